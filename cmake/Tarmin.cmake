@@ -1,0 +1,80 @@
+# Shared helpers for the project's targets.
+
+set(TARMIN_WARNINGS -Wall -Wextra -Werror)
+
+# Headers every target precompiles (QtCore and the standard library only, so that headless
+# targets can use it too).
+set(TARMIN_PCH_HEADERS
+  <QtCore/QString> <QtCore/QByteArray> <QtCore/QList> <QtCore/QHash> <QtCore/QMap>
+  <QtCore/QStringList> <QtCore/QVariant> <QtCore/QObject> <QtCore/QFile> <QtCore/QDir>
+  <QtCore/QDateTime> <QtCore/QTimer> <QtCore/QCoreApplication>
+  <vector> <string> <memory> <functional> <algorithm> <cstdint> <cstring> <array> <optional>)
+
+# tarmin_library(NAME SOURCES... [LIBS libs...] [QT components...])
+# A static library of our own code, warnings as errors, its folder on the include path
+# relative to src/ (so a header is included as "link/tsprintm.h").
+function(tarmin_library name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} STATIC ${A_SOURCES} ${A_UNPARSED_ARGUMENTS})
+  target_compile_options(${name} PRIVATE ${TARMIN_WARNINGS})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PUBLIC ${A_LIBS})
+  if(TARMIN_PCH)
+    target_precompile_headers(${name} PRIVATE ${TARMIN_PCH_HEADERS})
+  endif()
+endfunction()
+
+# tarmin_executable(NAME SOURCES... [LIBS libs...])
+function(tarmin_executable name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${A_SOURCES} ${A_UNPARSED_ARGUMENTS})
+  target_compile_options(${name} PRIVATE ${TARMIN_WARNINGS})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tools)
+  target_link_libraries(${name} PRIVATE ${A_LIBS})
+  if(TARMIN_PCH)
+    target_precompile_headers(${name} PRIVATE ${TARMIN_PCH_HEADERS})
+  endif()
+endfunction()
+
+# tarmin_test(NAME SOURCES... LIBS libs... LABELS labels... [TIMEOUT s])
+# One GoogleTest program; every test in it runs under ctest with the given labels.
+function(tarmin_test name)
+  cmake_parse_arguments(A "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${A_SOURCES} ${A_UNPARSED_ARGUMENTS})
+  target_compile_options(${name} PRIVATE ${TARMIN_WARNINGS})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tools ${PROJECT_SOURCE_DIR}/tests)
+  target_link_libraries(${name} PRIVATE ${A_LIBS} tarmin_test_main GTest::gtest GTest::gmock)
+  target_compile_definitions(${name} PRIVATE TARMIN_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data"
+                                              TARMIN_BIN_DIR="${CMAKE_RUNTIME_OUTPUT_DIRECTORY}")
+  if(TARMIN_PCH)
+    target_precompile_headers(${name} PRIVATE ${TARMIN_PCH_HEADERS})
+  endif()
+  if(NOT A_TIMEOUT)
+    set(A_TIMEOUT 300)
+  endif()
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES LABELS "${A_LABELS}" TIMEOUT ${A_TIMEOUT}
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TARMIN_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data;TARMIN_BIN_DIR=${CMAKE_RUNTIME_OUTPUT_DIRECTORY}")
+endfunction()
+
+# tarmin_fuzzer(NAME SOURCE LIBS libs... [CORPUS dir])
+# With TARMIN_FUZZ (clang) a libFuzzer program; otherwise the same entry point linked with a
+# driver that replays the seed corpus, registered as a test so that every build checks it.
+function(tarmin_fuzzer name)
+  cmake_parse_arguments(A "" "CORPUS" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${A_SOURCES} ${A_UNPARSED_ARGUMENTS})
+  target_compile_options(${name} PRIVATE ${TARMIN_WARNINGS})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tools)
+  target_link_libraries(${name} PRIVATE ${A_LIBS})
+  if(TARMIN_FUZZ)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  else()
+    target_link_libraries(${name} PRIVATE tarmin_fuzz_replay)
+    if(NOT A_CORPUS)
+      set(A_CORPUS ${PROJECT_SOURCE_DIR}/tests/data/fuzz/${name})
+    endif()
+    add_test(NAME ${name}_replay COMMAND ${name} ${A_CORPUS})
+    set_tests_properties(${name}_replay PROPERTIES LABELS "fuzz" TIMEOUT 300
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  endif()
+endfunction()

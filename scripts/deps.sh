@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build, the tests and the program need, when they are missing.
+# Sourced by test.sh, run.sh and bench.sh.
+tarmin_install_deps() {
+  local pkgs=(
+    build-essential cmake ninja-build ccache pkg-config
+    qt6-base-dev qt6-base-dev-tools qt6-serialport-dev libgl1-mesa-dev
+    libgtest-dev libgmock-dev libbenchmark-dev
+    zlib1g-dev libjpeg62-turbo-dev
+    clang libclang-rt-14-dev
+    fonts-dejavu-core fonts-liberation2
+    fpc lua5.4 mujs
+    xvfb xauth poppler-utils
+  )
+  local missing=()
+  local p
+  for p in "${pkgs[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  if [ ${#missing[@]} -gt 0 ]; then
+    echo "Installing: ${missing[*]}"
+    local sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  fi
+}
+
+# ccache: the cache lives outside the clone; paths are hashed relative to the checkout so that
+# a clone in another folder (CI) reuses what was compiled before.
+tarmin_ccache_env() {
+  local top="$1"
+  export CCACHE_DIR="${CCACHE_DIR:-/var/cache/tarmin-ccache}"
+  mkdir -p "$CCACHE_DIR" 2>/dev/null || export CCACHE_DIR="$HOME/.cache/tarmin-ccache"
+  export CCACHE_BASEDIR="$top"
+  export CCACHE_NOHASHDIR=true
+  export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+  export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-8G}"
+}

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the sanitizer test build and runs every test.
+# Extra arguments go to ctest (for example: scripts/test.sh -L link).
+set -euo pipefail
+top="$(cd "$(dirname "$0")/.." && pwd)"
+. "$top/scripts/deps.sh"
+tarmin_install_deps
+tarmin_ccache_env "$top"
+
+build="${TARMIN_BUILD_DIR:-$top/build/test}"
+jobs="$(nproc)"
+cmake -S "$top" -B "$build" -G Ninja \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
+  -DTARMIN_SANITIZE=ON -DTARMIN_BENCH=OFF >/dev/null
+cmake --build "$build" -j "$jobs"
+
+export QT_QPA_PLATFORM=offscreen
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:strict_string_checks=1}"
+export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$top/tests/lsan.supp:print_suppressions=0}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+cd "$build"
+ctest --output-on-failure -j "$jobs" "$@"
