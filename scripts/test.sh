@@ -8,7 +8,7 @@ tarmin_install_deps
 tarmin_ccache_env "$top"
 
 build="${TARMIN_BUILD_DIR:-$top/build/test}"
-jobs="$(nproc)"
+jobs="${TARMIN_JOBS:-$(nproc)}"
 cmake -S "$top" -B "$build" -G Ninja \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
