@@ -1,0 +1,74 @@
+// Log files and log records from untrusted bytes: a file of any length is either refused or
+// taken whole, and any records over any block model decode and list without reading past a
+// table.
+#include "app/core/devicelogs.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+using namespace tarmin;
+
+namespace {
+
+// A block model whose addresses and counts come from the input, hostile counts included.
+void modelFrom(const QByteArray &bytes, NodeArray &nodes)
+{
+    // From the records of a whole file, else from the start.
+    const int base = bytes.size() > kLogConfigImageSize ? kLogConfigImageSize : 0;
+    const int span = std::max<int>(1, int(bytes.size()) - base);
+    for (int i = 0; i < kNodeCount; ++i) {
+        const uint8_t a = bytes.isEmpty() ? 0 : uint8_t(bytes[base + (i * 3) % span]);
+        sNode &n = nodes[size_t(i)];
+        n.canAddress = (a & 1) ? uint8_t(i + 1) : 0;
+        n.inputCount = a;
+        n.outputCount = uint8_t(a * 7);
+        n.name = QString::number(i);
+    }
+    bindSignals(nodes);
+}
+
+void listAll(LogBook &book, const NodeArray &nodes)
+{
+    book.decode(nodes);
+    for (LogOrder o : {LogOrder::Ascending, LogOrder::Descending, LogOrder::Device}) {
+        DayFilter f;
+        f.showAll = o != LogOrder::Device;
+        f.from = QDate(2000, 1, 1);
+        f.to = QDate(2099, 12, 31);
+        book.rows(nodes, o, f);
+    }
+}
+
+bool lookup(const QString &code, sDDFError &e)
+{
+    const uint code16 = code.mid(2).toUInt(nullptr, 16);
+    e.type = (code16 & 1) ? QStringLiteral("InSignal") : QStringLiteral("Block");
+    e.num = int(code16 >> 4) - 8; // below, inside and beyond 1..8
+    e.Description_short_eng = code;
+    return (code16 & 2) != 0;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+    auto nodes = std::make_unique<NodeArray>();
+    modelFrom(bytes, *nodes);
+
+    EventLog events;
+    FaultLog faults(lookup);
+    QByteArray image;
+    if (parseLogFile(bytes, kEventRawSize, image, events.raw()))
+        listAll(events, *nodes);
+    if (parseLogFile(bytes, kFaultRawSize, image, faults.raw()))
+        listAll(faults, *nodes);
+
+    // The same bytes as the records themselves, and as records cut short.
+    events.raw() = bytes.left(kEventRawSize);
+    listAll(events, *nodes);
+    faults.raw() = bytes.left(kFaultRawSize);
+    listAll(faults, *nodes);
+    return 0;
+}

@@ -1,0 +1,307 @@
+#include "app/core/devicelogs.h"
+
+
+#include <QFile>
+#include <QSaveFile>
+
+#include <algorithm>
+
+namespace tarmin {
+
+namespace {
+
+const uint8_t *recordAt(const QByteArray &raw, int size, int i)
+{
+    return reinterpret_cast<const uint8_t *>(raw.constData()) + size_t(size) * size_t(i);
+}
+
+// Records the buffer really holds, so a short buffer is never read past its end.
+int recordsIn(const QByteArray &raw, int size, int count)
+{
+    return std::min(count, int(raw.size() / size));
+}
+
+QString unknownBlockText() { return QStringLiteral("НЕИЗВЕСТНЫЙ БЛОК"); }
+
+} // namespace
+
+std::vector<sEventEntry> DecodeEventRecords(const QByteArray &rawEvents, const NodeArray &nodes)
+{
+    std::vector<sEventEntry> out;
+    const int n = recordsIn(rawEvents, kEventLogRecordSize, kEventLogRecords);
+    out.reserve(size_t(n) * 4);
+    for (int i = 0; i < n; ++i) {
+        const uint8_t *r = recordAt(rawEvents, kEventLogRecordSize, i);
+        if (r[0] == 0)
+            continue;
+        double time = 0;
+        if (!DeviceTimeStamp::decode(r + 1).toDateValue(time))
+            continue;
+        const int address = r[9];
+        if (address < 1 || address > 126)
+            continue;
+        // A block that spans several addresses owns the free records after its own.
+        int b = address - 1;
+        while (b >= 0 && nodes[size_t(b)].canAddress == 0)
+            --b;
+        if (b < 0)
+            continue;
+        const sNode &node = nodes[size_t(b)];
+        const int k = address - 1 - b;
+        const uint8_t flags = r[10];
+        for (int slot = 0; slot < 4; ++slot) {
+            if (!(flags & (0x10 << slot)))
+                continue;
+            sEventEntry e;
+            e.time = time;
+            e.state = (flags >> slot) & 1;
+            const bool input = slot < 2;
+            const int signal = 2 * k + (slot & 1);
+            const int have = input ? std::min<int>(node.inputCount, kInputSlots)
+                                   : std::min<int>(node.outputCount, kOutputSlots);
+            if (signal < have) {
+                e.block = uint8_t(b);
+                e.signal = uint8_t(signal);
+                e.isInput = input ? 1 : 0;
+            } else {
+                e.block = kNoBlock;
+                e.signal = kNoBlock;
+                e.isInput = 0;
+            }
+            out.push_back(e);
+        }
+    }
+    return out;
+}
+
+std::vector<sFaultEntry> DecodeFaultRecords(const QByteArray &rawFaults, const NodeArray &nodes)
+{
+    std::vector<sFaultEntry> out;
+    const int n = recordsIn(rawFaults, kFaultLogRecordSize, kFaultLogRecords);
+    out.reserve(size_t(n));
+    for (int i = 0; i < n; ++i) {
+        const uint8_t *r = recordAt(rawFaults, kFaultLogRecordSize, i);
+        if (r[0] == 0)
+            continue;
+        sFaultEntry e;
+        if (!DeviceTimeStamp::decode(r + 1).toDateValue(e.time))
+            continue;
+        const int address = r[9];
+        e.block = address >= 1 && address <= kNodeCount && nodes[size_t(address - 1)].canAddress != 0
+                      ? uint8_t(address - 1)
+                      : kNoBlock;
+        e.code = uint16_t(r[15] | (r[16] << 8));
+        out.push_back(e);
+    }
+    return out;
+}
+
+std::vector<uint16_t> orderByTime(const std::vector<double> &times, LogOrder order)
+{
+    std::vector<uint16_t> idx(times.size());
+    for (size_t i = 0; i < idx.size(); ++i)
+        idx[i] = uint16_t(i);
+    if (order == LogOrder::Ascending)
+        std::stable_sort(idx.begin(), idx.end(), [&](uint16_t a, uint16_t b) { return times[a] < times[b]; });
+    else if (order == LogOrder::Descending)
+        std::stable_sort(idx.begin(), idx.end(), [&](uint16_t a, uint16_t b) { return times[a] > times[b]; });
+    return idx;
+}
+
+bool DayFilter::shows(double time) const
+{
+    if (showAll)
+        return true;
+    const QDate day = dateOfValue(time);
+    return day >= from && day <= to;
+}
+
+QString logDateText(double time)
+{
+    return dateOfValue(time).toString(QStringLiteral("dd.MM.yyyy"));
+}
+
+QString logTimeText(double time)
+{
+    return timeOfValue(time).toString(QStringLiteral("hh:mm:ss:zzz"));
+}
+
+LogCounters LogCounters::decode(const QByteArray &data)
+{
+    LogCounters c;
+    if (data.size() >= 6) {
+        const auto *d = reinterpret_cast<const uint8_t *>(data.constData());
+        c.current = d[2] | (d[3] << 8);
+        c.all = d[4] | (d[5] << 8);
+    }
+    return c;
+}
+
+const LogTexts &eventLogTexts()
+{
+    static const LogTexts t{
+        {QStringLiteral("Номер события"), QStringLiteral("Дата"), QStringLiteral("Время"), QStringLiteral("События"),
+         QStringLiteral("Описание события")},
+        {QStringLiteral("Начальная дата архива событий: "), QStringLiteral("Начальная дата текущих событий: "),
+         QStringLiteral("Конечная дата архивных событий: "), QStringLiteral("Конечная дата текущих событий: ")},
+        QStringLiteral("Текущих событий: "),
+        QStringLiteral("Всего событий: "),
+        QStringLiteral("Файл журнала событий TARMIN|*.ke5"),
+        LogOrder::Device,
+    };
+    return t;
+}
+
+const LogTexts &faultLogTexts()
+{
+    static const LogTexts t{
+        {QStringLiteral("Номер события"), QStringLiteral("Дата"), QStringLiteral("Время"), QStringLiteral("Блок"),
+         QStringLiteral("Описание ошибки")},
+        {QStringLiteral("Начальная дата архивных событий: "), QStringLiteral("Начальная дата текущих событий: "),
+         QStringLiteral("Конечная дата архивных событий: "), QStringLiteral("Конечная дата текущих событий: ")},
+        QStringLiteral("Текущих событий: "),
+        QStringLiteral("Событий всего: "),
+        QStringLiteral("Файл журнала неисправностей TARMIN|*.kf5"),
+        LogOrder::Ascending,
+    };
+    return t;
+}
+
+LogBook::LogBook(const LogTexts &texts, int recordSize, int recordCount)
+    : texts_(texts), recordSize_(recordSize), recordCount_(recordCount), raw_(recordSize * recordCount, '\0')
+{
+}
+
+QList<LogRow> LogBook::rows(const NodeArray &nodes, LogOrder order, const DayFilter &filter)
+{
+    beginRows();
+    const int n = entryCount();
+    std::vector<double> times(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        times[size_t(i)] = entryTime(i);
+    order_ = orderByTime(times, order);
+    QList<LogRow> out;
+    for (int p = 0; p < n; ++p) {
+        const int e = order_[size_t(p)];
+        const double t = times[size_t(e)];
+        if (!filter.shows(t))
+            continue;
+        LogRow row{QString::number(p + 1), logDateText(t), logTimeText(t)};
+        row << entryCells(e, nodes);
+        out.append(row);
+    }
+    return out;
+}
+
+QStringList LogBook::stampTexts(const QByteArray &header) const
+{
+    QStringList out;
+    for (int i = 0; i < 4; ++i) {
+        uint8_t bytes[kTimeStampSize] = {};
+        for (int j = 0; j < kTimeStampSize; ++j)
+            if (i * kTimeStampSize + j < header.size())
+                bytes[j] = uint8_t(header[i * kTimeStampSize + j]);
+        out << headerStampText(texts_.stampPrefixes[size_t(i)], DeviceTimeStamp::decode(bytes));
+    }
+    return out;
+}
+
+QString LogBook::currentText(const LogCounters &c) const
+{
+    return texts_.currentPrefix + QStringLiteral("%1").arg(c.current, 4, 10, QLatin1Char('0'));
+}
+
+QString LogBook::allText(const LogCounters &c) const
+{
+    return texts_.allPrefix + QStringLiteral("%1").arg(c.all, 4, 10, QLatin1Char('0'));
+}
+
+EventLog::EventLog() : LogBook(eventLogTexts(), kEventLogRecordSize, kEventLogRecords)
+{
+    noRecords = 1; // nothing is shown until a log arrives
+}
+
+void EventLog::decode(const NodeArray &nodes)
+{
+    entries = DecodeEventRecords(raw(), nodes);
+}
+
+QStringList EventLog::entryCells(int i, const NodeArray &nodes)
+{
+    const sEventEntry &e = entries[size_t(i)];
+    const bool known = e.block < kNodeCount && (e.isInput ? e.signal < kInputSlots : e.signal < kOutputSlots);
+    if (e.block == kNoBlock || e.signal == kNoBlock || !known)
+        return {unknownBlockText(), QStringLiteral("Блок отсутствует в конфигурации ввиду ее изменения")};
+    const sNode &node = nodes[e.block];
+    const QString name = e.isInput ? node.inputs[e.signal].name : node.outputs[e.signal].name;
+    return {name, e.state == 1 ? QStringLiteral("ПУСК") : QStringLiteral("СТОП")};
+}
+
+FaultLog::FaultLog(FaultTextLookup lookup)
+    : LogBook(faultLogTexts(), kFaultLogRecordSize, kFaultLogRecords), lookup_(std::move(lookup))
+{
+}
+
+void FaultLog::decode(const NodeArray &nodes)
+{
+    entries = DecodeFaultRecords(raw(), nodes);
+}
+
+QStringList FaultLog::entryCells(int i, const NodeArray &nodes)
+{
+    const sFaultEntry &e = entries[size_t(i)];
+    const bool known = e.block < kNodeCount;
+    const QString blockText = known ? nodes[e.block].name : QStringLiteral("НЕИЗВЕСТНЫЙ УЗЕЛ");
+    const QString code = QStringLiteral("0x") + QStringLiteral("%1").arg(e.code, 4, 16, QLatin1Char('0')).toUpper();
+    auto it = found_.find(e.code);
+    if (it == found_.end()) {
+        Found f;
+        f.ok = lookup_ && lookup_(code, f.entry);
+        it = found_.insert(e.code, f);
+    }
+    if (!it->ok)
+        return {blockText, u'[' + code + QStringLiteral("] Неизвестная ошибка")};
+    QString text = u'[' + code + QStringLiteral("] ");
+    // Only inputs 1..8 exist on a block; another number names none.
+    const sDDFError &f = it->entry;
+    if (known && f.type == QLatin1String("InSignal") && f.num >= 1 && f.num <= kInputSlots)
+        text += nodes[e.block].inputs[size_t(f.num - 1)].name + u' ';
+    text += f.Description_short_eng;
+    return {blockText, text};
+}
+
+bool parseLogFile(const QByteArray &bytes, int rawSize, QByteArray &configImage, QByteArray &raw)
+{
+    if (rawSize < 0 || bytes.size() < qsizetype(kLogConfigImageSize) + rawSize)
+        return false;
+    configImage = bytes.left(kLogConfigImageSize);
+    raw = bytes.mid(kLogConfigImageSize, rawSize);
+    return true;
+}
+
+bool readLogFile(const QString &path, int rawSize, QByteArray &configImage, QByteArray &raw)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const qint64 need = qint64(kLogConfigImageSize) + rawSize;
+    const QByteArray bytes = f.read(need);
+    if (bytes.size() != need)
+        return false;
+    return parseLogFile(bytes, rawSize, configImage, raw);
+}
+
+bool writeLogFile(const QString &path, const QByteArray &configImage, const QByteArray &raw)
+{
+    QByteArray image = configImage.left(kLogConfigImageSize);
+    if (image.size() < kLogConfigImageSize)
+        image.append(QByteArray(kLogConfigImageSize - image.size(), '\0'));
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    if (f.write(image) != image.size() || f.write(raw) != raw.size())
+        return false;
+    return f.commit();
+}
+
+} // namespace tarmin
