@@ -12,8 +12,9 @@ using namespace tarmin;
 namespace {
 
 // A block model whose addresses and counts come from the input, hostile counts included.
-void modelFrom(const QByteArray &bytes, NodeArray &nodes)
+void modelFrom(const QByteArray &bytes, MainModel &m)
 {
+    NodeArray &nodes = m.nodes;
     // From the records of a whole file, else from the start.
     const int base = bytes.size() > kLogConfigImageSize ? kLogConfigImageSize : 0;
     const int span = std::max<int>(1, int(bytes.size()) - base);
@@ -28,15 +29,15 @@ void modelFrom(const QByteArray &bytes, NodeArray &nodes)
     bindSignals(nodes);
 }
 
-void listAll(LogBook &book, const NodeArray &nodes)
+void listAll(LogBook &book)
 {
-    book.decode(nodes);
+    book.decode();
     for (LogOrder o : {LogOrder::Ascending, LogOrder::Descending, LogOrder::Device}) {
         DayFilter f;
         f.showAll = o != LogOrder::Device;
         f.from = QDate(2000, 1, 1);
         f.to = QDate(2099, 12, 31);
-        book.rows(nodes, o, f);
+        book.rows(o, f);
     }
 }
 
@@ -54,21 +55,27 @@ bool lookup(const QString &code, sDDFError &e)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
-    auto nodes = std::make_unique<NodeArray>();
-    modelFrom(bytes, *nodes);
+    auto m = std::make_unique<MainModel>();
+    modelFrom(bytes, *m);
 
-    EventLog events;
-    FaultLog faults(lookup);
-    QByteArray image;
-    if (parseLogFile(bytes, kEventRawSize, image, events.raw()))
-        listAll(events, *nodes);
-    if (parseLogFile(bytes, kFaultRawSize, image, faults.raw()))
-        listAll(faults, *nodes);
+    EventLog events(*m);
+    FaultLog faults(*m, lookup);
+    QByteArray image, raw;
+    if (parseLogFile(bytes, kEventRawSize, image, raw)) {
+        std::copy(raw.begin(), raw.end(), events.raw());
+        listAll(events);
+    }
+    if (parseLogFile(bytes, kFaultRawSize, image, raw)) {
+        std::copy(raw.begin(), raw.end(), faults.raw());
+        listAll(faults);
+    }
 
-    // The same bytes as the records themselves, and as records cut short.
-    events.raw() = bytes.left(kEventRawSize);
-    listAll(events, *nodes);
-    faults.raw() = bytes.left(kFaultRawSize);
-    listAll(faults, *nodes);
+    // The same bytes as the records themselves, zero-padded.
+    m->rawEvents.fill(0);
+    std::copy_n(bytes.begin(), std::min<qsizetype>(bytes.size(), kEventRawSize), events.raw());
+    listAll(events);
+    m->rawFaults.fill(0);
+    std::copy_n(bytes.begin(), std::min<qsizetype>(bytes.size(), kFaultRawSize), faults.raw());
+    listAll(faults);
     return 0;
 }

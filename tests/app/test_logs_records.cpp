@@ -30,18 +30,18 @@ void putStamp(uint8_t *p, Stamp t)
     st.encode(p);
 }
 
-void putEvent(QByteArray &raw, int i, Stamp t, int address, uint8_t flags)
+void putEvent(uint8_t *raw, int i, Stamp t, int address, uint8_t flags)
 {
-    auto *r = reinterpret_cast<uint8_t *>(raw.data()) + i * kEventLogRecordSize;
+    uint8_t *r = raw + i * MainModel::kEventRecordSize;
     r[0] = 1;
     putStamp(r + 1, t);
     r[9] = uint8_t(address);
     r[10] = flags;
 }
 
-void putFault(QByteArray &raw, int i, Stamp t, int address, uint16_t code)
+void putFault(uint8_t *raw, int i, Stamp t, int address, uint16_t code)
 {
-    auto *r = reinterpret_cast<uint8_t *>(raw.data()) + i * kFaultLogRecordSize;
+    uint8_t *r = raw + i * MainModel::kFaultRecordSize;
     r[0] = 1;
     putStamp(r + 1, t);
     r[9] = uint8_t(address);
@@ -50,10 +50,11 @@ void putFault(QByteArray &raw, int i, Stamp t, int address, uint16_t code)
 }
 
 // Block "Б5" at address 5 (2 inputs, 2 outputs) spanning addresses 5 and 6; the control unit.
-std::unique_ptr<NodeArray> smallModel()
+std::unique_ptr<MainModel> smallModel()
 {
-    auto nodes = std::make_unique<NodeArray>();
-    sNode &b = (*nodes)[4];
+    auto m = std::make_unique<MainModel>();
+    NodeArray *nodes = &m->nodes;
+    sNode &b = m->nodes[4];
     b.typeCode = 30;
     b.canAddress = 5;
     b.inputCount = 2;
@@ -68,7 +69,7 @@ std::unique_ptr<NodeArray> smallModel()
     cu.canAddress = 127;
     cu.name = controlUnitName();
     bindSignals(*nodes);
-    return nodes;
+    return m;
 }
 
 constexpr Stamp kJuly20{123, 9, 5, 14, 20, 7, 23};
@@ -135,14 +136,14 @@ TEST(LogsTimeStamp, ValidDatesOnly)
 
 TEST(LogsEvents, SlotsOfTheBlockAtItsOwnAndItsSecondAddress)
 {
-    auto nodes = smallModel();
-    EventLog log;
+    auto m = smallModel();
+    EventLog log(*m);
     putEvent(log.raw(), 0, kJuly20, 5, 0xF5); // own address: inputs 0, 1, outputs 0, 1
     putEvent(log.raw(), 1, kJuly20, 6, 0xF5); // second address: inputs 2, 3, outputs 2, 3
     putEvent(log.raw(), 2, kJuly20, 5, 0x24); // slot 2 only, its state bit clear
-    log.decode(*nodes);
-    ASSERT_EQ(log.entries.size(), 9u);
-    const auto rows = log.rows(*nodes, LogOrder::Device, DayFilter{});
+    log.decode();
+    ASSERT_EQ(size_t(m->eventEntryCount), 9u);
+    const auto rows = log.rows(LogOrder::Device, DayFilter{});
     ASSERT_EQ(rows.size(), 9);
     const QStringList own[4] = {{"Вход 1", "ПУСК"}, {"Вход 2", "СТОП"}, {"Выход 1", "ПУСК"}, {"Выход 2", "СТОП"}};
     for (int i = 0; i < 4; ++i) {
@@ -152,7 +153,7 @@ TEST(LogsEvents, SlotsOfTheBlockAtItsOwnAndItsSecondAddress)
         EXPECT_EQ(rows[i][2], QStringLiteral("14:05:09:123"));
     }
     for (int i = 4; i < 8; ++i) {
-        EXPECT_EQ(log.entries[size_t(i)].block, kNoBlock);
+        EXPECT_EQ(m->eventEntries[size_t(i)].block, kNoBlock);
         EXPECT_EQ(rows[i].mid(3), QStringList({"НЕИЗВЕСТНЫЙ БЛОК", "Блок отсутствует в конфигурации ввиду ее изменения"}));
     }
     EXPECT_EQ(rows[8].mid(3), QStringList({"Вход 2", "СТОП"}));
@@ -160,33 +161,33 @@ TEST(LogsEvents, SlotsOfTheBlockAtItsOwnAndItsSecondAddress)
 
 TEST(LogsEvents, RecordsThatGiveNoEntry)
 {
-    auto nodes = smallModel();
-    EventLog log;
+    auto m = smallModel();
+    EventLog log(*m);
     putEvent(log.raw(), 0, kJuly20, 127, 0xF0);          // the control unit
     putEvent(log.raw(), 1, kJuly20, 0, 0xF0);            // address 0
     putEvent(log.raw(), 2, kJuly20, 3, 0xF0);            // no block at or below
     putEvent(log.raw(), 3, {0, 0, 0, 0, 31, 6, 23}, 5, 0xF0); // 31 June
     putEvent(log.raw(), 4, kJuly20, 5, 0x00);            // no slot flag
     putEvent(log.raw(), 5, kJuly20, 5, 0x10);
-    log.raw()[5 * kEventLogRecordSize] = 0;                 // empty slot
-    log.decode(*nodes);
-    EXPECT_TRUE(log.entries.empty());
+    log.raw()[5 * MainModel::kEventRecordSize] = 0;                 // empty slot
+    log.decode();
+    EXPECT_EQ(m->eventEntryCount, 0);
 }
 
 TEST(LogsEvents, HostileCountsNeverReachPastTheSignalTables)
 {
-    auto nodes = smallModel();
-    (*nodes)[4].inputCount = 200;
-    (*nodes)[4].outputCount = 200;
-    EventLog log;
+    auto m = smallModel();
+    m->nodes[4].inputCount = 200;
+    m->nodes[4].outputCount = 200;
+    EventLog log(*m);
     putEvent(log.raw(), 0, kJuly20, 9, 0xF0); // k = 4: inputs 8, 9 and outputs 8, 9
     putEvent(log.raw(), 1, kJuly20, 20, 0xF0); // k = 15: outputs 30, 31
-    log.decode(*nodes);
-    ASSERT_EQ(log.entries.size(), 8u);
-    EXPECT_EQ(log.entries[2].block, 4);    // output 8 exists
-    EXPECT_EQ(log.entries[0].block, kNoBlock); // input 8 does not
-    EXPECT_EQ(log.entries[6].block, kNoBlock);
-    const auto rows = log.rows(*nodes, LogOrder::Device, DayFilter{});
+    log.decode();
+    ASSERT_EQ(size_t(m->eventEntryCount), 8u);
+    EXPECT_EQ(m->eventEntries[2].block, 4);    // output 8 exists
+    EXPECT_EQ(m->eventEntries[0].block, kNoBlock); // input 8 does not
+    EXPECT_EQ(m->eventEntries[6].block, kNoBlock);
+    const auto rows = log.rows(LogOrder::Device, DayFilter{});
     EXPECT_EQ(rows.size(), 8);
 }
 
@@ -200,52 +201,52 @@ TEST(LogsOrder, StableInBothDirectionsAndDeviceOrder)
 
 TEST(LogsOrder, FilterCountsHiddenEntriesAndTakesWholeDays)
 {
-    auto nodes = smallModel();
-    EventLog log;
+    auto m = smallModel();
+    EventLog log(*m);
     // Ten records on 1.07 to 10.07; 3, 7 and 8 July at the day's first and last moments.
     for (int d = 1; d <= 10; ++d) {
         const bool edge = d == 3 || d == 7 || d == 8;
         putEvent(log.raw(), d - 1, edge ? Stamp{999, 59, 59, 23, d, 7, 23} : Stamp{0, 0, 0, 12, d, 7, 23}, 5, 0x10);
     }
-    log.decode(*nodes);
+    log.decode();
     DayFilter f;
     f.showAll = false;
     f.from = QDate(2023, 7, 7);
     f.to = QDate(2023, 7, 8);
-    auto rows = log.rows(*nodes, LogOrder::Ascending, f);
+    auto rows = log.rows(LogOrder::Ascending, f);
     ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(rows[0][0], "7");
     EXPECT_EQ(rows[1][0], "8");
     f.from = f.to = QDate(2023, 7, 3);
-    rows = log.rows(*nodes, LogOrder::Descending, f);
+    rows = log.rows(LogOrder::Descending, f);
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0][0], "8");
     f.from = QDate(2023, 7, 9);
     f.to = QDate(2023, 7, 2);
-    EXPECT_TRUE(log.rows(*nodes, LogOrder::Ascending, f).isEmpty());
+    EXPECT_TRUE(log.rows(LogOrder::Ascending, f).isEmpty());
     f.showAll = true;
-    EXPECT_EQ(log.rows(*nodes, LogOrder::Ascending, f).size(), 10);
+    EXPECT_EQ(log.rows(LogOrder::Ascending, f).size(), 10);
 }
 
 TEST(LogsEvents, FullLogGivesEveryEntry)
 {
-    auto nodes = smallModel();
-    EventLog log;
-    for (int i = 0; i < kEventLogRecords; ++i)
+    auto m = smallModel();
+    EventLog log(*m);
+    for (int i = 0; i < MainModel::kEventRecords; ++i)
         putEvent(log.raw(), i, {i % 1000, i % 60, (i / 60) % 60, 10, 1 + i % 28, 1 + i % 12, 24}, 5, 0xFA);
-    log.decode(*nodes);
-    EXPECT_EQ(int(log.entries.size()), kMaxEventEntries);
-    const auto rows = log.rows(*nodes, LogOrder::Ascending, DayFilter{});
-    ASSERT_EQ(rows.size(), kMaxEventEntries);
-    EXPECT_EQ(rows.last()[0], QString::number(kMaxEventEntries));
+    log.decode();
+    EXPECT_EQ(int(size_t(m->eventEntryCount)), MainModel::kEventEntryCount);
+    const auto rows = log.rows(LogOrder::Ascending, DayFilter{});
+    ASSERT_EQ(rows.size(), MainModel::kEventEntryCount);
+    EXPECT_EQ(rows.last()[0], QString::number(MainModel::kEventEntryCount));
     for (int i = 1; i < rows.size(); ++i)
-        ASSERT_LE(log.entries[log.order()[size_t(i - 1)]].time, log.entries[log.order()[size_t(i)]].time);
+        ASSERT_LE(m->eventEntries[m->eventOrder[size_t(i - 1)]].time, m->eventEntries[m->eventOrder[size_t(i)]].time);
 }
 
 TEST(LogsFaults, TextsOfTheCatalogue)
 {
-    auto nodes = smallModel();
-    FaultLog log([](const QString &code, sDDFError &e) {
+    auto m = smallModel();
+    FaultLog log(*m, [](const QString &code, sDDFError &e) {
         if (code == QLatin1String("0x001A")) {
             e.num = 2;
             e.type = QStringLiteral("InSignal");
@@ -274,8 +275,8 @@ TEST(LogsFaults, TextsOfTheCatalogue)
     putFault(log.raw(), 5, kJuly20, 5, 0xABCD);   // an input number no block has
     putFault(log.raw(), 6, kJuly20, 200, 0x0100);
     putFault(log.raw(), 7, {0, 0, 0, 0, 30, 2, 23}, 5, 0x0100); // 30 February
-    log.decode(*nodes);
-    const auto rows = log.rows(*nodes, LogOrder::Device, DayFilter{});
+    log.decode();
+    const auto rows = log.rows(LogOrder::Device, DayFilter{});
     ASSERT_EQ(rows.size(), 7);
     const QStringList expected[7] = {
         {"Б5", "[0x001A] Вход 2 Wire break"},
@@ -340,22 +341,58 @@ TEST(LogsFiles, SaveThenOpenIsByteIdenticalAndShortFilesAreRefused)
 
 TEST(LogsStatistics, HeaderAndCounterTexts)
 {
-    EventLog events;
-    FaultLog faults;
-    QByteArray header(32, '\0');
-    putStamp(reinterpret_cast<uint8_t *>(header.data()) + 8, {5, 1, 2, 3, 4, 5, 6});
-    EXPECT_EQ(events.stampTexts(header),
+    auto m = smallModel();
+    EventLog events(*m);
+    FaultLog faults(*m);
+    uint8_t header[32] = {};
+    putStamp(header + 8, {5, 1, 2, 3, 4, 5, 6});
+    EXPECT_EQ(events.stampTexts(header, 32),
               QStringList({"Начальная дата архива событий: Нет данных",
                            "Начальная дата текущих событий: 04.05.2006 03:02:01:0005",
                            "Конечная дата архивных событий: Нет данных", "Конечная дата текущих событий: Нет данных"}));
-    EXPECT_EQ(faults.stampTexts(header)[0], QStringLiteral("Начальная дата архивных событий: Нет данных"));
-    QByteArray counters(32, '\0');
-    counters[2] = char(0x39);
-    counters[3] = char(0x07); // 1849
-    counters[4] = char(0x3A);
-    counters[5] = char(0x07); // 1850
-    const LogCounters c = LogCounters::decode(counters);
+    EXPECT_EQ(faults.stampTexts(header, 32)[0], QStringLiteral("Начальная дата архивных событий: Нет данных"));
+    const uint8_t counters[32] = {0, 0, 0x39, 0x07, 0x3A, 0x07}; // 1849, 1850
+    const LogCounters c = LogCounters::decode(counters, 32);
     EXPECT_EQ(events.currentText(c), QStringLiteral("Текущих событий: 1849"));
     EXPECT_EQ(events.allText(c), QStringLiteral("Всего событий: 1850"));
     EXPECT_EQ(faults.allText(LogCounters{3, 7}), QStringLiteral("Событий всего: 0007"));
+}
+
+TEST(LogsFiles, OpeningTakesImageModelAndRecordsTogether)
+{
+    QTemporaryDir dir;
+    auto m = smallModel();
+    m->configImage.fill(0x5A);
+    putEvent(m->rawEvents.data(), 0, kJuly20, 5, 0x10);
+    putFault(m->rawFaults.data(), 0, kJuly20, 5, 1);
+    EventLog events(*m);
+    FaultLog faults(*m);
+    ASSERT_TRUE(saveLogBook(dir.filePath("e.ke5"), events));
+    ASSERT_TRUE(saveLogBook(dir.filePath("f.kf5"), faults));
+
+    auto fresh = smallModel();
+    EventLog e2(*fresh);
+    FaultLog f2(*fresh);
+    int decodes = 0;
+    auto decodeImage = [&](MainModel &mm) {
+        ++decodes;
+        EXPECT_EQ(mm.configImage[100], 0x5A);
+    };
+    ASSERT_EQ(fresh->noEvents, 1);
+    ASSERT_TRUE(openLogBook(dir.filePath("e.ke5"), e2, decodeImage));
+    EXPECT_EQ(decodes, 1);
+    EXPECT_EQ(fresh->eventEntryCount, 1);
+    EXPECT_EQ(fresh->noEvents, 0);
+    EXPECT_EQ(fresh->rawEvents, m->rawEvents);
+    ASSERT_TRUE(openLogBook(dir.filePath("f.kf5"), f2, decodeImage));
+    EXPECT_EQ(fresh->faultEntryCount, 1);
+
+    // A short file or a file of the other log's size changes nothing.
+    QFile::copy(dir.filePath("f.kf5"), dir.filePath("short.ke5"));
+    fresh->configImage.fill(1);
+    fresh->rawEvents.fill(2);
+    EXPECT_FALSE(openLogBook(dir.filePath("short.ke5"), e2, decodeImage));
+    EXPECT_EQ(decodes, 2);
+    EXPECT_EQ(fresh->configImage[0], 1);
+    EXPECT_EQ(fresh->rawEvents[0], 2);
 }

@@ -10,28 +10,15 @@ namespace tarmin {
 
 namespace {
 
-const uint8_t *recordAt(const QByteArray &raw, int size, int i)
-{
-    return reinterpret_cast<const uint8_t *>(raw.constData()) + size_t(size) * size_t(i);
-}
-
-// Records the buffer really holds, so a short buffer is never read past its end.
-int recordsIn(const QByteArray &raw, int size, int count)
-{
-    return std::min(count, int(raw.size() / size));
-}
-
 QString unknownBlockText() { return QStringLiteral("НЕИЗВЕСТНЫЙ БЛОК"); }
 
 } // namespace
 
-std::vector<sEventEntry> DecodeEventRecords(const QByteArray &rawEvents, const NodeArray &nodes)
+void DecodeEventRecords(MainModel &m)
 {
-    std::vector<sEventEntry> out;
-    const int n = recordsIn(rawEvents, kEventLogRecordSize, kEventLogRecords);
-    out.reserve(size_t(n) * 4);
-    for (int i = 0; i < n; ++i) {
-        const uint8_t *r = recordAt(rawEvents, kEventLogRecordSize, i);
+    int n = 0;
+    for (int i = 0; i < MainModel::kEventRecords; ++i) {
+        const uint8_t *r = m.rawEvents.data() + size_t(i) * MainModel::kEventRecordSize;
         if (r[0] == 0)
             continue;
         double time = 0;
@@ -42,21 +29,22 @@ std::vector<sEventEntry> DecodeEventRecords(const QByteArray &rawEvents, const N
             continue;
         // A block that spans several addresses owns the free records after its own.
         int b = address - 1;
-        while (b >= 0 && nodes[size_t(b)].canAddress == 0)
+        while (b >= 0 && m.nodes[size_t(b)].canAddress == 0)
             --b;
         if (b < 0)
             continue;
-        const sNode &node = nodes[size_t(b)];
+        const sNode &node = m.nodes[size_t(b)];
         const int k = address - 1 - b;
         const uint8_t flags = r[10];
         for (int slot = 0; slot < 4; ++slot) {
             if (!(flags & (0x10 << slot)))
                 continue;
-            sEventEntry e;
+            sEventEntry &e = m.eventEntries[size_t(n++)];
             e.time = time;
             e.state = (flags >> slot) & 1;
             const bool input = slot < 2;
             const int signal = 2 * k + (slot & 1);
+            // A decoded count never names more slots than a block record has.
             const int have = input ? std::min<int>(node.inputCount, kInputSlots)
                                    : std::min<int>(node.outputCount, kOutputSlots);
             if (signal < have) {
@@ -68,32 +56,30 @@ std::vector<sEventEntry> DecodeEventRecords(const QByteArray &rawEvents, const N
                 e.signal = kNoBlock;
                 e.isInput = 0;
             }
-            out.push_back(e);
         }
     }
-    return out;
+    m.eventEntryCount = n;
 }
 
-std::vector<sFaultEntry> DecodeFaultRecords(const QByteArray &rawFaults, const NodeArray &nodes)
+void DecodeFaultRecords(MainModel &m)
 {
-    std::vector<sFaultEntry> out;
-    const int n = recordsIn(rawFaults, kFaultLogRecordSize, kFaultLogRecords);
-    out.reserve(size_t(n));
-    for (int i = 0; i < n; ++i) {
-        const uint8_t *r = recordAt(rawFaults, kFaultLogRecordSize, i);
+    int n = 0;
+    for (int i = 0; i < MainModel::kFaultRecords; ++i) {
+        const uint8_t *r = m.rawFaults.data() + size_t(i) * MainModel::kFaultRecordSize;
         if (r[0] == 0)
             continue;
-        sFaultEntry e;
-        if (!DeviceTimeStamp::decode(r + 1).toDateValue(e.time))
+        double time = 0;
+        if (!DeviceTimeStamp::decode(r + 1).toDateValue(time))
             continue;
+        sFaultEntry &e = m.faultEntries[size_t(n++)];
+        e.time = time;
         const int address = r[9];
-        e.block = address >= 1 && address <= kNodeCount && nodes[size_t(address - 1)].canAddress != 0
+        e.block = address >= 1 && address <= kNodeCount && m.nodes[size_t(address - 1)].canAddress != 0
                       ? uint8_t(address - 1)
                       : kNoBlock;
         e.code = uint16_t(r[15] | (r[16] << 8));
-        out.push_back(e);
     }
-    return out;
+    m.faultEntryCount = n;
 }
 
 std::vector<uint16_t> orderByTime(const std::vector<double> &times, LogOrder order)
@@ -126,11 +112,10 @@ QString logTimeText(double time)
     return timeOfValue(time).toString(QStringLiteral("hh:mm:ss:zzz"));
 }
 
-LogCounters LogCounters::decode(const QByteArray &data)
+LogCounters LogCounters::decode(const uint8_t *d, int size)
 {
     LogCounters c;
-    if (data.size() >= 6) {
-        const auto *d = reinterpret_cast<const uint8_t *>(data.constData());
+    if (size >= 6) {
         c.current = d[2] | (d[3] << 8);
         c.all = d[4] | (d[5] << 8);
     }
@@ -167,40 +152,36 @@ const LogTexts &faultLogTexts()
     return t;
 }
 
-LogBook::LogBook(const LogTexts &texts, int recordSize, int recordCount)
-    : texts_(texts), recordSize_(recordSize), recordCount_(recordCount), raw_(recordSize * recordCount, '\0')
-{
-}
-
-QList<LogRow> LogBook::rows(const NodeArray &nodes, LogOrder order, const DayFilter &filter)
+QList<LogRow> LogBook::rows(LogOrder order, const DayFilter &filter)
 {
     beginRows();
     const int n = entryCount();
     std::vector<double> times(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i)
         times[size_t(i)] = entryTime(i);
-    order_ = orderByTime(times, order);
+    const std::vector<uint16_t> ordered = orderByTime(times, order);
+    std::copy(ordered.begin(), ordered.end(), orderStore());
     QList<LogRow> out;
     for (int p = 0; p < n; ++p) {
-        const int e = order_[size_t(p)];
+        const int e = ordered[size_t(p)];
         const double t = times[size_t(e)];
         if (!filter.shows(t))
             continue;
         LogRow row{QString::number(p + 1), logDateText(t), logTimeText(t)};
-        row << entryCells(e, nodes);
+        row << entryCells(e);
         out.append(row);
     }
     return out;
 }
 
-QStringList LogBook::stampTexts(const QByteArray &header) const
+QStringList LogBook::stampTexts(const uint8_t *header, int size) const
 {
     QStringList out;
     for (int i = 0; i < 4; ++i) {
         uint8_t bytes[kTimeStampSize] = {};
         for (int j = 0; j < kTimeStampSize; ++j)
-            if (i * kTimeStampSize + j < header.size())
-                bytes[j] = uint8_t(header[i * kTimeStampSize + j]);
+            if (i * kTimeStampSize + j < size)
+                bytes[j] = header[i * kTimeStampSize + j];
         out << headerStampText(texts_.stampPrefixes[size_t(i)], DeviceTimeStamp::decode(bytes));
     }
     return out;
@@ -216,42 +197,22 @@ QString LogBook::allText(const LogCounters &c) const
     return texts_.allPrefix + QStringLiteral("%1").arg(c.all, 4, 10, QLatin1Char('0'));
 }
 
-EventLog::EventLog() : LogBook(eventLogTexts(), kEventLogRecordSize, kEventLogRecords)
+QStringList EventLog::entryCells(int i)
 {
-    noRecords = 1; // nothing is shown until a log arrives
-}
-
-void EventLog::decode(const NodeArray &nodes)
-{
-    entries = DecodeEventRecords(raw(), nodes);
-}
-
-QStringList EventLog::entryCells(int i, const NodeArray &nodes)
-{
-    const sEventEntry &e = entries[size_t(i)];
+    const sEventEntry &e = m_.eventEntries[size_t(i)];
     const bool known = e.block < kNodeCount && (e.isInput ? e.signal < kInputSlots : e.signal < kOutputSlots);
     if (e.block == kNoBlock || e.signal == kNoBlock || !known)
         return {unknownBlockText(), QStringLiteral("Блок отсутствует в конфигурации ввиду ее изменения")};
-    const sNode &node = nodes[e.block];
+    const sNode &node = m_.nodes[e.block];
     const QString name = e.isInput ? node.inputs[e.signal].name : node.outputs[e.signal].name;
     return {name, e.state == 1 ? QStringLiteral("ПУСК") : QStringLiteral("СТОП")};
 }
 
-FaultLog::FaultLog(FaultTextLookup lookup)
-    : LogBook(faultLogTexts(), kFaultLogRecordSize, kFaultLogRecords), lookup_(std::move(lookup))
+QStringList FaultLog::entryCells(int i)
 {
-}
-
-void FaultLog::decode(const NodeArray &nodes)
-{
-    entries = DecodeFaultRecords(raw(), nodes);
-}
-
-QStringList FaultLog::entryCells(int i, const NodeArray &nodes)
-{
-    const sFaultEntry &e = entries[size_t(i)];
+    const sFaultEntry &e = m_.faultEntries[size_t(i)];
     const bool known = e.block < kNodeCount;
-    const QString blockText = known ? nodes[e.block].name : QStringLiteral("НЕИЗВЕСТНЫЙ УЗЕЛ");
+    const QString blockText = known ? m_.nodes[e.block].name : QStringLiteral("НЕИЗВЕСТНЫЙ УЗЕЛ");
     const QString code = QStringLiteral("0x") + QStringLiteral("%1").arg(e.code, 4, 16, QLatin1Char('0')).toUpper();
     auto it = found_.find(e.code);
     if (it == found_.end()) {
@@ -265,7 +226,7 @@ QStringList FaultLog::entryCells(int i, const NodeArray &nodes)
     // Only inputs 1..8 exist on a block; another number names none.
     const sDDFError &f = it->entry;
     if (known && f.type == QLatin1String("InSignal") && f.num >= 1 && f.num <= kInputSlots)
-        text += nodes[e.block].inputs[size_t(f.num - 1)].name + u' ';
+        text += m_.nodes[e.block].inputs[size_t(f.num - 1)].name + u' ';
     text += f.Description_short_eng;
     return {blockText, text};
 }
@@ -302,6 +263,29 @@ bool writeLogFile(const QString &path, const QByteArray &configImage, const QByt
     if (f.write(image) != image.size() || f.write(raw) != raw.size())
         return false;
     return f.commit();
+}
+
+bool saveLogBook(const QString &path, LogBook &book)
+{
+    const MainModel &m = book.model();
+    return writeLogFile(path, QByteArray(reinterpret_cast<const char *>(m.configImage.data()), kLogConfigImageSize),
+                        QByteArray(reinterpret_cast<const char *>(book.raw()), book.rawSize()));
+}
+
+bool openLogBook(const QString &path, LogBook &book, const std::function<void(MainModel &)> &decodeConfiguration)
+{
+    QByteArray image, raw;
+    if (!readLogFile(path, book.rawSize(), image, raw))
+        return false;
+    MainModel &m = book.model();
+    std::copy(image.begin(), image.end(), m.configImage.begin());
+    if (decodeConfiguration)
+        decodeConfiguration(m);
+    std::copy(raw.begin(), raw.end(), book.raw());
+    book.decode();
+    if (book.entryCount() > 0)
+        book.noRecords() = 0;
+    return true;
 }
 
 } // namespace tarmin

@@ -1,10 +1,10 @@
 #pragma once
 // The control unit's event and fault logs: raw records as the device sends them and the log
 // files store them, their decoding into dated entries, the display orders and the day filter,
-// and the texts of the grid rows. Both logs behave alike apart from their record layout and
-// their texts; LogBook holds what they share.
+// and the texts of the grid rows. The records, entries, orders and flags are the main
+// window's (MainModel); EventLog and FaultLog work on them and share what both logs do alike.
+#include "app/core/mainmodel.h"
 #include "app/core/timestamp.h"
-#include "app/model/nodes.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -19,40 +19,23 @@
 
 namespace tarmin {
 
+struct TSprintM;
+class LinkProgress;
+
 // A log file: the configuration image followed by the raw records in device order.
-constexpr int kLogConfigImageSize = 32768;
-
-constexpr int kEventLogRecordSize = 13;
-constexpr int kEventLogRecords = 1850;
-constexpr int kEventRawSize = kEventLogRecordSize * kEventLogRecords; // 24050
-constexpr int kMaxEventEntries = 4 * kEventLogRecords;                // 7400
-constexpr int kEventFileSize = kLogConfigImageSize + kEventRawSize;   // 56818
-
-constexpr int kFaultLogRecordSize = 19;
-constexpr int kFaultLogRecords = 500;
-constexpr int kFaultRawSize = kFaultLogRecordSize * kFaultLogRecords; // 9500
-constexpr int kFaultFileSize = kLogConfigImageSize + kFaultRawSize;   // 42268
+constexpr int kLogConfigImageSize = MainModel::kConfigImageSize;
+constexpr int kEventRawSize = MainModel::kEventRecords * MainModel::kEventRecordSize; // 24050
+constexpr int kEventFileSize = kLogConfigImageSize + kEventRawSize;                   // 56818
+constexpr int kFaultRawSize = MainModel::kFaultRecords * MainModel::kFaultRecordSize; // 9500
+constexpr int kFaultFileSize = kLogConfigImageSize + kFaultRawSize;                   // 42268
 
 constexpr uint8_t kNoBlock = 0xFF;
 
-struct sEventEntry {
-    double time = 0;        // date value
-    uint8_t block = 0;      // record index of the block, or kNoBlock
-    uint8_t signal = 0;     // 0-based slot, or kNoBlock
-    uint8_t isInput = 0;    // 1 input, 0 output or unknown
-    uint8_t state = 0;      // 1 start, 0 stop
-};
-
-struct sFaultEntry {
-    double time = 0;
-    uint8_t block = 0;      // record index of the block, or kNoBlock
-    uint16_t code = 0;
-};
-
-// Records in device order become entries; records without a valid time, outside the decoded
-// addresses or without a block give none.
-std::vector<sEventEntry> DecodeEventRecords(const QByteArray &rawEvents, const NodeArray &nodes);
-std::vector<sFaultEntry> DecodeFaultRecords(const QByteArray &rawFaults, const NodeArray &nodes);
+// rawEvents -> eventEntries, eventEntryCount. Records without a valid time, outside the
+// decoded addresses or without a block give no entry.
+void DecodeEventRecords(MainModel &m);
+// rawFaults -> faultEntries, faultEntryCount.
+void DecodeFaultRecords(MainModel &m);
 
 // The items of "Порядок вывода событий".
 enum class LogOrder { Ascending = 0, Descending = 1, Device = 2 };
@@ -77,7 +60,7 @@ QString logTimeText(double time);
 struct LogCounters {
     int current = 0;
     int all = 0;
-    static LogCounters decode(const QByteArray &data);
+    static LogCounters decode(const uint8_t *data, int size);
 };
 
 using FaultTextLookup = std::function<bool(const QString &codeText, sDDFError &entry)>;
@@ -98,81 +81,83 @@ const LogTexts &faultLogTexts();
 // One grid row: the five cells.
 using LogRow = QStringList;
 
-// The raw records of one log with their entries, display order and "no records" flag, as the
-// main window holds them.
+// One of the main window's two logs.
 class LogBook {
 public:
+    enum class Kind { Events, Faults };
+
     virtual ~LogBook() = default;
+    LogBook(const LogBook &) = delete;
+    LogBook &operator=(const LogBook &) = delete;
 
+    virtual Kind kind() const = 0;
     const LogTexts &texts() const { return texts_; }
-    int recordSize() const { return recordSize_; }
-    int recordCount() const { return recordCount_; }
-    int rawSize() const { return recordSize_ * recordCount_; }
+    MainModel &model() { return m_; }
+
+    // The raw records (rawSize() bytes) and the "no records" flag of the model.
+    virtual uint8_t *raw() = 0;
+    virtual int rawSize() const = 0;
     int fileSize() const { return kLogConfigImageSize + rawSize(); }
+    virtual uint8_t &noRecords() = 0;
 
-    // The raw records, rawSize() bytes (all zero at first).
-    QByteArray &raw() { return raw_; }
-    const QByteArray &raw() const { return raw_; }
-    // 1 when the device reported no records at all: the grid is then left as it is.
-    uint8_t noRecords = 0;
-
-    virtual void decode(const NodeArray &nodes) = 0;
+    virtual void decode() = 0;
     virtual int entryCount() const = 0;
     virtual double entryTime(int i) const = 0;
     // Columns 3 and 4 of an entry.
-    virtual QStringList entryCells(int i, const NodeArray &nodes) = 0;
+    virtual QStringList entryCells(int i) = 0;
 
-    // The display order last used by rows().
-    const std::vector<uint16_t> &order() const { return order_; }
-    // Orders the entries and returns the rows of those the filter shows. Column 0 is the
-    // entry's position in the ordered list, hidden entries counted.
-    QList<LogRow> rows(const NodeArray &nodes, LogOrder order, const DayFilter &filter);
-
-    enum class Kind { Events, Faults };
-    virtual Kind kind() const = 0;
+    // Orders the entries (into the model's display order) and returns the rows of those the
+    // filter shows. Column 0 is the entry's position in the ordered list, hidden entries
+    // counted.
+    QList<LogRow> rows(LogOrder order, const DayFilter &filter);
 
     // Statistics label texts.
-    QStringList stampTexts(const QByteArray &header) const;
+    QStringList stampTexts(const uint8_t *header, int size) const;
     QString currentText(const LogCounters &c) const;
     QString allText(const LogCounters &c) const;
 
 protected:
-    LogBook(const LogTexts &texts, int recordSize, int recordCount);
+    LogBook(MainModel &m, const LogTexts &texts) : m_(m), texts_(texts) {}
+    virtual uint16_t *orderStore() = 0;
     virtual void beginRows() {}
+
+    MainModel &m_;
 
 private:
     const LogTexts &texts_;
-    int recordSize_;
-    int recordCount_;
-    QByteArray raw_;
-    std::vector<uint16_t> order_;
 };
 
 class EventLog final : public LogBook {
 public:
-    EventLog();
-    void decode(const NodeArray &nodes) override;
-    int entryCount() const override { return int(entries.size()); }
-    double entryTime(int i) const override { return entries[size_t(i)].time; }
-    QStringList entryCells(int i, const NodeArray &nodes) override;
+    explicit EventLog(MainModel &m) : LogBook(m, eventLogTexts()) {}
     Kind kind() const override { return Kind::Events; }
+    uint8_t *raw() override { return m_.rawEvents.data(); }
+    int rawSize() const override { return kEventRawSize; }
+    uint8_t &noRecords() override { return m_.noEvents; }
+    void decode() override { DecodeEventRecords(m_); }
+    int entryCount() const override { return m_.eventEntryCount; }
+    double entryTime(int i) const override { return m_.eventEntries[size_t(i)].time; }
+    QStringList entryCells(int i) override;
 
-    std::vector<sEventEntry> entries;
+protected:
+    uint16_t *orderStore() override { return m_.eventOrder.data(); }
 };
 
 class FaultLog final : public LogBook {
 public:
-    explicit FaultLog(FaultTextLookup lookup = {});
+    explicit FaultLog(MainModel &m, FaultTextLookup lookup = {}) : LogBook(m, faultLogTexts()), lookup_(std::move(lookup)) {}
     void setLookup(FaultTextLookup lookup) { lookup_ = std::move(lookup); }
-    void decode(const NodeArray &nodes) override;
-    int entryCount() const override { return int(entries.size()); }
-    double entryTime(int i) const override { return entries[size_t(i)].time; }
-    QStringList entryCells(int i, const NodeArray &nodes) override;
     Kind kind() const override { return Kind::Faults; }
-
-    std::vector<sFaultEntry> entries;
+    uint8_t *raw() override { return m_.rawFaults.data(); }
+    int rawSize() const override { return kFaultRawSize; }
+    uint8_t &noRecords() override { return m_.noFaults; }
+    void decode() override { DecodeFaultRecords(m_); }
+    int entryCount() const override { return m_.faultEntryCount; }
+    double entryTime(int i) const override { return m_.faultEntries[size_t(i)].time; }
+    QStringList entryCells(int i) override;
 
 protected:
+    uint16_t *orderStore() override { return m_.faultOrder.data(); }
     void beginRows() override { found_.clear(); }
 
 private:
@@ -185,12 +170,17 @@ private:
     QHash<uint16_t, Found> found_;
 };
 
-// Log files: the configuration image followed by the raw records. A file is taken only when
-// it holds at least the full size; the caller's data is untouched otherwise.
+// Log files. A file is taken only when it holds the full size (image and records); the
+// caller's data is untouched otherwise.
 bool parseLogFile(const QByteArray &bytes, int rawSize, QByteArray &configImage, QByteArray &raw);
 bool readLogFile(const QString &path, int rawSize, QByteArray &configImage, QByteArray &raw);
-// Writes through a save file, so that a failure leaves an existing file whole. The image is
-// written as kLogConfigImageSize bytes (padded with zeros or cut), the records as they are.
+// Writes the model's configuration image and the log's records through a save file, so that
+// a failure leaves an existing file whole.
 bool writeLogFile(const QString &path, const QByteArray &configImage, const QByteArray &raw);
+bool saveLogBook(const QString &path, LogBook &book);
+// Opens a log file into the model: the configuration image, decoded by `decodeConfiguration`
+// into the block model, then the records and their entries; an entry clears the "no records"
+// flag. False when the file could not be read whole; the model is then untouched.
+bool openLogBook(const QString &path, LogBook &book, const std::function<void(MainModel &)> &decodeConfiguration);
 
 } // namespace tarmin
