@@ -1,0 +1,119 @@
+#pragma once
+// The trip-logic compiler: turns the design's logic that drives the outputs of one block into
+// that block's program (lines, instruction words, a checksum after every nine words) and its
+// lines of the logic listing.
+#include "app/model/nodes.h"
+#include "editor/editorrecords.h"
+#include "editor/instructions.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <span>
+#include <vector>
+
+namespace tarmin {
+
+constexpr int kNoLevel = 65535;          // level of an identifier that is no logic block
+constexpr int kLocalFunctionTable = 100; // local function numbers of one kind-1 block
+constexpr int kWordsPerGroup = 9;        // instruction words between two checksums
+
+// Why a compile was refused. Every fault is shown to the user as "Ошибка в файле".
+enum class LogicFault {
+    None,
+    BadLevel,          // an input that is no logic block, or a level of 25 or more
+    LevelFull,         // more than 500 identifiers on one level
+    UnknownOperation,  // a computed block whose identifier begins with none of U, D, O, A
+    NoInputs,          // the driving block of an output has no inputs
+    LocalTableFull,    // more functions in one kind-1 block than its local table holds
+    UnresolvedOperand, // an input no block carries, or an operand of no known form
+    BadNumber,         // a number in an operand that does not parse
+    OperandOutOfMap,   // an operand outside the block's operand map
+    ImageFull,         // the code does not fit into the logic image
+};
+
+// The one message for every refused design.
+QString logicErrorText();
+// A short English description of a fault, for logs and the developer tool.
+const char *logicFaultName(LogicFault fault);
+
+// Indexes over the design's logic blocks, built once per compile.
+class LogicDesign {
+public:
+    explicit LogicDesign(std::span<const sLogicBlock> blocks);
+
+    int size() const { return int(blocks_.size()); }
+    const sLogicBlock &block(int i) const { return blocks_[size_t(i)]; }
+    // Index of the first / last block with this identifier; -1 when none.
+    int firstOf(const QString &id) const;
+    int lastOf(const QString &id) const;
+    // `Number` of the first block with this identifier; kNoLevel when none.
+    int blockNumberOf(const QString &id) const;
+    // Design-wide function number: the ordinal of the identifier's first block among the
+    // blocks whose identifiers are computed (level not 0); 0 when it has none.
+    int funcIndexOf(const QString &id) const;
+    // The block's input list, split.
+    const QStringList &inputsOf(int i) const { return inputs_[size_t(i)]; }
+
+private:
+    struct Entry {
+        int first = -1;
+        int last = -1;
+        int funcIndex = 0;
+    };
+    std::span<const sLogicBlock> blocks_;
+    QHash<QString, Entry> byId_;
+    std::vector<QStringList> inputs_;
+};
+
+// What one block's compile gives.
+struct NodeProgram {
+    QStringList lines;    // program lines, "MNE" or "MNE operand"
+    QByteArray code;      // the words, little-endian, with a checksum after every nine; empty = no program
+    QStringList listing;  // "NODE,r,name" and one line per word
+    QStringList outputs;  // the identifiers of the block's outputs in use
+};
+
+class LogicCompiler {
+public:
+    // `levels` receives the level lists of each block's compile (the editor's lists); when
+    // null the compiler uses lists of its own. The references must outlive the compiler.
+    LogicCompiler(const NodeArray &nodes, std::span<const sLogicBlock> blocks, LevelLists *levels = nullptr);
+
+    // Compiles the block in `record` (0..126). False with fault() set when the design is
+    // refused; `out` is then incomplete and must not be used.
+    bool compileNode(int record, NodeProgram &out);
+
+    LogicFault fault() const { return fault_; }
+    // The identifier or operand at fault.
+    const QString &faultSubject() const { return faultSubject_; }
+
+    const LogicDesign &design() const { return design_; }
+    const LevelLists &levels() const { return *levels_; }
+
+private:
+    bool fail(LogicFault fault, const QString &subject);
+    bool placeBlockLevels(const QString &id);
+    bool fileOnLevel(int level, const QString &id, int &blockIndex, bool &added);
+    bool operandOf(const QString &input, bool kind1, QString &text);
+    bool functionNumber(const QString &id, bool kind1, int &number);
+    bool emitComputed(const QString &id, bool kind1, QStringList &lines);
+    bool encode(const QStringList &lines, bool kind1, NodeProgram &out);
+
+    const NodeArray &nodes_;
+    LogicDesign design_;
+    InputLocator inputs_;
+    std::unique_ptr<LevelLists> ownLevels_;
+    LevelLists *levels_;
+    // Placement state of the current compile: the compile stamp at which each block's
+    // identifier was filed (by the index of its first block).
+    std::vector<unsigned> placedStamp_;
+    unsigned stamp_ = 0;
+    std::vector<int> localFunctions_;
+    LogicFault fault_ = LogicFault::None;
+    QString faultSubject_;
+};
+
+} // namespace tarmin
