@@ -1,0 +1,108 @@
+#include "app/forms/datetimeeditor.h"
+
+#include "app/core/timestamp.h"
+#include "common/messages.h"
+#include "common/ui/help.h"
+#include "link/requests.h"
+
+#include <QDateEdit>
+#include <QDateTime>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QTimeEdit>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace tarmin {
+
+TDateTimeEditor::TDateTimeEditor(QWidget *parent) : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("Установка даты и времени"));
+    Label1 = new QLabel(QStringLiteral("Пожалуйста, подождите....."), this);
+    QFont big = Label1->font();
+    big.setBold(true);
+    big.setPointSizeF(big.pointSizeF() * 1.5);
+    Label1->setFont(big);
+
+    const QLocale russian(QLocale::Russian, QLocale::Russia);
+    DateTimePicker1 = new QTimeEdit(this);
+    DateTimePicker1->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+    DateTimePicker2 = new QDateEdit(this);
+    DateTimePicker2->setLocale(russian);
+    DateTimePicker2->setDisplayFormat(russian.dateFormat(QLocale::LongFormat));
+    DateTimePicker2->setCalendarPopup(true);
+
+    Button1 = new QPushButton(QStringLiteral("Установить дату и время"), this);
+    Button2 = new QPushButton(QStringLiteral("Выход"), this);
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(kPollMs);
+
+    auto *pickers = new QGridLayout;
+    pickers->addWidget(new QLabel(QStringLiteral("Время:"), this), 0, 0);
+    pickers->addWidget(DateTimePicker1, 0, 1);
+    pickers->addWidget(new QLabel(QStringLiteral("Дата:"), this), 1, 0);
+    pickers->addWidget(DateTimePicker2, 1, 1);
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(Button1);
+    buttons->addStretch();
+    buttons->addWidget(Button2);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(Label1);
+    layout->addLayout(pickers);
+    layout->addLayout(buttons);
+
+    connect(Timer1, &QTimer::timeout, this, &TDateTimeEditor::Timer1Timer);
+    connect(Button1, &QPushButton::clicked, this, &TDateTimeEditor::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &TDateTimeEditor::Button2Click);
+    installHelpKey(this, QStringLiteral("TARMIN_Configurator.chm"), 15);
+    FormCreate();
+}
+
+void TDateTimeEditor::FormCreate()
+{
+    Timer1->start();
+    const QDateTime now = QDateTime::currentDateTime();
+    DateTimePicker1->setTime(now.time());
+    DateTimePicker2->setDate(now.date());
+}
+
+void TDateTimeEditor::Timer1Timer()
+{
+    // A tick while the link is away or held by another request is skipped, not queued.
+    if (!link || !link->connected || link->busy)
+        return;
+    uint8_t data[kFrameDataSize] = {};
+    if (ReadClock(*link, data) != 1)
+        return; // the label keeps the last time read
+    Label1->setText(clockText(DeviceTimeStamp::decode(data)));
+}
+
+void TDateTimeEditor::Button1Click()
+{
+    if (!link)
+        return;
+    if (link->busy) {
+        QTimer::singleShot(kRetryMs, this, &TDateTimeEditor::Button1Click);
+        return;
+    }
+    uint8_t data[kFrameDataSize] = {};
+    DeviceTimeStamp::fromPicked(DateTimePicker1->time(), DateTimePicker2->date()).encode(data);
+    if (WriteClock(*link, data) != 1)
+        showError(QStringLiteral("Ошибка при записи"));
+}
+
+void TDateTimeEditor::Button2Click()
+{
+    accept();
+}
+
+void TDateTimeEditor::done(int result)
+{
+    Timer1->stop();
+    QDialog::done(result);
+}
+
+} // namespace tarmin
