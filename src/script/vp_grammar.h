@@ -1,0 +1,85 @@
+#pragma once
+#include "script/vp_xml.h"
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+namespace tarmin::script {
+
+class TvpParser;
+
+// The process-wide grammar registry: language name -> grammar document text. Names compare
+// ignoring case; registering a name again replaces its document in place.
+void RegisterLanguageGrammar(const QString &Name, const QString &Grammar);
+// Raises SLangNotFound (general exception class) for a name that is not registered.
+QString GetLanguageGrammar(const QString &Name);
+// Registers "PascalScript", "C++Script", "JScript" and "BasicScript" in that order. Called once
+// at start by the program (and by test and tool mains); later calls do nothing.
+void vpRegisterBuiltinLanguages();
+
+// One grammar document read into an immutable table: tokenizer settings, error texts and the
+// rules with their references resolved. Built once per document text and shared by every
+// compilation in that language.
+class TvpGrammar {
+public:
+    enum class Kind {
+        Rule, Char, Keyword, Ident, Number, String, QVString, Eol,
+        Sequence, Switch, OptionalSwitch, Loop, OptionalLoop, Optional, Reference,
+    };
+
+    struct Node {
+        Kind kind = Kind::Sequence;
+        QString name;     // element name as written (the rule's name for rules and references)
+        QString text;     // `text`, lower-cased: the token wanted, or a loop's separator
+        QString node;     // `node`: the element that wraps what the node produced
+        bool nodeIsUses = false;
+        bool nodeIsExpr = false;
+        QString add;      // `add`: element appended for the matched token
+        QString addText;  // `addtext`, used instead of the token when hasAddText
+        bool hasAddText = false;
+        bool hasErr = false;
+        QString errText;  // the `errors` text that `err` names (empty when it names none)
+        bool skip0 = false;  // `skip` = "0": no blank skipping before a char
+        bool skip1 = false;  // `skip` = "1": a loop forgets the error of its last iteration
+        bool term = false;
+        int rule = -1;       // target of a reference; -1 when the document lacks it
+        std::vector<Node> children;
+    };
+
+    // Reads the document; raises "Invalid file format" when it is not readable.
+    explicit TvpGrammar(const QString &Document);
+
+    // The table for a registered language, built on first use and kept while the registered
+    // document stays the same. Raises SLangNotFound.
+    static std::shared_ptr<const TvpGrammar> ForLanguage(const QString &Name);
+
+    // Applies the settings and keywords to a tokenizer that was just cleared.
+    void ConfigureTokenizer(TvpParser &Parser) const;
+    bool DeclareVars() const { return FDeclareVars; }
+    // The rule `program`, or null when the document has none.
+    const Node *Program() const { return FProgram < 0 ? nullptr : &FRules[size_t(FProgram)]; }
+    const Node &Rule(int Index) const { return FRules[size_t(Index)]; }
+    // The text of an `errors` child; empty when there is none.
+    QString ErrorText(const QString &Name) const;
+    // The `types` element (the language's type map); never null.
+    const TvpXMLItem *Types() const { return FTypes; }
+    // The whole document (parser, types and rules).
+    const TvpXMLItem *Root() const { return FDocument.Root(); }
+
+private:
+    Node build(const TvpXMLItem *item, bool isRule) const;
+    void resolve(Node &node);
+
+    TvpXMLDocument FDocument;
+    const TvpXMLItem *FParser = nullptr;
+    const TvpXMLItem *FTypes = nullptr;
+    TvpXMLItem FEmpty;
+    std::vector<Node> FRules;
+    std::vector<QString> FRuleNames; // case-folded, parallel to FRules
+    int FProgram = -1;
+    bool FDeclareVars = true;
+};
+
+} // namespace tarmin::script

@@ -1,0 +1,482 @@
+#include "script/vp_ilparser.h"
+
+#include "common/cp1251.h"
+#include "common/exception.h"
+#include "script/vp_messages.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+#include <optional>
+
+namespace tarmin::script {
+
+namespace {
+
+using Kind = TvpGrammar::Kind;
+using Node = TvpGrammar::Node;
+
+// Nesting of grammar nodes (and of included units) past which a compile stops with an error
+// instead of exhausting the stack; a few hundred levels of parentheses or blocks fit.
+constexpr int kMaxDepth = 3000;
+
+const QString kTooDeep = QStringLiteral("Program structure nested too deeply");
+
+QString attr(const QString &value) { return QLatin1String("=\"") + value + QLatin1Char('"'); }
+
+} // namespace
+
+QString vpLoadScriptText(const QString &FileName)
+{
+    QFile file(FileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Exception(QStringLiteral("Cannot open file \"%1\". %2").arg(FileName, file.errorString()),
+                        QStringLiteral("EFOpenError"));
+    const QByteArray bytes = file.readAll();
+    QString text;
+    if (auto encoding = QStringConverter::encodingForData(bytes)) {
+        QStringDecoder decoder(*encoding);
+        text = decoder(bytes);
+    } else {
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        text = utf8(bytes);
+        if (utf8.hasError())
+            text = fromCp1251(bytes);
+    }
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    // As a list of lines: every line, the last one included, ends with CR LF.
+    QString out;
+    out.reserve(text.size() + text.size() / 16);
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n) {
+        qsizetype j = i;
+        while (j < n && text.at(j) != QLatin1Char('\r') && text.at(j) != QLatin1Char('\n'))
+            ++j;
+        out += QStringView(text).mid(i, j - i);
+        out += QLatin1String("\r\n");
+        if (j < n && text.at(j) == QLatin1Char('\r'))
+            ++j;
+        if (j < n && text.at(j) == QLatin1Char('\n'))
+            ++j;
+        i = j;
+    }
+    return out;
+}
+
+// One walk of the grammar over the source.
+class TvpILParser::Matcher {
+public:
+    struct Abort {};
+
+    Matcher(TvpILParser &owner, int depth) : FOwner(owner), FGrammar(*owner.FGrammar), FTok(owner.FParser), FDepth(depth) {}
+
+    bool match(const Node &n);
+
+    std::vector<QString> lines;
+    QString errText;
+    QString errPos;
+    bool term = false;
+
+private:
+    bool matchLoop(const Node &n, int start);
+    QString readToken(const Node &n, int start);
+    void recordError(const Node &n, int start);
+    [[noreturn]] void fail(const QString &message, int start);
+    void applyNode(const Node &n, int start, size_t lineStart, bool ok);
+    void includeUnits(size_t lineStart);
+    QString positionAt(int position, bool skipBlanks);
+
+    TvpILParser &FOwner;
+    const TvpGrammar &FGrammar;
+    TvpParser &FTok;
+    int FDepth;
+};
+
+QString TvpILParser::Matcher::positionAt(int position, bool skipBlanks)
+{
+    const int save = FTok.Position();
+    FTok.SetPosition(position);
+    if (skipBlanks)
+        FTok.SkipSpaces();
+    const QString text = FTok.GetXYPosition();
+    FTok.SetPosition(save);
+    return text;
+}
+
+void TvpILParser::Matcher::recordError(const Node &n, int start)
+{
+    if (!n.hasErr || !errText.isEmpty())
+        return;
+    errText = n.errText;
+    errPos = positionAt(start, true);
+    term = n.term;
+}
+
+// An error that ends the walk at once (it replaces whatever was recorded).
+void TvpILParser::Matcher::fail(const QString &message, int start)
+{
+    errText = message;
+    errPos = positionAt(start, true);
+    term = false;
+    throw Abort{};
+}
+
+QString TvpILParser::Matcher::readToken(const Node &n, int start)
+{
+    try {
+        switch (n.kind) {
+        case Kind::Char:
+            if (!n.skip0)
+                FTok.SkipSpaces();
+            return FTok.GetChar();
+        case Kind::Keyword:
+            return FTok.GetWord();
+        case Kind::Ident:
+            return FTok.GetIdent();
+        case Kind::Number:
+            return FTok.GetNumber();
+        case Kind::String:
+            return FTok.GetString();
+        default:
+            return QString();
+        }
+    } catch (const Exception &e) {
+        // A character code out of range inside a string is a syntax error at that string.
+        fail(e.message(), start);
+    }
+}
+
+bool TvpILParser::Matcher::match(const Node &n)
+{
+    struct Depth {
+        int &d;
+        explicit Depth(int &v) : d(v) { ++d; }
+        ~Depth() { --d; }
+    } depth(FDepth);
+    const int start = FTok.Position();
+    if (FDepth > kMaxDepth)
+        fail(kTooDeep, start);
+    const size_t lineStart = lines.size();
+
+    switch (n.kind) {
+    case Kind::Switch:
+    case Kind::OptionalSwitch:
+        for (const Node &child : n.children)
+            if (match(child))
+                return true;
+        FTok.SetPosition(start);
+        if (n.kind == Kind::OptionalSwitch)
+            return true;
+        recordError(n, start);
+        return false;
+    case Kind::Loop:
+    case Kind::OptionalLoop:
+        return matchLoop(n, start);
+    case Kind::Optional:
+        for (const Node &child : n.children)
+            if (!match(child)) {
+                FTok.SetPosition(start);
+                break;
+            }
+        return true;
+    default:
+        break;
+    }
+
+    QString token;
+    bool ok = true;
+    switch (n.kind) {
+    case Kind::Rule:
+    case Kind::Sequence:
+        break;
+    case Kind::Reference:
+        if (n.rule < 0)
+            throw Exception(SInvalidLanguage);
+        ok = match(FGrammar.Rule(n.rule));
+        break;
+    case Kind::Eol:
+        ok = FTok.GetEOL();
+        break;
+    case Kind::QVString: {
+        token = FTok.GetQVString();
+        ok = !token.isEmpty();
+        if (ok) {
+            // A host expression becomes a call of the host function Get with its text.
+            const QString p = attr(FTok.GetXYPosition());
+            lines.push_back(QLatin1String("<dsgn pos") + p + QLatin1Char('>'));
+            lines.push_back(QLatin1String("<node text=\"Get\" pos") + p + QLatin1String("/>"));
+            lines.push_back(QLatin1String("<expr pos") + p + QLatin1Char('>'));
+            lines.push_back(QLatin1String("<string text=\"'") + EncodeXMLText(token) + QLatin1String("'\" pos") + p
+                            + QLatin1String("/>"));
+            lines.push_back(QStringLiteral("</expr>"));
+            lines.push_back(QStringLiteral("</dsgn>"));
+        }
+        break;
+    }
+    default:
+        token = readToken(n, start);
+        ok = !token.isEmpty()
+             && (n.text.isEmpty()
+                 || (FTok.CaseSensitive() ? token == n.text : QString::compare(token, n.text, Qt::CaseInsensitive) == 0));
+        break;
+    }
+    if (!ok) {
+        FTok.SetPosition(start);
+        recordError(n, start);
+        return false;
+    }
+
+    if (n.kind != Kind::Rule && !n.node.isEmpty())
+        applyNode(n, start, lineStart, true);
+    if (!n.add.isEmpty()) {
+        const QString value = n.hasAddText ? n.addText : token;
+        lines.push_back(QLatin1Char('<') + n.add + QLatin1String(" text") + attr(EncodeXMLText(value))
+                        + QLatin1String(" pos") + attr(FTok.GetXYPosition()) + QLatin1String("/>"));
+    }
+    for (const Node &child : n.children)
+        if (!match(child)) {
+            ok = false;
+            break;
+        }
+    if (!ok)
+        FTok.SetPosition(start);
+    if (n.kind == Kind::Rule && !n.node.isEmpty())
+        applyNode(n, start, lineStart, ok);
+    return ok;
+}
+
+bool TvpILParser::Matcher::matchLoop(const Node &n, int start)
+{
+    int attempts = 0;
+    int lastEnd = start;
+    for (;;) {
+        const int iterStart = FTok.Position();
+        bool ok = true;
+        for (const Node &child : n.children)
+            if (!match(child)) {
+                ok = false;
+                break;
+            }
+        const int iterEnd = FTok.Position();
+        ++attempts;
+        if (!ok && attempts == 1) {
+            FTok.SetPosition(start);
+            return n.kind == Kind::OptionalLoop;
+        }
+        // A failed iteration keeps what its leading children matched.
+        lastEnd = iterEnd;
+        if (!ok || iterEnd == iterStart)
+            break;
+        if (!n.text.isEmpty()) {
+            FTok.SkipSpaces();
+            if (FTok.GetChar() != n.text)
+                break;
+        }
+    }
+    if (attempts > 1 && (n.skip1 || term)) {
+        errText.clear();
+        errPos.clear();
+        term = false;
+    }
+    FTok.SetPosition(lastEnd);
+    return true;
+}
+
+void TvpILParser::Matcher::applyNode(const Node &n, int start, size_t lineStart, bool ok)
+{
+    if (n.nodeIsUses) {
+        includeUnits(lineStart);
+        return;
+    }
+    if (!ok) {
+        lines.erase(lines.begin() + qsizetype(lineStart), lines.end());
+        return;
+    }
+    QString tag = QLatin1Char('<') + n.node + QLatin1String(" pos") + attr(positionAt(start, true));
+    if (n.nodeIsExpr)
+        tag += QLatin1String(" pos1") + attr(positionAt(FTok.Position(), false));
+    tag += QLatin1Char('>');
+    lines.insert(lines.begin() + qsizetype(lineStart), tag);
+    lines.push_back(QLatin1String("</") + n.node + QLatin1Char('>'));
+}
+
+void TvpILParser::Matcher::includeUnits(size_t lineStart)
+{
+    // From the last file line of the clause to the first, so the units land in reverse order.
+    for (size_t i = lines.size(); i-- > lineStart;) {
+        const QString &line = lines[i];
+        if (!line.startsWith(QLatin1String("<file ")) || !line.endsWith(QLatin1String("/>")))
+            continue;
+        TvpXMLItem file;
+        file.SetText(line.mid(6, line.size() - 8));
+        QString name = file.GetProp(QStringLiteral("text"));
+        if (name.size() >= 2 && name.startsWith(QLatin1Char('\'')) && name.endsWith(QLatin1Char('\'')))
+            name = name.mid(1, name.size() - 2);
+        lines.erase(lines.begin() + qsizetype(i));
+        QString replacedText = errText, replacedPos = errPos;
+        const std::optional<QString> unit = FOwner.includeUnit(name, FDepth, replacedText, replacedPos);
+        if (replacedText != errText || replacedPos != errPos) {
+            errText = replacedText;
+            errPos = replacedPos;
+            term = false;
+        }
+        if (!unit)
+            continue;
+        std::vector<QString> block{QLatin1String("<uses unit") + attr(EncodeXMLText(name)) + QLatin1Char('>')};
+        if (!unit->isEmpty())
+            block.push_back(*unit);
+        block.push_back(QStringLiteral("</uses>"));
+        lines.insert(lines.begin() + qsizetype(i), block.begin(), block.end());
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TvpILParser::TvpILParser(TvpILContext &AProgram) : FILScript(std::make_unique<TvpXMLDocument>()), FProgram(AProgram) {}
+
+void TvpILParser::SelectLanguage(const QString &LangName)
+{
+    FParser.Clear();
+    FLangName = LangName;
+    FGrammar = TvpGrammar::ForLanguage(LangName);
+    FGrammar->ConfigureTokenizer(FParser);
+    FNeedDeclareVars = FGrammar->DeclareVars();
+    if (FProgram.ExtendedCharset) {
+        TvpIdentifierCharset charset = FParser.IdentifierCharset();
+        for (int c = 128; c < 256; ++c)
+            charset.set(size_t(c));
+        FParser.SetIdentifierCharset(charset);
+    }
+}
+
+std::optional<QString> TvpILParser::includeUnit(const QString &U, int depth, QString &errText, QString &errPos)
+{
+    for (const QString &used : FUsesList)
+        if (QString::compare(used, U, Qt::CaseInsensitive) == 0)
+            return std::nullopt;
+    FUsesList << U;
+
+    QString source;
+    if (FProgram.OnGetUnit) {
+        FProgram.OnGetUnit(U, source);
+    } else {
+        QString path = U;
+        for (const QString &entry : FProgram.IncludePath) {
+            path = entry;
+            if (!path.isEmpty() && !path.endsWith(QLatin1Char('/')) && !path.endsWith(QLatin1Char('\\')))
+                path += QLatin1Char('/');
+            path += U;
+            if (QFileInfo(path).isFile())
+                break;
+        }
+        source = vpLoadScriptText(path);
+    }
+    if (source.isEmpty())
+        return QString();
+
+    TvpILParser nested(FProgram);
+    nested.FUnitName = U;
+    nested.FDepthBase = depth;
+    nested.SelectLanguage(FLangName);
+    nested.FUsesList = FUsesList;
+    if (!nested.MakeILScript(source)) {
+        errText = FProgram.ErrorMsg;
+        errPos = FProgram.ErrorPos;
+        if (FProgram.ErrorUnit.isEmpty())
+            FProgram.ErrorUnit = U;
+        return QString();
+    }
+    FUsesList = nested.FUsesList;
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    nested.FILScript->SaveToStream(buffer);
+    const QString text = QString::fromUtf8(bytes);
+    return text.mid(text.indexOf(QLatin1String("?>")) + 2);
+}
+
+bool TvpILParser::MakeILScript(const QString &Text)
+{
+    if (!FGrammar)
+        SelectLanguage(QStringLiteral("PascalScript"));
+    FILScript->Clear();
+    if (FUnitName.isEmpty())
+        FProgram.ErrorUnit.clear();
+    FParser.SetText(Text);
+
+    // A first line "#language Name" picks the language, whatever the caller selected.
+    int begin = 1;
+    if (Text.startsWith(QLatin1Char('#'))) {
+        FParser.SetPosition(2);
+        const QString word = FParser.GetIdent();
+        if (QString::compare(word, QLatin1String("language"), Qt::CaseInsensitive) == 0) {
+            const int from = FParser.Position();
+            int end = from;
+            while (end <= Text.size() && Text.at(end - 1) != QLatin1Char('\r') && Text.at(end - 1) != QLatin1Char('\n'))
+                ++end;
+            const QString name = Text.mid(from - 1, end - from).trimmed();
+            if (end <= Text.size() && Text.at(end - 1) == QLatin1Char('\r'))
+                ++end;
+            if (end <= Text.size() && Text.at(end - 1) == QLatin1Char('\n'))
+                ++end;
+            SelectLanguage(name);
+            begin = end;
+        }
+    }
+    FParser.SetPosition(begin);
+
+    Matcher m(*this, FDepthBase);
+    bool ok = true;
+    try {
+        if (const Node *program = FGrammar->Program())
+            ok = m.match(*program);
+    } catch (const Matcher::Abort &) {
+        ok = false;
+    }
+
+    auto skipToToken = [this] {
+        for (;;) {
+            FParser.SkipSpaces();
+            if (!FParser.GetEOL())
+                break;
+        }
+    };
+    if (m.errText.isEmpty()) {
+        // Text that the program does not take is an error at its first token, not something
+        // quietly dropped; a source with nothing but blanks and comments is an empty program.
+        if (!ok) {
+            m.lines.clear();
+            FParser.SetPosition(begin);
+        }
+        skipToToken();
+        if (FParser.Position() <= FParser.Size()) {
+            m.errText = FGrammar->ErrorText(QStringLiteral("err3"));
+            if (m.errText.isEmpty())
+                m.errText = QStringLiteral("Statement expected");
+            m.errPos = FParser.GetXYPosition();
+        }
+        ok = true;
+    }
+    ok = ok && m.errText.isEmpty();
+
+    if (ok) {
+        QString all = QStringLiteral("<?xml version=\"1.0\"?>\r\n<program>\r\n");
+        for (const QString &line : m.lines)
+            all += line + QLatin1String("\r\n");
+        all += QLatin1String("</program>");
+        QByteArray bytes = QByteArrayLiteral("\xEF\xBB\xBF") + all.toUtf8();
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        buffer.seek(3);
+        FILScript->LoadFromStream(buffer);
+        FILScript->Root()->Add()->Assign(FGrammar->Types());
+    }
+    FProgram.ErrorMsg = ok ? QString() : m.errText;
+    FProgram.ErrorPos = ok ? QString() : m.errPos;
+    return ok;
+}
+
+} // namespace tarmin::script

@@ -1,0 +1,528 @@
+#include "script/vp_tokenizer.h"
+
+#include "common/exception.h"
+
+#include <algorithm>
+
+namespace tarmin::script {
+
+namespace {
+
+bool isDigit(QChar c) { return c.unicode() >= '0' && c.unicode() <= '9'; }
+
+bool isHexDigit(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= '0' && u <= '9') || (u >= 'A' && u <= 'F') || (u >= 'a' && u <= 'f');
+}
+
+int digitValue(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= '0' && u <= '9')
+        return u - '0';
+    if (u >= 'A' && u <= 'F')
+        return u - 'A' + 10;
+    return u - 'a' + 10;
+}
+
+bool isLineEnd(QChar c) { return c.unicode() == 10 || c.unicode() == 13; }
+
+// A character that cannot stand inside a string (the tab can).
+bool isControl(QChar c) { return c.unicode() < 32 && c.unicode() != 9; }
+
+bool isLetters(const QString &s)
+{
+    return !s.isEmpty() && std::all_of(s.begin(), s.end(), [](QChar c) { return c.isLetter(); });
+}
+
+// Splits "a,b" or "a b" or "\"a b\",c" as a comma list.
+QStringList splitCommaList(const QString &value)
+{
+    QStringList out;
+    int i = 0;
+    const int n = int(value.size());
+    auto skipSeparators = [&] {
+        while (i < n && value.at(i).unicode() <= 32)
+            ++i;
+    };
+    skipSeparators();
+    while (i < n) {
+        QString item;
+        if (value.at(i) == QLatin1Char('"')) {
+            ++i;
+            while (i < n) {
+                if (value.at(i) == QLatin1Char('"')) {
+                    if (i + 1 < n && value.at(i + 1) == QLatin1Char('"')) {
+                        item += QLatin1Char('"');
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                item += value.at(i++);
+            }
+        } else {
+            while (i < n && value.at(i).unicode() > 32 && value.at(i) != QLatin1Char(','))
+                item += value.at(i++);
+        }
+        out << item;
+        skipSeparators();
+        if (i < n && value.at(i) == QLatin1Char(',')) {
+            ++i;
+            skipSeparators();
+            if (i >= n)
+                out << QString();
+        }
+    }
+    return out;
+}
+
+[[noreturn]] void badCode(const QString &digits)
+{
+    throw Exception(QStringLiteral("'%1' is not a valid character code").arg(digits), QStringLiteral("EConvertError"));
+}
+
+} // namespace
+
+TvpParser::TvpParser() { Clear(); }
+
+void TvpParser::Clear()
+{
+    FKeywords.clear();
+    FKeywordsExact.clear();
+    FKeywordsFolded.clear();
+    FCaseSensitive = false;
+    FSpecStrChar = false;
+    FCommentLine1 = QStringLiteral("//");
+    FCommentLine2.clear();
+    SetCommentBlock1(QStringLiteral("{,}"));
+    SetCommentBlock2(QStringLiteral("(*,*)"));
+    FHexSequence = QStringLiteral("$");
+    ConstructCharset(QStringLiteral("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ_abcdefghijklmnopqrstuvwxyz"));
+    FSkiPChar.clear();
+    FSkipEOL = true;
+    FStringQuotes = QStringLiteral("'");
+    FSkipSpace = true;
+}
+
+void TvpParser::SetText(const QString &Value)
+{
+    FText = Value;
+    FSize = int(Value.size());
+    FPosition = FLastPosition = 1;
+    if (FUseY)
+        rebuildLines();
+}
+
+void TvpParser::rebuildLines()
+{
+    FYList.assign(1, 0);
+    for (int i = 0; i < FSize; ++i)
+        if (FText.at(i).unicode() == 10)
+            FYList.push_back(i + 1);
+}
+
+void TvpParser::SetPosition(int Value) { FPosition = FLastPosition = Value; }
+
+void TvpParser::SetCommentBlock1(const QString &Value)
+{
+    FCommentBlock1 = Value;
+    const QStringList parts = splitCommaList(Value);
+    FCommentBlock11 = parts.value(0);
+    FCommentBlock12 = parts.value(1);
+}
+
+void TvpParser::SetCommentBlock2(const QString &Value)
+{
+    FCommentBlock2 = Value;
+    const QStringList parts = splitCommaList(Value);
+    FCommentBlock21 = parts.value(0);
+    FCommentBlock22 = parts.value(1);
+}
+
+QStringList TvpParser::Keywords() const { return FKeywords; }
+
+void TvpParser::AddKeyword(const QString &Keyword)
+{
+    auto at = std::lower_bound(FKeywords.begin(), FKeywords.end(), Keyword, [](const QString &a, const QString &b) {
+        return QString::compare(a, b, Qt::CaseInsensitive) < 0;
+    });
+    FKeywords.insert(at, Keyword);
+    FKeywordsExact.insert(Keyword);
+    FKeywordsFolded.insert(Keyword.toCaseFolded());
+}
+
+void TvpParser::ConstructCharset(const QString &S)
+{
+    FIdentifierCharset.reset();
+    for (QChar c : S)
+        FIdentifierCharset.set(c.unicode() & 0xFF);
+}
+
+bool TvpParser::isIdentChar(QChar c) const { return c.unicode() < 256 && FIdentifierCharset.test(c.unicode()); }
+
+bool TvpParser::IsKeyWord(const QString &S) const
+{
+    return FCaseSensitive ? FKeywordsExact.contains(S) : FKeywordsFolded.contains(S.toCaseFolded());
+}
+
+bool TvpParser::lineCommentAt(const QString &opener) const
+{
+    if (opener.isEmpty())
+        return false;
+    const QStringView rest = QStringView(FText).sliced(FPosition - 1);
+    if (!isLetters(opener))
+        return rest.startsWith(opener);
+    // An opener spelled in letters is a word: it counts in any case, but only on its own, so
+    // that a name merely beginning with it stays a name.
+    if (!rest.startsWith(opener, Qt::CaseInsensitive))
+        return false;
+    if (FPosition > 1 && isWordChar(ch(FPosition - 1)))
+        return false;
+    return !isWordChar(ch(FPosition + int(opener.size())));
+}
+
+void TvpParser::SkipSpaces()
+{
+    for (;;) {
+        while (FPosition <= FSize) {
+            const char16_t c = ch(FPosition).unicode();
+            if (c > 32 || (c == 13 && !FSkipEOL))
+                break;
+            ++FPosition;
+        }
+        // A continuation character counts only when nothing but blanks follows it on its line.
+        if (!FSkiPChar.isEmpty() && FPosition <= FSize && ch(FPosition) == FSkiPChar.at(0)) {
+            int p = FPosition + 1;
+            while (p <= FSize && ch(p).unicode() <= 32 && !isLineEnd(ch(p)))
+                ++p;
+            if (p > FSize || isLineEnd(ch(p))) {
+                FPosition = p;
+                while (FPosition <= FSize && isLineEnd(ch(FPosition)))
+                    ++FPosition;
+                continue;
+            }
+        }
+        if (FPosition < FSize) {
+            const bool line1 = lineCommentAt(FCommentLine1);
+            if (line1 || lineCommentAt(FCommentLine2)) {
+                const bool beginsLine = FPosition == 1 || ch(FPosition - 1).unicode() == 10;
+                if (!FSkipEOL && !beginsLine) {
+                    // The line end stays visible to the grammar.
+                    while (FPosition <= FSize && !isLineEnd(ch(FPosition)))
+                        ++FPosition;
+                } else {
+                    while (FPosition <= FSize && ch(FPosition).unicode() != 10)
+                        ++FPosition;
+                }
+                continue;
+            }
+            const QStringView rest = QStringView(FText).sliced(FPosition - 1);
+            const QString *closer = nullptr;
+            int openerSize = 0;
+            if (!FCommentBlock11.isEmpty() && rest.startsWith(FCommentBlock11)) {
+                closer = &FCommentBlock12;
+                openerSize = int(FCommentBlock11.size());
+            } else if (!FCommentBlock21.isEmpty() && rest.startsWith(FCommentBlock21)) {
+                closer = &FCommentBlock22;
+                openerSize = int(FCommentBlock21.size());
+            }
+            if (closer) {
+                FPosition += openerSize;
+                const qsizetype at = closer->isEmpty() ? -1 : FText.indexOf(*closer, FPosition - 1);
+                FPosition = at < 0 ? FSize + 1 : int(at) + 1 + int(closer->size());
+                continue;
+            }
+        }
+        break;
+    }
+    FLastPosition = FPosition;
+}
+
+bool TvpParser::GetEOL()
+{
+    const int start = FPosition;
+    SkipSpaces();
+    if (FPosition <= FSize && isLineEnd(ch(FPosition))) {
+        while (FPosition <= FSize && isLineEnd(ch(FPosition)))
+            ++FPosition;
+        return true;
+    }
+    FPosition = start;
+    return false;
+}
+
+QString TvpParser::GetChar()
+{
+    static const QString punctuation = QStringLiteral("!\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~");
+    const QChar c = ch(FPosition);
+    if (FPosition <= FSize && punctuation.contains(c)) {
+        ++FPosition;
+        return QString(c);
+    }
+    return QString();
+}
+
+QString TvpParser::GetWord()
+{
+    const int original = FPosition;
+    if (FSkipSpace)
+        SkipSpaces();
+    const int start = FPosition;
+    const QChar first = ch(start);
+    if (FPosition > FSize || !(first.unicode() >= 127 || (isIdentChar(first) && !isDigit(first)))) {
+        FPosition = original;
+        return QString();
+    }
+    ++FPosition;
+    while (FPosition <= FSize && isWordChar(ch(FPosition)))
+        ++FPosition;
+    FLastPosition = start;
+    return FText.mid(start - 1, FPosition - start);
+}
+
+QString TvpParser::GetIdent()
+{
+    const int original = FPosition;
+    const QString word = GetWord();
+    if (word.isEmpty() || IsKeyWord(word)) {
+        FPosition = original;
+        return QString();
+    }
+    return word;
+}
+
+bool TvpParser::readInteger(int &p) const
+{
+    if (!FHexSequence.isEmpty() && QStringView(FText).sliced(p - 1).startsWith(FHexSequence)) {
+        int q = p + int(FHexSequence.size());
+        if (!isHexDigit(ch(q)))
+            return false;
+        while (isHexDigit(ch(q)))
+            ++q;
+        p = q;
+        return true;
+    }
+    if (!isDigit(ch(p)))
+        return false;
+    while (isDigit(ch(p)))
+        ++p;
+    return true;
+}
+
+QString TvpParser::GetNumber()
+{
+    const int original = FPosition;
+    if (FSkipSpace)
+        SkipSpaces();
+    const int start = FPosition;
+    if (start > FSize) {
+        FPosition = original;
+        return QString();
+    }
+    int p = start;
+    bool matched = false;
+    // The real form first: integer, optional fraction (digits required), optional exponent.
+    if (readInteger(p)) {
+        bool real = true;
+        if (ch(p) == QLatin1Char('.')) {
+            if (isDigit(ch(p + 1))) {
+                p += 1;
+                while (isDigit(ch(p)))
+                    ++p;
+            } else {
+                real = false;
+            }
+        }
+        if (real) {
+            if (ch(p) == QLatin1Char('E') || ch(p) == QLatin1Char('e')) {
+                int q = p + 1;
+                if (ch(q) == QLatin1Char('+') || ch(q) == QLatin1Char('-'))
+                    ++q;
+                if (isDigit(ch(q))) {
+                    while (isDigit(ch(q)))
+                        ++q;
+                    p = q;
+                }
+            }
+            matched = true;
+        } else {
+            p = start;
+            matched = readInteger(p);
+        }
+    }
+    if (!matched) {
+        FPosition = original;
+        return QString();
+    }
+    FPosition = p;
+    FLastPosition = start;
+    QString result = FText.mid(start - 1, p - start);
+    if (!FHexSequence.isEmpty() && FHexSequence != QLatin1String("$"))
+        result.replace(FHexSequence, QStringLiteral("$"));
+    return result;
+}
+
+// Reads digits of the base at p into code; false when there are none (p unchanged).
+bool TvpParser::readCode(int &p, int base, int &code, bool atLeastOne) const
+{
+    int q = p;
+    qint64 value = 0;
+    bool big = false;
+    while (base == 16 ? isHexDigit(ch(q)) : isDigit(ch(q))) {
+        value = value * base + digitValue(ch(q));
+        if (value > 0xFFFF)
+            big = true, value = 0x10000;
+        ++q;
+    }
+    if (q == p)
+        return !atLeastOne;
+    if (big)
+        badCode(FText.mid(p - 1, q - p));
+    code = int(value);
+    p = q;
+    return true;
+}
+
+QString TvpParser::GetString()
+{
+    const int original = FPosition;
+    if (FSkipSpace)
+        SkipSpaces();
+    const int start = FPosition;
+    const QChar quote = FStringQuotes.isEmpty() ? QChar() : FStringQuotes.at(0);
+    QString value;
+    bool any = false;
+    int p = start;
+    for (;;) {
+        const QChar c = ch(p);
+        if (p <= FSize && !quote.isNull() && c == quote) {
+            int q = p + 1;
+            QString piece;
+            bool closed = false;
+            for (;;) {
+                const QChar d = ch(q);
+                if (q > FSize || isControl(d))
+                    break;
+                if (FSpecStrChar && d == QLatin1Char('\\')) {
+                    const QChar e = ch(q + 1);
+                    if (q + 1 > FSize || isControl(e))
+                        break;
+                    const char16_t le = e.toLower().unicode();
+                    if (le == 'n') {
+                        piece += QChar(10);
+                        q += 2;
+                    } else if (le == 'r') {
+                        piece += QChar(13);
+                        q += 2;
+                    } else if (le == 'x') {
+                        q += 2;
+                        int code = 0;
+                        if (readCode(q, 16, code, true))
+                            piece += QChar(char16_t(code));
+                    } else {
+                        piece += e;
+                        q += 2;
+                    }
+                    continue;
+                }
+                if (d == quote) {
+                    if (!FSpecStrChar && ch(q + 1) == quote) {
+                        piece += quote;
+                        q += 2;
+                        continue;
+                    }
+                    closed = true;
+                    ++q;
+                    break;
+                }
+                piece += d;
+                ++q;
+            }
+            if (!closed) {
+                // Unterminated: not a string; the position stays on its opening quote.
+                if (!any) {
+                    FPosition = p;
+                    return QString();
+                }
+                break;
+            }
+            value += piece;
+            any = true;
+            p = q;
+        } else if (p <= FSize && c == QLatin1Char('#')) {
+            int q = p + 1;
+            int code = 0;
+            bool got = false;
+            if (!FHexSequence.isEmpty() && QStringView(FText).sliced(q - 1).startsWith(FHexSequence)) {
+                int h = q + int(FHexSequence.size());
+                if (readCode(h, 16, code, true)) {
+                    q = h;
+                    got = true;
+                }
+            } else if (readCode(q, 10, code, true)) {
+                got = true;
+            }
+            if (!got)
+                break;
+            value += QChar(char16_t(code));
+            any = true;
+            p = q;
+        } else {
+            break;
+        }
+    }
+    if (!any) {
+        FPosition = original;
+        return QString();
+    }
+    FPosition = p;
+    FLastPosition = start;
+    return QLatin1Char('\'') + value + QLatin1Char('\'');
+}
+
+QString TvpParser::GetQVString()
+{
+    const int start = FPosition;
+    int depth = 1;
+    bool dq = false, sq = false;
+    int p = start;
+    while (p <= FSize) {
+        const char16_t c = ch(p).unicode();
+        if (!dq && !sq) {
+            if (c == '<' || c == '[')
+                ++depth;
+            else if (c == '>' || c == ']')
+                --depth;
+        }
+        if (c == '"' && !sq)
+            dq = !dq;
+        else if (c == '\'' && !dq)
+            sq = !sq;
+        if (depth == 0)
+            break;
+        ++p;
+    }
+    FPosition = p;
+    return FText.mid(start - 1, p - start);
+}
+
+QString TvpParser::GetXYPosition() const
+{
+    // Line: how many line starts lie before the position; a line's own line feed belongs to it.
+    const auto it = std::lower_bound(FYList.begin(), FYList.end(), FPosition);
+    const int line = int(it - FYList.begin());
+    const int column = FPosition - FYList[size_t(std::max(line, 1) - 1)];
+    return QString::number(line) + QLatin1Char(':') + QString::number(column);
+}
+
+int TvpParser::GetPlainPosition(const QPoint &Point) const
+{
+    if (Point.y() < 1 || Point.y() > int(FYList.size()))
+        return -1;
+    return FYList[size_t(Point.y() - 1)] + Point.x();
+}
+
+} // namespace tarmin::script

@@ -1,0 +1,124 @@
+#pragma once
+#include <QPoint>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <bitset>
+#include <vector>
+
+namespace tarmin::script {
+
+// The 256 single-byte codes that may form identifiers.
+using TvpIdentifierCharset = std::bitset<256>;
+
+// Reads the tokens of script source on demand: the grammar matcher asks at the current
+// position for the kind of token it wants and gets its text, or an empty result with the
+// position unchanged. Positions are 1-based and count UTF-16 code units.
+//
+// A character code above 0xFFFF written as '#' + number or as '\x' + hex digits raises
+// EConvertError (tarmin::Exception); nothing else raises.
+class TvpParser {
+public:
+    TvpParser();
+
+    // Restores the default settings and empties the keyword list (UseY stays).
+    void Clear();
+
+    const QString &Text() const { return FText; }
+    // Sets the source and moves to its start.
+    void SetText(const QString &Value);
+    int Position() const { return FPosition; }
+    void SetPosition(int Value);
+    int Size() const { return FSize; }
+
+    bool CaseSensitive() const { return FCaseSensitive; }
+    void SetCaseSensitive(bool Value) { FCaseSensitive = Value; }
+    const QString &CommentBlock1() const { return FCommentBlock1; }
+    void SetCommentBlock1(const QString &Value);
+    const QString &CommentBlock2() const { return FCommentBlock2; }
+    void SetCommentBlock2(const QString &Value);
+    const QString &CommentLine1() const { return FCommentLine1; }
+    void SetCommentLine1(const QString &Value) { FCommentLine1 = Value; }
+    const QString &CommentLine2() const { return FCommentLine2; }
+    void SetCommentLine2(const QString &Value) { FCommentLine2 = Value; }
+    const QString &HexSequence() const { return FHexSequence; }
+    void SetHexSequence(const QString &Value) { FHexSequence = Value; }
+    const TvpIdentifierCharset &IdentifierCharset() const { return FIdentifierCharset; }
+    void SetIdentifierCharset(const TvpIdentifierCharset &Value) { FIdentifierCharset = Value; }
+    const QString &SkiPChar() const { return FSkiPChar; }
+    void SetSkiPChar(const QString &Value) { FSkiPChar = Value; }
+    bool SkipEOL() const { return FSkipEOL; }
+    void SetSkipEOL(bool Value) { FSkipEOL = Value; }
+    bool SkipSpace() const { return FSkipSpace; }
+    void SetSkipSpace(bool Value) { FSkipSpace = Value; }
+    const QString &StringQuotes() const { return FStringQuotes; }
+    void SetStringQuotes(const QString &Value) { FStringQuotes = Value; }
+    bool SpecStrChar() const { return FSpecStrChar; }
+    void SetSpecStrChar(bool Value) { FSpecStrChar = Value; }
+    bool UseY() const { return FUseY; }
+    void SetUseY(bool Value) { FUseY = Value; }
+
+    // The keywords, sorted ignoring case.
+    QStringList Keywords() const;
+    void AddKeyword(const QString &Keyword);
+
+    // The identifier characters become exactly those of S (each by the low byte of its code).
+    void ConstructCharset(const QString &S);
+    // Skips blanks, continued lines and comments.
+    void SkipSpaces();
+    // True when one or more line ends were consumed.
+    bool GetEOL();
+    // One punctuation character, without skipping blanks.
+    QString GetChar();
+    // A word, keywords included.
+    QString GetWord();
+    // A word that is not a keyword.
+    QString GetIdent();
+    bool IsKeyWord(const QString &S) const;
+    // A number's text, hexadecimal ones with '$' as their prefix.
+    QString GetNumber();
+    // A string's value between single quotes (quotes inside are not doubled).
+    QString GetString();
+    // The text of a host expression up to the '>' that closes it (left unread).
+    QString GetQVString();
+    // "line:column" of the current position.
+    QString GetXYPosition() const;
+    // Position of column X in line Y, or -1.
+    int GetPlainPosition(const QPoint &Point) const;
+
+private:
+    QChar ch(int pos) const { return pos >= 1 && pos <= FSize ? FText.at(pos - 1) : QChar(); }
+    bool isIdentChar(QChar c) const;
+    bool isWordChar(QChar c) const { return c.unicode() >= 127 || isIdentChar(c); }
+    bool lineCommentAt(const QString &opener) const;
+    // Reads '#' + number or the digits of a number in the given base at p; -1 when there is none.
+    bool readCode(int &p, int base, int &code, bool atLeastOne) const;
+    bool readInteger(int &p) const;
+    void rebuildLines();
+
+    bool FCaseSensitive = false;
+    QString FCommentBlock1;
+    QString FCommentBlock11, FCommentBlock12;
+    QString FCommentBlock2;
+    QString FCommentBlock21, FCommentBlock22;
+    QString FCommentLine1;
+    QString FCommentLine2;
+    QString FHexSequence;
+    TvpIdentifierCharset FIdentifierCharset;
+    QStringList FKeywords;
+    QSet<QString> FKeywordsExact;
+    QSet<QString> FKeywordsFolded;
+    int FLastPosition = 1;
+    int FPosition = 1;
+    int FSize = 0;
+    QString FSkiPChar;
+    bool FSkipEOL = true;
+    bool FSkipSpace = true;
+    QString FStringQuotes;
+    QString FText;
+    bool FUseY = true;
+    std::vector<int> FYList{0};
+    bool FSpecStrChar = false;
+};
+
+} // namespace tarmin::script

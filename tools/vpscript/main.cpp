@@ -1,0 +1,61 @@
+// vpscript: developer tool around the script interpreter. `vpscript COMMAND ARGS...`; the
+// commands are the cmd_*.cpp files of this folder.
+#include "common/exception.h"
+#include "script/vp_grammar.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+#include <cstdio>
+#include <cstring>
+
+#define VPSCRIPT_COMMAND(name)                        \
+    int vpscript_##name(const QStringList &args); \
+    extern const char vpscript_##name##_usage[];
+#include "vpscript_commands.inc"
+#undef VPSCRIPT_COMMAND
+
+namespace {
+
+struct Command {
+    const char *name;
+    int (*run)(const QStringList &args);
+    const char *usage;
+};
+
+const Command commands[] = {
+#define VPSCRIPT_COMMAND(name) {#name, vpscript_##name, vpscript_##name##_usage},
+#include "vpscript_commands.inc"
+#undef VPSCRIPT_COMMAND
+};
+
+int usage()
+{
+    std::fputs("usage: vpscript COMMAND ARGS...\n", stderr);
+    for (const Command &c : commands)
+        std::fprintf(stderr, "  vpscript %s %s\n", c.name, c.usage);
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    tarmin::script::vpRegisterBuiltinLanguages();
+    QStringList args = app.arguments();
+    args.removeFirst();
+    if (args.isEmpty())
+        return usage();
+    const QString name = args.takeFirst();
+    for (const Command &c : commands) {
+        if (name != QLatin1String(c.name))
+            continue;
+        try {
+            return c.run(args);
+        } catch (const tarmin::Exception &e) {
+            std::fprintf(stderr, "%s\n", e.message().toUtf8().constData());
+            return 2;
+        }
+    }
+    return usage();
+}
