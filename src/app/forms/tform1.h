@@ -1,0 +1,137 @@
+#pragma once
+// "Конфигуратор TARMIN": the main window. It owns the model of one installation (MainModel),
+// the one link object and the device session (poll, lamps, reset), and hosts the commands.
+//
+// Every command has one QAction, shared by its tool button or button and its menu item.
+// A command whose handler is not in the program yet stays disabled; wiring one means
+// connecting its action's triggered() and enabling it.
+#include "link/progress.h"
+
+#include <QMainWindow>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QTabWidget;
+class QTableWidget;
+class QTextEdit;
+class QTimer;
+class QToolButton;
+class QTreeWidget;
+
+namespace tarmin {
+
+struct TSprintM;
+class DeviceSession;
+class Lamp;
+class MainModel;
+
+// The link's block transfers advance ProgressBar1 through this.
+class ProgressBarAdapter : public LinkProgress {
+public:
+    explicit ProgressBarAdapter(QProgressBar *bar) : bar_(bar) {}
+    void setMaximum(int maximum) override;
+    void setPosition(int position) override;
+    void step() override;
+
+private:
+    QProgressBar *bar_;
+};
+
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TForm1(QWidget *parent = nullptr);
+    ~TForm1() override;
+
+    MainModel &model() { return *model_; }
+    TSprintM &link() { return *link_; }
+    DeviceSession &session() { return *session_; }
+    LinkProgress &progress() { return progress_; }
+
+    // Connect on demand, the first step of every command that needs the device: when not
+    // connected, shows the connection dialog; when that connects, starts the poll and shows the
+    // connection. Returns whether the link is connected, i.e. whether the command goes on.
+    bool connectOnDemand();
+    // Runs fn once no request holds the link (now, or re-posted a little later; the window
+    // stays responsive meanwhile). Commands that talk to the device start through this.
+    void whenLinkFree(std::function<void()> fn);
+
+    // The command-line mode, run once by Timer2 shortly after start.
+    void setCommandLineMode(std::function<void()> mode) { commandLineMode_ = std::move(mode); }
+
+    // Controls, by the names the program's documentation uses.
+    QTabWidget *PageControl1;
+    QWidget *TabSheet1;      // "Данные устройства и управление"
+    QWidget *LogsPage;       // "Журналы"
+    QTabWidget *LogsPages;   // its two pages
+    QWidget *TabSheet2;      // "Журнал событий"
+    QWidget *TabSheet4;      // "Журнал неисправностей"
+    QTreeWidget *TreeView1;
+    QTableWidget *StringGrid1;
+    QTextEdit *RichEdit1;
+    QPushButton *Button1;    // "Сохранить"
+    QPushButton *Button2;    // "Редактирование конфигурации"
+    QPushButton *Button3;    // "Настройка модулей"
+    QPushButton *Button4;    // "Загрузка логики"
+    QPushButton *Button5;    // "Дата и время"
+    QPushButton *Button6;    // "Сброс"
+    Lamp *Shape1, *Shape2, *Shape3, *Shape4; // front panel
+    Lamp *Shape5;            // connection
+    QProgressBar *ProgressBar1;
+    QTimer *Timer2;
+    QToolButton *ToolButton1, *ToolButton2, *ToolButton3, *ToolButton4, *ToolButton5, *ToolButton6,
+        *ToolButton7, *ToolButton8, *ToolButton13, *ToolButton14, *ToolButton16, *ToolButton17,
+        *ToolButton19, *ToolButton21;
+
+    // Commands.
+    QAction *actOpenProject;       // ToolButton8, "Открыть..."
+    QAction *actSaveProject;       // ToolButton7, "Сохранить..."
+    QAction *actImport;            // ToolButton2, "Импорт конфигурации"
+    QAction *actLoadConfig;        // ToolButton1, "Загрузить конфигурацию"
+    QAction *actWriteConfig;       // ToolButton3, "Записать конфигурацию"
+    QAction *actEditConfig;        // Button2, "Редактировать конфигурацию"
+    QAction *actClock;             // Button5, "Установить дату и время"
+    QAction *actModules;           // Button3, "Настройка модулей"
+    QAction *actConnection;        // ToolButton5, "Настройка соединения"
+    QAction *actLogicDownload;     // Button4
+    QAction *actCanReport;         // ToolButton19
+    QAction *actTruthTable;        // ToolButton21
+    QAction *actLoadEvents;        // ToolButton4
+    QAction *actEventsFromFile;    // ToolButton13
+    QAction *actSaveEvents;        // ToolButton14
+    QAction *actLoadFaults;        // ToolButton6
+    QAction *actFaultsFromFile;    // ToolButton16
+    QAction *actSaveFaults;        // ToolButton17
+    QAction *actHelp;              // "Справка" (no action)
+    QAction *actAbout;             // "О программе"
+
+public slots:
+    void FormCreate();
+    void ToolButton5Click();
+    void Timer1Timer();
+    void Timer2Timer();
+    void Button6Click();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildWindow();
+    void showSession();
+    bool runConnectionDialog();
+    void closeWhenIdle();
+
+    std::unique_ptr<MainModel> model_;
+    std::unique_ptr<TSprintM> link_;
+    std::unique_ptr<DeviceSession> session_;
+    ProgressBarAdapter progress_;
+    std::function<void()> commandLineMode_;
+    bool closePending_ = false;
+};
+
+} // namespace tarmin
