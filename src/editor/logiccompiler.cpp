@@ -41,13 +41,23 @@ LogicDesign::LogicDesign(std::span<const sLogicBlock> blocks)
         e.last = i;
     }
     int counted = 0;
+    lastOfFirst_.assign(size_t(n), -1);
+    funcIndexOfFirst_.assign(size_t(n), 0);
     for (int i = 0; i < n; ++i) {
         Entry &e = byId_[blocks[size_t(i)].ID];
+        lastOfFirst_[size_t(e.first)] = e.last;
         if (blocks[size_t(e.first)].Number == 0)
             continue;
         ++counted;
         if (e.funcIndex == 0)
-            e.funcIndex = counted;
+            e.funcIndex = funcIndexOfFirst_[size_t(e.first)] = counted;
+    }
+    inputRefs_.resize(size_t(n));
+    for (int i = 0; i < n; ++i) {
+        std::vector<int> &refs = inputRefs_[size_t(i)];
+        refs.reserve(size_t(inputs_[size_t(i)].size()));
+        for (const QString &x : inputs_[size_t(i)])
+            refs.push_back(firstOf(x));
     }
 }
 
@@ -94,59 +104,46 @@ bool LogicCompiler::fail(LogicFault fault, const QString &subject)
     return false;
 }
 
-bool LogicCompiler::fileOnLevel(int level, const QString &id, int &blockIndex, bool &added)
-{
-    blockIndex = design_.firstOf(id);
-    added = false;
-    // An identifier's level is that of its first block, so it is on its level's list
-    // exactly when it was filed during this compile.
-    if (placedStamp_[size_t(blockIndex)] == stamp_)
-        return true;
-    int &count = levels_->levelCounts[size_t(level)];
-    if (count >= kMaxLevelEntries)
-        return fail(LogicFault::LevelFull, id);
-    levels_->ranges[size_t(level)].List[size_t(count)] = id;
-    ++count;
-    placedStamp_[size_t(blockIndex)] = stamp_;
-    added = true;
-    return true;
-}
-
 bool LogicCompiler::placeBlockLevels(const QString &id)
 {
-    static const QStringList none;
     struct Frame {
-        const QStringList *inputs;
+        int block;      // whose inputs are being filed; -1 none
         qsizetype next;
     };
     // Depth-first, each input's own inputs filed before the next input; iterative so that a
     // deep design cannot exhaust the stack. Placement reads the last block of an identifier.
     std::vector<Frame> stack;
-    const int root = design_.lastOf(id);
-    stack.push_back({root < 0 ? &none : &design_.inputsOf(root), 0});
+    stack.push_back({design_.lastOf(id), 0});
     while (!stack.empty()) {
         Frame &f = stack.back();
-        if (f.next >= f.inputs->size()) {
+        if (f.block < 0 || f.next >= qsizetype(design_.inputRefsOf(f.block).size())) {
             stack.pop_back();
             continue;
         }
-        const QString &x = (*f.inputs)[f.next++];
-        const int level = design_.blockNumberOf(x);
-        if (level >= kLevelCount)
-            return fail(LogicFault::BadLevel, x);
-        int blockIndex = 0;
-        bool added = false;
-        if (!fileOnLevel(level, x, blockIndex, added))
-            return false;
-        if (added)
-            stack.push_back({&design_.inputsOf(design_.lastOf(x)), 0});
+        const qsizetype k = f.next++;
+        const int ref = design_.inputRefsOf(f.block)[size_t(k)];
+        if (ref < 0 || design_.block(ref).Number >= kLevelCount)
+            return fail(LogicFault::BadLevel, design_.inputsOf(f.block)[k]);
+        // An identifier's level is that of its first block, so it is on its level's list
+        // exactly when it was filed during this compile.
+        if (placedStamp_[size_t(ref)] == stamp_)
+            continue;
+        const int level = design_.block(ref).Number;
+        int &count = levels_->levelCounts[size_t(level)];
+        if (count >= kMaxLevelEntries)
+            return fail(LogicFault::LevelFull, design_.block(ref).ID);
+        levels_->ranges[size_t(level)].List[size_t(count)] = design_.block(ref).ID;
+        ++count;
+        levelBlocks_[size_t(level)].push_back(ref);
+        placedStamp_[size_t(ref)] = stamp_;
+        stack.push_back({design_.lastOfFirst(ref), 0});
     }
     return true;
 }
 
-bool LogicCompiler::functionNumber(const QString &id, bool kind1, int &number)
+bool LogicCompiler::functionNumber(int first, bool kind1, int &number)
 {
-    const int f = design_.funcIndexOf(id);
+    const int f = design_.funcIndexOfFirst(first);
     if (!kind1) {
         number = f;
         return true;
@@ -158,15 +155,15 @@ bool LogicCompiler::functionNumber(const QString &id, bool kind1, int &number)
         }
     }
     if (int(localFunctions_.size()) >= kLocalFunctionTable)
-        return fail(LogicFault::LocalTableFull, id);
+        return fail(LogicFault::LocalTableFull, design_.block(first).ID);
     localFunctions_.push_back(f);
     number = int(localFunctions_.size());
     return true;
 }
 
-bool LogicCompiler::operandOf(const QString &input, bool kind1, QString &text)
+bool LogicCompiler::operandOf(const QString &input, int ref, bool kind1, QString &text)
 {
-    const int level = design_.blockNumberOf(input);
+    const int level = ref < 0 ? kNoLevel : design_.block(ref).Number;
     if (level == 0) {
         text = input;
         return true;
@@ -182,25 +179,26 @@ bool LogicCompiler::operandOf(const QString &input, bool kind1, QString &text)
         return true;
     }
     int n = 0;
-    if (!functionNumber(input, kind1, n))
+    if (!functionNumber(ref, kind1, n))
         return false;
     text = QStringLiteral("FUNC") + QString::number(n);
     return true;
 }
 
-bool LogicCompiler::emitComputed(const QString &id, bool kind1, QStringList &lines)
+bool LogicCompiler::emitComputed(int b, bool kind1, QStringList &lines)
 {
-    const int b = design_.firstOf(id);
+    const QString &id = design_.block(b).ID;
     const QStringList &in = design_.inputsOf(b);
+    const std::vector<int> &refs = design_.inputRefsOf(b);
     const QChar op = id.isEmpty() ? QChar() : id[0];
     QString operand;
     if (op == u'U') {
         if (in.size() != 2)
             return true;
-        if (!operandOf(in[0], kind1, operand))
+        if (!operandOf(in[0], refs[0], kind1, operand))
             return false;
         lines << QStringLiteral("RED ") + operand << QStringLiteral("SAV ") + id + QStringLiteral("_T");
-        if (!operandOf(in[1], kind1, operand))
+        if (!operandOf(in[1], refs[1], kind1, operand))
             return false;
         lines << QStringLiteral("RED ") + operand << QStringLiteral("SAV ") + id + QStringLiteral("_M");
         return true;
@@ -209,7 +207,7 @@ bool LogicCompiler::emitComputed(const QString &id, bool kind1, QStringList &lin
         if (in.size() != 1)
             return true;
         const QString timer = u'U' + id.mid(1);
-        if (!operandOf(in[0], kind1, operand))
+        if (!operandOf(in[0], refs[0], kind1, operand))
             return false;
         lines << QStringLiteral("RED ") + operand << QStringLiteral("SAV ") + timer + QStringLiteral("_T")
               << QStringLiteral("ST1") << QStringLiteral("SAV ") + timer + QStringLiteral("_M");
@@ -220,15 +218,15 @@ bool LogicCompiler::emitComputed(const QString &id, bool kind1, QStringList &lin
     const bool isOr = op == u'O';
     lines << (isOr ? QStringLiteral("ST0") : QStringLiteral("ST1"));
     const QString mnemonic = isOr ? QStringLiteral("ORL ") : QStringLiteral("AND ");
-    for (const QString &x : in) {
-        if (!operandOf(x, kind1, operand))
+    for (qsizetype k = 0; k < in.size(); ++k) {
+        if (!operandOf(in[k], refs[size_t(k)], kind1, operand))
             return false;
         lines << mnemonic + operand;
     }
     if (design_.block(b).Inversion != 0)
         lines << QStringLiteral("NOT");
     int n = 0;
-    if (!functionNumber(id, kind1, n))
+    if (!functionNumber(b, kind1, n))
         return false;
     lines << QStringLiteral("SAV FUNC") + QString::number(n);
     return true;
@@ -256,8 +254,12 @@ bool LogicCompiler::encode(const QStringList &lines, bool kind1, NodeProgram &ou
         code[at] = uint8_t(w.word & 0xFF);
         code[at + 1] = uint8_t(w.word >> 8);
         at += 2;
-        out.listing << line + QStringLiteral(",0x") + QStringLiteral("%1").arg(w.word, 4, 16, QChar(u'0')).toUpper()
-                           + u',' + QString::number(w.word);
+        static const char16_t hex[] = u"0123456789ABCDEF";
+        const char16_t digits[4] = {hex[w.word >> 12], hex[(w.word >> 8) & 0xF], hex[(w.word >> 4) & 0xF], hex[w.word & 0xF]};
+        QString text;
+        text.reserve(line.size() + 12);
+        text.append(line).append(QLatin1String(",0x")).append(QStringView(digits, 4)).append(u',').append(QString::number(w.word));
+        out.listing << text;
         if ((i + 1) % kWordsPerGroup == 0) {
             const size_t groupStart = at - 2 * kWordsPerGroup;
             storeCrcImageOrder(code + at, Crc16(code + groupStart, 2 * kWordsPerGroup));
@@ -301,6 +303,7 @@ bool LogicCompiler::compileNode(int record, NodeProgram &out)
         for (int k = 0; k < count; ++k)
             levels_->ranges[size_t(l)].List[size_t(k)].clear();
         count = 0;
+        levelBlocks_[size_t(l)].clear();
     }
     localFunctions_.clear();
     for (int s : usedSlots)
@@ -309,11 +312,10 @@ bool LogicCompiler::compileNode(int record, NodeProgram &out)
 
     // 3. The computed blocks, level by level; level 0 holds the sources.
     for (int l = 1; l < kLevelCount; ++l) {
-        const int count = levels_->levelCounts[size_t(l)];
-        if (count == 0)
+        if (levelBlocks_[size_t(l)].empty())
             break;
-        for (int k = 0; k < count; ++k)
-            if (!emitComputed(levels_->ranges[size_t(l)].List[size_t(k)], kind1, lines))
+        for (int b : levelBlocks_[size_t(l)])
+            if (!emitComputed(b, kind1, lines))
                 return false;
     }
 
@@ -328,7 +330,7 @@ bool LogicCompiler::compileNode(int record, NodeProgram &out)
         if (in.isEmpty())
             return fail(LogicFault::NoInputs, o.identifier);
         QString operand;
-        if (!operandOf(in[0], kind1, operand))
+        if (!operandOf(in[0], design_.inputRefsOf(b)[0], kind1, operand))
             return false;
         const bool p = o.identifier.contains(u"OUT_P");
         lines << QStringLiteral("RED ") + operand

@@ -56,6 +56,11 @@ public:
     int funcIndexOf(const QString &id) const;
     // The block's input list, split.
     const QStringList &inputsOf(int i) const { return inputs_[size_t(i)]; }
+    // For each input of block i, the index of the first block with that identifier, or -1.
+    const std::vector<int> &inputRefsOf(int i) const { return inputRefs_[size_t(i)]; }
+    // The same lookups by the index of an identifier's first block.
+    int lastOfFirst(int first) const { return lastOfFirst_[size_t(first)]; }
+    int funcIndexOfFirst(int first) const { return funcIndexOfFirst_[size_t(first)]; }
 
 private:
     struct Entry {
@@ -66,6 +71,9 @@ private:
     std::span<const sLogicBlock> blocks_;
     QHash<QString, Entry> byId_;
     std::vector<QStringList> inputs_;
+    std::vector<std::vector<int>> inputRefs_;
+    std::vector<int> lastOfFirst_;
+    std::vector<int> funcIndexOfFirst_;
 };
 
 // What one block's compile gives.
@@ -96,10 +104,9 @@ public:
 private:
     bool fail(LogicFault fault, const QString &subject);
     bool placeBlockLevels(const QString &id);
-    bool fileOnLevel(int level, const QString &id, int &blockIndex, bool &added);
-    bool operandOf(const QString &input, bool kind1, QString &text);
-    bool functionNumber(const QString &id, bool kind1, int &number);
-    bool emitComputed(const QString &id, bool kind1, QStringList &lines);
+    bool operandOf(const QString &input, int ref, bool kind1, QString &text);
+    bool functionNumber(int first, bool kind1, int &number);
+    bool emitComputed(int first, bool kind1, QStringList &lines);
     bool encode(const QStringList &lines, bool kind1, NodeProgram &out);
 
     const NodeArray &nodes_;
@@ -108,8 +115,9 @@ private:
     std::unique_ptr<LevelLists> ownLevels_;
     LevelLists *levels_;
     // Placement state of the current compile: the compile stamp at which each block's
-    // identifier was filed (by the index of its first block).
+    // identifier was filed (by the index of its first block), and the levels' blocks.
     std::vector<unsigned> placedStamp_;
+    std::array<std::vector<int>, kLevelCount> levelBlocks_;
     unsigned stamp_ = 0;
     std::vector<int> localFunctions_;
     LogicFault fault_ = LogicFault::None;
