@@ -5,6 +5,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -182,23 +184,30 @@ bool IniText::find(const QString &section, const QString &ident, QString *value)
 QStringList IniText::sectionKeys(const QString &section) const
 {
     QStringList keys;
+    QSet<QString> seen;
     qsizetype end = 0;
     const qsizetype header = sectionHeader(section, &end);
     QString key;
     for (qsizetype i = header + 1; header >= 0 && i < end; ++i)
-        if (parseKey(lines_[i], &key, nullptr) && !keys.contains(key, Qt::CaseInsensitive))
+        if (parseKey(lines_[i], &key, nullptr) && !seen.contains(key.toCaseFolded())) {
+            seen.insert(key.toCaseFolded());
             keys << key;
+        }
     return keys;
 }
 
 QStringList IniText::sectionValues(const QString &section) const
 {
     QStringList out;
-    for (const QString &key : sectionKeys(section)) {
-        QString v;
-        find(section, key, &v);
-        out << key + u'=' + v;
-    }
+    QSet<QString> seen;
+    qsizetype end = 0;
+    const qsizetype header = sectionHeader(section, &end);
+    QString key, value;
+    for (qsizetype i = header + 1; header >= 0 && i < end; ++i)
+        if (parseKey(lines_[i], &key, &value) && !seen.contains(key.toCaseFolded())) {
+            seen.insert(key.toCaseFolded());
+            out << key + u'=' + value;
+        }
     return out;
 }
 
@@ -299,11 +308,30 @@ void CustomIniFile::readStrings(const QString &section, QStringList &list, bool 
 {
     // A hostile Count must not make us build millions of empty lines.
     constexpr int32_t kMaxLines = 1 << 20;
-    const int32_t count = std::min(readInteger(section, QStringLiteral("Count"), 0), kMaxLines);
+    int32_t count = 0;
+    QHash<int32_t, QString> items; // the section read once, not once per line
+    const QString prefix = QStringLiteral("Items");
+    for (const QString &line : readSectionValues(section)) {
+        const qsizetype eq = line.indexOf(u'=');
+        const QStringView key = QStringView(line).left(eq);
+        if (key.compare(u"Count", Qt::CaseInsensitive) == 0) {
+            count = strToIntDef(QStringView(line).mid(eq + 1), 0);
+        } else if (key.startsWith(prefix, Qt::CaseInsensitive)) {
+            // "Items" + the index in decimal without leading zeros, as writeStrings names them.
+            const QStringView digits = key.mid(prefix.size());
+            bool ok = !digits.isEmpty() && (digits.size() == 1 || digits.front() != u'0');
+            for (QChar c : digits)
+                ok = ok && c >= u'0' && c <= u'9';
+            const int32_t index = ok ? strToIntDef(digits, -1) : -1;
+            if (index >= 0)
+                items.insert(index, line.mid(eq + 1));
+        }
+    }
+    count = std::min(count, kMaxLines);
     if (clear)
         list.clear();
     for (int32_t i = 0; i < count; ++i)
-        list << readString(section, QStringLiteral("Items") + QString::number(i), QString());
+        list << items.value(i);
 }
 
 // Files

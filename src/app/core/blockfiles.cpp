@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 namespace tarmin {
 namespace {
@@ -221,6 +222,17 @@ BlockVersions parseVersions(const QByteArray &fileBytes)
         return fromCp1251(part);
     };
     return BlockVersions{field(0, 4), field(4, 4), field(8, 16)};
+}
+
+bool writeParamFile(const QString &folder, const ParamFile &param)
+{
+    if (folder.isEmpty())
+        return false;
+    QSaveFile f(QDir(folder).filePath(paramFileName(param.generation())));
+    const QByteArray bytes = param.toByteArray();
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        return false;
+    return f.commit();
 }
 
 std::optional<QByteArray> readFileHead(const QString &path, qsizetype limit)

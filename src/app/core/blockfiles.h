@@ -93,6 +93,10 @@ struct BlockVersions {
 };
 BlockVersions parseVersions(const QByteArray &fileBytes);
 
+// Replaces the parameter file of its generation in `folder` through a temporary file on the
+// same drive, renamed over the old one, so that a failure never leaves half a file.
+bool writeParamFile(const QString &folder, const ParamFile &param);
+
 // Reads at most `limit` bytes of a file; nullopt when it cannot be opened or read.
 std::optional<QByteArray> readFileHead(const QString &path, qsizetype limit);
 

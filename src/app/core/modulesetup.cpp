@@ -4,7 +4,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 #include <stdexcept>
 
@@ -21,18 +20,6 @@ QString withTrailingSlash(const QString &folder)
 }
 
 bool makeFolder(const QString &path) { return QDir(path).exists() || QDir().mkdir(path); }
-
-// Replaces a file through a temporary file beside it, so that a failure (a drive pulled out
-// half-way) leaves the old file whole.
-bool replaceFile(const QString &path, const QByteArray &bytes)
-{
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    if (f.write(bytes) != bytes.size())
-        return false;
-    return f.commit();
-}
 
 } // namespace
 
@@ -185,7 +172,7 @@ void ModuleSetup::writeParam()
 {
     param_.applyFamilySettings(view_.compatibilityChecked, bitRateOfItem(view_.bitRateItem));
     param_.seal();
-    if (!replaceFile(QDir(deviceFolder_).filePath(paramFileName(generation_)), param_.toByteArray()))
+    if (!writeParamFile(deviceFolder_, param_))
         showError(QStringLiteral("Ошибка при сохранении файла"));
     hasData_ = false;
     clearTexts(false);
