@@ -1,0 +1,90 @@
+#pragma once
+// A thin XML document layer for the device catalogue and the design-system export: load a
+// file, walk nodes by index, read attributes as values that may be null. Attribute values
+// convert the way the configurator has always treated them: converting a null value, or text
+// that is no number, throws XmlConversionError with the conversion's own message.
+#include <QDomDocument>
+#include <QDomNode>
+#include <QString>
+
+#include <cstdint>
+#include <stdexcept>
+
+namespace tarmin {
+
+class XmlConversionError : public std::runtime_error {
+public:
+    explicit XmlConversionError(const QString &message)
+        : std::runtime_error(message.toStdString()), message_(message)
+    {
+    }
+    const QString &message() const { return message_; }
+
+private:
+    QString message_;
+};
+
+// An attribute's value: null when the attribute is absent (an empty attribute is empty text,
+// not null).
+class XmlValue {
+public:
+    XmlValue() = default;
+    explicit XmlValue(const QString &text) : text_(text), null_(false) {}
+
+    bool isNull() const { return null_; }
+    // The text; throws for a null value.
+    QString toText() const;
+    // Decimal integer with optional sign and surrounding blanks; throws for null, for text
+    // that is no number and for a number outside the type's range.
+    int32_t toInt32() const;
+    uint8_t toUInt8() const;
+
+private:
+    QString text_;
+    bool null_ = true;
+};
+
+// A node of a loaded document; a default-made node is null. Children count every node the
+// document keeps (elements, comments, processing instructions, text that is not blank).
+class XmlNode {
+public:
+    XmlNode() = default;
+    explicit XmlNode(const QDomNode &node) : node_(node) {}
+
+    bool isNull() const { return node_.isNull(); }
+    // Element name, or "#comment", "#text", "#cdata-section" and the target of a processing
+    // instruction for other nodes.
+    QString name() const;
+    int childCount() const;
+    // Null when the index is out of range.
+    XmlNode child(int index) const;
+    bool hasAttribute(const QString &name) const;
+    XmlValue attribute(const QString &name) const;
+
+private:
+    QDomNode node_;
+};
+
+class XmlDocument {
+public:
+    // Parses the file; false when it cannot be read or is not well-formed, and the document is
+    // then empty. A declared single-byte Cyrillic encoding (windows-1251) is honoured.
+    bool load(const QString &path);
+    // Parses bytes as they would stand in a file.
+    bool loadBytes(const QByteArray &bytes);
+    // The root element; null when nothing is loaded.
+    XmlNode documentElement() const;
+    // The first top-level node (root element, comment, processing instruction) of that name.
+    XmlNode findTopLevel(const QString &name) const;
+    // Releases the document.
+    void close();
+    bool isLoaded() const { return !doc_.documentElement().isNull(); }
+    // Where the last load failed (empty after a good load).
+    const QString &errorText() const { return error_; }
+
+private:
+    QDomDocument doc_;
+    QString error_;
+};
+
+} // namespace tarmin
