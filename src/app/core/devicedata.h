@@ -7,7 +7,6 @@ namespace tarmin {
 
 constexpr int kStatusTableCount = 4;
 constexpr int kStatusTableSize = 127; // index = CAN address - 1
-constexpr int kLogicImageSize = 131072;
 
 // Table 0: state bits (bit 0 the block, bits 2 and 3 the two inputs an address serves);
 // table 1: the type each block reports on the bus; table 2: 1 where the bus type differs from
