@@ -7,21 +7,18 @@
 #include <QDomNode>
 #include <QString>
 
+#include "common/exception.h"
+
 #include <cstdint>
-#include <stdexcept>
 
 namespace tarmin {
 
-class XmlConversionError : public std::runtime_error {
+class XmlConversionError : public Exception {
 public:
     explicit XmlConversionError(const QString &message)
-        : std::runtime_error(message.toStdString()), message_(message)
+        : Exception(message, QStringLiteral("EVariantTypeCastError"))
     {
     }
-    const QString &message() const { return message_; }
-
-private:
-    QString message_;
 };
 
 // An attribute's value: null when the attribute is absent (an empty attribute is empty text,

@@ -3,6 +3,7 @@
 #include "common/messages.h"
 #include "common/paths.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 
 namespace tarmin {
@@ -47,7 +48,7 @@ void fillCatalogueRow(const XmlNode &p, sNodeSetting &row)
 }
 
 // Appends a row per "Parameter" child of `holder` after the first `count` rows.
-int appendParameterRows(const XmlNode &holder, ParamRows &rows, int count)
+int appendParameterRows(const XmlNode &holder, std::array<sNodeSetting, kParamRows> &rows, int count)
 {
     for (int i = 0; i < holder.childCount() && count < kParamRows; ++i) {
         const XmlNode p = holder.child(i);
@@ -70,6 +71,8 @@ sNodeSetting fixedRow(const QString &access, const QString &valueType, const QSt
     return r;
 }
 
+bool answersOnBus(uint8_t linkState) { return linkState == 1 || linkState == 2; }
+
 QString hex2(uint8_t v) { return QStringLiteral("%1").arg(v, 2, 16, QLatin1Char('0')).toUpper(); }
 
 } // namespace
@@ -90,16 +93,28 @@ void DeviceCatalogue::reportUnreadable()
 
 bool DeviceCatalogue::load()
 {
-    if (!QFileInfo(path_).isFile()) {
+    const QFileInfo info(path_);
+    if (!info.isFile()) {
         reportMissing();
         doc_.close();
+        loadedStamp_.clear();
         return false;
     }
+    // A decode looks up every address; the file is parsed again only when it has changed
+    // since the document in hand was parsed.
+    const QString stamp = QStringLiteral("%1|%2|%3")
+                              .arg(info.absoluteFilePath())
+                              .arg(info.size())
+                              .arg(info.lastModified().toMSecsSinceEpoch());
+    if (doc_.isLoaded() && stamp == loadedStamp_)
+        return true;
+    loadedStamp_.clear();
     if (!doc_.load(path_)) {
         reportUnreadable();
         doc_.close();
         return false;
     }
+    loadedStamp_ = stamp;
     return true;
 }
 
@@ -146,13 +161,14 @@ bool DeviceCatalogue::FindFaultText(const QString &code, sDDFError &result)
     return false;
 }
 
-int ListBlockParameters(DeviceCatalogue &catalogue, const NodeArray &nodes, const StatusTables &tables,
-                        uint8_t typeCode, int canAddress, bool byBusType, ParamRows &rows, uint8_t &rowCount)
+int ListBlockParameters(DeviceCatalogue &catalogue, MainModel &model, uint8_t typeCode, int canAddress,
+                        bool byBusType)
 {
-    rowCount = 0;
+    model.paramRowCount = 0;
     if (canAddress < 1 || canAddress > kNodeCount)
         return 0;
-    const sNode &b = nodes[size_t(canAddress - 1)];
+    const sNode &b = model.nodes[size_t(canAddress - 1)];
+    auto &rows = model.paramRows;
 
     sDDFdevice type;
     const bool known = catalogue.FindDeviceType(typeCode, type);
@@ -161,7 +177,7 @@ int ListBlockParameters(DeviceCatalogue &catalogue, const NodeArray &nodes, cons
                          : known    ? type.name_ru
                                     : QStringLiteral("Неопределеный (0x") + undefinedCode;
     const QString typeText = known ? type.name_ru : QStringLiteral("Неопределенный (0x") + undefinedCode;
-    const bool linked = answersOnBus(tables[3][size_t(canAddress - 1)]) && (b.typeConflict == 0 || byBusType);
+    const bool linked = answersOnBus(model.statusTables[3][size_t(canAddress - 1)]) && (b.typeConflict == 0 || byBusType);
 
     rows[0] = fixedRow(QStringLiteral("RW"), QStringLiteral("STRING"), QStringLiteral("Имя блока"), name,
                        QStringLiteral("Символьное имя блока устройства"));
@@ -185,17 +201,18 @@ int ListBlockParameters(DeviceCatalogue &catalogue, const NodeArray &nodes, cons
     const XmlNode d = findDevice(root, typeCode);
     if (!d.isNull())
         count = appendParameterRows(d, rows, count);
-    rowCount = uint8_t(count);
+    model.paramRowCount = uint8_t(count);
     return count;
 }
 
-int ListSignalParameters(DeviceCatalogue &catalogue, const NodeArray &nodes, int canAddress, bool byBusType,
-                         bool output, int slot, ParamRows &rows, uint8_t &rowCount)
+int ListSignalParameters(DeviceCatalogue &catalogue, MainModel &model, int canAddress, bool byBusType, bool output,
+                         int slot)
 {
-    rowCount = 0;
+    model.paramRowCount = 0;
     if (canAddress < 1 || canAddress > kNodeCount || slot < 0 || slot >= (output ? kOutputSlots : kInputSlots))
         return 0;
-    const sNode &b = nodes[size_t(canAddress - 1)];
+    const sNode &b = model.nodes[size_t(canAddress - 1)];
+    auto &rows = model.paramRows;
     const uint8_t typeCode = byBusType ? b.busType : b.typeCode;
     const QString &signalName = output ? b.outputs[size_t(slot)].name : b.inputs[size_t(slot)].name;
 
@@ -219,7 +236,7 @@ int ListSignalParameters(DeviceCatalogue &catalogue, const NodeArray &nodes, int
             }
         }
     }
-    rowCount = uint8_t(count);
+    model.paramRowCount = uint8_t(count);
     return count;
 }
 

@@ -1,12 +1,12 @@
 #pragma once
 // The device catalogue: the XML file beside the program that names every block type with its
 // signal counts, the parameters of blocks, signals and the control unit, and the fault texts.
-// Every block-type and fault lookup parses the file anew, so that a lookup always sees the
-// file as it stands; the parameter listings read the document the last lookup left loaded.
+// Every block-type and fault lookup sees the file as it stands (it is parsed again whenever it
+// has changed); the parameter listings read the document the last lookup left loaded.
 //
 // A matched element that lacks an attribute the lookups read throws XmlConversionError
 // (common/xmldom.h); the command that runs the lookup shows its message.
-#include "app/core/devicedata.h"
+#include "app/core/mainmodel.h"
 #include "app/model/nodes.h"
 #include "common/xmldom.h"
 
@@ -16,8 +16,6 @@
 #include <cstdint>
 
 namespace tarmin {
-
-using ParamRows = std::array<sNodeSetting, kParamRows>;
 
 inline QString catalogueFileName() { return QStringLiteral("kestrin_devs.xml"); }
 
@@ -40,7 +38,11 @@ public:
 
     // The document as the last lookup left it (null root when none is loaded).
     const XmlDocument &document() const { return doc_; }
-    void close() { doc_.close(); }
+    void close()
+    {
+        doc_.close();
+        loadedStamp_.clear();
+    }
 
     // Reports the failures of the catalogue ("Error" caption, error icon).
     static void reportMissing();
@@ -51,18 +53,20 @@ private:
 
     QString path_;
     XmlDocument doc_;
+    QString loadedStamp_; // path, size and time of the file the document was parsed from
 };
 
-// The grid's four fixed rows of a block followed by the catalogue's rows for the type, at most
-// kParamRows in all. `typeCode` is the block's bus type when `byBusType`, else its configured
-// type. Returns the number of rows, also stored in `rowCount`; 0 after the catalogue's message
-// when no catalogue is loaded.
-int ListBlockParameters(DeviceCatalogue &catalogue, const NodeArray &nodes, const StatusTables &tables,
-                        uint8_t typeCode, int canAddress, bool byBusType, ParamRows &rows, uint8_t &rowCount);
+// Fills the model's paramRows with the grid's four fixed rows of the block at `canAddress`
+// followed by the catalogue's rows for the type (kParamRows in all at most; the rest are
+// dropped). `typeCode` is the block's bus type when `byBusType`, else its configured type.
+// Returns the number of rows, also stored in paramRowCount; 0 after the catalogue's message
+// when no catalogue could be loaded.
+int ListBlockParameters(DeviceCatalogue &catalogue, MainModel &model, uint8_t typeCode, int canAddress,
+                        bool byBusType);
 
 // The signal's fixed row followed by the catalogue's rows of the first "input" (or "output")
-// whose "number" is slot + 1. Reads the document the last lookup left loaded.
-int ListSignalParameters(DeviceCatalogue &catalogue, const NodeArray &nodes, int canAddress, bool byBusType,
-                         bool output, int slot, ParamRows &rows, uint8_t &rowCount);
+// whose "number" is slot + 1 (slot 0-based). Reads the document the last lookup left loaded.
+int ListSignalParameters(DeviceCatalogue &catalogue, MainModel &model, int canAddress, bool byBusType, bool output,
+                         int slot);
 
 } // namespace tarmin

@@ -1,7 +1,7 @@
 #include "app/core/configdecode.h"
 
-#include "app/core/projectfile.h"
 #include "common/cp1251.h"
+#include "link/requests.h"
 #include "common/messages.h"
 
 #include <QCoreApplication>
@@ -12,6 +12,42 @@
 #include <vector>
 
 namespace tarmin {
+
+void presetStatusTables(StatusTables &t)
+{
+    t[0].fill(0);
+    t[1].fill(0xFF);
+    t[2].fill(2);
+    t[3].fill(0);
+}
+
+bool LinkConfigSource::readConfigMemory(uint8_t *image)
+{
+    link_.transferBuffer = image;
+    link_.transferLength = size_t(kConfigImageSize);
+    link_.progress = progress_;
+    const bool ok = ReadConfigMemory(link_) == 1;
+    link_.transferBuffer = nullptr;
+    link_.transferLength = 0;
+    return ok;
+}
+
+bool LinkConfigSource::readStatusTable(int table, uint8_t *data)
+{
+    return ReadStatusTable(link_, uint8_t(table), data, uint8_t(kStatusTableSize)) == 1;
+}
+
+bool LinkConfigSource::readLogicMemory(uint8_t *image)
+{
+    link_.transferBuffer = image;
+    link_.transferLength = size_t(kLogicImageSize);
+    link_.progress = progress_;
+    const bool ok = ReadLogicMemory(link_) == 1;
+    link_.transferBuffer = nullptr;
+    link_.transferLength = 0;
+    return ok;
+}
+
 namespace {
 
 constexpr int kDecodedAddresses = 125; // address 126 is never decoded
@@ -251,7 +287,7 @@ uint32_t logicWord(const uint8_t *p)
 
 } // namespace
 
-int BuildDeviceModel(ConfigModel &model, DeviceCatalogue &catalogue, ConfigSource *source)
+int BuildDeviceModel(MainModel &model, DeviceCatalogue &catalogue, ConfigSource *source)
 {
     Scratch s;
     presetStatusTables(s.tables);
@@ -260,7 +296,7 @@ int BuildDeviceModel(ConfigModel &model, DeviceCatalogue &catalogue, ConfigSourc
             showReadFailure();
             return 0;
         }
-        for (int t = 0; t < kStatusTableCount; ++t) {
+        for (int t = 0; t < int(s.tables.size()); ++t) {
             if (!source->readStatusTable(t, s.tables[size_t(t)].data())) {
                 showReadFailure();
                 return 0;
@@ -275,7 +311,7 @@ int BuildDeviceModel(ConfigModel &model, DeviceCatalogue &catalogue, ConfigSourc
         if (logicLength == 0 || logicLength > uint32_t(kLogicImageSize))
             showWarning(QStringLiteral("Данные логики работы устройства не были загружены"));
     } else {
-        std::memcpy(s.config.data(), model.configImage, size_t(kConfigImageCapacity));
+        std::memcpy(s.config.data(), model.configImage.data(), size_t(kConfigImageCapacity));
     }
     s.tables[3][kControlUnitIndex] = 2;
 
@@ -298,8 +334,8 @@ int BuildDeviceModel(ConfigModel &model, DeviceCatalogue &catalogue, ConfigSourc
 
     // Everything was read and decoded: take it over.
     if (source) {
-        std::memcpy(model.configImage, s.config.data(), size_t(kConfigImageCapacity));
-        std::memcpy(model.logicImage, s.logic.data(), size_t(kLogicImageSize));
+        std::memcpy(model.configImage.data(), s.config.data(), size_t(kConfigImageCapacity));
+        std::memcpy(model.logicImage.data(), s.logic.data(), size_t(kLogicImageSize));
         model.logicLength = int32_t(logicWord(s.logic.data()));
         model.noDeviceData = 0;
         model.importDataFlag = 0;

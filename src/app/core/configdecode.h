@@ -4,7 +4,7 @@
 // offset, length and address byte is checked against the image and the block's slots, and a
 // bad image leaves the model exactly as it was.
 #include "app/core/catalogue.h"
-#include "app/core/devicedata.h"
+#include "app/core/mainmodel.h"
 #include "app/model/nodes.h"
 #include "editor/configimage.h"
 
@@ -14,6 +14,18 @@
 #include <functional>
 
 namespace tarmin {
+
+struct TSprintM;
+class LinkProgress;
+
+// The four block status tables, index = CAN address - 1. Table 0: state bits (bit 0 the block,
+// bits 2 and 3 the two inputs an address serves); table 1: the type each block reports on the
+// bus; table 2: 1 where the bus type differs from the configured one; table 3: link state
+// (1 or 2 answers, 0 or 3 does not).
+using StatusTables = decltype(MainModel::statusTables);
+
+// The values the tables hold before a read: nothing answers, no conflicts.
+void presetStatusTables(StatusTables &tables);
 
 // The block-type lookup the decoder asks for every directory entry (the catalogue's
 // FindDeviceType, or a table in tests and tools).
@@ -32,27 +44,26 @@ struct DecodedConfig {
 bool decodeConfigImage(const uint8_t *image, const StatusTables &tables, const TypeLookup &lookup,
                        NodeArray &nodes, DecodedConfig &out, QString *error);
 
-// The main window's fields that the load and the decode read and write.
-struct ConfigModel {
-    NodeArray &nodes;
-    uint8_t *configImage;     // kConfigImageCapacity bytes
-    uint16_t &configLength;
-    uint8_t &projectNodeCount;
-    uint8_t *logicImage;      // kLogicImageSize bytes
-    int32_t &logicLength;
-    uint8_t &importDataFlag;
-    uint8_t &noDeviceData;
-    uint8_t &busMismatchFound;
-    StatusTables &statusTables;
-};
-
 // Where a load from the device reads. Each read fills the whole buffer or fails.
 class ConfigSource {
 public:
     virtual ~ConfigSource() = default;
     virtual bool readConfigMemory(uint8_t *image) = 0;       // kConfigImageCapacity bytes
-    virtual bool readStatusTable(int table, uint8_t *data) = 0; // kStatusTableSize bytes
-    virtual bool readLogicMemory(uint8_t *image) = 0;        // kLogicImageSize bytes
+    virtual bool readStatusTable(int table, uint8_t *data) = 0; // 127 bytes
+    virtual bool readLogicMemory(uint8_t *image) = 0;        // 131072 bytes
+};
+
+// Reads through the device link, the block transfers advancing `progress` (may be null).
+class LinkConfigSource : public ConfigSource {
+public:
+    LinkConfigSource(TSprintM &link, LinkProgress *progress) : link_(link), progress_(progress) {}
+    bool readConfigMemory(uint8_t *image) override;
+    bool readStatusTable(int table, uint8_t *data) override;
+    bool readLogicMemory(uint8_t *image) override;
+
+private:
+    TSprintM &link_;
+    LinkProgress *progress_;
 };
 
 // Reads the configuration image, the four status tables and the logic image from `source`
@@ -61,7 +72,7 @@ public:
 // through the message service. Returns 1 when the model was rebuilt (the caller then rebuilds
 // the tree) and 0 when a read failed or the image was refused; the model, images, lengths,
 // flags and status tables are then all as they were before.
-int BuildDeviceModel(ConfigModel &model, DeviceCatalogue &catalogue, ConfigSource *source);
+int BuildDeviceModel(MainModel &model, DeviceCatalogue &catalogue, ConfigSource *source);
 
 // The text shown for a refused image.
 QString badConfigMessage();
