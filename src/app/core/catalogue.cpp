@@ -2,6 +2,7 @@
 
 #include "common/messages.h"
 #include "common/paths.h"
+#include "common/strtoint.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -26,9 +27,7 @@ XmlNode findDevice(const XmlNode &root, uint8_t typeCode)
 // "number" taken as a decimal integer, 0 when it is no number.
 int slotNumber(const XmlNode &n)
 {
-    bool ok = false;
-    const int v = n.attribute(QStringLiteral("number")).toText().trimmed().toInt(&ok, 10);
-    return ok ? v : 0;
+    return strToIntDef(n.attribute(QStringLiteral("number")).toText(), 0);
 }
 
 void fillCatalogueRow(const XmlNode &p, sNodeSetting &row)
