@@ -110,11 +110,11 @@ TEST(MainWindow, StartUpState)
         EXPECT_GT(button->pos().x() + button->parentWidget()->pos().x(), previousX) << hint.toStdString();
         previousX = button->pos().x() + button->parentWidget()->pos().x();
     }
-    // Only the connection command and the reset are in the program yet; no other command is
-    // offered before its handler exists.
+    // Only the commands whose handlers exist are offered.
     EXPECT_TRUE(form.actConnection->isEnabled());
     EXPECT_TRUE(form.Button6->isEnabled());
-    for (QAction *a : {form.actOpenProject, form.actSaveProject, form.actImport, form.actLoadConfig, form.actWriteConfig})
+    EXPECT_TRUE(form.actLoadConfig->isEnabled());
+    for (QAction *a : {form.actOpenProject, form.actSaveProject, form.actImport, form.actWriteConfig})
         EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
     EXPECT_FALSE(form.Button2->isEnabled());
     // A page button follows its command.

@@ -1,8 +1,13 @@
 #include "app/forms/tform1.h"
 
+#include "app/core/catalogue.h"
+#include "app/core/configdecode.h"
+#include "app/core/configtree.h"
 #include "app/core/devicesession.h"
 #include "app/core/mainmodel.h"
+#include "app/forms/configtreeview.h"
 #include "app/forms/lamp.h"
+#include "common/messages.h"
 #include "common/ui/dialogs.h"
 #include "common/ui/help.h"
 #include "link/forms/tform2.h"
@@ -66,7 +71,8 @@ void ProgressBarAdapter::step()
 }
 
 TForm1::TForm1(QWidget *parent)
-    : QMainWindow(parent), model_(std::make_unique<MainModel>()), progress_(nullptr)
+    : QMainWindow(parent), model_(std::make_unique<MainModel>()), catalogue_(std::make_unique<DeviceCatalogue>()),
+      progress_(nullptr)
 {
     buildWindow();
     progress_ = ProgressBarAdapter(ProgressBar1);
@@ -115,6 +121,8 @@ void TForm1::buildWindow()
     actConnection->setCheckable(true);
     actConnection->setEnabled(true);
     connect(actConnection, &QAction::triggered, this, &TForm1::ToolButton5Click);
+    actLoadConfig->setEnabled(true);
+    connect(actLoadConfig, &QAction::triggered, this, &TForm1::ToolButton1Click);
 
     // Menus.
     QMenu *file = menuBar()->addMenu(QStringLiteral("Файл"));
@@ -348,6 +356,23 @@ void TForm1::ToolButton5Click()
             session_->connectionMade(true);
         }
         showSession();
+    });
+}
+
+void TForm1::rebuildConfigTree() { fillConfigTree(TreeView1, BuildConfigTree(*model_)); }
+
+void TForm1::ToolButton1Click()
+{
+    if (!connectOnDemand())
+        return;
+    whenLinkFree([this] {
+        try {
+            LinkConfigSource source(*link_, &progress_);
+            if (BuildDeviceModel(*model_, *catalogue_, &source) == 1)
+                rebuildConfigTree();
+        } catch (const std::exception &e) {
+            showMessage(QCoreApplication::applicationName(), MsgIcon::Error, QString::fromUtf8(e.what()));
+        }
     });
 }
 

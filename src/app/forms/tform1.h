@@ -26,6 +26,7 @@ class QTreeWidget;
 namespace tarmin {
 
 struct TSprintM;
+class DeviceCatalogue;
 class DeviceSession;
 class Lamp;
 class MainModel;
@@ -52,6 +53,11 @@ public:
     TSprintM &link() { return *link_; }
     DeviceSession &session() { return *session_; }
     LinkProgress &progress() { return progress_; }
+    // The device catalogue beside the program, read by every block-type lookup.
+    DeviceCatalogue &catalogue() { return *catalogue_; }
+
+    // Shows the block model in TreeView1 again; every command that rebuilt the model calls it.
+    void rebuildConfigTree();
 
     // Connect on demand, the first step of every command that needs the device: when not
     // connected, shows the connection dialog; when that connects, starts the poll and shows the
@@ -112,6 +118,7 @@ public:
 
 public slots:
     void FormCreate();
+    void ToolButton1Click();
     void ToolButton5Click();
     void Timer1Timer();
     void Timer2Timer();
@@ -129,6 +136,7 @@ private:
     std::unique_ptr<MainModel> model_;
     std::unique_ptr<TSprintM> link_;
     std::unique_ptr<DeviceSession> session_;
+    std::unique_ptr<DeviceCatalogue> catalogue_;
     ProgressBarAdapter progress_;
     std::function<void()> commandLineMode_;
     bool closePending_ = false;
