@@ -195,7 +195,11 @@ TEST(Compile, OutputsByKindAndBlocksWithoutOutputs)
     EXPECT_EQ(p.outputs, QStringList({"OUT_P3", "OUT_T5", "OUT_FREE"}));
 
     EXPECT_EQ(programOf(*nodes, design, 11, &p), nops(8) + QStringList{"END"});
-    EXPECT_EQ(p.code.size(), 20);
+    QByteArray nopCode(16, '\0');
+    nopCode.append('\x00').append('\x0E');
+    const uint16_t c = crcModbus(reinterpret_cast<const uint8_t *>(nopCode.constData()), 18);
+    nopCode.append(char(c >> 8)).append(char(c & 0xFF));
+    EXPECT_EQ(p.code.toHex(), nopCode.toHex());
     EXPECT_EQ(p.listing.size(), 10);
     EXPECT_TRUE(p.outputs.isEmpty());
 
