@@ -51,9 +51,11 @@ public:
     // Drops whatever waits in either direction.
     virtual bool purge() = 0;
     virtual bool clearErrors(SerialStatus &status) = 0;
-    // Writes all bytes and waits until they have left the transmitter, at most waitMs
-    // (and at most the write time-out).
+    // Hands all bytes to the driver, waiting for room at most waitMs (and at most the write
+    // time-out).
     virtual SerialWrite write(const uint8_t *data, int count, int waitMs) = 0;
+    // Waits until everything written has left the transmitter, at most waitMs.
+    virtual SerialWrite drain(int waitMs) = 0;
     // Reads up to count bytes within waitMs (and the read time-outs). Returns the number read,
     // or -1 when the port failed (the far end went away, for instance).
     virtual int read(uint8_t *data, int count, int waitMs) = 0;

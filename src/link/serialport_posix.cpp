@@ -213,16 +213,26 @@ public:
             if (r > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL)))
                 return SerialWrite::Failed;
         }
-        // Wait until the transmitter is empty.
+        return SerialWrite::Done;
+    }
+
+    SerialWrite drain(int waitMs) override
+    {
+        if (fd_ < 0)
+            return SerialWrite::Failed;
+        const auto deadline = Clock::now() + std::chrono::milliseconds(waitMs);
+        int nap = 20;
         for (;;) {
             int out = 0;
             if (::ioctl(fd_, TIOCOUTQ, &out) != 0 || out <= 0)
                 return SerialWrite::Done;
             if (msUntil(deadline) == 0) {
+                // Nothing may stay outstanding: drop what the driver still holds.
                 ::tcflush(fd_, TCOFLUSH);
                 return SerialWrite::TimedOut;
             }
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            std::this_thread::sleep_for(std::chrono::microseconds(nap));
+            nap = std::min(nap * 2, 1000);
         }
     }
 

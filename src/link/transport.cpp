@@ -208,7 +208,9 @@ int TransceiveRs485(TSprintM &link)
     WrapRs485(envelope, uint8_t(link.modbusAddress & 0xFF), link.frame);
     if (link.timing.rs485PauseMs > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(link.timing.rs485PauseMs));
-    if (port.write(envelope, kEnvelopeSize, link.timing.transmitterWaitMs) != SerialWrite::Done)
+    // The line turns round after the transmitter is empty; only then may the reply come.
+    if (port.write(envelope, kEnvelopeSize, link.timing.writeWaitMs) != SerialWrite::Done ||
+        port.drain(link.timing.transmitterWaitMs) != SerialWrite::Done)
         return 2;
     std::memset(envelope, 0, sizeof envelope);
     const int got = port.read(envelope, kEnvelopeSize, link.timing.replyWaitMs);

@@ -74,6 +74,7 @@ public:
             line_->unread += line_->respond(bytes);
         return SerialWrite::Done;
     }
+    SerialWrite drain(int) override { return SerialWrite::Done; }
     int read(uint8_t *data, int count, int) override
     {
         const int n = std::min<int>(count, int(line_->unread.size()));
