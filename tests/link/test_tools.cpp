@@ -103,11 +103,14 @@ TEST(LinkTools, ReadConfigOverUsb)
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     r = link({"--port", sim.port, "identify"});
     EXPECT_EQ(r.out.trimmed(), QStringLiteral("password required: no"));
+    // The transcript is written as requests come.
+    const QString transcript = QString::fromUtf8(readFile(dir.filePath("t.txt")));
+    EXPECT_TRUE(transcript.contains(QStringLiteral("write-config-start"))) << transcript.left(300).toStdString();
+    EXPECT_TRUE(transcript.contains(QStringLiteral("write-config-block address=64 length=32")));
     EXPECT_EQ(sim.stop(), 0);
     const QByteArray dumped = readFile(dir.filePath("dump/config.bin"));
     EXPECT_EQ(dumped.left(96), image.left(96));
     EXPECT_EQ(dumped.mid(96), config.mid(96));
-    EXPECT_TRUE(QString::fromUtf8(readFile(dir.filePath("t.txt"))).contains(QStringLiteral("write-config-start")));
 }
 
 TEST(LinkTools, ReadConfigOverRs485WithPassword)

@@ -373,6 +373,12 @@ void Device::clearFaults()
     faults_.clear();
 }
 
+void Device::setObserver(std::function<void(const Request &)> observer)
+{
+    std::lock_guard lock(mutex_);
+    observer_ = std::move(observer);
+}
+
 QList<Request> Device::transcript() const
 {
     std::lock_guard lock(mutex_);
@@ -427,6 +433,8 @@ Reply Device::handle(const QByteArray &unit)
     req.frame = frame;
     Reply reply = answer(frame, req);
     transcript_.append(req);
+    if (observer_)
+        observer_(req);
     return reply;
 }
 

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 
@@ -135,6 +136,10 @@ public:
     void addFault(const Fault &fault);
     void clearFaults();
 
+    // Called with every request as it is decoded, on the serving thread and under the device's
+    // lock: it must not call back into the device.
+    void setObserver(std::function<void(const Request &)> observer);
+
     QList<Request> transcript() const;
     QList<Request> transcript(RequestKind kind) const;
     void clearTranscript();
@@ -154,6 +159,7 @@ private:
     QMap<uint64_t, QByteArray> nodeObjects_;
     QList<Fault> faults_;
     QList<Request> transcript_;
+    std::function<void(const Request &)> observer_;
     int count_ = 0;
     int resets_ = 0;
     bool configWriteOpen_ = false;

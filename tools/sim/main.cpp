@@ -62,7 +62,8 @@ int main(int argc, char **argv)
                  QStringLiteral("Inject a fault: KIND[=MS]@N, KIND@N+ or KIND@=HEX, optionally *TIMES; KIND is silence, refuse, "
                                 "bad-envelope-crc, bad-inner-crc, delay, short, long, garble or hangup."),
                  QStringLiteral("SPEC")});
-    p.addOption({QStringLiteral("transcript"), QStringLiteral("Write the decoded requests to FILE when ending."), QStringLiteral("FILE")});
+    p.addOption({QStringLiteral("transcript"), QStringLiteral("Write every decoded request to FILE, a line each, as it comes."),
+                 QStringLiteral("FILE")});
     p.addOption({QStringLiteral("dump"), QStringLiteral("Dump every store into DIR when ending."), QStringLiteral("DIR")});
     p.process(app);
 
@@ -92,6 +93,17 @@ int main(int argc, char **argv)
         device.addFault(*f);
     }
 
+    QFile transcript;
+    if (p.isSet(QStringLiteral("transcript"))) {
+        transcript.setFileName(p.value(QStringLiteral("transcript")));
+        if (!transcript.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+            return fail(QStringLiteral("cannot write %1: %2").arg(transcript.fileName(), transcript.errorString()));
+        device.setObserver([&transcript](const Request &r) {
+            transcript.write(r.describe().toUtf8() + '\n');
+            transcript.flush();
+        });
+    }
+
     PtyServer server(device);
     if (!server.start(&error))
         return fail(error);
@@ -107,16 +119,8 @@ int main(int argc, char **argv)
     }
     server.stop();
 
+    device.setObserver(nullptr);
     int rc = 0;
-    if (p.isSet(QStringLiteral("transcript"))) {
-        QFile f(p.value(QStringLiteral("transcript")));
-        if (f.open(QIODevice::WriteOnly | QIODevice::Text)) {
-            for (const Request &r : device.transcript())
-                f.write(r.describe().toUtf8() + '\n');
-        } else {
-            rc = fail(QStringLiteral("cannot write %1").arg(f.fileName()));
-        }
-    }
     if (p.isSet(QStringLiteral("dump")) && !device.dump(p.value(QStringLiteral("dump")), &error))
         rc = fail(error);
     return rc;
