@@ -44,17 +44,17 @@ const char16_t kPascalGrammar[] = uR"GRAMMAR(<?xml version="1.0"?>
   </parser>
   <types/>
   <empty/>
-  <initvalue node="init"><char text="="/><expression err="err2"/></initvalue>
-  <expression node="expr"><simpleexpression/><optionalloop><relop/><simpleexpression/></optionalloop></expression>
-  <simpleexpression><optional><char text="-" add="op" addtext="unminus"/></optional><term/><optionalloop><addop/><term/></optionalloop></simpleexpression>
-  <term><factor/><optionalloop><mulop/><factor/></optionalloop></term>
-  <setconstructor node="set"><loop text=","><setnode/></loop></setconstructor>
   <program>
     <optional><keyword text="program"/><ident err="err1"/><char text=";" err="err5"/></optional>
     <optional><usesclause/></optional>
     <block/>
     <char text="." err="err6"/>
   </program>
+  <initvalue node="init"><char text="="/><expression err="err2"/></initvalue>
+  <expression node="expr"><simpleexpression/><optionalloop><relop/><simpleexpression/></optionalloop></expression>
+  <simpleexpression><optional><char text="-" add="op" addtext="unminus"/></optional><term/><optionalloop><addop/><term/></optionalloop></simpleexpression>
+  <term><factor/><optionalloop><mulop/><factor/></optionalloop></term>
+  <setconstructor node="set"><loop text=","><setnode/></loop></setconstructor>
   <usesclause node="uses"><keyword text="uses"/><loop text=","><string add="file" err="err1"/></loop><char text=";" err="err5"/></usesclause>
   <block><optionalloop><declsection/></optionalloop><compoundstmt err="err10"/></block>
   <declsection><switch><constsection/><varsection/><proceduredeclsection/></switch></declsection>
@@ -197,12 +197,12 @@ const char16_t kCppGrammar[] = uR"GRAMMAR(<?xml version="1.0"?>
     <float type="extended"/>
   </types>
   <empty/>
+  <program><optional><usesclause/></optional><optionalloop><declsection/></optionalloop><compoundstmt err="err10"/></program>
   <initvalue node="init"><char text="="/><expression err="err2"/></initvalue>
   <expression node="expr"><simpleexpression/><optionalloop><relop/><simpleexpression/></optionalloop></expression>
   <simpleexpression><optional><char text="-" add="op" addtext="unminus"/></optional><term/><optionalloop><addop/><term/></optionalloop></simpleexpression>
   <term><factor/><optionalloop><mulop/><factor/></optionalloop></term>
   <setconstructor node="set"><loop text=","><setnode/></loop></setconstructor>
-  <program><optional><usesclause/></optional><optionalloop><declsection/></optionalloop><compoundstmt err="err10"/></program>
   <usesclause node="uses"><char text="#"/><keyword text="include"/><loop text=","><string add="file" err="err1"/></loop></usesclause>
   <declsection><switch><constsection/><functiondecl/><sequence><varstmt/><char text=";" err="err5"/></sequence></switch></declsection>
   <constsection><char text="#"/><keyword text="define" err="err13"/><constantdecl/></constsection>
@@ -360,12 +360,12 @@ const char16_t kJScriptGrammar[] = uR"GRAMMAR(<?xml version="1.0"?>
   </parser>
   <types/>
   <empty/>
+  <program><statements/></program>
   <initvalue node="init"><char text="="/><expression err="err2"/></initvalue>
   <expression node="expr"><simpleexpression/><optionalloop><relop/><simpleexpression/></optionalloop></expression>
   <simpleexpression><optional><char text="-" add="op" addtext="unminus"/></optional><term/><optionalloop><addop/><term/></optionalloop></simpleexpression>
   <term><factor/><optionalloop><mulop/><factor/></optionalloop></term>
   <setconstructor node="set"><loop text=","><setnode/></loop></setconstructor>
-  <program><statements/></program>
   <statements node="compoundstmt"><optionalloop><statement/></optionalloop></statements>
   <block><char text="{"/><statements/><char text="}" err="err11"/></block>
   <importstmt node="uses"><keyword text="import"/><loop text=","><string add="file" err="err1"/></loop></importstmt>
@@ -529,12 +529,12 @@ const char16_t kBasicGrammar[] = uR"GRAMMAR(<?xml version="1.0"?>
     <decimal type="extended"/>
   </types>
   <empty/>
+  <program><statements/></program>
   <initvalue node="init"><char text="="/><expression err="err2"/></initvalue>
   <expression node="expr"><simpleexpression/><optionalloop><relop/><simpleexpression/></optionalloop></expression>
   <simpleexpression><optional><char text="-" add="op" addtext="unminus"/></optional><term/><optionalloop><addop/><term/></optionalloop></simpleexpression>
   <term><factor/><optionalloop><mulop/><factor/></optionalloop></term>
   <setconstructor node="set"><loop text=","><setnode/></loop></setconstructor>
-  <program><statements/></program>
   <statements node="compoundstmt"><loop><switch><eol/><sequence><statementlist/><eol err="err3"/></sequence></switch></loop></statements>
   <statementlist><loop text=":"><statement/></loop></statementlist>
   <importstmt node="uses"><keyword text="imports"/><loop text=","><string add="file" err="err1"/></loop></importstmt>

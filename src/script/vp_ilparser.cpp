@@ -20,6 +20,9 @@ using Node = TvpGrammar::Node;
 // Nesting of grammar nodes (and of included units) past which a compile stops with an error
 // instead of exhausting the stack; a few hundred levels of parentheses or blocks fit.
 constexpr int kMaxDepth = 3000;
+// The same bound in stack bytes, for builds whose frames are large (sanitizers): the walk
+// stops well before the 8 MB main-thread stack is used up.
+constexpr std::ptrdiff_t kStackBudget = 3 * 1024 * 1024;
 
 const QString kTooDeep = QStringLiteral("Program structure nested too deeply");
 
@@ -71,7 +74,10 @@ class TvpILParser::Matcher {
 public:
     struct Abort {};
 
-    Matcher(TvpILParser &owner, int depth) : FOwner(owner), FGrammar(*owner.FGrammar), FTok(owner.FParser), FDepth(depth) {}
+    Matcher(TvpILParser &owner, int depth, const char *stackBase)
+        : FOwner(owner), FGrammar(*owner.FGrammar), FTok(owner.FParser), FDepth(depth), FStackBase(stackBase)
+    {
+    }
 
     bool match(const Node &n);
 
@@ -81,11 +87,16 @@ public:
     bool term = false;
 
 private:
+    bool matchSwitch(const Node &n);
+    bool matchOptional(const Node &n);
+    bool matchSequence(const Node &n);
     bool matchLoop(const Node &n, int start);
-    QString readToken(const Node &n, int start);
-    void recordError(const Node &n, int start);
-    [[noreturn]] void fail(const QString &message, int start);
-    void applyNode(const Node &n, int start, size_t lineStart, bool ok);
+    [[gnu::noinline]] bool matchToken(const Node &n, int start);
+    [[gnu::noinline]] void appendAdd(const Node &n, const QString &token);
+    [[gnu::noinline]] QString readToken(const Node &n, int start);
+    [[gnu::noinline]] void recordError(const Node &n, int start);
+    [[noreturn, gnu::noinline]] void fail(const QString &message, int start);
+    [[gnu::noinline]] void applyNode(const Node &n, int start, size_t lineStart, bool ok);
     void includeUnits(size_t lineStart);
     QString positionAt(int position, bool skipBlanks);
 
@@ -93,6 +104,10 @@ private:
     const TvpGrammar &FGrammar;
     TvpParser &FTok;
     int FDepth;
+    // Where the walk's stack began (shared with the walks of included units).
+    const char *FStackBase;
+    // The token the last token node read.
+    QString FToken;
 };
 
 QString TvpILParser::Matcher::positionAt(int position, bool skipBlanks)
@@ -151,42 +166,60 @@ QString TvpILParser::Matcher::readToken(const Node &n, int start)
 
 bool TvpILParser::Matcher::match(const Node &n)
 {
+    // Kept lean: this is the recursion of the walk, and its frame bounds how deep a program
+    // can nest. Token reading and line emission live in helpers of their own.
     struct Depth {
         int &d;
         explicit Depth(int &v) : d(v) { ++d; }
         ~Depth() { --d; }
     } depth(FDepth);
-    const int start = FTok.Position();
-    if (FDepth > kMaxDepth)
-        fail(kTooDeep, start);
-    const size_t lineStart = lines.size();
+    const char here = 0;
+    if (FDepth > kMaxDepth || FStackBase - &here > kStackBudget)
+        fail(kTooDeep, FTok.Position());
 
     switch (n.kind) {
     case Kind::Switch:
     case Kind::OptionalSwitch:
-        for (const Node &child : n.children)
-            if (match(child))
-                return true;
-        FTok.SetPosition(start);
-        if (n.kind == Kind::OptionalSwitch)
-            return true;
-        recordError(n, start);
-        return false;
+        return matchSwitch(n);
     case Kind::Loop:
     case Kind::OptionalLoop:
-        return matchLoop(n, start);
+        return matchLoop(n, FTok.Position());
     case Kind::Optional:
-        for (const Node &child : n.children)
-            if (!match(child)) {
-                FTok.SetPosition(start);
-                break;
-            }
-        return true;
+        return matchOptional(n);
     default:
-        break;
+        return matchSequence(n);
     }
+}
 
-    QString token;
+bool TvpILParser::Matcher::matchSwitch(const Node &n)
+{
+    const int start = FTok.Position();
+    for (const Node &child : n.children)
+        if (match(child))
+            return true;
+    FTok.SetPosition(start);
+    if (n.kind == Kind::OptionalSwitch)
+        return true;
+    recordError(n, start);
+    return false;
+}
+
+bool TvpILParser::Matcher::matchOptional(const Node &n)
+{
+    const int start = FTok.Position();
+    for (const Node &child : n.children)
+        if (!match(child)) {
+            FTok.SetPosition(start);
+            break;
+        }
+    return true;
+}
+
+// The node's own token (when it has one), then its children in order.
+bool TvpILParser::Matcher::matchSequence(const Node &n)
+{
+    const int start = FTok.Position();
+    const size_t lineStart = lines.size();
     bool ok = true;
     switch (n.kind) {
     case Kind::Rule:
@@ -197,10 +230,40 @@ bool TvpILParser::Matcher::match(const Node &n)
             throw Exception(SInvalidLanguage);
         ok = match(FGrammar.Rule(n.rule));
         break;
-    case Kind::Eol:
-        ok = FTok.GetEOL();
+    default:
+        ok = matchToken(n, start);
         break;
-    case Kind::QVString: {
+    }
+    if (!ok) {
+        FTok.SetPosition(start);
+        recordError(n, start);
+        return false;
+    }
+    if (n.kind != Kind::Rule && !n.node.isEmpty())
+        applyNode(n, start, lineStart, true);
+    if (!n.add.isEmpty()) {
+        const bool hasToken = n.kind != Kind::Rule && n.kind != Kind::Sequence && n.kind != Kind::Reference;
+        appendAdd(n, hasToken ? FToken : QString());
+    }
+    for (const Node &child : n.children)
+        if (!match(child)) {
+            ok = false;
+            break;
+        }
+    if (!ok)
+        FTok.SetPosition(start);
+    if (n.kind == Kind::Rule && !n.node.isEmpty())
+        applyNode(n, start, lineStart, ok);
+    return ok;
+}
+
+bool TvpILParser::Matcher::matchToken(const Node &n, int start)
+{
+    QString token;
+    bool ok = false;
+    if (n.kind == Kind::Eol) {
+        ok = FTok.GetEOL();
+    } else if (n.kind == Kind::QVString) {
         token = FTok.GetQVString();
         ok = !token.isEmpty();
         if (ok) {
@@ -214,38 +277,21 @@ bool TvpILParser::Matcher::match(const Node &n)
             lines.push_back(QStringLiteral("</expr>"));
             lines.push_back(QStringLiteral("</dsgn>"));
         }
-        break;
-    }
-    default:
+    } else {
         token = readToken(n, start);
         ok = !token.isEmpty()
              && (n.text.isEmpty()
                  || (FTok.CaseSensitive() ? token == n.text : QString::compare(token, n.text, Qt::CaseInsensitive) == 0));
-        break;
     }
-    if (!ok) {
-        FTok.SetPosition(start);
-        recordError(n, start);
-        return false;
-    }
-
-    if (n.kind != Kind::Rule && !n.node.isEmpty())
-        applyNode(n, start, lineStart, true);
-    if (!n.add.isEmpty()) {
-        const QString value = n.hasAddText ? n.addText : token;
-        lines.push_back(QLatin1Char('<') + n.add + QLatin1String(" text") + attr(EncodeXMLText(value))
-                        + QLatin1String(" pos") + attr(FTok.GetXYPosition()) + QLatin1String("/>"));
-    }
-    for (const Node &child : n.children)
-        if (!match(child)) {
-            ok = false;
-            break;
-        }
-    if (!ok)
-        FTok.SetPosition(start);
-    if (n.kind == Kind::Rule && !n.node.isEmpty())
-        applyNode(n, start, lineStart, ok);
+    FToken = token;
     return ok;
+}
+
+void TvpILParser::Matcher::appendAdd(const Node &n, const QString &token)
+{
+    const QString value = n.hasAddText ? n.addText : token;
+    lines.push_back(QLatin1Char('<') + n.add + QLatin1String(" text") + attr(EncodeXMLText(value)) + QLatin1String(" pos")
+                    + attr(FTok.GetXYPosition()) + QLatin1String("/>"));
 }
 
 bool TvpILParser::Matcher::matchLoop(const Node &n, int start)
@@ -305,7 +351,10 @@ void TvpILParser::Matcher::applyNode(const Node &n, int start, size_t lineStart,
 
 void TvpILParser::Matcher::includeUnits(size_t lineStart)
 {
-    // From the last file line of the clause to the first, so the units land in reverse order.
+    // The clause's file lines, last to first; the units are included in that order and their
+    // IL takes the place of the clause in that order too (the last named unit comes first).
+    QStringList names;
+    size_t insertAt = lines.size();
     for (size_t i = lines.size(); i-- > lineStart;) {
         const QString &line = lines[i];
         if (!line.startsWith(QLatin1String("<file ")) || !line.endsWith(QLatin1String("/>")))
@@ -315,9 +364,13 @@ void TvpILParser::Matcher::includeUnits(size_t lineStart)
         QString name = file.GetProp(QStringLiteral("text"));
         if (name.size() >= 2 && name.startsWith(QLatin1Char('\'')) && name.endsWith(QLatin1Char('\'')))
             name = name.mid(1, name.size() - 2);
+        names << name;
         lines.erase(lines.begin() + qsizetype(i));
+        insertAt = i;
+    }
+    for (const QString &name : std::as_const(names)) {
         QString replacedText = errText, replacedPos = errPos;
-        const std::optional<QString> unit = FOwner.includeUnit(name, FDepth, replacedText, replacedPos);
+        const std::optional<QString> unit = FOwner.includeUnit(name, FDepth, FStackBase, replacedText, replacedPos);
         if (replacedText != errText || replacedPos != errPos) {
             errText = replacedText;
             errPos = replacedPos;
@@ -329,7 +382,8 @@ void TvpILParser::Matcher::includeUnits(size_t lineStart)
         if (!unit->isEmpty())
             block.push_back(*unit);
         block.push_back(QStringLiteral("</uses>"));
-        lines.insert(lines.begin() + qsizetype(i), block.begin(), block.end());
+        lines.insert(lines.begin() + qsizetype(insertAt), block.begin(), block.end());
+        insertAt += block.size();
     }
 }
 
@@ -352,7 +406,8 @@ void TvpILParser::SelectLanguage(const QString &LangName)
     }
 }
 
-std::optional<QString> TvpILParser::includeUnit(const QString &U, int depth, QString &errText, QString &errPos)
+std::optional<QString> TvpILParser::includeUnit(const QString &U, int depth, const char *stackBase, QString &errText,
+                                                 QString &errPos)
 {
     for (const QString &used : FUsesList)
         if (QString::compare(used, U, Qt::CaseInsensitive) == 0)
@@ -380,6 +435,7 @@ std::optional<QString> TvpILParser::includeUnit(const QString &U, int depth, QSt
     TvpILParser nested(FProgram);
     nested.FUnitName = U;
     nested.FDepthBase = depth;
+    nested.FStackBase = stackBase;
     nested.SelectLanguage(FLangName);
     nested.FUsesList = FUsesList;
     if (!nested.MakeILScript(source)) {
@@ -428,7 +484,8 @@ bool TvpILParser::MakeILScript(const QString &Text)
     }
     FParser.SetPosition(begin);
 
-    Matcher m(*this, FDepthBase);
+    const char here = 0;
+    Matcher m(*this, FDepthBase, FStackBase ? FStackBase : &here);
     bool ok = true;
     try {
         if (const Node *program = FGrammar->Program())

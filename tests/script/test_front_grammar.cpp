@@ -1,0 +1,221 @@
+#include "common/exception.h"
+#include "front_support.h"
+#include "script/vp_grammar.h"
+#include "script/vp_ilparser.h"
+
+#include <QBuffer>
+#include <QSet>
+#include <gtest/gtest.h>
+
+using namespace tarmin::script;
+
+namespace {
+
+const char *const kLanguages[] = {"PascalScript", "C++Script", "JScript", "BasicScript"};
+
+class FrontGrammar : public ::testing::Test {
+protected:
+    void SetUp() override { vpRegisterBuiltinLanguages(); }
+};
+
+QString thrownBy(const std::function<void()> &f)
+{
+    try {
+        f();
+    } catch (const tarmin::Exception &e) {
+        return e.message();
+    }
+    return QString();
+}
+
+// Registers a document for the duration of a test.
+struct ScopedLanguage {
+    QString name;
+    ScopedLanguage(const QString &n, const QString &doc) : name(n) { RegisterLanguageGrammar(n, doc); }
+    ~ScopedLanguage() { RegisterLanguageGrammar(name, QStringLiteral("<?xml?><language/>")); }
+};
+
+void lint(const TvpXMLItem *node, const QSet<QString> &rules, const QSet<QString> &errors, const QString &where,
+          QStringList &problems)
+{
+    static const QSet<QString> kinds{"char", "keyword", "ident", "number", "string", "qvstring", "eol",
+                                     "sequence", "switch", "optionalswitch", "loop", "optionalloop", "optional"};
+    for (int i = 0; i < node->Count(); ++i) {
+        const TvpXMLItem *child = node->GetItems(i);
+        const QString kind = child->Name().toLower();
+        if (!kinds.contains(kind) && !rules.contains(kind))
+            problems << where + QStringLiteral(": no rule ") + child->Name();
+        if (child->PropExists("err") && !errors.contains(child->GetProp("err").toLower()))
+            problems << where + QStringLiteral(": no error ") + child->GetProp("err");
+        if ((kind == "char" || kind == "loop" || kind == "optionalloop") && child->GetProp("text").size() > 1)
+            problems << where + QStringLiteral(": more than one character in ") + child->Name();
+        lint(child, rules, errors, where, problems);
+    }
+}
+
+} // namespace
+
+TEST_F(FrontGrammar, DocumentsLoadAndEveryNameResolves)
+{
+    const struct {
+        const char *lang;
+        int keywords;
+        int errors;
+        int types;
+    } expected[] = {{"PascalScript", 40, 20, 0}, {"C++Script", 19, 18, 5}, {"JScript", 22, 17, 0}, {"BasicScript", 40, 28, 1}};
+    for (const auto &e : expected) {
+        const QString lang = QString::fromLatin1(e.lang);
+        QByteArray bytes = GetLanguageGrammar(lang).toUtf8();
+        QBuffer buf(&bytes);
+        buf.open(QIODevice::ReadOnly);
+        TvpXMLDocument doc;
+        ASSERT_EQ(thrownBy([&] { doc.LoadFromStream(buf); }), QString()) << e.lang;
+        const TvpXMLItem *root = doc.Root();
+        EXPECT_EQ(root->Name(), QStringLiteral("language"));
+        EXPECT_EQ(root->GetProp("text"), lang);
+        ASSERT_GE(root->Count(), 4);
+        const TvpXMLItem *parser = root->GetItems(0);
+        ASSERT_EQ(parser->Name(), QStringLiteral("parser"));
+        ASSERT_EQ(root->GetItems(1)->Name(), QStringLiteral("types"));
+        EXPECT_EQ(root->GetItems(1)->Count(), e.types) << e.lang;
+        EXPECT_EQ(root->GetItems(2)->Name(), QStringLiteral("empty"));
+        EXPECT_EQ(root->GetItems(3)->Name(), QStringLiteral("program"));
+
+        ASSERT_GE(parser->Find("keywords"), 0);
+        ASSERT_GE(parser->Find("errors"), 0);
+        EXPECT_EQ(parser->GetItems(parser->Find("keywords"))->Count(), e.keywords) << e.lang;
+        const TvpXMLItem *errs = parser->GetItems(parser->Find("errors"));
+        EXPECT_EQ(errs->Count(), e.errors) << e.lang;
+        QSet<QString> errors;
+        for (int i = 0; i < errs->Count(); ++i) {
+            errors << errs->GetItems(i)->Name().toLower();
+            EXPECT_FALSE(errs->GetItems(i)->GetProp("text").isEmpty());
+        }
+        QSet<QString> rules;
+        for (int i = 2; i < root->Count(); ++i) {
+            const QString name = root->GetItems(i)->Name().toLower();
+            EXPECT_FALSE(rules.contains(name)) << e.lang << " rule twice: " << name;
+            rules << name;
+        }
+        QStringList problems;
+        for (int i = 2; i < root->Count(); ++i)
+            lint(root->GetItems(i), rules, errors, lang + QLatin1Char('/') + root->GetItems(i)->Name(), problems);
+        EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n'));
+    }
+}
+
+TEST_F(FrontGrammar, ErrorTextsAndTypeMaps)
+{
+    const struct {
+        const char *lang;
+        const char *err;
+        const char *text;
+    } texts[] = {
+        {"PascalScript", "err10", "'BEGIN' expected"},     {"PascalScript", "err15", "'TO' or 'DOWNTO' expected"},
+        {"PascalScript", "err20", "'>' expected"},         {"C++Script", "err13", "'DEFINE' expected"},
+        {"C++Script", "err11", "'}' expected"},            {"JScript", "err12", "'(' expected"},
+        {"JScript", "err13", ""},                          {"BasicScript", "err3", "End of line expected"},
+        {"BasicScript", "err17", "'FINALLY' or 'CATCH' expected"}, {"BasicScript", "err28", "'IF' expected"},
+    };
+    for (const auto &t : texts)
+        EXPECT_EQ(TvpGrammar::ForLanguage(t.lang)->ErrorText(t.err), QString::fromUtf8(t.text)) << t.lang << t.err;
+
+    const TvpXMLItem *cpp = TvpGrammar::ForLanguage("C++Script")->Types();
+    const struct {
+        const char *name;
+        const char *type;
+    } cppTypes[] = {{"int", "integer"}, {"long", "integer"}, {"void", "integer"}, {"bool", "boolean"}, {"float", "extended"}};
+    for (const auto &t : cppTypes) {
+        ASSERT_GE(cpp->Find(t.name), 0) << t.name;
+        EXPECT_EQ(cpp->GetItems(cpp->Find(t.name))->GetProp("type"), QString::fromLatin1(t.type));
+    }
+    const TvpXMLItem *basic = TvpGrammar::ForLanguage("BasicScript")->Types();
+    EXPECT_EQ(basic->GetItems(basic->Find("decimal"))->GetProp("type"), QStringLiteral("extended"));
+}
+
+TEST_F(FrontGrammar, TokenizerSettingsPerLanguage)
+{
+    TvpILContext context;
+    TvpILParser il(context);
+    const struct {
+        const char *lang;
+        const char *line1, *line2, *block1, *quotes, *hex, *skipChar;
+        bool spec, caseSensitive, skipEol, declare;
+    } rows[] = {
+        {"PascalScript", "//", "", "{,}", "'", "$", "", false, false, true, true},
+        {"C++Script", "//", "", "/*,*/", "\"", "0x", "", true, true, true, true},
+        {"JScript", "//", "", "/*,*/", "\"", "0x", "", true, false, true, false},
+        {"BasicScript", "'", "rem", "/\\,/\\", "\"", "0x", "_", false, false, false, false},
+    };
+    for (const auto &r : rows) {
+        il.SelectLanguage(r.lang);
+        const TvpParser &p = il.Parser();
+        EXPECT_EQ(p.CommentLine1(), QString::fromLatin1(r.line1)) << r.lang;
+        EXPECT_EQ(p.CommentLine2(), QString::fromLatin1(r.line2)) << r.lang;
+        EXPECT_EQ(p.CommentBlock1(), QString::fromLatin1(r.block1)) << r.lang;
+        EXPECT_EQ(p.CommentBlock2(), r.block1 == std::string("{,}") ? QStringLiteral("(*,*)") : QString::fromLatin1(r.block1));
+        EXPECT_EQ(p.StringQuotes(), QString::fromLatin1(r.quotes)) << r.lang;
+        EXPECT_EQ(p.HexSequence(), QString::fromLatin1(r.hex)) << r.lang;
+        EXPECT_EQ(p.SkiPChar(), QString::fromLatin1(r.skipChar)) << r.lang;
+        EXPECT_EQ(p.SpecStrChar(), r.spec) << r.lang;
+        EXPECT_EQ(p.CaseSensitive(), r.caseSensitive) << r.lang;
+        EXPECT_EQ(p.SkipEOL(), r.skipEol) << r.lang;
+        EXPECT_EQ(il.NeedDeclareVars(), r.declare) << r.lang;
+    }
+    // Settings of one language do not leak into the next one selected.
+    il.SelectLanguage("BasicScript");
+    il.SelectLanguage("PascalScript");
+    EXPECT_TRUE(il.Parser().SkipEOL());
+    EXPECT_TRUE(il.Parser().SkiPChar().isEmpty());
+    EXPECT_FALSE(il.Parser().IsKeyWord("dim"));
+}
+
+TEST_F(FrontGrammar, RegistryFindsIgnoringCaseAndReplacesInPlace)
+{
+    const QString original = GetLanguageGrammar("PascalScript");
+    const auto before = TvpGrammar::ForLanguage("PascalScript");
+    EXPECT_EQ(TvpGrammar::ForLanguage("PASCALSCRIPT"), before) << "the table is built once per document";
+
+    RegisterLanguageGrammar("pascalscript", GetLanguageGrammar("JScript"));
+    EXPECT_EQ(GetLanguageGrammar("PASCALSCRIPT"), GetLanguageGrammar("JScript"));
+    const auto replaced = TvpGrammar::ForLanguage("PascalScript");
+    EXPECT_NE(replaced, before);
+    EXPECT_FALSE(replaced->DeclareVars());
+    RegisterLanguageGrammar("PascalScript", original);
+    EXPECT_TRUE(TvpGrammar::ForLanguage("PascalScript")->DeclareVars());
+
+    EXPECT_EQ(thrownBy([] { GetLanguageGrammar("Cobol"); }), QStringLiteral("Language 'Cobol' not found"));
+    TvpILContext context;
+    TvpILParser il(context);
+    EXPECT_EQ(thrownBy([&] { il.SelectLanguage("Cobol"); }), QStringLiteral("Language 'Cobol' not found"));
+}
+
+TEST_F(FrontGrammar, BrokenDocumentsFailWhenUsed)
+{
+    TvpILContext context;
+    {
+        ScopedLanguage lang("TestBroken", "<?xml?><language><parser/><types/>"
+                                          "<program><keyword text=\"go\"/><nothere/></program></language>");
+        TvpILParser il(context);
+        il.SelectLanguage("TestBroken");
+        // The missing rule is found only when the matcher reaches it.
+        EXPECT_FALSE(il.MakeILScript("stop"));
+        EXPECT_EQ(thrownBy([&] { il.MakeILScript("go"); }), QStringLiteral("Invalid language definition"));
+    }
+    {
+        ScopedLanguage lang("TestUnreadable", "<language><program/></language>");
+        TvpILParser il(context);
+        EXPECT_EQ(thrownBy([&] { il.SelectLanguage("TestUnreadable"); }), QStringLiteral("Invalid file format"));
+    }
+    {
+        // An `err` naming no error text records nothing; the failure still is an error.
+        ScopedLanguage lang("TestNoErr", "<?xml?><language><parser/><types/>"
+                                         "<program><keyword text=\"go\"/><ident err=\"err99\"/></program></language>");
+        TvpILParser il(context);
+        il.SelectLanguage("TestNoErr");
+        EXPECT_FALSE(il.MakeILScript("go 1"));
+        EXPECT_EQ(context.ErrorMsg, QStringLiteral("Statement expected"));
+        EXPECT_EQ(context.ErrorPos, QStringLiteral("1:1"));
+        EXPECT_TRUE(il.MakeILScript("go x"));
+    }
+}
