@@ -365,7 +365,8 @@ QString TvpParser::GetNumber()
     return result;
 }
 
-// Reads digits of the base at p into code; false when there are none (p unchanged).
+// Reads digits of the base at p into code; false when there are none (p unchanged). A code
+// above 0xFFFF raises.
 bool TvpParser::readCode(int &p, int base, int &code, bool atLeastOne) const
 {
     int q = p;
@@ -373,8 +374,11 @@ bool TvpParser::readCode(int &p, int base, int &code, bool atLeastOne) const
     bool big = false;
     while (base == 16 ? isHexDigit(ch(q)) : isDigit(ch(q))) {
         value = value * base + digitValue(ch(q));
-        if (value > 0xFFFF)
-            big = true, value = 0x10000;
+        if (value > 0xFFFF) {
+            // Kept bounded so that any number of digits cannot overflow.
+            big = true;
+            value = 0x10000;
+        }
         ++q;
     }
     if (q == p)

@@ -91,7 +91,7 @@ private:
     bool isIdentChar(QChar c) const;
     bool isWordChar(QChar c) const { return c.unicode() >= 127 || isIdentChar(c); }
     bool lineCommentAt(const QString &opener) const;
-    // Reads '#' + number or the digits of a number in the given base at p; -1 when there is none.
+    // Reads the digits of a character code in the given base at p (moving p past them).
     bool readCode(int &p, int base, int &code, bool atLeastOne) const;
     bool readInteger(int &p) const;
     void rebuildLines();

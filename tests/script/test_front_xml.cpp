@@ -122,6 +122,11 @@ TEST(FrontXml, AttributeSearchAndUpdate)
     EXPECT_EQ(item.GetProp("single"), QString());
     EXPECT_FALSE(item.PropExists("single"));
     EXPECT_FALSE(item.PropExists("ext")); // a name must match whole, not as a suffix
+    TvpXMLItem tabbed;
+    tabbed.SetText(QStringLiteral("a=\"1\"\tb=\"2\"\nc=\"3\""));
+    EXPECT_EQ(tabbed.GetProp("a"), QStringLiteral("1"));
+    EXPECT_FALSE(tabbed.PropExists("b"));
+    EXPECT_FALSE(tabbed.PropExists("c"));
 
     item.SetProp("Text", QStringLiteral("<\"q\">"));
     EXPECT_EQ(item.Text(), QStringLiteral("Text=\"&#60;&#34;q&#34;&#62;\" err=\"err5\" single='x'"));

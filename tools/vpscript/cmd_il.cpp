@@ -15,15 +15,16 @@ int vpscript_il(const QStringList &args)
 {
     QString lang = QStringLiteral("PascalScript");
     QString fileName;
-    for (int i = 0; i < args.size(); ++i) {
+    bool valid = true;
+    for (int i = 0; i < args.size() && valid; ++i) {
         if (args[i] == QLatin1String("--lang") && i + 1 < args.size())
             lang = args[++i];
         else if (fileName.isEmpty() && !args[i].startsWith(QLatin1String("--")))
             fileName = args[i];
         else
-            fileName.clear(), i = int(args.size());
+            valid = false;
     }
-    if (fileName.isEmpty()) {
+    if (!valid || fileName.isEmpty()) {
         std::fprintf(stderr, "usage: vpscript il %s\n", vpscript_il_usage);
         return 2;
     }
