@@ -207,7 +207,7 @@ void TForm1::buildWindow()
     TreeView1 = new QTreeWidget(TabSheet1);
     TreeView1->setHeaderHidden(true);
     TreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    TreeView1->setFixedWidth(330);
+    TreeView1->setFixedWidth(280);
 
     StringGrid1 = new QTableWidget(0, 2, TabSheet1);
     StringGrid1->horizontalHeader()->setVisible(false);
@@ -259,7 +259,7 @@ void TForm1::buildWindow()
     saveRow->addWidget(Button1);
     right->addLayout(saveRow);
     auto *groups = new QHBoxLayout;
-    groups->addWidget(control, 1);
+    groups->addWidget(control);
     groups->addWidget(panel, 1);
     right->addLayout(groups);
     auto *page = new QHBoxLayout(TabSheet1);
