@@ -336,6 +336,14 @@ TEST(LinkPty, PortIsExclusiveAndRs485Pause)
     EXPECT_EQ(ReadFrontPanel(b.link, buf), 1);
     EXPECT_GE(t.elapsed(), 60);
 
+    // Every speed, parity and stop-bit setting the connection dialog offers opens the line.
+    for (auto [baud, parity, stop] : {std::tuple{0, 1, 1}, {1, 2, 0}, {2, 0, 1}, {3, 1, 0}}) {
+        b.link.baudIndex = baud;
+        b.link.parityIndex = parity;
+        b.link.stopBitsIndex = stop;
+        EXPECT_EQ(ReadFrontPanel(b.link, buf), 1) << baud << parity << stop;
+    }
+
     // Another Modbus address on the line does not answer.
     b.link.modbusAddress = 6;
     b.link.timing.rs485PauseMs = 0;
