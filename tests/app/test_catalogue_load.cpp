@@ -103,9 +103,11 @@ TEST(LoadCommand, FillsTheTreeFromTheSimulatorAndKeepsItWhenAReadFails)
     ASSERT_EQ(block9->childCount(), 8);
     EXPECT_EQ(block9->child(0)->text(0), QStringLiteral("[ВХОД01] Шкаф ВОД: вход"));
     EXPECT_EQ(block9->child(1)->text(0), QStringLiteral("[ВХОД02] Нет данных"));
-    EXPECT_FALSE(block9->icon(0).isNull());          // a warning: input 1 is not well
-    EXPECT_FALSE(block9->child(1)->icon(0).isNull()); // and that input is marked
-    EXPECT_TRUE(form.TreeView1->topLevelItem(0)->child(1)->icon(0).isNull());
+    auto picture = [](QTreeWidgetItem *item) { return item->icon(0).cacheKey(); };
+    EXPECT_EQ(picture(block9), treeStatePicture(StateWarning).cacheKey()); // input 1 is not well
+    EXPECT_EQ(picture(block9->child(1)), treeStatePicture(StateFault).cacheKey());
+    EXPECT_EQ(picture(block9->child(0)), treeStatePicture(StateNone).cacheKey());
+    EXPECT_EQ(picture(form.TreeView1->topLevelItem(0)->child(1)), treeStatePicture(StateNone).cacheKey());
     EXPECT_EQ(form.model().noDeviceData, 0);
     EXPECT_EQ(form.model().importDataFlag, 0);
     EXPECT_EQ(form.model().logicLength, 0x10);

@@ -203,10 +203,12 @@ TEST(ConfigTree, TheWidgetShowsTheTree)
     ASSERT_EQ(config->childCount(), 1 + 1 + 116);
     QTreeWidgetItem *b = config->child(1);
     EXPECT_EQ(b->text(0), QStringLiteral("[003] B"));
-    EXPECT_FALSE(b->icon(0).isNull());
+    EXPECT_EQ(b->icon(0).cacheKey(), treeStatePicture(StateWarning).cacheKey());
     EXPECT_EQ(b->background(0).color(), QColor(0x80, 0x80, 0x00));
     ASSERT_EQ(b->childCount(), 3);
-    EXPECT_FALSE(b->child(0)->icon(0).isNull());
+    EXPECT_EQ(b->child(0)->icon(0).cacheKey(), treeStatePicture(StateFault).cacheKey());
+    EXPECT_EQ(config->icon(0).cacheKey(), treeStatePicture(StateNone).cacheKey());
+    EXPECT_NE(treeStatePicture(StateNone).cacheKey(), treeStatePicture(StateWarning).cacheKey());
     const std::optional<sTreeEntry> e = treeEntryOf(b->child(2));
     ASSERT_TRUE(e);
     EXPECT_EQ(e->kind, TreeOutput);

@@ -53,7 +53,8 @@ QIcon treeStatePicture(int state)
 {
     static const QIcon warning(drawState(StateWarning));
     static const QIcon fault(drawState(StateFault));
-    return state == StateWarning ? warning : state == StateFault ? fault : QIcon();
+    static const QIcon blank(drawState(StateNone));
+    return state == StateWarning ? warning : state == StateFault ? fault : blank;
 }
 
 void fillConfigTree(QTreeWidget *tree, const ConfigTree &content)
@@ -72,8 +73,8 @@ void fillConfigTree(QTreeWidget *tree, const ConfigTree &content)
         item->setData(0, RoleSlot, n.entry.slot);
         item->setData(0, RoleDescription, n.entry.description);
         item->setData(0, RoleState, n.statePicture);
-        if (n.statePicture != StateNone)
-            item->setIcon(0, treeStatePicture(n.statePicture));
+        // Every node keeps the picture's place, so that the texts of a level line up.
+        item->setIcon(0, treeStatePicture(n.statePicture));
         if (n.background)
             item->setBackground(0, colorFromPlatform(*n.background));
         items.push_back(item);

@@ -17,7 +17,8 @@ void fillConfigTree(QTreeWidget *tree, const ConfigTree &content);
 // The entry an item carries; nullopt for no item or an item without one.
 std::optional<sTreeEntry> treeEntryOf(const QTreeWidgetItem *item);
 
-// The state pictures: 1 a yellow warning triangle, 2 a red circle with a white cross.
+// The state pictures: 1 a yellow warning triangle, 2 a red circle with a white cross; 0 an
+// empty picture of the same size.
 QIcon treeStatePicture(int state);
 
 } // namespace tarmin
