@@ -3,6 +3,7 @@
 // keeps working.
 #include "app/core/devicesession.h"
 #include "app/core/mainmodel.h"
+#include "app/forms/datetimeeditor.h"
 #include "app/forms/lamp.h"
 #include "app/forms/tform1.h"
 #include "common/ui/dialogs.h"
@@ -127,6 +128,10 @@ protected:
             }
             return p->result();
         }
+        if (auto *c = qobject_cast<TDateTimeEditor *>(&d)) {
+            clockLinks.push_back(c->link);
+            return QDialog::Accepted;
+        }
         return QDialog::Rejected;
     }
 
@@ -149,6 +154,7 @@ protected:
     int connectionDialogs = 0;
     int passwordDialogs = 0;
     QStringList shownPorts;
+    std::vector<TSprintM *> clockLinks; // the link each clock dialog was given
 
 private:
     std::unique_ptr<PtyServer> server_;
@@ -526,4 +532,15 @@ TEST_F(MainWindowLink, ClosingDuringATransferWaitsForItsEnd)
     EXPECT_FALSE(form->isVisible());
     EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(image->data()), kConfigImageSize), device.memory(Memory::Config));
     link.transferBuffer = nullptr;
+}
+
+TEST_F(MainWindowLink, ClockDialogOnlyWhileConnected)
+{
+    form->Button5->click();
+    EXPECT_TRUE(clockLinks.empty());
+    EXPECT_EQ(connectionDialogs, 0); // the clock does not connect on demand
+    connectByCommand();
+    form->actClock->trigger(); // the menu item does what the button does
+    ASSERT_EQ(clockLinks.size(), 1u);
+    EXPECT_EQ(clockLinks[0], &form->link());
 }

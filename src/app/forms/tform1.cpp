@@ -6,6 +6,7 @@
 #include "app/core/devicesession.h"
 #include "app/core/mainmodel.h"
 #include "app/forms/configtreeview.h"
+#include "app/forms/datetimeeditor.h"
 #include "app/forms/lamp.h"
 #include "common/messages.h"
 #include "common/ui/dialogs.h"
@@ -121,6 +122,8 @@ void TForm1::buildWindow()
     actConnection->setCheckable(true);
     actConnection->setEnabled(true);
     connect(actConnection, &QAction::triggered, this, &TForm1::ToolButton5Click);
+    actClock->setEnabled(true);
+    connect(actClock, &QAction::triggered, this, &TForm1::Button5Click);
     actLoadConfig->setEnabled(true);
     connect(actLoadConfig, &QAction::triggered, this, &TForm1::ToolButton1Click);
 
@@ -374,6 +377,16 @@ void TForm1::ToolButton1Click()
             showMessage(QCoreApplication::applicationName(), MsgIcon::Error, QString::fromUtf8(e.what()));
         }
     });
+}
+
+void TForm1::Button5Click()
+{
+    // The clock dialog is offered only while connected; otherwise the command does nothing.
+    if (!link_->connected)
+        return;
+    TDateTimeEditor dialog(this);
+    dialog.link = link_.get();
+    execDialog(dialog);
 }
 
 void TForm1::Timer1Timer() { session_->pollFrontPanel(); }

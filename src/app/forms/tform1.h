@@ -120,6 +120,7 @@ public slots:
     void FormCreate();
     void ToolButton1Click();
     void ToolButton5Click();
+    void Button5Click();
     void Timer1Timer();
     void Timer2Timer();
     void Button6Click();
