@@ -1,0 +1,462 @@
+#include "script/vp_expr.h"
+
+#include "script/vp_designator.h"
+#include "script/vp_errors.h"
+#include "script/vp_messages.h"
+#include "script/vp_script.h"
+#include "script/vp_tools.h"
+
+namespace tarmin::script {
+
+TvpExpressionNode::~TvpExpressionNode()
+{
+    delete FLeft;
+    delete FRight;
+}
+
+void TvpExpressionNode::SetLeft(TvpExpressionNode *n)
+{
+    FLeft = n;
+    if (n)
+        n->FParent = this;
+}
+
+void TvpExpressionNode::SetRight(TvpExpressionNode *n)
+{
+    FRight = n;
+    if (n)
+        n->FParent = this;
+}
+
+TvpOperandNode::TvpOperandNode(const TvpValue &value)
+{
+    FValue = value;
+    switch (value.type()) {
+    case varBoolean: FTyp = fvtBool; break;
+    case varSingle: case varDouble: case varCurrency: FTyp = fvtFloat; break;
+    case varInt64: FTyp = fvtInt64; break;
+    case varOleStr: case varString: case varUString: FTyp = fvtString; break;
+    default: FTyp = fvtInt; break;
+    }
+}
+
+TvpDesignatorNode::TvpDesignatorNode(TvpDesignator *designator) : TvpOperandNode(TvpValue::null()), FDesignator(designator)
+{
+    FTyp = designator->FTyp;
+    FTypeName = designator->FTypeName;
+    FVar = designator->FKind == dkVariable && designator->FRefItem ? designator->FRefItem : designator;
+}
+
+TvpDesignatorNode::~TvpDesignatorNode() { delete FDesignator; }
+
+TvpValue TvpDesignatorNode::GetValue() { return FVar->GetValue(); }
+
+TvpSetNode::TvpSetNode(TvpSetExpression *set) : TvpOperandNode(TvpValue::null()), FSetExpression(set) { FTyp = fvtVariant; }
+
+TvpSetNode::~TvpSetNode() { delete FSetExpression; }
+
+TvpValue TvpSetNode::GetValue() { return FSetExpression->GetValue(); }
+
+TvpOperatorNode::TvpOperatorNode(TvpOperatorType op, bool strCat) : FOp(op), FStrCat(strCat) {}
+
+int TvpOperatorNode::Priority() const
+{
+    switch (FOp) {
+    case opNone: return 7;
+    case opLeftBracket: return 6;
+    case opRightBracket: return 5;
+    case opGreat: case opLess: case opLessEq: case opGreatEq: case opNonEq: case opEq: case opIn: case opIs: return 4;
+    case opPlus: case opMinus: case opOr: case opXor: return 3;
+    case opMul: case opDivFloat: case opDivInt: case opMod: case opAnd: case opShl: case opShr: return 2;
+    case opNot: case opUnMinus: return 1;
+    }
+    return 7;
+}
+
+static TvpValue inArray(const TvpValue &v, const TvpValue &set)
+{
+    if (!set.isArray() || set.dimCount() != 1)
+        throw variantError(QStringLiteral("Invalid variant type cast"));
+    const int low = set.lowBound(1), high = set.highBound(1);
+    for (int i = low; i <= high; ++i) {
+        bool result = vpCompare(TvpCmpOp::Eq, v, set.element(&i, 1));
+        const int next = i + 1;
+        if (!result && i < high - 1 && set.element(&next, 1).isNull()) {
+            const int last = i + 2;
+            result = vpCompare(TvpCmpOp::GreatEq, v, set.element(&i, 1)) && vpCompare(TvpCmpOp::LessEq, v, set.element(&last, 1));
+            i += 2;
+        }
+        if (result)
+            return TvpValue(true);
+    }
+    return TvpValue(false);
+}
+
+TvpValue TvpOperatorNode::GetValue()
+{
+    switch (FOp) {
+    case opNone: return FLeft ? FLeft->GetValue() : TvpValue::null();
+    case opNot: return vpNot(FLeft->GetValue());
+    case opUnMinus: return vpNeg(FLeft->GetValue());
+    case opAnd:
+        if (FOptimizeBool) {
+            TvpValue l = FLeft->GetValue();
+            if (l.type() == varBoolean && !l.rawInt())
+                return l;
+            return FRight->GetValue();
+        }
+        break;
+    case opOr:
+        if (FOptimizeBool) {
+            TvpValue l = FLeft->GetValue();
+            if (l.type() == varBoolean && l.rawInt())
+                return l;
+            return FRight->GetValue();
+        }
+        break;
+    case opIn: {
+        TvpValue l = FLeft->GetValue();
+        if (auto *set = dynamic_cast<TvpSetNode *>(FRight))
+            return TvpValue(set->FSetExpression->Check(l));
+        return inArray(l, FRight->GetValue());
+    }
+    case opIs: {
+        const TvpValue l = FLeft->GetValue();
+        auto *dn = dynamic_cast<TvpDesignatorNode *>(FRight);
+        TvpClassVariable *cls = nullptr;
+        if (dn && dn->FDesignator->Count() > 0 && dn->FDesignator->GetItem(0)->FRef
+            && dn->FDesignator->GetItem(0)->FRef->FItemKind == ikClass)
+            cls = static_cast<TvpClassVariable *>(dn->FDesignator->GetItem(0)->FRef);
+        if (!cls)
+            throw Exception(SClassRequired);
+        const int32_t handle = l.isNull() || l.isEmpty() ? 0 : l.toInt();
+        return TvpValue(handle != 0 && vpInstanceOf && vpInstanceOf(handle, cls));
+    }
+    default: break;
+    }
+    const TvpValue l = FLeft->GetValue();
+    const TvpValue r = FRight ? FRight->GetValue() : TvpValue();
+    switch (FOp) {
+    case opGreat: return TvpValue(vpCompare(TvpCmpOp::Great, l, r));
+    case opLess: return TvpValue(vpCompare(TvpCmpOp::Less, l, r));
+    case opLessEq: return TvpValue(vpCompare(TvpCmpOp::LessEq, l, r));
+    case opGreatEq: return TvpValue(vpCompare(TvpCmpOp::GreatEq, l, r));
+    case opNonEq: return TvpValue(vpCompare(TvpCmpOp::NonEq, l, r));
+    case opEq: return TvpValue(vpCompare(TvpCmpOp::Eq, l, r));
+    case opPlus: return FStrCat ? vpConcat(l, r) : vpBinary(TvpBinOp::Add, l, r);
+    case opMinus: return vpBinary(TvpBinOp::Sub, l, r);
+    case opOr: return vpBinary(TvpBinOp::Or, l, r);
+    case opXor: return vpBinary(TvpBinOp::Xor, l, r);
+    case opMul: return vpBinary(TvpBinOp::Mul, l, r);
+    case opDivFloat: return vpBinary(TvpBinOp::DivFloat, l, r);
+    case opDivInt: return vpBinary(TvpBinOp::DivInt, l, r);
+    case opMod: return vpBinary(TvpBinOp::Mod, l, r);
+    case opAnd: return vpBinary(TvpBinOp::And, l, r);
+    case opShl: return vpBinary(TvpBinOp::Shl, l, r);
+    case opShr: return vpBinary(TvpBinOp::Shr, l, r);
+    default: return TvpValue::null();
+    }
+}
+
+// ---- building ----
+
+TvpExpression::TvpExpression(TvpScript *script) : FScript(script)
+{
+    FRoot = new TvpOperatorNode(opNone);
+    FNode = FRoot;
+    FCurNode = FRoot;
+}
+
+TvpExpression::~TvpExpression() { delete FNode; }
+
+void TvpExpression::attach(TvpExpressionNode *node)
+{
+    if (!FCurNode->FLeft)
+        FCurNode->SetLeft(node);
+    else if (!FCurNode->FRight)
+        FCurNode->SetRight(node);
+    else {
+        delete node;
+        throw Exception(SIncompatibleTypes);
+    }
+    FCurNode = node;
+}
+
+void TvpExpression::AddConst(const TvpValue &value)
+{
+    auto *node = new TvpOperandNode(value);
+    node->FSourcePos = FSourcePos;
+    attach(node);
+}
+
+void TvpExpression::AddConstWithType(const TvpValue &value, TvpVarType typ)
+{
+    AddConst(value);
+    if (typ == fvtClass)
+        FCurNode->FTyp = fvtVariant;
+}
+
+void TvpExpression::AddDesignator(TvpDesignator *designator)
+{
+    auto *node = new TvpDesignatorNode(designator);
+    node->FSourcePos = FSourcePos;
+    attach(node);
+}
+
+void TvpExpression::AddSet(TvpSetExpression *set)
+{
+    auto *node = new TvpSetNode(set);
+    node->FSourcePos = FSourcePos;
+    attach(node);
+}
+
+static TvpOperatorNode *createOperatorNode(const QString &text)
+{
+    static const struct {
+        const char *text;
+        TvpOperatorType op;
+    } table[] = {
+        {" ", opNone}, {">", opGreat}, {"<", opLess}, {"<=", opLessEq}, {">=", opGreatEq}, {"<>", opNonEq},
+        {"=", opEq}, {"+", opPlus}, {"-", opMinus}, {"OR", opOr}, {"XOR", opXor}, {"*", opMul},
+        {"/", opDivFloat}, {"DIV", opDivInt}, {"MOD", opMod}, {"AND", opAnd}, {"SHL", opShl}, {"SHR", opShr},
+        {"(", opLeftBracket}, {")", opRightBracket}, {"NOT", opNot}, {"UNMINUS", opUnMinus}, {"IN", opIn}, {"IS", opIs},
+    };
+    const QString up = text.toUpper();
+    if (up == QLatin1String("STRCAT"))
+        return new TvpOperatorNode(opPlus, true);
+    for (const auto &e : table)
+        if (up == QLatin1String(e.text))
+            return new TvpOperatorNode(e.op);
+    throw Exception(QStringLiteral("Unknown operator: '%1'").arg(text));
+}
+
+void TvpExpression::AddOperator(const QString &text)
+{
+    TvpOperatorNode *node = createOperatorNode(text);
+    node->FSourcePos = FSourcePos;
+    if (node->FOp == opLeftBracket || node->FOp == opUnMinus || node->FOp == opNot) {
+        attach(node);
+        return;
+    }
+    if (node->FOp == opRightBracket) {
+        delete node;
+        TvpExpressionNode *cur = FCurNode;
+        while (cur && cur->Priority() <= 5)
+            cur = cur->FParent;
+        if (!cur || cur->Priority() != 6)
+            throw Exception(SIncompatibleTypes);
+        TvpExpressionNode *parent = cur->FParent;
+        TvpExpressionNode *contents = cur->FLeft;
+        cur->FLeft = nullptr;
+        if (parent->FLeft == cur)
+            parent->SetLeft(contents);
+        else
+            parent->SetRight(contents);
+        delete cur;
+        FCurNode = contents ? contents : parent;
+        return;
+    }
+    if (FCurNode == FRoot) {
+        attach(node);
+        return;
+    }
+    TvpExpressionNode *c = FCurNode;
+    TvpExpressionNode *p = c->FParent;
+    if (c->Priority() == 6) {
+        p = c;
+        c = nullptr;
+    }
+    const int priority = node->Priority();
+    while (p->Priority() <= priority) {
+        c = p;
+        p = p->FParent;
+    }
+    if (c) {
+        if (p->FRight == c)
+            p->SetRight(node);
+        else
+            p->SetLeft(node);
+        node->SetLeft(c);
+    } else {
+        if (!p->FLeft)
+            p->SetLeft(node);
+        else
+            p->SetRight(node);
+    }
+    FCurNode = node;
+}
+
+namespace {
+
+struct TypeChecker {
+    TvpScript *script;
+    QString errorPos;
+
+    TvpTypeRec check(TvpExpressionNode *node)
+    {
+        if (!node)
+            return {fvtVariant, QString()};
+        auto *op = dynamic_cast<TvpOperatorNode *>(node);
+        if (!op)
+            return {node->FTyp, node->FTypeName};
+        const TvpTypeRec l = check(op->FLeft);
+        const TvpTypeRec r = check(op->FRight);
+        if (l.Typ == fvtBool && r.Typ == fvtBool)
+            op->FOptimizeBool = true;
+        const TvpOperatorType o = op->FOp;
+        bool fits;
+        if (o == opIs && l.Typ == fvtClass && r.Typ == fvtClass)
+            fits = true;
+        else if (!TypeRecsCompatible(l, r, script))
+            fits = false;
+        else {
+            switch (l.Typ) {
+            case fvtBool: fits = o == opNonEq || o == opEq || o == opOr || o == opXor || o == opAnd || o == opNot; break;
+            case fvtChar:
+            case fvtString: fits = (o >= opGreat && o <= opPlus) || o == opIn; break;
+            case fvtClass:
+            case fvtArray: fits = o == opEq || o == opNonEq; break;
+            default: fits = true; break;
+            }
+        }
+        if (!fits) {
+            if (errorPos.isEmpty())
+                errorPos = op->FSourcePos.isEmpty() ? QStringLiteral("0:0") : op->FSourcePos;
+            op->FTyp = l.Typ;
+            op->FTypeName = l.TypeName;
+            return l;
+        }
+        TvpTypeRec t = l;
+        auto isWhole = [](TvpVarType x) { return x == fvtInt || x == fvtInt64; };
+        if ((l.Typ == fvtInt && r.Typ == fvtFloat) || (l.Typ == fvtFloat && r.Typ == fvtInt)
+            || (l.Typ == fvtFloat && r.Typ == fvtInt64) || (l.Typ == fvtInt64 && r.Typ == fvtFloat))
+            t = {fvtFloat, QString()};
+        if (o == opDivFloat && isWhole(l.Typ) && isWhole(r.Typ))
+            t = {fvtFloat, QString()};
+        if ((o >= opGreat && o <= opEq) || o == opIn || o == opIs)
+            t = {fvtBool, QString()};
+        op->FTyp = t.Typ;
+        op->FTypeName = t.TypeName;
+        return t;
+    }
+};
+
+} // namespace
+
+QString TvpExpression::Finalize()
+{
+    if (FNode == FRoot) {
+        TvpExpressionNode *left = FRoot->FLeft;
+        FRoot->FLeft = nullptr;
+        delete FRoot;
+        FRoot = nullptr;
+        FNode = left;
+        if (FNode)
+            FNode->FParent = nullptr;
+        FCurNode = FNode;
+    }
+    if (!FNode) {
+        FIsReadOnly = true;
+        return FSourcePos.isEmpty() ? QStringLiteral("0:0") : FSourcePos;
+    }
+    TypeChecker checker{FScript, QString()};
+    const TvpTypeRec t = checker.check(FNode);
+    FTyp = t.Typ;
+    FTypeName = t.TypeName;
+    auto *dn = dynamic_cast<TvpDesignatorNode *>(FNode);
+    FIsReadOnly = !(dn && !dn->FDesignator->FIsReadOnly);
+    return checker.errorPos;
+}
+
+static bool readsVariable(TvpExpressionNode *node, TvpCustomVariable *var)
+{
+    auto *dn = dynamic_cast<TvpDesignatorNode *>(node);
+    return dn && dn->FDesignator->FKind == dkVariable && dn->FDesignator->FRefItem == var;
+}
+
+QString TvpExpression::Optimize(TvpDesignator *designator)
+{
+    if (!designator || designator->FKind != dkVariable || !designator->FRefItem)
+        return QStringLiteral(" ");
+    auto *root = dynamic_cast<TvpOperatorNode *>(FNode);
+    // Concatenation keeps its own meaning: it never becomes an in-place addition.
+    if (!root || root->FStrCat)
+        return QStringLiteral(" ");
+    const TvpOperatorType o = root->FOp;
+    if (o != opPlus && o != opMinus && o != opMul && o != opDivFloat)
+        return QStringLiteral(" ");
+    TvpCustomVariable *var = designator->FRefItem;
+    const QString result = o == opPlus ? QStringLiteral("+") : o == opMinus ? QStringLiteral("-") : o == opMul ? QStringLiteral("*") : QStringLiteral("/");
+    if (readsVariable(root->FLeft, var)) {
+        TvpExpressionNode *right = root->FRight;
+        root->FRight = nullptr;
+        delete root;
+        FNode = right;
+        if (FNode)
+            FNode->FParent = nullptr;
+        return result;
+    }
+    if (readsVariable(root->FRight, var) && (o == opPlus || o == opMul) && var->FTyp != fvtString && var->FTyp != fvtVariant) {
+        TvpExpressionNode *left = root->FLeft;
+        root->FLeft = nullptr;
+        delete root;
+        FNode = left;
+        if (FNode)
+            FNode->FParent = nullptr;
+        return result;
+    }
+    return QStringLiteral(" ");
+}
+
+TvpCustomVariable *TvpExpression::SingleItem()
+{
+    if (auto *dn = dynamic_cast<TvpDesignatorNode *>(FNode))
+        return dn->FVar;
+    if (dynamic_cast<TvpOperatorNode *>(FNode))
+        return nullptr;
+    return FNode;
+}
+
+TvpValue TvpExpression::GetValue() { return FNode ? FNode->GetValue() : TvpValue::null(); }
+
+void TvpExpression::SetValue(const TvpValue &value)
+{
+    if (FIsReadOnly)
+        return;
+    if (auto *dn = dynamic_cast<TvpDesignatorNode *>(FNode))
+        dn->FDesignator->SetValue(value);
+}
+
+// ---- sets ----
+
+TvpValue TvpSetExpression::GetValue()
+{
+    if (Count() == 0)
+        return TvpValue::array({{0, -1}});
+    TvpValue v = TvpValue::array({{0, Count() - 1}});
+    for (int i = 0; i < Count(); ++i)
+        v.elementRef(&i, 1) = FItems[size_t(i)] ? GetItem(i)->GetValue() : TvpValue::null();
+    return v;
+}
+
+bool TvpSetExpression::Check(const TvpValue &value)
+{
+    const int n = Count();
+    for (int i = 0; i < n; ++i) {
+        if (!FItems[size_t(i)])
+            continue;
+        bool result;
+        if (i < n - 2 && !FItems[size_t(i + 1)] && FItems[size_t(i + 2)]) {
+            result = vpCompare(TvpCmpOp::GreatEq, value, GetItem(i)->GetValue())
+                  && vpCompare(TvpCmpOp::LessEq, value, GetItem(i + 2)->GetValue());
+            i += 2;
+        } else {
+            result = vpCompare(TvpCmpOp::Eq, value, GetItem(i)->GetValue());
+        }
+        if (result)
+            return true;
+    }
+    return false;
+}
+
+} // namespace tarmin::script

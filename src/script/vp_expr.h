@@ -1,0 +1,107 @@
+#pragma once
+#include "script/vp_items.h"
+
+namespace tarmin::script {
+
+class TvpDesignator;
+class TvpScript;
+class TvpSetExpression;
+
+enum TvpOperatorType {
+    opNone, opGreat, opLess, opLessEq, opGreatEq, opNonEq, opEq, opPlus, opMinus, opOr, opXor,
+    opMul, opDivFloat, opDivInt, opMod, opAnd, opShl, opShr, opLeftBracket, opRightBracket,
+    opNot, opUnMinus, opIn, opIs,
+};
+
+// Base of expressions.
+class TvpCustomExpression : public TvpCustomVariable {
+public:
+    TvpCustomExpression() : TvpCustomVariable(QString(), fvtVariant, QString()) {}
+};
+
+class TvpExpressionNode : public TvpCustomVariable {
+public:
+    TvpExpressionNode() : TvpCustomVariable(QString(), fvtVariant, QString()) {}
+    ~TvpExpressionNode() override;
+    virtual int Priority() const = 0;
+    void SetLeft(TvpExpressionNode *n);
+    void SetRight(TvpExpressionNode *n);
+    TvpExpressionNode *FLeft = nullptr;
+    TvpExpressionNode *FRight = nullptr;
+    TvpExpressionNode *FParent = nullptr;
+};
+
+// A constant.
+class TvpOperandNode : public TvpExpressionNode {
+public:
+    explicit TvpOperandNode(const TvpValue &value);
+    int Priority() const override { return 0; }
+};
+
+// Reads a designator.
+class TvpDesignatorNode : public TvpOperandNode {
+public:
+    explicit TvpDesignatorNode(TvpDesignator *designator);
+    ~TvpDesignatorNode() override;
+    TvpValue GetValue() override;
+    TvpDesignator *FDesignator;
+    TvpCustomVariable *FVar;
+};
+
+class TvpSetNode : public TvpOperandNode {
+public:
+    explicit TvpSetNode(TvpSetExpression *set);
+    ~TvpSetNode() override;
+    TvpValue GetValue() override;
+    TvpSetExpression *FSetExpression;
+};
+
+class TvpOperatorNode : public TvpExpressionNode {
+public:
+    TvpOperatorNode(TvpOperatorType op, bool strCat = false);
+    int Priority() const override;
+    TvpValue GetValue() override;
+    TvpOperatorType FOp;
+    bool FStrCat;
+    bool FOptimizeBool = false;
+};
+
+// A compiled expression: a tree placed by operator priorities while the builder feeds it.
+class TvpExpression : public TvpCustomExpression {
+public:
+    explicit TvpExpression(TvpScript *script);
+    ~TvpExpression() override;
+    TvpValue GetValue() override;
+    void SetValue(const TvpValue &value) override;
+
+    void AddConst(const TvpValue &value);
+    void AddConstWithType(const TvpValue &value, TvpVarType typ);
+    void AddDesignator(TvpDesignator *designator);
+    void AddSet(TvpSetExpression *set);
+    // Raises a script error for a text that is no operator.
+    void AddOperator(const QString &text);
+    QString Finalize();
+    QString Optimize(TvpDesignator *designator);
+    TvpCustomVariable *SingleItem();
+
+    QString FSource;
+    TvpExpressionNode *FNode;
+    TvpExpressionNode *FCurNode;
+    TvpScript *FScript;
+
+private:
+    void attach(TvpExpressionNode *node);
+    TvpExpressionNode *FRoot;
+};
+
+// A set constructor; a null child marks a range between its neighbours.
+class TvpSetExpression : public TvpCustomVariable {
+public:
+    TvpSetExpression() : TvpCustomVariable(QString(), fvtVariant, QString()) {}
+    void AddItem(TvpCustomExpression *expr) { FItems.push_back(expr); }
+    TvpCustomExpression *GetItem(int index) const { return static_cast<TvpCustomExpression *>(FItems[size_t(index)]); }
+    bool Check(const TvpValue &value);
+    TvpValue GetValue() override;
+};
+
+} // namespace tarmin::script

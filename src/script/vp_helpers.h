@@ -1,0 +1,103 @@
+#pragma once
+#include "script/vp_items.h"
+
+namespace tarmin::script {
+
+class TvpClassVariable;
+class TvpMethodHelper;
+
+// Handlers of host members. Instance is the object's handle (0 for nil and for global
+// functions); ClassType is the class item that declared the member (nil for global functions);
+// the name is the member's upper-cased name, with ".GET" or ".SET" for an indexed property.
+using TvpCallMethodEvent = std::function<TvpValue(int32_t instance, TvpClassVariable *classType, const QString &methodName, TvpValue &params)>;
+using TvpCallMethodNewEvent = std::function<TvpValue(int32_t instance, TvpClassVariable *classType, const QString &methodName, TvpMethodHelper *caller)>;
+
+// Answers whether the host object behind a handle is an instance of the class or of a
+// descendant; installed by the host-object layer (nil handles never are).
+using TvpInstanceOfHook = bool (*)(int32_t handle, TvpClassVariable *cls);
+extern TvpInstanceOfHook vpInstanceOf;
+// The class name of the host object behind a handle, empty when the handle is not valid.
+using TvpClassNameHook = QString (*)(int32_t handle);
+extern TvpClassNameHook vpClassNameOf;
+
+// A member used through the value of the previous designator step.
+class TvpCustomHelper : public TvpCustomVariable {
+public:
+    TvpCustomHelper(const QString &name, TvpVarType typ, const QString &typeName) : TvpCustomVariable(name, typ, typeName)
+    {
+        FItemKind = ikHelper;
+    }
+    // Members that stand for components owned by an object are found only on request.
+    virtual bool IsComponentHelper() const { return false; }
+    TvpCustomVariable *FParentRef = nullptr;
+    TvpValue FParentValue;
+    TvpScript *FProgram = nullptr;
+};
+
+// A method, constructor, indexed property or global host function.
+class TvpMethodHelper : public TvpCustomHelper {
+public:
+    // Declared by a declaration text such as "function Copy(S: String; I, N: Integer): String".
+    TvpMethodHelper(const QString &syntax, TvpScript *script);
+    TvpValue GetValue() override;
+    void SetValue(const TvpValue &value) override;
+    TvpValue GetVParam(int index);
+    void SetVParam(int index, const TvpValue &value);
+
+    QString FCategory;
+    TvpClassVariable *FClassRef = nullptr;
+    QString FDescription;
+    bool FIndexMethod = false;
+    TvpCallMethodEvent FOnCall;
+    TvpCallMethodNewEvent FOnCallNew;
+    TvpValue FSetValue = TvpValue::null();
+    QString FSyntax;
+
+private:
+    int32_t instance() const;
+};
+
+// Element access of a script array; its parameters are the indices.
+class TvpArrayHelper : public TvpCustomHelper {
+public:
+    // dimCount -1: three parameters, the second and third optional.
+    TvpArrayHelper(const QString &name, int dimCount, TvpVarType typ, const QString &typeName);
+    TvpValue GetValue() override;
+    void SetValue(const TvpValue &value) override;
+
+private:
+    int indices(int *out, int dims);
+};
+
+// Character access of a text; one parameter, the 1-based index.
+class TvpStringHelper : public TvpCustomHelper {
+public:
+    TvpStringHelper();
+    TvpValue GetValue() override;
+    void SetValue(const TvpValue &value) override;
+};
+
+// A host class: the members scripts may use on its objects.
+class TvpClassVariable : public TvpCustomVariable {
+public:
+    TvpClassVariable(const QString &className, const QString &ancestor);
+    ~TvpClassVariable() override;
+    // The first member of that name (ASCII letters compared without case), else the ancestors'.
+    TvpCustomHelper *Find(const QString &name, bool includeComponentHelper);
+    TvpValue GetValue() override;
+    int MembersCount() const { return FMembers.Count(); }
+    TvpCustomHelper *GetMembers(int index) const { return static_cast<TvpCustomHelper *>(FMembers.Child(index)); }
+    void AddMember(TvpCustomHelper *member) { FMembers.Add(member); }
+    // Declares a method by its declaration text, with either handler form.
+    TvpMethodHelper *AddMethod(const QString &syntax, TvpCallMethodEvent callEvent);
+    TvpMethodHelper *AddMethod(const QString &syntax, TvpCallMethodNewEvent callEvent);
+    // A member standing for a component that the object behind the handle owns, or nil.
+    virtual TvpCustomHelper *ComponentMember(int32_t /*handle*/, const QString & /*name*/) { return nullptr; }
+
+    QString FAncestor;
+    TvpCustomHelper *FDefProperty = nullptr;
+    TvpItemList FMembers;
+    TvpScript *FProgram = nullptr;
+};
+
+} // namespace tarmin::script

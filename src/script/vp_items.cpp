@@ -1,0 +1,273 @@
+#include "script/vp_items.h"
+
+#include "script/vp_errors.h"
+#include "script/vp_script.h"
+#include "script/vp_stmt.h"
+
+#include <algorithm>
+
+namespace tarmin::script {
+
+TvpItemList::~TvpItemList() { TvpItemList::Clear(); }
+
+void TvpItemList::Clear()
+{
+    std::vector<TvpItemList *> items;
+    items.swap(FItems);
+    for (TvpItemList *item : items)
+        delete item;
+}
+
+void TvpItemList::Remove(TvpItemList *item)
+{
+    auto it = std::find(FItems.begin(), FItems.end(), item);
+    if (it != FItems.end())
+        FItems.erase(it);
+}
+
+TvpCustomVariable::TvpCustomVariable(const QString &name, TvpVarType typ, const QString &typeName)
+    : FTyp(typ), FTypeName(typeName), FValue(TvpValue::null()), FName(name), FUppercaseName(name.toUpper())
+{
+}
+
+void TvpCustomVariable::SetName(const QString &name)
+{
+    FName = name;
+    FUppercaseName = name.toUpper();
+}
+
+TvpValue TvpCustomVariable::GetValue() { return FValue; }
+
+void TvpCustomVariable::SetValue(const TvpValue &value)
+{
+    if (!FIsReadOnly)
+        FValue = value;
+}
+
+TvpParamItem *TvpCustomVariable::GetParam(int index) const { return static_cast<TvpParamItem *>(FItems[size_t(index)]); }
+
+int TvpCustomVariable::GetNumberOfRequiredParams() const
+{
+    int n = 0;
+    for (int i = 0; i < Count(); ++i)
+        if (!GetParam(i)->FIsOptional)
+            ++n;
+    return n;
+}
+
+QString vpFullTypeName(TvpVarType typ, const QString &typeName)
+{
+    switch (typ) {
+    case fvtInt: return QStringLiteral("Integer");
+    case fvtBool: return QStringLiteral("Boolean");
+    case fvtFloat: return QStringLiteral("Extended");
+    case fvtChar: return QStringLiteral("Char");
+    case fvtString: return QStringLiteral("String");
+    case fvtClass: return typeName;
+    case fvtArray: return QStringLiteral("Array");
+    case fvtVariant: return QStringLiteral("Variant");
+    case fvtEnum: return typeName;
+    case fvtConstructor: return QStringLiteral("Variant");
+    case fvtInt64: return QStringLiteral("Int64");
+    }
+    return QString();
+}
+
+QString TvpCustomVariable::GetFullTypeName() const { return vpFullTypeName(FTyp, FTypeName); }
+
+// Conversion of a stored value by the declared type.
+static TvpValue convertByType(TvpVarType typ, const TvpValue &value)
+{
+    switch (typ) {
+    case fvtInt:
+        return value.type() == varInteger ? value : TvpValue(int(value.toInt()));
+    case fvtBool:
+        return value.type() == varBoolean ? value : TvpValue(value.toBool());
+    case fvtFloat:
+        if (value.type() == varDate || value.type() == varDouble)
+            return value;
+        return TvpValue(value.toDouble());
+    case fvtString:
+        return value.type() == varUString ? value : TvpValue(value.toString());
+    case fvtInt64:
+        return value.type() == varInt64 ? value : TvpValue(int64_t(value.toInt64()));
+    default:
+        return value;
+    }
+}
+
+TvpValue TvpVariable::GetValue()
+{
+    if (!FOnGetVarValue)
+        return FValue;
+    TvpValue answer = FOnGetVarValue(FName, FTyp, FValue);
+    return answer.isNull() ? FValue : answer;
+}
+
+void TvpVariable::SetValue(const TvpValue &value)
+{
+    if (FIsReadOnly)
+        return;
+    FValue = convertByType(FTyp, value);
+}
+
+TvpValue TvpStringVariable::GetValue()
+{
+    if (!FOnGetVarValue)
+        return TvpValue(FStr);
+    TvpValue answer = FOnGetVarValue(FName, FTyp, TvpValue(FStr));
+    return answer.isNull() ? TvpValue(FStr) : answer;
+}
+
+void TvpStringVariable::SetValue(const TvpValue &value)
+{
+    if (FIsReadOnly)
+        return;
+    FStr = value.toString();
+}
+
+TvpParamItem::TvpParamItem(const QString &name, TvpVarType typ, const QString &typeName, bool isOptional, bool isVarParam)
+    : TvpCustomVariable(name, typ, typeName), FIsOptional(isOptional), FIsVarParam(isVarParam)
+{
+    FItemKind = ikParam;
+}
+
+// ---- script routines ----
+
+static int g_callDepth = 0;
+
+TvpProcVariable::TvpProcVariable(const QString &name, TvpVarType typ, const QString &typeName, TvpScript *parent, bool isFunc)
+    : TvpCustomVariable(name, typ, typeName), FIsFunc(isFunc), FProgram(new TvpScript(nullptr))
+{
+    FItemKind = ikProc;
+    FIsReadOnly = true;
+    FProgram->FParent = parent;
+    if (parent)
+        FProgram->FUseClassLateBinding = parent->FUseClassLateBinding;
+    if (isFunc) {
+        auto *result = new TvpVariable(QStringLiteral("Result"), typ, typeName);
+        FProgram->Add(QStringLiteral("Result"), result);
+        FRefItem = result;
+    }
+}
+
+TvpProcVariable::~TvpProcVariable()
+{
+    for (int i = 0; i < Count(); ++i)
+        FProgram->Remove(GetParam(i));
+    delete FProgram;
+}
+
+const std::vector<TvpCustomVariable *> &TvpProcVariable::locals()
+{
+    if (FLocalsVersion != FProgram->TableVersion()) {
+        FLocals.clear();
+        for (int i = 0; i < FProgram->Count(); ++i) {
+            auto *v = dynamic_cast<TvpCustomVariable *>(FProgram->GetItem(i));
+            if (v && (dynamic_cast<TvpVariable *>(v) || v->FItemKind == ikParam))
+                FLocals.push_back(v);
+        }
+        FLocalsVersion = FProgram->TableVersion();
+    }
+    return FLocals;
+}
+
+int TvpProcVariable::SaveLocalVariables()
+{
+    std::vector<Saved> set;
+    const auto &vars = locals();
+    set.reserve(vars.size());
+    for (TvpCustomVariable *v : vars) {
+        if (v->FItemKind == ikStringVariable)
+            set.push_back({v, TvpValue(static_cast<TvpStringVariable *>(v)->FStr)});
+        else
+            set.push_back({v, v->FValue});
+    }
+    FVarsStack.push_back(std::move(set));
+    return int(FVarsStack.size()) - 1;
+}
+
+void TvpProcVariable::RestoreLocalVariables(int stackIndex, bool skipVarParams, TvpItemList *stepArgs)
+{
+    if (stackIndex < 0 || stackIndex >= int(FVarsStack.size()))
+        return;
+    std::vector<TvpValue> results;
+    if (stepArgs) {
+        results.reserve(size_t(Count()));
+        for (int i = 0; i < Count(); ++i)
+            results.push_back(GetParam(i)->FIsVarParam ? GetParam(i)->FValue : TvpValue());
+    }
+    std::vector<Saved> set = std::move(FVarsStack[size_t(stackIndex)]);
+    FVarsStack.erase(FVarsStack.begin() + stackIndex);
+    for (Saved &s : set) {
+        if (skipVarParams && s.var->FItemKind == ikParam && static_cast<TvpParamItem *>(s.var)->FIsVarParam)
+            continue;
+        s.var->SetValue(s.value);
+    }
+    if (stepArgs) {
+        for (int i = 0; i < Count() && i < stepArgs->Count(); ++i)
+            if (GetParam(i)->FIsVarParam)
+                static_cast<TvpCustomVariable *>(stepArgs->Child(i))->SetValue(results[size_t(i)]);
+    }
+}
+
+TvpValue TvpProcVariable::GetValue()
+{
+    if (g_callDepth >= kMaxScriptCallDepth)
+        throw Exception(QStringLiteral("Too many nested calls (more than %1)").arg(kMaxScriptCallDepth),
+                        QStringLiteral("EStackOverflow"));
+    const bool wasExecuting = FExecuting;
+    FExecuting = true;
+    TvpScript *mainProg = FProgram->FParent;
+    while (mainProg && !mainProg->FMainProg)
+        mainProg = mainProg->FParent;
+    TvpScript *savedRunning = mainProg ? mainProg->FProgRunning : nullptr;
+    ++g_callDepth;
+    auto restore = [&] {
+        --g_callDepth;
+        FProgram->FExitCalled = false;
+        FProgram->FTerminated = false;
+        FProgram->FIsRunning = false;
+        FProgram->FProgName.clear();
+        if (mainProg)
+            mainProg->FProgRunning = savedRunning;
+        FExecuting = wasExecuting;
+    };
+    try {
+        if (FIsFunc)
+            FRefItem->SetValue(TvpValue());
+        if (mainProg)
+            mainProg->FProgRunning = FProgram;
+        FProgram->FExitCalled = false;
+        FProgram->FTerminated = false;
+        FProgram->FIsRunning = true;
+        FProgram->FProgName = FName;
+        FProgram->Statement()->Execute();
+    } catch (...) {
+        restore();
+        throw;
+    }
+    TvpValue result = FIsFunc ? FRefItem->GetValue() : TvpValue::null();
+    restore();
+    if (mainProg && mainProg->FClearLocalVars) {
+        for (TvpCustomVariable *v : locals()) {
+            if (v == FRefItem || v->FItemKind == ikParam)
+                continue;
+            if (v->FItemKind == ikStringVariable) {
+                static_cast<TvpStringVariable *>(v)->FStr.clear();
+                continue;
+            }
+            if (v->FValue.isEmpty())
+                continue;
+            switch (v->FTyp) {
+            case fvtInt: case fvtFloat: case fvtChar: v->FValue = TvpValue(0); break;
+            case fvtString: v->FValue = TvpValue(QString()); break;
+            case fvtVariant: v->FValue = TvpValue::null(); break;
+            default: break;
+            }
+        }
+    }
+    return result;
+}
+
+} // namespace tarmin::script

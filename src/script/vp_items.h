@@ -1,0 +1,178 @@
+#pragma once
+#include "script/vp_value.h"
+
+#include <QString>
+#include <functional>
+#include <vector>
+
+namespace tarmin::script {
+
+class TvpScript;
+
+// Base of everything a script's name table can hold (items, binding modules, adapters).
+class TvpObject {
+public:
+    virtual ~TvpObject() = default;
+};
+
+// Static classification of an item.
+enum TvpVarType {
+    fvtInt = 0,
+    fvtBool = 1,
+    fvtFloat = 2,
+    fvtChar = 3,
+    fvtString = 4,
+    fvtClass = 5,
+    fvtArray = 6,
+    fvtVariant = 7,
+    fvtEnum = 8,
+    fvtConstructor = 9,
+    fvtInt64 = 10,
+};
+
+struct TvpTypeRec {
+    TvpVarType Typ = fvtVariant;
+    QString TypeName;
+};
+
+// Value hook of variables: an answer other than Null replaces the stored value.
+using TvpGetVariableValueEvent = std::function<TvpValue(const QString &varName, TvpVarType varTyp, const TvpValue &oldValue)>;
+
+// Owned list of child objects: base of items, expressions and statements.
+class TvpItemList : public TvpObject {
+public:
+    TvpItemList() = default;
+    TvpItemList(const TvpItemList &) = delete;
+    TvpItemList &operator=(const TvpItemList &) = delete;
+    ~TvpItemList() override;
+    virtual void Clear();
+    void Add(TvpItemList *item) { FItems.push_back(item); }
+    void Insert(int index, TvpItemList *item) { FItems.insert(FItems.begin() + index, item); }
+    void Remove(TvpItemList *item);
+    int Count() const { return int(FItems.size()); }
+    TvpItemList *Child(int index) const { return FItems[size_t(index)]; }
+    // Swaps the children with another list (used to hand steps from one designator to another).
+    void SwapChildren(TvpItemList &other) { FItems.swap(other.FItems); }
+
+protected:
+    std::vector<TvpItemList *> FItems;
+};
+
+class TvpParamItem;
+
+// A named item.
+class TvpCustomVariable : public TvpItemList {
+public:
+    TvpCustomVariable(const QString &name, TvpVarType typ, const QString &typeName);
+
+    virtual TvpValue GetValue();
+    virtual void SetValue(const TvpValue &value);
+    TvpValue *PValue() { return &FValue; }
+
+    TvpParamItem *GetParam(int index) const;
+    int ParamCount() const { return Count(); }
+    int GetNumberOfRequiredParams() const;
+    QString GetFullTypeName() const;
+    TvpTypeRec TypeRec() const { return {FTyp, FTypeName}; }
+
+    const QString &Name() const { return FName; }
+    void SetName(const QString &name);
+    const QString &UppercaseName() const { return FUppercaseName; }
+
+    // What the runtime needs to tell apart quickly, without a cast.
+    enum Kind : uint8_t { ikPlain, ikVariable, ikStringVariable, ikParam, ikProc, ikHelper, ikDesignator, ikClass };
+    Kind FItemKind = ikPlain;
+
+    TvpObject *FAddedBy = nullptr;
+    bool FIsMacro = false;
+    bool FIsReadOnly = false;
+    bool FNeedResult = true;
+    TvpCustomVariable *FRefItem = nullptr;
+    QString FSourcePos;
+    QString FSourceUnit;
+    TvpVarType FTyp;
+    QString FTypeName;
+    TvpValue FValue;
+    TvpGetVariableValueEvent FOnGetVarValue;
+
+protected:
+    QString FName;
+    QString FUppercaseName;
+};
+
+// Full type name of a static type.
+QString vpFullTypeName(TvpVarType typ, const QString &typeName);
+
+// Script variable or constant: stores values converted by its declared type.
+class TvpVariable : public TvpCustomVariable {
+public:
+    TvpVariable(const QString &name, TvpVarType typ, const QString &typeName) : TvpCustomVariable(name, typ, typeName)
+    {
+        FItemKind = ikVariable;
+    }
+    TvpValue GetValue() override;
+    void SetValue(const TvpValue &value) override;
+};
+
+// Variable declared as String or Char: keeps its text so single characters change in place.
+class TvpStringVariable : public TvpVariable {
+public:
+    TvpStringVariable(const QString &name, TvpVarType typ, const QString &typeName) : TvpVariable(name, typ, typeName)
+    {
+        FItemKind = ikStringVariable;
+    }
+    TvpValue GetValue() override;
+    void SetValue(const TvpValue &value) override;
+    QString FStr;
+};
+
+// A type name standing for a static type.
+class TvpTypeVariable : public TvpCustomVariable {
+public:
+    using TvpCustomVariable::TvpCustomVariable;
+};
+
+class TvpParamItem : public TvpCustomVariable {
+public:
+    TvpParamItem(const QString &name, TvpVarType typ, const QString &typeName, bool isOptional, bool isVarParam);
+    TvpValue FDefValue = TvpValue::null();
+    bool FIsOptional;
+    bool FIsVarParam;
+};
+
+class TvpStatement;
+
+// A script procedure or function with its own child script.
+class TvpProcVariable : public TvpCustomVariable {
+public:
+    TvpProcVariable(const QString &name, TvpVarType typ, const QString &typeName, TvpScript *parent, bool isFunc);
+    ~TvpProcVariable() override;
+
+    TvpValue GetValue() override;
+    void SetValue(const TvpValue &) override {}
+
+    bool Executing() const { return FExecuting; }
+    bool IsFunc() const { return FIsFunc; }
+    TvpScript *Prog() const { return FProgram; }
+
+    int SaveLocalVariables();
+    // Restores a saved set; with argument expressions, var-parameter results reach them after
+    // the restore.
+    void RestoreLocalVariables(int stackIndex, bool skipVarParams, TvpItemList *stepArgs);
+
+    bool FIsFunc;
+    TvpScript *FProgram;
+    bool FExecuting = false;
+
+private:
+    struct Saved {
+        TvpCustomVariable *var;
+        TvpValue value;
+    };
+    const std::vector<TvpCustomVariable *> &locals();
+    std::vector<std::vector<Saved>> FVarsStack;
+    std::vector<TvpCustomVariable *> FLocals;
+    quint64 FLocalsVersion = ~quint64(0);
+};
+
+} // namespace tarmin::script

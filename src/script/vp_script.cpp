@@ -1,0 +1,557 @@
+#include "script/vp_script.h"
+
+#include "script/vp_errors.h"
+#include "script/vp_grammar.h"
+#include "script/vp_ilbuilder.h"
+#include "script/vp_ilparser.h"
+#include "script/vp_messages.h"
+#include "script/vp_stmt.h"
+#include "script/vp_tools.h"
+#include "script/vp_xml.h"
+
+namespace tarmin::script {
+
+namespace {
+TvpObject g_rttiOwner;
+} // namespace
+
+TvpObject *const TvpScript::RTTIOwner = &g_rttiOwner;
+
+TvpScript::TvpScript(TvpScript *owner) : FStatement(nullptr)
+{
+    Q_UNUSED(owner);
+    FStatement = new TvpStatement(this, QString(), QString());
+}
+
+TvpScript::~TvpScript()
+{
+    Clear();
+    ClearRTTI();
+    delete FStatement;
+    // Whatever is left (items of other owners) goes with the script.
+    std::vector<Entry> items;
+    items.swap(FItems);
+    for (auto it = items.rbegin(); it != items.rend(); ++it)
+        delete it->object;
+}
+
+// ---- name table ----
+
+size_t TvpScript::lowerBound(const QString &name) const
+{
+    size_t lo = 0, hi = FItems.size();
+    while (lo < hi) {
+        const size_t mid = (lo + hi) / 2;
+        if (FItems[mid].name.compare(name, Qt::CaseInsensitive) < 0)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+void TvpScript::Add(const QString &name, TvpObject *item)
+{
+    const size_t at = lowerBound(name);
+    FItems.insert(FItems.begin() + ptrdiff_t(at), Entry{name, item});
+    if (auto *v = dynamic_cast<TvpCustomVariable *>(item))
+        v->FAddedBy = FAddedBy;
+    ++FTableVersion;
+}
+
+void TvpScript::Remove(TvpObject *item)
+{
+    for (size_t i = 0; i < FItems.size(); ++i) {
+        if (FItems[i].object == item) {
+            FItems.erase(FItems.begin() + ptrdiff_t(i));
+            ++FTableVersion;
+            return;
+        }
+    }
+}
+
+TvpCustomVariable *TvpScript::FindLocal(const QString &name) const
+{
+    const size_t at = lowerBound(name);
+    if (at < FItems.size() && FItems[at].name.compare(name, Qt::CaseInsensitive) == 0)
+        return dynamic_cast<TvpCustomVariable *>(FItems[at].object);
+    return nullptr;
+}
+
+TvpCustomVariable *TvpScript::Find(const QString &name) const
+{
+    const TvpScript *s = this;
+    for (int depth = 0; s && depth < 10000; ++depth) {
+        if (TvpCustomVariable *v = s->FindLocal(name))
+            return v;
+        s = s->FParent;
+    }
+    return nullptr;
+}
+
+TvpClassVariable *TvpScript::FindClass(const QString &name) const
+{
+    TvpCustomVariable *v = Find(name);
+    return v && v->FItemKind == TvpCustomVariable::ikClass ? static_cast<TvpClassVariable *>(v) : nullptr;
+}
+
+void TvpScript::clearStatementsAndLines()
+{
+    FStatement->Clear();
+    FUnitLines.clear();
+}
+
+void TvpScript::Clear()
+{
+    clearStatementsAndLines();
+    std::vector<Entry> keep;
+    std::vector<TvpObject *> drop;
+    for (const Entry &e : FItems) {
+        auto *v = dynamic_cast<TvpCustomVariable *>(e.object);
+        const bool module = dynamic_cast<TvpRTTIModule *>(e.object) != nullptr;
+        if (module || (v && v->FAddedBy == RTTIOwner))
+            keep.push_back(e);
+        else
+            drop.push_back(e.object);
+    }
+    FItems.swap(keep);
+    ++FTableVersion;
+    for (auto it = drop.rbegin(); it != drop.rend(); ++it)
+        delete *it;
+    FErrorMsg.clear();
+    FErrorPos.clear();
+    FErrorUnit.clear();
+}
+
+void TvpScript::RemoveItems(TvpObject *owner)
+{
+    for (size_t i = FItems.size(); i-- > 0;) {
+        auto *v = dynamic_cast<TvpCustomVariable *>(FItems[i].object);
+        if (v && v->FAddedBy == owner) {
+            FItems.erase(FItems.begin() + ptrdiff_t(i));
+            ++FTableVersion;
+            delete v;
+        }
+    }
+}
+
+void TvpScript::ClearItems(TvpObject *owner)
+{
+    clearStatementsAndLines();
+    RemoveItems(owner);
+}
+
+TvpValue TvpScript::GetVariables(const QString &name) const
+{
+    TvpCustomVariable *v = Find(name);
+    return v ? v->GetValue() : TvpValue::null();
+}
+
+void TvpScript::SetVariables(const QString &name, const TvpValue &value)
+{
+    if (TvpCustomVariable *v = Find(name))
+        v->SetValue(value);
+    else
+        AddVariable(name, QStringLiteral("Variant"), value);
+}
+
+QString TvpScript::ProgName() const
+{
+    if (FProgRunning && FProgRunning != this)
+        return FProgRunning->ProgName();
+    return FProgName;
+}
+
+void TvpScript::SetProgName(const QString &name)
+{
+    if (FProgRunning && FProgRunning != this)
+        FProgRunning->SetProgName(name);
+    else
+        FProgName = name;
+}
+
+QString TvpScript::LinesText() const
+{
+    QString text;
+    for (const QString &line : FLines) {
+        text += line;
+        text += QLatin1String("\r\n");
+    }
+    return text;
+}
+
+// ---- running ----
+
+bool TvpScript::translate(QIODevice *ilOut)
+{
+    FErrorMsg.clear();
+    FErrorPos.clear();
+    FErrorUnit.clear();
+    TvpILContext context;
+    context.ExtendedCharset = FExtendedCharset;
+    context.IncludePath = FIncludePath;
+    if (FOnGetUnit)
+        context.OnGetUnit = [this](const QString &unitName, QString &unitText) { FOnGetUnit(this, unitName, unitText); };
+    TvpILParser parser(context);
+    parser.SelectLanguage(FSyntaxType);
+    const QString text = LinesText();
+    const bool made = parser.MakeILScript(text);
+    FErrorMsg = context.ErrorMsg;
+    FErrorPos = context.ErrorPos;
+    FErrorUnit = context.ErrorUnit;
+    if (made && FErrorMsg.isEmpty()) {
+        if (ilOut) {
+            parser.ILScript()->SaveToStream(*ilOut);
+        } else {
+            TvpILBuilder builder(this);
+            builder.FNeedDeclareVars = parser.NeedDeclareVars();
+            builder.FLangName = parser.LangName();
+            builder.FGrammarTypes = parser.Grammar() ? parser.Grammar()->Types() : nullptr;
+            builder.FSourceText = text;
+            builder.ParseILScript(parser.ILScript()->Root());
+        }
+    }
+    if (FErrorMsg.isEmpty()) {
+        FErrorPos.clear();
+        return true;
+    }
+    return false;
+}
+
+bool TvpScript::Compile() { return translate(nullptr); }
+
+bool TvpScript::GetILCode(QIODevice &stream) { return translate(&stream); }
+
+bool TvpScript::SetILCode(QIODevice &stream)
+{
+    FErrorMsg.clear();
+    FErrorPos.clear();
+    FErrorUnit.clear();
+    const std::shared_ptr<const TvpGrammar> grammar = TvpGrammar::ForLanguage(FSyntaxType);
+    TvpXMLDocument il;
+    il.LoadFromStream(stream);
+    TvpILBuilder builder(this);
+    builder.FLangName = FSyntaxType;
+    builder.FNeedDeclareVars = grammar->DeclareVars();
+    builder.FGrammarTypes = grammar->Types();
+    builder.ParseILScript(il.Root());
+    if (FErrorMsg.isEmpty()) {
+        FErrorPos.clear();
+        return true;
+    }
+    return false;
+}
+
+bool TvpScript::Run()
+{
+    if (!Compile())
+        return false;
+    Execute();
+    return true;
+}
+
+void TvpScript::Execute()
+{
+    FExitCalled = FTerminated = FBreakCalled = FContinueCalled = false;
+    FIsRunning = true;
+    FMainProg = true;
+    try {
+        FStatement->Execute();
+    } catch (...) {
+        FExitCalled = FTerminated = FBreakCalled = FContinueCalled = false;
+        FIsRunning = false;
+        throw;
+    }
+    FExitCalled = FTerminated = FBreakCalled = FContinueCalled = false;
+    FIsRunning = false;
+}
+
+void TvpScript::Terminate()
+{
+    FExitCalled = true;
+    FTerminated = true;
+    for (const Entry &e : FItems) {
+        auto *v = dynamic_cast<TvpCustomVariable *>(e.object);
+        if (v && v->FItemKind == TvpCustomVariable::ikProc)
+            static_cast<TvpProcVariable *>(v)->FProgram->Terminate();
+    }
+}
+
+static TvpProcVariable *asRoutine(TvpCustomVariable *v)
+{
+    return v && v->FItemKind == TvpCustomVariable::ikProc ? static_cast<TvpProcVariable *>(v) : nullptr;
+}
+
+static TvpValue callRoutine(TvpProcVariable *proc, TvpValue *params, bool writeBack)
+{
+    if (!proc)
+        return TvpValue::null();
+    int count = 0;
+    if (params && params->isArray()) {
+        if (params->dimCount() != 1)
+            throw Exception(STooManyParams);
+        count = params->highBound(1) + 1;
+        if (count > proc->ParamCount())
+            throw Exception(STooManyParams);
+    }
+    const bool executing = proc->FExecuting;
+    const int saved = executing ? proc->SaveLocalVariables() : -1;
+    TvpValue result;
+    try {
+        for (int i = 0; i < count; ++i)
+            if (i >= params->lowBound(1))
+                proc->GetParam(i)->SetValue(params->element(&i, 1));
+        result = proc->GetValue();
+        if (writeBack) {
+            for (int i = 0; i < count; ++i)
+                if (i >= params->lowBound(1))
+                    params->elementRef(&i, 1) = proc->GetParam(i)->FValue;
+        }
+    } catch (...) {
+        if (executing)
+            proc->RestoreLocalVariables(saved, true, nullptr);
+        throw;
+    }
+    if (executing)
+        proc->RestoreLocalVariables(saved, true, nullptr);
+    return result;
+}
+
+TvpValue TvpScript::CallFunction(const QString &name, const TvpValue &params, bool sGlobal)
+{
+    TvpValue copy = params;
+    return callRoutine(asRoutine(sGlobal ? Find(name) : FindLocal(name)), &copy, false);
+}
+
+TvpValue TvpScript::CallFunction1(const QString &name, TvpValue &params, bool sGlobal)
+{
+    return callRoutine(asRoutine(sGlobal ? Find(name) : FindLocal(name)), &params, true);
+}
+
+TvpValue TvpScript::CallFunction2(TvpProcVariable *func, const TvpValue &params)
+{
+    TvpValue copy = params;
+    return callRoutine(func, &copy, false);
+}
+
+TvpValue TvpScript::Evaluate(const QString &expression)
+{
+    FEvaluteRiseError = false;
+    TvpValue result = TvpValue::null();
+    TvpScript *context = FProgRunning ? FProgRunning : this;
+    auto child = std::make_unique<TvpScript>(nullptr);
+    if (!context->FRTTIAdded)
+        child->AddRTTI();
+    child->FParent = context;
+    child->FOnGetVarValue = context->FOnGetVarValue;
+    TvpRunLineEvent savedRunLine = FOnRunLine;
+    FOnRunLine = nullptr;
+    try {
+        child->FSyntaxType = FSyntaxType;
+        QString text;
+        if (FSyntaxType.compare(QLatin1String("PascalScript"), Qt::CaseInsensitive) == 0)
+            text = QStringLiteral("function vpEvaluateFUNC: Variant; begin Result := ") + expression + QStringLiteral(" end; begin end.");
+        else if (FSyntaxType.compare(QLatin1String("C++Script"), Qt::CaseInsensitive) == 0)
+            text = QStringLiteral("Variant vpEvaluateFUNC() { return ") + expression + QStringLiteral("; } {}");
+        else if (FSyntaxType.compare(QLatin1String("BasicScript"), Qt::CaseInsensitive) == 0)
+            text = QStringLiteral("function vpEvaluateFUNC\r\nreturn ") + expression + QStringLiteral("\r\nend function");
+        else if (FSyntaxType.compare(QLatin1String("JScript"), Qt::CaseInsensitive) == 0)
+            text = QStringLiteral("function vpEvaluateFUNC() { return (") + expression + QStringLiteral("); }");
+        child->FLines = text.split(QStringLiteral("\r\n"));
+        if (child->Compile()) {
+            TvpCustomVariable *f = child->FindLocal(QStringLiteral("vpEvaluateFUNC"));
+            result = f ? f->GetValue() : TvpValue::null();
+        } else {
+            result = TvpValue(child->FErrorMsg);
+            FEvaluteRiseError = true;
+        }
+    } catch (...) {
+        FOnRunLine = savedRunLine;
+        throw;
+    }
+    FOnRunLine = savedRunLine;
+    return result;
+}
+
+void TvpScript::AddCodeLine(const QString &unitName, const QString &pos)
+{
+    const int colon = int(pos.indexOf(QLatin1Char(':')));
+    bool ok = false;
+    const int line = (colon < 0 ? pos : pos.left(colon)).toInt(&ok);
+    if (ok)
+        FUnitLines[unitName.toUpper()].insert(line);
+}
+
+bool TvpScript::IsExecutableLine(int lineN, const QString &unitName) const
+{
+    auto it = FUnitLines.find(unitName.toUpper());
+    return it != FUnitLines.end() && it->second.count(lineN) > 0;
+}
+
+void TvpScript::NotifyRunLine(const QString &unitName, const QString &sourcePos)
+{
+    for (TvpScript *s = this; s; s = s->FParent) {
+        if (s->FOnRunLine) {
+            s->FOnRunLine(this, unitName, sourcePos);
+            return;
+        }
+    }
+}
+
+// ---- registration ----
+
+TvpClassVariable *TvpScript::AddClass(const QString &className, const QString &ancestor)
+{
+    if (Find(className))
+        return nullptr;
+    auto *cls = new TvpClassVariable(className, ancestor);
+    cls->FProgram = this;
+    if (TvpClassVariable *base = FindClass(ancestor))
+        cls->FDefProperty = base->FDefProperty;
+    Add(className, cls);
+    return cls;
+}
+
+void TvpScript::AddConst(const QString &name, const QString &typ, const TvpValue &value)
+{
+    if (Find(name))
+        return;
+    auto *v = new TvpVariable(name, VarTypeOfTypeName(typ, this), typ);
+    v->SetValue(value);
+    v->FIsReadOnly = true;
+    Add(name, v);
+}
+
+static QStringList commaNames(const QString &names)
+{
+    QStringList out;
+    QString cur;
+    bool quoted = false;
+    for (const QChar c : names) {
+        if (c == QLatin1Char('"')) {
+            quoted = !quoted;
+            continue;
+        }
+        if (!quoted && (c == QLatin1Char(',') || c.unicode() <= ' ')) {
+            if (!cur.isEmpty())
+                out << cur;
+            cur.clear();
+            continue;
+        }
+        cur += c;
+    }
+    if (!cur.isEmpty())
+        out << cur;
+    return out;
+}
+
+void TvpScript::AddEnum(const QString &typ, const QString &names)
+{
+    Add(typ, new TvpVariable(typ, fvtEnum, typ));
+    int value = 0;
+    for (const QString &n : commaNames(names)) {
+        auto *v = new TvpVariable(n.trimmed(), fvtEnum, typ);
+        v->FValue = TvpValue(value++);
+        v->FIsReadOnly = true;
+        Add(n.trimmed(), v);
+    }
+}
+
+void TvpScript::AddEnumSet(const QString &typ, const QString &names)
+{
+    Add(typ, new TvpVariable(typ, fvtEnum, typ));
+    int64_t value = 1;
+    for (const QString &n : commaNames(names)) {
+        auto *v = new TvpVariable(n.trimmed(), fvtEnum, typ);
+        v->FValue = TvpValue(int(value));
+        value <<= 1;
+        v->FIsReadOnly = true;
+        Add(n.trimmed(), v);
+    }
+}
+
+TvpMethodHelper *TvpScript::AddMethod(const QString &syntax, TvpCallMethodNewEvent callEvent, const QString &category,
+                                      const QString &description)
+{
+    auto *m = new TvpMethodHelper(syntax, this);
+    m->FOnCallNew = std::move(callEvent);
+    m->FCategory = category;
+    m->FDescription = description.isEmpty() ? m->Name() : description;
+    Add(m->Name(), m);
+    return m;
+}
+
+TvpMethodHelper *TvpScript::AddMethod(const QString &syntax, TvpCallMethodEvent callEvent, const QString &category,
+                                      const QString &description)
+{
+    auto *m = new TvpMethodHelper(syntax, this);
+    m->FOnCall = std::move(callEvent);
+    m->FCategory = category;
+    m->FDescription = description.isEmpty() ? m->Name() : description;
+    Add(m->Name(), m);
+    return m;
+}
+
+void TvpScript::AddObject(const QString &name, const QString &className, int32_t handle)
+{
+    AddVariable(name, className, TvpValue(int(handle)));
+}
+
+void TvpScript::AddVariable(const QString &name, const QString &typ, const TvpValue &value)
+{
+    if (Find(name))
+        return;
+    const TvpVarType t = VarTypeOfTypeName(typ, this);
+    TvpVariable *v = (t == fvtString || t == fvtChar) ? new TvpStringVariable(name, t, typ) : new TvpVariable(name, t, typ);
+    v->SetValue(value);
+    v->FOnGetVarValue = FOnGetVarValue;
+    Add(name, v);
+}
+
+void TvpScript::AddType(const QString &typeName, TvpVarType parentType)
+{
+    if (Find(typeName))
+        return;
+    Add(typeName, new TvpTypeVariable(typeName, parentType, typeName));
+}
+
+void TvpScript::AddRTTI()
+{
+    if (FRTTIAdded)
+        return;
+    TvpObject *savedOwner = FAddedBy;
+    FAddedBy = RTTIOwner;
+    try {
+        for (TvpRTTIModuleFactory factory : RTTIModuleClasses())
+            Add(QString(), factory(this));
+    } catch (...) {
+        FAddedBy = savedOwner;
+        throw;
+    }
+    FAddedBy = nullptr;
+    FRTTIAdded = true;
+}
+
+void TvpScript::ClearRTTI()
+{
+    std::vector<Entry> keep;
+    std::vector<TvpObject *> modules, items;
+    for (const Entry &e : FItems) {
+        auto *v = dynamic_cast<TvpCustomVariable *>(e.object);
+        if (dynamic_cast<TvpRTTIModule *>(e.object))
+            modules.push_back(e.object);
+        else if (v && v->FAddedBy == RTTIOwner)
+            items.push_back(e.object);
+        else
+            keep.push_back(e);
+    }
+    FItems.swap(keep);
+    ++FTableVersion;
+    for (auto it = items.rbegin(); it != items.rend(); ++it)
+        delete *it;
+    for (TvpObject *m : modules)
+        delete m;
+    FRTTIAdded = false;
+}
+
+} // namespace tarmin::script

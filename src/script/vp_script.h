@@ -1,0 +1,143 @@
+#pragma once
+#include "script/vp_helpers.h"
+#include "script/vp_items.h"
+
+#include <QIODevice>
+#include <QStringList>
+#include <map>
+#include <set>
+
+namespace tarmin::script {
+
+class TvpStatement;
+class TvpScript;
+class TvpXMLDocument;
+
+using TvpGetUnitEvent = std::function<void(TvpScript *sender, const QString &unitName, QString &unitText)>;
+using TvpRunLineEvent = std::function<void(TvpScript *sender, const QString &unitName, const QString &sourcePos)>;
+
+// A binding module: publishes host names into one script (made by AddRTTI).
+class TvpRTTIModule : public TvpObject {
+public:
+    explicit TvpRTTIModule(TvpScript *script) : FScript(script) {}
+    TvpScript *FScript;
+};
+
+using TvpRTTIModuleFactory = TvpRTTIModule *(*)(TvpScript *script);
+// The process-wide ordered list of binding modules; entry 0 registers the built-in names.
+std::vector<TvpRTTIModuleFactory> &RTTIModuleClasses();
+
+// One compiled program with its name table; see the interface notes in vp_script.cpp.
+class TvpScript {
+public:
+    explicit TvpScript(TvpScript *owner = nullptr);
+    TvpScript(const TvpScript &) = delete;
+    TvpScript &operator=(const TvpScript &) = delete;
+    virtual ~TvpScript();
+
+    // Name table.
+    void Add(const QString &name, TvpObject *item);
+    void Remove(TvpObject *item);
+    int Count() const { return int(FItems.size()); }
+    TvpObject *GetItem(int index) const { return FItems[size_t(index)].object; }
+    const QString &GetItemName(int index) const { return FItems[size_t(index)].name; }
+    TvpCustomVariable *Find(const QString &name) const;
+    TvpCustomVariable *FindLocal(const QString &name) const;
+    TvpClassVariable *FindClass(const QString &name) const;
+    // Changes whenever an entry is added or removed.
+    quint64 TableVersion() const { return FTableVersion; }
+
+    void Clear();
+    void RemoveItems(TvpObject *owner);
+    void ClearItems(TvpObject *owner);
+    TvpValue GetVariables(const QString &name) const;
+    void SetVariables(const QString &name, const TvpValue &value);
+    QString ProgName() const;
+    void SetProgName(const QString &name);
+
+    // Compiling and running.
+    bool Compile();
+    bool GetILCode(QIODevice &stream);
+    bool SetILCode(QIODevice &stream);
+    bool Run();
+    void Execute();
+    void Terminate();
+    TvpValue CallFunction(const QString &name, const TvpValue &params, bool sGlobal);
+    TvpValue CallFunction1(const QString &name, TvpValue &params, bool sGlobal);
+    TvpValue CallFunction2(TvpProcVariable *func, const TvpValue &params);
+    TvpValue Evaluate(const QString &expression);
+    void AddCodeLine(const QString &unitName, const QString &pos);
+    bool IsExecutableLine(int lineN, const QString &unitName) const;
+    void NotifyRunLine(const QString &unitName, const QString &sourcePos);
+
+    // Registration.
+    virtual TvpClassVariable *AddClass(const QString &className, const QString &ancestor);
+    virtual void AddConst(const QString &name, const QString &typ, const TvpValue &value);
+    virtual void AddEnum(const QString &typ, const QString &names);
+    virtual void AddEnumSet(const QString &typ, const QString &names);
+    virtual TvpMethodHelper *AddMethod(const QString &syntax, TvpCallMethodNewEvent callEvent,
+                                       const QString &category = QString(), const QString &description = QString());
+    virtual TvpMethodHelper *AddMethod(const QString &syntax, TvpCallMethodEvent callEvent,
+                                       const QString &category = QString(), const QString &description = QString());
+    virtual void AddObject(const QString &name, const QString &className, int32_t handle);
+    virtual void AddVariable(const QString &name, const QString &typ, const TvpValue &value);
+    virtual void AddType(const QString &typeName, TvpVarType parentType);
+    void AddRTTI();
+    void ClearRTTI();
+
+    TvpStatement *Statement() const { return FStatement; }
+    QStringList &Lines() { return FLines; }
+    void SetLines(const QStringList &lines) { FLines = lines; }
+    // The whole text of Lines, each line ended by CR LF.
+    QString LinesText() const;
+
+    TvpObject *FAddedBy = nullptr;
+    bool FBreakCalled = false;
+    bool FContinueCalled = false;
+    bool FExitCalled = false;
+    QString FErrorMsg;
+    QString FErrorPos;
+    QString FErrorUnit;
+    bool FExtendedCharset = false;
+    bool FIsRunning = false;
+    QStringList FMacros;
+    bool FMainProg = false;
+    TvpGetUnitEvent FOnGetILUnit;
+    TvpGetUnitEvent FOnGetUnit;
+    TvpRunLineEvent FOnRunLine;
+    TvpGetVariableValueEvent FOnGetVarValue;
+    TvpScript *FParent = nullptr;
+    TvpScript *FProgRunning = nullptr;
+    bool FRTTIAdded = false;
+    QString FSyntaxType = QStringLiteral("PascalScript");
+    bool FTerminated = false;
+    QStringList FIncludePath{QString()};
+    bool FUseClassLateBinding = false;
+    bool FEvaluteRiseError = false;
+    bool FClearLocalVars = false;
+    QString FLastSourcePos;
+    QString FProgName;
+
+    // The marker for items made by the binding modules.
+    static TvpObject *const RTTIOwner;
+
+private:
+    struct Entry {
+        QString name;
+        TvpObject *object;
+    };
+    size_t lowerBound(const QString &name) const;
+    bool translate(QIODevice *ilOut);
+    void clearStatementsAndLines();
+
+    std::vector<Entry> FItems;
+    quint64 FTableVersion = 0;
+    QStringList FLines;
+    TvpStatement *FStatement;
+    std::map<QString, std::set<int>> FUnitLines;
+};
+
+// The limit of nested script routine calls; deeper calls raise a script error.
+constexpr int kMaxScriptCallDepth = 1000;
+
+} // namespace tarmin::script

@@ -1,0 +1,388 @@
+#include "script/vp_stmt.h"
+
+#include "script/vp_errors.h"
+#include "script/vp_script.h"
+
+namespace tarmin::script {
+
+TvpStatement::TvpStatement(TvpScript *program, const QString &unitName, const QString &sourcePos)
+    : FProgram(program), FSourcePos(sourcePos), FUnitName(unitName)
+{
+}
+
+bool TvpStatement::enter()
+{
+    FProgram->NotifyRunLine(FUnitName, FSourcePos);
+    return FProgram->FTerminated;
+}
+
+void TvpStatement::Execute()
+{
+    TvpScript *p = FProgram;
+    p->FErrorPos.clear();
+    for (TvpItemList *item : FItems) {
+        if (p->FTerminated)
+            break;
+        auto *child = static_cast<TvpStatement *>(item);
+        p->FLastSourcePos = child->FSourcePos;
+        try {
+            child->Execute();
+        } catch (const Exception &) {
+            if (p->FErrorPos.isEmpty())
+                p->FErrorPos = p->FLastSourcePos;
+            throw;
+        }
+        if (p->FBreakCalled || p->FContinueCalled || p->FExitCalled)
+            break;
+    }
+}
+
+// After a pass of a loop body: true when the loop ends (break or exit); a continue is spent.
+static bool passEnds(TvpScript *p)
+{
+    if (p->FBreakCalled || p->FExitCalled)
+        return true;
+    p->FContinueCalled = false;
+    return false;
+}
+
+// ---- assignments ----
+
+TvpAssignmentStmt::~TvpAssignmentStmt()
+{
+    delete FDesignator;
+    delete FExpression;
+}
+
+void TvpAssignmentStmt::Optimize()
+{
+    FVar = FDesignator->FKind == dkVariable && FDesignator->FRefItem ? FDesignator->FRefItem : FDesignator;
+    TvpCustomVariable *single = FExpression->SingleItem();
+    FExpr = single ? single : FExpression;
+}
+
+void TvpAssignmentStmt::Execute()
+{
+    if (enter())
+        return;
+    FVar->SetValue(FExpr->GetValue());
+}
+
+// In-place "+": a text variable that already holds text takes a text right side by appending
+// to its own storage, so that a loop of appends stays linear.
+void TvpAssignPlusStmt::Execute()
+{
+    if (enter())
+        return;
+    TvpValue right = FExpr->GetValue();
+    if (right.isString() && !FVar->FOnGetVarValue && !FVar->FIsReadOnly) {
+        if (FVar->FItemKind == TvpCustomVariable::ikStringVariable) {
+            static_cast<TvpStringVariable *>(FVar)->FStr.append(right.rawString());
+            return;
+        }
+        if ((FVar->FItemKind == TvpCustomVariable::ikVariable) && FVar->FValue.type() == varUString
+            && (FVar->FTyp == fvtString || FVar->FTyp == fvtVariant)) {
+            QString text = FVar->FValue.rawString();
+            FVar->FValue = TvpValue();
+            text.append(right.rawString());
+            FVar->FValue = TvpValue(text);
+            return;
+        }
+    }
+    FVar->SetValue(vpBinary(TvpBinOp::Add, FVar->GetValue(), right));
+}
+
+void TvpAssignMinusStmt::Execute()
+{
+    if (enter())
+        return;
+    const TvpValue left = FVar->GetValue();
+    FVar->SetValue(vpBinary(TvpBinOp::Sub, left, FExpr->GetValue()));
+}
+
+void TvpAssignMulStmt::Execute()
+{
+    if (enter())
+        return;
+    const TvpValue left = FVar->GetValue();
+    FVar->SetValue(vpBinary(TvpBinOp::Mul, left, FExpr->GetValue()));
+}
+
+void TvpAssignDivStmt::Execute()
+{
+    if (enter())
+        return;
+    const TvpValue left = FVar->GetValue();
+    FVar->SetValue(vpBinary(TvpBinOp::DivFloat, left, FExpr->GetValue()));
+}
+
+// ---- calls ----
+
+TvpCallStmt::~TvpCallStmt() { delete FDesignator; }
+
+void TvpCallStmt::Execute()
+{
+    if (enter())
+        return;
+    if (FModificator.isEmpty()) {
+        FDesignator->FNeedResult = false;
+        FDesignator->GetValue();
+        return;
+    }
+    const TvpValue v = FDesignator->GetValue();
+    FDesignator->SetValue(vpBinary(FModificator == QLatin1String("-") ? TvpBinOp::Sub : TvpBinOp::Add, v, TvpValue(1)));
+}
+
+// ---- conditions ----
+
+TvpIfStmt::TvpIfStmt(TvpScript *program, const QString &unitName, const QString &sourcePos)
+    : TvpStatement(program, unitName, sourcePos), FElseStmt(new TvpStatement(program, unitName, sourcePos))
+{
+}
+
+TvpIfStmt::~TvpIfStmt()
+{
+    delete FCondition;
+    delete FElseStmt;
+}
+
+void TvpIfStmt::Execute()
+{
+    if (enter())
+        return;
+    if (FCondition->GetValue().toBool())
+        TvpStatement::Execute();
+    else
+        FElseStmt->Execute();
+}
+
+TvpCaseSelector::~TvpCaseSelector() { delete FSetExpression; }
+
+bool TvpCaseSelector::Check(const TvpValue &value) { return FSetExpression && FSetExpression->Check(value); }
+
+TvpCaseStmt::TvpCaseStmt(TvpScript *program, const QString &unitName, const QString &sourcePos)
+    : TvpStatement(program, unitName, sourcePos), FElseStmt(new TvpStatement(program, unitName, sourcePos))
+{
+}
+
+TvpCaseStmt::~TvpCaseStmt()
+{
+    delete FCondition;
+    delete FElseStmt;
+}
+
+void TvpCaseStmt::Execute()
+{
+    const TvpValue value = FCondition->GetValue();
+    if (enter())
+        return;
+    bool done = false;
+    for (TvpItemList *item : FItems) {
+        auto *selector = static_cast<TvpCaseSelector *>(item);
+        if (selector->Check(value)) {
+            selector->Execute();
+            done = true;
+            break;
+        }
+    }
+    if (!done)
+        FElseStmt->Execute();
+    // A break inside a switch of C++Script or JScript ends the switch.
+    if (FBreakEndsCase)
+        FProgram->FBreakCalled = false;
+}
+
+// ---- loops ----
+
+TvpRepeatStmt::~TvpRepeatStmt() { delete FCondition; }
+
+void TvpRepeatStmt::Execute()
+{
+    if (enter())
+        return;
+    for (;;) {
+        TvpStatement::Execute();
+        if (passEnds(FProgram))
+            break;
+        const bool c = FCondition->GetValue().toBool();
+        if (FInverseCondition ? !c : c)
+            break;
+    }
+    FProgram->FBreakCalled = false;
+}
+
+TvpWhileStmt::~TvpWhileStmt() { delete FCondition; }
+
+void TvpWhileStmt::Execute()
+{
+    if (enter())
+        return;
+    for (;;) {
+        if (!FCondition->GetValue().toBool())
+            break;
+        TvpStatement::Execute();
+        if (passEnds(FProgram))
+            break;
+    }
+    FProgram->FBreakCalled = false;
+}
+
+TvpForStmt::~TvpForStmt()
+{
+    delete FBeginValue;
+    delete FEndValue;
+}
+
+void TvpForStmt::Execute()
+{
+    int64_t first, last;
+    try {
+        first = FBeginValue->GetValue().toInt();
+        last = FEndValue->GetValue().toInt();
+    } catch (...) {
+        enter();
+        throw;
+    }
+    if (enter())
+        return;
+    if (!FDown) {
+        for (int64_t i = first; i <= last; ++i) {
+            FVariable->FValue = TvpValue(int(i));
+            TvpStatement::Execute();
+            if (passEnds(FProgram))
+                break;
+        }
+    } else {
+        for (int64_t i = first; i >= last; --i) {
+            FVariable->FValue = TvpValue(int(i));
+            TvpStatement::Execute();
+            if (passEnds(FProgram))
+                break;
+        }
+    }
+    FProgram->FBreakCalled = false;
+}
+
+TvpVbForStmt::~TvpVbForStmt()
+{
+    delete FBeginValue;
+    delete FEndValue;
+    delete FStep;
+}
+
+void TvpVbForStmt::Execute()
+{
+    TvpValue counter = FBeginValue->GetValue();
+    const TvpValue last = FEndValue->GetValue();
+    const TvpValue step = FStep ? FStep->GetValue() : TvpValue(1);
+    if (enter())
+        return;
+    const bool down = vpCompare(TvpCmpOp::Less, step, TvpValue(0));
+    while (down ? vpCompare(TvpCmpOp::GreatEq, counter, last) : vpCompare(TvpCmpOp::LessEq, counter, last)) {
+        FVariable->FValue = counter;
+        TvpStatement::Execute();
+        if (passEnds(FProgram))
+            break;
+        counter = vpBinary(TvpBinOp::Add, counter, step);
+    }
+    FProgram->FBreakCalled = false;
+}
+
+TvpCppForStmt::TvpCppForStmt(TvpScript *program, const QString &unitName, const QString &sourcePos)
+    : TvpStatement(program, unitName, sourcePos), FFirstStmt(new TvpStatement(program, unitName, sourcePos)),
+      FSecondStmt(new TvpStatement(program, unitName, sourcePos))
+{
+}
+
+TvpCppForStmt::~TvpCppForStmt()
+{
+    delete FFirstStmt;
+    delete FExpression;
+    delete FSecondStmt;
+}
+
+void TvpCppForStmt::Execute()
+{
+    if (enter())
+        return;
+    FFirstStmt->Execute();
+    if (FProgram->FTerminated)
+        return;
+    for (;;) {
+        if (FExpression && !FExpression->GetValue().toBool())
+            break;
+        TvpStatement::Execute();
+        if (passEnds(FProgram))
+            break;
+        FSecondStmt->Execute();
+        if (FProgram->FTerminated)
+            break;
+    }
+    FProgram->FBreakCalled = false;
+}
+
+// ---- try ----
+
+TvpTryStmt::TvpTryStmt(TvpScript *program, const QString &unitName, const QString &sourcePos)
+    : TvpStatement(program, unitName, sourcePos), FExceptStmt(new TvpStatement(program, unitName, sourcePos))
+{
+}
+
+TvpTryStmt::~TvpTryStmt() { delete FExceptStmt; }
+
+// The finally part runs whole: the exit, break and continue requests of the protected part
+// are held back while it runs and come back afterwards.
+static void runFinally(TvpScript *p, TvpStatement *finallyPart)
+{
+    const bool exitCalled = p->FExitCalled, breakCalled = p->FBreakCalled, continueCalled = p->FContinueCalled;
+    p->FExitCalled = p->FBreakCalled = p->FContinueCalled = false;
+    finallyPart->Execute();
+    p->FExitCalled = p->FExitCalled || exitCalled;
+    p->FBreakCalled = p->FBreakCalled || breakCalled;
+    p->FContinueCalled = p->FContinueCalled || continueCalled;
+}
+
+void TvpTryStmt::Execute()
+{
+    if (enter())
+        return;
+    if (FIsExcept) {
+        try {
+            TvpStatement::Execute();
+        } catch (const Exception &e) {
+            FProgram->SetVariables(QStringLiteral("ExceptionClassName"), TvpValue(e.className()));
+            FProgram->SetVariables(QStringLiteral("ExceptionMessage"), TvpValue(e.message()));
+            FProgram->FErrorPos = FProgram->FLastSourcePos;
+            FExceptStmt->Execute();
+        }
+        return;
+    }
+    try {
+        TvpStatement::Execute();
+    } catch (...) {
+        runFinally(FProgram, FExceptStmt);
+        throw;
+    }
+    runFinally(FProgram, FExceptStmt);
+}
+
+void TvpBreakStmt::Execute() { FProgram->FBreakCalled = true; }
+
+void TvpContinueStmt::Execute() { FProgram->FContinueCalled = true; }
+
+void TvpExitStmt::Execute()
+{
+    if (enter())
+        return;
+    FProgram->FExitCalled = true;
+}
+
+TvpWithStmt::~TvpWithStmt() { delete FDesignator; }
+
+void TvpWithStmt::Execute()
+{
+    TvpStatement::Execute();
+    FVariable->SetValue(FDesignator->GetValue());
+}
+
+} // namespace tarmin::script

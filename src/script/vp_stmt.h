@@ -1,0 +1,180 @@
+#pragma once
+#include "script/vp_designator.h"
+
+namespace tarmin::script {
+
+// A statement list and the base of every statement.
+class TvpStatement : public TvpItemList {
+public:
+    TvpStatement(TvpScript *program, const QString &unitName, const QString &sourcePos);
+    virtual void Execute();
+    TvpStatement *GetItem(int index) const { return static_cast<TvpStatement *>(FItems[size_t(index)]); }
+
+    TvpScript *FProgram;
+    QString FSourcePos;
+    QString FUnitName;
+
+protected:
+    // The line hook; true when the script was stopped meanwhile.
+    bool enter();
+};
+
+class TvpAssignmentStmt : public TvpStatement {
+public:
+    using TvpStatement::TvpStatement;
+    ~TvpAssignmentStmt() override;
+    void Execute() override;
+    void Optimize();
+    TvpDesignator *FDesignator = nullptr;
+    TvpExpression *FExpression = nullptr;
+    TvpCustomVariable *FVar = nullptr;
+    TvpCustomVariable *FExpr = nullptr;
+};
+
+class TvpAssignPlusStmt : public TvpAssignmentStmt {
+public:
+    using TvpAssignmentStmt::TvpAssignmentStmt;
+    void Execute() override;
+};
+
+class TvpAssignMinusStmt : public TvpAssignmentStmt {
+public:
+    using TvpAssignmentStmt::TvpAssignmentStmt;
+    void Execute() override;
+};
+
+class TvpAssignMulStmt : public TvpAssignmentStmt {
+public:
+    using TvpAssignmentStmt::TvpAssignmentStmt;
+    void Execute() override;
+};
+
+class TvpAssignDivStmt : public TvpAssignmentStmt {
+public:
+    using TvpAssignmentStmt::TvpAssignmentStmt;
+    void Execute() override;
+};
+
+class TvpCallStmt : public TvpStatement {
+public:
+    using TvpStatement::TvpStatement;
+    ~TvpCallStmt() override;
+    void Execute() override;
+    TvpDesignator *FDesignator = nullptr;
+    QString FModificator;
+};
+
+class TvpIfStmt : public TvpStatement {
+public:
+    TvpIfStmt(TvpScript *program, const QString &unitName, const QString &sourcePos);
+    ~TvpIfStmt() override;
+    void Execute() override;
+    TvpExpression *FCondition = nullptr;
+    TvpStatement *FElseStmt;
+};
+
+class TvpCaseSelector : public TvpStatement {
+public:
+    using TvpStatement::TvpStatement;
+    ~TvpCaseSelector() override;
+    bool Check(const TvpValue &value);
+    TvpSetExpression *FSetExpression = nullptr;
+};
+
+class TvpCaseStmt : public TvpStatement {
+public:
+    TvpCaseStmt(TvpScript *program, const QString &unitName, const QString &sourcePos);
+    ~TvpCaseStmt() override;
+    void Execute() override;
+    TvpExpression *FCondition = nullptr;
+    TvpStatement *FElseStmt;
+    // Set for C++Script and JScript, where break ends the switch.
+    bool FBreakEndsCase = false;
+};
+
+class TvpRepeatStmt : public TvpStatement {
+public:
+    using TvpStatement::TvpStatement;
+    ~TvpRepeatStmt() override;
+    void Execute() override;
+    TvpExpression *FCondition = nullptr;
+    bool FInverseCondition = false;
+};
+
+class TvpWhileStmt : public TvpStatement {
+public:
+    using TvpStatement::TvpStatement;
+    ~TvpWhileStmt() override;
+    void Execute() override;
+    TvpExpression *FCondition = nullptr;
+};
+
+class TvpForStmt : public TvpStatement {
+public:
+    using TvpStatement::TvpStatement;
+    ~TvpForStmt() override;
+    void Execute() override;
+    TvpExpression *FBeginValue = nullptr;
+    bool FDown = false;
+    TvpExpression *FEndValue = nullptr;
+    TvpCustomVariable *FVariable = nullptr;
+};
+
+class TvpVbForStmt : public TvpStatement {
+public:
+    using TvpStatement::TvpStatement;
+    ~TvpVbForStmt() override;
+    void Execute() override;
+    TvpExpression *FBeginValue = nullptr;
+    TvpExpression *FEndValue = nullptr;
+    TvpExpression *FStep = nullptr;
+    TvpCustomVariable *FVariable = nullptr;
+};
+
+class TvpCppForStmt : public TvpStatement {
+public:
+    TvpCppForStmt(TvpScript *program, const QString &unitName, const QString &sourcePos);
+    ~TvpCppForStmt() override;
+    void Execute() override;
+    TvpStatement *FFirstStmt;
+    TvpExpression *FExpression = nullptr;
+    TvpStatement *FSecondStmt;
+};
+
+class TvpTryStmt : public TvpStatement {
+public:
+    TvpTryStmt(TvpScript *program, const QString &unitName, const QString &sourcePos);
+    ~TvpTryStmt() override;
+    void Execute() override;
+    bool FIsExcept = false;
+    TvpStatement *FExceptStmt;
+};
+
+class TvpBreakStmt : public TvpStatement {
+public:
+    using TvpStatement::TvpStatement;
+    void Execute() override;
+};
+
+class TvpContinueStmt : public TvpStatement {
+public:
+    using TvpStatement::TvpStatement;
+    void Execute() override;
+};
+
+class TvpExitStmt : public TvpStatement {
+public:
+    using TvpStatement::TvpStatement;
+    void Execute() override;
+};
+
+class TvpWithStmt : public TvpStatement {
+public:
+    using TvpStatement::TvpStatement;
+    ~TvpWithStmt() override;
+    void Execute() override;
+    TvpDesignator *FDesignator = nullptr;
+    TvpCustomVariable *FVariable = nullptr;
+};
+
+} // namespace tarmin::script

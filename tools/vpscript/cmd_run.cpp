@@ -1,0 +1,68 @@
+// vpscript run --lang NAME FILE [--expect-error]: compiles and runs a script with a host
+// procedure Print(V: Variant) that writes the value's text and a line end to stdout. A compile
+// or run-time error is written as "line:col: message" to stderr. With --expect-error the
+// command succeeds only when the script fails.
+#include "common/exception.h"
+#include "script/vp_ilparser.h"
+#include "script/vp_script.h"
+
+#include <QFileInfo>
+#include <QStringList>
+#include <cstdio>
+
+using namespace tarmin::script;
+
+extern const char vpscript_run_usage[] = "--lang NAME FILE [--expect-error]   compile and run a script";
+
+int vpscript_run(const QStringList &args)
+{
+    QString lang = QStringLiteral("PascalScript");
+    QString fileName;
+    bool expectError = false;
+    bool bad = false;
+    for (int i = 0; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--lang") && i + 1 < args.size())
+            lang = args[++i];
+        else if (args[i] == QLatin1String("--expect-error"))
+            expectError = true;
+        else if (fileName.isEmpty() && !args[i].startsWith(QLatin1String("--")))
+            fileName = args[i];
+        else
+            bad = true;
+    }
+    if (fileName.isEmpty() || bad) {
+        std::fprintf(stderr, "usage: vpscript run %s\n", vpscript_run_usage);
+        return 2;
+    }
+    TvpScript script;
+    script.FSyntaxType = lang;
+    script.FIncludePath = QStringList{QFileInfo(fileName).absolutePath()};
+    script.AddRTTI();
+    script.AddMethod(QStringLiteral("procedure Print(V: Variant)"),
+                     TvpCallMethodNewEvent([](int32_t, TvpClassVariable *, const QString &, TvpMethodHelper *caller) {
+                         const QByteArray text = caller->GetVParam(0).toString().toUtf8();
+                         std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
+                         std::fputc('\n', stdout);
+                         return TvpValue::null();
+                     }));
+    QString text = vpLoadScriptText(fileName);
+    if (text.endsWith(QLatin1String("\r\n")))
+        text.chop(2);
+    script.SetLines(text.split(QStringLiteral("\r\n")));
+    auto fail = [&](const QString &message) {
+        std::fflush(stdout);
+        const QString where = script.FErrorUnit.isEmpty() ? QString() : script.FErrorUnit + QLatin1Char(':');
+        std::fprintf(stderr, "%s%s: %s\n", where.toUtf8().constData(), script.FErrorPos.toUtf8().constData(),
+                     message.toUtf8().constData());
+        return expectError ? 0 : 1;
+    };
+    if (!script.Compile())
+        return fail(script.FErrorMsg);
+    try {
+        script.Execute();
+    } catch (const tarmin::Exception &e) {
+        return fail(e.message());
+    }
+    std::fflush(stdout);
+    return expectError ? 1 : 0;
+}
