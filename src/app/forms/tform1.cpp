@@ -126,6 +126,11 @@ void TForm1::buildWindow()
     connect(actClock, &QAction::triggered, this, &TForm1::Button5Click);
     actLoadConfig->setEnabled(true);
     connect(actLoadConfig, &QAction::triggered, this, &TForm1::ToolButton1Click);
+    for (QAction *a : {actModules, actLogicDownload, actAbout})
+        a->setEnabled(true);
+    connect(actModules, &QAction::triggered, this, &TForm1::Button3Click);
+    connect(actLogicDownload, &QAction::triggered, this, &TForm1::Button4Click);
+    connect(actAbout, &QAction::triggered, this, &TForm1::N3Click);
 
     // Menus.
     QMenu *file = menuBar()->addMenu(QStringLiteral("Файл"));

@@ -124,6 +124,9 @@ public slots:
     void Timer1Timer();
     void Timer2Timer();
     void Button6Click();
+    void Button3Click(); // "Настройка модулей"
+    void Button4Click(); // "Загрузка логики"
+    void N3Click();      // "О программе"
 
 protected:
     void closeEvent(QCloseEvent *event) override;
