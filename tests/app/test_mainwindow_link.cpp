@@ -461,6 +461,7 @@ TEST_F(MainWindowLink, ResetRestsThePollWithoutFreezingTheWindow)
     EXPECT_EQ(device.resetCount(), 0);
 
     connectByCommand();
+    form->link().timing.resetWaitMs = 1000;
     form->session().timer1().start();
     form->Button6->click();
     EXPECT_EQ(device.resetCount(), 1);

@@ -18,6 +18,7 @@ TPasswordDlg::TPasswordDlg(QWidget *parent) : QDialog(parent)
     Password = new QLineEdit(this);
     Password->setMaxLength(4);
     Password->setEchoMode(QLineEdit::Password);
+    Password->setStyleSheet(QStringLiteral("lineedit-password-character: 42;")); // shown as "*"
     Password->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,4}")), Password));
     OKBtn = new QPushButton(QStringLiteral("OK"), this);
     OKBtn->setDefault(true);
