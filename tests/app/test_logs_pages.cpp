@@ -49,6 +49,7 @@ struct Pages : ::testing::Test {
             mm.nodes[1].name = QStringLiteral("Б");
             mm.nodes[1].inputs[0].name = QStringLiteral("In");
             mm.nodes[1].outputs[0].name = QStringLiteral("Out");
+            return true;
         };
         host.findFaultText = [](const QString &code, sDDFError &e) {
             e.Description_short_eng = QStringLiteral("text of ") + code;

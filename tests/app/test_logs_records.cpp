@@ -377,22 +377,29 @@ TEST(LogsFiles, OpeningTakesImageModelAndRecordsTogether)
     auto decodeImage = [&](MainModel &mm) {
         ++decodes;
         EXPECT_EQ(mm.configImage[100], 0x5A);
+        return true;
     };
     ASSERT_EQ(fresh->noEvents, 1);
-    ASSERT_TRUE(openLogBook(dir.filePath("e.ke5"), e2, decodeImage));
+    ASSERT_EQ(openLogBook(dir.filePath("e.ke5"), e2, decodeImage), LogOpenResult::Opened);
     EXPECT_EQ(decodes, 1);
     EXPECT_EQ(fresh->eventEntryCount, 1);
     EXPECT_EQ(fresh->noEvents, 0);
     EXPECT_EQ(fresh->rawEvents, m->rawEvents);
-    ASSERT_TRUE(openLogBook(dir.filePath("f.kf5"), f2, decodeImage));
+    ASSERT_EQ(openLogBook(dir.filePath("f.kf5"), f2, decodeImage), LogOpenResult::Opened);
     EXPECT_EQ(fresh->faultEntryCount, 1);
 
     // A short file or a file of the other log's size changes nothing.
     QFile::copy(dir.filePath("f.kf5"), dir.filePath("short.ke5"));
     fresh->configImage.fill(1);
     fresh->rawEvents.fill(2);
-    EXPECT_FALSE(openLogBook(dir.filePath("short.ke5"), e2, decodeImage));
+    EXPECT_EQ(openLogBook(dir.filePath("short.ke5"), e2, decodeImage), LogOpenResult::Unreadable);
     EXPECT_EQ(decodes, 2);
     EXPECT_EQ(fresh->configImage[0], 1);
+    EXPECT_EQ(fresh->rawEvents[0], 2);
+
+    // An image the decoder refuses leaves image and records as they were.
+    EXPECT_EQ(openLogBook(dir.filePath("e.ke5"), e2, [](MainModel &) { return false; }),
+              LogOpenResult::ImageRefused);
+    EXPECT_EQ(fresh->configImage[100], 1);
     EXPECT_EQ(fresh->rawEvents[0], 2);
 }

@@ -272,20 +272,24 @@ bool saveLogBook(const QString &path, LogBook &book)
                         QByteArray(reinterpret_cast<const char *>(book.raw()), book.rawSize()));
 }
 
-bool openLogBook(const QString &path, LogBook &book, const std::function<void(MainModel &)> &decodeConfiguration)
+LogOpenResult openLogBook(const QString &path, LogBook &book,
+                          const std::function<bool(MainModel &)> &decodeConfiguration)
 {
     QByteArray image, raw;
     if (!readLogFile(path, book.rawSize(), image, raw))
-        return false;
+        return LogOpenResult::Unreadable;
     MainModel &m = book.model();
+    const auto previous = m.configImage;
     std::copy(image.begin(), image.end(), m.configImage.begin());
-    if (decodeConfiguration)
-        decodeConfiguration(m);
+    if (decodeConfiguration && !decodeConfiguration(m)) {
+        m.configImage = previous;
+        return LogOpenResult::ImageRefused;
+    }
     std::copy(raw.begin(), raw.end(), book.raw());
     book.decode();
     if (book.entryCount() > 0)
         book.noRecords() = 0;
-    return true;
+    return LogOpenResult::Opened;
 }
 
 } // namespace tarmin

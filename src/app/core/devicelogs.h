@@ -179,8 +179,11 @@ bool readLogFile(const QString &path, int rawSize, QByteArray &configImage, QByt
 bool writeLogFile(const QString &path, const QByteArray &configImage, const QByteArray &raw);
 bool saveLogBook(const QString &path, LogBook &book);
 // Opens a log file into the model: the configuration image, decoded by `decodeConfiguration`
-// into the block model, then the records and their entries; an entry clears the "no records"
-// flag. False when the file could not be read whole; the model is then untouched.
-bool openLogBook(const QString &path, LogBook &book, const std::function<void(MainModel &)> &decodeConfiguration);
+// into the block model (true when it rebuilt the model), then the records and their entries;
+// an entry clears the "no records" flag. A file that cannot be read whole changes nothing; an
+// image the decoder refuses (it reports why) leaves the image and the records as they were.
+enum class LogOpenResult { Opened, Unreadable, ImageRefused };
+LogOpenResult openLogBook(const QString &path, LogBook &book,
+                          const std::function<bool(MainModel &)> &decodeConfiguration);
 
 } // namespace tarmin

@@ -240,10 +240,11 @@ void TLogPages::openFile(TLogSheet *sheet)
         const QString path = fileChooser().openFile(host_.dialogParent, QString(), QString(), chooserFilter(filter));
         if (path.isEmpty())
             return;
-        if (!openLogBook(path, sheet->book(), host_.decodeConfigImage)) {
+        const LogOpenResult r = openLogBook(path, sheet->book(), host_.decodeConfigImage);
+        if (r == LogOpenResult::Unreadable)
             showError(QStringLiteral("Ошибка чтения файла"));
+        if (r != LogOpenResult::Opened)
             return;
-        }
         sheet->fill();
     });
 }

@@ -68,8 +68,9 @@ struct LogHost {
     std::function<void(std::function<void()>)> whenLinkFree;
     // Loads the configuration from the device when none is loaded (reports its own failures).
     std::function<void()> loadConfigurationIfNone;
-    // Decodes the model's configuration image into the block model (a log file's image).
-    std::function<void(MainModel &)> decodeConfigImage;
+    // Decodes the model's configuration image into the block model (a log file's image);
+    // false when it refused the image (after its own message).
+    std::function<bool(MainModel &)> decodeConfigImage;
     // The device catalogue's fault texts.
     FaultTextLookup findFaultText;
     // Brings "Журналы" and in it the given sheet to the front.

@@ -8,6 +8,7 @@
 #include "app/forms/configtreeview.h"
 #include "app/forms/datetimeeditor.h"
 #include "app/forms/lamp.h"
+#include "app/forms/logpages.h"
 #include "common/messages.h"
 #include "common/ui/dialogs.h"
 #include "common/ui/help.h"
@@ -131,6 +132,9 @@ void TForm1::buildWindow()
     connect(actModules, &QAction::triggered, this, &TForm1::Button3Click);
     connect(actLogicDownload, &QAction::triggered, this, &TForm1::Button4Click);
     connect(actAbout, &QAction::triggered, this, &TForm1::N3Click);
+    // The log commands are connected to the log pages once the link exists (FormCreate).
+    for (QAction *a : {actLoadEvents, actEventsFromFile, actSaveEvents, actLoadFaults, actFaultsFromFile, actSaveFaults})
+        a->setEnabled(true);
 
     // Menus.
     QMenu *file = menuBar()->addMenu(QStringLiteral("Файл"));
@@ -320,6 +324,38 @@ void TForm1::FormCreate()
     model_->failedPollCount = 0;
     model_->importDataFlag = 0;
     showSession();
+
+    LogHost logs;
+    logs.model = model_.get();
+    logs.link = link_.get();
+    logs.progress = &progress_;
+    logs.connectOnDemand = [this] { return connectOnDemand(); };
+    logs.whenLinkFree = [this](std::function<void()> fn) { whenLinkFree(std::move(fn)); };
+    logs.showSheet = [this](TLogSheet *sheet) {
+        PageControl1->setCurrentWidget(LogsPage);
+        LogsPages->setCurrentWidget(sheet->parentWidget());
+    };
+    logs.dialogParent = this;
+    logs.loadConfigurationIfNone = [this] {
+        LinkConfigSource source(*link_, &progress_);
+        if (BuildDeviceModel(*model_, *catalogue_, &source) == 1)
+            rebuildConfigTree();
+    };
+    logs.decodeConfigImage = [this](MainModel &m) {
+        if (BuildDeviceModel(m, *catalogue_, nullptr) != 1)
+            return false;
+        rebuildConfigTree();
+        return true;
+    };
+    logs.findFaultText = [this](const QString &code, sDDFError &e) { return catalogue_->FindFaultText(code, e); };
+    logPages_ = new TLogPages(std::move(logs), TabSheet2, TabSheet4, this);
+    const std::pair<QAction *, void (TLogPages::*)()> logCommands[] = {
+        {actLoadEvents, &TLogPages::ToolButton4Click},   {actEventsFromFile, &TLogPages::ToolButton13Click},
+        {actSaveEvents, &TLogPages::ToolButton14Click},  {actLoadFaults, &TLogPages::ToolButton6Click},
+        {actFaultsFromFile, &TLogPages::ToolButton16Click}, {actSaveFaults, &TLogPages::ToolButton17Click},
+    };
+    for (const auto &[action, handler] : logCommands)
+        connect(action, &QAction::triggered, logPages_, handler);
     Timer2->start();
 }
 

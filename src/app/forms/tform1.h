@@ -30,6 +30,7 @@ class DeviceCatalogue;
 class DeviceSession;
 class Lamp;
 class MainModel;
+class TLogPages;
 
 // The link's block transfers advance ProgressBar1 through this.
 class ProgressBarAdapter : public LinkProgress {
@@ -116,6 +117,9 @@ public:
     QAction *actHelp;              // "Справка" (no action)
     QAction *actAbout;             // "О программе"
 
+    // The pages of "Журналы" with the log commands.
+    TLogPages *logPages() { return logPages_; }
+
 public slots:
     void FormCreate();
     void ToolButton1Click();
@@ -144,6 +148,7 @@ private:
     ProgressBarAdapter progress_;
     std::function<void()> commandLineMode_;
     bool closePending_ = false;
+    TLogPages *logPages_ = nullptr;
 };
 
 } // namespace tarmin

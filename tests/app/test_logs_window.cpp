@@ -1,0 +1,206 @@
+// The log and clock commands in the main window.
+#include "app/core/timestamp.h"
+#include "app/forms/datetimeeditor.h"
+#include "app/forms/logpages.h"
+#include "app/forms/tform1.h"
+#include "app/core/catalogue.h"
+#include "editor/configimage.h"
+#include "support/fakes.h"
+#include "common/ui/dialogs.h"
+#include "link/tsprintm.h"
+#include "sim/device.h"
+#include "sim/ptyserver.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+using namespace tarmin;
+using namespace tarmin::sim;
+
+TEST(LogsWindow, ClockCommandOpensTheDialogOnlyWhileConnected)
+{
+    Device device;
+    const uint8_t clock[8] = {0x7B, 0, 9, 5, 14, 20, 7, 23};
+    device.setMemory(Memory::Clock, QByteArray(reinterpret_cast<const char *>(clock), 8));
+    PtyServer server(device);
+    ASSERT_TRUE(server.start());
+
+    TForm1 form;
+    int shown = 0;
+    QString label;
+    const DialogHook previous = setDialogHook([&](QDialog &d) {
+        auto *clockDialog = qobject_cast<TDateTimeEditor *>(&d);
+        if (!clockDialog)
+            return int(QDialog::Rejected);
+        ++shown;
+        EXPECT_EQ(clockDialog->link, &form.link());
+        EXPECT_EQ(clockDialog->windowTitle(), "Установка даты и времени");
+        clockDialog->Timer1Timer();
+        label = clockDialog->Label1->text();
+        return int(QDialog::Accepted);
+    });
+    EXPECT_TRUE(form.actClock->isEnabled());
+    form.actClock->trigger(); // not connected: nothing
+    EXPECT_EQ(shown, 0);
+
+    form.link().portName = server.portName();
+    form.link().baudIndex = 3;
+    form.link().connected = 1;
+    form.actClock->trigger();
+    setDialogHook(previous);
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(label, "Время: 14:05:09:0123\tДата: Июль, 20 2023");
+}
+
+TEST(LogsWindow, LogPagesLiveInTheJournalPage)
+{
+    TForm1 form;
+    TLogPages *pages = form.logPages();
+    ASSERT_NE(pages, nullptr);
+    EXPECT_TRUE(form.TabSheet2->isAncestorOf(pages->eventSheet()));
+    EXPECT_TRUE(form.TabSheet4->isAncestorOf(pages->faultSheet()));
+    EXPECT_EQ(&pages->eventLog().model(), &form.model());
+    EXPECT_EQ(pages->eventSheet()->grid->columnCount(), 5);
+}
+
+namespace {
+
+QByteArray stampBytes(int day)
+{
+    uint8_t b[8];
+    DeviceTimeStamp t;
+    t.hour = 12;
+    t.day = uint8_t(day);
+    t.month = 5;
+    t.year = 24;
+    t.encode(b);
+    return QByteArray(reinterpret_cast<const char *>(b), 8);
+}
+
+const char kCatalogue[] = R"(<?xml version="1.0" encoding="UTF-8"?>
+<devices>
+  <device code="1" InCount="2" OutCount="1" NIDsUsed="1" name_ru="Блок ВОД" name_eng="VOD block"/>
+  <device code="12" InCount="0" OutCount="0" NIDsUsed="1" name_ru="Блок управления ТЛМ" name_eng="Control unit"/>
+  <errors>
+    <e Ecode="0x001A" num="2" type="InSignal" Description_short_ru="Обрыв" Description_short_eng="Line break"
+       Description_full_ru="" Description_full_eng=""/>
+  </errors>
+</devices>
+)";
+
+} // namespace
+
+TEST(LogsWindow, LogCommandsFromDeviceAndFiles)
+{
+    QTemporaryDir dir;
+    {
+        QFile f(dir.filePath("kestrin_devs.xml"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(kCatalogue);
+    }
+    // A configuration with one two-input block at address 5.
+    auto nodes = std::make_unique<NodeArray>();
+    sNode &b = (*nodes)[4];
+    b.typeCode = 1;
+    b.canAddress = 5;
+    b.occupied = 1;
+    b.recordKind = 1;
+    b.orderNumber = 1;
+    b.inputCount = 2;
+    b.outputCount = 1;
+    b.name = QStringLiteral("Блок 5");
+    const char *names[] = {"Датчик А", "Датчик Б"};
+    for (int i = 0; i < 2; ++i) {
+        b.inputs[size_t(i)].recordKind = 2;
+        b.inputs[size_t(i)].orderNumber = uint8_t(i + 1);
+        b.inputs[size_t(i)].name = QString::fromUtf8(names[i]);
+    }
+    b.outputs[0].recordKind = 4;
+    b.outputs[0].orderNumber = 1;
+    b.outputs[0].name = QStringLiteral("Реле");
+    std::vector<uint8_t> image(kConfigImageCapacity, 0);
+    uint16_t length = 0;
+    ASSERT_TRUE(BuildNamesImage(*nodes, image.data(), length));
+
+    Device device;
+    device.setMemory(Memory::Config, QByteArray(reinterpret_cast<const char *>(image.data()), int(image.size())));
+    device.setMemory(Memory::Logic, QByteArray("\x20\0\0\0", 4)); // a logic image of 32 bytes
+    QByteArray counters(32, '\0');
+    counters[4] = 1;
+    device.setMemory(Memory::EventLogCounters, counters);
+    device.setMemory(Memory::FaultLogCounters, counters);
+    device.setMemory(Memory::Events, QByteArray(1, 1) + stampBytes(3) + QByteArray("\x05\x21\0\0", 4));
+    device.setMemory(Memory::Faults, QByteArray(1, 1) + stampBytes(4) + QByteArray(1, 5) + QByteArray(5, '\0') +
+                                         QByteArray("\x1A\0\0\0", 4));
+    PtyServer server(device);
+    ASSERT_TRUE(server.start());
+
+    test::RecordingMessages messages;
+    test::ScriptedFiles files;
+    TForm1 form;
+    form.catalogue().setPath(dir.filePath("kestrin_devs.xml"));
+    form.link().portName = server.portName();
+    form.link().baudIndex = 3;
+    form.link().connected = 1;
+    TLogPages *pages = form.logPages();
+
+    // No configuration yet: the command loads it first, then the events.
+    form.actLoadEvents->trigger();
+    ASSERT_TRUE(messages.shown.isEmpty()) << messages.texts().join('\n').toStdString();
+    EXPECT_EQ(form.model().configLength, length);
+    EXPECT_EQ(form.PageControl1->currentWidget(), form.LogsPage);
+    EXPECT_EQ(form.LogsPages->currentWidget(), form.TabSheet2);
+    QTableWidget *events = pages->eventSheet()->grid;
+    ASSERT_EQ(events->rowCount(), 2);
+    EXPECT_EQ(events->item(0, 3)->text(), "Датчик Б");
+    EXPECT_EQ(events->item(0, 4)->text(), "СТОП");
+
+    form.actLoadFaults->trigger();
+    EXPECT_EQ(form.LogsPages->currentWidget(), form.TabSheet4);
+    QTableWidget *faults = pages->faultSheet()->grid;
+    ASSERT_EQ(faults->rowCount(), 2);
+    EXPECT_EQ(faults->item(0, 3)->text(), "Блок 5");
+    EXPECT_EQ(faults->item(0, 4)->text(), "[0x001A] Датчик Б Line break");
+
+    // Save both logs, forget the model, open them again.
+    files.answers << dir.filePath("log.ke5") << dir.filePath("log.kf5");
+    form.actSaveEvents->trigger();
+    form.actSaveFaults->trigger();
+    EXPECT_EQ(QFileInfo(dir.filePath("log.ke5")).size(), 56818);
+    EXPECT_EQ(QFileInfo(dir.filePath("log.kf5")).size(), 42268);
+    form.model().resetToCreation();
+    form.model().noEvents = 0;
+    pages->FillEventGrid();
+    EXPECT_EQ(events->rowCount(), 1);
+    files.answers << dir.filePath("log.ke5") << dir.filePath("log.kf5");
+    form.actEventsFromFile->trigger();
+    form.actFaultsFromFile->trigger();
+    EXPECT_TRUE(messages.shown.isEmpty()) << messages.texts().join('\n').toStdString();
+    EXPECT_EQ(form.model().nodes[4].name, "Блок 5");
+    EXPECT_GT(form.TreeView1->topLevelItemCount(), 0);
+    ASSERT_EQ(events->rowCount(), 2);
+    EXPECT_EQ(events->item(0, 3)->text(), "Датчик Б");
+    ASSERT_EQ(faults->rowCount(), 2);
+    EXPECT_EQ(faults->item(0, 4)->text(), "[0x001A] Датчик Б Line break");
+
+    // A file whose image the decoder refuses: its message only, nothing taken.
+    QByteArray bad(56818, '\xFF');
+    {
+        QFile f(dir.filePath("bad.ke5"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bad);
+    }
+    const auto before = form.model().configImage;
+    files.answers << dir.filePath("bad.ke5");
+    form.actEventsFromFile->trigger();
+    EXPECT_EQ(messages.shown.size(), 1);
+    EXPECT_NE(messages.texts().value(0), "Ошибка чтения файла");
+    EXPECT_EQ(form.model().configImage, before);
+    EXPECT_EQ(events->rowCount(), 2);
+}
