@@ -7,6 +7,7 @@
 #include "link/forms/tform2.h"
 #include "link/forms/tpassworddlg.h"
 #include "link/tsprintm.h"
+#include "support/fakes.h"
 
 #include <QAction>
 #include <QApplication>
@@ -26,6 +27,8 @@
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
+
+#include <stdexcept>
 
 using namespace tarmin;
 
@@ -193,4 +196,17 @@ TEST(MainWindow, PasswordDialogTakesUpToFourDigits)
         EXPECT_EQ(dlg.result(), c.result) << c.typed;
         EXPECT_EQ(key, c.key) << c.typed;
     }
+}
+
+TEST(MainWindow, AFailingCommandIsShownAndTheWindowGoesOn)
+{
+    test::RecordingMessages messages;
+    TForm1 form;
+    form.whenLinkFree([] { throw std::runtime_error("Файл не найден"); });
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_EQ(messages.shown[0].text, QStringLiteral("Файл не найден"));
+    EXPECT_EQ(messages.shown[0].icon, MsgIcon::Error);
+    bool ran = false;
+    form.whenLinkFree([&] { ran = true; });
+    EXPECT_TRUE(ran);
 }

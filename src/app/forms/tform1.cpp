@@ -369,7 +369,20 @@ void TForm1::showSession()
     actConnection->setChecked(session_->connectionButtonDown());
 }
 
-void TForm1::whenLinkFree(std::function<void()> fn) { session_->whenLinkFree(this, std::move(fn)); }
+void TForm1::whenLinkFree(std::function<void()> fn)
+{
+    // The command may run later from the event loop, where nothing may escape: a failure is
+    // shown as the application shows any error, and the window goes on.
+    session_->whenLinkFree(this, [fn = std::move(fn)] {
+        try {
+            fn();
+        } catch (const std::exception &e) {
+            showMessage(QCoreApplication::applicationName(), MsgIcon::Error, QString::fromUtf8(e.what()));
+        } catch (...) {
+            showMessage(QCoreApplication::applicationName(), MsgIcon::Error, QString());
+        }
+    });
+}
 
 bool TForm1::runConnectionDialog()
 {

@@ -65,7 +65,8 @@ public:
     // connection. Returns whether the link is connected, i.e. whether the command goes on.
     bool connectOnDemand();
     // Runs fn once no request holds the link (now, or re-posted a little later; the window
-    // stays responsive meanwhile). Commands that talk to the device start through this.
+    // stays responsive meanwhile). Commands that talk to the device start through this; an
+    // exception that fn lets out is shown as an error message.
     void whenLinkFree(std::function<void()> fn);
 
     // The command-line mode, run once by Timer2 shortly after start.
