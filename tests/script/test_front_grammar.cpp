@@ -162,6 +162,13 @@ TEST_F(FrontGrammar, TokenizerSettingsPerLanguage)
         EXPECT_EQ(p.SkipEOL(), r.skipEol) << r.lang;
         EXPECT_EQ(il.NeedDeclareVars(), r.declare) << r.lang;
     }
+    // Codes 128..255 join the identifier characters when the script asks for them.
+    EXPECT_FALSE(il.Parser().IdentifierCharset().test(0xE9));
+    context.ExtendedCharset = true;
+    il.SelectLanguage("PascalScript");
+    EXPECT_TRUE(il.Parser().IdentifierCharset().test(0xE9));
+    EXPECT_TRUE(il.Parser().IdentifierCharset().test(128));
+    context.ExtendedCharset = false;
     // Settings of one language do not leak into the next one selected.
     il.SelectLanguage("BasicScript");
     il.SelectLanguage("PascalScript");

@@ -3,6 +3,7 @@
 #include "script/vp_xml.h"
 
 #include <QBuffer>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace tarmin::script;
@@ -220,4 +221,26 @@ TEST(FrontXml, TreeOperations)
     EXPECT_EQ(root.Count(), 1);
     copy.Assign(nullptr);
     EXPECT_EQ(copy.Count(), 0);
+}
+
+TEST(FrontXml, Files)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    TvpXMLDocument doc;
+    doc.Root()->SetName("r");
+    doc.Root()->Add()->SetProp("v", "x");
+    doc.Root()->GetItems(0)->SetName("c");
+    const QString path = dir.filePath("d.xml");
+    doc.SaveToFile(path);
+    TvpXMLDocument back;
+    back.LoadFromFile(path);
+    EXPECT_EQ(outline(back.Root()), QStringLiteral("r(c[v=\"x\"])"));
+    try {
+        back.LoadFromFile(dir.filePath("missing.xml"));
+        ADD_FAILURE();
+    } catch (const tarmin::Exception &e) {
+        EXPECT_EQ(e.className(), QStringLiteral("EFOpenError"));
+    }
+    EXPECT_THROW(doc.SaveToFile(dir.filePath("no/such/dir/d.xml")), tarmin::Exception);
 }
