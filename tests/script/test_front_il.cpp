@@ -240,6 +240,7 @@ TEST_F(FrontIL, UnitsAreIncludedOnceInReverseOrder)
         {"one", "uses 'two', 'Main';\nbegin a := 1; end."},
         {"two", "begin b := 2; end."},
         {"bad", "begin b := ; end."},
+        {"pas", "#language PascalScript\nbegin b := 2; end."},
     };
     QStringList asked;
     context.OnGetUnit = [&](const QString &name, QString &text) {
@@ -273,6 +274,16 @@ TEST_F(FrontIL, UnitsAreIncludedOnceInReverseOrder)
         ASSERT_TRUE(parser.MakeILScript(asLines("uses 'two', 'TWO';\nbegin end.")));
         EXPECT_EQ(asked, QStringList({"TWO"}));
         EXPECT_EQ(parser.ILScript()->Root()->Count(), 3);
+    }
+    // The other languages' clauses; the unit picks its own language with its first line.
+    for (const auto &[lang, source] : {std::pair{"C++Script", "#include \"pas\"\n{ }"},
+                                       std::pair{"JScript", "import \"pas\";"},
+                                       std::pair{"BasicScript", "Imports \"pas\""}}) {
+        TvpILParser parser(context);
+        parser.SelectLanguage(lang);
+        ASSERT_TRUE(parser.MakeILScript(asLines(source))) << lang << " " << context.ErrorPos << " " << context.ErrorMsg;
+        QByteArray flat = saved(*parser.ILScript(), false);
+        EXPECT_TRUE(flat.contains("<uses unit=\"pas\"><program><compoundstmt pos=\"2:1\"><assignstmt pos=\"2:7\">")) << flat.toStdString();
     }
     {
         TvpILParser parser(context);
