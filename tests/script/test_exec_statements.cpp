@@ -1,3 +1,4 @@
+// Statements, expressions and designators at run time, through whole programs.
 #include "exec_support.h"
 
 #include <gtest/gtest.h>
@@ -5,15 +6,154 @@
 using namespace tarmin::script;
 using namespace tarmin::script::test;
 
-TEST(ScriptStatements, Smoke)
+namespace {
+
+struct Case {
+    int line;
+    const char *lang;
+    const char *source;
+    const char *expected; // printed lines joined by '|', or "!pos: message" for an error
+};
+
+void runCases(const Case *cases, size_t count)
 {
-    const ScriptRun r = runScript(QStringLiteral("PascalScript"), QStringLiteral(
-        "var i, s: Integer;\n"
-        "begin\n"
-        "  s := 0;\n"
-        "  for i := 1 to 10 do s := s + i;\n"
-        "  Print(s);\n"
-        "end."));
-    EXPECT_TRUE(r.compiled) << r.error.toStdString();
-    EXPECT_EQ(r.out.join(QLatin1Char('|')).toStdString(), "55");
+    for (size_t i = 0; i < count; ++i) {
+        const Case &c = cases[i];
+        SCOPED_TRACE(c.line);
+        const ScriptRun r = runScript(QLatin1String(c.lang), QString::fromUtf8(c.source));
+        const QString got = r.error.isEmpty() ? r.out.join(QLatin1Char('|'))
+                                              : r.out.join(QLatin1Char('|')) + QStringLiteral("!") + r.error;
+        EXPECT_EQ(got.toStdString(), c.expected);
+    }
+}
+
+} // namespace
+
+TEST(ScriptStatements, LoopsAndBranches)
+{
+    const Case cases[] = {
+        // Counting loops: none for 1 to 0, one for 5 downto 5, the bound is read once.
+        {__LINE__, "PascalScript", "var i, n: Integer; begin for i := 1 to 0 do Print(i); for i := 5 downto 5 do Print(i); "
+                                   "n := 2; for i := 1 to n do begin n := 9; Print(i); end; Print(i); end.",
+         "5|1|2|2"},
+        {__LINE__, "BasicScript", "dim i\nfor i = 10 to 1 step -2\nPrint(i)\nnext\n", "10|8|6|4|2"},
+        {__LINE__, "BasicScript", "dim i\nfor i = 1 to 2 step 0.5\nPrint(i)\nnext\n", "1|1,5|2"},
+        {__LINE__, "C++Script", "int i; { for (i = 0; i < 5; i++) { if (i == 1) continue; if (i == 3) break; Print(i); } Print(i); }",
+         "0|2|3"},
+        {__LINE__, "JScript", "var i = 0; do { i++; } while (i < 3); Print(i);", "3"},
+        {__LINE__, "PascalScript", "var i: Integer; begin i := 0; repeat i := i + 1; until i >= 3; Print(i); end.", "3"},
+        {__LINE__, "PascalScript", "var i: Integer; begin i := 0; while i < 3 do i := i + 1; Print(i); end.", "3"},
+        // break ends only the innermost loop, and the statements after the loop run.
+        {__LINE__, "PascalScript", "var i, j: Integer; begin for i := 1 to 2 do for j := 1 to 5 do begin if j = 2 then break; Print(i * 10 + j); end; Print('after'); end.",
+         "11|21|after"},
+        // A break inside a switch ends the switch, not the loop around it.
+        {__LINE__, "C++Script", "int i; { for (i = 0; i < 3; i++) { switch (i) { case 1: { Print(\"one\"); break; } default: Print(i); } } Print(\"end\"); }",
+         "0|one|2|end"},
+        {__LINE__, "JScript", "var i; for (i = 0; i < 3; i++) switch (i) { case 0, 2: { Print(\"even\"); break; } default: Print(\"odd\"); }",
+         "even|odd|even"},
+        // In PascalScript a break inside case leaves the loop.
+        {__LINE__, "PascalScript", "var i: Integer; begin for i := 1 to 3 do case i of 2: break; else Print(i); end; Print('end'); end.",
+         "1|end"},
+        {__LINE__, "PascalScript", "var x: Integer; begin x := 2; case x of 1: ; 2: Print('two'); end; case 1 of 1: ; else Print('else'); end; end.",
+         "two|else"},
+        {__LINE__, "PascalScript", "var s: String; begin s := 'b'; case s of 'a': Print(1); 'b', 'c': Print(2); end; end.", "2"},
+        {__LINE__, "BasicScript", "dim x = 5\nif x > 3 then\nPrint(\"big\")\nelseif x > 1 then\nPrint(\"mid\")\nelse\nPrint(\"small\")\nend if\nif x = 5 then Print(\"five\")\n",
+         "big|five"},
+        {__LINE__, "BasicScript", "dim i = 0\ndo\ni = i + 1\nloop while i < 4\nPrint(i)\nwhile i > 0\ni = i - 2\nwend\nPrint(i)\n", "4|0"},
+    };
+    runCases(cases, std::size(cases));
+}
+
+TEST(ScriptStatements, AssignmentsAndCalls)
+{
+    const Case cases[] = {
+        {__LINE__, "C++Script", "int i = 5; { i += 3; Print(i); i -= 1; Print(i); i *= 2; Print(i); i++; Print(i); i--; i--; Print(i); }",
+         "8|7|14|15|13"},
+        {__LINE__, "C++Script", "float f = 1; { f /= 4; Print(f); }", "0,25"},
+        // x := x op e becomes an in-place statement with the same result.
+        {__LINE__, "PascalScript", "var x: Integer; s: String; begin x := 3; x := x + 4; x := 2 * x; x := x - 1; Print(x); "
+                                   "s := 'a'; s := s + 'b'; s := 'c' + s; Print(s); end.",
+         "13|cab"},
+        // Concatenation keeps its meaning: "&" of texts that look like numbers joins them.
+        {__LINE__, "BasicScript", "dim s = \"1\"\ns = s & \"2\"\ns = s & 3\nPrint(s)\ndim v = 5\nv = v & 5\nPrint(v)\n", "123|10"},
+        {__LINE__, "PascalScript", "const c = 2 * 3; begin Print(c); end.", "6"},
+        {__LINE__, "PascalScript", "const c = 1; begin c := 2; end.", "!1:20: Left side cannot be assigned to"},
+        {__LINE__, "PascalScript", "var i: Integer; begin i := 2.5; end.", "!1:23: Incompatible types: 'Integer', 'Extended'"},
+        {__LINE__, "PascalScript", "var i: Integer; f: Extended; begin f := 2; i := 3; f := i; Print(f / 2); end.", "1,5"},
+        {__LINE__, "PascalScript", "var b: Boolean; begin b := True = 'x'; end.", "!1:34: Incompatible types"},
+        {__LINE__, "PascalScript", "var s: String; begin for s := 1 to 3 do ; end.", "!1:27: For loop variable must be numeric variable"},
+        {__LINE__, "PascalScript", "var f: Extended; begin for f := 1 to 2 do Print(f); end.", "1|2"},
+        {__LINE__, "PascalScript", "begin x := 1; end.", "!1:8: Undeclared identifier: 'x'"},
+        {__LINE__, "JScript", "x = 1; Print(x);", "1"},
+        {__LINE__, "PascalScript", "var s: String; begin s := 'abc'; s.x := 1; end.", "!1:37: Strings doesn't have properties or methods"},
+        // Routines: called before their text, argument counts, defaults.
+        {__LINE__, "PascalScript", "procedure A; begin B(4); end; procedure B(n: Integer); begin Print(n); end; begin A; end.", "4"},
+        {__LINE__, "PascalScript", "procedure P(a, b: Integer); begin end; begin P(1); end.", "!1:47: Not enough actual parameters"},
+        {__LINE__, "PascalScript", "procedure P(a: Integer); begin end; begin P(1, 2); end.", "!1:44: Too many actual parameters"},
+        {__LINE__, "C++Script", "void P(int a, int b = 7) { Print(a + b); } { P(1); P(1, 1); }", "8|2"},
+        {__LINE__, "PascalScript", "function F: Integer; begin Result := 1; end; procedure P; begin end; var v: Variant; begin v := 5; v := P; Print(v = Null); Print(F); end.",
+         "True|1"},
+        {__LINE__, "PascalScript", "var v: Variant; begin v := 'abc'; v[2] := 'X'; Print(v); Print(v[3]); end.", "aXc|c"},
+    };
+    runCases(cases, std::size(cases));
+}
+
+TEST(ScriptStatements, ExceptionsExitAndFinally)
+{
+    const Case cases[] = {
+        // Caught and continued; the variables carry the class and the message.
+        {__LINE__, "PascalScript", "var i: Integer; begin try i := 1 div 0; Print('no'); except Print(ExceptionClassName); Print(ExceptionMessage); end; Print('on'); end.",
+         "EDivByZero|Division by zero|on"},
+        {__LINE__, "JScript", "var a = \"a\"; try { var x = a * 2; } except { Print(ExceptionClassName); } Print(\"on\");", "EVariantError|on"},
+        {__LINE__, "BasicScript", "try\ndim x = 1 / 0\ncatch\nPrint(ExceptionMessage)\nend try\n", "Floating point division by zero"},
+        // Not caught: the error reaches the host with the position of the statement.
+        {__LINE__, "PascalScript", "var i: Integer; begin\n  Print(1);\n  i := 1 mod 0;\nend.", "1!3:3: Division by zero"},
+        // exit inside try/finally runs the finally part and then leaves the routine.
+        {__LINE__, "PascalScript", "procedure P; begin try Print('a'); exit; Print('b'); finally Print('f'); end; Print('c'); end; begin P; Print('d'); end.",
+         "a|f|d"},
+        {__LINE__, "C++Script", "int F() { try { return 5; } finally { Print(\"f\"); } return 6; } { Print(F()); }", "f|5"},
+        // A finally part reached by break runs whole, and the break still ends the loop.
+        {__LINE__, "PascalScript", "var i: Integer; begin for i := 1 to 3 do try if i = 2 then break; Print(i); finally Print('f'); Print('g'); end; Print('end'); end.",
+         "1|f|g|f|g|end"},
+        {__LINE__, "PascalScript", "var i: Integer; begin for i := 1 to 2 do try continue; finally Print(i); Print('g'); end; end.", "1|g|2|g"},
+        // The finally part runs also when the protected part raises.
+        {__LINE__, "PascalScript", "begin try try Print(1 div 0); finally Print('f'); end; except Print('caught'); end; end.", "f|caught"},
+        // Exit in the main program ends it.
+        {__LINE__, "PascalScript", "begin Print(1); exit; Print(2); end.", "1"},
+        // Bounds of strings and arrays are checked.
+        {__LINE__, "PascalScript", "var s: String; begin s := 'ab'; Print(s[3]); end.", "!1:33: String index out of bounds (3)"},
+        {__LINE__, "PascalScript", "var s: String; begin s := 'ab'; s[0] := 'x'; end.", "!1:33: String index out of bounds (0)"},
+        {__LINE__, "PascalScript", "var a: array[1..2] of Integer; begin a[3] := 1; end.", "!1:38: Array index out of bounds"},
+        {__LINE__, "C++Script", "int a[2]; { a[1] = 4; Print(a[1]); Print(a[-1]); }", "4!1:36: Array index out of bounds"},
+        {__LINE__, "PascalScript", "var m: array[0..1, 1..2] of Integer; begin m[1, 2] := 7; Print(m[1, 2]); end.", "7"},
+        // Runaway recursion is a script error, not a crash.
+        {__LINE__, "PascalScript", "procedure R(n: Integer); begin R(n + 1); end; begin try R(0); except Print(ExceptionClassName); end; end.",
+         "EStackOverflow"},
+    };
+    runCases(cases, std::size(cases));
+}
+
+TEST(ScriptStatements, RecursionKeepsLocalsAndVarResults)
+{
+    const Case cases[] = {
+        {__LINE__, "PascalScript",
+         "procedure P(n: Integer; var r: Integer); var mine: Integer;\n"
+         "begin mine := n; if n > 0 then begin P(n - 1, r); r := r + 1; end; Print(mine); end;\n"
+         "var x: Integer; begin x := 0; P(2, x); Print(x); end.",
+         "0|1|2|2"},
+        // A var parameter that is an array element receives the result.
+        {__LINE__, "PascalScript", "procedure Inc2(var v: Integer); begin v := v + 2; end; var a: array[0..1] of Integer; begin a[1] := 5; Inc2(a[1]); Print(a[1]); end.",
+         "7"},
+    };
+    runCases(cases, std::size(cases));
+}
+
+TEST(ScriptStatements, WithScopes)
+{
+    // A with over a Variant holding a text falls back to normal names.
+    const Case cases[] = {
+        {__LINE__, "PascalScript", "var v: Variant; x: Integer; begin v := 'a'; x := 3; with v do Print(x); end.", "3"},
+        {__LINE__, "PascalScript", "var i: Integer; begin with i do ; end.", "!1:29: Class type required"},
+    };
+    runCases(cases, std::size(cases));
 }

@@ -1,0 +1,275 @@
+// The script component as hosts use it: evaluate, call routines, line hook and stop,
+// registration, saved intermediate form, and the report engine's call sequence.
+#include "exec_support.h"
+#include "script/vp_stmt.h"
+
+#include <QBuffer>
+#include <gtest/gtest.h>
+
+using namespace tarmin::script;
+using namespace tarmin::script::test;
+
+TEST(ScriptComponent, EvaluateInEveryLanguage)
+{
+    for (const char *lang : {"PascalScript", "C++Script", "JScript", "BasicScript"}) {
+        SCOPED_TRACE(lang);
+        QStringList out;
+        auto script = newScript(QLatin1String(lang), QString(), out);
+        const TvpValue v = script->Evaluate(QStringLiteral("1+1"));
+        EXPECT_FALSE(script->FEvaluteRiseError);
+        EXPECT_EQ(v.type(), varInteger);
+        EXPECT_EQ(v.toInt(), 2);
+        const TvpValue bad = script->Evaluate(QStringLiteral("1 +* 2"));
+        EXPECT_TRUE(script->FEvaluteRiseError);
+        EXPECT_FALSE(bad.toString().isEmpty());
+    }
+}
+
+TEST(ScriptComponent, EvaluateSeesTheRunningRoutinesLocals)
+{
+    QStringList out;
+    auto script = newScript(QStringLiteral("PascalScript"),
+                            QStringLiteral("procedure P; var loc: Integer; begin loc := 41; Hook; end; begin P; end."), out);
+    TvpScript *s = script.get();
+    script->AddMethod(QStringLiteral("procedure Hook"), TvpCallMethodNewEvent([s, &out](int32_t, TvpClassVariable *, const QString &, TvpMethodHelper *) {
+                          out << s->Evaluate(QStringLiteral("loc + 1")).toString() << s->ProgName();
+                          return TvpValue::null();
+                      }));
+    ASSERT_TRUE(script->Compile()) << script->FErrorMsg.toStdString();
+    script->Execute();
+    EXPECT_EQ(out.join(QLatin1Char('|')), QStringLiteral("42|P"));
+}
+
+TEST(ScriptComponent, CallFunctionAndWriteBack)
+{
+    QStringList out;
+    auto script = newScript(QStringLiteral("PascalScript"),
+                            QStringLiteral("var g: Integer;\n"
+                                           "function Add(a, b: Integer): Integer; begin Result := a + b; end;\n"
+                                           "procedure Swap(var a, b: Variant); var t: Variant; begin t := a; a := b; b := t; end;\n"
+                                           "procedure Fill(var s: String); begin s := s + '!'; end;\n"
+                                           "begin end."),
+                            out);
+    ASSERT_TRUE(script->Compile()) << script->FErrorMsg.toStdString();
+    TvpValue args = TvpValue::array({{0, 1}});
+    int i = 0;
+    args.elementRef(&i, 1) = TvpValue(2);
+    i = 1;
+    args.elementRef(&i, 1) = TvpValue(40);
+    EXPECT_EQ(script->CallFunction(QStringLiteral("add"), args, false).toInt(), 42);
+    TvpValue swap = args;
+    EXPECT_TRUE(script->CallFunction1(QStringLiteral("Swap"), swap, true).isNull());
+    i = 0;
+    EXPECT_EQ(swap.element(&i, 1).toInt(), 40);
+    i = 1;
+    EXPECT_EQ(swap.element(&i, 1).toInt(), 2);
+    TvpValue one = TvpValue::array({{0, 0}});
+    i = 0;
+    one.elementRef(&i, 1) = TvpValue("hi");
+    script->CallFunction1(QStringLiteral("Fill"), one, true);
+    EXPECT_EQ(one.element(&i, 1).toString(), QStringLiteral("hi!"));
+    // A name that is no routine, or no name at all, gives Null.
+    EXPECT_TRUE(script->CallFunction(QStringLiteral("g"), TvpValue(), true).isNull());
+    EXPECT_TRUE(script->CallFunction(QStringLiteral("nothing"), TvpValue(), true).isNull());
+    // More arguments than parameters are refused.
+    TvpValue three = TvpValue::array({{0, 2}});
+    EXPECT_THROW(script->CallFunction(QStringLiteral("Add"), three, true), tarmin::Exception);
+}
+
+TEST(ScriptComponent, LineHookAndTerminate)
+{
+    QStringList out;
+    auto script = newScript(QStringLiteral("PascalScript"),
+                            QStringLiteral("var i: Integer;\n"
+                                           "procedure Loop;\n"
+                                           "begin\n"
+                                           "  while True do\n"
+                                           "    i := i + 1;\n"
+                                           "end;\n"
+                                           "begin\n"
+                                           "  i := 0;\n"
+                                           "  Loop;\n"
+                                           "  Print('after');\n"
+                                           "end."),
+                            out);
+    ASSERT_TRUE(script->Compile()) << script->FErrorMsg.toStdString();
+    QStringList positions;
+    TvpScript *s = script.get();
+    bool stop = true;
+    script->FOnRunLine = [&](TvpScript *, const QString &, const QString &pos) {
+        positions << pos;
+        if (stop && s->GetVariables(QStringLiteral("i")).toInt() >= 3)
+            s->Terminate();
+    };
+    script->Execute();
+    EXPECT_TRUE(out.isEmpty());
+    EXPECT_EQ(script->GetVariables(QStringLiteral("i")).toInt(), 3);
+    EXPECT_EQ(positions.first(), QStringLiteral("8:3"));
+    EXPECT_EQ(positions.at(1), QStringLiteral("9:3"));
+    EXPECT_EQ(positions.at(2), QStringLiteral("4:3"));
+    EXPECT_TRUE(script->IsExecutableLine(5, QString()));
+    EXPECT_FALSE(script->IsExecutableLine(6, QString()));
+    // A later run starts afresh.
+    stop = false;
+    positions.clear();
+    script->FOnRunLine = [&](TvpScript *, const QString &, const QString &) {
+        if (s->GetVariables(QStringLiteral("i")).toInt() >= 5)
+            s->Terminate();
+    };
+    script->Execute();
+    EXPECT_EQ(script->GetVariables(QStringLiteral("i")).toInt(), 5);
+}
+
+TEST(ScriptComponent, NameTableAndRegistration)
+{
+    TvpScript script;
+    script.AddRTTI();
+    auto *x1 = new TvpVariable(QStringLiteral("x"), fvtInt, QStringLiteral("Integer"));
+    auto *x2 = new TvpVariable(QStringLiteral("X"), fvtInt, QStringLiteral("Integer"));
+    script.Add(QStringLiteral("x"), x1);
+    script.Add(QStringLiteral("X"), x2);
+    EXPECT_EQ(script.Find(QStringLiteral("x")), x2);
+    script.SetVariables(QStringLiteral("fresh"), TvpValue(5));
+    EXPECT_EQ(script.Find(QStringLiteral("FRESH"))->FTyp, fvtVariant);
+    EXPECT_EQ(script.GetVariables(QStringLiteral("fresh")).toInt(), 5);
+    script.AddVariable(QStringLiteral("fresh"), QStringLiteral("Integer"), TvpValue(9));
+    EXPECT_EQ(script.GetVariables(QStringLiteral("fresh")).toInt(), 5);
+    script.AddConst(QStringLiteral("K"), QStringLiteral("Integer"), TvpValue("12"));
+    EXPECT_EQ(script.GetVariables(QStringLiteral("K")).type(), varInteger);
+    script.AddEnumSet(QStringLiteral("TFlags"), QStringLiteral("fA, fB,fC"));
+    EXPECT_EQ(script.GetVariables(QStringLiteral("fC")).toInt(), 4);
+    // Clear keeps the bindings, ClearItems removes one owner's items only.
+    TvpObject owner;
+    script.FAddedBy = &owner;
+    script.AddVariable(QStringLiteral("owned"), QStringLiteral("Integer"), TvpValue(1));
+    script.FAddedBy = nullptr;
+    script.ClearItems(&owner);
+    EXPECT_EQ(script.Find(QStringLiteral("owned")), nullptr);
+    EXPECT_NE(script.Find(QStringLiteral("fresh")), nullptr);
+    script.Clear();
+    EXPECT_EQ(script.Find(QStringLiteral("fresh")), nullptr);
+    EXPECT_NE(script.Find(QStringLiteral("Integer")), nullptr);
+    script.ClearRTTI();
+    EXPECT_EQ(script.Find(QStringLiteral("Integer")), nullptr);
+}
+
+TEST(ScriptComponent, HostMethodsAndValueHook)
+{
+    QStringList out;
+    auto script = newScript(QStringLiteral("PascalScript"),
+                            QStringLiteral("var a, b: Variant; n: Integer;\n"
+                                           "begin\n"
+                                           "  Split(7, a, b); Print(a); Print(b);\n"
+                                           "  Print(IIF(n > 1, 'x', 'y'));\n"
+                                           "  Print(n);\n"
+                                           "  Print(Opt(1)); Print(Opt(1, 5));\n"
+                                           "end."),
+                            out);
+    script->AddMethod(QStringLiteral("procedure Split(V: Integer; var A, B: Variant)"),
+                      TvpCallMethodEvent([](int32_t, TvpClassVariable *, const QString &name, TvpValue &params) {
+                          EXPECT_EQ(name, QStringLiteral("SPLIT"));
+                          int i = 0;
+                          const int v = params.element(&i, 1).toInt();
+                          i = 1;
+                          params.elementRef(&i, 1) = TvpValue(v / 2);
+                          i = 2;
+                          params.elementRef(&i, 1) = TvpValue(v % 2);
+                          return TvpValue::null();
+                      }));
+    script->AddMethod(QStringLiteral("macrofunction IIF(Expr: Boolean; TrueValue, FalseValue: Variant): Variant"),
+                      TvpCallMethodNewEvent([](int32_t, TvpClassVariable *, const QString &, TvpMethodHelper *caller) {
+                          return TvpValue(caller->GetVParam(0).toString() + QLatin1Char('/') + caller->GetVParam(1).toString());
+                      }));
+    script->AddMethod(QStringLiteral("function Opt(A: Integer; B: Integer = 2): Integer"),
+                      TvpCallMethodNewEvent([](int32_t, TvpClassVariable *, const QString &, TvpMethodHelper *caller) {
+                          return TvpValue(caller->GetVParam(0).toInt() * 10 + caller->GetVParam(1).toInt());
+                      }));
+    ASSERT_TRUE(script->Compile()) << script->FErrorMsg.toStdString();
+    // The hook answers for n; an answer of Null would leave the stored value.
+    auto *n = script->Find(QStringLiteral("n"));
+    n->FOnGetVarValue = [](const QString &, TvpVarType, const TvpValue &) { return TvpValue(3); };
+    script->Execute();
+    EXPECT_EQ(out.join(QLatin1Char('|')), QStringLiteral("3|1|n > 1/'x'|3|12|15"));
+    n->FOnGetVarValue = [](const QString &, TvpVarType, const TvpValue &) { return TvpValue::null(); };
+    EXPECT_EQ(n->GetValue().toInt(), 0);
+}
+
+TEST(ScriptComponent, SavedIntermediateFormRunsTheSame)
+{
+    QStringList out1, out2;
+    auto first = newScript(QStringLiteral("C++Script"),
+                           QStringLiteral("int Sq(int x) { return x * x; }\n{ Print(Sq(7)); }"), out1);
+    QBuffer il;
+    il.open(QIODevice::ReadWrite);
+    ASSERT_TRUE(first->GetILCode(il));
+    EXPECT_TRUE(first->Find(QStringLiteral("Sq")) == nullptr); // writing IL builds nothing
+    il.seek(0);
+    auto second = newScript(QStringLiteral("C++Script"), QString(), out2);
+    ASSERT_TRUE(second->SetILCode(il)) << second->FErrorMsg.toStdString();
+    second->Execute();
+    EXPECT_EQ(out2, QStringList{QStringLiteral("49")});
+}
+
+TEST(ScriptComponent, TrailingOperatorInTheFormIsAnError)
+{
+    // A form whose expression ends in an operator names that operator.
+    const QByteArray il = "<?xml version=\"1.0\"?><program><var pos=\"1:5\"><ident text=\"x\" pos=\"1:6\"/><type text=\"Integer\" pos=\"1:15\"/></var>"
+                          "<compoundstmt pos=\"1:17\"><assignstmt pos=\"1:23\"><dsgn pos=\"1:23\"><node text=\"x\" pos=\"1:24\"/></dsgn>"
+                          "<expr pos=\"1:28\" pos1=\"1:31\"><number text=\"2\" pos=\"1:29\"/><op text=\"-\" pos=\"1:31\"/></expr>"
+                          "</assignstmt></compoundstmt><types/></program>";
+    QStringList out;
+    auto script = newScript(QStringLiteral("PascalScript"), QString(), out);
+    QBuffer buffer;
+    buffer.setData(il);
+    buffer.open(QIODevice::ReadOnly);
+    EXPECT_FALSE(script->SetILCode(buffer));
+    EXPECT_EQ(script->FErrorMsg, QStringLiteral("Expression expected"));
+    EXPECT_EQ(script->FErrorPos, QStringLiteral("1:31"));
+}
+
+TEST(ScriptComponent, ReportEngineSequence)
+{
+    // The main script with a routine, and a child script in which expressions are compiled
+    // as appended functions and read while the main script is the main program.
+    QStringList out;
+    TvpObject report;
+    auto mainScript = newScript(QStringLiteral("PascalScript"), QString(), out);
+    mainScript->ClearItems(&report);
+    mainScript->FAddedBy = &report;
+    mainScript->FMainProg = true;
+    mainScript->AddVariable(QStringLiteral("Value"), QStringLiteral("Variant"), TvpValue::null());
+    mainScript->SetLines({QStringLiteral("var Total: Integer;"), QStringLiteral("procedure OnBefore(Sender: Variant); begin Total := Total + Sender; end;"),
+                    QStringLiteral("begin Total := 10; end.")});
+    ASSERT_TRUE(mainScript->Compile()) << mainScript->FErrorMsg.toStdString();
+    mainScript->FAddedBy = nullptr;
+    ASSERT_GT(mainScript->Statement()->Count(), 0);
+    mainScript->Execute();
+    TvpValue sender = TvpValue::array({{0, 0}});
+    int i = 0;
+    sender.elementRef(&i, 1) = TvpValue(5);
+    mainScript->CallFunction(QStringLiteral("OnBefore"), sender, true);
+
+    TvpScript expressions;
+    expressions.FExtendedCharset = true;
+    expressions.FParent = mainScript.get();
+    for (int k = 0; k < 3; ++k) {
+        const QString name = QStringLiteral("vpExpr%1").arg(k);
+        expressions.SetLines({QStringLiteral("function %1: Variant; begin Result := Total * %2 end; begin end.").arg(name).arg(k)});
+        ASSERT_TRUE(expressions.Compile()) << expressions.FErrorMsg.toStdString();
+        TvpCustomVariable *f = expressions.Find(name);
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->GetValue().toInt(), 15 * k);
+    }
+    // The first functions stay after later ones were compiled.
+    EXPECT_EQ(expressions.Find(QStringLiteral("vpExpr1"))->GetValue().toInt(), 15);
+    mainScript->ClearItems(&report);
+    EXPECT_EQ(mainScript->FindLocal(QStringLiteral("Total")), nullptr);
+    EXPECT_EQ(mainScript->Statement()->Count(), 0);
+}
+
+TEST(ScriptComponent, LinesEndInCrLf)
+{
+    TvpScript script;
+    script.SetLines({QStringLiteral("a"), QStringLiteral("b")});
+    EXPECT_EQ(script.LinesText(), QStringLiteral("a\r\nb\r\n"));
+}
