@@ -113,6 +113,11 @@ TEST(XmlLayer, DocumentWalkAndEncodings)
     EXPECT_TRUE(r.attribute(QStringLiteral("b")).isNull());
     EXPECT_TRUE(r.child(0).attribute(QStringLiteral("a")).isNull());
 
+    // Blank text between elements is no node; comments are.
+    ASSERT_TRUE(doc.loadBytes("<r>\n  <a/>\n  <!-- c -->\n\t<b/>\n</r>\n"));
+    ASSERT_EQ(doc.documentElement().childCount(), 3);
+    EXPECT_EQ(doc.documentElement().child(2).name(), QStringLiteral("b"));
+
     // A file declared in the Cyrillic code page reads as such.
     QByteArray cp = "<?xml version=\"1.0\" encoding=\"windows-1251\"?><r n=\"";
     cp += QByteArray("\xC1\xEB\xEE\xEA");
