@@ -6,6 +6,7 @@
 #include "app/forms/tform1.h"
 #include "app/forms/tform5.h"
 #include "common/inifile.h"
+#include "common/ui/help.h"
 #include "common/ui/radiogroup.h"
 #include "link/tsprintm.h"
 #include "sim/device.h"
@@ -25,6 +26,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QShortcut>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -173,6 +175,25 @@ TEST(DriveModuleSetupDialog, ReadsAndRewritesABlockAndFollowsItsDrive)
     form.actModules->trigger();
     EXPECT_TRUE(seen);
     setVolumeWatcherFactory(previous);
+}
+
+TEST(DriveModuleSetupDialog, HelpKeyOpensItsHelpContext)
+{
+    Folders folders;
+    auto previous = setVolumeWatcherFactory([] { return std::make_unique<FakeVolumeWatcher>(); });
+    QString file;
+    int context = -1;
+    HelpHook oldHelp = setHelpHook([&](const QString &f, int c) { file = f, context = c; });
+    {
+        TAddUnitConf dialog;
+        for (QShortcut *s : dialog.findChildren<QShortcut *>())
+            if (s->key() == QKeySequence(Qt::Key_F1))
+                emit s->activated();
+    }
+    setHelpHook(oldHelp);
+    setVolumeWatcherFactory(previous);
+    EXPECT_EQ(file, QStringLiteral("TARMIN_Configurator.chm"));
+    EXPECT_EQ(context, 18);
 }
 
 TEST(DriveModuleSetupDialog, NoTemporaryFolderNoDialog)
