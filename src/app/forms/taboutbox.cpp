@@ -36,7 +36,8 @@ TAboutBox::TAboutBox(QWidget *parent) : QDialog(parent)
     QIcon icon = QApplication::windowIcon();
     if (icon.isNull())
         icon = style()->standardIcon(QStyle::SP_ComputerIcon);
-    ProgramIcon->setPixmap(icon.pixmap(64, 64)); // scaled keeping its proportions
+    // Stretched to the box's picture size, keeping its proportions.
+    ProgramIcon->setPixmap(icon.pixmap(64, 64).scaled(64, 64, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     ProductName = new QLabel(QStringLiteral("Конфигуратор TARMIN"), panel);
     QFont bold = ProductName->font();
     bold.setBold(true);

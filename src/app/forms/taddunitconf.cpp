@@ -56,10 +56,12 @@ TAddUnitConf::TAddUnitConf(QWidget *parent) : QDialog(parent)
     auto *types = new QGroupBox(QStringLiteral("Установить тип блока"), quick);
     auto *typeGrid = new QGridLayout(types);
     const auto &models = UnitName();
+    int inColumn[4] = {};
     for (int row = 0; row < int(models.size()); ++row) {
         auto *b = new QPushButton(QString::fromUtf16(models[size_t(row)].button), types);
         modelButtons[size_t(row)] = b;
-        typeGrid->addWidget(b, row % 5, row / 5);
+        const int column = int(familyOf(models[size_t(row)].code)); // one column per family
+        typeGrid->addWidget(b, inColumn[column]++, column);
         connect(b, &QPushButton::clicked, this, [this, row] { ModelButtonClick(row); });
     }
     auto *address = new QGroupBox(QStringLiteral("Установить адрес"), quick);
