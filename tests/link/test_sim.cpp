@@ -1,4 +1,4 @@
-// The simulated control unit on its own: what it refuses, its fault specs and its files.
+// The simulated control unit on its own: what it refuses, the faults it injects and its files.
 #include "sim/device.h"
 
 #include "common/crc16.h"
@@ -91,7 +91,7 @@ TEST(Simulator, RefusesWhatTheDeviceWouldRefuse)
     EXPECT_TRUE(d.handle(QByteArray(reinterpret_cast<char *>(env), 43)).bytes.isEmpty());
 }
 
-TEST(Simulator, FaultSpecs)
+TEST(Simulator, FaultTexts)
 {
     auto f = Fault::parse(QStringLiteral("delay=250@3*2"));
     ASSERT_TRUE(f);

@@ -140,15 +140,15 @@ QString Request::describe() const
     return s;
 }
 
-std::optional<Fault> Fault::parse(const QString &spec, QString *error)
+std::optional<Fault> Fault::parse(const QString &text, QString *error)
 {
     auto fail = [&](const QString &why) -> std::optional<Fault> {
         if (error)
-            *error = QStringLiteral("bad fault \"%1\": %2").arg(spec, why);
+            *error = QStringLiteral("bad fault \"%1\": %2").arg(text, why);
         return std::nullopt;
     };
     Fault f;
-    QString rest = spec.trimmed();
+    QString rest = text.trimmed();
     const qsizetype at = rest.indexOf(QLatin1Char('@'));
     if (at < 0)
         return fail(QStringLiteral("no @"));

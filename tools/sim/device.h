@@ -92,8 +92,8 @@ struct Fault {
 
     // "KIND[=MS]@N", "KIND@N+", "KIND@=HEX" (".." in HEX matches any byte), with an optional
     // "*TIMES"; KIND is silence, refuse, bad-envelope-crc, bad-inner-crc, delay, short, long,
-    // garble or hangup. Returns nullopt and an error text for a bad spec.
-    static std::optional<Fault> parse(const QString &spec, QString *error = nullptr);
+    // garble or hangup. Returns nullopt and an error text for a text it cannot read.
+    static std::optional<Fault> parse(const QString &text, QString *error = nullptr);
 };
 
 enum class LinkMode { Usb, Rs485 };

@@ -86,8 +86,8 @@ int main(int argc, char **argv)
             return fail(error);
     if (p.isSet(QStringLiteral("nodes")) && !device.loadNodeObjects(p.value(QStringLiteral("nodes")), &error))
         return fail(error);
-    for (const QString &spec : p.values(QStringLiteral("fault"))) {
-        const auto f = Fault::parse(spec, &error);
+    for (const QString &faultText : p.values(QStringLiteral("fault"))) {
+        const auto f = Fault::parse(faultText, &error);
         if (!f)
             return fail(error);
         device.addFault(*f);
