@@ -42,8 +42,8 @@ fi
 # first line of output is the terminal's path.
 demo="$top/tests/data/mainwindow"
 simout="$(mktemp)"
-"$build/bin/tarmin-sim" --usb --config "$demo/demo-config.bin" --status "$demo/demo-status.bin" \
-  --front-panel "$demo/demo-front-panel.bin" >"$simout" &
+"$build/bin/tarmin-sim" --usb --config "$demo/demo-config.bin" --logic "$demo/demo-logic.bin" \
+  --status "$demo/demo-status.bin" --front-panel "$demo/demo-front-panel.bin" >"$simout" &
 simpid=$!
 cleanup() {
   kill "$simpid" 2>/dev/null || true

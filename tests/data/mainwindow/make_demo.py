@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 # Builds the demonstration installation that scripts/run.sh --simulator serves: a configuration
 # image, the four block status tables and a front panel, written here from the image layout
-# independently of the program.
+# independently of the program. Its trip logic, demo-logic.bin, is compiled from demo-design.json
+# (the same blocks) by: tarmin-tool compile demo-design.json --logic demo-logic.bin
 import os
 
 TYPES = {  # type code: (addresses, directory size, ВОД inputs, discrete inputs, outputs)
