@@ -254,7 +254,15 @@ TEST(DriveLogicDialog, LoadsAFileAndWritesTheChosenBlock)
             EXPECT_EQ(d.ListBox1->item(1)->text(), QStringLiteral("B [40]"));
             d.ListBox1->setCurrentRow(1);
             d.RadioGroup1->click(1);
+            // While another request holds the link, the write waits for it without blocking.
+            form.link().busy = 1;
             d.Button2->click();
+            EXPECT_EQ(device.requestCount(), 0);
+            QTimer::singleShot(60, [&] { form.link().busy = 0; });
+            QElapsedTimer waited;
+            waited.start();
+            while (messages.shown.size() < 2 && waited.elapsed() < 5000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
             EXPECT_EQ(messages.texts().last(), QStringLiteral("Данные записаны"));
             EXPECT_EQ(d.CGauge1->maximum(), 3);
             EXPECT_EQ(d.CGauge1->value(), 3);

@@ -212,6 +212,21 @@ TEST_F(ModuleSetupTest, TemporaryFolderCanBePicked)
     EXPECT_TRUE(QDir(other).entryList(QDir::Files).isEmpty());
 }
 
+TEST_F(ModuleSetupTest, TemporaryFolderOnTheBlocksOwnFolderKeepsItsFiles)
+{
+    const QString drive = makeDrive("drive", "l6");
+    setDevicePath(drive);
+    auto setup = open();
+    setup->setTempFolder(root.filePath("drive/../drive"));
+    setup->getBlock();
+    EXPECT_TRUE(setup->hasData());
+    EXPECT_EQ(setup->view().addressText, QStringLiteral("Адрес блока: 5"));
+    EXPECT_EQ(QDir(drive).entryList(QDir::Files), (QStringList{"logic.tl6", "param.tl6", "versions.tl6"}));
+    setup->setAddress(17);
+    EXPECT_EQ(setup->view().addressText, QStringLiteral("Адрес блока: 17"));
+    EXPECT_EQ(QDir(drive).entryList(QDir::Files).size(), 3);
+}
+
 TEST_F(ModuleSetupTest, DrivesArrivingAndGoing)
 {
     const QString drive = makeDrive("drive", "l6");

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <stdexcept>
 
@@ -86,17 +87,24 @@ void ModuleSetup::getBlock()
 
 bool ModuleSetup::readBlock(DriveGeneration g)
 {
+    // With the temporary folder picked as the block's own folder, the "copies" are the block's
+    // files: read them where they are, and never delete them.
+    const QString deviceCanon = QFileInfo(deviceFolder_).canonicalFilePath();
+    const bool sameFolder = !deviceCanon.isEmpty() && deviceCanon == QFileInfo(view_.tempFolder).canonicalFilePath();
     const QStringList names = blockFileNames(g);
     for (const QString &name : names) {
+        if (sameFolder)
+            break;
         const QString temp = tempPath(name);
         // Never read a copy left over from an earlier block when this copy fails.
         QFile::remove(temp);
         QFile::copy(QDir(deviceFolder_).filePath(name), temp);
     }
-    auto take = [this](const QString &name, qsizetype size) {
+    auto take = [this, sameFolder](const QString &name, qsizetype size) {
         const QString temp = tempPath(name);
         std::optional<QByteArray> bytes = readFileHead(temp, size);
-        QFile::remove(temp);
+        if (!sameFolder)
+            QFile::remove(temp);
         return bytes;
     };
     const std::optional<QByteArray> logic = take(logicFileName(g), kLogicFileSize);
