@@ -39,10 +39,10 @@ struct Bench {
         EXPECT_TRUE(device.setMemory(Memory::Settings, settings));
     }
     DownloadResult run(const sUnitZDZ &unit, int speed) { return downloadLogic(link, unit, speed, &written, &read); }
-    void fault(const QString &spec)
+    void fault(const QString &text)
     {
         QString error;
-        const auto f = Fault::parse(spec, &error);
+        const auto f = Fault::parse(text, &error);
         ASSERT_TRUE(f) << error.toStdString();
         device.addFault(*f);
     }
