@@ -289,9 +289,13 @@ bool TvpILParser::Matcher::matchToken(const Node &n, int start)
 
 void TvpILParser::Matcher::appendAdd(const Node &n, const QString &token)
 {
-    const QString value = n.hasAddText ? n.addText : token;
-    lines.push_back(QLatin1Char('<') + n.add + QLatin1String(" text") + attr(EncodeXMLText(value)) + QLatin1String(" pos")
-                    + attr(FTok.GetXYPosition()) + QLatin1String("/>"));
+    const QString value = EncodeXMLText(n.hasAddText ? n.addText : token);
+    const QString pos = FTok.GetXYPosition();
+    QString line;
+    line.reserve(n.add.size() + value.size() + pos.size() + 20);
+    line.append(QLatin1Char('<')).append(n.add).append(QLatin1String(" text=\"")).append(value);
+    line.append(QLatin1String("\" pos=\"")).append(pos).append(QLatin1String("\"/>"));
+    lines.push_back(std::move(line));
 }
 
 bool TvpILParser::Matcher::matchLoop(const Node &n, int start)
@@ -341,12 +345,17 @@ void TvpILParser::Matcher::applyNode(const Node &n, int start, size_t lineStart,
         lines.erase(lines.begin() + qsizetype(lineStart), lines.end());
         return;
     }
-    QString tag = QLatin1Char('<') + n.node + QLatin1String(" pos") + attr(positionAt(start, true));
+    QString tag;
+    tag.reserve(n.node.size() + 32);
+    tag.append(QLatin1Char('<')).append(n.node).append(QLatin1String(" pos=\"")).append(positionAt(start, true));
     if (n.nodeIsExpr)
-        tag += QLatin1String(" pos1") + attr(positionAt(FTok.Position(), false));
-    tag += QLatin1Char('>');
-    lines.insert(lines.begin() + qsizetype(lineStart), tag);
-    lines.push_back(QLatin1String("</") + n.node + QLatin1Char('>'));
+        tag.append(QLatin1String("\" pos1=\"")).append(positionAt(FTok.Position(), false));
+    tag.append(QLatin1String("\">"));
+    lines.insert(lines.begin() + qsizetype(lineStart), std::move(tag));
+    QString end;
+    end.reserve(n.node.size() + 3);
+    end.append(QLatin1String("</")).append(n.node).append(QLatin1Char('>'));
+    lines.push_back(std::move(end));
 }
 
 void TvpILParser::Matcher::includeUnits(size_t lineStart)

@@ -200,6 +200,12 @@ bool TvpXMLItem::PropExists(const QString &Name) const { return findProp(Name) >
 
 QString EncodeXMLText(const QString &Text)
 {
+    const auto special = [](QChar c) {
+        const char16_t u = c.unicode();
+        return u == 10 || u == 13 || u == 34 || u == 38 || u == 60 || u == 62;
+    };
+    if (std::none_of(Text.begin(), Text.end(), special))
+        return Text;
     QString out;
     out.reserve(Text.size() + 16);
     const qsizetype n = Text.size();
@@ -314,8 +320,8 @@ bool TvpXMLReader::readByte(char &c)
 void TvpXMLReader::readTag(QString &Name, QString &Text)
 {
     enum { Outside, InTag, InComment } state = Outside;
-    QByteArray tag;
-    tag.reserve(kBufferSize);
+    QByteArray &tag = FTag;
+    tag.resize(0);
     int dashes = 0;
     char c = 0;
     for (;;) {
@@ -336,7 +342,7 @@ void TvpXMLReader::readTag(QString &Name, QString &Text)
                 RaiseException();
             tag += c;
             if (tag.size() == 3 && tag == "!--") {
-                tag.clear();
+                tag.resize(0);
                 dashes = 0;
                 state = InComment;
             }

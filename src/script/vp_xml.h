@@ -122,6 +122,8 @@ private:
     qint64 FSize = 0;
     QIODevice &FStream;
     QString FLastTag;
+    // The tag being collected; kept between tags so that its room is reused.
+    QByteArray FTag;
 };
 
 class TvpXMLWriter {
