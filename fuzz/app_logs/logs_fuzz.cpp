@@ -1,6 +1,7 @@
 // Log files and log records from untrusted bytes: a file of any length is either refused or
 // taken whole, and any records over any block model decode and list without reading past a
 // table.
+#include "app/core/configdecode.h"
 #include "app/core/devicelogs.h"
 
 #include <cstddef>
@@ -50,6 +51,27 @@ bool lookup(const QString &code, sDDFError &e)
     return (code16 & 2) != 0;
 }
 
+// The file's own image as the block model, when the decoder takes it.
+void modelFromImage(const QByteArray &image, MainModel &m)
+{
+    StatusTables tables;
+    presetStatusTables(tables);
+    const TypeLookup lookup = [](uint8_t code, sDDFdevice &d) {
+        d.InCount = code % 10;
+        d.OutCount = code % 23;
+        d.NIDsUsed = 1 + code % 4;
+        d.name_ru = QString::number(code);
+        return code % 5 != 0;
+    };
+    std::vector<uint8_t> bytes(size_t(kConfigImageCapacity), 0);
+    std::copy_n(image.begin(), std::min<qsizetype>(image.size(), kConfigImageCapacity), bytes.begin());
+    auto nodes = std::make_unique<NodeArray>(m.nodes);
+    DecodedConfig out;
+    QString error;
+    if (decodeConfigImage(bytes.data(), tables, lookup, *nodes, out, &error))
+        m.nodes = *nodes;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -62,10 +84,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FaultLog faults(*m, lookup);
     QByteArray image, raw;
     if (parseLogFile(bytes, kEventRawSize, image, raw)) {
+        modelFromImage(image, *m);
         std::copy(raw.begin(), raw.end(), events.raw());
         listAll(events);
     }
     if (parseLogFile(bytes, kFaultRawSize, image, raw)) {
+        modelFromImage(image, *m);
         std::copy(raw.begin(), raw.end(), faults.raw());
         listAll(faults);
     }

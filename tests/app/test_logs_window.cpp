@@ -6,6 +6,7 @@
 #include "app/core/catalogue.h"
 #include "editor/configimage.h"
 #include "support/fakes.h"
+#include "logs_fixture.h"
 #include "common/ui/dialogs.h"
 #include "link/tsprintm.h"
 #include "sim/device.h"
@@ -69,64 +70,13 @@ TEST(LogsWindow, LogPagesLiveInTheJournalPage)
     EXPECT_EQ(pages->eventSheet()->grid->columnCount(), 5);
 }
 
-namespace {
-
-QByteArray stampBytes(int day)
-{
-    uint8_t b[8];
-    DeviceTimeStamp t;
-    t.hour = 12;
-    t.day = uint8_t(day);
-    t.month = 5;
-    t.year = 24;
-    t.encode(b);
-    return QByteArray(reinterpret_cast<const char *>(b), 8);
-}
-
-const char kCatalogue[] = R"(<?xml version="1.0" encoding="UTF-8"?>
-<devices>
-  <device code="1" InCount="2" OutCount="1" NIDsUsed="1" name_ru="Блок ВОД" name_eng="VOD block"/>
-  <device code="12" InCount="0" OutCount="0" NIDsUsed="1" name_ru="Блок управления ТЛМ" name_eng="Control unit"/>
-  <errors>
-    <e Ecode="0x001A" num="2" type="InSignal" Description_short_ru="Обрыв" Description_short_eng="Line break"
-       Description_full_ru="" Description_full_eng=""/>
-  </errors>
-</devices>
-)";
-
-} // namespace
 
 TEST(LogsWindow, LogCommandsFromDeviceAndFiles)
 {
     QTemporaryDir dir;
-    {
-        QFile f(dir.filePath("kestrin_devs.xml"));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(kCatalogue);
-    }
-    // A configuration with one two-input block at address 5.
-    auto nodes = std::make_unique<NodeArray>();
-    sNode &b = (*nodes)[4];
-    b.typeCode = 1;
-    b.canAddress = 5;
-    b.occupied = 1;
-    b.recordKind = 1;
-    b.orderNumber = 1;
-    b.inputCount = 2;
-    b.outputCount = 1;
-    b.name = QStringLiteral("Блок 5");
-    const char *names[] = {"Датчик А", "Датчик Б"};
-    for (int i = 0; i < 2; ++i) {
-        b.inputs[size_t(i)].recordKind = 2;
-        b.inputs[size_t(i)].orderNumber = uint8_t(i + 1);
-        b.inputs[size_t(i)].name = QString::fromUtf8(names[i]);
-    }
-    b.outputs[0].recordKind = 4;
-    b.outputs[0].orderNumber = 1;
-    b.outputs[0].name = QStringLiteral("Реле");
-    std::vector<uint8_t> image(kConfigImageCapacity, 0);
-    uint16_t length = 0;
-    ASSERT_TRUE(BuildNamesImage(*nodes, image.data(), length));
+    writeLogsCatalogue(dir.filePath("kestrin_devs.xml"));
+    const std::vector<uint8_t> image = logsFixtureImage();
+    const uint16_t length = logsFixtureLength(image);
 
     Device device;
     device.setMemory(Memory::Config, QByteArray(reinterpret_cast<const char *>(image.data()), int(image.size())));

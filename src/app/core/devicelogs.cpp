@@ -1,10 +1,14 @@
 #include "app/core/devicelogs.h"
 
 
+#include "common/datetime.h"
+#include "common/formatsettings.h"
+
 #include <QFile>
 #include <QSaveFile>
 
 #include <algorithm>
+#include <cmath>
 
 namespace tarmin {
 
@@ -98,18 +102,24 @@ bool DayFilter::shows(double time) const
 {
     if (showAll)
         return true;
-    const QDate day = dateOfValue(time);
+    int y, mo, d, h, mi, sec, ms;
+    decodeDateTime(time, y, mo, d, h, mi, sec, ms);
+    const QDate day(y, mo, d);
     return day >= from && day <= to;
 }
 
 QString logDateText(double time)
 {
-    return dateOfValue(time).toString(QStringLiteral("dd.MM.yyyy"));
+    return dateTimeToStr(std::trunc(time));
 }
 
 QString logTimeText(double time)
 {
-    return timeOfValue(time).toString(QStringLiteral("hh:mm:ss:zzz"));
+    int y, mo, d, h, mi, s, ms;
+    decodeDateTime(time, y, mo, d, h, mi, s, ms);
+    const QChar sep = formatSettings().timeSeparator;
+    auto num = [](int v, int width) { return QString::number(v).rightJustified(width, QLatin1Char('0')); };
+    return num(h, 2) + sep + num(mi, 2) + sep + num(s, 2) + sep + num(ms, 3);
 }
 
 LogCounters LogCounters::decode(const uint8_t *d, int size)

@@ -1,15 +1,12 @@
 #include "app/core/timestamp.h"
 
 #include "app/model/nodes.h"
+#include "common/datetime.h"
 
-#include <cmath>
 
 namespace tarmin {
 
 namespace {
-
-constexpr qint64 kDayZeroJulian = 2415019; // 30.12.1899
-constexpr double kMsPerDay = 86400000.0;
 
 QString two(int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); }
 QString four(int v) { return QStringLiteral("%1").arg(v, 4, 10, QLatin1Char('0')); }
@@ -53,7 +50,7 @@ bool DeviceTimeStamp::toDateValue(double &value) const
     const QDate date(2000 + year, month, day);
     if (!date.isValid())
         return false;
-    value = dateValueOf(date, hour, minute, second, msec);
+    value = encodeDateTime(date.year(), month, day, hour, minute, second, msec);
     return true;
 }
 
@@ -93,27 +90,6 @@ QString headerStampText(const QString &prefix, const DeviceTimeStamp &s)
         return prefix + noDataText();
     return prefix + two(s.day) + u'.' + two(s.month) + QStringLiteral(".20") + two(s.year) + u' ' + two(s.hour) +
            u':' + two(s.minute) + u':' + two(s.second) + u':' + four(s.msec);
-}
-
-double dateValueOf(const QDate &date, int hour, int minute, int second, int msec)
-{
-    const double days = double(date.toJulianDay() - kDayZeroJulian);
-    const double fraction = (((hour * 60.0 + minute) * 60.0 + second) * 1000.0 + msec) / kMsPerDay;
-    // Before day zero the fraction counts away from zero, as date values do.
-    return days >= 0 ? days + fraction : days - fraction;
-}
-
-QDate dateOfValue(double value)
-{
-    return QDate::fromJulianDay(qint64(std::trunc(value)) + kDayZeroJulian);
-}
-
-QTime timeOfValue(double value)
-{
-    double ms = std::round(std::fabs(value - std::trunc(value)) * kMsPerDay);
-    if (ms >= kMsPerDay)
-        ms = kMsPerDay - 1;
-    return QTime::fromMSecsSinceStartOfDay(int(ms));
 }
 
 } // namespace tarmin

@@ -42,10 +42,4 @@ QString clockText(const DeviceTimeStamp &stamp);
 // prefix + "dd.mm.20yy hh:mm:ss:mmmm", or prefix + "Нет данных" for a zero stamp (log headers).
 QString headerStampText(const QString &prefix, const DeviceTimeStamp &stamp);
 
-// Date values (days since 30.12.1899 with the time of day as the fraction).
-double dateValueOf(const QDate &date, int hour = 0, int minute = 0, int second = 0, int msec = 0);
-// The calendar day of a date value, and its time of day rounded to the millisecond.
-QDate dateOfValue(double value);
-QTime timeOfValue(double value);
-
 } // namespace tarmin
