@@ -191,3 +191,22 @@ TEST_F(Pages, FaultLogFileRoundTripAndTexts)
     EXPECT_TRUE(messages.shown.isEmpty());
     EXPECT_EQ(chooserFilter(faultLogTexts().fileFilter), "Файл журнала неисправностей TARMIN (*.kf5)");
 }
+
+TEST_F(Pages, FullEventLogFillsTheGrid)
+{
+    for (int i = 0; i < MainModel::kEventRecords; ++i) {
+        uint8_t *r = m->rawEvents.data() + i * MainModel::kEventRecordSize;
+        putRecord(r, i % 1000, 1 + i % 28, 2);
+        r[10] = 0xF0;
+    }
+    m->nodes[1].canAddress = 2;
+    m->nodes[1].inputCount = 2;
+    m->nodes[1].outputCount = 2;
+    pages->eventLog().decode();
+    m->noEvents = 0;
+    pages->eventSheet()->orderGroup->click(1);
+    QTableWidget *g = pages->eventSheet()->grid;
+    ASSERT_EQ(g->rowCount(), MainModel::kEventEntryCount + 1);
+    EXPECT_EQ(g->item(MainModel::kEventEntryCount - 1, 0)->text(), "7400");
+    EXPECT_EQ(g->item(0, 1)->text(), "28.03.2024");
+}
