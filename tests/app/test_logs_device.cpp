@@ -139,17 +139,34 @@ TEST_F(Bench, EventLogFromTheDevice)
     EXPECT_EQ(g->item(2, 4)->text(), "СТОП");
     EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(m->rawEvents.data()), kEventRawSize), events);
 
+    // A failure in the middle: the message, the records read so far, the grid as it was.
+    QByteArray later = events;
+    later[26] = 1;
+    later.replace(27, 8, stamp(0, 0, 0, 10, 1, 7, 23));
+    later[35] = 5;
+    later[36] = char(0x10);
+    device.setMemory(Memory::Events, later);
+    device.addFault(*Fault::parse(QStringLiteral("silence@=7F06E803"))); // record 1000
+    pages->ToolButton4Click();
+    EXPECT_EQ(messages.texts(), QStringList({"Ошибка при чтении данных. Сессия завершена."}));
+    EXPECT_EQ(g->rowCount(), 4);
+    EXPECT_EQ(m->rawEvents[26], 1);
+    EXPECT_EQ(shown, 1);
+    device.clearFaults();
+    messages.shown.clear();
+
     // Without a configuration the command loads one first.
     m->configLength = 0;
     pages->ToolButton4Click();
     EXPECT_EQ(loads, 1);
+    ASSERT_EQ(g->rowCount(), 5); // now with the third record
 
     // A device without events leaves the grid and the records as they are.
     device.setMemory(Memory::EventLogCounters, counters(0, 0));
     device.clearTranscript();
     pages->ToolButton4Click();
     EXPECT_EQ(m->noEvents, 1);
-    EXPECT_EQ(g->rowCount(), 4);
+    EXPECT_EQ(g->rowCount(), 5);
     EXPECT_TRUE(device.transcript(RequestKind::ReadEventRecord).isEmpty());
     EXPECT_EQ(pages->eventSheet()->allLabel->text(), "Всего событий: 0000");
 }

@@ -1,6 +1,5 @@
 #include "app/core/devicelogs.h"
 
-
 #include "common/datetime.h"
 #include "common/formatsettings.h"
 
@@ -11,12 +10,6 @@
 #include <cmath>
 
 namespace tarmin {
-
-namespace {
-
-QString unknownBlockText() { return QStringLiteral("НЕИЗВЕСТНЫЙ БЛОК"); }
-
-} // namespace
 
 void DecodeEventRecords(MainModel &m)
 {
@@ -212,7 +205,7 @@ QStringList EventLog::entryCells(int i)
     const sEventEntry &e = m_.eventEntries[size_t(i)];
     const bool known = e.block < kNodeCount && (e.isInput ? e.signal < kInputSlots : e.signal < kOutputSlots);
     if (e.block == kNoBlock || e.signal == kNoBlock || !known)
-        return {unknownBlockText(), QStringLiteral("Блок отсутствует в конфигурации ввиду ее изменения")};
+        return {QStringLiteral("НЕИЗВЕСТНЫЙ БЛОК"), QStringLiteral("Блок отсутствует в конфигурации ввиду ее изменения")};
     const sNode &node = m_.nodes[e.block];
     const QString name = e.isInput ? node.inputs[e.signal].name : node.outputs[e.signal].name;
     return {name, e.state == 1 ? QStringLiteral("ПУСК") : QStringLiteral("СТОП")};
