@@ -1,0 +1,77 @@
+// tarmin-tool import: the images and the listing of an export, as files.
+#include "import_support.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace tarmin;
+using namespace tarmin::test;
+
+namespace {
+
+struct ToolRun {
+    int code = -1;
+    QString out;
+    QString err;
+};
+
+ToolRun tool(const QStringList &args)
+{
+    QProcess p;
+    p.start(binDir() + QStringLiteral("/tarmin-tool"), args);
+    ToolRun r;
+    if (!p.waitForFinished(60000))
+        return r;
+    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+TEST(ImportTool, WorkedExampleWritesTheReferenceListingAndADecodableImage)
+{
+    QTemporaryDir dir;
+    const QString config = dir.filePath("config.bin"), logic = dir.filePath("logic.bin"),
+                  listing = dir.filePath("listing.txt");
+    const QString exportPath = dataPath("import/worked_example.xml");
+    const ToolRun r = tool({"import", exportPath, "--config", config, "--logic", logic, "--listing", listing});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    const QStringList out = r.out.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_GE(out.size(), 4);
+    EXPECT_EQ(out.mid(0, 4), (QStringList{"№ заказа: 7", "Зав.№: ", "Клиент:Нет данных", "Объект: Подстанция 110 кВ Северная"}));
+
+    const QStringList lines = QString::fromUtf8(readFile(listing)).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 10);
+    EXPECT_TRUE(lines[0].startsWith(QLatin1String("NODE,36,")));
+    EXPECT_EQ(lines.mid(1), workedExampleProgram());
+
+    const QByteArray image = readFile(config);
+    ASSERT_EQ(image.size(), 32768);
+    EXPECT_EQ(readFile(logic).size(), 131072);
+    ImportSession s;
+    ASSERT_TRUE(s.run(exportPath));
+    expectDecodesTo(reinterpret_cast<const uint8_t *>(image.constData()), s.nodes());
+    const auto decoded = decodeImage(reinterpret_cast<const uint8_t *>(image.constData()));
+    EXPECT_EQ((*decoded)[36].name, QStringLiteral("Блок выходов"));
+    EXPECT_EQ((*decoded)[36].inputs[1].name, QStringLiteral("Вход B"));
+}
+
+TEST(ImportTool, FailureExitsNonZeroWithTheMessageAndWritesNothing)
+{
+    QTemporaryDir dir;
+    const QString config = dir.filePath("config.bin");
+    const ToolRun r = tool({"import", dataPath("import/hostile/no_project.xml"), "--config", config});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err.trimmed(), QStringLiteral("Ошибка чтения файла"));
+    EXPECT_FALSE(QFile::exists(config));
+}
