@@ -11,7 +11,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     using namespace tarmin;
-    std::vector<uint8_t> image(static_cast<size_t>(kConfigImageCapacity), 0);
+    std::vector<uint8_t> image(static_cast<size_t>(kConfigImageSize), 0);
     if (size > 0)
         std::memcpy(image.data(), data, std::min(size, image.size()));
     StatusTables tables{};
@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QString error;
     if (decodeConfigImage(image.data(), tables, lookup, *nodes, out, &error)) {
         // Whatever decoded must build again within the image's bounds.
-        std::vector<uint8_t> rebuilt(static_cast<size_t>(kConfigImageCapacity));
+        std::vector<uint8_t> rebuilt(static_cast<size_t>(kConfigImageSize));
         uint16_t length = 0;
         BuildNamesImage(*nodes, rebuilt.data(), length);
     }

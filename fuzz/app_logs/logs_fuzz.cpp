@@ -63,8 +63,8 @@ void modelFromImage(const QByteArray &image, MainModel &m)
         d.name_ru = QString::number(code);
         return code % 5 != 0;
     };
-    std::vector<uint8_t> bytes(size_t(kConfigImageCapacity), 0);
-    std::copy_n(image.begin(), std::min<qsizetype>(image.size(), kConfigImageCapacity), bytes.begin());
+    std::vector<uint8_t> bytes(size_t(kConfigImageSize), 0);
+    std::copy_n(image.begin(), std::min<qsizetype>(image.size(), kConfigImageSize), bytes.begin());
     auto nodes = std::make_unique<NodeArray>(m.nodes);
     DecodedConfig out;
     QString error;

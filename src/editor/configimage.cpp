@@ -78,7 +78,7 @@ int reservedDirectorySpace(const NodeArray &nodes)
 
 bool BuildNamesImage(const NodeArray &nodes, int reserved, uint8_t *image, uint16_t &configLength)
 {
-    std::memset(image, 0, size_t(kConfigImageCapacity));
+    std::memset(image, 0, size_t(kConfigImageSize));
     configLength = 0;
 
     std::vector<Block> blocks;
@@ -99,7 +99,7 @@ bool BuildNamesImage(const NodeArray &nodes, int reserved, uint8_t *image, uint1
         for (const Record &r : b.signalRecords)
             total += r.size();
     }
-    if (total + 2 > kConfigImageCapacity)
+    if (total + 2 > kConfigImageSize)
         return false;
 
     int dir = kConfigDirectoryStart;

@@ -6,12 +6,12 @@
 // the records (length, kind, order number, 8-bit text); CRC-16/MODBUS of everything before it,
 // high byte first.
 #include "app/model/nodes.h"
+#include "common/imagesizes.h"
 
 #include <cstdint>
 
 namespace tarmin {
 
-constexpr int kConfigImageCapacity = 32768;
 constexpr int kConfigDirectoryStart = 255;
 constexpr int kConfigBlockCountOffset = 254;
 
@@ -22,7 +22,7 @@ bool entersConfigImage(const sNode &n);
 // whether or not a record enters the image (the sum used when the model is kept as it is).
 int reservedDirectorySpace(const NodeArray &nodes);
 
-// Writes the image of `nodes` into `image` (kConfigImageCapacity bytes) with the directory
+// Writes the image of `nodes` into `image` (kConfigImageSize bytes) with the directory
 // space `reserved`; the records start after it, or after the last directory entry when the
 // entries need more. Returns false, with the image zero and `configLength` 0, when the image
 // would exceed its capacity; otherwise `configLength` = the used length including the CRC.

@@ -38,7 +38,7 @@ LogicImageBuild buildLogicImage(const NodeArray &nodes, std::span<const sLogicBl
 
     uint32_t cursor = kLogicCodeStart;
     NodeProgram program;
-    for (int i = 0; i < kLogicBlocks; ++i) {
+    for (int i = 0; i < kLogicProgramRecords; ++i) {
         if (nodes[size_t(i)].typeCode == 0)
             continue;
         if (!compiler.compileNode(i, program))

@@ -2,6 +2,7 @@
 // The logic image: the 131072-byte store of the blocks' trip-logic programs, with its header,
 // the directory of blocks 1..125 and the code, each guarded by a checksum.
 #include "app/model/nodes.h"
+#include "common/imagesizes.h"
 #include "editor/editorrecords.h"
 #include "editor/logiccompiler.h"
 
@@ -14,10 +15,9 @@
 
 namespace tarmin {
 
-constexpr int kLogicImageSize = 131072;
 constexpr int kLogicDirectoryOffset = 256;
 constexpr int kLogicCodeStart = 1260;
-constexpr int kLogicBlocks = 125; // records 0..124 get code; 125 and the control unit never
+constexpr int kLogicProgramRecords = 125; // records 0..124 get code; 125 and the control unit never
 // The write sends length / 32 + 1 blocks of 32 bytes, all of which must lie inside the image.
 constexpr uint32_t kMaxLogicLength = kLogicImageSize - 1;
 

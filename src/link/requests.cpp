@@ -172,9 +172,9 @@ int readRecords(TSprintM &link, uint8_t cmd, int records, int recordSize, uint8_
 
 } // namespace
 
-int ReadConfigMemory(TSprintM &link) { return readMemory(link, kConfigBlocks, 0x20, false); }
+int ReadConfigMemory(TSprintM &link) { return readMemory(link, kConfigMemoryBlocks, 0x20, false); }
 
-int ReadLogicMemory(TSprintM &link) { return readMemory(link, kLogicBlocks, 0x60, true); }
+int ReadLogicMemory(TSprintM &link) { return readMemory(link, kLogicMemoryBlocks, 0x60, true); }
 
 int WriteConfigMemory(TSprintM &link, uint16_t length)
 {

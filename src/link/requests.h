@@ -1,4 +1,5 @@
 #pragma once
+#include "common/imagesizes.h"
 #include "link/tsprintm.h"
 
 #include <cstdint>
@@ -8,10 +9,8 @@
 // Destinations and sources of single-frame requests are 32 bytes.
 namespace tarmin {
 
-constexpr int kConfigImageSize = 32768;
-constexpr int kLogicImageSize = 131072;
-constexpr int kConfigBlocks = kConfigImageSize / 32;
-constexpr int kLogicBlocks = kLogicImageSize / 32;
+constexpr int kConfigMemoryBlocks = kConfigImageSize / 32;
+constexpr int kLogicMemoryBlocks = kLogicImageSize / 32;
 constexpr int kEventRecords = 1850;
 constexpr int kEventRecordSize = 13;
 constexpr int kFaultRecords = 500;

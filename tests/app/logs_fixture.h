@@ -64,7 +64,7 @@ inline std::vector<uint8_t> logsFixtureImage()
     b.outputs[0].recordKind = 4;
     b.outputs[0].orderNumber = 1;
     b.outputs[0].name = QStringLiteral("Реле");
-    std::vector<uint8_t> image(kConfigImageCapacity, 0);
+    std::vector<uint8_t> image(kConfigImageSize, 0);
     uint16_t length = 0;
     EXPECT_TRUE(BuildNamesImage(*nodes, image.data(), length));
     return image;

@@ -23,7 +23,7 @@ namespace {
 QString cataloguePath() { return tarmin::test::dataPath(QStringLiteral("catalogue/kestrin_devs.xml")); }
 
 struct Image {
-    std::vector<uint8_t> bytes = std::vector<uint8_t>(kConfigImageCapacity, 0);
+    std::vector<uint8_t> bytes = std::vector<uint8_t>(kConfigImageSize, 0);
     uint16_t length = 0;
     int word(int at) const { return bytes[size_t(at)] | bytes[size_t(at) + 1] << 8; }
     void setWord(int at, int v)

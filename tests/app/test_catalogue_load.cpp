@@ -43,7 +43,7 @@ QByteArray imageOf(const std::vector<std::tuple<int, uint8_t, QString>> &blocks)
         n.inputs[0].recordKind = 2;
         n.inputs[0].name = name + QStringLiteral(": вход");
     }
-    QByteArray image(kConfigImageCapacity, 0);
+    QByteArray image(kConfigImageSize, 0);
     uint16_t length = 0;
     EXPECT_TRUE(BuildNamesImage(*nodes, reinterpret_cast<uint8_t *>(image.data()), length));
     return image;

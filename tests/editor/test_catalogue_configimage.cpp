@@ -14,7 +14,7 @@ using namespace tarmin;
 namespace {
 
 struct Built {
-    std::vector<uint8_t> image = std::vector<uint8_t>(kConfigImageCapacity, 0xAA);
+    std::vector<uint8_t> image = std::vector<uint8_t>(kConfigImageSize, 0xAA);
     uint16_t length = 0xBEEF;
     bool ok = false;
     int word(int at) const { return image[size_t(at)] | image[size_t(at) + 1] << 8; }
@@ -181,14 +181,14 @@ TEST(ConfigImage, ContentThatDoesNotFitIsRefused)
     Built b = build(*nodes);
     EXPECT_FALSE(b.ok);
     EXPECT_EQ(b.length, 0);
-    EXPECT_EQ(std::count(b.image.begin(), b.image.end(), 0), kConfigImageCapacity);
+    EXPECT_EQ(std::count(b.image.begin(), b.image.end(), 0), kConfigImageSize);
 
     // Exactly full is accepted: one block whose name fills the image to its last byte.
     auto one = std::make_unique<NodeArray>();
-    place(*one, 1, 90, QString(kConfigImageCapacity - 255 - 4 - 4 - 2, QLatin1Char('x')));
+    place(*one, 1, 90, QString(kConfigImageSize - 255 - 4 - 4 - 2, QLatin1Char('x')));
     b = build(*one);
     ASSERT_TRUE(b.ok);
-    EXPECT_EQ(b.length, kConfigImageCapacity);
+    EXPECT_EQ(b.length, kConfigImageSize);
     one->at(0).name += QLatin1Char('x');
     EXPECT_FALSE(build(*one).ok);
 }

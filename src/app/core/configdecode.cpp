@@ -56,7 +56,7 @@ class Reader {
 public:
     Reader(const uint8_t *image, int address) : image_(image), address_(address) {}
 
-    bool has(int offset, int count) const { return offset >= 0 && count >= 0 && offset + count <= kConfigImageCapacity; }
+    bool has(int offset, int count) const { return offset >= 0 && count >= 0 && offset + count <= kConfigImageSize; }
     uint8_t byte(int offset) const
     {
         need(offset, 1);
@@ -145,7 +145,7 @@ void decodeKnown(const Reader &r, int d, const sDDFdevice &type, const StatusTab
     // block's own are stepped over.
     const int inCount = std::max(0, int(type.InCount));
     const int outCount = std::max(0, int(type.OutCount));
-    if (int64_t(inCount) + outCount > kConfigImageCapacity)
+    if (int64_t(inCount) + outCount > kConfigImageSize)
         r.fail();
     b.inputCount = uint8_t(clampCount(type.InCount, kInputSlots));
     b.outputCount = uint8_t(clampCount(type.OutCount, kOutputSlots));
@@ -190,7 +190,7 @@ bool decodeConfigImage(const uint8_t *image, const StatusTables &tables, const T
     try {
         const Reader head(image, 0);
         out.configLength = uint16_t(head.word(0));
-        if (out.configLength > kConfigImageCapacity)
+        if (out.configLength > kConfigImageSize)
             head.fail();
         out.projectNodeCount = head.byte(kConfigBlockCountOffset);
 
@@ -273,7 +273,7 @@ namespace {
 
 struct Scratch {
     std::unique_ptr<NodeArray> nodes = std::make_unique<NodeArray>();
-    std::vector<uint8_t> config = std::vector<uint8_t>(size_t(kConfigImageCapacity));
+    std::vector<uint8_t> config = std::vector<uint8_t>(size_t(kConfigImageSize));
     std::vector<uint8_t> logic;
     StatusTables tables{};
 };
@@ -311,7 +311,7 @@ int BuildDeviceModel(MainModel &model, DeviceCatalogue &catalogue, ConfigSource 
         if (logicLength == 0 || logicLength > uint32_t(kLogicImageSize))
             showWarning(QStringLiteral("Данные логики работы устройства не были загружены"));
     } else {
-        std::memcpy(s.config.data(), model.configImage.data(), size_t(kConfigImageCapacity));
+        std::memcpy(s.config.data(), model.configImage.data(), size_t(kConfigImageSize));
     }
     s.tables[3][kControlUnitIndex] = 2;
 
@@ -334,7 +334,7 @@ int BuildDeviceModel(MainModel &model, DeviceCatalogue &catalogue, ConfigSource 
 
     // Everything was read and decoded: take it over.
     if (source) {
-        std::memcpy(model.configImage.data(), s.config.data(), size_t(kConfigImageCapacity));
+        std::memcpy(model.configImage.data(), s.config.data(), size_t(kConfigImageSize));
         std::memcpy(model.logicImage.data(), s.logic.data(), size_t(kLogicImageSize));
         model.logicLength = int32_t(logicWord(s.logic.data()));
         model.noDeviceData = 0;

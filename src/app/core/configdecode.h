@@ -37,7 +37,7 @@ struct DecodedConfig {
     uint8_t busMismatchFound = 0;
 };
 
-// Decodes `image` (kConfigImageCapacity bytes) into `nodes`, which holds the model's records
+// Decodes `image` (kConfigImageSize bytes) into `nodes`, which holds the model's records
 // on entry (texts and signals that the image does not overwrite keep their values).
 // `tables` are the status tables as they stand for the decode. Returns false with `error` set
 // when the image is malformed; `nodes` may then be half-written, so callers decode into a copy.
@@ -48,7 +48,7 @@ bool decodeConfigImage(const uint8_t *image, const StatusTables &tables, const T
 class ConfigSource {
 public:
     virtual ~ConfigSource() = default;
-    virtual bool readConfigMemory(uint8_t *image) = 0;       // kConfigImageCapacity bytes
+    virtual bool readConfigMemory(uint8_t *image) = 0;       // kConfigImageSize bytes
     virtual bool readStatusTable(int table, uint8_t *data) = 0; // 127 bytes
     virtual bool readLogicMemory(uint8_t *image) = 0;        // 131072 bytes
 };

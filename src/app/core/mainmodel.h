@@ -3,6 +3,7 @@
 // so that the command-line mode and the tests can drive it without widgets; the window owns
 // one instance (allocate it on the heap: the images and record lists are large).
 #include "app/model/nodes.h"
+#include "common/imagesizes.h"
 
 #include <QString>
 #include <QStringList>
@@ -44,8 +45,8 @@ class MainModel {
 public:
     // Sizes of the model's fields (class constants, so that they never clash with the same
     // figures that the link and the file formats name for themselves).
-    static constexpr int kConfigImageSize = 32768;
-    static constexpr int kLogicImageSize = 131072;
+    static constexpr int kConfigImageSize = tarmin::kConfigImageSize;
+    static constexpr int kLogicImageSize = tarmin::kLogicImageSize;
     static constexpr int kStatusTableCount = 4;
     static constexpr int kStatusTableSize = 127;
     static constexpr int kProjectCanMapSize = 256;

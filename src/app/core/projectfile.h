@@ -2,6 +2,7 @@
 // Project files (*.kv5): the configuration image, the logic image and, when the model carries
 // import data, a third part with the logic length and the project data block.
 #include "app/model/nodes.h"
+#include "common/imagesizes.h"
 
 #include <QByteArray>
 #include <QString>
@@ -11,8 +12,6 @@
 
 namespace tarmin {
 
-constexpr int kConfigImageSize = 32768;
-constexpr int kLogicImageSize = 131072;
 constexpr qint64 kProjectImagesSize = kConfigImageSize + kLogicImageSize; // 163840
 constexpr qint64 kProjectFullSize = 230321;
 
