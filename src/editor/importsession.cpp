@@ -370,7 +370,7 @@ void ImportSession::reset()
     nodes_ = std::make_unique<NodeArray>();
     records_ = std::make_unique<EditorRecords>();
     grids_ = std::make_unique<EditorGrids>();
-    configImage_.assign(size_t(kConfigImageCapacity), 0);
+    configImage_.assign(size_t(kConfigImageSize), 0);
     configLength_ = 0;
     logicImage_.assign(size_t(kLogicImageSize), 0);
     logicLength_ = 0;
@@ -489,12 +489,12 @@ bool ImportSession::buildImages(bool fromGrids, QString *error)
     } else {
         reserved = reservedDirectorySpace(*nodes);
     }
-    std::vector<uint8_t> config(size_t(kConfigImageCapacity), 0);
+    std::vector<uint8_t> config(size_t(kConfigImageSize), 0);
     uint16_t configLength = 0;
     if (!BuildNamesImage(*nodes, reserved, config.data(), configLength)) {
         errorKind_ = ImportErrorKind::TooLarge;
         if (error)
-            *error = QStringLiteral("Конфигурация не помещается в память устройства (%1 байт)").arg(kConfigImageCapacity);
+            *error = QStringLiteral("Конфигурация не помещается в память устройства (%1 байт)").arg(kConfigImageSize);
         return false;
     }
     // Without logic blocks the image still gets built, from no design: every block's program is

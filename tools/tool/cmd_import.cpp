@@ -42,7 +42,7 @@ int cmd_import(const QStringList &args, QTextStream &out, QTextStream &err)
     for (const QString &line : session->listing())
         listing += line.toUtf8() + '\n';
     if (!save(QStringLiteral("--config"),
-              QByteArray(reinterpret_cast<const char *>(session->configImage()), kConfigImageCapacity)) ||
+              QByteArray(reinterpret_cast<const char *>(session->configImage()), kConfigImageSize)) ||
         !save(QStringLiteral("--logic"),
               QByteArray(reinterpret_cast<const char *>(session->logicImage()), kLogicImageSize)) ||
         !save(QStringLiteral("--listing"), listing)) {
