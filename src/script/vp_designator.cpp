@@ -101,25 +101,28 @@ TvpValue TvpDesignator::walk(const TvpValue *writeValue)
         const int saved = wasExecuting ? proc->SaveLocalVariables() : -1;
         try {
             const int argc = std::min(step->Count(), r->Count());
-            if (argc > 0) {
-                TvpValue small[4];
-                std::vector<TvpValue> big;
-                TvpValue *vals = small;
-                if (argc > 4) {
-                    big.resize(size_t(argc));
-                    vals = big.data();
+            if (argc == 1) {
+                TvpCustomExpression *arg = step->GetItem(0);
+                if (r->FIsMacro) {
+                    auto *expr = dynamic_cast<TvpExpression *>(arg);
+                    r->GetParam(0)->SetValue(TvpValue(expr ? expr->FSource : QString()));
+                } else {
+                    r->GetParam(0)->SetValue(arg->GetValue());
                 }
+            } else if (argc > 1) {
+                // All arguments are worked out before any parameter is assigned.
+                std::vector<TvpValue> vals(static_cast<size_t>(argc));
                 for (int i = 0; i < argc; ++i) {
                     TvpCustomExpression *arg = step->GetItem(i);
                     if (r->FIsMacro) {
                         auto *expr = dynamic_cast<TvpExpression *>(arg);
-                        vals[i] = TvpValue(expr ? expr->FSource : QString());
+                        vals[size_t(i)] = TvpValue(expr ? expr->FSource : QString());
                     } else {
-                        vals[i] = arg->GetValue();
+                        vals[size_t(i)] = arg->GetValue();
                     }
                 }
                 for (int i = 0; i < argc; ++i)
-                    r->GetParam(i)->SetValue(vals[i]);
+                    r->GetParam(i)->SetValue(vals[size_t(i)]);
             }
             if (r->FItemKind == ikHelper) {
                 auto *h = static_cast<TvpCustomHelper *>(r);
@@ -134,9 +137,10 @@ TvpValue TvpDesignator::walk(const TvpValue *writeValue)
                 r->FNeedResult = !(last && !FNeedResult);
                 cur = r->GetValue();
             }
-            for (int i = 0; i < argc; ++i)
-                if (r->GetParam(i)->FIsVarParam)
-                    step->GetItem(i)->SetValue(r->GetParam(i)->FValue);
+            if (step->FWriteBack)
+                for (int i = 0; i < argc; ++i)
+                    if (r->GetParam(i)->FIsVarParam)
+                        step->GetItem(i)->SetValue(r->GetParam(i)->FValue);
         } catch (...) {
             if (wasExecuting)
                 proc->RestoreLocalVariables(saved, false, step);

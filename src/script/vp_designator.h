@@ -12,6 +12,8 @@ class TvpDesignatorItem : public TvpItemList {
 public:
     TvpCustomExpression *GetItem(int index) const { return static_cast<TvpCustomExpression *>(FItems[size_t(index)]); }
     bool FFlag = false;
+    // Some parameter of FRef is passed by reference (its result goes back to the argument).
+    bool FWriteBack = false;
     TvpCustomVariable *FRef = nullptr;
     QString FSourcePos;
 };

@@ -819,8 +819,10 @@ void TvpILBuilder::checkArguments(TvpDesignator *d)
             item->Add(e);
             e->Finalize();
         }
-        for (int i = 0; i < item->Count(); ++i)
+        for (int i = 0; i < item->Count(); ++i) {
             checkAssignable(r->GetParam(i), item->GetItem(i), d->FProgram);
+            item->FWriteBack = item->FWriteBack || r->GetParam(i)->FIsVarParam;
+        }
     }
 }
 

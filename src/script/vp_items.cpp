@@ -168,43 +168,55 @@ const std::vector<TvpCustomVariable *> &TvpProcVariable::locals()
                 FLocals.push_back(v);
         }
         FLocalsVersion = FProgram->TableVersion();
+        FHasVarParams = false;
+        for (int i = 0; i < Count(); ++i)
+            FHasVarParams = FHasVarParams || GetParam(i)->FIsVarParam;
     }
     return FLocals;
 }
 
 int TvpProcVariable::SaveLocalVariables()
 {
-    std::vector<Saved> set;
     const auto &vars = locals();
-    set.reserve(vars.size());
+    FSetStarts.push_back(FVarsStack.size());
     for (TvpCustomVariable *v : vars) {
         if (v->FItemKind == ikStringVariable)
-            set.push_back({v, TvpValue(static_cast<TvpStringVariable *>(v)->FStr)});
+            FVarsStack.push_back({v, TvpValue(static_cast<TvpStringVariable *>(v)->FStr)});
         else
-            set.push_back({v, v->FValue});
+            FVarsStack.push_back({v, v->FValue});
     }
-    FVarsStack.push_back(std::move(set));
-    return int(FVarsStack.size()) - 1;
+    return int(FSetStarts.size()) - 1;
 }
 
 void TvpProcVariable::RestoreLocalVariables(int stackIndex, bool skipVarParams, TvpItemList *stepArgs)
 {
-    if (stackIndex < 0 || stackIndex >= int(FVarsStack.size()))
+    if (stackIndex < 0 || stackIndex >= int(FSetStarts.size()))
         return;
+    // Sets are restored innermost first, so the one asked for is the last one.
+    const bool collect = stepArgs && FHasVarParams;
     std::vector<TvpValue> results;
-    if (stepArgs) {
-        results.reserve(size_t(Count()));
+    if (collect) {
         for (int i = 0; i < Count(); ++i)
             results.push_back(GetParam(i)->FIsVarParam ? GetParam(i)->FValue : TvpValue());
     }
-    std::vector<Saved> set = std::move(FVarsStack[size_t(stackIndex)]);
-    FVarsStack.erase(FVarsStack.begin() + stackIndex);
-    for (Saved &s : set) {
-        if (skipVarParams && s.var->FItemKind == ikParam && static_cast<TvpParamItem *>(s.var)->FIsVarParam)
+    const size_t begin = FSetStarts[size_t(stackIndex)];
+    const size_t end = size_t(stackIndex) + 1 < FSetStarts.size() ? FSetStarts[size_t(stackIndex) + 1] : FVarsStack.size();
+    for (size_t k = begin; k < end; ++k) {
+        Saved &saved = FVarsStack[k];
+        TvpCustomVariable *v = saved.var;
+        if (v->FItemKind == ikParam && static_cast<TvpParamItem *>(v)->FIsVarParam && skipVarParams)
             continue;
-        s.var->SetValue(s.value);
+        // The saved values were stored by these variables already, so they go back as they are.
+        if (v->FItemKind == ikStringVariable)
+            static_cast<TvpStringVariable *>(v)->FStr = saved.value.toString();
+        else
+            v->FValue = std::move(saved.value);
     }
-    if (stepArgs) {
+    FVarsStack.erase(FVarsStack.begin() + ptrdiff_t(begin), FVarsStack.begin() + ptrdiff_t(end));
+    FSetStarts.erase(FSetStarts.begin() + stackIndex);
+    for (size_t k = size_t(stackIndex); k < FSetStarts.size(); ++k)
+        FSetStarts[k] -= end - begin;
+    if (collect) {
         for (int i = 0; i < Count() && i < stepArgs->Count(); ++i)
             if (GetParam(i)->FIsVarParam)
                 static_cast<TvpCustomVariable *>(stepArgs->Child(i))->SetValue(results[size_t(i)]);
@@ -228,7 +240,9 @@ TvpValue TvpProcVariable::GetValue()
         FProgram->FExitCalled = false;
         FProgram->FTerminated = false;
         FProgram->FIsRunning = false;
-        FProgram->FProgName.clear();
+        FProgram->FRoutineName = nullptr;
+        if (!FProgram->FProgName.isEmpty())
+            FProgram->FProgName.clear();
         if (mainProg)
             mainProg->FProgRunning = savedRunning;
         FExecuting = wasExecuting;
@@ -241,7 +255,7 @@ TvpValue TvpProcVariable::GetValue()
         FProgram->FExitCalled = false;
         FProgram->FTerminated = false;
         FProgram->FIsRunning = true;
-        FProgram->FProgName = FName;
+        FProgram->FRoutineName = &FName;
         FProgram->Statement()->Execute();
     } catch (...) {
         restore();

@@ -170,7 +170,10 @@ private:
         TvpValue value;
     };
     const std::vector<TvpCustomVariable *> &locals();
-    std::vector<std::vector<Saved>> FVarsStack;
+    // The saved sets one after another; FSetStarts holds where each set begins.
+    std::vector<Saved> FVarsStack;
+    std::vector<size_t> FSetStarts;
+    bool FHasVarParams = false;
     std::vector<TvpCustomVariable *> FLocals;
     quint64 FLocalsVersion = ~quint64(0);
 };

@@ -97,6 +97,7 @@ TvpClassVariable *TvpScript::FindClass(const QString &name) const
 
 void TvpScript::clearStatementsAndLines()
 {
+    FLastStatement = nullptr;
     FStatement->Clear();
     FUnitLines.clear();
 }
@@ -159,6 +160,8 @@ QString TvpScript::ProgName() const
 {
     if (FProgRunning && FProgRunning != this)
         return FProgRunning->ProgName();
+    if (FProgName.isEmpty() && FRoutineName)
+        return *FRoutineName;
     return FProgName;
 }
 
@@ -169,6 +172,8 @@ void TvpScript::SetProgName(const QString &name)
     else
         FProgName = name;
 }
+
+QString TvpScript::LastSourcePos() const { return FLastStatement ? FLastStatement->FSourcePos : QString(); }
 
 QString TvpScript::LinesText() const
 {

@@ -115,8 +115,12 @@ public:
     bool FUseClassLateBinding = false;
     bool FEvaluteRiseError = false;
     bool FClearLocalVars = false;
-    QString FLastSourcePos;
+    // The statement being executed (its position is the last source position).
+    const TvpStatement *FLastStatement = nullptr;
+    QString LastSourcePos() const;
     QString FProgName;
+    // The name of the routine this script belongs to while it runs (set without copying).
+    const QString *FRoutineName = nullptr;
 
     // The marker for items made by the binding modules.
     static TvpObject *const RTTIOwner;

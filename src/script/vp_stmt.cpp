@@ -24,12 +24,12 @@ void TvpStatement::Execute()
         if (p->FTerminated)
             break;
         auto *child = static_cast<TvpStatement *>(item);
-        p->FLastSourcePos = child->FSourcePos;
+        p->FLastStatement = child;
         try {
             child->Execute();
         } catch (const Exception &) {
             if (p->FErrorPos.isEmpty())
-                p->FErrorPos = p->FLastSourcePos;
+                p->FErrorPos = child->FSourcePos;
             throw;
         }
         if (p->FBreakCalled || p->FContinueCalled || p->FExitCalled)
@@ -352,7 +352,7 @@ void TvpTryStmt::Execute()
         } catch (const Exception &e) {
             FProgram->SetVariables(QStringLiteral("ExceptionClassName"), TvpValue(e.className()));
             FProgram->SetVariables(QStringLiteral("ExceptionMessage"), TvpValue(e.message()));
-            FProgram->FErrorPos = FProgram->FLastSourcePos;
+            FProgram->FErrorPos = FProgram->LastSourcePos();
             FExceptStmt->Execute();
         }
         return;

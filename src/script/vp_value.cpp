@@ -538,6 +538,14 @@ TvpValue vpBinary(TvpBinOp op, const TvpValue &a, const TvpValue &b)
         case TvpBinOp::Add: return intResult(x + y);
         case TvpBinOp::Sub: return intResult(x - y);
         case TvpBinOp::Mul: return intResult(x * y);
+        case TvpBinOp::DivInt:
+            if (y != 0 && y != -1)
+                return TvpValue(int(x / y));
+            break;
+        case TvpBinOp::Mod:
+            if (y != 0 && y != -1)
+                return TvpValue(int(x % y));
+            break;
         default: break;
         }
     }

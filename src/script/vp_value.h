@@ -50,6 +50,42 @@ struct TvpArrayData {
 class TvpValue {
 public:
     TvpValue() : m_type(varEmpty), m_i64(0) {}
+    // Text and array storage are touched only when one side has them: most values are numbers.
+    TvpValue(const TvpValue &o) : m_type(o.m_type), m_i64(o.m_i64)
+    {
+        if (!o.m_str.isNull())
+            m_str = o.m_str;
+        if (o.m_arr)
+            m_arr = o.m_arr;
+    }
+    TvpValue(TvpValue &&o) noexcept : m_type(o.m_type), m_i64(o.m_i64)
+    {
+        if (!o.m_str.isNull())
+            m_str.swap(o.m_str);
+        if (o.m_arr)
+            m_arr.swap(o.m_arr);
+    }
+    TvpValue &operator=(const TvpValue &o)
+    {
+        if (!m_str.isNull() || !o.m_str.isNull())
+            m_str = o.m_str;
+        if (m_arr || o.m_arr)
+            m_arr = o.m_arr;
+        m_type = o.m_type;
+        m_i64 = o.m_i64;
+        return *this;
+    }
+    TvpValue &operator=(TvpValue &&o) noexcept
+    {
+        if (!m_str.isNull() || !o.m_str.isNull())
+            m_str.swap(o.m_str);
+        if (m_arr || o.m_arr)
+            m_arr.swap(o.m_arr);
+        m_type = o.m_type;
+        m_i64 = o.m_i64;
+        return *this;
+    }
+    ~TvpValue() = default;
     TvpValue(int v) : m_type(varInteger), m_i64(v) {}
     TvpValue(int64_t v) : m_type(varInt64), m_i64(v) {}
     TvpValue(double v) : m_type(varDouble), m_dbl(v) {}
