@@ -273,3 +273,81 @@ TEST(ScriptComponent, LinesEndInCrLf)
     script.SetLines({QStringLiteral("a"), QStringLiteral("b")});
     EXPECT_EQ(script.LinesText(), QStringLiteral("a\r\nb\r\n"));
 }
+
+namespace {
+
+// A class with a method, an indexed default property and a constructor, and TObject.Free.
+std::unique_ptr<TvpScript> bagScript(const QString &lang, QStringList &out, QStringList &calls)
+{
+    auto script = newScript(lang, QString(), out);
+    TvpClassVariable *object = script->AddClass(QStringLiteral("TObject"), QString());
+    object->AddMethod(QStringLiteral("procedure Free"),
+                      TvpCallMethodNewEvent([&calls](int32_t inst, TvpClassVariable *, const QString &name, TvpMethodHelper *) {
+                          calls << QStringLiteral("%1:%2").arg(name).arg(inst);
+                          return TvpValue::null();
+                      }));
+    TvpClassVariable *bag = script->AddClass(QStringLiteral("TBag"), QStringLiteral("TObject"));
+    bag->AddMethod(QStringLiteral("function Create: Constructor"),
+                   TvpCallMethodNewEvent([](int32_t, TvpClassVariable *, const QString &, TvpMethodHelper *) { return TvpValue(77); }));
+    bag->AddMethod(QStringLiteral("function Twice(V: Integer): Integer"),
+                   TvpCallMethodNewEvent([&calls](int32_t inst, TvpClassVariable *cls, const QString &name, TvpMethodHelper *caller) {
+                       calls << QStringLiteral("%1:%2:%3").arg(name, cls->Name()).arg(inst);
+                       return TvpValue(caller->GetVParam(0).toInt() * 2);
+                   }));
+    TvpMethodHelper *items = bag->AddMethod(QStringLiteral("function Items(p0: Integer): Variant"),
+                                            TvpCallMethodNewEvent([&calls](int32_t, TvpClassVariable *, const QString &name, TvpMethodHelper *caller) {
+                                                QString call = name + QLatin1Char('(') + caller->GetVParam(0).toString();
+                                                if (name.endsWith(QLatin1String(".SET")))
+                                                    call += QLatin1Char('=') + caller->GetVParam(1).toString();
+                                                calls << call + QLatin1Char(')');
+                                                return TvpValue(caller->GetVParam(0).toInt() + 100);
+                                            }));
+    items->FIndexMethod = true;
+    items->FIsReadOnly = false;
+    bag->FDefProperty = items;
+    script->AddObject(QStringLiteral("Bag"), QStringLiteral("TBag"), 5);
+    return script;
+}
+
+} // namespace
+
+TEST(ScriptComponent, HostClassMembersFromScripts)
+{
+    QStringList out, calls;
+    auto script = bagScript(QStringLiteral("PascalScript"), out, calls);
+    script->SetLines({QStringLiteral("var b: TBag; begin"),
+                      QStringLiteral("  Print(Bag.Twice(21)); Print(Bag[3]); Bag.Items[4] := 'x';"),
+                      QStringLiteral("  with Bag do Print(Twice(2));"),
+                      QStringLiteral("  b := TBag.Create; Print(b); b.Free;"),
+                      QStringLiteral("  Print(TBag(9).Twice(1));"),
+                      QStringLiteral("end.")});
+    ASSERT_TRUE(script->Compile()) << script->FErrorPos.toStdString() << script->FErrorMsg.toStdString();
+    script->Execute();
+    EXPECT_EQ(out.join(QLatin1Char('|')), QStringLiteral("42|103|4|77|2"));
+    EXPECT_EQ(calls.join(QLatin1Char(' ')),
+              QStringLiteral("TWICE:TBag:5 ITEMS.GET(3) ITEMS.SET(4=x) TWICE:TBag:5 FREE:77 TWICE:TBag:9"));
+
+    // The same objects from C++Script, with new and delete.
+    QStringList out2, calls2;
+    auto cpp = bagScript(QStringLiteral("C++Script"), out2, calls2);
+    cpp->SetLines({QStringLiteral("TBag b; { b = new TBag; Print(b); delete b; Print(Bag[1]); }")});
+    ASSERT_TRUE(cpp->Compile()) << cpp->FErrorPos.toStdString() << cpp->FErrorMsg.toStdString();
+    cpp->Execute();
+    EXPECT_EQ(out2.join(QLatin1Char('|')), QStringLiteral("77|101"));
+    EXPECT_EQ(calls2.join(QLatin1Char(' ')), QStringLiteral("FREE:77 ITEMS.GET(1)"));
+
+    // Members that the class lacks, and misuse.
+    const char *bad[][2] = {
+        {"{ Bag.Missing(); }", "Undeclared identifier: 'Missing'"},
+        {"int i; { delete i; }", "Class type required"},
+        {"{ Print(Bag.Items); }", "Not enough actual parameters"},
+        {"{ Print(Bag.Items.Count); }", "Index required"},
+    };
+    for (const auto &b : bad) {
+        QStringList o, c;
+        auto s = bagScript(QStringLiteral("C++Script"), o, c);
+        s->SetLines({QLatin1String(b[0])});
+        EXPECT_FALSE(s->Compile()) << b[0];
+        EXPECT_EQ(s->FErrorMsg.toStdString(), b[1]);
+    }
+}
