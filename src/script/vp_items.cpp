@@ -248,8 +248,15 @@ TvpValue TvpProcVariable::GetValue()
         FExecuting = wasExecuting;
     };
     try {
-        if (FIsFunc)
-            FRefItem->SetValue(TvpValue());
+        if (FIsFunc) {
+            if (FResultInitKnown && FRefItem->FItemKind == ikVariable && !FRefItem->FIsReadOnly) {
+                FRefItem->FValue = FResultInit;
+            } else {
+                FRefItem->SetValue(TvpValue());
+                FResultInit = FRefItem->FValue;
+                FResultInitKnown = true;
+            }
+        }
         if (mainProg)
             mainProg->FProgRunning = FProgram;
         FProgram->FExitCalled = false;

@@ -174,6 +174,9 @@ private:
     std::vector<Saved> FVarsStack;
     std::vector<size_t> FSetStarts;
     bool FHasVarParams = false;
+    // What the Result variable holds after Empty is assigned to it (fixed by its type).
+    TvpValue FResultInit;
+    bool FResultInitKnown = false;
     std::vector<TvpCustomVariable *> FLocals;
     quint64 FLocalsVersion = ~quint64(0);
 };

@@ -289,13 +289,6 @@ int compareValues(const TvpValue &a, const TvpValue &b)
 
 } // namespace
 
-TvpValue TvpValue::null()
-{
-    TvpValue v;
-    v.m_type = varNull;
-    return v;
-}
-
 TvpValue TvpValue::date(double d)
 {
     TvpValue v(d);

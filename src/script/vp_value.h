@@ -93,7 +93,12 @@ public:
     TvpValue(const QString &v) : m_type(varUString), m_i64(0), m_str(v) {}
     TvpValue(const char *v) : m_type(varUString), m_i64(0), m_str(QString::fromUtf8(v)) {}
 
-    static TvpValue null();
+    static TvpValue null()
+    {
+        TvpValue v;
+        v.m_type = varNull;
+        return v;
+    }
     static TvpValue date(double v);
     // A kind that host code supplies (SmallInt, Byte, Currency, 8-bit string, ...), kept as is.
     static TvpValue ordinal(TvpVarCode code, int64_t v);
