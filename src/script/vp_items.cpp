@@ -108,7 +108,15 @@ void TvpVariable::SetValue(const TvpValue &value)
 {
     if (FIsReadOnly)
         return;
-    FValue = convertByType(FTyp, value);
+    const uint16_t t = value.type();
+    const bool asIs = (FTyp == fvtInt && t == varInteger) || (FTyp == fvtFloat && (t == varDouble || t == varDate))
+                   || (FTyp == fvtString && t == varUString) || (FTyp == fvtBool && t == varBoolean)
+                   || (FTyp == fvtInt64 && t == varInt64)
+                   || (FTyp != fvtInt && FTyp != fvtFloat && FTyp != fvtString && FTyp != fvtBool && FTyp != fvtInt64);
+    if (asIs)
+        FValue = value;
+    else
+        FValue = convertByType(FTyp, value);
 }
 
 TvpValue TvpStringVariable::GetValue()

@@ -351,3 +351,24 @@ TEST(ScriptComponent, HostClassMembersFromScripts)
         EXPECT_EQ(s->FErrorMsg.toStdString(), b[1]);
     }
 }
+
+TEST(ScriptComponent, UsedUnitsAndTheirErrors)
+{
+    QStringList out;
+    auto script = newScript(QStringLiteral("PascalScript"), QStringLiteral("uses 'sq.pas', 'bad.pas';\nbegin Print(Sq(9)); end."), out);
+    script->FOnGetUnit = [](TvpScript *, const QString &name, QString &text) {
+        if (name == QLatin1String("sq.pas"))
+            text = QStringLiteral("function Sq(x: Integer): Integer;\r\nbegin Result := x * x; end;\r\nbegin end.\r\n");
+        else
+            text = QStringLiteral("var s: String;\r\nbegin\r\n  s := 1 - 'x';\r\nend.\r\n");
+    };
+    EXPECT_FALSE(script->Compile());
+    EXPECT_EQ(script->FErrorUnit, QStringLiteral("bad.pas"));
+    EXPECT_EQ(script->FErrorPos, QStringLiteral("3:11"));
+    EXPECT_EQ(script->FErrorMsg, QStringLiteral("Incompatible types"));
+    auto good = newScript(QStringLiteral("PascalScript"), QStringLiteral("uses 'sq.pas';\nbegin Print(Sq(9)); end."), out);
+    good->FOnGetUnit = script->FOnGetUnit;
+    ASSERT_TRUE(good->Compile()) << good->FErrorMsg.toStdString();
+    good->Execute();
+    EXPECT_EQ(out, QStringList{QStringLiteral("81")});
+}
