@@ -221,7 +221,7 @@ void TForm1::buildWindow()
     TreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     TreeView1->setFixedWidth(280);
 
-    StringGrid1 = new QTableWidget(0, 2, TabSheet1);
+    StringGrid1 = new TStringGrid(0, 2, TabSheet1);
     StringGrid1->horizontalHeader()->setVisible(false);
     StringGrid1->verticalHeader()->setVisible(false);
     StringGrid1->horizontalHeader()->setStretchLastSection(true);
@@ -314,6 +314,7 @@ void TForm1::FormCreate()
 {
     // No cell of the grid is selected.
     StringGrid1->setCurrentCell(-1, -1);
+    wireParameterGrid();
     link_ = std::make_unique<TSprintM>();
     session_ = std::make_unique<DeviceSession>(*link_, *model_);
     connect(session_.get(), &DeviceSession::displayChanged, this, &TForm1::showSession);

@@ -5,6 +5,7 @@
 // Every command has one QAction, shared by its tool button or button and its menu item.
 // A command whose handler is not in the program yet stays disabled; wiring one means
 // connecting its action's triggered() and enabling it.
+#include "app/forms/stringgrid.h"
 #include "link/progress.h"
 
 #include <QMainWindow>
@@ -17,7 +18,6 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class QTabWidget;
-class QTableWidget;
 class QTextEdit;
 class QTimer;
 class QToolButton;
@@ -80,7 +80,7 @@ public:
     QWidget *TabSheet2;      // "Журнал событий"
     QWidget *TabSheet4;      // "Журнал неисправностей"
     QTreeWidget *TreeView1;
-    QTableWidget *StringGrid1;
+    TStringGrid *StringGrid1;
     QTextEdit *RichEdit1;
     QPushButton *Button1;    // "Сохранить"
     QPushButton *Button2;    // "Редактирование конфигурации"
@@ -118,6 +118,9 @@ public:
     QAction *actHelp;              // "Справка" (no action)
     QAction *actAbout;             // "О программе"
 
+    // Fills the parameter grid for the tree's selected node, as a click on it does.
+    void showTreeSelection();
+
     // The pages of "Журналы" with the log commands.
     TLogPages *logPages() { return logPages_; }
 
@@ -132,6 +135,14 @@ public slots:
     void Button3Click(); // "Настройка модулей"
     void Button4Click(); // "Загрузка логики"
     void N3Click();      // "О программе"
+    // The configuration tree and the parameter grid.
+    void TreeView1Click();
+    void TreeView1Change();
+    void StringGrid1Click();
+    void StringGrid1KeyPress(int key);
+    void StringGrid1Exit();
+    void Button1Click(); // "Сохранить"
+    void CellButtonClick();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -141,6 +152,11 @@ private:
     void showSession();
     bool runConnectionDialog();
     void closeWhenIdle();
+    void wireParameterGrid();
+    void clearParamGrid();
+    void fillParamGrid();
+    void StringGrid1DrawCell();
+    void checkGridEdits();
 
     std::unique_ptr<MainModel> model_;
     std::unique_ptr<TSprintM> link_;
@@ -149,6 +165,9 @@ private:
     ProgressBarAdapter progress_;
     std::function<void()> commandLineMode_;
     bool closePending_ = false;
+    bool treeClickBusy_ = false;
+    bool treeClickQueued_ = false;
+    bool checkingEdits_ = false;
     TLogPages *logPages_ = nullptr;
 };
 
