@@ -353,7 +353,7 @@ TEST_F(GridRows, RenamingChangesTheModelAndTheImage)
     // block's present name just fits and a long one does not.
     const QString huge(250, QChar(u'Ж'));
     auto fits = [this] {
-        auto img = std::make_unique<std::array<uint8_t, kConfigImageCapacity>>();
+        auto img = std::make_unique<std::array<uint8_t, kConfigImageSize>>();
         uint16_t length = 0;
         return BuildNamesImage(model->nodes, img->data(), length);
     };
