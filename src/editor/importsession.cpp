@@ -29,7 +29,7 @@ const QString kRange = QStringLiteral("Range");
 
 // More children than this under one element is no export of a design: the walk over them would
 // only burn time.
-constexpr int kMaxChildren = 20000;
+constexpr int kMaxChildren = 5000;
 
 // Ends the import with a message for the user.
 struct ImportFailure {
@@ -445,10 +445,16 @@ bool ImportSession::runBytes(const QByteArray &bytes)
     doc.close();
 
     QString error;
-    if (!buildImages(true, &error))
+    if (!buildImages(true, &error, false))
         return fail(errorKind_, QStringLiteral("Ошибка"), error);
     fillGrids(true);
-    if (changeable && records_->canMap[kCanMapChangeableCount] != 0) {
+    // With changeable blocks the records are built once more from the sorted grids, and only
+    // that build's logic image stays; compiling the logic of the first build as well would only
+    // double the import's longest step.
+    if (!(changeable && records_->canMap[kCanMapChangeableCount] != 0)) {
+        if (!buildLogic(&error))
+            return fail(errorKind_, QStringLiteral("Ошибка"), error);
+    } else {
         SortAddressGrid(grids_->addresses, AddressGridLayout::PerBlock, base);
         rebuildModuleGrid(*grids_);
         SortFosGrid(grids_->vodInputs);
@@ -476,6 +482,32 @@ void ImportSession::fillGrids(bool hideFree)
 
 bool ImportSession::buildImages(bool fromGrids, QString *error)
 {
+    return buildImages(fromGrids, error, true);
+}
+
+bool ImportSession::buildLogic(QString *error)
+{
+    const bool withLogic = records_->logicBlockCount > 0 && importDataFlag_ != 0;
+    const std::span<const sLogicBlock> blocks = withLogic ? records_->usedLogicBlocks() : std::span<const sLogicBlock>();
+    auto levels = std::make_unique<LevelLists>();
+    LogicImageBuild logic = buildLogicImage(*nodes_, blocks, levels.get());
+    if (!logic.ok()) {
+        errorKind_ = ImportErrorKind::Logic;
+        if (error)
+            *error = logic.faultSubject.isEmpty() ? logic.error
+                                                  : QStringLiteral("%1 (%2)").arg(logic.error, logic.faultSubject);
+        return false;
+    }
+    std::memcpy(logicImage_.data(), logic.image.constData(), size_t(kLogicImageSize));
+    logicLength_ = logic.length;
+    listing_ = std::move(logic.listing);
+    outputs_ = std::move(logic.outputs);
+    records_->levels = *levels;
+    return true;
+}
+
+bool ImportSession::buildImages(bool fromGrids, QString *error, bool withLogicImage)
+{
     auto nodes = std::make_unique<NodeArray>(*nodes_);
     int reserved = 0;
     QString message;
@@ -497,27 +529,15 @@ bool ImportSession::buildImages(bool fromGrids, QString *error)
             *error = QStringLiteral("Конфигурация не помещается в память устройства (%1 байт)").arg(kConfigImageSize);
         return false;
     }
-    // Without logic blocks the image still gets built, from no design: every block's program is
-    // then what it runs without logic, and no image of an earlier configuration stays behind.
-    const bool withLogic = records_->logicBlockCount > 0 && importDataFlag_ != 0;
-    const std::span<const sLogicBlock> blocks = withLogic ? records_->usedLogicBlocks() : std::span<const sLogicBlock>();
-    auto levels = std::make_unique<LevelLists>();
-    LogicImageBuild logic = buildLogicImage(*nodes, blocks, levels.get());
-    if (!logic.ok()) {
-        errorKind_ = ImportErrorKind::Logic;
-        if (error)
-            *error = logic.faultSubject.isEmpty() ? logic.error
-                                                  : QStringLiteral("%1 (%2)").arg(logic.error, logic.faultSubject);
+    // All or nothing: the records and the configuration image are taken over only when the
+    // logic image of the same records builds too.
+    std::swap(nodes_, nodes);
+    if (withLogicImage && !buildLogic(error)) {
+        std::swap(nodes_, nodes);
         return false;
     }
-    nodes_ = std::move(nodes);
     configImage_ = std::move(config);
     configLength_ = configLength;
-    std::memcpy(logicImage_.data(), logic.image.constData(), size_t(kLogicImageSize));
-    logicLength_ = logic.length;
-    listing_ = std::move(logic.listing);
-    outputs_ = std::move(logic.outputs);
-    records_->levels = *levels;
     return true;
 }
 

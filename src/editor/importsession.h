@@ -130,6 +130,11 @@ private:
     struct Device;
     class Reader;
     void reset();
+    bool buildImages(bool fromGrids, QString *error, bool withLogicImage);
+    // Builds the logic image of the working records. Without logic blocks it is still built, from
+    // no design: every block's program is then what it runs without logic, and no image of an
+    // earlier configuration stays behind.
+    bool buildLogic(QString *error);
     bool fail(ImportErrorKind kind, const QString &caption, const QString &text);
 
     std::unique_ptr<NodeArray> nodes_;

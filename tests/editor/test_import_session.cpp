@@ -269,6 +269,7 @@ TEST(ImportSession, HostileExportsFailWithTheirMessageAndChangeNothing)
         {"logicblock_without_inversion.xml", ImportErrorKind::BadExport, "\"Inversion\" элемента \"Logicblock\""},
         {"too_many_logic_blocks.xml", ImportErrorKind::BadExport, "\"List\" элемента \"Range\".*больше 1000 логических блоков"},
         {"device_past_255th_child.xml", ImportErrorKind::BadExport, "Project/device#256"},
+        {"too_many_children.xml", ImportErrorKind::BadExport, "элемент \"Project\" \\(Project\\): больше 5000 вложенных узлов"},
         {"logic_input_unknown.xml", ImportErrorKind::Logic, "^Ошибка в файле \\(NOWHERE\\)$"},
     };
     for (const auto &c : cases) {
