@@ -33,7 +33,7 @@ void checkImages(const ImportSession &s)
 {
     const uint8_t *config = s.configImage();
     const uint16_t length = s.configLength();
-    check(length >= kConfigDirectoryStart + 2 && length <= kConfigImageCapacity);
+    check(length >= kConfigDirectoryStart + 2 && length <= kConfigImageSize);
     check(word(config) == length);
     check(loadCrcImageOrder(config + length - 2) == Crc16(config, size_t(length - 2)));
 

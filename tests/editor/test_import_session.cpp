@@ -54,9 +54,9 @@ void expectUnchanged(const MainModel &m)
 {
     EXPECT_EQ(m.nodes[4].name, QStringLiteral("прежний"));
     EXPECT_EQ(m.configLength, 1234);
-    EXPECT_EQ(std::count(m.configImage.begin(), m.configImage.end(), 0x5A), MainModel::kConfigImageSize);
+    EXPECT_EQ(std::count(m.configImage.begin(), m.configImage.end(), 0x5A), kConfigImageSize);
     EXPECT_EQ(m.logicLength, 5000);
-    EXPECT_EQ(std::count(m.logicImage.begin(), m.logicImage.end(), 0xAB), MainModel::kLogicImageSize);
+    EXPECT_EQ(std::count(m.logicImage.begin(), m.logicImage.end(), 0xAB), kLogicImageSize);
     EXPECT_EQ(m.importDataFlag, 1);
     EXPECT_EQ(m.logicBlockCount, 3);
     EXPECT_EQ(m.logicBlocks[0].ID, QStringLiteral("OLD"));
@@ -394,4 +394,16 @@ TEST(ImportSession, AcceptRebuildsFromTheGridsOrRefusesWithoutChange)
     EXPECT_EQ(error, QStringLiteral("'x1' is not a valid integer value"));
     EXPECT_EQ(s->nodes()[0].typeCode, 18);
     EXPECT_EQ(s->configLength(), length);
+}
+
+TEST(ImportSession, CommentsCountAsPositionsAndEmptyDiffersFromAbsent)
+{
+    ImportSession s;
+    EXPECT_FALSE(s.runBytes(QByteArray("<Project><!-- a comment --><device type=\"3\" number=\"1\"/></Project>")));
+    EXPECT_TRUE(s.errorText().contains(QStringLiteral("(Project/device#2)"))) << s.errorText().toStdString();
+    // An empty name is a name.
+    EXPECT_TRUE(s.runBytes(QByteArray("<Project><!-- a comment --><device type=\"3\" name=\"\" number=\"1\"/></Project>")))
+        << s.errorText().toStdString();
+    EXPECT_EQ(s.nodes()[0].typeCode, 3);
+    EXPECT_EQ(s.nodes()[0].name, QString());
 }
