@@ -27,7 +27,8 @@ using TvpRTTIModuleFactory = TvpRTTIModule *(*)(TvpScript *script);
 // The process-wide ordered list of binding modules; entry 0 registers the built-in names.
 std::vector<TvpRTTIModuleFactory> &RTTIModuleClasses();
 
-// One compiled program with its name table; see the interface notes in vp_script.cpp.
+// One compiled program with its name table: compiles its Lines, runs them, calls its routines
+// by name, evaluates expressions and takes the host's registrations.
 class TvpScript {
 public:
     explicit TvpScript(TvpScript *owner = nullptr);
