@@ -107,7 +107,9 @@ TvpValue TvpDesignator::walk(const TvpValue *writeValue)
                     auto *expr = dynamic_cast<TvpExpression *>(arg);
                     r->GetParam(0)->SetValue(TvpValue(expr ? expr->FSource : QString()));
                 } else {
-                    r->GetParam(0)->SetValue(arg->GetValue());
+                    // Arguments are always expressions; their tree is read directly.
+                    auto *expr = static_cast<TvpExpression *>(arg);
+                    r->GetParam(0)->SetValue(expr->FNode ? expr->FNode->GetValue() : TvpValue::null());
                 }
             } else if (argc > 1) {
                 // All arguments are worked out before any parameter is assigned.

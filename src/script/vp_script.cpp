@@ -393,16 +393,6 @@ bool TvpScript::IsExecutableLine(int lineN, const QString &unitName) const
     return it != FUnitLines.end() && it->second.count(lineN) > 0;
 }
 
-void TvpScript::NotifyRunLine(const QString &unitName, const QString &sourcePos)
-{
-    for (TvpScript *s = this; s; s = s->FParent) {
-        if (s->FOnRunLine) {
-            s->FOnRunLine(this, unitName, sourcePos);
-            return;
-        }
-    }
-}
-
 // ---- registration ----
 
 TvpClassVariable *TvpScript::AddClass(const QString &className, const QString &ancestor)

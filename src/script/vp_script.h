@@ -69,7 +69,16 @@ public:
     TvpValue Evaluate(const QString &expression);
     void AddCodeLine(const QString &unitName, const QString &pos);
     bool IsExecutableLine(int lineN, const QString &unitName) const;
-    void NotifyRunLine(const QString &unitName, const QString &sourcePos);
+    // Calls the line hook of the nearest script up the chain that has one.
+    void NotifyRunLine(const QString &unitName, const QString &sourcePos)
+    {
+        for (TvpScript *s = this; s; s = s->FParent) {
+            if (s->FOnRunLine) {
+                s->FOnRunLine(this, unitName, sourcePos);
+                return;
+            }
+        }
+    }
 
     // Registration.
     virtual TvpClassVariable *AddClass(const QString &className, const QString &ancestor);
