@@ -245,8 +245,11 @@ TvpValue TvpProcVariable::GetValue()
     ++g_callDepth;
     auto restore = [&] {
         --g_callDepth;
-        FProgram->FExitCalled = false;
-        FProgram->FTerminated = false;
+        // A stop requested while a nested call of this routine ran must still stop the
+        // outer call, which shares the same local scope.
+        const bool stopped = FProgram->FTerminated;
+        FProgram->FExitCalled = wasExecuting && stopped;
+        FProgram->FTerminated = wasExecuting && stopped;
         FProgram->FIsRunning = false;
         FProgram->FRoutineName = nullptr;
         if (!FProgram->FProgName.isEmpty())

@@ -372,3 +372,31 @@ TEST(ScriptComponent, UsedUnitsAndTheirErrors)
     good->Execute();
     EXPECT_EQ(out, QStringList{QStringLiteral("81")});
 }
+
+TEST(ScriptComponent, TerminateStopsEveryLevelOfARecursiveRoutine)
+{
+    // One stop request inside the innermost call: the outer calls, which loop for ever
+    // after their inner call returns, must not go on.
+    QStringList out;
+    auto script = newScript(QStringLiteral("PascalScript"),
+                            QStringLiteral("var n: Integer;\n"
+                                           "procedure R(d: Integer);\n"
+                                           "begin\n"
+                                           "  if d < 3 then R(d + 1);\n"
+                                           "  while True do n := n + 1;\n"
+                                           "end;\n"
+                                           "begin R(0); Print('after'); end."),
+                            out);
+    ASSERT_TRUE(script->Compile()) << script->FErrorMsg.toStdString();
+    TvpScript *s = script.get();
+    int stops = 0;
+    script->FOnRunLine = [&](TvpScript *, const QString &, const QString &) {
+        if (s->GetVariables(QStringLiteral("n")).toInt() == 5 && stops++ == 0)
+            s->Terminate();
+        if (s->GetVariables(QStringLiteral("n")).toInt() > 1000)
+            s->Terminate(); // keeps a broken build from hanging the test
+    };
+    script->Execute();
+    EXPECT_EQ(script->GetVariables(QStringLiteral("n")).toInt(), 5);
+    EXPECT_TRUE(out.isEmpty());
+}
