@@ -10,7 +10,7 @@ tarmin_ccache_env "$top"
 build="${TARMIN_BUILD_DIR:-$top/build/test}"
 jobs="${TARMIN_JOBS:-$(nproc)}"
 cmake -S "$top" -B "$build" -G Ninja \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1" \
   -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
   -DTARMIN_SANITIZE=ON -DTARMIN_BENCH=OFF >/dev/null
 cmake --build "$build" -j "$jobs"
