@@ -10,6 +10,18 @@ set(TARMIN_PCH_HEADERS
   <QtCore/QDateTime> <QtCore/QTimer> <QtCore/QCoreApplication>
   <vector> <string> <memory> <functional> <algorithm> <cstdint> <cstring> <array> <optional>)
 
+# One precompiled header for every target (QtCore and the standard library only). Built once;
+# the others reuse it, which keeps each build folder gigabytes smaller than a copy per target.
+function(tarmin_pch_target)
+  if(TARMIN_PCH AND NOT TARGET tarmin_pch)
+    file(WRITE ${CMAKE_BINARY_DIR}/tarmin_pch.cpp "// carries the shared precompiled header\n")
+    add_library(tarmin_pch STATIC ${CMAKE_BINARY_DIR}/tarmin_pch.cpp)
+    target_link_libraries(tarmin_pch PUBLIC Qt6::Core)
+    target_compile_options(tarmin_pch PRIVATE ${TARMIN_WARNINGS})
+    target_precompile_headers(tarmin_pch PRIVATE ${TARMIN_PCH_HEADERS})
+  endif()
+endfunction()
+
 # tarmin_library(NAME SOURCES... [LIBS libs...] [QT components...])
 # A static library of our own code, warnings as errors, its folder on the include path
 # relative to src/ (so a header is included as "link/tsprintm.h").
@@ -20,7 +32,7 @@ function(tarmin_library name)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${A_LIBS})
   if(TARMIN_PCH)
-    target_precompile_headers(${name} PRIVATE ${TARMIN_PCH_HEADERS})
+    target_precompile_headers(${name} REUSE_FROM tarmin_pch)
   endif()
 endfunction()
 
@@ -32,7 +44,7 @@ function(tarmin_executable name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tools)
   target_link_libraries(${name} PRIVATE ${A_LIBS})
   if(TARMIN_PCH)
-    target_precompile_headers(${name} PRIVATE ${TARMIN_PCH_HEADERS})
+    target_precompile_headers(${name} REUSE_FROM tarmin_pch)
   endif()
 endfunction()
 
@@ -47,7 +59,7 @@ function(tarmin_test name)
   target_compile_definitions(${name} PRIVATE TARMIN_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data"
                                               TARMIN_BIN_DIR="${CMAKE_RUNTIME_OUTPUT_DIRECTORY}")
   if(TARMIN_PCH)
-    target_precompile_headers(${name} PRIVATE ${TARMIN_PCH_HEADERS})
+    target_precompile_headers(${name} REUSE_FROM tarmin_pch)
   endif()
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 300)
