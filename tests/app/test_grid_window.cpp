@@ -195,6 +195,23 @@ TEST_F(GridWindow, AFailedWriteIsReportedAndStaysMarked)
     EXPECT_EQ(messages.shown.size(), 1);
 }
 
+TEST_F(GridWindow, LeavingTheGridChecksTheEdits)
+{
+    form->show();
+    QApplication::setActiveWindow(form.get());
+    select(QStringLiteral("[127] Блок управления ТЛМ"));
+    TStringGrid *grid = form->StringGrid1;
+    grid->setCurrentCell(5, 1);
+    grid->setFocus();
+    ASSERT_TRUE(waitFor([grid] { return grid->hasFocus(); }, 2000));
+    grid->item(5, 1)->setText(QStringLiteral("1500"));
+    form->RichEdit1->setFocus();
+    ASSERT_TRUE(waitFor([this] { return bold(5); }, 2000));
+    EXPECT_TRUE(form->Button1->isEnabled());
+    EXPECT_EQ(form->model().paramRows[5].value, QStringLiteral("1500"));
+    EXPECT_TRUE(messages.shown.isEmpty());
+}
+
 TEST_F(GridWindow, GroupHeadingShowsItsDescription)
 {
     select(QStringLiteral("[127] Блок управления ТЛМ"));
