@@ -333,6 +333,14 @@ TEST(TextEditor, KeysAndLength)
     // At most 250 characters.
     editor.RichEdit1->setPlainText(QString(300, QLatin1Char('x')));
     EXPECT_EQ(editor.RichEdit1->toPlainText().size(), TStringEditor::kMaxLength);
+    // Typing into a full box changes nothing, wherever the cursor is.
+    editor.RichEdit1->setPlainText(QString(249, QLatin1Char('b')));
+    editor.RichEdit1->moveCursor(QTextCursor::Start);
+    editor.RichEdit1->insertPlainText(QStringLiteral("ab"));
+    EXPECT_EQ(editor.RichEdit1->toPlainText(), QLatin1Char('a') + QString(249, QLatin1Char('b')));
+    editor.RichEdit1->insertPlainText(QStringLiteral("c"));
+    EXPECT_EQ(editor.RichEdit1->toPlainText().size(), TStringEditor::kMaxLength);
+    EXPECT_TRUE(editor.RichEdit1->toPlainText().startsWith(QStringLiteral("ab")));
 
     // Esc in the box cancels; Enter on the form takes the text, even an empty one.
     editor.show();

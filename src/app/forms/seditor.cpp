@@ -103,15 +103,22 @@ bool TStringEditor::eventFilter(QObject *watched, QEvent *event)
 
 void TStringEditor::limitLength()
 {
-    const QString text = RichEdit1->toPlainText();
-    if (text.size() <= kMaxLength)
+    const int excess = int(RichEdit1->toPlainText().size()) - kMaxLength;
+    if (excess <= 0)
         return;
+    // What was just typed or pasted ends at the cursor: the part that does not fit goes, the
+    // text around it stays.
     QTextCursor cursor = RichEdit1->textCursor();
-    const int position = std::min(cursor.position(), int(kMaxLength));
+    const int end = cursor.position();
     const QSignalBlocker block(RichEdit1);
-    RichEdit1->setPlainText(text.left(kMaxLength));
-    cursor = RichEdit1->textCursor();
-    cursor.setPosition(position);
+    if (end >= excess) {
+        cursor.setPosition(end - excess);
+        cursor.setPosition(end, QTextCursor::KeepAnchor);
+    } else {
+        cursor.setPosition(kMaxLength);
+        cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    }
+    cursor.removeSelectedText();
     RichEdit1->setTextCursor(cursor);
 }
 
