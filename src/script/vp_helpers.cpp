@@ -1,13 +1,14 @@
 #include "script/vp_helpers.h"
 
 #include "script/vp_errors.h"
+#include "script/vp_host.h"
 #include "script/vp_script.h"
 #include "script/vp_tools.h"
 
 namespace tarmin::script {
 
-TvpInstanceOfHook vpInstanceOf = nullptr;
-TvpClassNameHook vpClassNameOf = nullptr;
+TvpInstanceOfHook vpInstanceOf = &vpHostInstanceOf;
+TvpClassNameHook vpClassNameOf = &vpHostClassNameOf;
 
 TvpMethodHelper::TvpMethodHelper(const QString &syntax, TvpScript *script)
     : TvpCustomHelper(QString(), fvtVariant, QString()), FSyntax(syntax)
@@ -209,6 +210,13 @@ TvpValue TvpClassVariable::GetValue()
     cast->FValue = TvpValue::null();
     if (!v.isNull())
         return v;
+    // An instance that no constructor has set up yet: the constructor member that follows
+    // receives it and sets it up.
+    if (FClassRef && FClassRef->factory) {
+        Object *o = FClassRef->factory();
+        vpAdoptObject(o);
+        return vpObjectValue(o);
+    }
     return TvpValue(0);
 }
 

@@ -1,16 +1,33 @@
 #pragma once
 #include "script/vp_items.h"
 
+namespace tarmin {
+struct ClassInfo;
+class Object;
+}
+
 namespace tarmin::script {
 
 class TvpClassVariable;
 class TvpMethodHelper;
+class TvpPropertyHelper;
+class TvpCustomEvent;
+class TvpProcVariable;
 
 // Handlers of host members. Instance is the object's handle (0 for nil and for global
 // functions); ClassType is the class item that declared the member (nil for global functions);
 // the name is the member's upper-cased name, with ".GET" or ".SET" for an indexed property.
 using TvpCallMethodEvent = std::function<TvpValue(int32_t instance, TvpClassVariable *classType, const QString &methodName, TvpValue &params)>;
 using TvpCallMethodNewEvent = std::function<TvpValue(int32_t instance, TvpClassVariable *classType, const QString &methodName, TvpMethodHelper *caller)>;
+
+// Handlers of plain properties; the name is the property's upper-cased name.
+using TvpGetValueEvent = std::function<TvpValue(int32_t instance, TvpClassVariable *classType, const QString &propName)>;
+using TvpSetValueEvent = std::function<void(int32_t instance, TvpClassVariable *classType, const QString &propName, const TvpValue &value)>;
+using TvpGetValueNewEvent = std::function<TvpValue(int32_t instance, TvpClassVariable *classType, const QString &propName, TvpPropertyHelper *caller)>;
+using TvpSetValueNewEvent = std::function<void(int32_t instance, TvpClassVariable *classType, const QString &propName, const TvpValue &value, TvpPropertyHelper *caller)>;
+
+// Makes the adapter that bridges one event of an object to a script routine.
+using TvpEventClass = TvpCustomEvent *(*)(Object *instance, TvpProcVariable *handler);
 
 // Answers whether the host object behind a handle is an instance of the class or of a
 // descendant; installed by the host-object layer (nil handles never are).
@@ -81,6 +98,8 @@ public:
 class TvpClassVariable : public TvpCustomVariable {
 public:
     TvpClassVariable(const QString &className, const QString &ancestor);
+    // A class with a description: its published properties become members.
+    TvpClassVariable(const ClassInfo *classRef, const QString &ancestor);
     ~TvpClassVariable() override;
     // The first member of that name (ASCII letters compared without case), else the ancestors'.
     TvpCustomHelper *Find(const QString &name, bool includeComponentHelper);
@@ -91,10 +110,25 @@ public:
     // Declares a method by its declaration text, with either handler form.
     TvpMethodHelper *AddMethod(const QString &syntax, TvpCallMethodEvent callEvent);
     TvpMethodHelper *AddMethod(const QString &syntax, TvpCallMethodNewEvent callEvent);
+    // "constructor Create(...)" declared as a function of result type Constructor.
+    TvpMethodHelper *AddConstructor(const QString &syntax, TvpCallMethodEvent callEvent);
+    TvpMethodHelper *AddConstructor(const QString &syntax, TvpCallMethodNewEvent callEvent);
+    TvpPropertyHelper *AddProperty(const QString &name, const QString &typ, TvpGetValueEvent getEvent, TvpSetValueEvent setEvent = nullptr);
+    TvpPropertyHelper *AddPropertyEx(const QString &name, const QString &typ, TvpGetValueNewEvent getEvent, TvpSetValueNewEvent setEvent = nullptr);
+    // Params: the index types, comma-separated.
+    TvpMethodHelper *AddIndexProperty(const QString &name, const QString &params, const QString &typ, TvpCallMethodEvent callEvent, bool readOnly = false);
+    TvpMethodHelper *AddIndexProperty(const QString &name, const QString &params, const QString &typ, TvpCallMethodNewEvent callEvent, bool readOnly = false);
+    TvpMethodHelper *AddDefaultProperty(const QString &name, const QString &params, const QString &typ, TvpCallMethodEvent callEvent, bool readOnly = false);
+    TvpMethodHelper *AddDefaultProperty(const QString &name, const QString &params, const QString &typ, TvpCallMethodNewEvent callEvent, bool readOnly = false);
+    TvpCustomHelper *AddEvent(const QString &name, TvpEventClass event);
+    // The member for a component of that name and class, added when missing; nil when the
+    // name is taken by another kind of member.
+    TvpCustomHelper *AddComponent(const QString &name, const QString &className);
     // A member standing for a component that the object behind the handle owns, or nil.
-    virtual TvpCustomHelper *ComponentMember(int32_t /*handle*/, const QString & /*name*/) { return nullptr; }
+    virtual TvpCustomHelper *ComponentMember(int32_t handle, const QString &name);
 
     QString FAncestor;
+    const ClassInfo *FClassRef = nullptr;
     TvpCustomHelper *FDefProperty = nullptr;
     TvpItemList FMembers;
     TvpScript *FProgram = nullptr;

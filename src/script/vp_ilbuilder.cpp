@@ -1,6 +1,7 @@
 #include "script/vp_ilbuilder.h"
 
 #include "script/vp_errors.h"
+#include "script/vp_host.h"
 #include "script/vp_messages.h"
 #include "script/vp_script.h"
 #include "script/vp_tools.h"
@@ -833,6 +834,8 @@ TvpDesignator *TvpILBuilder::DoDesignator(TvpXMLItem *node, TvpScript *prog, Tvp
     auto d = std::make_unique<TvpDesignator>(prog);
     const int count = node->Count();
     bool late = false;
+    // After a value that is an automation object, every member is found only when it runs.
+    bool automation = false;
     for (int i = 0; i < count && !late; ++i) {
         TvpXMLItem *c = node->Items(i);
         setPos(c);
@@ -864,6 +867,16 @@ TvpDesignator *TvpILBuilder::DoDesignator(TvpXMLItem *node, TvpScript *prog, Tvp
             TvpDesignatorItem *prev = d->LastItem();
             TvpCustomVariable *r = prev->FRef;
             const bool bracket = text == QLatin1String("[");
+            if (automation) {
+                if (bracket)
+                    throw Exception(SArrayRequired);
+                auto *step = new TvpDesignatorItem;
+                step->FSourcePos = pos;
+                step->FRef = new TvpOLEHelper(text);
+                FProgram->Add(QString(), step->FRef);
+                d->Add(step);
+                continue;
+            }
             if (r->FItemKind == TvpCustomVariable::ikHelper && dynamic_cast<TvpMethodHelper *>(r)
                 && static_cast<TvpMethodHelper *>(r)->FIndexMethod && !prev->FFlag) {
                 prev->FFlag = true;
@@ -886,6 +899,13 @@ TvpDesignator *TvpILBuilder::DoDesignator(TvpXMLItem *node, TvpScript *prog, Tvp
                 if (v.isNull() || v.isEmpty()) {
                     makeLate(d.get(), node);
                     late = true;
+                    continue;
+                }
+                if (v.type() == varDispatch && !bracket) {
+                    automation = true;
+                    item->FRef = new TvpOLEHelper(text);
+                    FProgram->Add(QString(), item->FRef);
+                    d->Add(item.release());
                     continue;
                 }
                 if (v.isString()) {
@@ -956,6 +976,8 @@ TvpDesignator *TvpILBuilder::DoDesignator(TvpXMLItem *node, TvpScript *prog, Tvp
             if (!last)
                 throw Exception(SVarRequired);
             last->Add(buildExpression(c, prog));
+            if (auto *ole = dynamic_cast<TvpOLEHelper *>(last->FRef))
+                ole->Add(new TvpParamItem(QString(), fvtVariant, QStringLiteral("Variant"), false, false));
         } else if (named(c, "addr")) {
             if (i != 0 || count != 2 || !named(node->Items(1), "node"))
                 throw Exception(SVarRequired);

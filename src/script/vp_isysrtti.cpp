@@ -1,10 +1,12 @@
 #include "script/vp_isysrtti.h"
 
+#include "script/vp_iclassesrtti.h"
+
 namespace tarmin::script {
 
 std::vector<TvpRTTIModuleFactory> &RTTIModuleClasses()
 {
-    static std::vector<TvpRTTIModuleFactory> list{&TvpSysFunctions::Make};
+    static std::vector<TvpRTTIModuleFactory> list{&TvpSysFunctions::Make, &TvpClassesFunctions::Make};
     return list;
 }
 

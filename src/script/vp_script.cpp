@@ -2,6 +2,7 @@
 
 #include "script/vp_errors.h"
 #include "script/vp_grammar.h"
+#include "script/vp_host.h"
 #include "script/vp_ilbuilder.h"
 #include "script/vp_ilparser.h"
 #include "script/vp_messages.h"
@@ -395,10 +396,37 @@ bool TvpScript::IsExecutableLine(int lineN, const QString &unitName) const
 
 // ---- registration ----
 
+// A class registered again gives its entry; a name taken by another kind of item gives nil.
+static TvpClassVariable *knownClass(const TvpScript *script, const QString &className, bool &taken)
+{
+    TvpCustomVariable *found = script->Find(className);
+    taken = found != nullptr;
+    return found && found->FItemKind == TvpCustomVariable::ikClass ? static_cast<TvpClassVariable *>(found) : nullptr;
+}
+
+TvpClassVariable *TvpScript::AddClass(const ClassInfo &classRef, const QString &ancestor)
+{
+    bool taken = false;
+    if (TvpClassVariable *known = knownClass(this, classRef.name, taken); taken)
+        return known;
+    auto *cls = new TvpClassVariable(&classRef, ancestor);
+    cls->FProgram = this;
+    if (TvpClassVariable *base = FindClass(ancestor))
+        cls->FDefProperty = base->FDefProperty;
+    Add(classRef.name, cls);
+    return cls;
+}
+
+void TvpScript::AddObject(const QString &name, Object *obj)
+{
+    AddObject(name, obj ? obj->className() : QStringLiteral("TObject"), handleOf(obj));
+}
+
 TvpClassVariable *TvpScript::AddClass(const QString &className, const QString &ancestor)
 {
-    if (Find(className))
-        return nullptr;
+    bool taken = false;
+    if (TvpClassVariable *known = knownClass(this, className, taken); taken)
+        return known;
     auto *cls = new TvpClassVariable(className, ancestor);
     cls->FProgram = this;
     if (TvpClassVariable *base = FindClass(ancestor))

@@ -90,6 +90,10 @@ public:
     virtual TvpMethodHelper *AddMethod(const QString &syntax, TvpCallMethodEvent callEvent,
                                        const QString &category = QString(), const QString &description = QString());
     virtual void AddObject(const QString &name, const QString &className, int32_t handle);
+    // A host class with its description (published properties become members).
+    TvpClassVariable *AddClass(const ClassInfo &classRef, const QString &ancestor);
+    // A host object under its class name; nil gives a variable of type TObject holding 0.
+    void AddObject(const QString &name, Object *obj);
     virtual void AddVariable(const QString &name, const QString &typ, const TvpValue &value);
     virtual void AddType(const QString &typeName, TvpVarType parentType);
     void AddRTTI();

@@ -1,4 +1,6 @@
 #pragma once
+#include "common/classinfo.h"
+
 #include <QByteArray>
 #include <QIODevice>
 #include <QString>
@@ -13,11 +15,14 @@ namespace tarmin::script {
 //
 // Attributes live unparsed in Text, written as name="value", each preceded by one space; values
 // stay encoded (EncodeXMLText) inside Text and Prop decodes them.
-class TvpXMLItem {
+class TvpXMLItem : public tarmin::Object {
 public:
     TvpXMLItem() = default;
     // Frees the subtree and leaves the parent's child list.
-    ~TvpXMLItem();
+    ~TvpXMLItem() override;
+    // Scripts use items and documents as host objects.
+    const ClassInfo &classInfo() const override;
+    static const ClassInfo &staticClassInfo();
     TvpXMLItem(const TvpXMLItem &) = delete;
     TvpXMLItem &operator=(const TvpXMLItem &) = delete;
 
@@ -71,10 +76,12 @@ private:
     QString FText;
 };
 
-class TvpXMLDocument {
+class TvpXMLDocument : public tarmin::Object {
 public:
     TvpXMLDocument();
-    ~TvpXMLDocument();
+    ~TvpXMLDocument() override;
+    const ClassInfo &classInfo() const override;
+    static const ClassInfo &staticClassInfo();
     TvpXMLDocument(const TvpXMLDocument &) = delete;
     TvpXMLDocument &operator=(const TvpXMLDocument &) = delete;
 

@@ -1,0 +1,218 @@
+#include "common/classinfo.h"
+
+#include "common/exception.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+namespace tarmin {
+
+bool ClassInfo::inheritsFrom(const ClassInfo *other) const
+{
+    for (const ClassInfo *c = this; c; c = c->ancestor)
+        if (c == other)
+            return true;
+    return false;
+}
+
+std::vector<const PropInfo *> ClassInfo::allProperties() const
+{
+    std::vector<const ClassInfo *> chain;
+    for (const ClassInfo *c = this; c; c = c->ancestor)
+        chain.push_back(c);
+    std::vector<const PropInfo *> out;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+        for (const PropInfo &p : (*it)->properties)
+            out.push_back(&p);
+    return out;
+}
+
+const PropInfo *ClassInfo::findProperty(const QString &name) const
+{
+    for (const ClassInfo *c = this; c; c = c->ancestor)
+        for (const PropInfo &p : c->properties)
+            if (p.name.compare(name, Qt::CaseInsensitive) == 0)
+                return &p;
+    return nullptr;
+}
+
+// ---- handles ----
+
+namespace {
+
+struct HandleTable {
+    std::unordered_map<int32_t, Object *> objects;
+    // Handles start far from small numbers, so that a counter or an index a script passes by
+    // mistake is refused; they are not reused while the process runs.
+    int32_t next = 0x00100000;
+};
+
+HandleTable &handles()
+{
+    static HandleTable table;
+    return table;
+}
+
+} // namespace
+
+Object::~Object()
+{
+    if (m_handle)
+        handles().objects.erase(m_handle);
+}
+
+int32_t Object::handle() const
+{
+    if (!m_handle) {
+        HandleTable &t = handles();
+        do {
+            if (t.next <= 0 || t.next == INT32_MAX)
+                t.next = 0x00100000;
+            m_handle = t.next++;
+        } while (t.objects.count(m_handle));
+        t.objects.emplace(m_handle, const_cast<Object *>(this));
+    }
+    return m_handle;
+}
+
+Object *objectOfHandle(int32_t handle)
+{
+    if (!handle)
+        return nullptr;
+    const auto &objects = handles().objects;
+    const auto it = objects.find(handle);
+    return it == objects.end() ? nullptr : it->second;
+}
+
+const ClassInfo &Object::staticClassInfo()
+{
+    static const ClassInfo info{QStringLiteral("TObject"), nullptr, [] { return new Object; }, {}};
+    return info;
+}
+
+const ClassInfo &Object::classInfo() const { return staticClassInfo(); }
+
+const ClassInfo &Persistent::staticClassInfo()
+{
+    static const ClassInfo info{QStringLiteral("TPersistent"), &Object::staticClassInfo(), [] { return new Persistent; }, {}};
+    return info;
+}
+
+const ClassInfo &Persistent::classInfo() const { return staticClassInfo(); }
+
+void Persistent::assign(const Persistent *source)
+{
+    const QString from = source ? source->className() : QStringLiteral("nil");
+    throw Exception(QStringLiteral("Cannot assign a %1 to a %2").arg(from, className()), QStringLiteral("EConvertError"));
+}
+
+Component::Component(Component *owner) { setOwner(owner); }
+
+Component::~Component()
+{
+    while (!m_components.empty())
+        delete m_components.back();
+    setOwner(nullptr);
+}
+
+const ClassInfo &Component::staticClassInfo()
+{
+    static const ClassInfo info = [] {
+        ClassInfo c{QStringLiteral("TComponent"), &Persistent::staticClassInfo(), [] { return new Component; }, {}};
+        PropInfo name;
+        name.name = QStringLiteral("Name");
+        name.kind = PropKind::String;
+        name.typeName = QStringLiteral("String");
+        name.get = [](const Object *o) { return QVariant(static_cast<const Component *>(o)->name()); };
+        name.set = [](Object *o, const QVariant &v) { static_cast<Component *>(o)->setName(v.toString()); };
+        c.properties.push_back(name);
+        PropInfo tag;
+        tag.name = QStringLiteral("Tag");
+        tag.kind = PropKind::Integer;
+        tag.typeName = QStringLiteral("Integer");
+        tag.get = [](const Object *o) { return QVariant(static_cast<const Component *>(o)->tag()); };
+        tag.set = [](Object *o, const QVariant &v) { static_cast<Component *>(o)->setTag(v.toInt()); };
+        tag.defaultValue = 0;
+        c.properties.push_back(tag);
+        return c;
+    }();
+    return info;
+}
+
+const ClassInfo &Component::classInfo() const { return staticClassInfo(); }
+
+void Component::setOwner(Component *owner)
+{
+    if (owner == m_owner)
+        return;
+    if (m_owner) {
+        auto &list = m_owner->m_components;
+        list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    }
+    m_owner = owner;
+    if (owner)
+        owner->m_components.push_back(this);
+}
+
+Component *Component::findComponent(const QString &name) const
+{
+    if (name.isEmpty())
+        return nullptr;
+    for (Component *c : m_components)
+        if (c->name().compare(name, Qt::CaseInsensitive) == 0)
+            return c;
+    return nullptr;
+}
+
+const ClassInfo &CollectionItem::staticClassInfo()
+{
+    static const ClassInfo info{QStringLiteral("TCollectionItem"), &Persistent::staticClassInfo(), [] { return new CollectionItem; }, {}};
+    return info;
+}
+
+const ClassInfo &CollectionItem::classInfo() const { return staticClassInfo(); }
+
+CollectionItem::CollectionItem(Collection *collection) : m_collection(collection)
+{
+    if (collection)
+        collection->m_items.push_back(this);
+}
+
+CollectionItem::~CollectionItem()
+{
+    if (m_collection) {
+        auto &list = m_collection->m_items;
+        list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    }
+}
+
+int CollectionItem::index() const
+{
+    if (!m_collection)
+        return -1;
+    const auto &list = m_collection->m_items;
+    return int(std::find(list.begin(), list.end(), this) - list.begin());
+}
+
+const ClassInfo &Collection::staticClassInfo()
+{
+    static const ClassInfo info{QStringLiteral("TCollection"), &Persistent::staticClassInfo(), [] { return new Collection; }, {}};
+    return info;
+}
+
+const ClassInfo &Collection::classInfo() const { return staticClassInfo(); }
+
+CollectionItem *Collection::item(int index) const
+{
+    if (index < 0 || index >= count())
+        throw Exception(QStringLiteral("List index (%1) out of bounds").arg(index), QStringLiteral("EListError"));
+    return m_items[size_t(index)];
+}
+
+void Collection::clear()
+{
+    while (!m_items.empty())
+        delete m_items.back();
+}
+
+} // namespace tarmin

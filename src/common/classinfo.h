@@ -1,0 +1,167 @@
+#pragma once
+#include <QString>
+#include <QVariant>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace tarmin {
+
+class Object;
+struct ClassInfo;
+
+// How a published property is read, written and stored. The kinds keep apart what a plain
+// variant would mix up: 8-bit and wide texts, single characters, enumerations and sets.
+enum class PropKind {
+    Integer,    // 32-bit
+    Int64,
+    Float,
+    Char,       // one character
+    Enum,       // ordinal of an enumeration named by the type name
+    Bool,       // an enumeration of two values
+    Set,        // bits of the set named by the type name
+    AnsiString, // 8-bit text
+    String,     // UTF-16 text
+    Class,      // an Object* in the value (null for none)
+    Variant,
+    Event,      // a handler; read and written through the event accessors, never stored
+};
+
+// Handler attached to an event property: the arguments come in and var parameters go back.
+using EventHandler = std::function<void(std::vector<QVariant> &args)>;
+
+struct PropInfo {
+    QString name;
+    PropKind kind = PropKind::Integer;
+    QString typeName;
+    std::function<QVariant(const Object *)> get;
+    std::function<void(Object *, const QVariant &)> set; // empty: read-only
+    QVariant defaultValue;                               // invalid: no default
+    std::function<bool(const Object *)> stored;          // empty: always stored
+    std::function<void(Object *, EventHandler)> setEvent;
+    std::function<bool(const Object *)> hasEvent;
+};
+
+// One description per class: its name, its ancestor, how to make an instance and its own
+// published properties in declaration order. Built once per class, read by the scripts' host
+// classes, the serializer, the class registry and the property editors.
+struct ClassInfo {
+    QString name;
+    const ClassInfo *ancestor = nullptr;
+    std::function<Object *()> factory; // empty for classes that cannot be made by name
+    std::vector<PropInfo> properties;
+
+    bool inheritsFrom(const ClassInfo *other) const;
+    // Own and inherited properties, the ancestors' first.
+    std::vector<const PropInfo *> allProperties() const;
+    // By name, ignoring case; own properties before inherited ones. Null when none.
+    const PropInfo *findProperty(const QString &name) const;
+};
+
+// Base of every object that scripts, the serializer or the property editors handle. Scripts
+// hold objects as 32-bit handles from one table; a freed or forged handle finds nothing.
+class Object {
+public:
+    Object() = default;
+    Object(const Object &) = delete;
+    Object &operator=(const Object &) = delete;
+    virtual ~Object();
+    virtual const ClassInfo &classInfo() const;
+    static const ClassInfo &staticClassInfo();
+
+    QString className() const { return classInfo().name; }
+    bool inheritsFrom(const ClassInfo &cls) const { return classInfo().inheritsFrom(&cls); }
+    // The object's handle; given on first request and kept until the object is freed.
+    int32_t handle() const;
+
+private:
+    mutable int32_t m_handle = 0;
+};
+
+// The object behind a handle, or null for 0, a freed object's handle or a number that was
+// never a handle.
+Object *objectOfHandle(int32_t handle);
+inline int32_t handleOf(const Object *object) { return object ? object->handle() : 0; }
+template <class T>
+T *objectAs(int32_t handle)
+{
+    return dynamic_cast<T *>(objectOfHandle(handle));
+}
+
+// Persistent objects can copy one another's state.
+class Persistent : public Object {
+public:
+    const ClassInfo &classInfo() const override;
+    static const ClassInfo &staticClassInfo();
+    // Copies Source's state; the default refuses ("Cannot assign a X to a Y").
+    virtual void assign(const Persistent *source);
+};
+
+// A named object that may own others: it frees what it owns.
+class Component : public Persistent {
+public:
+    explicit Component(Component *owner = nullptr);
+    ~Component() override;
+    const ClassInfo &classInfo() const override;
+    static const ClassInfo &staticClassInfo();
+
+    // Called by the scripts' constructor on a freshly made instance.
+    virtual void create(Component *owner) { setOwner(owner); }
+    const QString &name() const { return m_name; }
+    void setName(const QString &name) { m_name = name; }
+    Component *owner() const { return m_owner; }
+    void setOwner(Component *owner);
+    int componentCount() const { return int(m_components.size()); }
+    Component *component(int index) const { return m_components[size_t(index)]; }
+    // An owned component by name, ignoring case; null when none.
+    Component *findComponent(const QString &name) const;
+
+    int tag() const { return m_tag; }
+    void setTag(int tag) { m_tag = tag; }
+
+private:
+    QString m_name;
+    int m_tag = 0;
+    Component *m_owner = nullptr;
+    std::vector<Component *> m_components;
+};
+
+
+class Collection;
+
+// An item of a collection; the collection owns it.
+class CollectionItem : public Persistent {
+public:
+    explicit CollectionItem(Collection *collection = nullptr);
+    ~CollectionItem() override;
+    const ClassInfo &classInfo() const override;
+    static const ClassInfo &staticClassInfo();
+    Collection *collection() const { return m_collection; }
+    int index() const;
+
+private:
+    friend class Collection;
+    Collection *m_collection = nullptr;
+};
+
+// An owned list of items of one class.
+class Collection : public Persistent {
+public:
+    Collection() = default;
+    ~Collection() override { clear(); }
+    const ClassInfo &classInfo() const override;
+    static const ClassInfo &staticClassInfo();
+    int count() const { return int(m_items.size()); }
+    // Raises "List index (N) out of bounds" outside 0..count-1.
+    CollectionItem *item(int index) const;
+    void clear();
+
+private:
+    friend class CollectionItem;
+    std::vector<CollectionItem *> m_items;
+};
+
+} // namespace tarmin
+
+
+Q_DECLARE_METATYPE(tarmin::Object *)

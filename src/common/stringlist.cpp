@@ -1,0 +1,360 @@
+#include "common/stringlist.h"
+
+#include "common/cp1251.h"
+#include "common/exception.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <algorithm>
+
+namespace tarmin {
+
+static Exception listError(const QString &message) { return Exception(message, QStringLiteral("EStringListError")); }
+
+const ClassInfo &StringList::stringsClassInfo()
+{
+    static const ClassInfo info{QStringLiteral("TStrings"), &Persistent::staticClassInfo(), [] { return new StringList; }, {}};
+    return info;
+}
+
+const ClassInfo &StringList::staticClassInfo()
+{
+    static const ClassInfo info{QStringLiteral("TStringList"), &stringsClassInfo(), [] { return new StringList; }, {}};
+    return info;
+}
+
+const ClassInfo &StringList::classInfo() const { return staticClassInfo(); }
+
+void StringList::assign(const Persistent *source)
+{
+    auto *other = dynamic_cast<const StringList *>(source);
+    if (!other) {
+        Persistent::assign(source);
+        return;
+    }
+    if (other == this)
+        return;
+    m_items.clear();
+    for (const Item &i : other->m_items)
+        addObject(i.s, i.o);
+}
+
+int StringList::compareStrings(const QString &a, const QString &b) { return QString::compare(a, b, Qt::CaseInsensitive); }
+
+void StringList::checkIndex(int index) const
+{
+    if (index < 0 || index >= count())
+        throw listError(QStringLiteral("List index (%1) out of bounds").arg(index));
+}
+
+QString StringList::get(int index) const
+{
+    checkIndex(index);
+    return m_items[size_t(index)].s;
+}
+
+void StringList::put(int index, const QString &s)
+{
+    if (m_sorted)
+        throw listError(QStringLiteral("Operation not allowed on sorted list"));
+    checkIndex(index);
+    m_items[size_t(index)].s = s;
+}
+
+Object *StringList::object(int index) const
+{
+    checkIndex(index);
+    return m_items[size_t(index)].o;
+}
+
+void StringList::putObject(int index, Object *o)
+{
+    checkIndex(index);
+    m_items[size_t(index)].o = o;
+}
+
+int StringList::addObject(const QString &s, Object *o)
+{
+    int index = count();
+    if (m_sorted) {
+        if (find(s, index)) {
+            if (m_duplicates == dupIgnore)
+                return index;
+            if (m_duplicates == dupError)
+                throw listError(QStringLiteral("String list does not allow duplicates"));
+        }
+    }
+    m_items.insert(m_items.begin() + index, Item{s, o});
+    return index;
+}
+
+void StringList::insertObject(int index, const QString &s, Object *o)
+{
+    if (m_sorted)
+        throw listError(QStringLiteral("Operation not allowed on sorted list"));
+    if (index < 0 || index > count())
+        throw listError(QStringLiteral("List index (%1) out of bounds").arg(index));
+    m_items.insert(m_items.begin() + index, Item{s, o});
+}
+
+void StringList::remove(int index)
+{
+    checkIndex(index);
+    m_items.erase(m_items.begin() + index);
+}
+
+void StringList::move(int curIndex, int newIndex)
+{
+    if (curIndex == newIndex)
+        return;
+    checkIndex(curIndex);
+    checkIndex(newIndex);
+    const Item item = m_items[size_t(curIndex)];
+    m_items.erase(m_items.begin() + curIndex);
+    m_items.insert(m_items.begin() + newIndex, item);
+}
+
+int StringList::indexOf(const QString &s) const
+{
+    if (m_sorted) {
+        int index = 0;
+        return find(s, index) ? index : -1;
+    }
+    for (int i = 0; i < count(); ++i)
+        if (compareStrings(m_items[size_t(i)].s, s) == 0)
+            return i;
+    return -1;
+}
+
+static qsizetype nameEnd(const QString &line) { return line.indexOf(QLatin1Char('=')); }
+
+int StringList::indexOfName(const QString &name) const
+{
+    for (int i = 0; i < count(); ++i) {
+        const QString &s = m_items[size_t(i)].s;
+        const qsizetype eq = nameEnd(s);
+        if (eq >= 0 && compareStrings(s.left(eq), name) == 0)
+            return i;
+    }
+    return -1;
+}
+
+int StringList::indexOfObject(const Object *o) const
+{
+    for (int i = 0; i < count(); ++i)
+        if (m_items[size_t(i)].o == o)
+            return i;
+    return -1;
+}
+
+bool StringList::find(const QString &s, int &index) const
+{
+    // The first of equal lines is found, and a missing line's place is after smaller ones.
+    int lo = 0, hi = count() - 1;
+    bool found = false;
+    while (lo <= hi) {
+        const int mid = (lo + hi) / 2;
+        const int c = compareStrings(m_items[size_t(mid)].s, s);
+        if (c < 0) {
+            lo = mid + 1;
+        } else {
+            hi = mid - 1;
+            if (c == 0) {
+                found = true;
+                if (m_duplicates != dupAccept)
+                    lo = mid;
+            }
+        }
+    }
+    index = lo;
+    return found;
+}
+
+void StringList::sort()
+{
+    std::stable_sort(m_items.begin(), m_items.end(), [](const Item &a, const Item &b) { return compareStrings(a.s, b.s) < 0; });
+}
+
+void StringList::setSorted(bool sorted)
+{
+    if (sorted && !m_sorted)
+        sort();
+    m_sorted = sorted;
+}
+
+QString StringList::name(int index) const
+{
+    const QString s = get(index);
+    const qsizetype eq = nameEnd(s);
+    return eq >= 0 ? s.left(eq) : QString();
+}
+
+QString StringList::value(const QString &name) const
+{
+    const int i = indexOfName(name);
+    if (i < 0)
+        return QString();
+    const QString &s = m_items[size_t(i)].s;
+    return s.mid(nameEnd(s) + 1);
+}
+
+void StringList::setValue(const QString &name, const QString &value)
+{
+    const int i = indexOfName(name);
+    if (value.isEmpty()) {
+        if (i >= 0)
+            remove(i);
+        return;
+    }
+    const QString line = name + QLatin1Char('=') + value;
+    if (i < 0)
+        add(line);
+    else if (m_sorted) {
+        remove(i);
+        add(line);
+    } else
+        m_items[size_t(i)].s = line;
+}
+
+QString StringList::commaText() const
+{
+    if (count() == 1 && m_items[0].s.isEmpty())
+        return QStringLiteral("\"\"");
+    QString out;
+    for (int i = 0; i < count(); ++i) {
+        const QString &s = m_items[size_t(i)].s;
+        bool quote = false;
+        for (const QChar c : s)
+            if (c.unicode() <= ' ' || c == QLatin1Char(',') || c == QLatin1Char('"'))
+                quote = true;
+        if (i > 0)
+            out += QLatin1Char(',');
+        if (quote) {
+            QString q = s;
+            q.replace(QLatin1String("\""), QLatin1String("\"\""));
+            out += QLatin1Char('"') + q + QLatin1Char('"');
+        } else {
+            out += s;
+        }
+    }
+    return out;
+}
+
+void StringList::setCommaText(const QString &text)
+{
+    QStringList items;
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    auto blank = [&](qsizetype k) { return text.at(k).unicode() > 0 && text.at(k).unicode() <= ' '; };
+    while (i < n && blank(i))
+        ++i;
+    while (i < n) {
+        QString item;
+        if (text.at(i) == QLatin1Char('"')) {
+            ++i;
+            while (i < n) {
+                if (text.at(i) == QLatin1Char('"')) {
+                    if (i + 1 < n && text.at(i + 1) == QLatin1Char('"')) {
+                        item += QLatin1Char('"');
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                item += text.at(i++);
+            }
+        } else {
+            while (i < n && text.at(i) != QLatin1Char(',') && !blank(i))
+                item += text.at(i++);
+        }
+        items << item;
+        while (i < n && blank(i))
+            ++i;
+        if (i < n && text.at(i) == QLatin1Char(',')) {
+            ++i;
+            if (i == n)
+                items << QString();
+            while (i < n && blank(i))
+                ++i;
+        }
+    }
+    setStrings(items);
+}
+
+QString StringList::text() const
+{
+    QString out;
+    for (const Item &i : m_items)
+        out += i.s + QStringLiteral("\r\n");
+    return out;
+}
+
+void StringList::setText(const QString &text)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+            lines << text.mid(start, i - start);
+            if (c == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
+                ++i;
+            start = i + 1;
+        }
+    }
+    if (start < text.size())
+        lines << text.mid(start);
+    setStrings(lines);
+}
+
+QStringList StringList::strings() const
+{
+    QStringList out;
+    for (const Item &i : m_items)
+        out << i.s;
+    return out;
+}
+
+void StringList::setStrings(const QStringList &lines)
+{
+    m_items.clear();
+    for (const QString &s : lines)
+        add(s);
+}
+
+void StringList::loadFromStream(QIODevice &stream)
+{
+    QByteArray bytes = stream.readAll();
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        setText(QString::fromUtf8(bytes.mid(3)));
+    else
+        setText(fromCp1251(bytes));
+}
+
+void StringList::saveToStream(QIODevice &stream) const
+{
+    const QByteArray bytes = toCp1251(text());
+    if (stream.write(bytes) != bytes.size())
+        throw Exception(QStringLiteral("Stream write error"), QStringLiteral("EWriteError"));
+}
+
+void StringList::loadFromFile(const QString &fileName)
+{
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly))
+        throw Exception(QStringLiteral("Unable to open file \"%1\"").arg(fileName), QStringLiteral("EFOpenError"));
+    loadFromStream(f);
+}
+
+void StringList::saveToFile(const QString &fileName) const
+{
+    QSaveFile f(fileName);
+    if (!f.open(QIODevice::WriteOnly))
+        throw Exception(QStringLiteral("Unable to create file \"%1\"").arg(fileName), QStringLiteral("EFCreateError"));
+    saveToStream(f);
+    if (!f.commit())
+        throw Exception(QStringLiteral("Unable to write file \"%1\"").arg(fileName), QStringLiteral("EFCreateError"));
+}
+
+} // namespace tarmin

@@ -1,0 +1,79 @@
+#pragma once
+#include "common/classinfo.h"
+
+#include <QIODevice>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+namespace tarmin {
+
+// A list of texts with an object per line, optionally kept sorted (ignoring case), with the
+// name=value and comma-text conventions of the class library. Lines end in CR LF when joined.
+class StringList : public Persistent {
+public:
+    enum Duplicates { dupIgnore, dupAccept, dupError };
+
+    StringList() = default;
+    const ClassInfo &classInfo() const override;
+    static const ClassInfo &staticClassInfo();
+    // The abstract base "TStrings"; a TStrings made by name is a plain StringList.
+    static const ClassInfo &stringsClassInfo();
+    void assign(const Persistent *source) override;
+
+    int count() const { return int(m_items.size()); }
+    // Index errors raise EStringListError "List index (N) out of bounds".
+    QString get(int index) const;
+    void put(int index, const QString &s);
+    Object *object(int index) const;
+    void putObject(int index, Object *o);
+    int add(const QString &s) { return addObject(s, nullptr); }
+    int addObject(const QString &s, Object *o);
+    void insert(int index, const QString &s) { insertObject(index, s, nullptr); }
+    void insertObject(int index, const QString &s, Object *o);
+    void remove(int index);
+    void clear() { m_items.clear(); }
+    void move(int curIndex, int newIndex);
+    int indexOf(const QString &s) const;
+    int indexOfName(const QString &name) const;
+    int indexOfObject(const Object *o) const;
+    // Binary search of a sorted list: true when found; index is where it is or would go.
+    bool find(const QString &s, int &index) const;
+    void sort();
+
+    QString name(int index) const;
+    QString value(const QString &name) const;
+    // An empty value removes the line.
+    void setValue(const QString &name, const QString &value);
+    QString commaText() const;
+    void setCommaText(const QString &text);
+    QString text() const;
+    void setText(const QString &text);
+    QStringList strings() const;
+    void setStrings(const QStringList &lines);
+
+    bool sorted() const { return m_sorted; }
+    void setSorted(bool sorted);
+    Duplicates duplicates() const { return m_duplicates; }
+    void setDuplicates(Duplicates d) { m_duplicates = d; }
+
+    // 8-bit Windows-1251 text, or UTF-8 after a byte-order mark.
+    void loadFromStream(QIODevice &stream);
+    void saveToStream(QIODevice &stream) const;
+    void loadFromFile(const QString &fileName);
+    void saveToFile(const QString &fileName) const;
+
+    static int compareStrings(const QString &a, const QString &b);
+
+private:
+    struct Item {
+        QString s;
+        Object *o;
+    };
+    void checkIndex(int index) const;
+    std::vector<Item> m_items;
+    bool m_sorted = false;
+    Duplicates m_duplicates = dupIgnore;
+};
+
+} // namespace tarmin
