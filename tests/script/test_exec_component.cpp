@@ -280,6 +280,11 @@ namespace {
 std::unique_ptr<TvpScript> bagScript(const QString &lang, QStringList &out, QStringList &calls)
 {
     auto script = newScript(lang, QString(), out);
+    // This test's own TObject replaces the class library's, so that Free only records the call.
+    if (TvpClassVariable *library = script->FindClass(QStringLiteral("TObject"))) {
+        script->Remove(library);
+        delete library;
+    }
     TvpClassVariable *object = script->AddClass(QStringLiteral("TObject"), QString());
     object->AddMethod(QStringLiteral("procedure Free"),
                       TvpCallMethodNewEvent([&calls](int32_t inst, TvpClassVariable *, const QString &name, TvpMethodHelper *) {
