@@ -1,5 +1,5 @@
 // The configurator: starts the window system and the main window; the program ends when the
-// main window closes.
+// main window closes. A first argument names a design-system export for the command-line mode.
 #include "app/forms/tform1.h"
 #include "common/messages.h"
 #include "common/ui/dialogs.h"
@@ -7,20 +7,27 @@
 #include <QApplication>
 
 #include <exception>
+#include <memory>
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Конфигуратор TARMIN"));
     tarmin::installDesktopMessages();
+    int status = 0;
     try {
-        tarmin::TForm1 form;
-        form.show();
+        auto form = std::make_unique<tarmin::TForm1>();
+        // Further arguments are ignored.
+        const QStringList arguments = QCoreApplication::arguments();
+        if (arguments.size() > 1)
+            form->setProgramArgument(arguments.at(1));
+        form->show();
         QApplication::exec();
+        status = form->exitStatus();
     } catch (const std::exception &e) {
         tarmin::showError(QString::fromUtf8(e.what()));
     } catch (...) {
         tarmin::showError(QString());
     }
-    return 0;
+    return status;
 }

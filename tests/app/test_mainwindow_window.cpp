@@ -143,14 +143,15 @@ TEST(MainWindow, StartUpState)
     EXPECT_EQ(form.Timer2->interval(), 500);
 }
 
-TEST(MainWindow, CommandLineTimerRunsOnce)
+TEST(MainWindow, CommandLineTimerRunsOnceAndDoesNothingWithoutArgument)
 {
+    test::RecordingMessages messages;
     TForm1 form;
-    int runs = 0;
-    form.setCommandLineMode([&] { ++runs; });
     waitMs(800);
-    EXPECT_EQ(runs, 1);
     EXPECT_FALSE(form.Timer2->isActive());
+    EXPECT_TRUE(messages.shown.isEmpty());
+    EXPECT_EQ(form.model().configLength, 0);
+    EXPECT_FALSE(form.programEnded());
 }
 
 TEST(MainWindow, F1OpensHelpAtTheWindowsContext)

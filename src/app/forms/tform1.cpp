@@ -127,8 +127,11 @@ void TForm1::buildWindow()
     connect(actClock, &QAction::triggered, this, &TForm1::Button5Click);
     actLoadConfig->setEnabled(true);
     connect(actLoadConfig, &QAction::triggered, this, &TForm1::ToolButton1Click);
-    for (QAction *a : {actModules, actLogicDownload, actAbout})
+    for (QAction *a : {actModules, actLogicDownload, actAbout, actWriteConfig, actOpenProject, actSaveProject})
         a->setEnabled(true);
+    connect(actWriteConfig, &QAction::triggered, this, &TForm1::ToolButton3Click);
+    connect(actOpenProject, &QAction::triggered, this, &TForm1::ToolButton8Click);
+    connect(actSaveProject, &QAction::triggered, this, &TForm1::ToolButton7Click);
     connect(actModules, &QAction::triggered, this, &TForm1::Button3Click);
     connect(actLogicDownload, &QAction::triggered, this, &TForm1::Button4Click);
     connect(actAbout, &QAction::triggered, this, &TForm1::N3Click);
@@ -449,8 +452,7 @@ void TForm1::Timer1Timer() { session_->pollFrontPanel(); }
 void TForm1::Timer2Timer()
 {
     Timer2->stop();
-    if (commandLineMode_)
-        commandLineMode_();
+    runCommandLineMode();
 }
 
 void TForm1::Button6Click() { session_->resetDevice(); }

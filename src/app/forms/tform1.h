@@ -69,8 +69,14 @@ public:
     // exception that fn lets out is shown as an error message.
     void whenLinkFree(std::function<void()> fn);
 
-    // The command-line mode, run once by Timer2 shortly after start.
-    void setCommandLineMode(std::function<void()> mode) { commandLineMode_ = std::move(mode); }
+    // The program's first command-line argument (the path of a design-system export), set
+    // before the event loop starts; Timer2 then runs the command-line mode on it. While it is
+    // set, the write command asks no question and ends the program after writing.
+    void setProgramArgument(const QString &argument) { programArgument_ = argument; }
+    const QString &programArgument() const { return programArgument_; }
+    // The status the program ends with: non-zero after a write of the command-line mode failed.
+    int exitStatus() const { return exitStatus_; }
+    bool programEnded() const { return programEnded_; }
 
     // Controls, by the names the program's documentation uses.
     QTabWidget *PageControl1;
@@ -143,6 +149,9 @@ public slots:
     void StringGrid1Exit();
     void Button1Click(); // "Сохранить"
     void CellButtonClick();
+    void ToolButton3Click(); // "Записать конфигурацию"
+    void ToolButton7Click(); // "Сохранить..."
+    void ToolButton8Click(); // "Открыть..."
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -157,13 +166,17 @@ private:
     void fillParamGrid();
     void StringGrid1DrawCell();
     void checkGridEdits();
+    void runCommandLineMode();
+    void endProgram(int status);
 
     std::unique_ptr<MainModel> model_;
     std::unique_ptr<TSprintM> link_;
     std::unique_ptr<DeviceSession> session_;
     std::unique_ptr<DeviceCatalogue> catalogue_;
     ProgressBarAdapter progress_;
-    std::function<void()> commandLineMode_;
+    QString programArgument_;
+    int exitStatus_ = 0;
+    bool programEnded_ = false;
     bool closePending_ = false;
     bool treeClickBusy_ = false;
     bool treeClickQueued_ = false;
