@@ -116,9 +116,9 @@ TEST(MainWindow, StartUpState)
     // Only the commands whose handlers exist are offered.
     EXPECT_TRUE(form.actConnection->isEnabled());
     EXPECT_TRUE(form.Button6->isEnabled());
-    EXPECT_TRUE(form.actLoadConfig->isEnabled());
-    for (QAction *a : {form.actOpenProject, form.actSaveProject, form.actImport, form.actWriteConfig})
-        EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+    for (QAction *a : {form.actLoadConfig, form.actOpenProject, form.actSaveProject, form.actWriteConfig})
+        EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
+    EXPECT_FALSE(form.actImport->isEnabled());
     EXPECT_FALSE(form.Button2->isEnabled());
     // A page button follows its command.
     form.actEditConfig->setEnabled(true);
