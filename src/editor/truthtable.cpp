@@ -121,9 +121,16 @@ void TruthTable::prepareActive(int vod, uint32_t set, uint8_t *active) const
 
 void TruthTable::run(const uint8_t *active, QByteArray &out) const
 {
-    std::array<uint8_t, kCellCount> cells;
+    // Every cell is 0 at the start of each block; only the cells a block stored are cleared
+    // again after it.
+    std::array<uint8_t, kCellCount> cells{};
+    uint16_t stored[256];
+    int storedCount = 0;
     for (const Segment &seg : segments_) {
-        cells.fill(0);
+        for (int i = 0; i < storedCount; ++i)
+            cells[stored[i]] = 0;
+        storedCount = 0;
+        bool overflow = false;
         uint8_t acc = 0;
         auto value = [&](int x, uint8_t &into) {
             if (x <= kLastInput)
@@ -159,6 +166,10 @@ void TruthTable::run(const uint8_t *active, QByteArray &out) const
             case 5:
                 if (x >= kFirstFunction && x < kTimerOut) {
                     cells[size_t(x)] = acc;
+                    if (storedCount < 256)
+                        stored[storedCount++] = uint16_t(x);
+                    else
+                        overflow = true;
                 } else if (x >= kFirstOutput && acc) {
                     const int slot = (x - kFirstOutput) / 2;
                     out.append(char(outputOrders_[size_t(seg.record)][size_t(slot)]));
@@ -169,6 +180,10 @@ void TruthTable::run(const uint8_t *active, QByteArray &out) const
             default: break; // the block's END
             }
         }
+        if (overflow) {
+            cells.fill(0);
+            storedCount = 0;
+        }
     }
 }
 
@@ -178,13 +193,7 @@ QString TruthTable::simulate(int vod, uint32_t mask) const
     prepareActive(vod, mask, active);
     QByteArray key;
     run(active, key);
-    QString text;
-    for (qsizetype i = 0; i + 1 < key.size(); i += 2) {
-        if (!text.isEmpty())
-            text += QLatin1String("; ");
-        text += QString::number(uint8_t(key[i])) + (key[i + 1] ? QLatin1String("(T)") : QLatin1String("(P)"));
-    }
-    return text;
+    return keyText(key);
 }
 
 int TruthTable::intern(const QByteArray &key)
@@ -198,9 +207,11 @@ int TruthTable::intern(const QByteArray &key)
     return id;
 }
 
-QString TruthTable::resultText(int id) const
+QString TruthTable::resultText(int id) const { return keyText(keys_[size_t(id)]); }
+
+// "7(P); 3(T)" from the pairs of output order number and T flag.
+QString TruthTable::keyText(const QByteArray &key)
 {
-    const QByteArray &key = keys_[size_t(id)];
     QString text;
     for (qsizetype i = 0; i + 1 < key.size(); i += 2) {
         if (!text.isEmpty())

@@ -71,6 +71,7 @@ private:
     void prepareActive(int vod, uint32_t set, uint8_t *active) const;
     int intern(const QByteArray &key);
     QString resultText(int id) const;
+    static QString keyText(const QByteArray &key);
     void reduce(int vod);
     void finish();
     QString inputsText(uint32_t set) const;

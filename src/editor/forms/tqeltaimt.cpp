@@ -20,6 +20,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <initializer_list>
 
 namespace tarmin {
@@ -67,6 +68,12 @@ void showTable(QTableWidget *w, const TextGrid &g)
             }
             item->setText(g.cell(r + 1, c));
         }
+    }
+    // The widths are the least a column gets: one whose heading or texts need more grows.
+    for (int c = 0; c < g.columnCount(); ++c) {
+        const int need = std::max(w->horizontalHeader()->sectionSizeHint(c), static_cast<const QAbstractItemView *>(w)->sizeHintForColumn(c));
+        if (need > w->columnWidth(c))
+            w->setColumnWidth(c, need);
     }
 }
 
