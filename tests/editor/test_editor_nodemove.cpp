@@ -11,6 +11,7 @@
 #include "import_support.h"
 #include "support/fakes.h"
 
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
@@ -128,8 +129,10 @@ TEST(EditorNodeMove, DialogProposesTheAddressAndStaysOpenOnErrors)
     EXPECT_EQ(messages.texts().last(), QStringLiteral("Не соответствубщий адрес блока"));
     EXPECT_EQ(dialog.result(), 0);
 
+    // Enter in the field is OK.
     dialog.Edit1->setText(QStringLiteral("7"));
-    dialog.Button1Click();
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(dialog.Edit1, &enter);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ((*nodes)[6].name, QStringLiteral("Р-3"));
     EXPECT_EQ(messages.shown.size(), 2);
@@ -144,6 +147,14 @@ TEST(EditorNodeMove, DialogOnAFreeRowCancels)
     dialog.Button1Click();
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
     EXPECT_TRUE(messages.shown.isEmpty());
+
+    // Escape cancels without a move.
+    TNodeID other(*nodes, 3);
+    other.Edit1->setText(QStringLiteral("9"));
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(other.Edit1, &escape);
+    EXPECT_EQ(other.result(), QDialog::Rejected);
+    EXPECT_EQ((*nodes)[2].name, QStringLiteral("Р-3"));
 }
 
 // Answers the CAN address dialog with an address and its OK.
