@@ -116,13 +116,12 @@ TEST(MainWindow, StartUpState)
     // Only the commands whose handlers exist are offered.
     EXPECT_TRUE(form.actConnection->isEnabled());
     EXPECT_TRUE(form.Button6->isEnabled());
-    for (QAction *a : {form.actLoadConfig, form.actOpenProject, form.actSaveProject, form.actWriteConfig})
+    for (QAction *a : {form.actLoadConfig, form.actOpenProject, form.actSaveProject, form.actWriteConfig, form.actImport})
         EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
-    EXPECT_FALSE(form.actImport->isEnabled());
-    EXPECT_FALSE(form.Button2->isEnabled());
-    // A page button follows its command.
-    form.actEditConfig->setEnabled(true);
     EXPECT_TRUE(form.Button2->isEnabled());
+    // A page button follows its command.
+    form.actEditConfig->setEnabled(false);
+    EXPECT_FALSE(form.Button2->isEnabled());
 
     // Menus.
     QStringList menus;

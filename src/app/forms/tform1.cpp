@@ -127,8 +127,11 @@ void TForm1::buildWindow()
     connect(actClock, &QAction::triggered, this, &TForm1::Button5Click);
     actLoadConfig->setEnabled(true);
     connect(actLoadConfig, &QAction::triggered, this, &TForm1::ToolButton1Click);
-    for (QAction *a : {actModules, actLogicDownload, actAbout, actWriteConfig, actOpenProject, actSaveProject})
+    for (QAction *a : {actModules, actLogicDownload, actAbout, actWriteConfig, actOpenProject, actSaveProject, actImport,
+                       actEditConfig})
         a->setEnabled(true);
+    connect(actImport, &QAction::triggered, this, &TForm1::ToolButton2Click);
+    connect(actEditConfig, &QAction::triggered, this, &TForm1::Button2Click);
     connect(actWriteConfig, &QAction::triggered, this, &TForm1::ToolButton3Click);
     connect(actOpenProject, &QAction::triggered, this, &TForm1::ToolButton8Click);
     connect(actSaveProject, &QAction::triggered, this, &TForm1::ToolButton7Click);

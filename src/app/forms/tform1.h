@@ -149,6 +149,8 @@ public slots:
     void StringGrid1Exit();
     void Button1Click(); // "Сохранить"
     void CellButtonClick();
+    void ToolButton2Click(); // "Импорт конфигурации"
+    void Button2Click();     // "Редактирование конфигурации"
     void ToolButton3Click(); // "Записать конфигурацию"
     void ToolButton7Click(); // "Сохранить..."
     void ToolButton8Click(); // "Открыть..."
