@@ -141,18 +141,35 @@ TEST_F(CommandLine, FailedImportKeepsTheProgramOpen)
     EXPECT_TRUE(device.transcript().isEmpty());
 }
 
-TEST_F(CommandLine, RefusedBlockEndsWithFailureStatus)
+TEST_F(CommandLine, RefusedWriteEndsWithFailureStatus)
 {
-    QString error;
-    const auto fault = sim::Fault::parse(QStringLiteral("refuse@=7F2000..20"), &error);
-    ASSERT_TRUE(fault) << error.toStdString();
-    device.addFault(*fault);
-    messages.answers = {MsgResult::Cancel};
-    run(dataPath(QStringLiteral("import/worked_example.xml")));
-    ASSERT_TRUE(form->programEnded());
-    EXPECT_EQ(form->exitStatus(), 1);
-    EXPECT_EQ(messages.texts(), (QStringList{kPrintQuestion, QStringLiteral("Ошибка при записи")}));
-    EXPECT_EQ(count(RequestKind::WriteLogicStart), 0);
+    struct Case {
+        const char *exportFile;
+        const char *fault;
+        RequestKind notReached;
+    };
+    const Case cases[] = {
+        {"import/worked_example.xml", "refuse@=7F2000..20", RequestKind::WriteLogicStart}, // a configuration block
+        {"commands/four_address.xml", "refuse@=0118100204", RequestKind::WriteConfigStart}, // the node settings
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.fault);
+        form = std::make_unique<TForm1>();
+        form->Timer2->stop();
+        device.clearFaults();
+        device.clearTranscript();
+        messages.shown.clear();
+        QString error;
+        const auto fault = sim::Fault::parse(QString::fromLatin1(c.fault), &error);
+        ASSERT_TRUE(fault) << error.toStdString();
+        device.addFault(*fault);
+        messages.answers = {MsgResult::Cancel};
+        run(dataPath(QString::fromLatin1(c.exportFile)));
+        ASSERT_TRUE(form->programEnded());
+        EXPECT_EQ(form->exitStatus(), 1);
+        EXPECT_EQ(messages.texts(), (QStringList{kPrintQuestion, QStringLiteral("Ошибка при записи")}));
+        EXPECT_EQ(count(c.notReached), 0);
+    }
 }
 
 TEST_F(CommandLine, NoDeviceOnTheBridgeOffersTheConnectionDialog)

@@ -66,11 +66,11 @@ class AnswersPlugin : public QGenericPlugin {
     Q_OBJECT
     Q_PLUGIN_METADATA(IID QGenericPluginFactoryInterface_iid FILE "answers.json")
 public:
-    QObject *create(const QString &key, const QString &specification) override
+    QObject *create(const QString &key, const QString &parameter) override
     {
         if (key.compare(QLatin1String("tarminanswers"), Qt::CaseInsensitive) != 0)
             return nullptr;
-        return new Answerer(specification);
+        return new Answerer(parameter);
     }
 };
 
