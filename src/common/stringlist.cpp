@@ -200,12 +200,8 @@ QString StringList::value(const QString &name) const
 
 void StringList::setValue(const QString &name, const QString &value)
 {
+    // An empty value keeps the line (as "name="), so nothing is lost by clearing a value.
     const int i = indexOfName(name);
-    if (value.isEmpty()) {
-        if (i >= 0)
-            remove(i);
-        return;
-    }
     const QString line = name + QLatin1Char('=') + value;
     if (i < 0)
         add(line);

@@ -43,7 +43,6 @@ public:
 
     QString name(int index) const;
     QString value(const QString &name) const;
-    // An empty value removes the line.
     void setValue(const QString &name, const QString &value);
     QString commaText() const;
     void setCommaText(const QString &text);

@@ -32,6 +32,7 @@ TvpSysFunctions::TvpSysFunctions(TvpScript *script) : TvpRTTIModule(script)
     script->Add(QStringLiteral("__ArrayHelper"), new TvpArrayHelper(QStringLiteral("__ArrayHelper"), -1, fvtVariant, QStringLiteral("Variant")));
     script->AddVariable(QStringLiteral("ExceptionClassName"), QStringLiteral("String"), TvpValue(QString()));
     script->AddVariable(QStringLiteral("ExceptionMessage"), QStringLiteral("String"), TvpValue(QString()));
+    vpRegisterSysFunctions(script, this);
     static const struct {
         const char *name;
         int value;

@@ -19,4 +19,7 @@ public:
     QString FCatStr = QStringLiteral("ctString");
 };
 
+// The 68 built-in functions, in their registration order.
+void vpRegisterSysFunctions(TvpScript *script, TvpSysFunctions *module);
+
 } // namespace tarmin::script
