@@ -4,6 +4,7 @@
 namespace tarmin {
 struct ClassInfo;
 class Object;
+class Component;
 }
 
 namespace tarmin::script {

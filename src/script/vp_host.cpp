@@ -334,8 +334,11 @@ TvpClassVariable::TvpClassVariable(const ClassInfo *classRef, const QString &anc
 {
     FClassRef = classRef;
     for (const PropInfo *p : classRef->allProperties()) {
-        if (p->kind == PropKind::Event)
+        if (p->kind == PropKind::Event) {
+            if (p->setEvent)
+                AddEvent(p->name, &TvpCustomEvent::Make);
             continue;
+        }
         TvpPropertyHelper *h = publishedMember(*p);
         h->FClassRef = this;
         FMembers.Add(h);

@@ -486,7 +486,7 @@ void setProp(int32_t instance, TvpClassVariable *classType, const QString &name,
 
 } // namespace
 
-TvpClassesFunctions::TvpClassesFunctions(TvpScript *script) : TvpRTTIModule(script)
+vp_iclassesrtti::TFunctions::TFunctions(TvpScript *script) : TvpRTTIModule(script)
 {
     static const struct {
         const char *name;

@@ -46,11 +46,13 @@ public:
     void clear();
 };
 
+namespace vp_iclassesrtti {
 // The binding module (entry 2 of the module list).
-class TvpClassesFunctions : public TvpRTTIModule {
+class TFunctions : public TvpRTTIModule {
 public:
-    explicit TvpClassesFunctions(TvpScript *script);
-    static TvpRTTIModule *Make(TvpScript *script) { return new TvpClassesFunctions(script); }
+    explicit TFunctions(TvpScript *script);
+    static TvpRTTIModule *Make(TvpScript *script) { return new TFunctions(script); }
 };
+} // namespace vp_iclassesrtti
 
 } // namespace tarmin::script

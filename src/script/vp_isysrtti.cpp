@@ -6,7 +6,7 @@ namespace tarmin::script {
 
 std::vector<TvpRTTIModuleFactory> &RTTIModuleClasses()
 {
-    static std::vector<TvpRTTIModuleFactory> list{&TvpSysFunctions::Make, &TvpClassesFunctions::Make};
+    static std::vector<TvpRTTIModuleFactory> list{&TvpSysFunctions::Make, &vp_iclassesrtti::TFunctions::Make};
     return list;
 }
 

@@ -422,6 +422,31 @@ void TvpScript::AddObject(const QString &name, Object *obj)
     AddObject(name, obj ? obj->className() : QStringLiteral("TObject"), handleOf(obj));
 }
 
+void TvpScript::AddComponent(Component *form)
+{
+    if (!form)
+        return;
+    TvpClassVariable *cls = FindClass(form->className());
+    if (!cls) {
+        QString ancestor;
+        for (const ClassInfo *c = form->classInfo().ancestor; c && ancestor.isEmpty(); c = c->ancestor)
+            for (const char *kind : {"TForm", "TDataModule", "TFrame"})
+                if (c->name == QLatin1String(kind))
+                    ancestor = c->name;
+        if (ancestor.isEmpty())
+            return;
+        cls = AddClass(form->classInfo(), ancestor);
+        if (!cls)
+            return;
+    }
+    for (int i = 0; i < form->componentCount(); ++i) {
+        const Component *c = form->component(i);
+        if (!c->name().isEmpty())
+            cls->AddComponent(c->name(), c->className());
+    }
+    AddObject(form->name(), form);
+}
+
 TvpClassVariable *TvpScript::AddClass(const QString &className, const QString &ancestor)
 {
     bool taken = false;

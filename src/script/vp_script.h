@@ -94,6 +94,10 @@ public:
     TvpClassVariable *AddClass(const ClassInfo &classRef, const QString &ancestor);
     // A host object under its class name; nil gives a variable of type TObject holding 0.
     void AddObject(const QString &name, Object *obj);
+    // A form, data module or frame: its class (when new) with the components it owns as
+    // members, and the object under its name. Other components are ignored.
+    virtual void AddComponent(Component *form);
+    void AddForm(Component *form) { AddComponent(form); }
     virtual void AddVariable(const QString &name, const QString &typ, const TvpValue &value);
     virtual void AddType(const QString &typeName, TvpVarType parentType);
     void AddRTTI();

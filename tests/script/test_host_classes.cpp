@@ -249,3 +249,57 @@ TEST(HostClasses, RegisteringAClassAgainGivesItsEntry)
     script->AddVariable(QStringLiteral("Taken"), QStringLiteral("Integer"), TvpValue(1));
     EXPECT_EQ(script->AddClass(QStringLiteral("Taken"), QString()), nullptr);
 }
+
+namespace {
+
+class TTestForm : public Component {
+public:
+    static const ClassInfo &formInfo()
+    {
+        static const ClassInfo info{QStringLiteral("TForm"), &Component::staticClassInfo(), {}, {}};
+        return info;
+    }
+    static const ClassInfo &staticClassInfo()
+    {
+        static const ClassInfo info{QStringLiteral("TTestForm"), &formInfo(), [] { return new TTestForm; }, {}};
+        return info;
+    }
+    const ClassInfo &classInfo() const override { return staticClassInfo(); }
+};
+
+class TOther : public Component {
+public:
+    static const ClassInfo &staticClassInfo()
+    {
+        static const ClassInfo info{QStringLiteral("TOther"), &Component::staticClassInfo(), {}, {}};
+        return info;
+    }
+    const ClassInfo &classInfo() const override { return staticClassInfo(); }
+};
+
+} // namespace
+
+TEST(HostClasses, FormsPublishTheirComponentsAndEvents)
+{
+    TTestForm form;
+    form.setName(QStringLiteral("Form1"));
+    auto *edit = new TTestObj(&form);
+    edit->setName(QStringLiteral("Edit1"));
+    QStringList out;
+    auto script = newScript(QStringLiteral("PascalScript"),
+                            QStringLiteral("procedure Changed(Sender: TObject; V: Integer); begin Print(V); end;\n"
+                                           "begin Form1.Edit1.Count := 3; Form1.Edit1.OnChange := 'Changed'; Print(Form1.Edit1.Count); end."),
+                            out);
+    script->AddClass(TTestObj::staticClassInfo(), QStringLiteral("TComponent"));
+    script->AddComponent(&form);
+    // A component of an unregistered class that is no form, data module or frame is ignored.
+    TOther plain;
+    plain.setName(QStringLiteral("Plain"));
+    script->AddComponent(&plain);
+    EXPECT_EQ(script->Find(QStringLiteral("Plain")), nullptr);
+    ASSERT_TRUE(script->Compile()) << script->FErrorMsg.toStdString();
+    script->Execute();
+    edit->fire(9);
+    EXPECT_EQ(edit->count, 3);
+    EXPECT_EQ(out.join(QLatin1Char('|')), QStringLiteral("3|9"));
+}
