@@ -258,6 +258,9 @@ void TvpEventHelper::SetValue(const TvpValue &value)
         throw Exception(SEventError);
     TvpCustomEvent *adapter = FEvent(o, static_cast<TvpProcVariable *>(item));
     FProgram->Add(QString(), adapter);
+    // The adapter goes when its routine goes (ClearItems of the routine's owner), so that the
+    // object's event never reaches a freed routine.
+    adapter->FAddedBy = item->FAddedBy;
     p->setEvent(o, adapter->GetMethod());
 }
 
@@ -525,10 +528,9 @@ TvpValue TvpOLEHelper::call(int kind, const TvpValue *putValue)
     try {
         return o->Invoke(Name(), kind, args);
     } catch (const TvpAutomationError &e) {
-        QString text = QStringLiteral("OLE error %1: %2: %3").arg(e.code, 8, 16, QLatin1Char('0')).arg(Name()).arg(
-            e.code == 0x80020006u ? QStringLiteral("Unknown name.") : QStringLiteral("Exception occurred."));
-        text = QStringLiteral("OLE error ") + QString::number(e.code, 16).toUpper().rightJustified(8, QLatin1Char('0'))
-               + text.mid(text.indexOf(QLatin1Char(':')));
+        const QString systemText = e.code == 0x80020006u ? QStringLiteral("Unknown name.") : QStringLiteral("Exception occurred.");
+        QString text = QStringLiteral("OLE error %1: %2: %3")
+                           .arg(QString::number(e.code, 16).toUpper().rightJustified(8, QLatin1Char('0')), Name(), systemText);
         if (!e.source.isEmpty())
             text += QStringLiteral("\r\nSource        ::  ") + e.source;
         if (!e.description.isEmpty())

@@ -187,6 +187,18 @@ TEST(HostContract, ReportEngineCallSequence)
         EXPECT_TRUE(host.main->FErrorPos.startsWith(QLatin1String("1:")));
         EXPECT_EQ(host.main->FErrorMsg, SIdUndeclared + QStringLiteral("'Missing'"));
     }
+    // Bindings come once per script; after ClearRTTI a further AddRTTI makes fresh modules.
+    {
+        ReportFunctions::made = 0;
+        ReportHost again;
+        again.main->AddRTTI();
+        EXPECT_EQ(ReportFunctions::made, 1);
+        again.main->ClearRTTI();
+        EXPECT_EQ(again.main->Find(QStringLiteral("frxReportVersion")), nullptr);
+        again.main->AddRTTI();
+        EXPECT_EQ(ReportFunctions::made, 2);
+        EXPECT_EQ(again.main->Find(QStringLiteral("frxReportVersion"))->GetValue().toInt(), 4);
+    }
     RTTIModuleClasses().pop_back();
     ReportFunctions::made = 0;
     ReportHost without;
@@ -213,6 +225,21 @@ TEST(HostContract, OtherLanguagesAndStopping)
     EXPECT_EQ(host.memo.count, 1);
     EXPECT_GE(lines, 20);
     EXPECT_LT(lines, 30);
+}
+
+TEST(HostContract, EventsAttachedByARunDieWithItsRoutines)
+{
+    ReportHost host;
+    ASSERT_TRUE(host.prepare(QStringLiteral("PascalScript"),
+                             {QStringLiteral("procedure Changed(Sender: TObject; V: Integer); begin Set('v', V); end;"),
+                              QStringLiteral("begin Memo1.OnChange := 'Changed'; end.")}));
+    host.main->Execute();
+    host.memo.fire(6);
+    EXPECT_EQ(host.variables[QStringLiteral("v")].toInt(), 6);
+    // The next run frees the routine; the event it left on the object calls nothing.
+    ASSERT_TRUE(host.prepare(QStringLiteral("PascalScript"), {QStringLiteral("begin end.")}));
+    host.memo.fire(7);
+    EXPECT_EQ(host.variables[QStringLiteral("v")].toInt(), 6);
 }
 
 TEST(HostContract, MessageTextsAreWritable)
