@@ -104,19 +104,27 @@ QString XmlNode::name() const
     return node_.isNull() ? QString() : node_.nodeName();
 }
 
+const QList<QDomNode> &XmlNode::children() const
+{
+    if (!children_) {
+        auto list = std::make_shared<QList<QDomNode>>();
+        for (QDomNode c = node_.firstChild(); !c.isNull(); c = c.nextSibling())
+            list->append(c);
+        children_ = std::move(list);
+    }
+    return *children_;
+}
+
 int XmlNode::childCount() const
 {
-    return node_.isNull() ? 0 : int(node_.childNodes().count());
+    return node_.isNull() ? 0 : int(children().size());
 }
 
 XmlNode XmlNode::child(int index) const
 {
-    if (node_.isNull() || index < 0)
+    if (node_.isNull() || index < 0 || index >= children().size())
         return XmlNode();
-    const QDomNodeList list = node_.childNodes();
-    if (index >= list.count())
-        return XmlNode();
-    return XmlNode(list.at(index));
+    return XmlNode(children().at(index));
 }
 
 bool XmlNode::hasAttribute(const QString &name) const

@@ -5,11 +5,13 @@
 // that is no number, throws XmlConversionError with the conversion's own message.
 #include <QDomDocument>
 #include <QDomNode>
+#include <QList>
 #include <QString>
 
 #include "common/exception.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace tarmin {
 
@@ -59,7 +61,12 @@ public:
     XmlValue attribute(const QString &name) const;
 
 private:
+    const QList<QDomNode> &children() const;
+
     QDomNode node_;
+    // The children, gathered once: QDomNode builds its child list anew on every request, so
+    // walking an element by index would otherwise take quadratic time.
+    mutable std::shared_ptr<const QList<QDomNode>> children_;
 };
 
 class XmlDocument {
