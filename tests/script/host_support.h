@@ -31,6 +31,15 @@ public:
                 [](Object *o, const QVariant &v) { static_cast<TTestObj *>(o)->ratio = v.toDouble(); });
             add("Letter", PropKind::Char, "Char", [](const Object *o) { return QVariant(static_cast<const TTestObj *>(o)->letter); },
                 [](Object *o, const QVariant &v) { static_cast<TTestObj *>(o)->letter = v.toChar(); });
+            add("Partner", PropKind::Class, "TTestObj",
+                [](const Object *o) { return QVariant::fromValue<Object *>(static_cast<const TTestObj *>(o)->partner); },
+                [](Object *o, const QVariant &v) { static_cast<TTestObj *>(o)->partner = dynamic_cast<TTestObj *>(v.value<Object *>()); });
+            add("Big", PropKind::Int64, "Int64", [](const Object *o) { return QVariant(qlonglong(static_cast<const TTestObj *>(o)->big)); },
+                [](Object *o, const QVariant &v) { static_cast<TTestObj *>(o)->big = v.toLongLong(); });
+            add("Code", PropKind::AnsiString, "AnsiString", [](const Object *o) { return QVariant(static_cast<const TTestObj *>(o)->code); },
+                [](Object *o, const QVariant &v) { static_cast<TTestObj *>(o)->code = v.toString(); });
+            add("Styles", PropKind::Set, "TFontStyles", [](const Object *o) { return QVariant(static_cast<const TTestObj *>(o)->styles); },
+                [](Object *o, const QVariant &v) { static_cast<TTestObj *>(o)->styles = v.toInt(); });
             add("Fixed", PropKind::Integer, "Integer", [](const Object *) { return QVariant(77); }, nullptr);
             PropInfo ev;
             ev.name = QStringLiteral("OnChange");
@@ -56,6 +65,10 @@ public:
     double ratio = 0;
     QChar letter = QLatin1Char('x');
     EventHandler onChange;
+    TTestObj *partner = nullptr;
+    qint64 big = 0;
+    QString code;
+    int styles = 0;
 };
 
 } // namespace tarmin::script::test

@@ -182,6 +182,27 @@ TEST(HostClasses, EveryMemberKindFromEveryLanguage)
     }
 }
 
+TEST(HostClasses, ObjectLongIntegerTextAndSetProperties)
+{
+    HostRun r;
+    TTestObj other;
+    other.count = 41;
+    QStringList out;
+    r.script = newScript(QStringLiteral("PascalScript"),
+                         QStringLiteral("begin Obj.Partner := Other; Print(Obj.Partner.Count + 1); Obj.Big := 5000000000; "
+                                        "Print(Obj.Big * 2); Obj.Code := 'Ёж' + IntToStr(VarType(Obj.Code)); Print(Obj.Code); "
+                                        "Obj.Styles := 5; Print(Obj.Styles); Obj.Partner := nil; Print(Obj.Partner = nil); end."),
+                         out);
+    registerTestClass(*r.script, r.log);
+    r.script->AddObject(QStringLiteral("Obj"), &r.obj);
+    r.script->AddObject(QStringLiteral("Other"), &other);
+    ASSERT_TRUE(r.script->Compile()) << r.script->FErrorMsg.toStdString();
+    r.script->Execute();
+    EXPECT_EQ(out.join(QLatin1Char('|')), QStringLiteral("42|10000000000|Ёж256|5|True"));
+    EXPECT_EQ(r.obj.big, 5000000000LL);
+    EXPECT_EQ(r.obj.partner, nullptr);
+}
+
 TEST(HostClasses, ReadOnlyEventAndComponentRules)
 {
     HostRun r;
