@@ -430,7 +430,7 @@ QString general(double v, int precision)
             if (std::strtod(buf, nullptr) == std::fabs(v))
                 break;
         }
-        precision = 15;
+        precision = 17;
     } else {
         d = roundDecimal(toDecimal(std::fabs(v), 17), precision);
     }
@@ -569,14 +569,15 @@ QString formatText(const QString &format, const std::vector<FormatArg> &args)
         case 'm': {
             if (a.kind != FormatArg::Float)
                 formatError(format);
+            // A precision below 2 counts as 2 for the e and g forms.
             if (type == QLatin1Char('e'))
-                text = scientific(a.d, prec < 0 ? 17 : std::max(prec, 1), 3, true);
+                text = scientific(a.d, prec < 0 ? 17 : std::max(prec, 2), 3, true);
             else if (type == QLatin1Char('f'))
                 text = fixed(a.d, prec < 0 ? 2 : prec, false);
             else if (type == QLatin1Char('n'))
                 text = fixed(a.d, prec < 0 ? 2 : prec, true);
             else if (type == QLatin1Char('g'))
-                text = general(a.d, prec < 0 ? -1 : std::max(prec, 1));
+                text = general(a.d, prec < 0 ? -1 : std::max(prec, 2));
             else {
                 const QString amount = fixed(std::fabs(a.d), prec < 0 ? 2 : prec, true);
                 text = a.d < 0 ? QStringLiteral("-") + amount + QLatin1Char('$') : amount + QLatin1Char('$');

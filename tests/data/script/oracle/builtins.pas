@@ -83,4 +83,9 @@ begin
     t := t + 'x';
   Print(Length(t));
   Print(ExtractFilePath('C:\dir\file.txt') + '|' + ExtractFilePath('file.txt') + '|');
+  Print(Format('%g|%g|%g|%g|%g|%g', [0.0001, 0.00001, 123456789012345.0, 1E15, 1234567890123456.0, 0.0]));
+  Print(Format('%.2g|%.1g|%.5g|%e|%.1e', [0.000123456, 99.0, 1.0, 0.0, -2.5]));
+  Print(FormatFloat('0.00E-00', 0.0) + '|' + FormatFloat('0E+0', 99999) + '|' + FormatFloat('##0.0E+0', 12345) + '|' + FormatFloat('x#y', 0));
+  Print(FormatDateTime('dddddd', EncodeDate(2024, 3, 5)) + '|' + FormatDateTime('z zzz s ss', EncodeTime(1, 2, 3, 4)) + '|' + FormatDateTime('mm/dd', EncodeDate(2024, 3, 5)) + '|' + FormatDateTime('hh"h"nn', EncodeTime(9, 7, 0, 0)));
+  Print(FloatToStr(1E15) + '|' + FloatToStr(123456789012345.0) + '|' + FloatToStr(0.00001) + '|' + FloatToStr(0.0001) + '|' + FloatToStr(1/3));
 end.
