@@ -296,7 +296,7 @@ TvpValue callMethod(int32_t instance, TvpClassVariable *classType, const QString
         }
         if (is(name, "WRITE")) {
             const QByteArray bytes = textBytes(strArg(caller, 0), std::max(0, intArg(caller, 1)));
-            return TvpValue(int(d.write(bytes)));
+            return TvpValue(int(std::max<qint64>(0, d.write(bytes))));
         }
         if (is(name, "SEEK")) {
             const qint64 offset = arg(caller, 0).toInt64();
