@@ -6,6 +6,7 @@
 #include "app/forms/datetimeeditor.h"
 #include "app/forms/lamp.h"
 #include "app/forms/tform1.h"
+#include "editor/forms/ttruthtable.h"
 #include "common/ui/dialogs.h"
 #include "common/ui/radiogroup.h"
 #include "link/forms/tform2.h"
@@ -128,6 +129,10 @@ protected:
             }
             return p->result();
         }
+        if (qobject_cast<TTruthTable *>(&d)) {
+            ++truthTables;
+            return QDialog::Accepted;
+        }
         if (auto *c = qobject_cast<TDateTimeEditor *>(&d)) {
             clockLinks.push_back(c->link);
             return QDialog::Accepted;
@@ -155,6 +160,7 @@ protected:
     int passwordDialogs = 0;
     QStringList shownPorts;
     std::vector<TSprintM *> clockLinks; // the link each clock dialog was given
+    int truthTables = 0;
 
 private:
     std::unique_ptr<PtyServer> server_;
@@ -544,4 +550,13 @@ TEST_F(MainWindowLink, ClockDialogOnlyWhileConnected)
     form->actClock->trigger(); // the menu item does what the button does
     ASSERT_EQ(clockLinks.size(), 1u);
     EXPECT_EQ(clockLinks[0], &form->link());
+}
+
+TEST_F(MainWindowLink, TruthTableIsThereButHidden)
+{
+    EXPECT_FALSE(form->actTruthTable->isEnabled());
+    form->actTruthTable->trigger(); // a disabled command does nothing
+    EXPECT_EQ(truthTables, 0);
+    form->ToolButton21Click();
+    EXPECT_EQ(truthTables, 1);
 }

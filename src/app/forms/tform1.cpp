@@ -8,6 +8,7 @@
 #include "app/forms/configtreeview.h"
 #include "app/forms/datetimeeditor.h"
 #include "app/forms/lamp.h"
+#include "editor/forms/ttruthtable.h"
 #include "app/forms/logpages.h"
 #include "common/messages.h"
 #include "common/ui/dialogs.h"
@@ -125,6 +126,8 @@ void TForm1::buildWindow()
     connect(actConnection, &QAction::triggered, this, &TForm1::ToolButton5Click);
     actClock->setEnabled(true);
     connect(actClock, &QAction::triggered, this, &TForm1::Button5Click);
+    // The truth table's command is there but, like its button, stays hidden and disabled.
+    connect(actTruthTable, &QAction::triggered, this, &TForm1::ToolButton21Click);
     actLoadConfig->setEnabled(true);
     connect(actLoadConfig, &QAction::triggered, this, &TForm1::ToolButton1Click);
     for (QAction *a : {actModules, actLogicDownload, actAbout, actWriteConfig, actOpenProject, actSaveProject, actImport,
@@ -449,6 +452,8 @@ void TForm1::Button5Click()
     dialog.link = link_.get();
     execDialog(dialog);
 }
+
+void TForm1::ToolButton21Click() { showTruthTable(model_->listing, model_->nodes, this); }
 
 void TForm1::Timer1Timer() { session_->pollFrontPanel(); }
 
