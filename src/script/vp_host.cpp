@@ -163,9 +163,18 @@ QVariant vpToProp(const PropInfo &prop, const TvpValue &value)
         }
         return isTrue ? 1 : 0;
     }
+    case PropKind::Set:
+        if (value.isArray()) {
+            // A set written as [a, b]: the sum of its members' values.
+            int bits = 0;
+            if (value.dimCount() == 1)
+                for (int i = value.lowBound(1); i <= value.highBound(1); ++i)
+                    bits |= value.element(&i, 1).toInt();
+            return bits;
+        }
+        [[fallthrough]];
     case PropKind::Integer:
     case PropKind::Enum:
-    case PropKind::Set:
         if (value.type() == varInt64 || value.type() == varUInt64)
             return int(int32_t(uint32_t(uint64_t(value.rawInt()))));
         return value.toInt();

@@ -1,12 +1,15 @@
 #include "script/vp_isysrtti.h"
 
 #include "script/vp_iclassesrtti.h"
+#include "script/vp_igraphicsrtti.h"
+#include "script/vp_iinirtti.h"
 
 namespace tarmin::script {
 
 std::vector<TvpRTTIModuleFactory> &RTTIModuleClasses()
 {
-    static std::vector<TvpRTTIModuleFactory> list{&TvpSysFunctions::Make, &vp_iclassesrtti::TFunctions::Make};
+    static std::vector<TvpRTTIModuleFactory> list{&TvpSysFunctions::Make, &vp_iinirtti::TFunctions::Make,
+                                                  &vp_iclassesrtti::TFunctions::Make, &vp_igraphicsrtti::TFunctions::Make};
     return list;
 }
 

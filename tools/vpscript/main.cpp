@@ -1,9 +1,10 @@
 // vpscript: developer tool around the script interpreter. `vpscript COMMAND ARGS...`; the
 // commands are the cmd_*.cpp files of this folder.
 #include "common/exception.h"
+#include "script/forms/vp_iformsrtti.h"
 #include "script/vp_grammar.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QStringList>
 #include <cstdio>
 #include <cstring>
@@ -40,8 +41,13 @@ int usage()
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    // Scripts may open windows; without a display they are drawn off screen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
+        && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     tarmin::script::vpRegisterBuiltinLanguages();
+    tarmin::script::vpRegisterFormsBindings();
     QStringList args = app.arguments();
     args.removeFirst();
     if (args.isEmpty())

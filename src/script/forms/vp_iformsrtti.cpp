@@ -1,0 +1,1629 @@
+#include "script/forms/vp_iformsrtti.h"
+
+#include "common/exception.h"
+#include "common/messages.h"
+#include "common/ui/dialogs.h"
+#include "script/forms/vp_idialogsrtti.h"
+#include "script/vp_host.h"
+#include "script/vp_ievents.h"
+#include "script/vp_iclassesrtti.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDialog>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+
+namespace tarmin::script {
+
+namespace {
+
+// Events being handled just now: a widget is deleted later while one runs, since the
+// handler may free the control whose event it serves.
+int g_eventDepth = 0;
+
+void requireWidgets()
+{
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+        throw Exception(QStringLiteral("Windows cannot be created: the program runs without a window system"),
+                        QStringLiteral("EInvalidOperation"));
+}
+
+int shiftState(Qt::KeyboardModifiers m, Qt::MouseButtons b = Qt::NoButton, bool dbl = false)
+{
+    return (m & Qt::ShiftModifier ? ssShift : 0) | (m & Qt::AltModifier ? ssAlt : 0) | (m & Qt::ControlModifier ? ssCtrl : 0)
+           | (b & Qt::LeftButton ? ssLeft : 0) | (b & Qt::RightButton ? ssRight : 0) | (b & Qt::MiddleButton ? ssMiddle : 0)
+           | (dbl ? ssDouble : 0);
+}
+
+int mouseButton(Qt::MouseButton b) { return b == Qt::RightButton ? 1 : b == Qt::MiddleButton ? 2 : 0; }
+
+QVariant senderArg(Object *o) { return QVariant::fromValue<Object *>(o); }
+
+} // namespace
+
+int vpVirtualKey(int key, Qt::KeyboardModifiers modifiers)
+{
+    if (modifiers & Qt::KeypadModifier) {
+        if (key >= Qt::Key_0 && key <= Qt::Key_9)
+            return 96 + key - Qt::Key_0;
+        switch (key) {
+        case Qt::Key_Asterisk: return 106;
+        case Qt::Key_Plus: return 107;
+        case Qt::Key_Minus: return 109;
+        case Qt::Key_Period:
+        case Qt::Key_Comma: return 110;
+        case Qt::Key_Slash: return 111;
+        default: break;
+        }
+    }
+    if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9))
+        return key;
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F12)
+        return 112 + key - Qt::Key_F1;
+    static const struct {
+        int qt, vk;
+    } keys[] = {
+        {Qt::Key_Backspace, 8}, {Qt::Key_Tab, 9},       {Qt::Key_Backtab, 9},    {Qt::Key_Return, 13},    {Qt::Key_Enter, 13},
+        {Qt::Key_Shift, 16},    {Qt::Key_Control, 17},  {Qt::Key_Alt, 18},      {Qt::Key_Pause, 19},     {Qt::Key_CapsLock, 20},
+        {Qt::Key_Escape, 27},   {Qt::Key_Space, 32},    {Qt::Key_PageUp, 33},    {Qt::Key_PageDown, 34},  {Qt::Key_End, 35},
+        {Qt::Key_Home, 36},     {Qt::Key_Left, 37},     {Qt::Key_Up, 38},        {Qt::Key_Right, 39},     {Qt::Key_Down, 40},
+        {Qt::Key_Insert, 45},   {Qt::Key_Delete, 46},   {Qt::Key_Help, 47},      {Qt::Key_Meta, 91},      {Qt::Key_Menu, 93},
+        {Qt::Key_NumLock, 144}, {Qt::Key_ScrollLock, 145}, {Qt::Key_Cancel, 3},
+    };
+    for (const auto &k : keys)
+        if (k.qt == key)
+            return k.vk;
+    return 0;
+}
+
+// ---- events of widgets ----
+
+class TvpControlEvents : public QObject {
+public:
+    explicit TvpControlEvents(TvpControl *control) : FControl(control) {}
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    TvpControl *FControl;
+    bool FResending = false;
+};
+
+bool TvpControlEvents::eventFilter(QObject *watched, QEvent *event)
+{
+    TvpControl *c = FControl;
+    if (!c)
+        return false;
+    auto *w = qobject_cast<QWidget *>(watched);
+    auto local = [&](const QPointF &p) { return w ? w->mapTo(c->widget(), p.toPoint()) : p.toPoint(); };
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseButtonRelease: {
+        auto *e = static_cast<QMouseEvent *>(event);
+        const bool dbl = event->type() == QEvent::MouseButtonDblClick;
+        const QPoint p = local(e->position());
+        const bool up = event->type() == QEvent::MouseButtonRelease;
+        std::vector<QVariant> args{senderArg(c), mouseButton(e->button()), shiftState(e->modifiers(), e->buttons(), dbl), p.x(), p.y()};
+        c->fire(up ? "OnMouseUp" : "OnMouseDown", args);
+        if (dbl)
+            c->fire("OnDblClick");
+        // Buttons report clicks through their own signal, keyboard clicks included.
+        if (up && e->button() == Qt::LeftButton && !qobject_cast<QAbstractButton *>(c->widget()) && c->widget()->rect().contains(p))
+            c->fire("OnClick");
+        break;
+    }
+    case QEvent::MouseMove: {
+        auto *e = static_cast<QMouseEvent *>(event);
+        const QPoint p = local(e->position());
+        std::vector<QVariant> args{senderArg(c), shiftState(e->modifiers(), e->buttons()), p.x(), p.y()};
+        c->fire("OnMouseMove", args);
+        break;
+    }
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: {
+        if (FResending)
+            break;
+        auto *e = static_cast<QKeyEvent *>(event);
+        const bool down = event->type() == QEvent::KeyPress;
+        // With KeyPreview the form sees the keys of its controls first.
+        std::vector<TvpControl *> targets;
+        for (TvpControl *p = c->parentControl(); p; p = p->parentControl())
+            if (auto *f = dynamic_cast<TvpForm *>(p); f && f->FKeyPreview) {
+                targets.push_back(f);
+                break;
+            }
+        targets.push_back(c);
+        const int vk = vpVirtualKey(e->key(), e->modifiers());
+        for (TvpControl *t : targets) {
+            std::vector<QVariant> args{senderArg(t), vk, shiftState(e->modifiers())};
+            if (t->fire(down ? "OnKeyDown" : "OnKeyUp", args) && args[1].toInt() == 0)
+                return true; // the handler took the key
+        }
+        const QString text = e->text();
+        if (!down || text.isEmpty())
+            break;
+        for (TvpControl *t : targets) {
+            std::vector<QVariant> args{senderArg(t), QVariant(text.at(0))};
+            if (!t->fire("OnKeyPress", args))
+                continue;
+            const QChar key = args[1].toChar();
+            if (key.isNull())
+                return true;
+            if (key != text.at(0)) {
+                // Another character than typed: the control receives that one instead.
+                QKeyEvent replaced(QEvent::KeyPress, 0, e->modifiers(), QString(key));
+                FResending = true;
+                QCoreApplication::sendEvent(watched, &replaced);
+                FResending = false;
+                return true;
+            }
+        }
+        break;
+    }
+    case QEvent::FocusIn: c->fire("OnEnter"); break;
+    case QEvent::FocusOut: c->fire("OnExit"); break;
+    case QEvent::Resize:
+        if (watched == c->widget())
+            c->fire("OnResize");
+        break;
+    case QEvent::Show:
+        if (watched == c->widget())
+            c->fire("OnShow");
+        break;
+    case QEvent::Hide:
+        if (watched == c->widget())
+            c->fire("OnHide");
+        break;
+    case QEvent::WindowActivate: c->fire("OnActivate"); break;
+    case QEvent::WindowDeactivate: c->fire("OnDeactivate"); break;
+    default: break;
+    }
+    return false;
+}
+
+// ---- control ----
+
+TvpControl::TvpControl() { requireWidgets(); }
+
+TvpControl::~TvpControl()
+{
+    if (FEventFilter)
+        FEventFilter->FControl = nullptr;
+    if (FWidget) {
+        FWidget->hide();
+        if (g_eventDepth > 0)
+            FWidget->deleteLater();
+        else
+            delete FWidget;
+    }
+}
+
+QWidget *TvpControl::widget() const
+{
+    if (!FWidget)
+        throw Exception(QStringLiteral("The window of %1 was destroyed").arg(className()), QStringLiteral("EInvalidOperation"));
+    return FWidget;
+}
+
+void TvpControl::init(QWidget *widget, int width, int height, int32_t color)
+{
+    FWidget = widget;
+    FFont = std::make_unique<TvpFont>();
+    FFont->FOnChange = [this] { fontChanged(); };
+    FEventFilter = new TvpControlEvents(this);
+    FEventFilter->setParent(widget);
+    widget->installEventFilter(FEventFilter);
+    if (auto *area = qobject_cast<QAbstractScrollArea *>(widget))
+        area->viewport()->installEventFilter(FEventFilter);
+    widget->resize(width, height);
+    setColor(color);
+    fontChanged();
+}
+
+TvpControl *TvpControl::parentControl() const { return objectAs<TvpControl>(FParent); }
+
+void TvpControl::setParentControl(TvpControl *parent)
+{
+    for (TvpControl *p = parent; p; p = p->parentControl())
+        if (p == this)
+            throw Exception(QStringLiteral("A control cannot have itself as parent"), QStringLiteral("EInvalidOperation"));
+    QWidget *w = widget();
+    const QRect geometry = w->geometry();
+    const bool window = dynamic_cast<TvpForm *>(this) != nullptr;
+    if (parent)
+        w->setParent(parent->clientWidget(), window ? Qt::Widget : w->windowFlags() & ~Qt::WindowType_Mask);
+    else
+        w->setParent(nullptr, window ? Qt::Dialog : w->windowFlags());
+    w->setGeometry(geometry);
+    FParent = handleOf(parent);
+    if (parent || window)
+        w->setVisible(FVisible && (parent || window));
+    if (parent)
+        if (auto *area = qobject_cast<QScrollArea *>(parent->widget()))
+            area->widget()->adjustSize();
+}
+
+void TvpControl::setBounds(int left, int top, int width, int height)
+{
+    QWidget *w = widget();
+    if (width != w->width() || height != w->height()) {
+        std::vector<QVariant> args{senderArg(this), width, height, true};
+        if (hasEvent("OnCanResize")) {
+            fire("OnCanResize", args, true);
+            if (!args[3].toBool())
+                return;
+            width = args[1].toInt();
+            height = args[2].toInt();
+        }
+    }
+    w->setGeometry(left, top, std::max(0, width), std::max(0, height));
+    if (TvpControl *p = parentControl())
+        if (auto *area = qobject_cast<QScrollArea *>(p->widget()))
+            area->widget()->adjustSize();
+}
+
+void TvpControl::setVisible(bool visible)
+{
+    FVisible = visible;
+    QWidget *w = widget();
+    if (w->isWindow() || parentControl() || w->parentWidget())
+        w->setVisible(visible);
+}
+
+void TvpControl::setColor(int32_t color)
+{
+    FColor = color;
+    QWidget *w = widget();
+    QPalette pal = w->palette();
+    const QColor c = vpColorToQColor(color, QGuiApplication::palette().color(backgroundRole()));
+    pal.setColor(backgroundRole(), c);
+    w->setPalette(pal);
+    if (backgroundRole() == QPalette::Window)
+        w->setAutoFillBackground(color != clBtnFace && color != clDefault);
+}
+
+void TvpControl::fontChanged()
+{
+    if (!FWidget || !FFont)
+        return;
+    FWidget->setFont(FFont->font());
+    QPalette pal = FWidget->palette();
+    pal.setColor(textRole(), vpColorToQColor(FFont->FColor, QGuiApplication::palette().color(textRole())));
+    FWidget->setPalette(pal);
+}
+
+void TvpControl::setCursor(int cursor)
+{
+    static const std::map<int, Qt::CursorShape> shapes{
+        {-1, Qt::BlankCursor},    {-2, Qt::ArrowCursor},  {-3, Qt::CrossCursor},     {-4, Qt::IBeamCursor},   {-6, Qt::SizeBDiagCursor},
+        {-7, Qt::SizeVerCursor},  {-8, Qt::SizeFDiagCursor}, {-9, Qt::SizeHorCursor}, {-10, Qt::UpArrowCursor}, {-11, Qt::WaitCursor},
+        {-12, Qt::DragCopyCursor}, {-13, Qt::ForbiddenCursor}, {-14, Qt::SplitHCursor}, {-15, Qt::SplitVCursor},
+        {-16, Qt::DragMoveCursor}, {-17, Qt::WaitCursor}, {-18, Qt::ForbiddenCursor}, {-19, Qt::BusyCursor},
+        {-20, Qt::WhatsThisCursor}, {-21, Qt::PointingHandCursor}, {-22, Qt::SizeAllCursor},
+    };
+    FCursor = cursor;
+    const auto it = shapes.find(cursor);
+    if (it == shapes.end())
+        widget()->unsetCursor();
+    else
+        widget()->setCursor(it->second);
+}
+
+bool TvpControl::hasEvent(const char *event) const
+{
+    const auto it = FEvents.find(QLatin1String(event));
+    return it != FEvents.end() && it->second;
+}
+
+bool TvpControl::fire(const char *event, std::vector<QVariant> &args, bool propagate)
+{
+    const auto it = FEvents.find(QLatin1String(event));
+    if (it == FEvents.end() || !it->second)
+        return false;
+    const EventHandler handler = it->second; // the handler may assign the event anew
+    ++g_eventDepth;
+    struct Depth {
+        ~Depth() { --g_eventDepth; }
+    } depth;
+    if (propagate) {
+        handler(args);
+        return true;
+    }
+    try {
+        handler(args);
+    } catch (const Exception &e) {
+        // Like any failed event of the program: the message is shown and the windows go on.
+        showMessage(QCoreApplication::applicationName(), MsgIcon::Error, e.message());
+    } catch (const std::exception &e) {
+        showMessage(QCoreApplication::applicationName(), MsgIcon::Error, QString::fromLocal8Bit(e.what()));
+    }
+    return true;
+}
+
+bool TvpControl::fire(const char *event)
+{
+    std::vector<QVariant> args{senderArg(this)};
+    return fire(event, args);
+}
+
+// ---- the control classes ----
+
+namespace {
+
+template <class T>
+PropInfo prop(const char *name, PropKind kind, const char *type, std::function<QVariant(T *)> get, std::function<void(T *, const QVariant &)> set)
+{
+    PropInfo p;
+    p.name = QLatin1String(name);
+    p.kind = kind;
+    p.typeName = QLatin1String(type);
+    p.get = [get](const Object *o) { return get(static_cast<T *>(const_cast<Object *>(o))); };
+    if (set)
+        p.set = [set](Object *o, const QVariant &v) { set(static_cast<T *>(o), v); };
+    return p;
+}
+
+PropInfo event(const char *name, const char *type)
+{
+    PropInfo p;
+    p.name = QLatin1String(name);
+    p.kind = PropKind::Event;
+    p.typeName = QLatin1String(type);
+    const QString key = p.name;
+    p.setEvent = [key](Object *o, EventHandler h) {
+        auto *c = static_cast<TvpControl *>(o);
+        c->FEvents[key] = std::move(h);
+        if (key == QLatin1String("OnMouseMove"))
+            c->widget()->setMouseTracking(true);
+    };
+    p.hasEvent = [key](const Object *o) { return static_cast<const TvpControl *>(o)->hasEvent(key.toLatin1().constData()); };
+    return p;
+}
+
+QVariant objectVariant(const Object *o) { return QVariant::fromValue<Object *>(const_cast<Object *>(o)); }
+
+} // namespace
+
+const ClassInfo &TvpControl::staticClassInfo()
+{
+    static const ClassInfo info = [] {
+        ClassInfo c{QStringLiteral("TControl"), &Component::staticClassInfo(), {}, {}};
+        auto geom = [](const char *name, int which) {
+            return prop<TvpControl>(
+                name, PropKind::Integer, "Integer",
+                [which](TvpControl *c) {
+                    const QRect r = c->widget()->geometry();
+                    return QVariant(which == 0 ? r.x() : which == 1 ? r.y() : which == 2 ? r.width() : r.height());
+                },
+                [which](TvpControl *c, const QVariant &v) {
+                    QRect r = c->widget()->geometry();
+                    const int n = v.toInt();
+                    c->setBounds(which == 0 ? n : r.x(), which == 1 ? n : r.y(), which == 2 ? n : r.width(), which == 3 ? n : r.height());
+                });
+        };
+        c.properties = {
+            geom("Left", 0),
+            geom("Top", 1),
+            geom("Width", 2),
+            geom("Height", 3),
+            prop<TvpControl>("Visible", PropKind::Bool, "Boolean", [](TvpControl *c) { return QVariant(int(c->visible())); },
+                             [](TvpControl *c, const QVariant &v) { c->setVisible(v.toInt() != 0); }),
+            prop<TvpControl>("Enabled", PropKind::Bool, "Boolean", [](TvpControl *c) { return QVariant(int(c->widget()->isEnabled())); },
+                             [](TvpControl *c, const QVariant &v) { c->widget()->setEnabled(v.toInt() != 0); }),
+            prop<TvpControl>("Hint", PropKind::String, "String", [](TvpControl *c) { return QVariant(c->widget()->toolTip()); },
+                             [](TvpControl *c, const QVariant &v) { c->widget()->setToolTip(v.toString()); }),
+            prop<TvpControl>("Cursor", PropKind::Integer, "TCursor", [](TvpControl *c) { return QVariant(c->cursor()); },
+                             [](TvpControl *c, const QVariant &v) { c->setCursor(v.toInt()); }),
+            prop<TvpControl>("Color", PropKind::Integer, "TColor", [](TvpControl *c) { return QVariant(c->color()); },
+                             [](TvpControl *c, const QVariant &v) { c->setColor(v.toInt()); }),
+            prop<TvpControl>("Font", PropKind::Class, "TFont", [](TvpControl *c) { return objectVariant(c->font()); },
+                             [](TvpControl *c, const QVariant &v) {
+                                 if (auto *f = dynamic_cast<TvpFont *>(v.value<Object *>()))
+                                     c->font()->assign(f);
+                             }),
+            prop<TvpControl>("Caption", PropKind::String, "String", [](TvpControl *c) { return QVariant(c->text()); },
+                             [](TvpControl *c, const QVariant &v) { c->setText(v.toString()); }),
+            prop<TvpControl>("Text", PropKind::String, "String", [](TvpControl *c) { return QVariant(c->text()); },
+                             [](TvpControl *c, const QVariant &v) { c->setText(v.toString()); }),
+            event("OnCanResize", "TCanResizeEvent"),
+            event("OnClick", "TNotifyEvent"),
+            event("OnDblClick", "TNotifyEvent"),
+            event("OnMouseDown", "TMouseEvent"),
+            event("OnMouseMove", "TMouseMoveEvent"),
+            event("OnMouseUp", "TMouseEvent"),
+            event("OnResize", "TNotifyEvent"),
+        };
+        return c;
+    }();
+    return info;
+}
+const ClassInfo &TvpControl::classInfo() const { return staticClassInfo(); }
+
+const ClassInfo &TvpWinControl::staticClassInfo()
+{
+    static const ClassInfo info{QStringLiteral("TWinControl"),
+                                &TvpControl::staticClassInfo(),
+                                {},
+                                {event("OnEnter", "TNotifyEvent"), event("OnExit", "TNotifyEvent"), event("OnKeyDown", "TKeyEvent"),
+                                 event("OnKeyPress", "TKeyPressEvent"), event("OnKeyUp", "TKeyEvent")}};
+    return info;
+}
+const ClassInfo &TvpWinControl::classInfo() const { return staticClassInfo(); }
+
+namespace {
+
+const ClassInfo &abstractClass(const char *name, const ClassInfo &ancestor, std::vector<PropInfo> props = {})
+{
+    // Kept for the program's life: the descriptions are built once and read by every script.
+    static std::map<QString, std::unique_ptr<ClassInfo>> classes;
+    auto &slot = classes[QLatin1String(name)];
+    if (!slot)
+        slot = std::make_unique<ClassInfo>(ClassInfo{QLatin1String(name), &ancestor, {}, std::move(props)});
+    return *slot;
+}
+
+void clicked(TvpControlEvents *ev)
+{
+    if (ev->FControl)
+        ev->FControl->fire("OnClick");
+}
+
+void changed(TvpControlEvents *ev)
+{
+    if (ev->FControl)
+        ev->FControl->fire("OnChange");
+}
+
+const ClassInfo &customControlInfo() { return abstractClass("TCustomControl", TvpWinControl::staticClassInfo()); }
+const ClassInfo &graphicControlInfo() { return abstractClass("TGraphicControl", TvpControl::staticClassInfo()); }
+const ClassInfo &scrollingInfo() { return abstractClass("TScrollingWinControl", TvpWinControl::staticClassInfo()); }
+
+// A control class with its own widget.
+#define CONTROL_CLASS(Cls, Name, AncestorInfo, ...)                                                               \
+    const ClassInfo &Cls::staticClassInfo()                                                                       \
+    {                                                                                                             \
+        static const ClassInfo info{QStringLiteral(Name), &AncestorInfo, [] { return new Cls; }, {__VA_ARGS__}}; \
+        return info;                                                                                              \
+    }                                                                                                             \
+    const ClassInfo &Cls::classInfo() const { return staticClassInfo(); }
+
+class TvpGroupBox : public TvpWinControl {
+public:
+    TvpGroupBox() { init(new QGroupBox, 185, 105, clBtnFace); }
+    const ClassInfo &classInfo() const override;
+    static const ClassInfo &staticClassInfo();
+    QString text() const override { return static_cast<QGroupBox *>(widget())->title(); }
+    void setText(const QString &t) override { static_cast<QGroupBox *>(widget())->setTitle(t); }
+};
+CONTROL_CLASS(TvpGroupBox, "TGroupBox", TvpWinControl::staticClassInfo())
+
+class TvpLabel : public TvpControl {
+public:
+    TvpLabel()
+    {
+        auto *l = new QLabel;
+        init(l, 65, 13, clBtnFace);
+        l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    }
+    const ClassInfo &classInfo() const override;
+    static const ClassInfo &staticClassInfo();
+    QLabel *label() const { return static_cast<QLabel *>(widget()); }
+    QString text() const override { return label()->text(); }
+    void setText(const QString &t) override
+    {
+        label()->setText(t);
+        fit();
+    }
+    void fit()
+    {
+        if (FAutoSize && !label()->wordWrap())
+            label()->resize(label()->sizeHint());
+    }
+    void align()
+    {
+        static const Qt::Alignment h[] = {Qt::AlignLeft, Qt::AlignRight, Qt::AlignHCenter};
+        static const Qt::Alignment v[] = {Qt::AlignTop, Qt::AlignVCenter, Qt::AlignBottom};
+        label()->setAlignment(h[std::clamp(FAlignment, 0, 2)] | v[std::clamp(FLayout, 0, 2)]);
+    }
+    void fontChanged() override
+    {
+        TvpControl::fontChanged();
+        if (FWidget)
+            fit();
+    }
+    int FAlignment = 0;
+    int FLayout = 0;
+    bool FAutoSize = true;
+};
+CONTROL_CLASS(TvpLabel, "TLabel", graphicControlInfo(),
+              prop<TvpLabel>("Alignment", PropKind::Integer, "TAlignment", [](TvpLabel *l) { return QVariant(l->FAlignment); },
+                             [](TvpLabel *l, const QVariant &v) { l->FAlignment = v.toInt(); l->align(); }),
+              prop<TvpLabel>("Layout", PropKind::Enum, "TTextLayout", [](TvpLabel *l) { return QVariant(l->FLayout); },
+                             [](TvpLabel *l, const QVariant &v) { l->FLayout = v.toInt(); l->align(); }),
+              prop<TvpLabel>("AutoSize", PropKind::Bool, "Boolean", [](TvpLabel *l) { return QVariant(int(l->FAutoSize)); },
+                             [](TvpLabel *l, const QVariant &v) { l->FAutoSize = v.toInt() != 0; l->fit(); }),
+              prop<TvpLabel>("WordWrap", PropKind::Bool, "Boolean", [](TvpLabel *l) { return QVariant(int(l->label()->wordWrap())); },
+                             [](TvpLabel *l, const QVariant &v) { l->label()->setWordWrap(v.toInt() != 0); }),
+              prop<TvpLabel>("Transparent", PropKind::Bool, "Boolean", [](TvpLabel *l) { return QVariant(int(!l->label()->autoFillBackground())); },
+                             [](TvpLabel *l, const QVariant &v) { l->label()->setAutoFillBackground(v.toInt() == 0); }))
+
+class TvpEdit : public TvpWinControl {
+public:
+    TvpEdit() { init(new QLineEdit, 121, 21, clWindow); }
+    const ClassInfo &classInfo() const override;
+    static const ClassInfo &staticClassInfo();
+    QLineEdit *edit() const { return static_cast<QLineEdit *>(widget()); }
+    QString text() const override { return edit()->text(); }
+    void setText(const QString &t) override { edit()->setText(cased(t)); }
+    QString cased(const QString &t) const { return FCharCase == 1 ? t.toUpper() : FCharCase == 2 ? t.toLower() : t; }
+    QPalette::ColorRole backgroundRole() const override { return QPalette::Base; }
+    QPalette::ColorRole textRole() const override { return QPalette::Text; }
+    int FCharCase = 0;
+    QChar FPasswordChar;
+};
+CONTROL_CLASS(TvpEdit, "TEdit", TvpWinControl::staticClassInfo(),
+              prop<TvpEdit>("ReadOnly", PropKind::Bool, "Boolean", [](TvpEdit *e) { return QVariant(int(e->edit()->isReadOnly())); },
+                            [](TvpEdit *e, const QVariant &v) { e->edit()->setReadOnly(v.toInt() != 0); }),
+              prop<TvpEdit>("MaxLength", PropKind::Integer, "Integer",
+                            [](TvpEdit *e) { return QVariant(e->edit()->maxLength() == 32767 ? 0 : e->edit()->maxLength()); },
+                            [](TvpEdit *e, const QVariant &v) { e->edit()->setMaxLength(v.toInt() > 0 ? v.toInt() : 32767); }),
+              prop<TvpEdit>("PasswordChar", PropKind::Char, "Char", [](TvpEdit *e) { return QVariant(e->FPasswordChar); },
+                            [](TvpEdit *e, const QVariant &v) {
+                                e->FPasswordChar = v.toChar();
+                                e->edit()->setEchoMode(e->FPasswordChar.isNull() ? QLineEdit::Normal : QLineEdit::Password);
+                            }),
+              prop<TvpEdit>("CharCase", PropKind::Enum, "TEditCharCase", [](TvpEdit *e) { return QVariant(e->FCharCase); },
+                            [](TvpEdit *e, const QVariant &v) {
+                                e->FCharCase = std::clamp(v.toInt(), 0, 2);
+                                e->edit()->setText(e->cased(e->edit()->text()));
+                            }))
+
+// Keeps a control's list and its widget's texts alike: the side that changed since the last
+// match wins, the script's side when both did.
+struct LinesSync {
+    QStringList FLast;
+    template <class Get, class Put>
+    void sync(StringList &list, Get widgetLines, Put putWidget)
+    {
+        const QStringList mine = list.strings();
+        if (mine != FLast) {
+            putWidget(mine);
+            FLast = mine;
+            return;
+        }
+        const QStringList theirs = widgetLines();
+        if (theirs != FLast) {
+            list.setStrings(theirs);
+            FLast = theirs;
+        }
+    }
+};
+
+class TvpMemo : public TvpWinControl {
+public:
+    TvpMemo()
+    {
+        init(new QPlainTextEdit, 185, 89, clWindow);
+        FLines.FPull = [this] { sync(); };
+    }
+    const ClassInfo &classInfo() const override;
+    static const ClassInfo &staticClassInfo();
+    QPlainTextEdit *memo() const { return static_cast<QPlainTextEdit *>(widget()); }
+    void sync()
+    {
+        FSync.sync(
+            FLines,
+            [this] {
+                const QString t = memo()->toPlainText();
+                return t.isEmpty() ? QStringList() : t.split(QLatin1Char('\n'));
+            },
+            [this](const QStringList &lines) { memo()->setPlainText(lines.join(QLatin1Char('\n'))); });
+    }
+    QString text() const override
+    {
+        const_cast<TvpMemo *>(this)->sync();
+        return memo()->toPlainText().replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+    }
+    void setText(const QString &t) override
+    {
+        sync();
+        QString plain = t;
+        memo()->setPlainText(plain.replace(QLatin1String("\r\n"), QLatin1String("\n")));
+        sync();
+    }
+    QPalette::ColorRole backgroundRole() const override { return QPalette::Base; }
+    QPalette::ColorRole textRole() const override { return QPalette::Text; }
+    TvpControlStrings FLines;
+    LinesSync FSync;
+    int FScrollBars = 0;
+};
+CONTROL_CLASS(TvpMemo, "TMemo", TvpWinControl::staticClassInfo(),
+              prop<TvpMemo>("Lines", PropKind::Class, "TStrings",
+                            [](TvpMemo *m) {
+                                m->sync();
+                                return objectVariant(&m->FLines);
+                            },
+                            [](TvpMemo *m, const QVariant &v) {
+                                if (auto *s = dynamic_cast<StringList *>(v.value<Object *>()))
+                                    m->FLines.assign(s);
+                                m->sync();
+                            }),
+              prop<TvpMemo>("ReadOnly", PropKind::Bool, "Boolean", [](TvpMemo *m) { return QVariant(int(m->memo()->isReadOnly())); },
+                            [](TvpMemo *m, const QVariant &v) { m->memo()->setReadOnly(v.toInt() != 0); }),
+              prop<TvpMemo>("WordWrap", PropKind::Bool, "Boolean",
+                            [](TvpMemo *m) { return QVariant(int(m->memo()->lineWrapMode() != QPlainTextEdit::NoWrap)); },
+                            [](TvpMemo *m, const QVariant &v) {
+                                m->memo()->setLineWrapMode(v.toInt() ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+                            }),
+              prop<TvpMemo>("ScrollBars", PropKind::Enum, "TScrollStyle", [](TvpMemo *m) { return QVariant(m->FScrollBars); },
+                            [](TvpMemo *m, const QVariant &v) {
+                                m->FScrollBars = std::clamp(v.toInt(), 0, 3);
+                                m->memo()->setHorizontalScrollBarPolicy(m->FScrollBars & 1 ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
+                                m->memo()->setVerticalScrollBarPolicy(m->FScrollBars & 2 ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
+                            }))
+
+// Lists of items shown by combo and list boxes: the script's list is the source; the widget
+// takes it over before it is shown or asked about its items.
+struct ItemsSync {
+    QStringList FLast;
+    template <class Put>
+    void sync(const StringList &list, Put put)
+    {
+        const QStringList mine = list.strings();
+        if (mine != FLast) {
+            put(mine);
+            FLast = mine;
+        }
+    }
+};
+
+class ComboWidget : public QComboBox {
+public:
+    std::function<void(bool)> FOnPopup;
+    void showPopup() override
+    {
+        if (FOnPopup)
+            FOnPopup(true);
+        QComboBox::showPopup();
+    }
+    void hidePopup() override
+    {
+        QComboBox::hidePopup();
+        if (FOnPopup)
+            FOnPopup(false);
+    }
+};
+
+class TvpComboBox : public TvpWinControl {
+public:
+    TvpComboBox()
+    {
+        auto *c = new ComboWidget;
+        init(c, 145, 21, clWindow);
+        setStyle(0);
+        c->FOnPopup = [ev = FEventFilter.data()](bool shown) {
+            if (auto *box = static_cast<TvpComboBox *>(ev->FControl)) {
+                if (shown)
+                    box->sync();
+                box->fire(shown ? "OnDropDown" : "OnCloseUp");
+            }
+        };
+        QObject::connect(c, &QComboBox::activated, c, [ev = FEventFilter.data()] { changed(ev); });
+        FSyncFilter = std::make_unique<SyncFilter>(this);
+        c->installEventFilter(FSyncFilter.get());
+    }
+    const ClassInfo &classInfo() const override;
+    static const ClassInfo &staticClassInfo();
+    ComboWidget *combo() const { return static_cast<ComboWidget *>(widget()); }
+    void sync()
+    {
+        FSync.sync(FItems, [this](const QStringList &items) {
+            ComboWidget *c = combo();
+            const QString text = c->currentText();
+            QSignalBlocker block(c);
+            c->clear();
+            c->addItems(items);
+            c->setCurrentIndex(c->isEditable() ? -1 : c->findText(text));
+            if (c->isEditable())
+                c->setEditText(text);
+        });
+    }
+    void setStyle(int style)
+    {
+        FStyle = std::clamp(style, 0, 4);
+        const bool editable = FStyle == 0 || FStyle == 1;
+        ComboWidget *c = combo();
+        if (c->isEditable() == editable)
+            return;
+        c->setEditable(editable);
+        if (editable) {
+            c->setInsertPolicy(QComboBox::NoInsert);
+            QObject::connect(c->lineEdit(), &QLineEdit::textEdited, c, [ev = FEventFilter.data()] { changed(ev); });
+        }
+    }
+    QString text() const override { return combo()->currentText(); }
+    void setText(const QString &t) override
+    {
+        const_cast<TvpComboBox *>(this)->sync();
+        ComboWidget *c = combo();
+        if (c->isEditable())
+            c->setEditText(t);
+        else
+            c->setCurrentIndex(c->findText(t));
+    }
+    QPalette::ColorRole backgroundRole() const override { return QPalette::Base; }
+    QPalette::ColorRole textRole() const override { return QPalette::Text; }
+
+    struct SyncFilter : QObject {
+        explicit SyncFilter(TvpComboBox *box) : FBox(box) {}
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            if (e->type() == QEvent::Show || e->type() == QEvent::Paint || e->type() == QEvent::MouseButtonPress
+                || e->type() == QEvent::KeyPress)
+                FBox->sync();
+            return false;
+        }
+        TvpComboBox *FBox;
+    };
+    TvpControlStrings FItems;
+    ItemsSync FSync;
+    std::unique_ptr<SyncFilter> FSyncFilter;
+    int FStyle = 0;
+};
+
+const ClassInfo &customComboInfo()
+{
+    return abstractClass("TCustomComboBox", TvpWinControl::staticClassInfo(),
+                         {event("OnChange", "TNotifyEvent"), event("OnDropDown", "TNotifyEvent"), event("OnCloseUp", "TNotifyEvent")});
+}
+
+CONTROL_CLASS(TvpComboBox, "TComboBox", customComboInfo(),
+              prop<TvpComboBox>("Items", PropKind::Class, "TStrings", [](TvpComboBox *c) { return objectVariant(&c->FItems); },
+                                [](TvpComboBox *c, const QVariant &v) {
+                                    if (auto *s = dynamic_cast<StringList *>(v.value<Object *>()))
+                                        c->FItems.assign(s);
+                                }),
+              prop<TvpComboBox>("Style", PropKind::Enum, "TComboBoxStyle", [](TvpComboBox *c) { return QVariant(c->FStyle); },
+                                [](TvpComboBox *c, const QVariant &v) { c->setStyle(v.toInt()); }),
+              prop<TvpComboBox>("DropDownCount", PropKind::Integer, "Integer", [](TvpComboBox *c) { return QVariant(c->combo()->maxVisibleItems()); },
+                                [](TvpComboBox *c, const QVariant &v) { c->combo()->setMaxVisibleItems(std::max(1, v.toInt())); }),
+              prop<TvpComboBox>("Sorted", PropKind::Bool, "Boolean", [](TvpComboBox *c) { return QVariant(int(c->FItems.sorted())); },
+                                [](TvpComboBox *c, const QVariant &v) { c->FItems.setSorted(v.toInt() != 0); }))
+
+class TvpButton : public TvpWinControl {
+public:
+    TvpButton()
+    {
+        auto *b = new QPushButton;
+        init(b, 75, 25, clBtnFace);
+        b->setAutoDefault(false);
+        QObject::connect(b, &QPushButton::clicked, b, [ev = FEventFilter.data()] {
+            if (ev->FControl)
+                static_cast<TvpButton *>(ev->FControl)->click();
+        });
+    }
+    const ClassInfo &classInfo() const override;
+    static const ClassInfo &staticClassInfo();
+    QPushButton *button() const { return static_cast<QPushButton *>(widget()); }
+    QString text() const override { return button()->text(); }
+    void setText(const QString &t) override { button()->setText(t); }
+    TvpForm *form() const
+    {
+        for (TvpControl *p = parentControl(); p; p = p->parentControl())
+            if (auto *f = dynamic_cast<TvpForm *>(p))
+                return f;
+        return nullptr;
+    }
+    void click()
+    {
+        // The form takes the button's modal result before the button's own handler runs.
+        const int32_t self = handle();
+        if (FModalResult != 0)
+            if (TvpForm *f = form())
+                f->setModalResult(FModalResult);
+        if (objectOfHandle(self))
+            fire("OnClick");
+    }
+    int FModalResult = 0;
+    bool FCancel = false;
+};
+CONTROL_CLASS(TvpButton, "TButton", TvpWinControl::staticClassInfo(),
+              prop<TvpButton>("Default", PropKind::Bool, "Boolean", [](TvpButton *b) { return QVariant(int(b->button()->isDefault())); },
+                              [](TvpButton *b, const QVariant &v) { b->button()->setDefault(v.toInt() != 0); }),
+              prop<TvpButton>("Cancel", PropKind::Bool, "Boolean", [](TvpButton *b) { return QVariant(int(b->FCancel)); },
+                              [](TvpButton *b, const QVariant &v) { b->FCancel = v.toInt() != 0; }),
+              prop<TvpButton>("ModalResult", PropKind::Integer, "TModalResult", [](TvpButton *b) { return QVariant(b->FModalResult); },
+                              [](TvpButton *b, const QVariant &v) { b->FModalResult = v.toInt(); }))
+
+class TvpCheckBox : public TvpWinControl {
+public:
+    TvpCheckBox()
+    {
+        auto *b = new QCheckBox;
+        init(b, 97, 17, clBtnFace);
+        QObject::connect(b, &QCheckBox::clicked, b, [ev = FEventFilter.data()] { clicked(ev); });
+    }
+    const ClassInfo &classInfo() const override;
+    static const ClassInfo &staticClassInfo();
+    QCheckBox *box() const { return static_cast<QCheckBox *>(widget()); }
+    QString text() const override { return box()->text(); }
+    void setText(const QString &t) override { box()->setText(t); }
+};
+CONTROL_CLASS(TvpCheckBox, "TCheckBox", TvpWinControl::staticClassInfo(),
+              prop<TvpCheckBox>("Checked", PropKind::Bool, "Boolean", [](TvpCheckBox *b) { return QVariant(int(b->box()->checkState() == Qt::Checked)); },
+                                [](TvpCheckBox *b, const QVariant &v) { b->box()->setCheckState(v.toInt() ? Qt::Checked : Qt::Unchecked); }),
+              prop<TvpCheckBox>("State", PropKind::Enum, "TCheckBoxState",
+                                [](TvpCheckBox *b) {
+                                    const Qt::CheckState s = b->box()->checkState();
+                                    return QVariant(s == Qt::Checked ? 1 : s == Qt::PartiallyChecked ? 2 : 0);
+                                },
+                                [](TvpCheckBox *b, const QVariant &v) {
+                                    const int s = v.toInt();
+                                    if (s == 2)
+                                        b->box()->setTristate(true);
+                                    b->box()->setCheckState(s == 1 ? Qt::Checked : s == 2 ? Qt::PartiallyChecked : Qt::Unchecked);
+                                }),
+              prop<TvpCheckBox>("AllowGrayed", PropKind::Bool, "Boolean", [](TvpCheckBox *b) { return QVariant(int(b->box()->isTristate())); },
+                                [](TvpCheckBox *b, const QVariant &v) { b->box()->setTristate(v.toInt() != 0); }))
+
+class TvpRadioButton : public TvpWinControl {
+public:
+    TvpRadioButton()
+    {
+        auto *b = new QRadioButton;
+        init(b, 113, 17, clBtnFace);
+        QObject::connect(b, &QRadioButton::clicked, b, [ev = FEventFilter.data()] { clicked(ev); });
+    }
+    const ClassInfo &classInfo() const override;
+    static const ClassInfo &staticClassInfo();
+    QRadioButton *radio() const { return static_cast<QRadioButton *>(widget()); }
+    QString text() const override { return radio()->text(); }
+    void setText(const QString &t) override { radio()->setText(t); }
+};
+CONTROL_CLASS(TvpRadioButton, "TRadioButton", TvpWinControl::staticClassInfo(),
+              prop<TvpRadioButton>("Checked", PropKind::Bool, "Boolean", [](TvpRadioButton *b) { return QVariant(int(b->radio()->isChecked())); },
+                                   [](TvpRadioButton *b, const QVariant &v) { b->radio()->setChecked(v.toInt() != 0); }))
+
+class TvpListBox : public TvpWinControl {
+public:
+    TvpListBox()
+    {
+        auto *l = new QListWidget;
+        init(l, 121, 97, clWindow);
+        FSyncFilter = std::make_unique<SyncFilter>(this);
+        l->installEventFilter(FSyncFilter.get());
+        l->viewport()->installEventFilter(FSyncFilter.get());
+    }
+    const ClassInfo &classInfo() const override;
+    static const ClassInfo &staticClassInfo();
+    QListWidget *list() const
+    {
+        auto *l = static_cast<QListWidget *>(widget());
+        const_cast<TvpListBox *>(this)->sync(l);
+        return l;
+    }
+    void sync(QListWidget *l)
+    {
+        FSync.sync(FItems, [l](const QStringList &items) {
+            const int row = l->currentRow();
+            QSignalBlocker block(l);
+            l->clear();
+            l->addItems(items);
+            if (row >= 0 && row < items.size())
+                l->setCurrentRow(row);
+        });
+    }
+    void checkIndex(int i) const
+    {
+        if (i < 0 || i >= list()->count())
+            throw Exception(QStringLiteral("List index (%1) out of bounds").arg(i), QStringLiteral("EListError"));
+    }
+    QPalette::ColorRole backgroundRole() const override { return QPalette::Base; }
+    QPalette::ColorRole textRole() const override { return QPalette::Text; }
+
+    struct SyncFilter : QObject {
+        explicit SyncFilter(TvpListBox *box) : FBox(box) {}
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            if (e->type() == QEvent::Show || e->type() == QEvent::Paint || e->type() == QEvent::MouseButtonPress
+                || e->type() == QEvent::KeyPress)
+                FBox->list();
+            return false;
+        }
+        TvpListBox *FBox;
+    };
+    TvpControlStrings FItems;
+    ItemsSync FSync;
+    std::unique_ptr<SyncFilter> FSyncFilter;
+};
+
+const ClassInfo &customListInfo() { return abstractClass("TCustomListBox", TvpWinControl::staticClassInfo()); }
+
+CONTROL_CLASS(TvpListBox, "TListBox", customListInfo(),
+              prop<TvpListBox>("Items", PropKind::Class, "TStrings", [](TvpListBox *l) { return objectVariant(&l->FItems); },
+                               [](TvpListBox *l, const QVariant &v) {
+                                   if (auto *s = dynamic_cast<StringList *>(v.value<Object *>()))
+                                       l->FItems.assign(s);
+                               }),
+              prop<TvpListBox>("MultiSelect", PropKind::Bool, "Boolean",
+                               [](TvpListBox *l) { return QVariant(int(l->list()->selectionMode() == QAbstractItemView::ExtendedSelection)); },
+                               [](TvpListBox *l, const QVariant &v) {
+                                   l->list()->setSelectionMode(v.toInt() ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+                               }),
+              prop<TvpListBox>("Sorted", PropKind::Bool, "Boolean", [](TvpListBox *l) { return QVariant(int(l->FItems.sorted())); },
+                               [](TvpListBox *l, const QVariant &v) { l->FItems.setSorted(v.toInt() != 0); }))
+
+class TvpControlScrollBar : public Persistent {
+public:
+    const ClassInfo &classInfo() const override { return staticClassInfo(); }
+    static const ClassInfo &staticClassInfo()
+    {
+        static const ClassInfo info{QStringLiteral("TControlScrollBar"), &Persistent::staticClassInfo(), {}, {}};
+        return info;
+    }
+};
+
+class TvpScrollBox : public TvpWinControl {
+public:
+    TvpScrollBox()
+    {
+        auto *area = new QScrollArea;
+        auto *inner = new QWidget;
+        area->setWidget(inner);
+        area->setWidgetResizable(false);
+        init(area, 185, 41, clBtnFace);
+    }
+    const ClassInfo &classInfo() const override;
+    static const ClassInfo &staticClassInfo();
+    QWidget *clientWidget() const override { return static_cast<QScrollArea *>(widget())->widget(); }
+};
+CONTROL_CLASS(TvpScrollBox, "TScrollBox", scrollingInfo())
+
+class TvpDataModule : public Component {
+public:
+    const ClassInfo &classInfo() const override { return staticClassInfo(); }
+    static const ClassInfo &staticClassInfo()
+    {
+        static const ClassInfo info{QStringLiteral("TDataModule"), &Component::staticClassInfo(), [] { return new TvpDataModule; }, {}};
+        return info;
+    }
+};
+
+// ---- form ----
+
+class FormWidget : public QDialog {
+public:
+    explicit FormWidget(TvpForm *form) : FForm(form) {}
+    TvpForm *FForm;
+    bool FPainting = false;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (!FForm)
+            return;
+        QImage &backing = FForm->FBacking;
+        if (FForm->hasEvent("OnPaint")) {
+            // A form with a paint handler is painted anew each time, like a window erased
+            // to its colour before it is drawn.
+            FForm->canvas()->image();
+            backing.fill(vpColorToQColor(FForm->color(), palette().color(QPalette::Window)));
+            FPainting = true;
+            FForm->fire("OnPaint");
+            FPainting = false;
+        }
+        if (!backing.isNull()) {
+            QPainter p(this);
+            p.drawImage(0, 0, backing);
+        }
+    }
+    void closeEvent(QCloseEvent *e) override
+    {
+        if (!FForm) {
+            e->accept();
+            return;
+        }
+        bool allowed = true;
+        try {
+            allowed = FForm->queryClose();
+        } catch (const Exception &x) {
+            showMessage(QCoreApplication::applicationName(), MsgIcon::Error, x.message());
+            allowed = false;
+        }
+        if (!allowed) {
+            e->ignore();
+            return;
+        }
+        e->accept();
+        if (FForm && FForm->FModal) {
+            if (FForm->FModalResult == 0)
+                FForm->FModalResult = 2; // mrCancel
+            QDialog::done(FForm->FModalResult);
+        } else {
+            hide();
+        }
+    }
+    void reject() override
+    {
+        // Escape presses the form's Cancel button; a form without one stays open.
+        for (QPushButton *b : findChildren<QPushButton *>())
+            for (QObject *f : b->children())
+                if (auto *events = dynamic_cast<TvpControlEvents *>(f))
+                    if (auto *button = dynamic_cast<TvpButton *>(events->FControl); button && button->FCancel && b->isEnabled()) {
+                        b->click();
+                        return;
+                    }
+    }
+};
+
+} // namespace
+
+TvpForm::TvpForm()
+{
+    auto *w = new FormWidget(this);
+    init(w, 320, 240, clBtnFace);
+    FVisible = false;
+    w->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
+                      | Qt::WindowCloseButtonHint);
+}
+
+TvpForm::~TvpForm()
+{
+    if (auto *w = dynamic_cast<FormWidget *>(FWidget.data()))
+        w->FForm = nullptr;
+    FCanvas.reset();
+}
+
+namespace {
+class FormCanvas : public TvpCanvas {
+public:
+    explicit FormCanvas(TvpForm *form) : FForm(form) {}
+    QImage *image() override
+    {
+        // The drawing of the form lives in an image of the form's size, shown when the form
+        // paints; a grown form gets its colour in the new room.
+        QWidget *w = FForm->widget();
+        QImage &img = FForm->FBacking;
+        if (img.size() != w->size() && !w->size().isEmpty()) {
+            QImage next(w->size(), QImage::Format_RGB32);
+            next.fill(vpColorToQColor(FForm->color(), w->palette().color(QPalette::Window)));
+            if (!img.isNull()) {
+                QPainter p(&next);
+                p.drawImage(0, 0, img);
+            }
+            img = next;
+        }
+        return &img;
+    }
+    void drawn() override
+    {
+        auto *w = static_cast<FormWidget *>(FForm->widget());
+        if (!w->FPainting)
+            w->update();
+    }
+    TvpForm *FForm;
+};
+} // namespace
+
+TvpCanvas *TvpForm::canvas()
+{
+    if (!FCanvas)
+        FCanvas = std::make_unique<FormCanvas>(this);
+    return FCanvas.get();
+}
+
+int TvpForm::showModal()
+{
+    auto *w = static_cast<QDialog *>(widget());
+    if (w->isVisible() && !FModal)
+        throw Exception(QStringLiteral("Cannot make a visible window modal"), QStringLiteral("EInvalidOperation"));
+    FModalResult = 0;
+    FModal = true;
+    if (FPosition == 4 || FPosition == 5) // poScreenCenter, poDesktopCenter
+        if (QScreen *s = QGuiApplication::primaryScreen())
+            w->move(s->availableGeometry().center() - w->rect().center());
+    const int32_t self = handle();
+    w->setModal(true);
+    const int r = execDialog(*w);
+    if (!objectOfHandle(self))
+        return r == 0 ? 2 : r;
+    FModal = false;
+    FVisible = false;
+    if (FModalResult == 0)
+        FModalResult = r == 0 ? 2 : r;
+    return FModalResult;
+}
+
+void TvpForm::close() { widget()->close(); }
+
+void TvpForm::setModalResult(int result)
+{
+    FModalResult = result;
+    if (FModal && result != 0)
+        static_cast<QDialog *>(widget())->done(result);
+}
+
+bool TvpForm::queryClose()
+{
+    std::vector<QVariant> query{QVariant::fromValue<Object *>(this), true};
+    fire("OnCloseQuery", query);
+    if (!query[1].toBool())
+        return false;
+    std::vector<QVariant> close{QVariant::fromValue<Object *>(this), 1}; // caHide
+    fire("OnClose", close);
+    switch (close[1].toInt()) {
+    case 0: return false; // caNone
+    case 2: {             // caFree: the form goes once its events are over
+        const int32_t h = handle();
+        QTimer::singleShot(0, qApp, [h] {
+            if (objectOfHandle(h)) {
+                try {
+                    vpFreeObject(h);
+                } catch (const Exception &) {
+                    // A form of the program's own is only hidden.
+                }
+            }
+        });
+        FVisible = false;
+        return true;
+    }
+    case 3: widget()->showMinimized(); return false; // caMinimize
+    default: FVisible = false; return true;
+    }
+}
+
+namespace {
+
+const ClassInfo &customFormInfo()
+{
+    return abstractClass(
+        "TCustomForm", scrollingInfo(),
+        {prop<TvpForm>("BorderStyle", PropKind::Integer, "TFormBorderStyle", [](TvpForm *f) { return QVariant(f->FBorderStyle); },
+                       [](TvpForm *f, const QVariant &v) {
+                           f->FBorderStyle = std::clamp(v.toInt(), 0, 5);
+                           QWidget *w = f->widget();
+                           const bool shown = w->isVisible();
+                           Qt::WindowFlags flags = Qt::Dialog;
+                           if (f->FBorderStyle == 0)
+                               flags |= Qt::FramelessWindowHint;
+                           else if (f->FBorderStyle == 4 || f->FBorderStyle == 5)
+                               flags = Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
+                           else
+                               flags |= Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
+                                        | (f->FBorderStyle == 2 ? Qt::WindowMinMaxButtonsHint : Qt::WindowFlags());
+                           if (f->FFormStyle == 3)
+                               flags |= Qt::WindowStaysOnTopHint;
+                           w->setWindowFlags(flags);
+                           if (f->FBorderStyle != 2 && f->FBorderStyle != 5)
+                               w->setFixedSize(w->size());
+                           else
+                               w->setMinimumSize(0, 0), w->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+                           if (shown)
+                               w->show();
+                       }),
+         prop<TvpForm>("BorderIcons", PropKind::Set, "TBorderIcons", [](TvpForm *f) { return QVariant(f->FBorderIcons); },
+                       [](TvpForm *f, const QVariant &v) { f->FBorderIcons = v.toInt() & 15; }),
+         prop<TvpForm>("Position", PropKind::Enum, "TPosition", [](TvpForm *f) { return QVariant(f->FPosition); },
+                       [](TvpForm *f, const QVariant &v) { f->FPosition = std::clamp(v.toInt(), 0, 5); }),
+         prop<TvpForm>("FormStyle", PropKind::Enum, "TFormStyle", [](TvpForm *f) { return QVariant(f->FFormStyle); },
+                       [](TvpForm *f, const QVariant &v) {
+                           f->FFormStyle = std::clamp(v.toInt(), 0, 3);
+                           QWidget *w = f->widget();
+                           const bool shown = w->isVisible();
+                           w->setWindowFlag(Qt::WindowStaysOnTopHint, f->FFormStyle == 3);
+                           if (shown)
+                               w->show();
+                       }),
+         prop<TvpForm>("WindowState", PropKind::Enum, "TWindowState",
+                       [](TvpForm *f) {
+                           const Qt::WindowStates s = f->widget()->windowState();
+                           return QVariant(s & Qt::WindowMinimized ? 1 : s & Qt::WindowMaximized ? 2 : 0);
+                       },
+                       [](TvpForm *f, const QVariant &v) {
+                           const int s = v.toInt();
+                           f->widget()->setWindowState(s == 1 ? Qt::WindowMinimized : s == 2 ? Qt::WindowMaximized : Qt::WindowNoState);
+                       }),
+         prop<TvpForm>("ClientWidth", PropKind::Integer, "Integer", [](TvpForm *f) { return QVariant(f->widget()->width()); },
+                       [](TvpForm *f, const QVariant &v) { f->widget()->resize(std::max(0, v.toInt()), f->widget()->height()); }),
+         prop<TvpForm>("ClientHeight", PropKind::Integer, "Integer", [](TvpForm *f) { return QVariant(f->widget()->height()); },
+                       [](TvpForm *f, const QVariant &v) { f->widget()->resize(f->widget()->width(), std::max(0, v.toInt())); }),
+         prop<TvpForm>("KeyPreview", PropKind::Bool, "Boolean", [](TvpForm *f) { return QVariant(int(f->FKeyPreview)); },
+                       [](TvpForm *f, const QVariant &v) { f->FKeyPreview = v.toInt() != 0; }),
+         event("OnActivate", "TNotifyEvent"), event("OnClose", "TCloseEvent"), event("OnCloseQuery", "TCloseQueryEvent"),
+         event("OnCreate", "TNotifyEvent"), event("OnDestroy", "TNotifyEvent"), event("OnDeactivate", "TNotifyEvent"),
+         event("OnHide", "TNotifyEvent"), event("OnPaint", "TNotifyEvent"), event("OnShow", "TNotifyEvent")});
+}
+
+} // namespace
+
+const ClassInfo &TvpForm::staticClassInfo()
+{
+    static const ClassInfo info{QStringLiteral("TForm"), &customFormInfo(), [] { return new TvpForm; }, {}};
+    return info;
+}
+const ClassInfo &TvpForm::classInfo() const { return staticClassInfo(); }
+
+// ---- application ----
+
+const ClassInfo &TvpApplication::staticClassInfo()
+{
+    static const ClassInfo info{
+        QStringLiteral("TApplication"),
+        &Component::staticClassInfo(),
+        {},
+        {prop<TvpApplication>("Title", PropKind::String, "String", [](TvpApplication *) { return QVariant(QGuiApplication::applicationDisplayName()); },
+                              [](TvpApplication *, const QVariant &v) { QGuiApplication::setApplicationDisplayName(v.toString()); })}};
+    return info;
+}
+const ClassInfo &TvpApplication::classInfo() const { return staticClassInfo(); }
+
+TvpApplication *TvpApplication::instance()
+{
+    // One for the program's life, like the application it stands for.
+    static TvpApplication *app = new TvpApplication;
+    return app;
+}
+
+TvpControl *vpMakeControl(const QString &className)
+{
+    for (const ClassInfo *c : {&TvpGroupBox::staticClassInfo(), &TvpLabel::staticClassInfo(), &TvpEdit::staticClassInfo(),
+                               &TvpMemo::staticClassInfo(), &TvpComboBox::staticClassInfo(), &TvpButton::staticClassInfo(),
+                               &TvpCheckBox::staticClassInfo(), &TvpRadioButton::staticClassInfo(), &TvpListBox::staticClassInfo(),
+                               &TvpScrollBox::staticClassInfo(), &TvpForm::staticClassInfo()})
+        if (c->name.compare(className, Qt::CaseInsensitive) == 0)
+            return static_cast<TvpControl *>(c->factory());
+    return nullptr;
+}
+
+// ---- dispatch ----
+
+namespace {
+
+bool is(const QString &a, const char *b) { return a == QLatin1String(b); }
+int intArg(TvpMethodHelper *caller, int i) { return caller->GetVParam(i).toInt(); }
+
+template <class T>
+T *self(int32_t instance, const char *cls)
+{
+    return vpObjectAs<T>(instance, cls);
+}
+
+TvpValue callMethod(int32_t instance, TvpClassVariable *classType, const QString &name, TvpMethodHelper *caller)
+{
+    const QString cls = classType ? classType->Name() : QString();
+    TvpValue result(0);
+    if (is(cls, "TControl")) {
+        auto *c = self<TvpControl>(instance, "TControl");
+        if (is(name, "HIDE"))
+            c->setVisible(false);
+        else if (is(name, "SHOW")) {
+            c->setVisible(true);
+            c->widget()->raise();
+        } else if (is(name, "SETBOUNDS"))
+            c->setBounds(intArg(caller, 0), intArg(caller, 1), intArg(caller, 2), intArg(caller, 3));
+    } else if (is(cls, "TWinControl")) {
+        auto *c = self<TvpControl>(instance, "TWinControl");
+        if (is(name, "SETFOCUS")) {
+            if (!c->widget()->isVisible() || !c->widget()->isEnabled())
+                throw Exception(QStringLiteral("Cannot focus a disabled or invisible window"), QStringLiteral("EInvalidOperation"));
+            c->widget()->setFocus();
+        } else if (is(name, "INVALIDATE"))
+            c->widget()->update();
+    } else if (is(cls, "TCustomListBox")) {
+        auto *l = self<TvpListBox>(instance, "TCustomListBox");
+        if (is(name, "SELECTED.GET")) {
+            const int i = intArg(caller, 0);
+            l->checkIndex(i);
+            return TvpValue(l->list()->item(i)->isSelected());
+        }
+        if (is(name, "SELECTED.SET")) {
+            const int i = intArg(caller, 0);
+            l->checkIndex(i);
+            l->list()->item(i)->setSelected(caller->GetVParam(1).toBool());
+        }
+    } else if (is(cls, "TCustomForm")) {
+        auto *f = self<TvpForm>(instance, "TCustomForm");
+        if (is(name, "CLOSE"))
+            f->close();
+        else if (is(name, "HIDE"))
+            f->setVisible(false);
+        else if (is(name, "SHOW")) {
+            f->setVisible(true);
+            f->widget()->raise();
+            f->widget()->activateWindow();
+        } else if (is(name, "SHOWMODAL"))
+            return TvpValue(f->showModal());
+    } else if (is(cls, "TApplication")) {
+        if (is(name, "MINIMIZE")) {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (w->isVisible())
+                    w->showMinimized();
+        } else if (is(name, "PROCESSMESSAGES"))
+            QCoreApplication::processEvents();
+        else if (is(name, "RESTORE")) {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (w->isMinimized())
+                    w->showNormal();
+        }
+    }
+    return result;
+}
+
+TvpValue getProp(int32_t instance, TvpClassVariable *classType, const QString &name)
+{
+    const QString cls = classType ? classType->Name() : QString();
+    if (is(cls, "TControl") && is(name, "PARENT"))
+        return vpObjectValue(self<TvpControl>(instance, "TControl")->parentControl());
+    if (is(cls, "TCustomComboBox")) {
+        auto *c = self<TvpComboBox>(instance, "TCustomComboBox");
+        c->sync();
+        if (is(name, "DROPPEDDOWN"))
+            return TvpValue(c->combo()->view()->isVisible());
+        if (is(name, "ITEMINDEX"))
+            return TvpValue(c->combo()->currentIndex());
+    }
+    if (is(cls, "TCustomListBox")) {
+        auto *l = self<TvpListBox>(instance, "TCustomListBox");
+        if (is(name, "ITEMINDEX"))
+            return TvpValue(l->list()->currentRow());
+        if (is(name, "SELCOUNT")) {
+            return TvpValue(int(l->list()->selectedItems().size()));
+        }
+    }
+    if (is(cls, "TCustomForm")) {
+        auto *f = self<TvpForm>(instance, "TCustomForm");
+        if (is(name, "CANVAS"))
+            return vpObjectValue(f->canvas());
+        if (is(name, "MODALRESULT"))
+            return TvpValue(f->FModalResult);
+    }
+    if (is(cls, "TApplication") && is(name, "EXENAME"))
+        return TvpValue(QCoreApplication::applicationFilePath());
+    return TvpValue(0);
+}
+
+void setProp(int32_t instance, TvpClassVariable *classType, const QString &name, const TvpValue &value)
+{
+    const QString cls = classType ? classType->Name() : QString();
+    if (is(cls, "TControl") && is(name, "PARENT")) {
+        self<TvpControl>(instance, "TControl")->setParentControl(vpObjectAs<TvpControl>(vpHandleOfValue(value), "TWinControl", true));
+    } else if (is(cls, "TCustomComboBox")) {
+        auto *c = self<TvpComboBox>(instance, "TCustomComboBox");
+        c->sync();
+        if (is(name, "DROPPEDDOWN")) {
+            if (value.toBool())
+                c->combo()->showPopup();
+            else
+                c->combo()->hidePopup();
+        } else if (is(name, "ITEMINDEX")) {
+            const int i = value.toInt();
+            c->combo()->setCurrentIndex(i >= 0 && i < c->combo()->count() ? i : -1);
+        }
+    } else if (is(cls, "TCustomListBox") && is(name, "ITEMINDEX")) {
+        auto *l = self<TvpListBox>(instance, "TCustomListBox");
+        const int i = value.toInt();
+        l->list()->setCurrentRow(i >= 0 && i < l->list()->count() ? i : -1);
+        if (i < 0)
+            l->list()->clearSelection();
+    } else if (is(cls, "TCustomForm") && is(name, "MODALRESULT")) {
+        self<TvpForm>(instance, "TCustomForm")->setModalResult(value.toInt());
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The adapter of every event property of the module, by the property's name.
+TvpEventClass adapterFor(const QString &name)
+{
+    static const std::map<QString, TvpEventClass> adapters{
+        {QStringLiteral("OnCanResize"), &TvpCanResizeEvent}, {QStringLiteral("OnMouseDown"), &TvpMouseEvent},
+        {QStringLiteral("OnMouseUp"), &TvpMouseEvent},       {QStringLiteral("OnMouseMove"), &TvpMouseMoveEvent},
+        {QStringLiteral("OnKeyDown"), &TvpKeyEvent},         {QStringLiteral("OnKeyUp"), &TvpKeyEvent},
+        {QStringLiteral("OnKeyPress"), &TvpKeyPressEvent},   {QStringLiteral("OnClose"), &TvpCloseEvent},
+        {QStringLiteral("OnCloseQuery"), &TvpCloseQueryEvent},
+    };
+    const auto it = adapters.find(name);
+    return it == adapters.end() ? &TvpNotifyEvent : it->second;
+}
+
+// A class's event members (its own and the ones its description inherits) get the adapters
+// of their signatures.
+void bindEvents(TvpClassVariable *c)
+{
+    for (int i = 0; i < c->MembersCount(); ++i)
+        if (auto *h = dynamic_cast<TvpEventHelper *>(c->GetMembers(i)))
+            h->FEvent = adapterFor(h->Name());
+}
+
+// The event member of a class with its adapter: the one the description gave, or a new one.
+void addEvent(TvpClassVariable *c, const QString &name, TvpEventClass adapter)
+{
+    for (int i = 0; i < c->MembersCount(); ++i)
+        if (auto *h = dynamic_cast<TvpEventHelper *>(c->GetMembers(i)); h && h->Name().compare(name, Qt::CaseInsensitive) == 0) {
+            h->FEvent = adapter;
+            return;
+        }
+    c->AddEvent(name, adapter);
+}
+
+} // namespace
+
+vp_iformsrtti::TFunctions::TFunctions(TvpScript *script) : TvpRTTIModule(script)
+{
+    struct Const {
+        const char *name;
+        int value;
+    };
+    static const Const modal[] = {{"mrNone", 0}, {"mrOk", 1},  {"mrCancel", 2}, {"mrAbort", 3},    {"mrRetry", 4},   {"mrIgnore", 5},
+                                  {"mrYes", 6},  {"mrNo", 7},  {"mrAll", 12},   {"mrNoToAll", 13}, {"mrYesToAll", 14}};
+    static const Const cursors[] = {
+        {"crDefault", 0},    {"crNone", -1},      {"crArrow", -2},     {"crCross", -3},      {"crIBeam", -4},     {"crSize", -22},
+        {"crSizeNESW", -6},  {"crSizeNS", -7},    {"crSizeNWSE", -8},  {"crSizeWE", -9},     {"crUpArrow", -10},  {"crHourGlass", -11},
+        {"crDrag", -12},     {"crNoDrop", -13},   {"crHSplit", -14},   {"crVSplit", -15},    {"crMultiDrag", -16}, {"crSQLWait", -17},
+        {"crNo", -18},       {"crAppStart", -19}, {"crHelp", -20},     {"crHandPoint", -21}, {"crSizeAll", -22},
+    };
+    static const Const borders[] = {{"bsNone", 0}, {"bsSingle", 1}, {"bsSizeable", 2}, {"bsDialog", 3}, {"bsToolWindow", 4}, {"bsSizeToolWin", 5}};
+    static const Const keys[] = {
+        {"VK_RBUTTON", 2},  {"VK_CANCEL", 3},   {"VK_MBUTTON", 4}, {"VK_BACK", 8},     {"VK_TAB", 9},       {"VK_RETURN", 13},
+        {"VK_SHIFT", 16},   {"VK_CONTROL", 17}, {"VK_MENU", 18},   {"VK_PAUSE", 19},   {"VK_CAPITAL", 20},  {"VK_ESCAPE", 27},
+        {"VK_SPACE", 32},   {"VK_PRIOR", 33},   {"VK_NEXT", 34},   {"VK_END", 35},     {"VK_HOME", 36},     {"VK_LEFT", 37},
+        {"VK_UP", 38},      {"VK_RIGHT", 39},   {"VK_DOWN", 40},   {"VK_INSERT", 45},  {"VK_DELETE", 46},   {"VK_HELP", 47},
+        {"VK_LWIN", 91},    {"VK_RWIN", 92},    {"VK_APPS", 93},
+    };
+    auto add = [script](const Const &c) { script->AddConst(QLatin1String(c.name), QStringLiteral("Integer"), TvpValue(c.value)); };
+    for (const Const &c : modal)
+        add(c);
+    for (const Const &c : cursors)
+        add(c);
+    for (const Const &c : borders)
+        add(c);
+    for (const Const &c : keys)
+        add(c);
+    for (int i = 0; i <= 9; ++i)
+        script->AddConst(QStringLiteral("VK_NUMPAD%1").arg(i), QStringLiteral("Integer"), TvpValue(96 + i));
+    static const Const pad[] = {{"VK_MULTIPLY", 106}, {"VK_ADD", 107}, {"VK_SEPARATOR", 108}, {"VK_SUBTRACT", 109}, {"VK_DECIMAL", 110}, {"VK_DIVIDE", 111}};
+    for (const Const &c : pad)
+        add(c);
+    for (int i = 1; i <= 12; ++i)
+        script->AddConst(QStringLiteral("VK_F%1").arg(i), QStringLiteral("Integer"), TvpValue(111 + i));
+    add({"VK_NUMLOCK", 144});
+    add({"VK_SCROLL", 145});
+    // The cursor names once more, as the module always did; existing names are skipped.
+    for (const Const &c : cursors)
+        add(c);
+    for (const char *t : {"TFormBorderStyle", "TBorderStyle", "TAlignment", "TLeftRight"})
+        script->AddType(QLatin1String(t), fvtInt);
+    add({"taLeftJustify", 0});
+    add({"taRightJustify", 1});
+    add({"taCenter", 2});
+
+    static const struct {
+        const char *type;
+        bool set;
+        const char *names;
+    } enums[] = {
+        {"TShiftState", true, "ssShift, ssAlt, ssCtrl, ssLeft, ssRight, ssMiddle, ssDouble"},
+        {"TAlign", false, "alNone, alTop, alBottom, alLeft, alRight, alClient"},
+        {"TMouseButton", false, "mbLeft, mbRight, mbMiddle"},
+        {"TAnchors", true, "akLeft, akTop, akRight, akBottom"},
+        {"TBevelCut", false, "bvNone, bvLowered, bvRaised, bvSpace"},
+        {"TTextLayout", false, "tlTop, tlCenter, tlBottom"},
+        {"TEditCharCase", false, "ecNormal, ecUpperCase, ecLowerCase"},
+        {"TScrollStyle", false, "ssNone, ssHorizontal, ssVertical, ssBoth"},
+        {"TComboBoxStyle", false, "csDropDown, csSimple, csDropDownList, csOwnerDrawFixed, csOwnerDrawVariable"},
+        {"TCheckBoxState", false, "cbUnchecked, cbChecked, cbGrayed"},
+        {"TListBoxStyle", false, "lbStandard, lbOwnerDrawFixed, lbOwnerDrawVariable"},
+        {"TWindowState", false, "wsNormal, wsMinimized, wsMaximized"},
+        {"TFormStyle", false, "fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop"},
+        {"TBorderIcons", true, "biSystemMenu, biMinimize, biMaximize, biHelp"},
+        {"TPosition", false, "poDesigned, poDefault, poDefaultPosOnly, poDefaultSizeOnly, poScreenCenter, poDesktopCenter"},
+        {"TCloseAction", false, "caNone, caHide, caFree, caMinimize"},
+    };
+    for (const auto &e : enums) {
+        if (e.set)
+            script->AddEnumSet(QLatin1String(e.type), QLatin1String(e.names));
+        else
+            script->AddEnum(QLatin1String(e.type), QLatin1String(e.names));
+    }
+
+    auto addClass = [script](const ClassInfo &info, const QString &ancestor) {
+        TvpClassVariable *c = script->AddClass(info, ancestor);
+        if (c)
+            bindEvents(c);
+        return c;
+    };
+    const TvpCallMethodNewEvent call = &callMethod;
+    const TvpGetValueEvent get = &getProp;
+    const TvpSetValueEvent set = &setProp;
+    auto s = [](const char *t) { return QLatin1String(t); };
+
+    TvpClassVariable *c = addClass(TvpControl::staticClassInfo(), s("TComponent"));
+    c->AddProperty(s("Parent"), s("TWinControl"), get, set);
+    for (const char *m : {"procedure Hide", "procedure Show", "procedure SetBounds(ALeft, ATop, AWidth, AHeight: Integer)"})
+        c->AddMethod(QLatin1String(m), call);
+    addEvent(c, s("OnCanResize"), &TvpCanResizeEvent);
+    addEvent(c, s("OnClick"), &TvpNotifyEvent);
+    addEvent(c, s("OnDblClick"), &TvpNotifyEvent);
+    addEvent(c, s("OnMouseDown"), &TvpMouseEvent);
+    addEvent(c, s("OnMouseMove"), &TvpMouseMoveEvent);
+    addEvent(c, s("OnMouseUp"), &TvpMouseEvent);
+    addEvent(c, s("OnResize"), &TvpNotifyEvent);
+    c = addClass(TvpWinControl::staticClassInfo(), s("TControl"));
+    c->AddMethod(s("procedure SetFocus"), call);
+    c->AddMethod(s("procedure Invalidate"), call);
+    addEvent(c, s("OnEnter"), &TvpNotifyEvent);
+    addEvent(c, s("OnExit"), &TvpNotifyEvent);
+    addEvent(c, s("OnKeyDown"), &TvpKeyEvent);
+    addEvent(c, s("OnKeyPress"), &TvpKeyPressEvent);
+    addEvent(c, s("OnKeyUp"), &TvpKeyEvent);
+    addClass(customControlInfo(), s("TWinControl"));
+    addClass(graphicControlInfo(), s("TControl"));
+    addClass(TvpGroupBox::staticClassInfo(), s("TWinControl"));
+    addClass(TvpLabel::staticClassInfo(), s("TControl"));
+    addClass(TvpEdit::staticClassInfo(), s("TWinControl"));
+    addClass(TvpMemo::staticClassInfo(), s("TWinControl"));
+    c = addClass(customComboInfo(), s("TWinControl"));
+    c->AddProperty(s("DroppedDown"), s("Boolean"), get, set);
+    c->AddProperty(s("ItemIndex"), s("Integer"), get, set);
+    addEvent(c, s("OnChange"), &TvpNotifyEvent);
+    addEvent(c, s("OnDropDown"), &TvpNotifyEvent);
+    addEvent(c, s("OnCloseUp"), &TvpNotifyEvent);
+    addClass(TvpComboBox::staticClassInfo(), s("TCustomComboBox"));
+    addClass(TvpButton::staticClassInfo(), s("TWinControl"));
+    addClass(TvpCheckBox::staticClassInfo(), s("TWinControl"));
+    addClass(TvpRadioButton::staticClassInfo(), s("TWinControl"));
+    c = addClass(customListInfo(), s("TWinControl"));
+    c->AddProperty(s("ItemIndex"), s("Integer"), get, set);
+    c->AddProperty(s("SelCount"), s("Integer"), get);
+    c->AddIndexProperty(s("Selected"), s("Integer"), s("Boolean"), call, false);
+    addClass(TvpListBox::staticClassInfo(), s("TCustomListBox"));
+    addClass(TvpControlScrollBar::staticClassInfo(), s("TPersistent"));
+    addClass(scrollingInfo(), s("TWinControl"));
+    addClass(TvpScrollBox::staticClassInfo(), s("TScrollingWinControl"));
+    c = addClass(customFormInfo(), s("TScrollingWinControl"));
+    for (const char *m : {"procedure Close", "procedure Hide", "procedure Show", "function ShowModal: Integer"})
+        c->AddMethod(QLatin1String(m), call);
+    c->AddProperty(s("Canvas"), s("TCanvas"), get);
+    c->AddProperty(s("ModalResult"), s("Integer"), get, set);
+    for (const char *e : {"OnActivate", "OnCreate", "OnDestroy", "OnDeactivate", "OnHide", "OnPaint", "OnShow"})
+        addEvent(c, QLatin1String(e), &TvpNotifyEvent);
+    addEvent(c, s("OnClose"), &TvpCloseEvent);
+    addEvent(c, s("OnCloseQuery"), &TvpCloseQueryEvent);
+    addClass(TvpForm::staticClassInfo(), s("TCustomForm"));
+    addClass(TvpDataModule::staticClassInfo(), s("TComponent"));
+    c = addClass(TvpApplication::staticClassInfo(), s("TComponent"));
+    for (const char *m : {"procedure Minimize", "procedure ProcessMessages", "procedure Restore"})
+        c->AddMethod(QLatin1String(m), call);
+    c->AddProperty(s("ExeName"), s("String"), get);
+    script->AddObject(QStringLiteral("Application"), TvpApplication::instance());
+}
+
+void vpRegisterFormsBindings()
+{
+    auto &list = RTTIModuleClasses();
+    if (std::find(list.begin(), list.end(), &vp_iformsrtti::TFunctions::Make) != list.end())
+        return;
+    // The dialogs come right after the class library, the windows after the graphics.
+    auto at = std::find(list.begin(), list.end(), &vp_iclassesrtti::TFunctions::Make);
+    list.insert(at == list.end() ? list.end() : at + 1, &vp_idialogsrtti::TFunctions::Make);
+    auto graphics = std::find(list.begin(), list.end(), &vp_igraphicsrtti::TFunctions::Make);
+    list.insert(graphics == list.end() ? list.end() : graphics + 1, &vp_iformsrtti::TFunctions::Make);
+}
+
+} // namespace tarmin::script

@@ -1,0 +1,214 @@
+// Controls and forms built by scripts: event properties run script procedures with the
+// arguments of their signatures, and var parameters reach the control.
+#include "bind_support.h"
+#include "support/fakes.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+
+using namespace tarmin;
+using namespace tarmin::script;
+using namespace tarmin::script::test;
+
+namespace {
+
+const char *const formScript = R"(var F: TForm; B: TButton; E: TEdit;
+  Clicks, Btn, DownX, DownY: Integer;
+procedure ButtonClick(Sender: TObject);
+begin
+  Clicks := Clicks + 1;
+  E.Text := 'clicked ' + TButton(Sender).Caption;
+end;
+procedure EditDown(Sender: TObject; Button: TMouseButton; Shift: TShiftState; X, Y: Integer);
+begin
+  Btn := Button;
+  DownX := X;
+  DownY := Y;
+end;
+procedure EditKey(Sender: TObject; var Key: Char);
+begin
+  if Key = 'a' then Key := 'A';
+  if Key = 'x' then Key := '';
+end;
+begin
+  F := TForm.Create(nil);
+  F.Caption := 'Script form';
+  E := TEdit.Create(F);
+  E.Parent := F;
+  E.Text := 'before';
+  B := TButton.Create(F);
+  B.Parent := F;
+  B.Caption := 'Go';
+  B.SetBounds(10, 40, 75, 25);
+  B.OnClick := 'ButtonClick';
+  E.OnMouseDown := 'EditDown';
+  E.OnKeyPress := 'EditKey';
+  F.Show;
+end.
+)";
+
+TEST(BindForms, ButtonClickRunsTheProcedureAndChangesTheEdit)
+{
+    auto r = runBound(QString::fromUtf8(formScript));
+    ASSERT_EQ(r->error, QString());
+    auto *form = r->object<TvpForm>("F");
+    auto *button = r->object<TvpControl>("B");
+    auto *edit = r->object<TvpControl>("E");
+    ASSERT_TRUE(form && button && edit);
+    EXPECT_TRUE(form->widget()->isVisible());
+    EXPECT_EQ(button->widget()->parentWidget(), form->widget());
+    EXPECT_EQ(button->widget()->geometry(), QRect(10, 40, 75, 25));
+    auto *lineEdit = qobject_cast<QLineEdit *>(edit->widget());
+    ASSERT_TRUE(lineEdit);
+    EXPECT_EQ(lineEdit->text(), QStringLiteral("before"));
+
+    auto var = [&](const char *name) { return r->script->Find(QLatin1String(name))->GetValue().toInt(); };
+    qobject_cast<QPushButton *>(button->widget())->click();
+    EXPECT_EQ(lineEdit->text(), QStringLiteral("clicked Go"));
+    qobject_cast<QPushButton *>(button->widget())->click();
+    EXPECT_EQ(var("Clicks"), 2);
+
+    // The right button is 1; X and Y as the control got them.
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(7, 5), lineEdit->mapToGlobal(QPointF(7, 5)), Qt::RightButton, Qt::RightButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(lineEdit, &press);
+    EXPECT_EQ(var("Btn"), 1);
+    EXPECT_EQ(var("DownX"), 7);
+    EXPECT_EQ(var("DownY"), 5);
+
+    // A key-press handler's character goes back to the control; an empty one swallows the key.
+    lineEdit->clear();
+    for (const char *c : {"a", "b", "x"}) {
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_A + (c[0] - 'a'), Qt::NoModifier, QLatin1String(c));
+        QCoreApplication::sendEvent(lineEdit, &key);
+    }
+    EXPECT_EQ(lineEdit->text(), QStringLiteral("Ab"));
+}
+
+TEST(BindForms, VarParametersOfCloseAndResizeEventsReachTheHost)
+{
+    auto r = runBound(QStringLiteral(R"(var F: TForm; Allow: Boolean; Act: Integer;
+procedure Query(Sender: TObject; var CanClose: Boolean);
+begin
+  CanClose := Allow;
+end;
+procedure Closing(Sender: TObject; var Action: TCloseAction);
+begin
+  Action := Act;
+end;
+procedure Sizing(Sender: TObject; var NewWidth, NewHeight: Integer; var Resize: Boolean);
+begin
+  NewWidth := 200;
+  Resize := NewHeight < 500;
+end;
+procedure Untouched(Sender: TObject; var NewWidth, NewHeight: Integer; var Resize: Boolean);
+begin
+end;
+begin
+  F := TForm.Create(nil);
+  F.OnCloseQuery := 'Query';
+  F.OnClose := 'Closing';
+  F.OnCanResize := 'Sizing';
+  F.SetBounds(0, 0, 300, 150);
+  Allow := False;
+end.
+)"));
+    ASSERT_EQ(r->error, QString());
+    auto *form = r->object<TvpForm>("F");
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->widget()->size(), QSize(200, 150));
+    form->setBounds(0, 0, 300, 600);
+    EXPECT_EQ(form->widget()->size(), QSize(200, 150)) << "Resize false keeps the old size";
+
+    auto set = [&](const char *name, const TvpValue &v) { r->script->Find(QLatin1String(name))->SetValue(v); };
+    EXPECT_FALSE(form->queryClose());
+    set("Allow", TvpValue(true));
+    set("Act", TvpValue(0)); // caNone
+    EXPECT_FALSE(form->queryClose());
+    set("Act", TvpValue(1)); // caHide
+    EXPECT_TRUE(form->queryClose());
+
+    // A handler that changes nothing leaves the host's values.
+    std::vector<QVariant> args{QVariant::fromValue<Object *>(form), 320, 240, true};
+    form->FEvents.erase(QStringLiteral("OnCanResize"));
+    auto *helper = r->script->FindClass(QStringLiteral("TForm"))->Find(QStringLiteral("OnCanResize"), false);
+    helper->FParentValue = TvpValue(int(form->handle()));
+    helper->FProgram = r->script.get();
+    helper->SetValue(TvpValue(QStringLiteral("Untouched")));
+    form->fire("OnCanResize", args);
+    EXPECT_EQ(args[1].toInt(), 320);
+    EXPECT_EQ(args[2].toInt(), 240);
+    EXPECT_TRUE(args[3].toBool());
+}
+
+TEST(BindForms, ConstantsAndTheApplicationObject)
+{
+    auto r = runBound(QStringLiteral(R"(begin
+  Print(clBtnFace);
+  Print(clRed);
+  Print(crSize = crSizeAll);
+  Print(mrNo);
+  Print(VK_F12);
+  Print(Application.ExeName);
+end.
+)"));
+    ASSERT_EQ(r->error, QString());
+    ASSERT_EQ(r->out.size(), 6);
+    EXPECT_EQ(r->out[0], QStringLiteral("-16777201"));
+    EXPECT_EQ(r->out[1], QStringLiteral("255"));
+    EXPECT_EQ(r->out[2], TvpValue(true).toString());
+    EXPECT_EQ(r->out[3], QStringLiteral("7"));
+    EXPECT_EQ(r->out[4], QStringLiteral("123"));
+    EXPECT_TRUE(r->out[5].endsWith(QStringLiteral("/test_script_bind"))) << r->out[5].toStdString();
+}
+
+TEST(BindForms, ErrorInAnEventHandlerIsShownAndTheWindowGoesOn)
+{
+    tarmin::test::RecordingMessages messages;
+    auto r = runBound(QStringLiteral(R"(var F: TForm; B: TButton; Zero, N: Integer;
+procedure Fail(Sender: TObject);
+begin
+  N := 1 div Zero;
+end;
+begin
+  F := TForm.Create(nil);
+  B := TButton.Create(F);
+  B.Parent := F;
+  B.OnClick := 'Fail';
+end.
+)"));
+    ASSERT_EQ(r->error, QString());
+    qobject_cast<QPushButton *>(r->object<TvpControl>("B")->widget())->click();
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_TRUE(messages.shown[0].text.contains(QStringLiteral("Division by zero"))) << messages.shown[0].text.toStdString();
+}
+
+TEST(BindForms, ModalFormReturnsTheModalResultOfItsButton)
+{
+    // The dialog hook presses the button as a user would.
+    const DialogHook previous = setDialogHook([](QDialog &d) {
+        for (QPushButton *b : d.findChildren<QPushButton *>())
+            b->click();
+        return 0;
+    });
+    auto run = runBound(QStringLiteral(R"(var F: TForm; B: TButton; R: Integer;
+begin
+  F := TForm.Create(nil);
+  B := TButton.Create(F);
+  B.Parent := F;
+  B.ModalResult := mrYes;
+  R := F.ShowModal;
+  Print(R);
+  F.Free;
+end.
+)"));
+    setDialogHook(previous);
+    EXPECT_EQ(run->error, QString());
+    EXPECT_EQ(run->out, QStringList{QStringLiteral("6")});
+}
+
+} // namespace
