@@ -548,10 +548,9 @@ QPainter *TvpMetafileCanvas::beginPaint()
 {
     if (!FMetafile)
         return nullptr;
+    // One painter records the whole drawing; the metafile gets it when the canvas goes.
     if (!FPainter)
         FPainter = std::make_unique<QPainter>(&FRecording);
-    FPainter->save();
-    FPainter->restore();
     return FPainter.get();
 }
 

@@ -98,6 +98,35 @@ end.
     EXPECT_TRUE(inked) << "the text was drawn";
 }
 
+TEST(BindGraphics, MetafileCanvasRecordsWhatADrawingReplays)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("replay.bmp"));
+    auto r = runBound(QStringLiteral(R"(var M: TMetafile; MC: TMetafileCanvas; B: TBitmap;
+begin
+  M := TMetafile.Create;
+  M.Width := 10;
+  M.Height := 10;
+  MC := TMetafileCanvas.Create(M, 0);
+  MC.Brush.Color := clGreen;
+  MC.Pen.Color := clGreen;
+  MC.Rectangle(0, 0, 10, 10);
+  MC.Free;
+  B := TBitmap.Create;
+  B.Width := 40;
+  B.Height := 40;
+  B.Canvas.StretchDraw(0, 0, 20, 20, M);
+  B.SaveToFile('%1');
+  B.Free;
+  M.Free;
+end.
+)").arg(file));
+    ASSERT_EQ(r->error, QString());
+    const QImage img(file);
+    EXPECT_EQ(img.pixelColor(10, 10).rgb() & 0xFFFFFF, 0x008000u);
+    EXPECT_EQ(img.pixelColor(30, 30).rgb() & 0xFFFFFF, 0xFFFFFFu);
+}
+
 TEST(BindGraphics, SystemColoursFollowThePalette)
 {
     EXPECT_EQ(vpColorToQColor(int32_t(0xFF00000F)), QGuiApplication::palette().color(QPalette::Button));

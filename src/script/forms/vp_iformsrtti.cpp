@@ -104,6 +104,8 @@ public:
 
 bool TvpControlEvents::eventFilter(QObject *watched, QEvent *event)
 {
+    // A handler may free the control (or its form): FControl is cleared then, and nothing of
+    // the control is touched after that.
     TvpControl *c = FControl;
     if (!c)
         return false;
@@ -117,21 +119,23 @@ bool TvpControlEvents::eventFilter(QObject *watched, QEvent *event)
         const bool dbl = event->type() == QEvent::MouseButtonDblClick;
         const QPoint p = local(e->position());
         const bool up = event->type() == QEvent::MouseButtonRelease;
+        const bool button = qobject_cast<QAbstractButton *>(c->widget()) != nullptr;
+        const bool inside = c->widget()->rect().contains(p);
         std::vector<QVariant> args{senderArg(c), mouseButton(e->button()), shiftState(e->modifiers(), e->buttons(), dbl), p.x(), p.y()};
         c->fire(up ? "OnMouseUp" : "OnMouseDown", args);
-        if (dbl)
-            c->fire("OnDblClick");
+        if (dbl && FControl)
+            FControl->fire("OnDblClick");
         // Buttons report clicks through their own signal, keyboard clicks included.
-        if (up && e->button() == Qt::LeftButton && !qobject_cast<QAbstractButton *>(c->widget()) && c->widget()->rect().contains(p))
-            c->fire("OnClick");
-        break;
+        if (up && FControl && e->button() == Qt::LeftButton && !button && inside)
+            FControl->fire("OnClick");
+        return !FControl;
     }
     case QEvent::MouseMove: {
         auto *e = static_cast<QMouseEvent *>(event);
         const QPoint p = local(e->position());
         std::vector<QVariant> args{senderArg(c), shiftState(e->modifiers(), e->buttons()), p.x(), p.y()};
         c->fire("OnMouseMove", args);
-        break;
+        return !FControl;
     }
     case QEvent::KeyPress:
     case QEvent::KeyRelease: {
@@ -140,26 +144,36 @@ bool TvpControlEvents::eventFilter(QObject *watched, QEvent *event)
         auto *e = static_cast<QKeyEvent *>(event);
         const bool down = event->type() == QEvent::KeyPress;
         // With KeyPreview the form sees the keys of its controls first.
-        std::vector<TvpControl *> targets;
+        std::vector<int32_t> targets;
         for (TvpControl *p = c->parentControl(); p; p = p->parentControl())
             if (auto *f = dynamic_cast<TvpForm *>(p); f && f->FKeyPreview) {
-                targets.push_back(f);
+                targets.push_back(f->handle());
                 break;
             }
-        targets.push_back(c);
+        targets.push_back(c->handle());
         const int vk = vpVirtualKey(e->key(), e->modifiers());
-        for (TvpControl *t : targets) {
+        for (int32_t h : targets) {
+            TvpControl *t = objectAs<TvpControl>(h);
+            if (!t)
+                continue;
             std::vector<QVariant> args{senderArg(t), vk, shiftState(e->modifiers())};
             if (t->fire(down ? "OnKeyDown" : "OnKeyUp", args) && args[1].toInt() == 0)
                 return true; // the handler took the key
+            if (!FControl)
+                return true;
         }
         const QString text = e->text();
         if (!down || text.isEmpty())
             break;
-        for (TvpControl *t : targets) {
+        for (int32_t h : targets) {
+            TvpControl *t = objectAs<TvpControl>(h);
+            if (!t)
+                continue;
             std::vector<QVariant> args{senderArg(t), QVariant(text.at(0))};
             if (!t->fire("OnKeyPress", args))
                 continue;
+            if (!FControl)
+                return true;
             const QChar key = args[1].toChar();
             if (key.isNull())
                 return true;
@@ -1083,6 +1097,8 @@ TvpForm::TvpForm()
 
 TvpForm::~TvpForm()
 {
+    if (FWidget)
+        fire("OnDestroy");
     if (auto *w = dynamic_cast<FormWidget *>(FWidget.data()))
         w->FForm = nullptr;
     FCanvas.reset();
