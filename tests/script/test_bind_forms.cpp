@@ -1,6 +1,7 @@
 // Controls and forms built by scripts: event properties run script procedures with the
 // arguments of their signatures, and var parameters reach the control.
 #include "bind_support.h"
+#include "script/vp_ievents.h"
 #include "support/fakes.h"
 
 #include <QApplication>
@@ -164,6 +165,19 @@ end.
     EXPECT_EQ(r->out[3], QStringLiteral("7"));
     EXPECT_EQ(r->out[4], QStringLiteral("123"));
     EXPECT_TRUE(r->out[5].endsWith(QStringLiteral("/test_script_bind"))) << r->out[5].toStdString();
+
+    // Every event member, inherited ones included, is served by the adapter of its signature.
+    const struct {
+        const char *cls, *event;
+        TvpEventClass adapter;
+    } events[] = {{"TButton", "OnKeyPress", &TvpKeyPressEvent}, {"TForm", "OnClose", &TvpCloseEvent},
+                  {"TForm", "OnCloseQuery", &TvpCloseQueryEvent}, {"TEdit", "OnMouseDown", &TvpMouseEvent},
+                  {"TComboBox", "OnChange", &TvpNotifyEvent}, {"TLabel", "OnCanResize", &TvpCanResizeEvent}};
+    for (const auto &e : events) {
+        auto *h = dynamic_cast<TvpEventHelper *>(r->script->FindClass(QLatin1String(e.cls))->Find(QLatin1String(e.event), false));
+        ASSERT_TRUE(h) << e.cls << "." << e.event;
+        EXPECT_EQ(h->FEvent, e.adapter) << e.cls << "." << e.event;
+    }
 }
 
 TEST(BindForms, ErrorInAnEventHandlerIsShownAndTheWindowGoesOn)
