@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPushButton>
 
 using namespace tarmin;
@@ -223,6 +224,115 @@ end.
     setDialogHook(previous);
     EXPECT_EQ(run->error, QString());
     EXPECT_EQ(run->out, QStringList{QStringLiteral("6")});
+}
+
+} // namespace
+
+namespace {
+
+TEST(BindForms, ListsOfControlsFollowTheirItems)
+{
+    auto r = runBound(QStringLiteral(R"(var F: TForm; L: TListBox; C: TComboBox; M: TMemo;
+  Index, Count, Picked: Integer; Sel: Boolean; Line: string;
+procedure Report;
+begin
+  Print(M.Lines.Count);
+  Print(M.Lines[1]);
+end;
+begin
+  F := TForm.Create(nil);
+  L := TListBox.Create(F);
+  L.Parent := F;
+  L.MultiSelect := True;
+  L.Items.Add('one');
+  L.Items.Add('two');
+  L.Items.Add('three');
+  L.ItemIndex := 1;
+  L.Selected[2] := True;
+  Index := L.ItemIndex;
+  Count := L.SelCount;
+  Sel := L.Selected[0];
+  C := TComboBox.Create(F);
+  C.Parent := F;
+  C.Style := csDropDownList;
+  C.Items.CommaText := 'red,green,blue';
+  C.ItemIndex := 2;
+  Picked := C.ItemIndex;
+  M := TMemo.Create(F);
+  M.Parent := F;
+  M.Lines.Add('first');
+  M.Lines.Add('second');
+  Line := M.Text;
+end.
+)"));
+    ASSERT_EQ(r->error, QString());
+    auto var = [&](const char *name) { return r->script->Find(QLatin1String(name))->GetValue(); };
+    EXPECT_EQ(var("Index").toInt(), 1);
+    EXPECT_EQ(var("Count").toInt(), 2);
+    EXPECT_FALSE(var("Sel").toBool());
+    EXPECT_EQ(var("Picked").toInt(), 2);
+    EXPECT_EQ(var("Line").toString(), QStringLiteral("first\r\nsecond"));
+    EXPECT_EQ(r->object<TvpControl>("C")->text(), QStringLiteral("blue"));
+
+    // What the user types into the memo is what the script reads from its lines.
+    auto *memo = qobject_cast<QPlainTextEdit *>(r->object<TvpControl>("M")->widget());
+    memo->setPlainText(QStringLiteral("typed\nby hand"));
+    r->script->CallFunction(QStringLiteral("Report"), TvpValue::null(), true);
+    EXPECT_EQ(r->out, (QStringList{QStringLiteral("2"), QStringLiteral("by hand")}));
+}
+
+TEST(BindForms, PaintHandlerDrawsOnTheFormsCanvas)
+{
+    auto r = runBound(QStringLiteral(R"(var F: TForm;
+procedure Paint(Sender: TObject);
+begin
+  F.Canvas.Brush.Color := clRed;
+  F.Canvas.Pen.Style := psClear;
+  F.Canvas.Rectangle(0, 0, 50, 50);
+end;
+begin
+  F := TForm.Create(nil);
+  F.SetBounds(0, 0, 100, 80);
+  F.Color := clWhite;
+  F.OnPaint := 'Paint';
+end.
+)"));
+    ASSERT_EQ(r->error, QString());
+    const QImage shot = r->object<TvpForm>("F")->widget()->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(10, 10).rgb() & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(shot.pixelColor(80, 60).rgb() & 0xFFFFFF, 0xFFFFFFu);
+}
+
+TEST(BindForms, HandlersWithOtherParameterCounts)
+{
+    auto r = runBound(QStringLiteral(R"(var F: TForm; Seen: TObject; Second, Closed: Integer;
+procedure TwoParams(Sender: TObject; Extra: Integer);
+begin
+  Seen := Sender;
+  Second := Extra;
+end;
+procedure OnlySender(Sender: TObject);
+begin
+  Closed := 1;
+end;
+begin
+  F := TForm.Create(nil);
+  F.OnShow := 'TwoParams';
+  F.OnClose := 'OnlySender';
+  TwoParams(nil, 42);
+end.
+)"));
+    ASSERT_EQ(r->error, QString());
+    auto *form = r->object<TvpForm>("F");
+    auto var = [&](const char *name) { return r->script->Find(QLatin1String(name))->GetValue().toInt(); };
+    // A notify handler with two parameters gets the sender in the first; the second keeps
+    // its value.
+    form->fire("OnShow");
+    EXPECT_EQ(var("Seen"), form->handle());
+    EXPECT_EQ(var("Second"), 42);
+    // A close handler without the Action parameter leaves the host's action: the form hides.
+    EXPECT_TRUE(form->queryClose());
+    EXPECT_EQ(var("Closed"), 1);
 }
 
 } // namespace

@@ -130,3 +130,51 @@ TEST(BindIni, VpscriptWritesAndReadsAnIniFile)
 }
 
 } // namespace
+
+namespace {
+
+TEST(BindIni, DatesFloatsAndBinaryStreams)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("typed.ini"));
+    auto r = runBound(QStringLiteral(R"(var Ini: TMemIniFile; S, T: TMemoryStream; Buf: string; N: Integer;
+begin
+  Ini := TMemIniFile.Create('%1');
+  Ini.WriteDate('D', 'date', EncodeDate(2024, 2, 29));
+  Ini.WriteTime('D', 'time', EncodeTime(13, 5, 7, 0));
+  Ini.WriteDateTime('D', 'both', EncodeDate(2024, 2, 29) + EncodeTime(13, 5, 7, 0));
+  Ini.WriteFloat('D', 'float', 2.5);
+  Ini.WriteString('D', 'bad', 'not a date');
+  Print(Ini.ReadString('D', 'date', ''));
+  Print(Ini.ReadString('D', 'time', ''));
+  Print(Ini.ReadString('D', 'both', ''));
+  Print(Ini.ReadString('D', 'float', ''));
+  Print(Ini.ReadDate('D', 'date', 0) = EncodeDate(2024, 2, 29));
+  Print(Ini.ReadDateTime('D', 'both', 0) = EncodeDate(2024, 2, 29) + EncodeTime(13, 5, 7, 0));
+  Print(Ini.ReadFloat('D', 'float', 0));
+  Print(Ini.ReadDate('D', 'bad', 1));
+  Print(Ini.ReadFloat('D', 'bad', 1.5));
+  S := TMemoryStream.Create;
+  Buf := 'AB';
+  S.Write(Buf, 4);
+  S.Position := 0;
+  Ini.WriteBinaryStream('B', 'data', S);
+  Print(Ini.ReadString('B', 'data', ''));
+  T := TMemoryStream.Create;
+  N := Ini.ReadBinaryStream('B', 'data', T);
+  Print(N);
+  Print(T.Size);
+  S.Free;
+  T.Free;
+  Ini.Free;
+end.
+)").arg(path));
+    ASSERT_EQ(r->error, QString());
+    EXPECT_EQ(r->out, (QStringList{QStringLiteral("29.02.2024"), QStringLiteral("13:05:07"), QStringLiteral("29.02.2024 13:05:07"),
+                                   QStringLiteral("2,5"), TvpValue(true).toString(), TvpValue(true).toString(), QStringLiteral("2,5"),
+                                   QStringLiteral("31.12.1899"), QStringLiteral("1,5"), QStringLiteral("41004200"), QStringLiteral("4"),
+                                   QStringLiteral("4")}));
+    EXPECT_FALSE(QFile::exists(path)) << "a memory ini file writes nothing by itself";
+}
+
+} // namespace
