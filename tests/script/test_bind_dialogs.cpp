@@ -4,6 +4,7 @@
 #include "support/fakes.h"
 
 #include <QColorDialog>
+#include <QFontDialog>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -104,6 +105,47 @@ end.
     EXPECT_EQ(r->out, (QStringList{TvpValue(true).toString(), QStringLiteral("/tmp/chosen.txt"), QStringLiteral("1"),
                                    TvpValue(false).toString(), QStringLiteral("/tmp/chosen.txt"), TvpValue(true).toString(),
                                    QString::number(0x332211)}));
+}
+
+} // namespace
+
+namespace {
+
+TEST(BindDialogs, FontAndPrinterDialogs)
+{
+    QStringList seen;
+    Hook hook([&seen](QDialog &d) {
+        seen << QString::fromLatin1(d.metaObject()->className());
+        if (auto *f = qobject_cast<QFontDialog *>(&d)) {
+            QFont font(QStringLiteral("DejaVu Sans"));
+            font.setPointSize(14);
+            font.setBold(true);
+            f->setCurrentFont(font);
+            return int(QDialog::Accepted);
+        }
+        return int(QDialog::Rejected);
+    });
+    auto r = runBound(QStringLiteral(R"(var F: TFontDialog; P: TPrintDialog; S: TPrinterSetupDialog;
+begin
+  F := TFontDialog.Create(nil);
+  Print(F.Execute);
+  Print(F.Font.Name);
+  Print(F.Font.Size);
+  Print(F.Font.Style);
+  P := TPrintDialog.Create(nil);
+  P.Options := [poPageNums];
+  Print(P.Execute);
+  S := TPrinterSetupDialog.Create(nil);
+  Print(S.Execute);
+  F.Free;
+  P.Free;
+  S.Free;
+end.
+)"));
+    ASSERT_EQ(r->error, QString());
+    const QString t = TvpValue(true).toString(), f = TvpValue(false).toString();
+    EXPECT_EQ(r->out, (QStringList{t, QStringLiteral("DejaVu Sans"), QStringLiteral("14"), QStringLiteral("1"), f, f}));
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("QFontDialog"), QStringLiteral("QPrintDialog"), QStringLiteral("QPageSetupDialog")}));
 }
 
 } // namespace
