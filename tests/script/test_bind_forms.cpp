@@ -336,3 +336,35 @@ end.
 }
 
 } // namespace
+
+namespace {
+
+TEST(BindForms, KeyDownSeesVirtualKeysAndShiftState)
+{
+    auto r = runBound(QStringLiteral(R"(var F: TForm; E: TEdit; LastKey, LastShift: Integer;
+procedure Down(Sender: TObject; var Key: Word; Shift: TShiftState);
+begin
+  LastKey := Key;
+  LastShift := Shift;
+end;
+begin
+  F := TForm.Create(nil);
+  E := TEdit.Create(F);
+  E.Parent := F;
+  E.OnKeyDown := 'Down';
+end.
+)"));
+    ASSERT_EQ(r->error, QString());
+    QWidget *edit = r->object<TvpControl>("E")->widget();
+    auto var = [&](const char *name) { return r->script->Find(QLatin1String(name))->GetValue().toInt(); };
+    QKeyEvent f2(QEvent::KeyPress, Qt::Key_F2, Qt::ShiftModifier | Qt::ControlModifier);
+    QCoreApplication::sendEvent(edit, &f2);
+    EXPECT_EQ(var("LastKey"), 113);
+    EXPECT_EQ(var("LastShift"), 1 | 4);
+    QKeyEvent q(QEvent::KeyPress, Qt::Key_Q, Qt::NoModifier, QStringLiteral("q"));
+    QCoreApplication::sendEvent(edit, &q);
+    EXPECT_EQ(var("LastKey"), int('Q'));
+    EXPECT_EQ(qobject_cast<QLineEdit *>(edit)->text(), QStringLiteral("q"));
+}
+
+} // namespace
