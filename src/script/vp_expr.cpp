@@ -75,6 +75,12 @@ int TvpOperatorNode::Priority() const
 
 static TvpValue inArray(const TvpValue &v, const TvpValue &set)
 {
+    // A set read from a host property travels as the sum of its members (1, 2, 4, ...), so
+    // membership there is a test of the member's bits.
+    if (set.isOrdinal() && !set.isBool() && v.isOrdinal() && !v.isBool()) {
+        const int64_t member = v.toInt64();
+        return TvpValue(member != 0 && (set.toInt64() & member) == member);
+    }
     if (!set.isArray() || set.dimCount() != 1)
         throw variantError(QStringLiteral("Invalid variant type cast"));
     const int low = set.lowBound(1), high = set.highBound(1);

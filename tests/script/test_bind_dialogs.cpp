@@ -132,6 +132,8 @@ begin
   Print(F.Font.Name);
   Print(F.Font.Size);
   Print(F.Font.Style);
+  Print(fsBold in F.Font.Style);
+  Print(fsItalic in F.Font.Style);
   P := TPrintDialog.Create(nil);
   P.Options := [poPageNums];
   Print(P.Execute);
@@ -144,7 +146,7 @@ end.
 )"));
     ASSERT_EQ(r->error, QString());
     const QString t = TvpValue(true).toString(), f = TvpValue(false).toString();
-    EXPECT_EQ(r->out, (QStringList{t, QStringLiteral("DejaVu Sans"), QStringLiteral("14"), QStringLiteral("1"), f, f}));
+    EXPECT_EQ(r->out, (QStringList{t, QStringLiteral("DejaVu Sans"), QStringLiteral("14"), QStringLiteral("1"), t, f, f, f}));
     EXPECT_EQ(seen, (QStringList{QStringLiteral("QFontDialog"), QStringLiteral("QPrintDialog"), QStringLiteral("QPageSetupDialog")}));
 }
 
