@@ -4,6 +4,9 @@
 #include "common/crc16.h"
 #include "editor/logicimage.h"
 
+#include <QCryptographicHash>
+#include <QtEndian>
+
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -110,6 +113,10 @@ void BM_LogicImageLargestDesign(benchmark::State &state)
     }
     state.counters["image_bytes"] = double(r.length);
     state.counters["listing_lines"] = double(r.listing.size());
+    // Fingerprints of the output, so that a faster build can be checked against a slower one.
+    state.counters["image_crc"] = double(Crc16(reinterpret_cast<const uint8_t *>(r.image.constData()), size_t(r.image.size())));
+    const QByteArray md5 = QCryptographicHash::hash(r.listing.join(u'\n').toUtf8(), QCryptographicHash::Md5);
+    state.counters["listing_md5_32"] = double(qFromLittleEndian<quint32>(md5.constData()));
 }
 BENCHMARK(BM_LogicImageLargestDesign)->Unit(benchmark::kMillisecond);
 

@@ -3,9 +3,12 @@
 // against QDomDocument parsing the same bytes, measured in the same run; the logic build alone
 // is measured as well, to show its share.
 #include "editor/importsession.h"
+#include "common/imagesizes.h"
 #include "editor/logicimage.h"
 
+#include <QCryptographicHash>
 #include <QDomDocument>
+#include <QtEndian>
 #include <QElapsedTimer>
 #include <QString>
 
@@ -155,6 +158,12 @@ void BM_ImportLargestExport(benchmark::State &state)
     state.counters["import_per_parse"] = import / parse;
     state.counters["logic_bytes"] = double(s->logicLength());
     state.counters["config_bytes"] = double(s->configLength());
+    // Fingerprints of the output, so that a faster import can be checked against a slower one.
+    QCryptographicHash h(QCryptographicHash::Md5);
+    h.addData(s->listing().join(u'\n').toUtf8());
+    h.addData(QByteArrayView(reinterpret_cast<const char *>(s->logicImage()), qsizetype(kLogicImageSize)));
+    h.addData(QByteArrayView(reinterpret_cast<const char *>(s->configImage()), qsizetype(kConfigImageSize)));
+    state.counters["output_md5_32"] = double(qFromLittleEndian<quint32>(h.result().constData()));
 }
 BENCHMARK(BM_ImportLargestExport)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

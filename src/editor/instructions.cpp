@@ -9,7 +9,7 @@ namespace {
 constexpr int kSearchedRecords = 126; // records 0..125; the control unit has no inputs
 
 // Strict numbers: digits only, not empty, short enough not to overflow.
-bool parseDigits(const QString &text, int base, int &value)
+bool parseDigits(QStringView text, int base, int &value)
 {
     if (text.isEmpty() || text.size() > 8)
         return false;
@@ -31,7 +31,7 @@ bool parseDigits(const QString &text, int base, int &value)
     return true;
 }
 
-bool opcodeOf(const QString &mnemonic, int &opcode, bool &hasOperand)
+bool opcodeOf(QStringView mnemonic, int &opcode, bool &hasOperand)
 {
     static const struct {
         const char16_t *name;
@@ -56,7 +56,7 @@ uint16_t place(int opcode, int operand)
     return uint16_t((operand & 0x1FF) | ((opcode & 7) << 9) | (((operand >> 9) & 1) << 12));
 }
 
-EncodedWord encode(const QString &mnemonic, const QString &operand, const InputLocator &inputs, bool kind1)
+EncodedWord encode(QStringView mnemonic, QStringView operand, const InputLocator &inputs, bool kind1)
 {
     int opcode = 0;
     bool hasOperand = false;
@@ -101,7 +101,7 @@ EncodedWord encode(const QString &mnemonic, const QString &operand, const InputL
     if (operand.contains(u'U')) {
         // The timer's number sits between the leading "U" and the store's two-letter suffix.
         int base = map.timerOutput;
-        QString digits;
+        QStringView digits;
         if (operand.contains(u"_M")) {
             base = map.timerStoreM;
             digits = operand.mid(1, operand.size() - 3);
@@ -125,6 +125,8 @@ EncodedWord encode(const QString &mnemonic, const QString &operand, const InputL
 
 } // namespace
 
+std::size_t InputLocator::ViewHash::operator()(QStringView v) const noexcept { return qHash(v); }
+
 InputLocator::InputLocator(const NodeArray &nodes)
     : nodes_(nodes)
 {
@@ -134,28 +136,28 @@ InputLocator::InputLocator(const NodeArray &nodes)
             continue;
         for (int s = 0; s < kInputSlots; ++s) {
             const QString &id = node.inputs[size_t(s)].identifier;
-            if (!id.isEmpty() && !first_.contains(id))
-                first_.insert(id, r * kInputSlots + s);
+            if (!id.isEmpty())
+                first_.emplace(QStringView(id), r * kInputSlots + s); // keeps the first
         }
     }
 }
 
-bool InputLocator::find(const QString &identifier, int &record, int &slot) const
+bool InputLocator::find(QStringView identifier, int &record, int &slot) const
 {
-    const auto it = first_.constFind(identifier);
-    if (it == first_.constEnd())
+    const auto it = first_.find(identifier);
+    if (it == first_.end())
         return false;
-    record = *it / kInputSlots;
-    slot = *it % kInputSlots;
+    record = it->second / kInputSlots;
+    slot = it->second % kInputSlots;
     return true;
 }
 
-EncodedWord EncodeInstruction(const QString &mnemonic, const QString &operand, const InputLocator &inputs)
+EncodedWord EncodeInstruction(QStringView mnemonic, QStringView operand, const InputLocator &inputs)
 {
     return encode(mnemonic, operand, inputs, false);
 }
 
-EncodedWord EncodeInstructionK1(const QString &mnemonic, const QString &operand, const InputLocator &inputs)
+EncodedWord EncodeInstructionK1(QStringView mnemonic, QStringView operand, const InputLocator &inputs)
 {
     return encode(mnemonic, operand, inputs, true);
 }

@@ -8,8 +8,10 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringView>
 
 #include <cstdint>
+#include <unordered_map>
 
 namespace tarmin {
 
@@ -59,18 +61,22 @@ class InputLocator {
 public:
     explicit InputLocator(const NodeArray &nodes);
     // False when no input carries the identifier.
-    bool find(const QString &identifier, int &record, int &slot) const;
+    bool find(QStringView identifier, int &record, int &slot) const;
     const NodeArray &nodes() const { return nodes_; }
 
 private:
     const NodeArray &nodes_;
-    QHash<QString, int> first_; // record * 8 + slot
+    struct ViewHash {
+        std::size_t operator()(QStringView v) const noexcept;
+    };
+    // Keys view the identifiers in the records, which outlive the locator.
+    std::unordered_map<QStringView, int, ViewHash> first_; // record * 8 + slot
 };
 
 // Programs of blocks of address kind 2 (and of every kind other than 1).
-EncodedWord EncodeInstruction(const QString &mnemonic, const QString &operand, const InputLocator &inputs);
+EncodedWord EncodeInstruction(QStringView mnemonic, QStringView operand, const InputLocator &inputs);
 // Programs of blocks of address kind 1.
-EncodedWord EncodeInstructionK1(const QString &mnemonic, const QString &operand, const InputLocator &inputs);
+EncodedWord EncodeInstructionK1(QStringView mnemonic, QStringView operand, const InputLocator &inputs);
 
 // Convenience forms that look the inputs up in `nodes` directly.
 EncodedWord EncodeInstruction(const QString &mnemonic, const QString &operand, const NodeArray &nodes);

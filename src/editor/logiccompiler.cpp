@@ -4,6 +4,8 @@
 #include "editor/commatext.h"
 #include "editor/devicetypes.h"
 
+#include <algorithm>
+
 namespace tarmin {
 
 QString logicErrorText() { return QStringLiteral("Ошибка в файле"); }
@@ -94,7 +96,17 @@ LogicCompiler::LogicCompiler(const NodeArray &nodes, std::span<const sLogicBlock
     , ownLevels_(levels ? nullptr : std::make_unique<LevelLists>())
     , levels_(levels ? levels : ownLevels_.get())
     , placedStamp_(blocks.size(), 0)
+    , storeLines_(blocks.size(), {-1, -1})
 {
+    for (std::vector<int> &cache : operandLines_)
+        cache.assign(blocks.size(), -1);
+    for (auto &bySlot : outputLines_)
+        bySlot.fill(-1);
+    nopLine_ = newLine(QStringLiteral("NOP"));
+    st0Line_ = newLine(QStringLiteral("ST0"));
+    st1Line_ = newLine(QStringLiteral("ST1"));
+    notLine_ = newLine(QStringLiteral("NOT"));
+    endLine_ = newLine(QStringLiteral("END"));
 }
 
 bool LogicCompiler::fail(LogicFault fault, const QString &subject)
@@ -161,105 +173,155 @@ bool LogicCompiler::functionNumber(int first, bool kind1, int &number)
     return true;
 }
 
-bool LogicCompiler::operandOf(const QString &input, int ref, bool kind1, QString &text)
+namespace {
+
+const QString &prefixOf(int mnemonic)
+{
+    static const QString prefixes[] = {QStringLiteral("RED "), QStringLiteral("AND "), QStringLiteral("ORL "),
+                                       QStringLiteral("SAV ")};
+    return prefixes[mnemonic];
+}
+
+} // namespace
+
+int LogicCompiler::newLine(QString text)
+{
+    lines_.emplace_back();
+    lines_.back().text = std::move(text);
+    return int(lines_.size()) - 1;
+}
+
+int LogicCompiler::funcLine(int mnemonic, int n)
+{
+    std::vector<int> &cache = funcLines_[size_t(mnemonic)];
+    if (size_t(n) >= cache.size())
+        cache.resize(size_t(n) + 1, -1);
+    int &line = cache[size_t(n)];
+    if (line < 0)
+        line = newLine(prefixOf(mnemonic) + QStringLiteral("FUNC") + QString::number(n));
+    return line;
+}
+
+bool LogicCompiler::operandLine(int mnemonic, const QString &input, int ref, bool kind1, int &line)
 {
     const int level = ref < 0 ? kNoLevel : design_.block(ref).Number;
-    if (level == 0) {
-        text = input;
-        return true;
-    }
     if (level >= kLevelCount)
         return fail(LogicFault::BadLevel, input);
-    if (input.startsWith(u'U')) {
-        text = input;
-        return true;
-    }
-    if (input.startsWith(u'D')) {
-        text = u'U' + input.mid(1);
+    // Sources and timers are named by their identifier, which is that of the first block `ref`.
+    if (level == 0 || input.startsWith(u'U') || input.startsWith(u'D')) {
+        int &cached = operandLines_[size_t(mnemonic)][size_t(ref)];
+        if (cached < 0)
+            cached = newLine(level != 0 && input.startsWith(u'D') ? prefixOf(mnemonic) + u'U' + input.mid(1)
+                                                                 : prefixOf(mnemonic) + input);
+        line = cached;
         return true;
     }
     int n = 0;
     if (!functionNumber(ref, kind1, n))
         return false;
-    text = QStringLiteral("FUNC") + QString::number(n);
+    line = funcLine(mnemonic, n);
     return true;
 }
 
-bool LogicCompiler::emitComputed(int b, bool kind1, QStringList &lines)
+int LogicCompiler::storeLine(int b, int which)
+{
+    std::array<int, 2> &cached = storeLines_[size_t(b)];
+    if (cached[size_t(which)] < 0) {
+        const QString &id = design_.block(b).ID;
+        const QString timer = id.startsWith(u'D') ? u'U' + id.mid(1) : id;
+        cached[size_t(which)] = newLine(QStringLiteral("SAV ") + timer + (which == 0 ? QStringLiteral("_T") : QStringLiteral("_M")));
+    }
+    return cached[size_t(which)];
+}
+
+bool LogicCompiler::emitComputed(int b, bool kind1)
 {
     const QString &id = design_.block(b).ID;
     const QStringList &in = design_.inputsOf(b);
     const std::vector<int> &refs = design_.inputRefsOf(b);
     const QChar op = id.isEmpty() ? QChar() : id[0];
-    QString operand;
+    int line = 0;
     if (op == u'U') {
         if (in.size() != 2)
             return true;
-        if (!operandOf(in[0], refs[0], kind1, operand))
+        if (!operandLine(kRed, in[0], refs[0], kind1, line))
             return false;
-        lines << QStringLiteral("RED ") + operand << QStringLiteral("SAV ") + id + QStringLiteral("_T");
-        if (!operandOf(in[1], refs[1], kind1, operand))
+        program_.push_back(line);
+        program_.push_back(storeLine(b, 0));
+        if (!operandLine(kRed, in[1], refs[1], kind1, line))
             return false;
-        lines << QStringLiteral("RED ") + operand << QStringLiteral("SAV ") + id + QStringLiteral("_M");
+        program_.push_back(line);
+        program_.push_back(storeLine(b, 1));
         return true;
     }
     if (op == u'D') {
         if (in.size() != 1)
             return true;
-        const QString timer = u'U' + id.mid(1);
-        if (!operandOf(in[0], refs[0], kind1, operand))
+        if (!operandLine(kRed, in[0], refs[0], kind1, line))
             return false;
-        lines << QStringLiteral("RED ") + operand << QStringLiteral("SAV ") + timer + QStringLiteral("_T")
-              << QStringLiteral("ST1") << QStringLiteral("SAV ") + timer + QStringLiteral("_M");
+        program_.push_back(line);
+        program_.push_back(storeLine(b, 0));
+        program_.push_back(st1Line_);
+        program_.push_back(storeLine(b, 1));
         return true;
     }
     if (op != u'O' && op != u'A')
         return fail(LogicFault::UnknownOperation, id);
     const bool isOr = op == u'O';
-    lines << (isOr ? QStringLiteral("ST0") : QStringLiteral("ST1"));
-    const QString mnemonic = isOr ? QStringLiteral("ORL ") : QStringLiteral("AND ");
+    program_.push_back(isOr ? st0Line_ : st1Line_);
+    const int mnemonic = isOr ? kOrl : kAnd;
     for (qsizetype k = 0; k < in.size(); ++k) {
-        if (!operandOf(in[k], refs[size_t(k)], kind1, operand))
+        if (!operandLine(mnemonic, in[k], refs[size_t(k)], kind1, line))
             return false;
-        lines << mnemonic + operand;
+        program_.push_back(line);
     }
     if (design_.block(b).Inversion != 0)
-        lines << QStringLiteral("NOT");
+        program_.push_back(notLine_);
     int n = 0;
     if (!functionNumber(b, kind1, n))
         return false;
-    lines << QStringLiteral("SAV FUNC") + QString::number(n);
+    program_.push_back(funcLine(kSav, n));
     return true;
 }
 
-bool LogicCompiler::encode(const QStringList &lines, bool kind1, NodeProgram &out)
+bool LogicCompiler::encode(bool kind1, NodeProgram &out)
 {
-    const qsizetype groups = lines.size() / kWordsPerGroup;
-    out.code.resize(2 * (lines.size() + groups));
+    const size_t count = program_.size();
+    const size_t groups = count / kWordsPerGroup;
+    out.code.resize(qsizetype(2 * (count + groups)));
+    out.lines.reserve(qsizetype(count));
+    out.listing.reserve(out.listing.size() + qsizetype(count));
     uint8_t *code = reinterpret_cast<uint8_t *>(out.code.data());
+    const size_t k = kind1 ? 1 : 0;
     size_t at = 0;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const QString &line = lines[i];
-        const QString mnemonic = line.left(3);
-        const QString operand = line.mid(4);
-        const EncodedWord w = kind1 ? EncodeInstructionK1(mnemonic, operand, inputs_)
-                                    : EncodeInstruction(mnemonic, operand, inputs_);
-        switch (w.status) {
+    for (size_t i = 0; i < count; ++i) {
+        // A line's word and listing line depend only on its text and the kind, so each distinct
+        // line is encoded once for the whole image.
+        Line &line = lines_[size_t(program_[i])];
+        const QStringView operand = line.text.size() > 4 ? QStringView(line.text).sliced(4) : QStringView();
+        if (!line.encoded[k]) {
+            const QStringView mnemonic = QStringView(line.text).first(std::min<qsizetype>(line.text.size(), 3));
+            const EncodedWord w = kind1 ? EncodeInstructionK1(mnemonic, operand, inputs_)
+                                        : EncodeInstruction(mnemonic, operand, inputs_);
+            line.encoded[k] = true;
+            line.status[k] = w.status;
+            line.word[k] = w.word;
+            if (w.ok())
+                line.listing[k] = listingLine(line.text, w.word);
+        }
+        switch (line.status[k]) {
         case EncodeStatus::Ok: break;
         case EncodeStatus::InputNotFound:
-        case EncodeStatus::UnknownOperand: return fail(LogicFault::UnresolvedOperand, operand);
-        case EncodeStatus::BadNumber: return fail(LogicFault::BadNumber, operand);
-        case EncodeStatus::OutOfMap: return fail(LogicFault::OperandOutOfMap, operand);
+        case EncodeStatus::UnknownOperand: return fail(LogicFault::UnresolvedOperand, operand.toString());
+        case EncodeStatus::BadNumber: return fail(LogicFault::BadNumber, operand.toString());
+        case EncodeStatus::OutOfMap: return fail(LogicFault::OperandOutOfMap, operand.toString());
         }
-        code[at] = uint8_t(w.word & 0xFF);
-        code[at + 1] = uint8_t(w.word >> 8);
+        const uint16_t word = line.word[k];
+        code[at] = uint8_t(word & 0xFF);
+        code[at + 1] = uint8_t(word >> 8);
         at += 2;
-        static const char16_t hex[] = u"0123456789ABCDEF";
-        const char16_t digits[4] = {hex[w.word >> 12], hex[(w.word >> 8) & 0xF], hex[(w.word >> 4) & 0xF], hex[w.word & 0xF]};
-        QString text;
-        text.reserve(line.size() + 12);
-        text.append(line).append(QLatin1String(",0x")).append(QStringView(digits, 4)).append(u',').append(QString::number(w.word));
-        out.listing << text;
+        out.lines.append(line.text);
+        out.listing.append(line.listing[k]);
         if ((i + 1) % kWordsPerGroup == 0) {
             const size_t groupStart = at - 2 * kWordsPerGroup;
             storeCrcImageOrder(code + at, Crc16(code + groupStart, 2 * kWordsPerGroup));
@@ -267,6 +329,28 @@ bool LogicCompiler::encode(const QStringList &lines, bool kind1, NodeProgram &ou
         }
     }
     return true;
+}
+
+QString LogicCompiler::listingLine(const QString &line, uint16_t word)
+{
+    // "<line>,0x%04X,<decimal>"
+    static const char16_t hex[] = u"0123456789ABCDEF";
+    char16_t tail[14] = {u',', u'0', u'x', hex[word >> 12], hex[(word >> 8) & 0xF], hex[(word >> 4) & 0xF],
+                         hex[word & 0xF], u','};
+    char16_t decimal[5];
+    int digits = 0;
+    for (unsigned v = word;; v /= 10) {
+        decimal[digits++] = char16_t(u'0' + v % 10);
+        if (v < 10)
+            break;
+    }
+    int n = 8;
+    while (digits > 0)
+        tail[n++] = decimal[--digits];
+    QString text;
+    text.reserve(line.size() + n);
+    text.append(line).append(QStringView(tail, n));
+    return text;
 }
 
 bool LogicCompiler::compileNode(int record, NodeProgram &out)
@@ -284,12 +368,12 @@ bool LogicCompiler::compileNode(int record, NodeProgram &out)
     for (int s = 0; s < kOutputSlots; ++s)
         if (node.outputs[size_t(s)].recordKind != 0)
             usedSlots << s;
-    QStringList lines;
+    program_.clear();
     if (usedSlots.isEmpty()) {
         if (typeLogicFlag(node.typeCode) == 0)
             return true;
         for (int i = 0; i < 8; ++i)
-            lines << QStringLiteral("NOP");
+            program_.push_back(nopLine_);
     }
 
     // 2. Placement: fresh level lists for this block.
@@ -315,7 +399,7 @@ bool LogicCompiler::compileNode(int record, NodeProgram &out)
         if (levelBlocks_[size_t(l)].empty())
             break;
         for (int b : levelBlocks_[size_t(l)])
-            if (!emitComputed(b, kind1, lines))
+            if (!emitComputed(b, kind1))
                 return false;
     }
 
@@ -329,23 +413,25 @@ bool LogicCompiler::compileNode(int record, NodeProgram &out)
         const QStringList &in = design_.inputsOf(b);
         if (in.isEmpty())
             return fail(LogicFault::NoInputs, o.identifier);
-        QString operand;
-        if (!operandOf(in[0], design_.inputRefsOf(b)[0], kind1, operand))
+        int line = 0;
+        if (!operandLine(kRed, in[0], design_.inputRefsOf(b)[0], kind1, line))
             return false;
-        const bool p = o.identifier.contains(u"OUT_P");
-        lines << QStringLiteral("RED ") + operand
-              << (p ? QStringLiteral("SAV RP") : QStringLiteral("SAV RT")) + QString::number(s);
+        program_.push_back(line);
+        const int p = o.identifier.contains(u"OUT_P") ? 1 : 0;
+        int &store = outputLines_[size_t(p)][size_t(s)];
+        if (store < 0)
+            store = newLine((p ? QStringLiteral("SAV RP") : QStringLiteral("SAV RT")) + QString::number(s));
+        program_.push_back(store);
     }
 
     // 6. Fill the last group and end.
-    while ((lines.size() + 1) % kWordsPerGroup != 0)
-        lines << QStringLiteral("NOP");
-    lines << QStringLiteral("END");
+    while ((program_.size() + 1) % kWordsPerGroup != 0)
+        program_.push_back(nopLine_);
+    program_.push_back(endLine_);
 
     // 7, 8.
     out.listing << QStringLiteral("NODE,") + QString::number(record) + u',' + node.name;
-    out.lines = lines;
-    return encode(lines, kind1, out);
+    return encode(kind1, out);
 }
 
 } // namespace tarmin

@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
+#include <deque>
 #include <span>
 #include <vector>
 
@@ -104,10 +106,19 @@ public:
 private:
     bool fail(LogicFault fault, const QString &subject);
     bool placeBlockLevels(const QString &id);
-    bool operandOf(const QString &input, int ref, bool kind1, QString &text);
     bool functionNumber(int first, bool kind1, int &number);
-    bool emitComputed(int first, bool kind1, QStringList &lines);
-    bool encode(const QStringList &lines, bool kind1, NodeProgram &out);
+    // The program is built of lines kept once per compile (indices into lines_), so that the
+    // many blocks whose programs share a design's lines neither rebuild nor re-encode them.
+    enum Mnemonic { kRed = 0, kAnd = 1, kOrl = 2, kSav = 3 };
+    int newLine(QString text);
+    int funcLine(int mnemonic, int n);
+    // The line "<mnemonic> <operand of input>" of block input `input` (first block `ref`).
+    bool operandLine(int mnemonic, const QString &input, int ref, bool kind1, int &line);
+    // The timer stores of block b: which 0 is "_T", 1 is "_M".
+    int storeLine(int b, int which);
+    bool emitComputed(int first, bool kind1);
+    bool encode(bool kind1, NodeProgram &out);
+    static QString listingLine(const QString &line, uint16_t word);
 
     const NodeArray &nodes_;
     LogicDesign design_;
@@ -120,6 +131,24 @@ private:
     std::array<std::vector<int>, kLevelCount> levelBlocks_;
     unsigned stamp_ = 0;
     std::vector<int> localFunctions_;
+    struct Line {
+        QString text;
+        bool encoded[2] = {false, false}; // by kind: [1] for blocks of address kind 1
+        EncodeStatus status[2] = {EncodeStatus::Ok, EncodeStatus::Ok};
+        uint16_t word[2] = {0, 0};
+        QString listing[2];
+    };
+    std::deque<Line> lines_;
+    std::vector<int> program_; // the current block's lines
+    std::array<std::vector<int>, 4> operandLines_; // by mnemonic, by first block of the operand
+    std::array<std::vector<int>, 4> funcLines_;    // by mnemonic, by function number
+    std::vector<std::array<int, 2>> storeLines_;   // by block
+    std::array<std::array<int, kOutputSlots>, 2> outputLines_{}; // "SAV RT", "SAV RP" by slot
+    int nopLine_ = -1;
+    int st0Line_ = -1;
+    int st1Line_ = -1;
+    int notLine_ = -1;
+    int endLine_ = -1;
     LogicFault fault_ = LogicFault::None;
     QString faultSubject_;
 };
