@@ -14,7 +14,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
+#include <numeric>
+#include <vector>
 
 using namespace tarmin;
 
@@ -116,18 +119,27 @@ const QByteArray &exportBytes()
     return bytes;
 }
 
-double parseMilliseconds(const QByteArray &bytes, int rounds)
+double parseNanoseconds(const QByteArray &bytes)
 {
     QElapsedTimer t;
     t.start();
-    for (int i = 0; i < rounds; ++i) {
+    {
         QDomDocument doc;
         doc.setContent(bytes);
         benchmark::DoNotOptimize(doc);
     }
-    return double(t.nsecsElapsed()) / 1e6 / rounds;
+    return double(t.nsecsElapsed());
 }
 
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// Each round parses the export with QDomDocument alone and then imports it, so that a change in
+// the machine's load falls on both figures alike.
 void BM_ImportLargestExport(benchmark::State &state)
 {
     const QByteArray &bytes = exportBytes();
@@ -135,23 +147,23 @@ void BM_ImportLargestExport(benchmark::State &state)
         state.SkipWithError("the export does not have 1000 logic blocks");
         return;
     }
-    const double parse = parseMilliseconds(bytes, 20);
     QElapsedTimer t;
-    qint64 elapsed = 0;
-    int64_t rounds = 0;
+    std::vector<double> parses, imports;
     std::unique_ptr<ImportSession> s;
     for (auto _ : state) {
+        parses.push_back(parseNanoseconds(bytes));
         s = std::make_unique<ImportSession>();
         t.start();
         const bool ok = s->runBytes(bytes);
-        elapsed += t.nsecsElapsed();
-        ++rounds;
+        imports.push_back(double(t.nsecsElapsed()));
         if (!ok) {
             state.SkipWithError(qPrintable(s->errorText()));
             return;
         }
     }
-    const double import = double(elapsed) / 1e6 / double(rounds);
+    const double parse = std::accumulate(parses.begin(), parses.end(), 0.0) / 1e6 / double(parses.size());
+    const double import = std::accumulate(imports.begin(), imports.end(), 0.0) / 1e6 / double(imports.size());
+    state.counters["import_per_parse_median"] = median(imports) / median(parses);
     state.counters["export_bytes"] = double(bytes.size());
     state.counters["parse_ms"] = parse;
     state.counters["import_ms"] = import;

@@ -134,9 +134,10 @@ bool XmlNode::hasAttribute(const QString &name) const
 
 XmlValue XmlNode::attribute(const QString &name) const
 {
-    if (!hasAttribute(name))
+    if (!node_.isElement())
         return XmlValue();
-    return XmlValue(node_.toElement().attribute(name));
+    const QDomAttr a = node_.toElement().attributeNode(name);
+    return a.isNull() ? XmlValue() : XmlValue(a.value());
 }
 
 bool XmlDocument::load(const QString &path)

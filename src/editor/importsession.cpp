@@ -54,7 +54,18 @@ QString pathOf(const QString &parent, const QString &name, int index)
 // One element being read, for reading its attributes with messages that say where.
 struct Element {
     XmlNode node;
-    QString path;
+    // Where it stands: the parent's path and the position among the parent's children (-1 for
+    // the root, whose path is `parent`). The path itself is made only when a message needs it.
+    QString parent;
+    int index = -1;
+    mutable QString pathText;
+
+    const QString &path() const
+    {
+        if (pathText.isNull())
+            pathText = index < 0 ? parent : pathOf(parent, name(), index);
+        return pathText;
+    }
 
     QString name() const { return node.name(); }
     XmlValue value(const QString &attribute) const { return node.attribute(attribute); }
@@ -63,7 +74,7 @@ struct Element {
         try {
             return value(attribute).toText();
         } catch (const XmlConversionError &e) {
-            badExport(name(), path, attribute, e.message());
+            badExport(name(), path(), attribute, e.message());
         }
     }
     int32_t integer(const QString &attribute) const
@@ -71,7 +82,7 @@ struct Element {
         try {
             return value(attribute).toInt32();
         } catch (const XmlConversionError &e) {
-            badExport(name(), path, attribute, e.message());
+            badExport(name(), path(), attribute, e.message());
         }
     }
     uint8_t byte(const QString &attribute) const
@@ -79,20 +90,19 @@ struct Element {
         try {
             return value(attribute).toUInt8();
         } catch (const XmlConversionError &e) {
-            badExport(name(), path, attribute, e.message());
+            badExport(name(), path(), attribute, e.message());
         }
     }
     int childCount() const
     {
         const int n = node.childCount();
         if (n > kMaxChildren)
-            badExport(name(), path, QString(), QStringLiteral("больше %1 вложенных узлов").arg(kMaxChildren));
+            badExport(name(), path(), QString(), QStringLiteral("больше %1 вложенных узлов").arg(kMaxChildren));
         return n;
     }
     Element child(int index) const
     {
-        const XmlNode c = node.child(index);
-        return {c, pathOf(path, c.name(), index)};
+        return {node.child(index), path(), index, QString()};
     }
 };
 
@@ -153,14 +163,14 @@ public:
                 d.position = j;
                 d.typeCode = c.integer(QStringLiteral("type"));
                 if (d.typeCode < 0 || d.typeCode >= kDeviceTypeCodes)
-                    badExport(name, c.path, QStringLiteral("type"),
+                    badExport(name, c.path(), QStringLiteral("type"),
                               QStringLiteral("тип блока %1 вне таблицы типов (0..%2)").arg(d.typeCode).arg(kDeviceTypeCodes - 1));
                 d.name = c.text(QStringLiteral("name"));
                 d.kind = typeAddressKind(d.typeCode);
                 if (d.kind != 1 && d.kind != 2)
                     continue;
                 if (j > kMaxMappedPosition)
-                    badExport(name, c.path, QString(),
+                    badExport(name, c.path(), QString(),
                               QStringLiteral("блоку дальше %1-го узла \"Project\" нельзя назначить CAN адрес")
                                   .arg(kMaxMappedPosition + 1));
                 const CanAllocation a = allocateCanAddress(map_, counters_, j, d.typeCode);
@@ -216,7 +226,7 @@ public:
             if (placed.contains(p))
                 continue;
             const Device &d = devices_.at(p);
-            QString line = QStringLiteral("\"%1\" (тип %2, %3)").arg(d.name).arg(d.typeCode).arg(d.element.path);
+            QString line = QStringLiteral("\"%1\" (тип %2, %3)").arg(d.name).arg(d.typeCode).arg(d.element.path());
             const auto lost = lostTo_.find(p);
             if (lost != lostTo_.end() && devices_.count(lost->second))
                 line += QStringLiteral(": адрес занят блоком \"%1\"").arg(devices_.at(lost->second).name);
@@ -290,7 +300,7 @@ private:
 
     [[noreturn]] void tooManyLogicBlocks(const Element &range)
     {
-        badExport(range.name(), range.path, QStringLiteral("List"),
+        badExport(range.name(), range.path(), QStringLiteral("List"),
                   QStringLiteral("больше %1 логических блоков").arg(kMaxLogicBlocks));
     }
 
@@ -332,7 +342,7 @@ private:
             const int signalNumber = sig.integer(QStringLiteral("number"));
             const int highest = kind == 4 ? 2 * kOutputSlots : kInputSlots;
             if (signalNumber < 1 || signalNumber > highest)
-                badExport(sig.name(), sig.path, QStringLiteral("number"),
+                badExport(sig.name(), sig.path(), QStringLiteral("number"),
                           QStringLiteral("номер сигнала %1 вне пределов 1..%2").arg(signalNumber).arg(highest));
             const QString description = sig.text(QStringLiteral("description"));
             const QString id = sig.text(QStringLiteral("ID"));
@@ -427,7 +437,7 @@ bool ImportSession::runBytes(const QByteArray &bytes)
     const XmlNode projectNode = doc.findTopLevel(kProject);
     if (projectNode.isNull())
         return fail(ImportErrorKind::NoProject, QStringLiteral("Ошибка"), QStringLiteral("Ошибка чтения файла"));
-    const Element project{projectNode, kProject};
+    const Element project{projectNode, kProject, -1, QString()};
 
     int base = 0;
     bool changeable = false;

@@ -160,16 +160,21 @@ bool LogicCompiler::functionNumber(int first, bool kind1, int &number)
         number = f;
         return true;
     }
-    for (size_t p = 0; p < localFunctions_.size(); ++p) {
-        if (localFunctions_[p] == f) {
-            number = int(p) + 1;
-            return true;
-        }
+    // The local number is the position in the block's table, found by the design-wide number.
+    if (size_t(f) >= localNumber_.size()) {
+        localNumber_.resize(size_t(f) + 1, 0);
+        localStamp_.resize(size_t(f) + 1, 0u);
+    }
+    if (localStamp_[size_t(f)] == stamp_) {
+        number = localNumber_[size_t(f)];
+        return true;
     }
     if (int(localFunctions_.size()) >= kLocalFunctionTable)
         return fail(LogicFault::LocalTableFull, design_.block(first).ID);
     localFunctions_.push_back(f);
     number = int(localFunctions_.size());
+    localStamp_[size_t(f)] = stamp_;
+    localNumber_[size_t(f)] = number;
     return true;
 }
 
@@ -380,6 +385,7 @@ bool LogicCompiler::compileNode(int record, NodeProgram &out)
     ++stamp_;
     if (stamp_ == 0) {
         std::fill(placedStamp_.begin(), placedStamp_.end(), 0u);
+        std::fill(localStamp_.begin(), localStamp_.end(), 0u);
         stamp_ = 1;
     }
     for (int l = 0; l < kLevelCount; ++l) {

@@ -131,6 +131,10 @@ private:
     std::array<std::vector<int>, kLevelCount> levelBlocks_;
     unsigned stamp_ = 0;
     std::vector<int> localFunctions_;
+    // The local number of a design-wide function number in the current compile (valid where
+    // the stamp is the compile's).
+    std::vector<int> localNumber_;
+    std::vector<unsigned> localStamp_;
     struct Line {
         QString text;
         bool encoded[2] = {false, false}; // by kind: [1] for blocks of address kind 1
