@@ -294,7 +294,8 @@ bool LogicCompiler::encode(bool kind1, NodeProgram &out)
     const size_t count = program_.size();
     const size_t groups = count / kWordsPerGroup;
     out.code.resize(qsizetype(2 * (count + groups)));
-    out.lines.reserve(qsizetype(count));
+    if (keepLines_)
+        out.lines.reserve(qsizetype(count));
     out.listing.reserve(out.listing.size() + qsizetype(count));
     uint8_t *code = reinterpret_cast<uint8_t *>(out.code.data());
     const size_t k = kind1 ? 1 : 0;
@@ -325,7 +326,8 @@ bool LogicCompiler::encode(bool kind1, NodeProgram &out)
         code[at] = uint8_t(word & 0xFF);
         code[at + 1] = uint8_t(word >> 8);
         at += 2;
-        out.lines.append(line.text);
+        if (keepLines_)
+            out.lines.append(line.text);
         out.listing.append(line.listing[k]);
         if ((i + 1) % kWordsPerGroup == 0) {
             const size_t groupStart = at - 2 * kWordsPerGroup;

@@ -96,6 +96,10 @@ public:
     // refused; `out` is then incomplete and must not be used.
     bool compileNode(int record, NodeProgram &out);
 
+    // Whether compileNode() fills NodeProgram::lines (on by default); the image build needs only
+    // the code and the listing.
+    void setKeepLines(bool keep) { keepLines_ = keep; }
+
     LogicFault fault() const { return fault_; }
     // The identifier or operand at fault.
     const QString &faultSubject() const { return faultSubject_; }
@@ -130,6 +134,7 @@ private:
     std::vector<unsigned> placedStamp_;
     std::array<std::vector<int>, kLevelCount> levelBlocks_;
     unsigned stamp_ = 0;
+    bool keepLines_ = true;
     std::vector<int> localFunctions_;
     // The local number of a design-wide function number in the current compile (valid where
     // the stamp is the compile's).

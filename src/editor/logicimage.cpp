@@ -30,6 +30,7 @@ LogicImageBuild refused(const LogicCompiler &compiler)
 LogicImageBuild buildLogicImage(const NodeArray &nodes, std::span<const sLogicBlock> logicBlocks, LevelLists *levels)
 {
     LogicCompiler compiler(nodes, logicBlocks, levels);
+    compiler.setKeepLines(false);
     LogicImageBuild r;
     r.image = QByteArray(kLogicImageSize, '\0');
     uint8_t *img = reinterpret_cast<uint8_t *>(r.image.data());

@@ -13,11 +13,8 @@ void TextGrid::setRowCount(int rows)
         rows = 0;
     const size_t old = rows_.size();
     rows_.resize(size_t(rows));
-    for (size_t r = old; r < rows_.size(); ++r) {
-        rows_[r].cells = QStringList();
-        for (int c = 0; c < columns_; ++c)
-            rows_[r].cells.append(QString());
-    }
+    for (size_t r = old; r < rows_.size(); ++r)
+        rows_[r].cells = QStringList(columns_);
 }
 
 void TextGrid::ensureRow(int row)
