@@ -1,6 +1,7 @@
 #include "editor/devicetypes.h"
 
 #include <array>
+#include <cstddef>
 
 namespace tarmin {
 

@@ -9,7 +9,9 @@
 #include "support/fakes.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QProgressBar>
 #include <QTreeWidget>
 

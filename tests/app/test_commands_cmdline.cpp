@@ -8,6 +8,7 @@
 #include "support/testenv.h"
 
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTreeWidget>
 
 using namespace tarmin;

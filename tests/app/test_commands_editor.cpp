@@ -9,6 +9,7 @@
 #include "support/testenv.h"
 
 #include <QAction>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QDir>
 #include <QFileInfo>
 #include <QFontDialog>
 #include <QInputDialog>
