@@ -161,6 +161,9 @@ TEST(GridEdits, ValuesAreCheckedAgainstTypeAndLimits)
         {"UNSIGNED8", "0", "15", "05", "16", EditCheck::Refused, "05"},
         {"UNSIGNED8", "0", "15", "05", "7", EditCheck::Changed, "7"},
         {"UNSIGNED8", "0", "15", "05", "05", EditCheck::Unchanged, "05"},
+        // The device's own value outside the limits stays as it is until the user changes it.
+        {"UNSIGNED8", "1", "15", "00", "00", EditCheck::Unchanged, "00"},
+        {"UNSIGNED8", "1", "15", "00", "0", EditCheck::Refused, "00"},
         {"UNSIGNED8", "0", "15", "05", "-1", EditCheck::Refused, "05"},
         {"UNSIGNED8", "0", "15", "05", "abc", EditCheck::Refused, "05"},
         {"UNSIGNED8", "0", "15", "05", "", EditCheck::Refused, "05"},

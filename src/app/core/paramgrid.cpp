@@ -193,17 +193,19 @@ EditCheck CheckRowEdit(sNodeSetting &row, const QString &cellText)
 {
     const QString &t = row.valueType;
     if (isNumberType(t)) {
+        // A value as the device reported it is not the user's input: one outside the
+        // catalogue's limits must not block every click in the grid.
+        if (cellText == row.value)
+            return EditCheck::Unchanged;
         const std::optional<int32_t> v = strToInt(cellText);
         const int64_t typeMax = t == kUnsigned8 ? 0xFF : 0xFFFF;
         const std::optional<int32_t> lo = strToInt(row.minValue);
         const std::optional<int32_t> hi = strToInt(row.maxValue);
         if (!v || *v < 0 || *v > typeMax || (lo && *v < *lo) || (hi && *v > *hi))
             return EditCheck::Refused;
-        const bool changed = cellText != row.value;
-        if (changed)
-            row.modified = 1;
+        row.modified = 1;
         row.value = cellText;
-        return changed ? EditCheck::Changed : EditCheck::Unchanged;
+        return EditCheck::Changed;
     }
     if (isOnOffType(t)) {
         if ((cellText == onText() && row.value == offText()) || (cellText == offText() && row.value == onText())) {
