@@ -84,6 +84,11 @@ TEST_F(ModuleSetupTest, CreationMakesTheTemporaryFolderAndRecordsIt)
     } catch (const std::runtime_error &e) {
         EXPECT_STREQ(e.what(), "Cannot create temp directory.");
     }
+
+    // A documents folder that does not exist yet is made with ours.
+    const QString missing = root.filePath("home/nodocs");
+    ModuleSetup fresh(config, missing, std::make_unique<FakeVolumeWatcher>());
+    EXPECT_TRUE(QDir(QDir(missing).filePath("Kestrin/Temp")).exists());
 }
 
 TEST_F(ModuleSetupTest, ReadsAnL6BlockThroughTheTemporaryFolder)

@@ -36,7 +36,9 @@ ModuleSetup::ModuleSetup(const QString &settingsFile, const QString &documentsFo
         throw std::runtime_error("Cannot create temp directory.");
     const QString kestrin = QDir(documentsFolder).filePath(QStringLiteral("Kestrin"));
     const QString temp = QDir(kestrin).filePath(QStringLiteral("Temp"));
-    if (!makeFolder(kestrin) || !makeFolder(temp))
+    // A user who never made a documents folder (usual on a fresh desktop account) still gets
+    // the dialog: the folder is made along with ours.
+    if (!QDir().mkpath(kestrin) || !makeFolder(temp))
         throw std::runtime_error("Cannot create temp directory.");
     view_.tempFolder = temp;
     // Failing to remember the folder is no reason to refuse the dialog.

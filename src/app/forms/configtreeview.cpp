@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QHeaderView>
 #include <QTreeWidget>
 
 namespace tarmin {
@@ -61,6 +62,9 @@ void fillConfigTree(QTreeWidget *tree, const ConfigTree &content)
 {
     tree->clear();
     tree->setIconSize(QSize(16, 16));
+    // Long signal names scroll sideways rather than being cut short.
+    tree->header()->setStretchLastSection(false);
+    tree->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     std::vector<QTreeWidgetItem *> items;
     items.reserve(content.nodes.size());
     for (const ConfigTreeNode &n : content.nodes) {
