@@ -103,9 +103,15 @@ TLogSheet::TLogSheet(LogBook &book, QWidget *parent) : QWidget(parent), book_(bo
     toDate = dateRow(QStringLiteral("Конечная дата:"));
     orderingLayout->addWidget(range);
 
+    // The ordering and filter controls keep their full width; the statistics, whose date lines
+    // are long, wrap into the space that remains.
+    for (QLabel *l : findChildren<QLabel *>())
+        if (l->parent() == stats)
+            l->setWordWrap(true);
+    ordering->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     auto *bottom = new QHBoxLayout;
     bottom->addWidget(stats, 1);
-    bottom->addWidget(ordering, 1);
+    bottom->addWidget(ordering, 0);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(grid, 1);
     layout->addLayout(bottom);
@@ -148,6 +154,9 @@ void TLogSheet::fill()
     for (int r = 0; r < rows.size(); ++r)
         for (int c = 0; c < rows[r].size() && c < grid->columnCount(); ++c)
             grid->setItem(r, c, new QTableWidgetItem(rows[r][c]));
+    // "НЕИЗВЕСТНЫЙ БЛОК" and the like are read whole; the description takes what is left.
+    for (int c = 0; c + 1 < grid->columnCount(); ++c)
+        grid->resizeColumnToContents(c);
     grid->setUpdatesEnabled(true);
 }
 
