@@ -5,6 +5,9 @@
 #include "common/ui/dialogs.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
 #include <exception>
 #include <memory>
@@ -14,6 +17,12 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Конфигуратор TARMIN"));
     tarmin::installDesktopMessages();
+    // The program speaks Russian whatever the desktop's language, the toolkit's own buttons and
+    // file dialogs included ("Отмена", not "Cancel").
+    QTranslator toolkitTexts;
+    if (toolkitTexts.load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&toolkitTexts);
     int status = 0;
     try {
         auto form = std::make_unique<tarmin::TForm1>();
