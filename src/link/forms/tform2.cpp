@@ -9,6 +9,7 @@
 #include "link/portlist.h"
 #include "link/requests.h"
 
+#include <algorithm>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -31,7 +32,9 @@ TForm2::TForm2(QWidget *parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("Настройки соединения"));
 
     ComboBox1 = new TPortComboBox(this);
-    ComboBox1->setMinimumWidth(330);
+    // The usual item, a port and the bridge's name, is read whole without opening the list.
+    ComboBox1->setMinimumWidth(
+        std::max(330, fontMetrics().horizontalAdvance(QStringLiteral("(/dev/ttyUSB10)Silicon Labs CP210x USB to UART Bridge")) + 40));
     RadioGroup1 = new RadioGroup(QStringLiteral("Тип соединения"),
                                  {QStringLiteral("Соединение по USB"), QStringLiteral("Соединение по RS-485")}, 1, this);
     RadioGroup1->setItemIndex(0);
