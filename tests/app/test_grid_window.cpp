@@ -223,6 +223,22 @@ TEST_F(GridWindow, GroupHeadingShowsItsDescription)
     EXPECT_EQ(form->model().paramRowCount, 0);
 }
 
+TEST_F(GridWindow, ANewTreeClearsTheRowsOfTheOldOne)
+{
+    // A changed row left in the grid after an import or an opened file would be written to the
+    // block that the new tree's current node names, not to the one it was read from.
+    select(QStringLiteral("[127] Блок управления ТЛМ"));
+    enter(5, QStringLiteral("1500"));
+    ASSERT_TRUE(form->Button1->isEnabled());
+    form->rebuildConfigTree();
+    EXPECT_EQ(form->StringGrid1->rowCount(), 1);
+    EXPECT_FALSE(form->StringGrid1->isEnabled());
+    EXPECT_FALSE(form->Button1->isEnabled());
+    EXPECT_EQ(form->model().paramRowCount, 0);
+    for (const sNodeSetting &row : form->model().paramRows)
+        EXPECT_EQ(row.modified, 0);
+}
+
 TEST_F(GridWindow, RenamingThroughTheTextEditor)
 {
     // The real dialog, run modally and answered once it is up.

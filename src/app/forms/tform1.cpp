@@ -426,7 +426,13 @@ void TForm1::ToolButton5Click()
     });
 }
 
-void TForm1::rebuildConfigTree() { fillConfigTree(TreeView1, BuildConfigTree(*model_)); }
+void TForm1::rebuildConfigTree()
+{
+    // The grid's rows belong to a node of the tree being replaced; left standing, a changed row
+    // would be written to whatever block the new tree's current node happens to be.
+    clearParamGrid();
+    fillConfigTree(TreeView1, BuildConfigTree(*model_));
+}
 
 void TForm1::ToolButton1Click()
 {
