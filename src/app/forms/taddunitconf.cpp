@@ -49,6 +49,9 @@ TAddUnitConf::TAddUnitConf(QWidget *parent) : QDialog(parent)
                        static_cast<QWidget *>(StaticText7), static_cast<QWidget *>(CheckBox1),
                        static_cast<QWidget *>(ComboBox1)})
         dataLayout->addWidget(w);
+    // Wide enough for its longest "Нет данных" line, so the page beside it does not jump
+    // sideways when a block is read.
+    data->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("Адрес блока: Нет данных")) + 40);
 
     PageControl1 = new QTabWidget(this);
     auto *quick = new QWidget(PageControl1);
