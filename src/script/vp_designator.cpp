@@ -39,7 +39,8 @@ void TvpDesignator::Finalize()
     FRefItem = nullptr;
     FRef1 = nullptr;
     FRef2 = nullptr;
-    if (Count() == 1 && firstIsVar) {
+    // A parameter read or written by itself is a plain stored value as well.
+    if (Count() == 1 && (firstIsVar || (first && first->FItemKind == ikParam))) {
         FKind = dkVariable;
         FRefItem = first;
     } else if (Count() == 2 && first && first->FItemKind == ikStringVariable && GetItem(1)->Count() > 0) {
@@ -98,7 +99,9 @@ TvpValue TvpDesignator::walk(const TvpValue *writeValue)
         }
         auto *proc = r->FItemKind == ikProc ? static_cast<TvpProcVariable *>(r) : nullptr;
         const bool wasExecuting = proc && proc->FExecuting;
-        const int saved = wasExecuting ? proc->SaveLocalVariables() : -1;
+        TvpProcVariable::LocalsFrame saved;
+        if (wasExecuting)
+            proc->SaveLocals(saved);
         try {
             const int argc = std::min(step->Count(), r->Count());
             if (argc == 1) {
@@ -145,11 +148,11 @@ TvpValue TvpDesignator::walk(const TvpValue *writeValue)
                         step->GetItem(i)->SetValue(r->GetParam(i)->FValue);
         } catch (...) {
             if (wasExecuting)
-                proc->RestoreLocalVariables(saved, false, step);
+                proc->RestoreLocals(saved, false, step);
             throw;
         }
         if (wasExecuting)
-            proc->RestoreLocalVariables(saved, false, step);
+            proc->RestoreLocals(saved, false, step);
     }
     return cur;
 }

@@ -382,7 +382,9 @@ static bool readsVariable(TvpExpressionNode *node, TvpCustomVariable *var)
 
 QString TvpExpression::Optimize(TvpDesignator *designator)
 {
-    if (!designator || designator->FKind != dkVariable || !designator->FRefItem)
+    // Parameters keep the plain assignment and its order of evaluation.
+    if (!designator || designator->FKind != dkVariable || !designator->FRefItem
+        || designator->FRefItem->FItemKind == ikParam)
         return QStringLiteral(" ");
     auto *root = dynamic_cast<TvpOperatorNode *>(FNode);
     // Concatenation keeps its own meaning: it never becomes an in-place addition.

@@ -5,6 +5,7 @@
 #include "script/vp_stmt.h"
 
 #include <algorithm>
+#include <new>
 
 namespace tarmin::script {
 
@@ -196,6 +197,49 @@ int TvpProcVariable::SaveLocalVariables()
     return int(FSetStarts.size()) - 1;
 }
 
+void TvpProcVariable::SaveLocals(LocalsFrame &frame)
+{
+    const auto &vars = locals();
+    if (FHasVarParams || vars.size() > size_t(LocalsFrame::kInline)) {
+        frame.FStackIndex = SaveLocalVariables();
+        return;
+    }
+    const int n = int(vars.size());
+    for (int i = 0; i < n; ++i) {
+        TvpCustomVariable *v = vars[size_t(i)];
+        frame.FVars[i] = v;
+        if (v->FItemKind == ikStringVariable)
+            new (frame.value(i)) TvpValue(static_cast<TvpStringVariable *>(v)->FStr);
+        else
+            new (frame.value(i)) TvpValue(v->FValue);
+        frame.FCount = i + 1;
+    }
+    if (frame.FCount < 0)
+        frame.FCount = 0;
+}
+
+void TvpProcVariable::RestoreLocals(LocalsFrame &frame, bool skipVarParams, TvpItemList *stepArgs)
+{
+    if (frame.FRestored)
+        return;
+    frame.FRestored = true;
+    if (frame.FCount < 0) {
+        const int index = frame.FStackIndex;
+        frame.FStackIndex = -1;
+        RestoreLocalVariables(index, skipVarParams, stepArgs);
+        return;
+    }
+    // No var parameters here, so nothing is skipped and nothing goes back to the arguments.
+    const int n = frame.FCount;
+    for (int i = 0; i < n; ++i) {
+        TvpCustomVariable *v = frame.FVars[i];
+        if (v->FItemKind == ikStringVariable)
+            static_cast<TvpStringVariable *>(v)->FStr = frame.value(i)->toString();
+        else
+            v->FValue = std::move(*frame.value(i));
+    }
+}
+
 void TvpProcVariable::RestoreLocalVariables(int stackIndex, bool skipVarParams, TvpItemList *stepArgs)
 {
     if (stackIndex < 0 || stackIndex >= int(FSetStarts.size()))
@@ -208,11 +252,12 @@ void TvpProcVariable::RestoreLocalVariables(int stackIndex, bool skipVarParams, 
             results.push_back(GetParam(i)->FIsVarParam ? GetParam(i)->FValue : TvpValue());
     }
     const size_t begin = FSetStarts[size_t(stackIndex)];
-    const size_t end = size_t(stackIndex) + 1 < FSetStarts.size() ? FSetStarts[size_t(stackIndex) + 1] : FVarsStack.size();
+    const bool innermost = size_t(stackIndex) + 1 == FSetStarts.size();
+    const size_t end = innermost ? FVarsStack.size() : FSetStarts[size_t(stackIndex) + 1];
     for (size_t k = begin; k < end; ++k) {
         Saved &saved = FVarsStack[k];
         TvpCustomVariable *v = saved.var;
-        if (v->FItemKind == ikParam && static_cast<TvpParamItem *>(v)->FIsVarParam && skipVarParams)
+        if (skipVarParams && v->FItemKind == ikParam && static_cast<TvpParamItem *>(v)->FIsVarParam)
             continue;
         // The saved values were stored by these variables already, so they go back as they are.
         if (v->FItemKind == ikStringVariable)
@@ -220,10 +265,16 @@ void TvpProcVariable::RestoreLocalVariables(int stackIndex, bool skipVarParams, 
         else
             v->FValue = std::move(saved.value);
     }
-    FVarsStack.erase(FVarsStack.begin() + ptrdiff_t(begin), FVarsStack.begin() + ptrdiff_t(end));
-    FSetStarts.erase(FSetStarts.begin() + stackIndex);
-    for (size_t k = size_t(stackIndex); k < FSetStarts.size(); ++k)
-        FSetStarts[k] -= end - begin;
+    if (innermost) {
+        // The usual case (calls nest): the set is the top of the stack.
+        FVarsStack.resize(begin);
+        FSetStarts.pop_back();
+    } else {
+        FVarsStack.erase(FVarsStack.begin() + ptrdiff_t(begin), FVarsStack.begin() + ptrdiff_t(end));
+        FSetStarts.erase(FSetStarts.begin() + stackIndex);
+        for (size_t k = size_t(stackIndex); k < FSetStarts.size(); ++k)
+            FSetStarts[k] -= end - begin;
+    }
     if (collect) {
         for (int i = 0; i < Count() && i < stepArgs->Count(); ++i)
             if (GetParam(i)->FIsVarParam)

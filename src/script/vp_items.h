@@ -160,6 +160,32 @@ public:
     // the restore.
     void RestoreLocalVariables(int stackIndex, bool skipVarParams, TvpItemList *stepArgs);
 
+    // The locals of a routine kept aside while a nested call of it runs. A small routine
+    // without var parameters keeps them in the caller's frame; others use the routine's stack.
+    class LocalsFrame {
+    public:
+        static constexpr int kInline = 6;
+        LocalsFrame() = default;
+        LocalsFrame(const LocalsFrame &) = delete;
+        LocalsFrame &operator=(const LocalsFrame &) = delete;
+        ~LocalsFrame()
+        {
+            for (int i = 0; i < FCount; ++i)
+                value(i)->~TvpValue();
+        }
+
+    private:
+        friend class TvpProcVariable;
+        TvpValue *value(int i) { return reinterpret_cast<TvpValue *>(FStorage) + i; }
+        int FCount = -1;
+        int FStackIndex = -1;
+        bool FRestored = false;
+        TvpCustomVariable *FVars[kInline];
+        alignas(TvpValue) unsigned char FStorage[kInline * sizeof(TvpValue)];
+    };
+    void SaveLocals(LocalsFrame &frame);
+    void RestoreLocals(LocalsFrame &frame, bool skipVarParams, TvpItemList *stepArgs);
+
     bool FIsFunc;
     TvpScript *FProgram;
     bool FExecuting = false;
