@@ -4,7 +4,7 @@
 tarmin_install_deps() {
   local pkgs=(
     build-essential cmake ninja-build ccache pkg-config
-    qt6-base-dev qt6-base-dev-tools qt6-serialport-dev libgl1-mesa-dev
+    qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-translations-l10n libgl1-mesa-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     zlib1g-dev libjpeg62-turbo-dev
     clang libclang-rt-14-dev
