@@ -252,13 +252,13 @@ TvpValue callSys(int32_t, TvpClassVariable *, const QString &name, TvpMethodHelp
         const int y = integer(c, 0), m = integer(c, 1), d = integer(c, 2);
         if (const auto v = tryEncodeDate(y, m, d))
             return TvpValue::date(*v);
-        throw convertError(QStringLiteral("%1-%2-%3 is not a valid date specification").arg(y).arg(m).arg(d));
+        throw convertError(QStringLiteral("%1-%2-%3 is not a valid date").arg(y).arg(m).arg(d));
     }
     if (is(name, "ENCODETIME")) {
         const int h = integer(c, 0), m = integer(c, 1), s = integer(c, 2), ms = integer(c, 3);
         if (const auto v = tryEncodeTime(h, m, s, ms))
             return TvpValue::date(*v);
-        throw convertError(QStringLiteral("%1:%2:%3.%4 is not a valid time specification").arg(h).arg(m).arg(s).arg(ms));
+        throw convertError(QStringLiteral("%1:%2:%3.%4 is not a valid time").arg(h).arg(m).arg(s).arg(ms));
     }
     if (is(name, "DECODEDATE") || is(name, "DECODETIME")) {
         int y, mo, d, h, mi, s, ms;

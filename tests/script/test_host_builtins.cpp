@@ -98,8 +98,8 @@ TEST(HostBuiltins, ConversionFailuresAreCatchableErrors)
         {"StrToTime('25:00')", "\"25:00\" is not a valid time"},
         {"StrToDateTime('x')", "\"x\" is not a valid date and time"},
         {"StrToBool('maybe')", "\"maybe\" is not a valid boolean value"},
-        {"EncodeDate(2023, 2, 31)", "2023-2-31 is not a valid date specification"},
-        {"EncodeTime(25, 0, 0, 0)", "25:0:0.0 is not a valid time specification"},
+        {"EncodeDate(2023, 2, 31)", "2023-2-31 is not a valid date"},
+        {"EncodeTime(25, 0, 0, 0)", "25:0:0.0 is not a valid time"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.call);
