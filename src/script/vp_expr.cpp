@@ -31,6 +31,7 @@ void TvpExpressionNode::SetRight(TvpExpressionNode *n)
 TvpOperandNode::TvpOperandNode(const TvpValue &value)
 {
     FValue = value;
+    FConst = &FValue;
     switch (value.type()) {
     case varBoolean: FTyp = fvtBool; break;
     case varSingle: case varDouble: case varCurrency: FTyp = fvtFloat; break;
@@ -45,13 +46,20 @@ TvpDesignatorNode::TvpDesignatorNode(TvpDesignator *designator) : TvpOperandNode
     FTyp = designator->FTyp;
     FTypeName = designator->FTypeName;
     FVar = designator->FKind == dkVariable && designator->FRefItem ? designator->FRefItem : designator;
+    FConst = nullptr;
+    if (FVar->FItemKind == ikParam || FVar->FItemKind == ikVariable)
+        FPlain = FVar;
 }
 
 TvpDesignatorNode::~TvpDesignatorNode() { delete FDesignator; }
 
 TvpValue TvpDesignatorNode::GetValue() { return FVar->GetValue(); }
 
-TvpSetNode::TvpSetNode(TvpSetExpression *set) : TvpOperandNode(TvpValue::null()), FSetExpression(set) { FTyp = fvtVariant; }
+TvpSetNode::TvpSetNode(TvpSetExpression *set) : TvpOperandNode(TvpValue::null()), FSetExpression(set)
+{
+    FTyp = fvtVariant;
+    FConst = nullptr;
+}
 
 TvpSetNode::~TvpSetNode() { delete FSetExpression; }
 
@@ -140,8 +148,22 @@ TvpValue TvpOperatorNode::GetValue()
     }
     default: break;
     }
-    const TvpValue l = FLeft->GetValue();
-    const TvpValue r = FRight ? FRight->GetValue() : TvpValue();
+    // Operands whose reading has no effect are used where they are stored. The left one only
+    // when the right one is such as well, so that the right side cannot change it meanwhile.
+    TvpValue lTemp, rTemp;
+    const TvpValue *pr = FRight ? FRight->Peek() : nullptr;
+    const TvpValue *pl = pr ? FLeft->Peek() : nullptr;
+    if (!pl) {
+        lTemp = FLeft->GetValue();
+        pl = &lTemp;
+    }
+    if (!pr) {
+        if (FRight)
+            rTemp = FRight->GetValue();
+        pr = &rTemp;
+    }
+    const TvpValue &l = *pl;
+    const TvpValue &r = *pr;
     switch (FOp) {
     case opGreat: return TvpValue(vpCompare(TvpCmpOp::Great, l, r));
     case opLess: return TvpValue(vpCompare(TvpCmpOp::Less, l, r));

@@ -29,6 +29,21 @@ public:
     TvpExpressionNode *FLeft = nullptr;
     TvpExpressionNode *FRight = nullptr;
     TvpExpressionNode *FParent = nullptr;
+
+    // The stored value that reading this node gives when the reading has no effect of its own
+    // (a constant, a parameter, a variable without a value hook); null otherwise.
+    const TvpValue *Peek() const
+    {
+        if (FConst)
+            return FConst;
+        if (FPlain && (FPlain->FItemKind == ikParam || !FPlain->FOnGetVarValue))
+            return &FPlain->FValue;
+        return nullptr;
+    }
+
+protected:
+    const TvpValue *FConst = nullptr;
+    TvpCustomVariable *FPlain = nullptr;
 };
 
 // A constant.
