@@ -112,7 +112,11 @@ TvpValue TvpDesignator::walk(const TvpValue *writeValue)
                 } else {
                     // Arguments are always expressions; their tree is read directly.
                     auto *expr = static_cast<TvpExpression *>(arg);
-                    r->GetParam(0)->SetValue(expr->FNode ? expr->FNode->GetValue() : TvpValue::null());
+                    // A parameter stores what it is given; the fresh value is moved in.
+                    TvpParamItem *param = r->GetParam(0);
+                    TvpValue v = expr->FNode ? expr->FNode->GetValue() : TvpValue::null();
+                    if (!param->FIsReadOnly)
+                        param->FValue = std::move(v);
                 }
             } else if (argc > 1) {
                 // All arguments are worked out before any parameter is assigned.

@@ -199,7 +199,7 @@ int TvpProcVariable::SaveLocalVariables()
 
 void TvpProcVariable::SaveLocals(LocalsFrame &frame)
 {
-    const auto &vars = locals();
+    const auto &vars = FLocalsVersion == FProgram->TableVersion() ? FLocals : locals();
     if (FHasVarParams || vars.size() > size_t(LocalsFrame::kInline)) {
         frame.FStackIndex = SaveLocalVariables();
         return;
