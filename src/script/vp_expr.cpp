@@ -150,20 +150,21 @@ TvpValue TvpOperatorNode::GetValue()
     }
     // Operands whose reading has no effect are used where they are stored. The left one only
     // when the right one is such as well, so that the right side cannot change it meanwhile.
-    TvpValue lTemp, rTemp;
-    const TvpValue *pr = FRight ? FRight->Peek() : nullptr;
-    const TvpValue *pl = pr ? FLeft->Peek() : nullptr;
-    if (!pl) {
-        lTemp = FLeft->GetValue();
-        pl = &lTemp;
+    if (FRight) {
+        if (const TvpValue *pr = FRight->Peek()) {
+            if (const TvpValue *pl = FLeft->Peek())
+                return apply(*pl, *pr);
+            const TvpValue l = FLeft->GetValue();
+            return apply(l, *pr);
+        }
     }
-    if (!pr) {
-        if (FRight)
-            rTemp = FRight->GetValue();
-        pr = &rTemp;
-    }
-    const TvpValue &l = *pl;
-    const TvpValue &r = *pr;
+    const TvpValue l = FLeft->GetValue();
+    const TvpValue r = FRight ? FRight->GetValue() : TvpValue();
+    return apply(l, r);
+}
+
+TvpValue TvpOperatorNode::apply(const TvpValue &l, const TvpValue &r) const
+{
     switch (FOp) {
     case opGreat: return TvpValue(vpCompare(TvpCmpOp::Great, l, r));
     case opLess: return TvpValue(vpCompare(TvpCmpOp::Less, l, r));

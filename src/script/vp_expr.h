@@ -78,6 +78,8 @@ public:
     TvpValue GetValue() override;
     TvpOperatorType FOp;
     bool FStrCat;
+    // The binary operator on worked-out operands.
+    TvpValue apply(const TvpValue &l, const TvpValue &r) const;
     bool FOptimizeBool = false;
 };
 
