@@ -1,5 +1,6 @@
 #include "editor/configimage.h"
 
+#include "common/bytes.h"
 #include "common/cp1251.h"
 #include "common/crc16.h"
 #include "editor/devicetypes.h"
@@ -13,12 +14,6 @@ namespace tarmin {
 namespace {
 
 constexpr int kAddressWords = 126;
-
-void put16(uint8_t *p, int v)
-{
-    p[0] = uint8_t(v & 0xFF);
-    p[1] = uint8_t((v >> 8) & 0xFF);
-}
 
 // One record to be written: a name, signal or empty record.
 struct Record {
@@ -105,7 +100,7 @@ bool BuildNamesImage(const NodeArray &nodes, int reserved, uint8_t *image, uint1
     int dir = kConfigDirectoryStart;
     int rec = recordStart;
     auto writeRecord = [&](const Record &r) {
-        put16(image + rec, r.size());
+        putLe16(image + rec, r.size());
         image[rec + 2] = r.kind;
         image[rec + 3] = r.order;
         if (!r.text.isEmpty())
@@ -115,20 +110,20 @@ bool BuildNamesImage(const NodeArray &nodes, int reserved, uint8_t *image, uint1
     for (const Block &b : blocks) {
         const int addresses = typeAddressCount(b.type);
         for (int a = b.index + 1; a <= b.index + addresses && a <= kAddressWords; ++a)
-            put16(image + 2 * a, dir);
+            putLe16(image + 2 * a, dir);
         image[dir] = b.type;
         image[dir + 1] = uint8_t(b.index + 1);
-        put16(image + dir + 2, rec);
+        putLe16(image + dir + 2, rec);
         dir += 4;
         writeRecord(b.name);
         for (const Record &r : b.signalRecords) {
-            put16(image + dir, rec);
+            putLe16(image + dir, rec);
             dir += 2;
             writeRecord(r);
         }
     }
     image[kConfigBlockCountOffset] = uint8_t(blocks.size());
-    put16(image, rec + 2);
+    putLe16(image, rec + 2);
     storeCrcImageOrder(image + rec, Crc16(image, size_t(rec)));
     configLength = uint16_t(rec + 2);
     return true;

@@ -1,5 +1,6 @@
 #include "editor/logicimage.h"
 
+#include "common/bytes.h"
 #include "common/crc16.h"
 
 #include <cstring>
@@ -7,14 +8,6 @@
 namespace tarmin {
 
 namespace {
-
-void put32(uint8_t *at, uint32_t v)
-{
-    at[0] = uint8_t(v);
-    at[1] = uint8_t(v >> 8);
-    at[2] = uint8_t(v >> 16);
-    at[3] = uint8_t(v >> 24);
-}
 
 LogicImageBuild refused(const LogicCompiler &compiler)
 {
@@ -35,7 +28,7 @@ LogicImageBuild buildLogicImage(const NodeArray &nodes, std::span<const sLogicBl
     r.image = QByteArray(kLogicImageSize, '\0');
     uint8_t *img = reinterpret_cast<uint8_t *>(r.image.data());
     img[4] = 1;
-    put32(img + 5, kLogicDirectoryOffset);
+    putLe32(img + 5, kLogicDirectoryOffset);
 
     uint32_t cursor = kLogicCodeStart;
     NodeProgram program;
@@ -58,15 +51,15 @@ LogicImageBuild buildLogicImage(const NodeArray &nodes, std::span<const sLogicBl
             return full;
         }
         std::memcpy(img + cursor, program.code.constData(), size);
-        put32(img + kLogicDirectoryOffset + 4 + 8 * i, cursor);
-        put32(img + kLogicDirectoryOffset + 8 + 8 * i, size);
+        putLe32(img + kLogicDirectoryOffset + 4 + 8 * i, cursor);
+        putLe32(img + kLogicDirectoryOffset + 8 + 8 * i, size);
         cursor += size;
     }
 
     const uint32_t end = cursor;
     const uint32_t total = end + 2;
-    put32(img + kLogicDirectoryOffset, total - kLogicDirectoryOffset);
-    put32(img, total);
+    putLe32(img + kLogicDirectoryOffset, total - kLogicDirectoryOffset);
+    putLe32(img, total);
     storeCrcImageOrder(img + 21, Crc16(img, 21));
     storeCrcImageOrder(img + end, Crc16(img, end));
     r.length = total;

@@ -1,5 +1,7 @@
 #include "app/core/projectfile.h"
 
+#include "common/bytes.h"
+
 #include <QFile>
 #include <QSaveFile>
 
@@ -26,19 +28,6 @@ static_assert(kOffLogicBlocks + kMaxLogicBlocks * kLogicBlockRecord == kOffRange
 static_assert(kOffRanges + kLevelCount * kRangeRecord == kOffReserved);
 static_assert(kOffReserved + 100 == kProjectFullSize);
 
-void put16(uint8_t *p, uint16_t v)
-{
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-}
-void put32(uint8_t *p, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = uint8_t(v >> (8 * i));
-}
-uint16_t get16(const uint8_t *p) { return uint16_t(p[0] | p[1] << 8); }
-uint32_t get32(const uint8_t *p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-
 } // namespace
 
 QByteArray encodeProject(const ProjectData &d)
@@ -56,17 +45,17 @@ QByteArray encodeProject(const ProjectData &d)
     b[kOffCanCountB] = d.canMap[255];
     b[kOffNodeCount] = d.nodeCount;
     for (int i = 0; i < 4; ++i)
-        put16(b + kOffCounts + 2 * i, d.counts[size_t(i)]);
-    put32(b + kOffLogicLength, uint32_t(d.logicLength));
+        putLe16(b + kOffCounts + 2 * i, d.counts[size_t(i)]);
+    putLe32(b + kOffLogicLength, uint32_t(d.logicLength));
     for (int i = 0; i < 3; ++i)
-        put32(b + kOffWords + 4 * i, uint32_t(d.words[size_t(i)]));
+        putLe32(b + kOffWords + 4 * i, uint32_t(d.words[size_t(i)]));
     for (int i = 0; i < kMaxLogicBlocks; ++i) {
         uint8_t *r = b + kOffLogicBlocks + kLogicBlockRecord * i;
         r[12] = d.logicBlocks[size_t(i)].Number;
         r[13] = d.logicBlocks[size_t(i)].Inversion;
     }
     for (int i = 0; i < kLevelCount; ++i)
-        put32(b + kOffRanges + kRangeRecord * i, uint32_t(d.ranges[size_t(i)].Reserved));
+        putLe32(b + kOffRanges + kRangeRecord * i, uint32_t(d.ranges[size_t(i)].Reserved));
     std::memcpy(b + kOffReserved, d.reserved.data(), 100);
     return out;
 }
@@ -84,7 +73,7 @@ ProjectRead decodeProject(const QByteArray &bytes, ProjectData &out)
     d->importDataFlag = 0;
     if (bytes.size() == kProjectImagesSize) {
         // The logic image states its own length in its first word.
-        d->logicLength = int32_t(get32(b + kConfigImageSize));
+        d->logicLength = int32_t(getLe32(b + kConfigImageSize));
         out = std::move(*d);
         return ProjectRead::NoLogicData;
     }
@@ -94,10 +83,10 @@ ProjectRead decodeProject(const QByteArray &bytes, ProjectData &out)
     d->canMap[255] = b[kOffCanCountB];
     d->nodeCount = b[kOffNodeCount];
     for (int i = 0; i < 4; ++i)
-        d->counts[size_t(i)] = get16(b + kOffCounts + 2 * i);
-    d->logicLength = int32_t(get32(b + kOffLogicLength));
+        d->counts[size_t(i)] = getLe16(b + kOffCounts + 2 * i);
+    d->logicLength = int32_t(getLe32(b + kOffLogicLength));
     for (int i = 0; i < 3; ++i)
-        d->words[size_t(i)] = int32_t(get32(b + kOffWords + 4 * i));
+        d->words[size_t(i)] = int32_t(getLe32(b + kOffWords + 4 * i));
     for (int i = 0; i < kMaxLogicBlocks; ++i) {
         const uint8_t *r = b + kOffLogicBlocks + kLogicBlockRecord * i;
         sLogicBlock lb;
@@ -107,7 +96,7 @@ ProjectRead decodeProject(const QByteArray &bytes, ProjectData &out)
     }
     for (int i = 0; i < kLevelCount; ++i) {
         sRange r;
-        r.Reserved = int32_t(get32(b + kOffRanges + kRangeRecord * i));
+        r.Reserved = int32_t(getLe32(b + kOffRanges + kRangeRecord * i));
         d->ranges[size_t(i)] = std::move(r);
     }
     std::memcpy(d->reserved.data(), b + kOffReserved, 100);
