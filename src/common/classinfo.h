@@ -42,6 +42,22 @@ struct PropInfo {
     std::function<bool(const Object *)> hasEvent;
 };
 
+// A property of class T from typed accessors; an empty setter makes it read-only. A getter
+// written for `const T *` fits as well.
+template <class T>
+PropInfo typedProperty(const char *name, PropKind kind, const char *type, std::function<QVariant(T *)> get,
+                       std::function<void(T *, const QVariant &)> set)
+{
+    PropInfo p;
+    p.name = QLatin1String(name);
+    p.kind = kind;
+    p.typeName = QLatin1String(type);
+    p.get = [get](const Object *o) { return get(static_cast<T *>(const_cast<Object *>(o))); };
+    if (set)
+        p.set = [set](Object *o, const QVariant &v) { set(static_cast<T *>(o), v); };
+    return p;
+}
+
 // One description per class: its name, its ancestor, how to make an instance and its own
 // published properties in declaration order. Built once per class, read by the scripts' host
 // classes, the serializer, the class registry and the property editors.

@@ -118,20 +118,6 @@ QColor vpColorToQColor(int32_t color, const QColor &fallback)
 
 namespace {
 
-template <class T>
-PropInfo prop(const char *name, PropKind kind, const char *type, std::function<QVariant(const T *)> get,
-              std::function<void(T *, const QVariant &)> set)
-{
-    PropInfo p;
-    p.name = QLatin1String(name);
-    p.kind = kind;
-    p.typeName = QLatin1String(type);
-    p.get = [get](const Object *o) { return get(static_cast<const T *>(o)); };
-    if (set)
-        p.set = [set](Object *o, const QVariant &v) { set(static_cast<T *>(o), v); };
-    return p;
-}
-
 QVariant objectVariant(const Object *o) { return QVariant::fromValue<Object *>(const_cast<Object *>(o)); }
 
 template <class T>
@@ -151,41 +137,41 @@ T *objectOf(const QVariant &v)
     const ClassInfo &Cls::classInfo() const { return staticClassInfo(); }
 
 GRAPHICS_CLASS(TvpFont, "TFont", Persistent, [] { return new TvpFont; },
-               prop<TvpFont>("Color", PropKind::Integer, "TColor", [](const TvpFont *f) { return QVariant(f->FColor); },
+               typedProperty<TvpFont>("Color", PropKind::Integer, "TColor", [](const TvpFont *f) { return QVariant(f->FColor); },
                              [](TvpFont *f, const QVariant &v) { f->setColor(v.toInt()); }),
-               prop<TvpFont>("Height", PropKind::Integer, "Integer", [](const TvpFont *f) { return QVariant(f->height()); },
+               typedProperty<TvpFont>("Height", PropKind::Integer, "Integer", [](const TvpFont *f) { return QVariant(f->height()); },
                              [](TvpFont *f, const QVariant &v) { f->setHeight(v.toInt()); }),
-               prop<TvpFont>("Name", PropKind::String, "String", [](const TvpFont *f) { return QVariant(f->FName); },
+               typedProperty<TvpFont>("Name", PropKind::String, "String", [](const TvpFont *f) { return QVariant(f->FName); },
                              [](TvpFont *f, const QVariant &v) { f->setName(v.toString()); }),
-               prop<TvpFont>("Pitch", PropKind::Enum, "TFontPitch", [](const TvpFont *f) { return QVariant(f->FPitch); },
+               typedProperty<TvpFont>("Pitch", PropKind::Enum, "TFontPitch", [](const TvpFont *f) { return QVariant(f->FPitch); },
                              [](TvpFont *f, const QVariant &v) { f->setPitch(v.toInt()); }),
-               prop<TvpFont>("Size", PropKind::Integer, "Integer", [](const TvpFont *f) { return QVariant(f->FSize); },
+               typedProperty<TvpFont>("Size", PropKind::Integer, "Integer", [](const TvpFont *f) { return QVariant(f->FSize); },
                              [](TvpFont *f, const QVariant &v) { f->setSize(v.toInt()); }),
-               prop<TvpFont>("Style", PropKind::Set, "TFontStyles", [](const TvpFont *f) { return QVariant(f->FStyle); },
+               typedProperty<TvpFont>("Style", PropKind::Set, "TFontStyles", [](const TvpFont *f) { return QVariant(f->FStyle); },
                              [](TvpFont *f, const QVariant &v) { f->setStyle(v.toInt()); }))
 
 GRAPHICS_CLASS(TvpPen, "TPen", Persistent, [] { return new TvpPen; },
-               prop<TvpPen>("Color", PropKind::Integer, "TColor", [](const TvpPen *p) { return QVariant(p->FColor); },
+               typedProperty<TvpPen>("Color", PropKind::Integer, "TColor", [](const TvpPen *p) { return QVariant(p->FColor); },
                             [](TvpPen *p, const QVariant &v) { p->FColor = v.toInt(); }),
-               prop<TvpPen>("Mode", PropKind::Enum, "TPenMode", [](const TvpPen *p) { return QVariant(p->FMode); },
+               typedProperty<TvpPen>("Mode", PropKind::Enum, "TPenMode", [](const TvpPen *p) { return QVariant(p->FMode); },
                             [](TvpPen *p, const QVariant &v) { p->FMode = std::clamp(v.toInt(), 0, 15); }),
-               prop<TvpPen>("Style", PropKind::Enum, "TPenStyle", [](const TvpPen *p) { return QVariant(p->FStyle); },
+               typedProperty<TvpPen>("Style", PropKind::Enum, "TPenStyle", [](const TvpPen *p) { return QVariant(p->FStyle); },
                             [](TvpPen *p, const QVariant &v) { p->FStyle = std::clamp(v.toInt(), 0, 6); }),
-               prop<TvpPen>("Width", PropKind::Integer, "Integer", [](const TvpPen *p) { return QVariant(p->FWidth); },
+               typedProperty<TvpPen>("Width", PropKind::Integer, "Integer", [](const TvpPen *p) { return QVariant(p->FWidth); },
                             [](TvpPen *p, const QVariant &v) { p->FWidth = std::max(1, v.toInt()); }))
 
 GRAPHICS_CLASS(TvpBrush, "TBrush", Persistent, [] { return new TvpBrush; },
-               prop<TvpBrush>("Color", PropKind::Integer, "TColor", [](const TvpBrush *b) { return QVariant(b->FColor); },
+               typedProperty<TvpBrush>("Color", PropKind::Integer, "TColor", [](const TvpBrush *b) { return QVariant(b->FColor); },
                               [](TvpBrush *b, const QVariant &v) { b->FColor = v.toInt(); }),
-               prop<TvpBrush>("Style", PropKind::Enum, "TBrushStyle", [](const TvpBrush *b) { return QVariant(b->FStyle); },
+               typedProperty<TvpBrush>("Style", PropKind::Enum, "TBrushStyle", [](const TvpBrush *b) { return QVariant(b->FStyle); },
                               [](TvpBrush *b, const QVariant &v) { b->FStyle = std::clamp(v.toInt(), 0, 7); }))
 
 GRAPHICS_CLASS(TvpCanvas, "TCanvas", Persistent, [] { return new TvpCanvas; },
-               prop<TvpCanvas>("Brush", PropKind::Class, "TBrush", [](const TvpCanvas *c) { return objectVariant(c->FBrush); },
+               typedProperty<TvpCanvas>("Brush", PropKind::Class, "TBrush", [](const TvpCanvas *c) { return objectVariant(c->FBrush); },
                                [](TvpCanvas *c, const QVariant &v) { c->FBrush->assign(objectOf<TvpBrush>(v)); }),
-               prop<TvpCanvas>("Font", PropKind::Class, "TFont", [](const TvpCanvas *c) { return objectVariant(c->FFont); },
+               typedProperty<TvpCanvas>("Font", PropKind::Class, "TFont", [](const TvpCanvas *c) { return objectVariant(c->FFont); },
                                [](TvpCanvas *c, const QVariant &v) { c->FFont->assign(objectOf<TvpFont>(v)); }),
-               prop<TvpCanvas>("Pen", PropKind::Class, "TPen", [](const TvpCanvas *c) { return objectVariant(c->FPen); },
+               typedProperty<TvpCanvas>("Pen", PropKind::Class, "TPen", [](const TvpCanvas *c) { return objectVariant(c->FPen); },
                                [](TvpCanvas *c, const QVariant &v) { c->FPen->assign(objectOf<TvpPen>(v)); }))
 
 GRAPHICS_CLASS(TvpGraphic, "TGraphic", Persistent, {})
@@ -193,7 +179,7 @@ GRAPHICS_CLASS(TvpBitmap, "TBitmap", TvpGraphic, [] { return new TvpBitmap; })
 GRAPHICS_CLASS(TvpMetafile, "TMetafile", TvpGraphic, [] { return new TvpMetafile; })
 GRAPHICS_CLASS(TvpMetafileCanvas, "TMetafileCanvas", TvpCanvas, [] { return new TvpMetafileCanvas; })
 GRAPHICS_CLASS(TvpPicture, "TPicture", Persistent, [] { return new TvpPicture; },
-               prop<TvpPicture>("Graphic", PropKind::Class, "TGraphic", [](const TvpPicture *p) { return objectVariant(p->FGraphic.get()); },
+               typedProperty<TvpPicture>("Graphic", PropKind::Class, "TGraphic", [](const TvpPicture *p) { return objectVariant(p->FGraphic.get()); },
                                 [](TvpPicture *p, const QVariant &v) { p->assign(objectOf<Persistent>(v)); }))
 
 #undef GRAPHICS_CLASS

@@ -24,21 +24,8 @@ namespace tarmin::script {
 
 namespace {
 
-template <class T>
-PropInfo prop(const char *name, PropKind kind, const char *type, std::function<QVariant(T *)> get, std::function<void(T *, const QVariant &)> set)
-{
-    PropInfo p;
-    p.name = QLatin1String(name);
-    p.kind = kind;
-    p.typeName = QLatin1String(type);
-    p.get = [get](const Object *o) { return get(static_cast<T *>(const_cast<Object *>(o))); };
-    if (set)
-        p.set = [set](Object *o, const QVariant &v) { set(static_cast<T *>(o), v); };
-    return p;
-}
-
 #define FIELD(Cls, Name, Kind, Type, Field, ToValue)                                                                 \
-    prop<Cls>(Name, PropKind::Kind, Type, [](Cls *d) { return QVariant(d->Field); }, [](Cls *d, const QVariant &v) { \
+    typedProperty<Cls>(Name, PropKind::Kind, Type, [](Cls *d) { return QVariant(d->Field); }, [](Cls *d, const QVariant &v) { \
         d->Field = v.ToValue();                                                                                      \
     })
 
@@ -103,7 +90,7 @@ const ClassInfo &TvpOpenDialog::staticClassInfo()
         [] { return new TvpOpenDialog; },
         {FIELD(TvpOpenDialog, "DefaultExt", String, "String", FDefaultExt, toString),
          FIELD(TvpOpenDialog, "FileName", String, "String", FFileName, toString),
-         prop<TvpOpenDialog>("Files", PropKind::Class, "TStrings", [](TvpOpenDialog *d) { return QVariant::fromValue<Object *>(&d->FFiles); }, nullptr),
+         typedProperty<TvpOpenDialog>("Files", PropKind::Class, "TStrings", [](TvpOpenDialog *d) { return QVariant::fromValue<Object *>(&d->FFiles); }, nullptr),
          FIELD(TvpOpenDialog, "Filter", String, "String", FFilter, toString),
          FIELD(TvpOpenDialog, "FilterIndex", Integer, "Integer", FFilterIndex, toInt),
          FIELD(TvpOpenDialog, "InitialDir", String, "String", FInitialDir, toString),
@@ -163,7 +150,7 @@ public:
             QStringLiteral("TFontDialog"),
             &TvpCommonDialog::staticClassInfo(),
             [] { return new TvpFontDialog; },
-            {prop<TvpFontDialog>("Font", PropKind::Class, "TFont", [](TvpFontDialog *d) { return QVariant::fromValue<Object *>(&d->FFont); },
+            {typedProperty<TvpFontDialog>("Font", PropKind::Class, "TFont", [](TvpFontDialog *d) { return QVariant::fromValue<Object *>(&d->FFont); },
                                  [](TvpFontDialog *d, const QVariant &v) {
                                      if (auto *f = dynamic_cast<TvpFont *>(v.value<Object *>()))
                                          d->FFont.assign(f);

@@ -378,19 +378,6 @@ bool TvpControl::fire(const char *event)
 
 namespace {
 
-template <class T>
-PropInfo prop(const char *name, PropKind kind, const char *type, std::function<QVariant(T *)> get, std::function<void(T *, const QVariant &)> set)
-{
-    PropInfo p;
-    p.name = QLatin1String(name);
-    p.kind = kind;
-    p.typeName = QLatin1String(type);
-    p.get = [get](const Object *o) { return get(static_cast<T *>(const_cast<Object *>(o))); };
-    if (set)
-        p.set = [set](Object *o, const QVariant &v) { set(static_cast<T *>(o), v); };
-    return p;
-}
-
 PropInfo event(const char *name, const char *type)
 {
     PropInfo p;
@@ -417,7 +404,7 @@ const ClassInfo &TvpControl::staticClassInfo()
     static const ClassInfo info = [] {
         ClassInfo c{QStringLiteral("TControl"), &Component::staticClassInfo(), {}, {}};
         auto geom = [](const char *name, int which) {
-            return prop<TvpControl>(
+            return typedProperty<TvpControl>(
                 name, PropKind::Integer, "Integer",
                 [which](TvpControl *c) {
                     const QRect r = c->widget()->geometry();
@@ -434,24 +421,24 @@ const ClassInfo &TvpControl::staticClassInfo()
             geom("Top", 1),
             geom("Width", 2),
             geom("Height", 3),
-            prop<TvpControl>("Visible", PropKind::Bool, "Boolean", [](TvpControl *c) { return QVariant(int(c->visible())); },
+            typedProperty<TvpControl>("Visible", PropKind::Bool, "Boolean", [](TvpControl *c) { return QVariant(int(c->visible())); },
                              [](TvpControl *c, const QVariant &v) { c->setVisible(v.toInt() != 0); }),
-            prop<TvpControl>("Enabled", PropKind::Bool, "Boolean", [](TvpControl *c) { return QVariant(int(c->widget()->isEnabled())); },
+            typedProperty<TvpControl>("Enabled", PropKind::Bool, "Boolean", [](TvpControl *c) { return QVariant(int(c->widget()->isEnabled())); },
                              [](TvpControl *c, const QVariant &v) { c->widget()->setEnabled(v.toInt() != 0); }),
-            prop<TvpControl>("Hint", PropKind::String, "String", [](TvpControl *c) { return QVariant(c->widget()->toolTip()); },
+            typedProperty<TvpControl>("Hint", PropKind::String, "String", [](TvpControl *c) { return QVariant(c->widget()->toolTip()); },
                              [](TvpControl *c, const QVariant &v) { c->widget()->setToolTip(v.toString()); }),
-            prop<TvpControl>("Cursor", PropKind::Integer, "TCursor", [](TvpControl *c) { return QVariant(c->cursor()); },
+            typedProperty<TvpControl>("Cursor", PropKind::Integer, "TCursor", [](TvpControl *c) { return QVariant(c->cursor()); },
                              [](TvpControl *c, const QVariant &v) { c->setCursor(v.toInt()); }),
-            prop<TvpControl>("Color", PropKind::Integer, "TColor", [](TvpControl *c) { return QVariant(c->color()); },
+            typedProperty<TvpControl>("Color", PropKind::Integer, "TColor", [](TvpControl *c) { return QVariant(c->color()); },
                              [](TvpControl *c, const QVariant &v) { c->setColor(v.toInt()); }),
-            prop<TvpControl>("Font", PropKind::Class, "TFont", [](TvpControl *c) { return objectVariant(c->font()); },
+            typedProperty<TvpControl>("Font", PropKind::Class, "TFont", [](TvpControl *c) { return objectVariant(c->font()); },
                              [](TvpControl *c, const QVariant &v) {
                                  if (auto *f = dynamic_cast<TvpFont *>(v.value<Object *>()))
                                      c->font()->assign(f);
                              }),
-            prop<TvpControl>("Caption", PropKind::String, "String", [](TvpControl *c) { return QVariant(c->text()); },
+            typedProperty<TvpControl>("Caption", PropKind::String, "String", [](TvpControl *c) { return QVariant(c->text()); },
                              [](TvpControl *c, const QVariant &v) { c->setText(v.toString()); }),
-            prop<TvpControl>("Text", PropKind::String, "String", [](TvpControl *c) { return QVariant(c->text()); },
+            typedProperty<TvpControl>("Text", PropKind::String, "String", [](TvpControl *c) { return QVariant(c->text()); },
                              [](TvpControl *c, const QVariant &v) { c->setText(v.toString()); }),
             event("OnCanResize", "TCanResizeEvent"),
             event("OnClick", "TNotifyEvent"),
@@ -564,15 +551,15 @@ public:
     bool FAutoSize = true;
 };
 CONTROL_CLASS(TvpLabel, "TLabel", graphicControlInfo(),
-              prop<TvpLabel>("Alignment", PropKind::Integer, "TAlignment", [](TvpLabel *l) { return QVariant(l->FAlignment); },
+              typedProperty<TvpLabel>("Alignment", PropKind::Integer, "TAlignment", [](TvpLabel *l) { return QVariant(l->FAlignment); },
                              [](TvpLabel *l, const QVariant &v) { l->FAlignment = v.toInt(); l->align(); }),
-              prop<TvpLabel>("Layout", PropKind::Enum, "TTextLayout", [](TvpLabel *l) { return QVariant(l->FLayout); },
+              typedProperty<TvpLabel>("Layout", PropKind::Enum, "TTextLayout", [](TvpLabel *l) { return QVariant(l->FLayout); },
                              [](TvpLabel *l, const QVariant &v) { l->FLayout = v.toInt(); l->align(); }),
-              prop<TvpLabel>("AutoSize", PropKind::Bool, "Boolean", [](TvpLabel *l) { return QVariant(int(l->FAutoSize)); },
+              typedProperty<TvpLabel>("AutoSize", PropKind::Bool, "Boolean", [](TvpLabel *l) { return QVariant(int(l->FAutoSize)); },
                              [](TvpLabel *l, const QVariant &v) { l->FAutoSize = v.toInt() != 0; l->fit(); }),
-              prop<TvpLabel>("WordWrap", PropKind::Bool, "Boolean", [](TvpLabel *l) { return QVariant(int(l->label()->wordWrap())); },
+              typedProperty<TvpLabel>("WordWrap", PropKind::Bool, "Boolean", [](TvpLabel *l) { return QVariant(int(l->label()->wordWrap())); },
                              [](TvpLabel *l, const QVariant &v) { l->label()->setWordWrap(v.toInt() != 0); }),
-              prop<TvpLabel>("Transparent", PropKind::Bool, "Boolean", [](TvpLabel *l) { return QVariant(int(!l->label()->autoFillBackground())); },
+              typedProperty<TvpLabel>("Transparent", PropKind::Bool, "Boolean", [](TvpLabel *l) { return QVariant(int(!l->label()->autoFillBackground())); },
                              [](TvpLabel *l, const QVariant &v) { l->label()->setAutoFillBackground(v.toInt() == 0); }))
 
 class TvpEdit : public TvpWinControl {
@@ -590,17 +577,17 @@ public:
     QChar FPasswordChar;
 };
 CONTROL_CLASS(TvpEdit, "TEdit", TvpWinControl::staticClassInfo(),
-              prop<TvpEdit>("ReadOnly", PropKind::Bool, "Boolean", [](TvpEdit *e) { return QVariant(int(e->edit()->isReadOnly())); },
+              typedProperty<TvpEdit>("ReadOnly", PropKind::Bool, "Boolean", [](TvpEdit *e) { return QVariant(int(e->edit()->isReadOnly())); },
                             [](TvpEdit *e, const QVariant &v) { e->edit()->setReadOnly(v.toInt() != 0); }),
-              prop<TvpEdit>("MaxLength", PropKind::Integer, "Integer",
+              typedProperty<TvpEdit>("MaxLength", PropKind::Integer, "Integer",
                             [](TvpEdit *e) { return QVariant(e->edit()->maxLength() == 32767 ? 0 : e->edit()->maxLength()); },
                             [](TvpEdit *e, const QVariant &v) { e->edit()->setMaxLength(v.toInt() > 0 ? v.toInt() : 32767); }),
-              prop<TvpEdit>("PasswordChar", PropKind::Char, "Char", [](TvpEdit *e) { return QVariant(e->FPasswordChar); },
+              typedProperty<TvpEdit>("PasswordChar", PropKind::Char, "Char", [](TvpEdit *e) { return QVariant(e->FPasswordChar); },
                             [](TvpEdit *e, const QVariant &v) {
                                 e->FPasswordChar = v.toChar();
                                 e->edit()->setEchoMode(e->FPasswordChar.isNull() ? QLineEdit::Normal : QLineEdit::Password);
                             }),
-              prop<TvpEdit>("CharCase", PropKind::Enum, "TEditCharCase", [](TvpEdit *e) { return QVariant(e->FCharCase); },
+              typedProperty<TvpEdit>("CharCase", PropKind::Enum, "TEditCharCase", [](TvpEdit *e) { return QVariant(e->FCharCase); },
                             [](TvpEdit *e, const QVariant &v) {
                                 e->FCharCase = std::clamp(v.toInt(), 0, 2);
                                 e->edit()->setText(e->cased(e->edit()->text()));
@@ -666,7 +653,7 @@ public:
     int FScrollBars = 0;
 };
 CONTROL_CLASS(TvpMemo, "TMemo", TvpWinControl::staticClassInfo(),
-              prop<TvpMemo>("Lines", PropKind::Class, "TStrings",
+              typedProperty<TvpMemo>("Lines", PropKind::Class, "TStrings",
                             [](TvpMemo *m) {
                                 m->sync();
                                 return objectVariant(&m->FLines);
@@ -676,14 +663,14 @@ CONTROL_CLASS(TvpMemo, "TMemo", TvpWinControl::staticClassInfo(),
                                     m->FLines.assign(s);
                                 m->sync();
                             }),
-              prop<TvpMemo>("ReadOnly", PropKind::Bool, "Boolean", [](TvpMemo *m) { return QVariant(int(m->memo()->isReadOnly())); },
+              typedProperty<TvpMemo>("ReadOnly", PropKind::Bool, "Boolean", [](TvpMemo *m) { return QVariant(int(m->memo()->isReadOnly())); },
                             [](TvpMemo *m, const QVariant &v) { m->memo()->setReadOnly(v.toInt() != 0); }),
-              prop<TvpMemo>("WordWrap", PropKind::Bool, "Boolean",
+              typedProperty<TvpMemo>("WordWrap", PropKind::Bool, "Boolean",
                             [](TvpMemo *m) { return QVariant(int(m->memo()->lineWrapMode() != QPlainTextEdit::NoWrap)); },
                             [](TvpMemo *m, const QVariant &v) {
                                 m->memo()->setLineWrapMode(v.toInt() ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
                             }),
-              prop<TvpMemo>("ScrollBars", PropKind::Enum, "TScrollStyle", [](TvpMemo *m) { return QVariant(m->FScrollBars); },
+              typedProperty<TvpMemo>("ScrollBars", PropKind::Enum, "TScrollStyle", [](TvpMemo *m) { return QVariant(m->FScrollBars); },
                             [](TvpMemo *m, const QVariant &v) {
                                 m->FScrollBars = std::clamp(v.toInt(), 0, 3);
                                 m->memo()->setHorizontalScrollBarPolicy(m->FScrollBars & 1 ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
@@ -806,16 +793,16 @@ const ClassInfo &customComboInfo()
 }
 
 CONTROL_CLASS(TvpComboBox, "TComboBox", customComboInfo(),
-              prop<TvpComboBox>("Items", PropKind::Class, "TStrings", [](TvpComboBox *c) { return objectVariant(&c->FItems); },
+              typedProperty<TvpComboBox>("Items", PropKind::Class, "TStrings", [](TvpComboBox *c) { return objectVariant(&c->FItems); },
                                 [](TvpComboBox *c, const QVariant &v) {
                                     if (auto *s = dynamic_cast<StringList *>(v.value<Object *>()))
                                         c->FItems.assign(s);
                                 }),
-              prop<TvpComboBox>("Style", PropKind::Enum, "TComboBoxStyle", [](TvpComboBox *c) { return QVariant(c->FStyle); },
+              typedProperty<TvpComboBox>("Style", PropKind::Enum, "TComboBoxStyle", [](TvpComboBox *c) { return QVariant(c->FStyle); },
                                 [](TvpComboBox *c, const QVariant &v) { c->setStyle(v.toInt()); }),
-              prop<TvpComboBox>("DropDownCount", PropKind::Integer, "Integer", [](TvpComboBox *c) { return QVariant(c->combo()->maxVisibleItems()); },
+              typedProperty<TvpComboBox>("DropDownCount", PropKind::Integer, "Integer", [](TvpComboBox *c) { return QVariant(c->combo()->maxVisibleItems()); },
                                 [](TvpComboBox *c, const QVariant &v) { c->combo()->setMaxVisibleItems(std::max(1, v.toInt())); }),
-              prop<TvpComboBox>("Sorted", PropKind::Bool, "Boolean", [](TvpComboBox *c) { return QVariant(int(c->FItems.sorted())); },
+              typedProperty<TvpComboBox>("Sorted", PropKind::Bool, "Boolean", [](TvpComboBox *c) { return QVariant(int(c->FItems.sorted())); },
                                 [](TvpComboBox *c, const QVariant &v) { c->FItems.setSorted(v.toInt() != 0); }))
 
 class TvpButton : public TvpWinControl {
@@ -856,11 +843,11 @@ public:
     bool FCancel = false;
 };
 CONTROL_CLASS(TvpButton, "TButton", TvpWinControl::staticClassInfo(),
-              prop<TvpButton>("Default", PropKind::Bool, "Boolean", [](TvpButton *b) { return QVariant(int(b->button()->isDefault())); },
+              typedProperty<TvpButton>("Default", PropKind::Bool, "Boolean", [](TvpButton *b) { return QVariant(int(b->button()->isDefault())); },
                               [](TvpButton *b, const QVariant &v) { b->button()->setDefault(v.toInt() != 0); }),
-              prop<TvpButton>("Cancel", PropKind::Bool, "Boolean", [](TvpButton *b) { return QVariant(int(b->FCancel)); },
+              typedProperty<TvpButton>("Cancel", PropKind::Bool, "Boolean", [](TvpButton *b) { return QVariant(int(b->FCancel)); },
                               [](TvpButton *b, const QVariant &v) { b->FCancel = v.toInt() != 0; }),
-              prop<TvpButton>("ModalResult", PropKind::Integer, "TModalResult", [](TvpButton *b) { return QVariant(b->FModalResult); },
+              typedProperty<TvpButton>("ModalResult", PropKind::Integer, "TModalResult", [](TvpButton *b) { return QVariant(b->FModalResult); },
                               [](TvpButton *b, const QVariant &v) { b->FModalResult = v.toInt(); }))
 
 class TvpCheckBox : public TvpWinControl {
@@ -878,9 +865,9 @@ public:
     void setText(const QString &t) override { box()->setText(t); }
 };
 CONTROL_CLASS(TvpCheckBox, "TCheckBox", TvpWinControl::staticClassInfo(),
-              prop<TvpCheckBox>("Checked", PropKind::Bool, "Boolean", [](TvpCheckBox *b) { return QVariant(int(b->box()->checkState() == Qt::Checked)); },
+              typedProperty<TvpCheckBox>("Checked", PropKind::Bool, "Boolean", [](TvpCheckBox *b) { return QVariant(int(b->box()->checkState() == Qt::Checked)); },
                                 [](TvpCheckBox *b, const QVariant &v) { b->box()->setCheckState(v.toInt() ? Qt::Checked : Qt::Unchecked); }),
-              prop<TvpCheckBox>("State", PropKind::Enum, "TCheckBoxState",
+              typedProperty<TvpCheckBox>("State", PropKind::Enum, "TCheckBoxState",
                                 [](TvpCheckBox *b) {
                                     const Qt::CheckState s = b->box()->checkState();
                                     return QVariant(s == Qt::Checked ? 1 : s == Qt::PartiallyChecked ? 2 : 0);
@@ -891,7 +878,7 @@ CONTROL_CLASS(TvpCheckBox, "TCheckBox", TvpWinControl::staticClassInfo(),
                                         b->box()->setTristate(true);
                                     b->box()->setCheckState(s == 1 ? Qt::Checked : s == 2 ? Qt::PartiallyChecked : Qt::Unchecked);
                                 }),
-              prop<TvpCheckBox>("AllowGrayed", PropKind::Bool, "Boolean", [](TvpCheckBox *b) { return QVariant(int(b->box()->isTristate())); },
+              typedProperty<TvpCheckBox>("AllowGrayed", PropKind::Bool, "Boolean", [](TvpCheckBox *b) { return QVariant(int(b->box()->isTristate())); },
                                 [](TvpCheckBox *b, const QVariant &v) { b->box()->setTristate(v.toInt() != 0); }))
 
 class TvpRadioButton : public TvpWinControl {
@@ -909,7 +896,7 @@ public:
     void setText(const QString &t) override { radio()->setText(t); }
 };
 CONTROL_CLASS(TvpRadioButton, "TRadioButton", TvpWinControl::staticClassInfo(),
-              prop<TvpRadioButton>("Checked", PropKind::Bool, "Boolean", [](TvpRadioButton *b) { return QVariant(int(b->radio()->isChecked())); },
+              typedProperty<TvpRadioButton>("Checked", PropKind::Bool, "Boolean", [](TvpRadioButton *b) { return QVariant(int(b->radio()->isChecked())); },
                                    [](TvpRadioButton *b, const QVariant &v) { b->radio()->setChecked(v.toInt() != 0); }))
 
 class TvpListBox : public TvpWinControl {
@@ -968,17 +955,17 @@ public:
 const ClassInfo &customListInfo() { return abstractClass("TCustomListBox", TvpWinControl::staticClassInfo()); }
 
 CONTROL_CLASS(TvpListBox, "TListBox", customListInfo(),
-              prop<TvpListBox>("Items", PropKind::Class, "TStrings", [](TvpListBox *l) { return objectVariant(&l->FItems); },
+              typedProperty<TvpListBox>("Items", PropKind::Class, "TStrings", [](TvpListBox *l) { return objectVariant(&l->FItems); },
                                [](TvpListBox *l, const QVariant &v) {
                                    if (auto *s = dynamic_cast<StringList *>(v.value<Object *>()))
                                        l->FItems.assign(s);
                                }),
-              prop<TvpListBox>("MultiSelect", PropKind::Bool, "Boolean",
+              typedProperty<TvpListBox>("MultiSelect", PropKind::Bool, "Boolean",
                                [](TvpListBox *l) { return QVariant(int(l->list()->selectionMode() == QAbstractItemView::ExtendedSelection)); },
                                [](TvpListBox *l, const QVariant &v) {
                                    l->list()->setSelectionMode(v.toInt() ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
                                }),
-              prop<TvpListBox>("Sorted", PropKind::Bool, "Boolean", [](TvpListBox *l) { return QVariant(int(l->FItems.sorted())); },
+              typedProperty<TvpListBox>("Sorted", PropKind::Bool, "Boolean", [](TvpListBox *l) { return QVariant(int(l->FItems.sorted())); },
                                [](TvpListBox *l, const QVariant &v) { l->FItems.setSorted(v.toInt() != 0); }))
 
 class TvpControlScrollBar : public Persistent {
@@ -1208,7 +1195,7 @@ const ClassInfo &customFormInfo()
 {
     return abstractClass(
         "TCustomForm", scrollingInfo(),
-        {prop<TvpForm>("BorderStyle", PropKind::Integer, "TFormBorderStyle", [](TvpForm *f) { return QVariant(f->FBorderStyle); },
+        {typedProperty<TvpForm>("BorderStyle", PropKind::Integer, "TFormBorderStyle", [](TvpForm *f) { return QVariant(f->FBorderStyle); },
                        [](TvpForm *f, const QVariant &v) {
                            f->FBorderStyle = std::clamp(v.toInt(), 0, 5);
                            QWidget *w = f->widget();
@@ -1231,11 +1218,11 @@ const ClassInfo &customFormInfo()
                            if (shown)
                                w->show();
                        }),
-         prop<TvpForm>("BorderIcons", PropKind::Set, "TBorderIcons", [](TvpForm *f) { return QVariant(f->FBorderIcons); },
+         typedProperty<TvpForm>("BorderIcons", PropKind::Set, "TBorderIcons", [](TvpForm *f) { return QVariant(f->FBorderIcons); },
                        [](TvpForm *f, const QVariant &v) { f->FBorderIcons = v.toInt() & 15; }),
-         prop<TvpForm>("Position", PropKind::Enum, "TPosition", [](TvpForm *f) { return QVariant(f->FPosition); },
+         typedProperty<TvpForm>("Position", PropKind::Enum, "TPosition", [](TvpForm *f) { return QVariant(f->FPosition); },
                        [](TvpForm *f, const QVariant &v) { f->FPosition = std::clamp(v.toInt(), 0, 5); }),
-         prop<TvpForm>("FormStyle", PropKind::Enum, "TFormStyle", [](TvpForm *f) { return QVariant(f->FFormStyle); },
+         typedProperty<TvpForm>("FormStyle", PropKind::Enum, "TFormStyle", [](TvpForm *f) { return QVariant(f->FFormStyle); },
                        [](TvpForm *f, const QVariant &v) {
                            f->FFormStyle = std::clamp(v.toInt(), 0, 3);
                            QWidget *w = f->widget();
@@ -1244,7 +1231,7 @@ const ClassInfo &customFormInfo()
                            if (shown)
                                w->show();
                        }),
-         prop<TvpForm>("WindowState", PropKind::Enum, "TWindowState",
+         typedProperty<TvpForm>("WindowState", PropKind::Enum, "TWindowState",
                        [](TvpForm *f) {
                            const Qt::WindowStates s = f->widget()->windowState();
                            return QVariant(s & Qt::WindowMinimized ? 1 : s & Qt::WindowMaximized ? 2 : 0);
@@ -1253,11 +1240,11 @@ const ClassInfo &customFormInfo()
                            const int s = v.toInt();
                            f->widget()->setWindowState(s == 1 ? Qt::WindowMinimized : s == 2 ? Qt::WindowMaximized : Qt::WindowNoState);
                        }),
-         prop<TvpForm>("ClientWidth", PropKind::Integer, "Integer", [](TvpForm *f) { return QVariant(f->widget()->width()); },
+         typedProperty<TvpForm>("ClientWidth", PropKind::Integer, "Integer", [](TvpForm *f) { return QVariant(f->widget()->width()); },
                        [](TvpForm *f, const QVariant &v) { f->widget()->resize(std::max(0, v.toInt()), f->widget()->height()); }),
-         prop<TvpForm>("ClientHeight", PropKind::Integer, "Integer", [](TvpForm *f) { return QVariant(f->widget()->height()); },
+         typedProperty<TvpForm>("ClientHeight", PropKind::Integer, "Integer", [](TvpForm *f) { return QVariant(f->widget()->height()); },
                        [](TvpForm *f, const QVariant &v) { f->widget()->resize(f->widget()->width(), std::max(0, v.toInt())); }),
-         prop<TvpForm>("KeyPreview", PropKind::Bool, "Boolean", [](TvpForm *f) { return QVariant(int(f->FKeyPreview)); },
+         typedProperty<TvpForm>("KeyPreview", PropKind::Bool, "Boolean", [](TvpForm *f) { return QVariant(int(f->FKeyPreview)); },
                        [](TvpForm *f, const QVariant &v) { f->FKeyPreview = v.toInt() != 0; }),
          event("OnActivate", "TNotifyEvent"), event("OnClose", "TCloseEvent"), event("OnCloseQuery", "TCloseQueryEvent"),
          event("OnCreate", "TNotifyEvent"), event("OnDestroy", "TNotifyEvent"), event("OnDeactivate", "TNotifyEvent"),
@@ -1281,7 +1268,7 @@ const ClassInfo &TvpApplication::staticClassInfo()
         QStringLiteral("TApplication"),
         &Component::staticClassInfo(),
         {},
-        {prop<TvpApplication>("Title", PropKind::String, "String", [](TvpApplication *) { return QVariant(QGuiApplication::applicationDisplayName()); },
+        {typedProperty<TvpApplication>("Title", PropKind::String, "String", [](TvpApplication *) { return QVariant(QGuiApplication::applicationDisplayName()); },
                               [](TvpApplication *, const QVariant &v) { QGuiApplication::setApplicationDisplayName(v.toString()); })}};
     return info;
 }
