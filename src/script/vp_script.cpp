@@ -26,6 +26,7 @@ TvpScript::TvpScript(TvpScript *owner) : FStatement(nullptr)
 
 TvpScript::~TvpScript()
 {
+    SetOnRunLine(nullptr);
     Clear();
     ClearRTTI();
     delete FStatement;
@@ -34,6 +35,15 @@ TvpScript::~TvpScript()
     items.swap(FItems);
     for (auto it = items.rbegin(); it != items.rend(); ++it)
         delete it->object;
+}
+
+void TvpScript::SetOnRunLine(TvpRunLineEvent hook)
+{
+    const bool had = bool(FOnRunLine);
+    FOnRunLine = std::move(hook);
+    const bool has = bool(FOnRunLine);
+    if (has != had)
+        sRunLineHooks.fetch_add(has ? 1 : -1, std::memory_order_relaxed);
 }
 
 // ---- name table ----
@@ -351,7 +361,7 @@ TvpValue TvpScript::Evaluate(const QString &expression)
     child->FParent = context;
     child->FOnGetVarValue = context->FOnGetVarValue;
     TvpRunLineEvent savedRunLine = FOnRunLine;
-    FOnRunLine = nullptr;
+    SetOnRunLine(nullptr);
     try {
         child->FSyntaxType = FSyntaxType;
         QString text;
@@ -372,10 +382,10 @@ TvpValue TvpScript::Evaluate(const QString &expression)
             FEvaluteRiseError = true;
         }
     } catch (...) {
-        FOnRunLine = savedRunLine;
+        SetOnRunLine(savedRunLine);
         throw;
     }
-    FOnRunLine = savedRunLine;
+    SetOnRunLine(savedRunLine);
     return result;
 }
 

@@ -4,6 +4,7 @@
 
 #include <QIODevice>
 #include <QStringList>
+#include <atomic>
 #include <map>
 #include <set>
 
@@ -69,9 +70,12 @@ public:
     TvpValue Evaluate(const QString &expression);
     void AddCodeLine(const QString &unitName, const QString &pos);
     bool IsExecutableLine(int lineN, const QString &unitName) const;
-    // Calls the line hook of the nearest script up the chain that has one.
+    // Calls the line hook of the nearest script up the chain that has one. While no script
+    // has a hook the walk up the chain is skipped: it runs before every statement.
     void NotifyRunLine(const QString &unitName, const QString &sourcePos)
     {
+        if (sRunLineHooks.load(std::memory_order_relaxed) == 0)
+            return;
         for (TvpScript *s = this; s; s = s->FParent) {
             if (s->FOnRunLine) {
                 s->FOnRunLine(this, unitName, sourcePos);
@@ -122,7 +126,8 @@ public:
     bool FMainProg = false;
     TvpGetUnitEvent FOnGetILUnit;
     TvpGetUnitEvent FOnGetUnit;
-    TvpRunLineEvent FOnRunLine;
+    const TvpRunLineEvent &OnRunLine() const { return FOnRunLine; }
+    void SetOnRunLine(TvpRunLineEvent hook);
     TvpGetVariableValueEvent FOnGetVarValue;
     TvpScript *FParent = nullptr;
     TvpScript *FProgRunning = nullptr;
@@ -144,6 +149,9 @@ public:
     static TvpObject *const RTTIOwner;
 
 private:
+    TvpRunLineEvent FOnRunLine;
+    // How many scripts of the process have a line hook set.
+    static inline std::atomic<int> sRunLineHooks{0};
     struct Entry {
         QString name;
         TvpObject *object;

@@ -96,11 +96,11 @@ TEST(ScriptComponent, LineHookAndTerminate)
     QStringList positions;
     TvpScript *s = script.get();
     bool stop = true;
-    script->FOnRunLine = [&](TvpScript *, const QString &, const QString &pos) {
+    script->SetOnRunLine([&](TvpScript *, const QString &, const QString &pos) {
         positions << pos;
         if (stop && s->GetVariables(QStringLiteral("i")).toInt() >= 3)
             s->Terminate();
-    };
+    });
     script->Execute();
     EXPECT_TRUE(out.isEmpty());
     EXPECT_EQ(script->GetVariables(QStringLiteral("i")).toInt(), 3);
@@ -112,10 +112,10 @@ TEST(ScriptComponent, LineHookAndTerminate)
     // A later run starts afresh.
     stop = false;
     positions.clear();
-    script->FOnRunLine = [&](TvpScript *, const QString &, const QString &) {
+    script->SetOnRunLine([&](TvpScript *, const QString &, const QString &) {
         if (s->GetVariables(QStringLiteral("i")).toInt() >= 5)
             s->Terminate();
-    };
+    });
     script->Execute();
     EXPECT_EQ(script->GetVariables(QStringLiteral("i")).toInt(), 5);
 }
@@ -395,12 +395,12 @@ TEST(ScriptComponent, TerminateStopsEveryLevelOfARecursiveRoutine)
     ASSERT_TRUE(script->Compile()) << script->FErrorMsg.toStdString();
     TvpScript *s = script.get();
     int stops = 0;
-    script->FOnRunLine = [&](TvpScript *, const QString &, const QString &) {
+    script->SetOnRunLine([&](TvpScript *, const QString &, const QString &) {
         if (s->GetVariables(QStringLiteral("n")).toInt() == 5 && stops++ == 0)
             s->Terminate();
         if (s->GetVariables(QStringLiteral("n")).toInt() > 1000)
             s->Terminate(); // keeps a broken build from hanging the test
-    };
+    });
     script->Execute();
     EXPECT_EQ(script->GetVariables(QStringLiteral("n")).toInt(), 5);
     EXPECT_TRUE(out.isEmpty());

@@ -217,10 +217,10 @@ TEST(HostContract, OtherLanguagesAndStopping)
     // The engine stops a run from the line hook; the endless loop ends at its next statement.
     int lines = 0;
     TvpScript *main = host.main.get();
-    host.main->FOnRunLine = [&lines, main](TvpScript *, const QString &, const QString &) {
+    host.main->SetOnRunLine([&lines, main](TvpScript *, const QString &, const QString &) {
         if (++lines == 20)
             main->Terminate();
-    };
+    });
     host.main->CallFunction(QStringLiteral("Memo1OnBeforePrint"), array1({TvpValue(int(host.memo.handle()))}), true);
     EXPECT_EQ(host.memo.count, 1);
     EXPECT_GE(lines, 20);
