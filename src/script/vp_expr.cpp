@@ -153,13 +153,39 @@ TvpValue TvpOperatorNode::GetValue()
     if (FRight) {
         if (const TvpValue *pr = FRight->Peek()) {
             if (const TvpValue *pl = FLeft->Peek())
-                return apply(*pl, *pr);
+                return applyFast(*pl, *pr);
             const TvpValue l = FLeft->GetValue();
-            return apply(l, *pr);
+            return applyFast(l, *pr);
         }
     }
     const TvpValue l = FLeft->GetValue();
     const TvpValue r = FRight ? FRight->GetValue() : TvpValue();
+    return applyFast(l, r);
+}
+
+// Two Integers give the same results as the value rules (sums past 32 bits become Int64),
+// without their general dispatch; anything else goes through them.
+inline TvpValue TvpOperatorNode::applyFast(const TvpValue &l, const TvpValue &r) const
+{
+    if (l.type() == varInteger && r.type() == varInteger) {
+        const int64_t x = l.rawInt(), y = r.rawInt();
+        int64_t v;
+        switch (FOp) {
+        case opLess: return TvpValue(x < y);
+        case opLessEq: return TvpValue(x <= y);
+        case opGreat: return TvpValue(x > y);
+        case opGreatEq: return TvpValue(x >= y);
+        case opEq: return TvpValue(x == y);
+        case opNonEq: return TvpValue(x != y);
+        case opPlus: v = x + y; break;
+        case opMinus: v = x - y; break;
+        case opMul: v = x * y; break;
+        default: return apply(l, r);
+        }
+        if (v >= INT32_MIN && v <= INT32_MAX)
+            return TvpValue(int(v));
+        return TvpValue(v);
+    }
     return apply(l, r);
 }
 

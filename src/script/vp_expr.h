@@ -80,6 +80,7 @@ public:
     bool FStrCat;
     // The binary operator on worked-out operands.
     TvpValue apply(const TvpValue &l, const TvpValue &r) const;
+    TvpValue applyFast(const TvpValue &l, const TvpValue &r) const;
     bool FOptimizeBool = false;
 };
 
