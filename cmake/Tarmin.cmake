@@ -128,3 +128,39 @@ function(tarmin_label_tests area)
     tarmin_test(test_${area}_${label} SOURCES ${srcs} LIBS ${libs} LABELS ${area} ${label})
   endforeach()
 endfunction()
+
+# tarmin_command_tool(TARGET OUTPUT_NAME LIBS libs...)
+# A developer tool made of subcommands: every cmd_<name>.cpp of the current folder is the
+# subcommand <name> (underscores read as dashes) and defines
+#   int cmd_<name>(const QStringList &args, QTextStream &out, QTextStream &err);
+#   extern const char cmd_<name>_help[] = "one-line usage";
+# The command table is generated from the file names, so a new command is one new file.
+function(tarmin_command_tool target output)
+  cmake_parse_arguments(A "" "" "LIBS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  file(GLOB commands CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/cmd_*.cpp)
+  list(SORT commands)
+  set(TOOL_DECLS "")
+  set(TOOL_ROWS "")
+  foreach(f ${commands})
+    get_filename_component(fn ${f} NAME_WE)
+    string(REGEX REPLACE "^cmd_" "" name ${fn})
+    string(REPLACE "_" "-" dashed ${name})
+    string(APPEND TOOL_DECLS "int ${fn}(const QStringList &args, QTextStream &out, QTextStream &err);\nextern const char ${fn}_help[];\n")
+    string(APPEND TOOL_ROWS "    {\"${dashed}\", &${fn}, ${fn}_help},\n")
+  endforeach()
+  file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/generated/commandtable.inc
+       CONTENT "// Generated from the cmd_*.cpp files of ${CMAKE_CURRENT_SOURCE_DIR}.\n#include \"common/toolcommand.h\"\n@TOOL_DECLS@\nconst ToolCommand kToolCommands[] = {\n@TOOL_ROWS@    {nullptr, nullptr, nullptr}};\n"
+       @ONLY)
+  tarmin_executable(${target} SOURCES ${sources} ${PROJECT_SOURCE_DIR}/tools/common/toolmain.cpp
+                    LIBS ${A_LIBS} Qt6::Core)
+  set_target_properties(${target} PROPERTIES OUTPUT_NAME ${output})
+  target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/generated)
+endfunction()
+
+# tarmin_report_library(NAME SOURCES... LIBS libs...): a library of the report engine. Besides
+# being a tarmin_library it is listed for tarmin-report, which links every report library.
+function(tarmin_report_library name)
+  tarmin_library(${name} ${ARGN})
+  set_property(GLOBAL APPEND PROPERTY TARMIN_REPORT_LIBS ${name})
+endfunction()

@@ -1,0 +1,41 @@
+#include "toolcommand.h"
+
+#include <QCoreApplication>
+
+#include <exception>
+
+namespace {
+
+void usage(const char *toolName, const ToolCommand *commands, QTextStream &to)
+{
+    to << "Usage: " << toolName << " <command> [arguments...]\n\nCommands:\n";
+    for (const ToolCommand *c = commands; c->name; ++c)
+        to << "  " << c->name << "  " << c->help << "\n";
+}
+
+} // namespace
+
+int runToolMain(const char *toolName, const ToolCommand *commands)
+{
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    QStringList args = QCoreApplication::arguments().mid(1);
+    if (args.isEmpty() || args.first() == "help" || args.first() == "--help" || args.first() == "-h") {
+        usage(toolName, commands, args.isEmpty() ? err : out);
+        return args.isEmpty() ? 2 : 0;
+    }
+    const QString name = args.takeFirst();
+    for (const ToolCommand *c = commands; c->name; ++c) {
+        if (name == QLatin1String(c->name)) {
+            try {
+                return c->run(args, out, err);
+            } catch (const std::exception &e) {
+                err << name << ": " << e.what() << "\n";
+                return 1;
+            }
+        }
+    }
+    err << toolName << ": unknown command \"" << name << "\"\n";
+    usage(toolName, commands, err);
+    return 2;
+}
