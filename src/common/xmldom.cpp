@@ -1,9 +1,10 @@
 #include "common/xmldom.h"
 
+#include "common/boundedread.h"
 #include "common/cp1251.h"
 
-#include <QFile>
 #include <QRegularExpression>
+#include <QXmlStreamReader>
 
 namespace tarmin {
 namespace {
@@ -62,6 +63,57 @@ QByteArray declaredEncoding(const QByteArray &bytes)
     static const QRegularExpression re(QStringLiteral("encoding\\s*=\\s*[\"']([A-Za-z0-9._-]+)[\"']"));
     const QRegularExpressionMatch m = re.match(QString::fromLatin1(bytes.left(end)));
     return m.hasMatch() ? m.captured(1).toLower().toLatin1() : QByteArray();
+}
+
+// Walks the text as a stream, which takes time and memory in proportion to its length, and
+// names the first limit it passes; empty when it stays within them. A text that is not
+// well-formed passes here: the DOM stops at the same fault and names it, and up to there the
+// text kept to the limits.
+QString limitBreach(QXmlStreamReader &reader, const XmlLimits &limits)
+{
+    qint64 nodes = 0;
+    int depth = 0;
+    auto tooLong = [&](QStringView value) { return value.size() > limits.maxValueLength; };
+    const QString longValue = QStringLiteral("a value longer than %1 characters").arg(limits.maxValueLength);
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::StartElement: {
+            if (++depth > limits.maxDepth)
+                return QStringLiteral("elements nested deeper than %1").arg(limits.maxDepth);
+            const QXmlStreamAttributes attributes = reader.attributes();
+            nodes += 1 + attributes.size();
+            for (const QXmlStreamAttribute &a : attributes)
+                if (tooLong(a.value()))
+                    return longValue;
+            break;
+        }
+        case QXmlStreamReader::EndElement:
+            --depth;
+            break;
+        case QXmlStreamReader::Characters:
+        case QXmlStreamReader::Comment:
+        case QXmlStreamReader::EntityReference:
+            ++nodes;
+            if (tooLong(reader.text()))
+                return longValue;
+            break;
+        case QXmlStreamReader::ProcessingInstruction:
+            ++nodes;
+            if (tooLong(reader.processingInstructionData()))
+                return longValue;
+            break;
+        case QXmlStreamReader::DTD:
+            // No file of ours declares entities; declared ones only serve to multiply text.
+            if (!reader.entityDeclarations().isEmpty())
+                return QStringLiteral("entity declarations");
+            break;
+        default:
+            break;
+        }
+        if (nodes > limits.maxNodes)
+            return QStringLiteral("more than %1 nodes").arg(limits.maxNodes);
+    }
+    return QString();
 }
 
 } // namespace
@@ -140,20 +192,27 @@ XmlValue XmlNode::attribute(const QString &name) const
     return a.isNull() ? XmlValue() : XmlValue(a.value());
 }
 
-bool XmlDocument::load(const QString &path)
+bool XmlDocument::load(const QString &path, const XmlLimits &limits)
 {
     close();
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        error_ = f.errorString();
-        return false;
+    QByteArray bytes;
+    switch (readBoundedFile(path, limits.maxBytes, bytes)) {
+    case BoundedRead::Ok:
+        return loadBytes(bytes, limits);
+    case BoundedRead::TooLarge:
+        return fail(XmlLoadError::TooLarge, QStringLiteral("the file is larger than %1 bytes").arg(limits.maxBytes));
+    case BoundedRead::CannotOpen:
+    case BoundedRead::ReadError:
+        break;
     }
-    return loadBytes(f.readAll());
+    return fail(XmlLoadError::CannotOpen, QStringLiteral("the file cannot be read"));
 }
 
-bool XmlDocument::loadBytes(const QByteArray &bytes)
+bool XmlDocument::loadBytes(const QByteArray &bytes, const XmlLimits &limits)
 {
     close();
+    if (bytes.size() > limits.maxBytes)
+        return fail(XmlLoadError::TooLarge, QStringLiteral("the file is larger than %1 bytes").arg(limits.maxBytes));
     QString message;
     int line = 0;
     int column = 0;
@@ -164,18 +223,33 @@ bool XmlDocument::loadBytes(const QByteArray &bytes)
         // here and hand over the text with its declaration blanked out.
         QString text = fromCp1251(bytes);
         const qsizetype end = text.indexOf(QLatin1String("?>"));
-        text = QString(end + 2, QLatin1Char(' ')) + text.mid(end + 2);
+        text.replace(0, end + 2, QString(end + 2, QLatin1Char(' ')));
+        QXmlStreamReader reader(text);
+        const QString breach = limitBreach(reader, limits);
+        if (!breach.isEmpty())
+            return fail(XmlLoadError::TooLarge, breach);
         ok = doc_.setContent(text, false, &message, &line, &column);
     } else {
+        QXmlStreamReader reader(bytes);
+        const QString breach = limitBreach(reader, limits);
+        if (!breach.isEmpty())
+            return fail(XmlLoadError::TooLarge, breach);
         ok = doc_.setContent(bytes, false, &message, &line, &column);
     }
-    if (!ok || doc_.documentElement().isNull()) {
-        doc_ = QDomDocument();
-        error_ = ok ? QStringLiteral("no document element")
-                    : QStringLiteral("%1 (line %2, column %3)").arg(message).arg(line).arg(column);
-        return false;
-    }
+    if (!ok)
+        return fail(XmlLoadError::Malformed,
+                    QStringLiteral("%1 (line %2, column %3)").arg(cutForMessage(message, 200)).arg(line).arg(column));
+    if (doc_.documentElement().isNull())
+        return fail(XmlLoadError::Malformed, QStringLiteral("no document element"));
     return true;
+}
+
+bool XmlDocument::fail(XmlLoadError kind, const QString &text)
+{
+    doc_ = QDomDocument();
+    errorKind_ = kind;
+    error_ = text;
+    return false;
 }
 
 XmlNode XmlDocument::documentElement() const
@@ -196,6 +270,7 @@ void XmlDocument::close()
 {
     doc_ = QDomDocument();
     error_.clear();
+    errorKind_ = XmlLoadError::None;
 }
 
 } // namespace tarmin

@@ -69,13 +69,34 @@ private:
     mutable std::shared_ptr<const QList<QDomNode>> children_;
 };
 
+// What a document from outside may hold at most. A file past these limits is refused before the
+// DOM sees it: the DOM's own parse takes time that grows with the square of the nesting depth,
+// and its nodes take far more memory than the text they come from. The files read this way (the
+// device catalogue, design exports) are a few hundred kilobytes at most.
+struct XmlLimits {
+    qint64 maxBytes = 4 * 1024 * 1024;
+    int maxDepth = 64;
+    // Nodes the document would hold: elements, attributes, text, comments, instructions.
+    qint64 maxNodes = 50000;
+    // Characters of one attribute value, text, comment or instruction.
+    qsizetype maxValueLength = 64 * 1024;
+};
+
+enum class XmlLoadError {
+    None,
+    CannotOpen, // the file cannot be opened or read
+    Malformed,  // not well-formed XML, or no root element
+    TooLarge,   // past one of the limits
+};
+
 class XmlDocument {
 public:
-    // Parses the file; false when it cannot be read or is not well-formed, and the document is
-    // then empty. A declared single-byte Cyrillic encoding (windows-1251) is honoured.
-    bool load(const QString &path);
+    // Parses the file; false when it cannot be read, is not well-formed or lies past the limits,
+    // and the document is then empty. A declared single-byte Cyrillic encoding (windows-1251)
+    // is honoured.
+    bool load(const QString &path, const XmlLimits &limits = {});
     // Parses bytes as they would stand in a file.
-    bool loadBytes(const QByteArray &bytes);
+    bool loadBytes(const QByteArray &bytes, const XmlLimits &limits = {});
     // The root element; null when nothing is loaded.
     XmlNode documentElement() const;
     // The first top-level node (root element, comment, processing instruction) of that name.
@@ -83,12 +104,16 @@ public:
     // Releases the document.
     void close();
     bool isLoaded() const { return !doc_.documentElement().isNull(); }
-    // Where the last load failed (empty after a good load).
+    // Where the last load failed (empty after a good load); never quotes the file's content.
     const QString &errorText() const { return error_; }
+    XmlLoadError error() const { return errorKind_; }
 
 private:
+    bool fail(XmlLoadError kind, const QString &text);
+
     QDomDocument doc_;
     QString error_;
+    XmlLoadError errorKind_ = XmlLoadError::None;
 };
 
 } // namespace tarmin

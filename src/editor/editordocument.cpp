@@ -1,5 +1,6 @@
 #include "editor/editordocument.h"
 
+#include "common/boundedread.h"
 #include "editor/configimage.h"
 #include "editor/logicimage.h"
 
@@ -83,7 +84,7 @@ bool ModelEditorDocument::buildInto(const NodeArray &nodes, int reserved, QStrin
         if (!logic.ok()) {
             if (error)
                 *error = logic.faultSubject.isEmpty() ? logic.error
-                                                      : QStringLiteral("%1 (%2)").arg(logic.error, logic.faultSubject);
+                                                      : QStringLiteral("%1 (%2)").arg(logic.error, cutForMessage(logic.faultSubject));
             return false;
         }
     }

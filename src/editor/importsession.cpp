@@ -1,5 +1,6 @@
 #include "editor/importsession.h"
 
+#include "common/boundedread.h"
 #include "common/xmldom.h"
 #include "editor/canallocation.h"
 #include "editor/commatext.h"
@@ -31,6 +32,21 @@ const QString kRange = QStringLiteral("Range");
 // only burn time.
 constexpr int kMaxChildren = 5000;
 
+// The records hold 127 blocks of at most 28 signals and 1000 logic blocks on 25 levels: some
+// 27000 nodes of a document, 115 KB of text. Past these limits a file is refused before it is
+// parsed into a document (whose nodes take some kilobytes each), by the same message as a file
+// without a project.
+XmlLimits exportLimits()
+{
+    XmlLimits limits;
+    limits.maxBytes = 4 * 1024 * 1024;
+    limits.maxDepth = 64;
+    limits.maxNodes = 40000;
+    return limits;
+}
+
+const QString kUnreadableExport = QStringLiteral("Ошибка чтения файла");
+
 // Ends the import with a message for the user.
 struct ImportFailure {
     ImportErrorKind kind;
@@ -40,14 +56,15 @@ struct ImportFailure {
 // Where an element stands: "Project/device#5/signal#2", positions among all children, from 1.
 QString pathOf(const QString &parent, const QString &name, int index)
 {
-    return QStringLiteral("%1/%2#%3").arg(parent, name).arg(index + 1);
+    return QStringLiteral("%1/%2#%3").arg(parent, cutForMessage(name)).arg(index + 1);
 }
 
 [[noreturn]] void badExport(const QString &element, const QString &path, const QString &attribute, const QString &why)
 {
     const QString where = attribute.isEmpty()
-                              ? QStringLiteral("элемент \"%1\" (%2)").arg(element, path)
-                              : QStringLiteral("атрибут \"%1\" элемента \"%2\" (%3)").arg(attribute, element, path);
+                              ? QStringLiteral("элемент \"%1\" (%2)").arg(cutForMessage(element), path)
+                              : QStringLiteral("атрибут \"%1\" элемента \"%2\" (%3)")
+                                    .arg(attribute, cutForMessage(element), path);
     throw ImportFailure{ImportErrorKind::BadExport, QStringLiteral("Ошибка в файле экспорта: %1: %2").arg(where, why)};
 }
 
@@ -226,10 +243,10 @@ public:
             if (placed.contains(p))
                 continue;
             const Device &d = devices_.at(p);
-            QString line = QStringLiteral("\"%1\" (тип %2, %3)").arg(d.name).arg(d.typeCode).arg(d.element.path());
+            QString line = QStringLiteral("\"%1\" (тип %2, %3)").arg(cutForMessage(d.name)).arg(d.typeCode).arg(d.element.path());
             const auto lost = lostTo_.find(p);
             if (lost != lostTo_.end() && devices_.count(lost->second))
-                line += QStringLiteral(": адрес занят блоком \"%1\"").arg(devices_.at(lost->second).name);
+                line += QStringLiteral(": адрес занят блоком \"%1\"").arg(cutForMessage(devices_.at(lost->second).name));
             else
                 line += QStringLiteral(": нет свободного адреса");
             out << line;
@@ -412,15 +429,18 @@ bool ImportSession::fail(ImportErrorKind kind, const QString &caption, const QSt
 
 bool ImportSession::run(const QString &path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
+    QByteArray bytes;
+    const BoundedRead read = readBoundedFile(path, exportLimits().maxBytes, bytes);
+    if (read != BoundedRead::Ok) {
         reset();
         importFileName_ = path;
+        if (read == BoundedRead::TooLarge)
+            return fail(ImportErrorKind::Oversized, QStringLiteral("Ошибка"), kUnreadableExport);
+        QFile f(path);
+        (void)f.open(QIODevice::ReadOnly); // only for the system's reason
         return fail(ImportErrorKind::Unreadable, QStringLiteral("Ошибка"),
                     QStringLiteral("Не удалось открыть файл %1: %2").arg(path, f.errorString()));
     }
-    const QByteArray bytes = f.readAll();
-    f.close();
     const bool ok = runBytes(bytes);
     importFileName_ = path;
     if (!ok && errorKind_ == ImportErrorKind::Unreadable)
@@ -432,11 +452,14 @@ bool ImportSession::runBytes(const QByteArray &bytes)
 {
     reset();
     XmlDocument doc;
-    if (!doc.loadBytes(bytes))
+    if (!doc.loadBytes(bytes, exportLimits())) {
+        if (doc.error() == XmlLoadError::TooLarge)
+            return fail(ImportErrorKind::Oversized, QStringLiteral("Ошибка"), kUnreadableExport);
         return fail(ImportErrorKind::Unreadable, QStringLiteral("Ошибка"), doc.errorText());
+    }
     const XmlNode projectNode = doc.findTopLevel(kProject);
     if (projectNode.isNull())
-        return fail(ImportErrorKind::NoProject, QStringLiteral("Ошибка"), QStringLiteral("Ошибка чтения файла"));
+        return fail(ImportErrorKind::NoProject, QStringLiteral("Ошибка"), kUnreadableExport);
     const Element project{projectNode, kProject, -1, QString()};
 
     int base = 0;
@@ -505,7 +528,7 @@ bool ImportSession::buildLogic(QString *error)
         errorKind_ = ImportErrorKind::Logic;
         if (error)
             *error = logic.faultSubject.isEmpty() ? logic.error
-                                                  : QStringLiteral("%1 (%2)").arg(logic.error, logic.faultSubject);
+                                                  : QStringLiteral("%1 (%2)").arg(logic.error, cutForMessage(logic.faultSubject));
         return false;
     }
     std::memcpy(logicImage_.data(), logic.image.constData(), size_t(kLogicImageSize));

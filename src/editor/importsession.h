@@ -64,6 +64,7 @@ struct ImportTarget {
 enum class ImportErrorKind {
     None,
     Unreadable, // the file cannot be read or is not well-formed XML
+    Oversized,  // larger, deeper or with more nodes than any export the records can take
     NoProject,  // no top-level "Project"
     BadExport,  // an attribute absent, not a number or out of range; a limit of the records
     TooLarge,   // the configuration does not fit into the configuration image
