@@ -1,14 +1,29 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the sanitizer test build and runs every test.
-# Extra arguments go to ctest (for example: scripts/test.sh -L link).
+# Extra arguments go to ctest (for example: scripts/test.sh -L link); scripts/test.sh --o2 instead
+# builds the release flags' way (see below).
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 . "$top/scripts/deps.sh"
 tarmin_install_deps
 tarmin_ccache_env "$top"
 
-build="${TARMIN_BUILD_DIR:-$top/build/test}"
 jobs="${TARMIN_JOBS:-$(nproc)}"
+
+# --o2: only build the program and its tools as a release would (-O2, no sanitizers, no tests),
+# in build/o2. The optimiser's flow analysis finds faults (-Warray-bounds and the like) that the
+# -O1 test build does not look for; ccache keeps the second build cheap.
+if [ "${1:-}" = "--o2" ]; then
+  build="${TARMIN_O2_BUILD_DIR:-$top/build/o2}"
+  cmake -S "$top" -B "$build" -G Ninja \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g0 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g0 -DNDEBUG" \
+    -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
+    -DTARMIN_SANITIZE=OFF -DTARMIN_TESTS=OFF -DTARMIN_BENCH=OFF >/dev/null
+  cmake --build "$build" -j "$jobs"
+  exit 0
+fi
+
+build="${TARMIN_BUILD_DIR:-$top/build/test}"
 cmake -S "$top" -B "$build" -G Ninja \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1" \
   -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \

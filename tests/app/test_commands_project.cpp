@@ -1,6 +1,7 @@
 // "Открыть проект" and "Сохраниь проект" on the main window: what a save takes from the model,
 // that an open gives it back byte for byte, and that a file that is not a whole project (or whose
 // configuration image does not decode) leaves the model as it was.
+#include "support/files.h"
 #include "app/core/configdecode.h"
 #include "app/core/mainmodel.h"
 #include "app/core/projectfile.h"
@@ -27,12 +28,6 @@ namespace {
 QByteArray bytesOf(const auto &array)
 {
     return QByteArray(reinterpret_cast<const char *>(array.data()), qsizetype(array.size()));
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 bool writeFile(const QString &path, const QByteArray &bytes)
@@ -121,7 +116,7 @@ TEST_F(ProjectCommands, SaveThenOpenGivesTheSameModel)
 
     files.answers = {path(QStringLiteral("p.kv5"))};
     form->actSaveProject->trigger();
-    const QByteArray file = readFile(path(QStringLiteral("p.kv5")));
+    const QByteArray file = readFileBytes(path(QStringLiteral("p.kv5")));
     ASSERT_EQ(file.size(), kProjectFullSize);
     EXPECT_EQ(file.left(kConfigImageSize), saved.config);
     EXPECT_EQ(file.mid(kConfigImageSize, kLogicImageSize), saved.logic);
@@ -162,7 +157,7 @@ TEST_F(ProjectCommands, WithoutImportDataOnlyTheImages)
     const Snapshot saved(m);
     files.answers = {path(QStringLiteral("images.kv5"))};
     form->ToolButton7Click();
-    ASSERT_EQ(readFile(path(QStringLiteral("images.kv5"))).size(), kProjectImagesSize);
+    ASSERT_EQ(readFileBytes(path(QStringLiteral("images.kv5"))).size(), kProjectImagesSize);
 
     form = std::make_unique<TForm1>();
     form->Timer2->stop();
@@ -185,7 +180,7 @@ TEST_F(ProjectCommands, RefusedFilesLeaveTheModel)
     importInto(*form, dataPath(QStringLiteral("import/worked_example.xml")));
     files.answers = {path(QStringLiteral("good.kv5"))};
     form->ToolButton7Click();
-    const QByteArray good = readFile(path(QStringLiteral("good.kv5")));
+    const QByteArray good = readFileBytes(path(QStringLiteral("good.kv5")));
     ASSERT_EQ(good.size(), kProjectFullSize);
 
     QByteArray garbled = good;

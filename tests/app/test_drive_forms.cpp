@@ -1,5 +1,7 @@
 // The module set-up dialog, the logic download and the About box, driven through the main
 // window's commands as the engineer uses them.
+#include "support/files.h"
+#include "support/golden.h"
 #include "app/core/logicdownload.h"
 #include "app/forms/taboutbox.h"
 #include "app/forms/taddunitconf.h"
@@ -80,18 +82,12 @@ struct Folders {
     }
 };
 
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 } // namespace
 
 TEST(DriveAbout, BuildNumberFromTheProjectVersionAndABeepPerOpening)
 {
     // The project's version as the build states it.
-    const QString cmake = QString::fromUtf8(readAll(test::dataDir() + "/../../CMakeLists.txt"));
+    const QString cmake = test::readFileText(test::dataDir() + "/../../CMakeLists.txt");
     const QRegularExpressionMatch m = QRegularExpression(R"(project\(\s*tarmin\s+VERSION\s+([0-9.]+))").match(cmake);
     ASSERT_TRUE(m.hasMatch());
     QStringList parts = m.captured(1).split(u'.');
@@ -153,7 +149,7 @@ TEST(DriveModuleSetupDialog, ReadsAndRewritesABlockAndFollowsItsDrive)
             d.UpDown1->setValue(17);
             d.Button15->click();
             EXPECT_EQ(d.StaticText4->text(), QStringLiteral("Адрес блока: 17"));
-            EXPECT_EQ(readAll(drive + "/param.tl6"), readAll(test::dataPath("drive/expected/param_l6_addr17.tl6")));
+            EXPECT_TRUE(test::matchesGoldenBytes(test::readFileBytes(drive + "/param.tl6"), "drive/expected/param_l6_addr17.tl6"));
 
             d.modelButtons[0]->click(); // ТКМН-1 on a ТРЕМН block: nothing
             EXPECT_EQ(d.StaticText3->text(), QStringLiteral("Тип блока: ТРЕМН-3-Л"));

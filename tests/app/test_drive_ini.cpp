@@ -1,4 +1,5 @@
 // The shared ini files (config.dat and the scripts' ini classes) and the text-to-integer rule.
+#include "support/files.h"
 #include "common/inifile.h"
 #include "common/strtoint.h"
 
@@ -9,12 +10,6 @@
 using namespace tarmin;
 
 namespace {
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 void writeAll(const QString &path, const QByteArray &bytes)
 {
@@ -87,7 +82,7 @@ TEST(DriveIni, WritesKeepTheRestOfTheFile)
     ASSERT_TRUE(ini.writeString("mainparams", "TempFolder", "/docs/Kestrin/Temp"));
     ASSERT_TRUE(ini.writeString("MainParams", "devfilespath", "/b/"));
     ASSERT_TRUE(ini.writeString("New", "X", "  blanks and \"quotes\"  "));
-    EXPECT_EQ(readAll(path), QByteArray("; settings\r\n[MainParams]\r\ndevfilespath=/b/\r\nTempFolder=/docs/Kestrin/Temp\r\n\r\n"
+    EXPECT_EQ(test::readFileBytes(path), QByteArray("; settings\r\n[MainParams]\r\ndevfilespath=/b/\r\nTempFolder=/docs/Kestrin/Temp\r\n\r\n"
                                         "[Other]\r\nK=1\r\n\r\n[New]\r\nX=\"  blanks and \"quotes\"  \"\r\n"));
     // Every value reads back exactly as written.
     for (const QString &v : {QStringLiteral(" a "), QStringLiteral("\"q\""), QStringLiteral("'"), QStringLiteral("x=y;z"), QString()}) {
@@ -95,13 +90,13 @@ TEST(DriveIni, WritesKeepTheRestOfTheFile)
         EXPECT_EQ(IniFile(path).readString("RoundTrip", "V", "absent"), v);
     }
     // Names and values that an ini line cannot hold are refused and change nothing.
-    const QByteArray before = readAll(path);
+    const QByteArray before = test::readFileBytes(path);
     EXPECT_FALSE(ini.writeString("MainParams", "A=B", "1"));
     EXPECT_FALSE(ini.writeString("MainParams", "", "1"));
     EXPECT_FALSE(ini.writeString("MainParams", ";c", "1"));
     EXPECT_FALSE(ini.writeString("Sec]tion", "A", "1"));
     EXPECT_FALSE(ini.writeString("MainParams", "A", "two\nlines"));
-    EXPECT_EQ(readAll(path), before);
+    EXPECT_EQ(test::readFileBytes(path), before);
 
     ASSERT_TRUE(ini.deleteKey("MAINPARAMS", "TEMPFOLDER"));
     ASSERT_TRUE(ini.eraseSection("other"));
@@ -188,10 +183,10 @@ TEST(DriveIni, EncodingsAreKeptAndNothingIsLost)
     }
     // A Windows-1251 file stays one while its text fits; a character outside the code page
     // turns it into UTF-8 with a byte-order mark rather than a '?'.
-    EXPECT_EQ(readAll(dir.filePath("0")), QByteArray("[S]\r\nK=\xCF\xE0\xEF\xEA\xE0\r\nNew=\xC6\r\n"));
+    EXPECT_EQ(test::readFileBytes(dir.filePath("0")), QByteArray("[S]\r\nK=\xCF\xE0\xEF\xEA\xE0\r\nNew=\xC6\r\n"));
     IniFile ini(dir.filePath("0"));
     ASSERT_TRUE(ini.writeString("S", "Path", "/home/用户/"));
-    EXPECT_TRUE(readAll(dir.filePath("0")).startsWith("\xEF\xBB\xBF"));
+    EXPECT_TRUE(test::readFileBytes(dir.filePath("0")).startsWith("\xEF\xBB\xBF"));
     EXPECT_EQ(ini.readString("S", "Path", ""), QStringLiteral("/home/用户/"));
     EXPECT_EQ(ini.readString("S", "K", ""), QStringLiteral("Папка"));
 }

@@ -1,5 +1,7 @@
 // The module set-up dialog's logic: settings, reading a block through the temporary folder,
 // rewriting its parameter file, and drives coming and going.
+#include "support/files.h"
+#include "support/golden.h"
 #include "app/core/modulesetup.h"
 #include "common/inifile.h"
 #include "support/fakes.h"
@@ -19,12 +21,6 @@ public:
     void arrive() { emit volumeArrived(QStringLiteral("/media/block")); }
     void remove() { emit volumeRemoved(QStringLiteral("/media/block")); }
 };
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 class ModuleSetupTest : public testing::Test {
 protected:
@@ -123,7 +119,7 @@ TEST_F(ModuleSetupTest, SetAddressRewritesTheParameterFileAndReadsItBack)
     setup->getBlock();
     ASSERT_TRUE(setup->hasData());
     setup->setAddress(17);
-    EXPECT_EQ(readAll(drive + "param.tl6"), readAll(test::dataPath("drive/expected/param_l6_addr17.tl6")));
+    EXPECT_TRUE(test::matchesGoldenBytes(test::readFileBytes(drive + "param.tl6"), "drive/expected/param_l6_addr17.tl6"));
     EXPECT_TRUE(setup->hasData()); // read again
     EXPECT_EQ(setup->view().addressText, QStringLiteral("Адрес блока: 17"));
     EXPECT_TRUE(messages.shown.isEmpty());
@@ -137,18 +133,18 @@ TEST_F(ModuleSetupTest, ModelButtonsActOnlyWithinTheFamilyAndWithData)
     const QString drive = makeDrive("drive", "l2");
     setDevicePath(drive);
     auto setup = open();
-    const QByteArray original = readAll(drive + "param.tl2");
+    const QByteArray original = test::readFileBytes(drive + "param.tl2");
     setup->setModel(0x01010302); // no data read yet
-    EXPECT_EQ(readAll(drive + "param.tl2"), original);
+    EXPECT_EQ(test::readFileBytes(drive + "param.tl2"), original);
 
     setup->getBlock();
     EXPECT_EQ(setup->view().typeText, QStringLiteral("Тип блока: ТОРК-1-Л"));
     EXPECT_FALSE(setup->view().compatibilityEnabled);
     EXPECT_EQ(setup->view().hardwareText, QStringLiteral("Версия АП: Нет данных"));
     setup->setModel(0x01010203); // ТРЕМН-3 on a ТОРК block: nothing
-    EXPECT_EQ(readAll(drive + "param.tl2"), original);
+    EXPECT_EQ(test::readFileBytes(drive + "param.tl2"), original);
     setup->setModel(0x01010302);
-    EXPECT_EQ(readAll(drive + "param.tl2"), readAll(test::dataPath("drive/expected/param_l2_tork2.tl2")));
+    EXPECT_TRUE(test::matchesGoldenBytes(test::readFileBytes(drive + "param.tl2"), "drive/expected/param_l2_tork2.tl2"));
     EXPECT_EQ(setup->view().typeText, QStringLiteral("Тип блока: ТОРК-2-Л"));
 }
 
@@ -163,7 +159,7 @@ TEST_F(ModuleSetupTest, UnlistedBitRateIsWrittenBackAs125000)
     EXPECT_EQ(setup->view().hardwareText, QStringLiteral("Версия АП: Нет данных"));
     setup->setCompatibility(true);
     setup->setAddress(1);
-    const ParamFile back(DriveGeneration::L6, readAll(drive + "param.tl6"));
+    const ParamFile back(DriveGeneration::L6, test::readFileBytes(drive + "param.tl6"));
     EXPECT_EQ(back.bitRate(), 125000u);
     EXPECT_TRUE(back.compatibility());
     EXPECT_TRUE(back.checksumsValid());
@@ -274,7 +270,7 @@ TEST_F(ModuleSetupTest, AFailedWriteIsReportedAndLeavesNoHalfFile)
     setup->setAddress(17);
     EXPECT_EQ(messages.texts(), QStringList{"Ошибка при сохранении файла"});
     EXPECT_FALSE(setup->hasData());
-    EXPECT_EQ(readAll(root.filePath("gone/param.tl6")), readAll(test::dataPath("drive/l6/param.tl6")));
+    EXPECT_EQ(test::readFileBytes(root.filePath("gone/param.tl6")), test::readFileBytes(test::dataPath("drive/l6/param.tl6")));
 }
 
 TEST(DriveVolumeWatcher, PollReportsArrivalsAndRemovals)

@@ -2,11 +2,13 @@
 #include "app/core/blockfiles.h"
 #include "app/core/logicfile.h"
 #include "common/cp1251.h"
+#include "support/files.h"
+#include "support/golden.h"
+#include "support/process.h"
 #include "support/testenv.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -128,12 +130,10 @@ TEST(DriveTool, CommandsOverTheFormats)
     for (const char *f : {"param.tl6", "logic.tl6", "versions.tl6"})
         QFile::copy(test::dataPath(QStringLiteral("drive/l6/") + f), drive + '/' + f);
     auto run = [&](const QStringList &args, QString *out = nullptr) {
-        QProcess p;
-        p.start(test::binDir() + "/tarmin-tool", args);
-        EXPECT_TRUE(p.waitForFinished(30000));
+        const test::ProcessResult r = test::runBuilt("tarmin-tool", args);
         if (out)
-            *out = QString::fromUtf8(p.readAllStandardOutput());
-        return p.exitCode();
+            *out = r.outText();
+        return r.code;
     };
     QString out;
     ASSERT_EQ(run({"param-show", drive}, &out), 0);
@@ -146,11 +146,7 @@ TEST(DriveTool, CommandsOverTheFormats)
     EXPECT_EQ(run({"param-set-address", drive, "x"}), 2);
     EXPECT_EQ(run({"param-set-address", dir.filePath("none"), "3"}), 1);
     ASSERT_EQ(run({"param-set-address", drive, "17"}), 0);
-    QFile written(drive + "/param.tl6");
-    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
-    QFile expected(test::dataPath("drive/expected/param_l6_addr17.tl6"));
-    ASSERT_TRUE(expected.open(QIODevice::ReadOnly));
-    EXPECT_EQ(written.readAll(), expected.readAll());
+    EXPECT_TRUE(test::matchesGoldenBytes(test::readFileBytes(drive + "/param.tl6"), "drive/expected/param_l6_addr17.tl6"));
 
     QFile tmd(dir.filePath("x.tmd"));
     ASSERT_TRUE(tmd.open(QIODevice::WriteOnly));

@@ -1,35 +1,19 @@
 // tarmin-tool dump-events and dump-faults.
+#include "support/process.h"
 #include "app/core/devicelogs.h"
 #include "support/testenv.h"
 #include "logs_fixture.h"
 
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 using namespace tarmin;
+using namespace tarmin::test;
 
 namespace {
 
-struct ToolRun {
-    int code = -1;
-    QStringList lines;
-    QString err;
-};
-
-ToolRun tool(const QStringList &args)
-{
-    QProcess p;
-    p.start(test::binDir() + QStringLiteral("/tarmin-tool"), args);
-    ToolRun r;
-    if (!p.waitForFinished(60000))
-        return r;
-    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.lines = QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
+ProcessResult tool(const QStringList &args) { return runBuilt(QStringLiteral("tarmin-tool"), args); }
 
 } // namespace
 
@@ -52,23 +36,23 @@ TEST(LogsTool, DumpsBothLogsAsTheirGridsShowThem)
                                QByteArray("\x34\x12\0\0", 4));
     ASSERT_TRUE(writeLogFile(dir.filePath("a.kf5"), imageBytes, faults));
 
-    ToolRun r = tool({"dump-events", dir.filePath("a.ke5"), "--catalogue", catalogue});
-    ASSERT_EQ(r.code, 0) << r.err.toStdString();
-    EXPECT_EQ(r.lines, QStringList({
+    ProcessResult r = tool({"dump-events", dir.filePath("a.ke5"), "--catalogue", catalogue});
+    ASSERT_EQ(r.code, 0) << r.errText().toStdString();
+    EXPECT_EQ(r.outLines(), QStringList({
                            "1 | 09.05.2024 | 12:00:00:000 | Датчик А | ПУСК",
                            "2 | 09.05.2024 | 12:00:00:000 | Датчик Б | СТОП",
                            "3 | 08.05.2024 | 12:00:00:000 | НЕИЗВЕСТНЫЙ БЛОК | Блок отсутствует в конфигурации ввиду ее изменения",
                        }));
 
     r = tool({"dump-faults", dir.filePath("a.kf5"), "--catalogue", catalogue});
-    ASSERT_EQ(r.code, 0) << r.err.toStdString();
-    EXPECT_EQ(r.lines, QStringList({
+    ASSERT_EQ(r.code, 0) << r.errText().toStdString();
+    EXPECT_EQ(r.outLines(), QStringList({
                            "1 | 08.05.2024 | 12:00:00:000 | НЕИЗВЕСТНЫЙ УЗЕЛ | [0x1234] Неизвестная ошибка",
                            "2 | 09.05.2024 | 12:00:00:000 | Блок 5 | [0x001A] Датчик Б Line break",
                        }));
 
     r = tool({"dump-events", dir.filePath("a.kf5"), "--catalogue", catalogue});
     EXPECT_EQ(r.code, 1);
-    EXPECT_TRUE(r.err.contains("Ошибка чтения файла")) << r.err.toStdString();
+    EXPECT_TRUE(r.errText().contains("Ошибка чтения файла")) << r.errText().toStdString();
     EXPECT_EQ(tool({"dump-faults", dir.filePath("a.kf5")}).code, 2); // the catalogue is required
 }

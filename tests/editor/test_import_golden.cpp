@@ -1,32 +1,30 @@
 // The largest export the records allow, imported: both images, the listing and the grids are
-// pinned by digest, so that work on the import's speed cannot change a byte.
+// pinned by the expected files under tests/data/editor/largest, so that work on the import's
+// speed cannot change a byte, and a change says where it starts.
 #include "common/imagesizes.h"
 #include "designgen/largestdesign.h"
 #include "editor/importsession.h"
+#include "support/golden.h"
 
-#include <QCryptographicHash>
 #include <QString>
 #include <QStringList>
 
 #include <gtest/gtest.h>
 
 using namespace tarmin;
+using tarmin::test::matchesGoldenBytes;
+using tarmin::test::matchesGoldenText;
 
 namespace {
 
-std::string digest(const QByteArray &bytes)
-{
-    return QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex().toStdString();
-}
+QByteArray bytesOf(const uint8_t *bytes, int size) { return QByteArray(reinterpret_cast<const char *>(bytes), size); }
 
-std::string digest(const uint8_t *bytes, int size) { return digest(QByteArray(reinterpret_cast<const char *>(bytes), size)); }
-
-QByteArray gridText(const TextGrid &g)
+QString gridText(const TextGrid &g)
 {
     QString text;
     for (int r = 0; r < g.rowCount(); ++r)
         text += g.cells(r, 0, g.columnCount() - 1).join(u'\t') + u'\t' + QString::number(g.tag(r)) + u'\n';
-    return text.toUtf8();
+    return text;
 }
 
 TEST(LargestExport, ImportIsUnchanged)
@@ -37,14 +35,14 @@ TEST(LargestExport, ImportIsUnchanged)
     ASSERT_TRUE(s.runBytes(bytes)) << s.errorText().toStdString();
     EXPECT_EQ(s.configLength(), 15786);
     EXPECT_EQ(s.logicLength(), 86262u);
-    EXPECT_EQ(digest(s.configImage(), kConfigImageSize), "d70ff19cdfd12884b7b42b13b33e5bf6");
-    EXPECT_EQ(digest(s.logicImage(), kLogicImageSize), "3c6c7f7845e8bcc0b5e451196d2bb483");
-    EXPECT_EQ(digest(s.listing().join(u'\n').toUtf8()), "c4d611e77c36df3a07e5c63d9b51f411");
-    EXPECT_EQ(digest(s.logicOutputs().join(u'\n').toUtf8()), "be6b73673967694af90bac2f00c7c566");
+    EXPECT_TRUE(matchesGoldenBytes(bytesOf(s.configImage(), kConfigImageSize), "editor/largest/import_config.bin"));
+    EXPECT_TRUE(matchesGoldenBytes(bytesOf(s.logicImage(), kLogicImageSize), "editor/largest/import_logic.bin"));
+    EXPECT_TRUE(matchesGoldenText(s.listing().join(u'\n'), "editor/largest/import_listing.txt"));
+    EXPECT_TRUE(matchesGoldenText(s.logicOutputs().join(u'\n'), "editor/largest/import_outputs.txt"));
     const EditorGrids &g = s.grids();
-    EXPECT_EQ(digest(gridText(g.addresses) + gridText(g.modules) + gridText(g.vodInputs) + gridText(g.dinInputs) +
-                     gridText(g.outputs)),
-              "f00d853d02180e37fc2e2abd0d654b89");
+    EXPECT_TRUE(matchesGoldenText(gridText(g.addresses) + gridText(g.modules) + gridText(g.vodInputs) +
+                                      gridText(g.dinInputs) + gridText(g.outputs),
+                                  "editor/largest/import_grids.txt"));
     EXPECT_TRUE(s.warnings().isEmpty());
 }
 

@@ -1,7 +1,8 @@
 // tarmin-tool import: the images and the listing of an export, as files.
 #include "import_support.h"
+#include "support/files.h"
+#include "support/process.h"
 
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -11,30 +12,7 @@ using namespace tarmin::test;
 
 namespace {
 
-struct ToolRun {
-    int code = -1;
-    QString out;
-    QString err;
-};
-
-ToolRun tool(const QStringList &args)
-{
-    QProcess p;
-    p.start(binDir() + QStringLiteral("/tarmin-tool"), args);
-    ToolRun r;
-    if (!p.waitForFinished(60000))
-        return r;
-    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+ProcessResult tool(const QStringList &args) { return runBuilt(QStringLiteral("tarmin-tool"), args); }
 
 } // namespace
 
@@ -44,20 +22,20 @@ TEST(ImportTool, WorkedExampleWritesTheReferenceListingAndADecodableImage)
     const QString config = dir.filePath("config.bin"), logic = dir.filePath("logic.bin"),
                   listing = dir.filePath("listing.txt");
     const QString exportPath = dataPath("import/worked_example.xml");
-    const ToolRun r = tool({"import", exportPath, "--config", config, "--logic", logic, "--listing", listing});
-    ASSERT_EQ(r.code, 0) << r.err.toStdString();
-    const QStringList out = r.out.split(u'\n', Qt::SkipEmptyParts);
+    const ProcessResult r = tool({"import", exportPath, "--config", config, "--logic", logic, "--listing", listing});
+    ASSERT_EQ(r.code, 0) << r.errText().toStdString();
+    const QStringList out = r.outText().split(u'\n', Qt::SkipEmptyParts);
     ASSERT_GE(out.size(), 4);
     EXPECT_EQ(out.mid(0, 4), (QStringList{"№ заказа: 7", "Зав.№: ", "Клиент:Нет данных", "Объект: Подстанция 110 кВ Северная"}));
 
-    const QStringList lines = QString::fromUtf8(readFile(listing)).split(u'\n', Qt::SkipEmptyParts);
+    const QStringList lines = readFileText(listing).split(u'\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 10);
     EXPECT_TRUE(lines[0].startsWith(QLatin1String("NODE,36,")));
     EXPECT_EQ(lines.mid(1), workedExampleProgram());
 
-    const QByteArray image = readFile(config);
+    const QByteArray image = readFileBytes(config);
     ASSERT_EQ(image.size(), 32768);
-    EXPECT_EQ(readFile(logic).size(), 131072);
+    EXPECT_EQ(readFileBytes(logic).size(), 131072);
     ImportSession s;
     ASSERT_TRUE(s.run(exportPath));
     expectDecodesTo(reinterpret_cast<const uint8_t *>(image.constData()), s.nodes());
@@ -70,8 +48,8 @@ TEST(ImportTool, FailureExitsNonZeroWithTheMessageAndWritesNothing)
 {
     QTemporaryDir dir;
     const QString config = dir.filePath("config.bin");
-    const ToolRun r = tool({"import", dataPath("import/hostile/no_project.xml"), "--config", config});
+    const ProcessResult r = tool({"import", dataPath("import/hostile/no_project.xml"), "--config", config});
     EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.err.trimmed(), QStringLiteral("Ошибка чтения файла"));
+    EXPECT_EQ(r.errText().trimmed(), QStringLiteral("Ошибка чтения файла"));
     EXPECT_FALSE(QFile::exists(config));
 }

@@ -1,9 +1,9 @@
 // The largest design the records allow, compiled into the logic image: the image and the
-// listing are pinned by digest, so that work on the compiler's speed cannot change a byte.
+// listing are pinned by the expected files under tests/data/editor/largest, so that work on the
+// compiler's speed cannot change a byte, and a change says where it starts.
 #include "designgen/largestdesign.h"
 #include "editor/logicimage.h"
-
-#include <QCryptographicHash>
+#include "support/golden.h"
 
 #include <gtest/gtest.h>
 
@@ -25,11 +25,8 @@ TEST(LargestDesign, ImageAndListingAreUnchanged)
     ASSERT_TRUE(r.ok()) << logicFaultName(r.fault);
     EXPECT_EQ(r.length, 115762u);
     EXPECT_EQ(r.listing.size(), 51650);
-    auto digest = [](const QByteArray &bytes) {
-        return QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex().toStdString();
-    };
-    EXPECT_EQ(digest(r.image), "ee476360e56d8ee7e5b9b78a39d1155e");
-    EXPECT_EQ(digest(r.listing.join(u'\n').toUtf8()), "493128d5a3dfe11421f1eef16292e830");
+    EXPECT_TRUE(test::matchesGoldenBytes(r.image, "editor/largest/compile_logic.bin"));
+    EXPECT_TRUE(test::matchesGoldenText(r.listing.join(u'\n'), "editor/largest/compile_listing.txt"));
     EXPECT_EQ(r.outputs.size(), 600);
 }
 

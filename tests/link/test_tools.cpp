@@ -1,17 +1,17 @@
 // tarmin-sim and tarmin-link as separate programs, the way they are used by hand and in scripts.
+#include "support/files.h"
+#include "support/process.h"
 #include "support/testenv.h"
 
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
 namespace {
 
-QString program(const char *name) { return QDir(tarmin::test::binDir()).filePath(QString::fromLatin1(name)); }
+using namespace tarmin::test;
 
 struct Sim {
     QProcess process;
@@ -19,7 +19,7 @@ struct Sim {
 
     bool start(const QStringList &args)
     {
-        process.start(program("tarmin-sim"), args);
+        process.start(builtProgram(QStringLiteral("tarmin-sim")), args);
         if (!process.waitForStarted(10000))
             return false;
         // The first line of output is the port.
@@ -44,31 +44,16 @@ struct Sim {
     }
 };
 
-struct Outcome {
-    int code;
-    QString out, err;
-};
-
-Outcome link(const QStringList &args)
+ProcessResult link(const QStringList &args)
 {
-    QProcess p;
-    p.start(program("tarmin-link"), args);
-    p.waitForFinished(120000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromLocal8Bit(p.readAllStandardOutput()),
-            QString::fromLocal8Bit(p.readAllStandardError())};
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    ProcessOptions slow;
+    slow.timeoutMs = 120000;
+    return runBuilt(QStringLiteral("tarmin-link"), args, slow);
 }
 
 QString writeFile(const QString &path, const QByteArray &bytes)
 {
-    QFile f(path);
-    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
+    EXPECT_TRUE(writeFileBytes(path, bytes));
     return path;
 }
 
@@ -91,24 +76,24 @@ TEST(LinkTools, ReadConfigOverUsb)
     Sim sim;
     ASSERT_TRUE(sim.start({"--usb", "--config", cfg, "--dump", dir.filePath("dump"), "--transcript", dir.filePath("t.txt")}));
 
-    Outcome r = link({"--port", sim.port, "--usb", "read-config", dir.filePath("out.bin")});
-    ASSERT_EQ(r.code, 0) << r.err.toStdString();
-    EXPECT_EQ(readFile(dir.filePath("out.bin")), config);
+    ProcessResult r = link({"--port", sim.port, "--usb", "read-config", dir.filePath("out.bin")});
+    ASSERT_EQ(r.code, 0) << r.errText().toStdString();
+    EXPECT_EQ(readFileBytes(dir.filePath("out.bin")), config);
 
     // A configuration image written goes as far as its used length (word 0, 64 here: 3 blocks).
     QByteArray image = randomBytes(200);
     image[0] = 64;
     image[1] = 0;
     r = link({"--port", sim.port, "write-config", writeFile(dir.filePath("new.bin"), image)});
-    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    ASSERT_EQ(r.code, 0) << r.errText().toStdString();
     r = link({"--port", sim.port, "identify"});
-    EXPECT_EQ(r.out.trimmed(), QStringLiteral("password required: no"));
+    EXPECT_EQ(r.outText().trimmed(), QStringLiteral("password required: no"));
     // The transcript is written as requests come.
-    const QString transcript = QString::fromUtf8(readFile(dir.filePath("t.txt")));
+    const QString transcript = readFileText(dir.filePath("t.txt"));
     EXPECT_TRUE(transcript.contains(QStringLiteral("write-config-start"))) << transcript.left(300).toStdString();
     EXPECT_TRUE(transcript.contains(QStringLiteral("write-config-block address=64 length=32")));
     EXPECT_EQ(sim.stop(), 0);
-    const QByteArray dumped = readFile(dir.filePath("dump/config.bin"));
+    const QByteArray dumped = readFileBytes(dir.filePath("dump/config.bin"));
     EXPECT_EQ(dumped.left(96), image.left(96));
     EXPECT_EQ(dumped.mid(96), config.mid(96));
 }
@@ -122,18 +107,18 @@ TEST(LinkTools, ReadConfigOverRs485WithPassword)
     ASSERT_TRUE(sim.start({"--rs485", "--addr", "5", "--password", "1234", "--config", cfg}));
 
     const QStringList common{"--port", sim.port, "--rs485", "--addr", "5", "--pause", "1"};
-    Outcome r = link(common + QStringList{"--password", "1234", "read-config", dir.filePath("out.bin")});
-    ASSERT_EQ(r.code, 0) << r.err.toStdString();
-    EXPECT_EQ(readFile(dir.filePath("out.bin")), config);
+    ProcessResult r = link(common + QStringList{"--password", "1234", "read-config", dir.filePath("out.bin")});
+    ASSERT_EQ(r.code, 0) << r.errText().toStdString();
+    EXPECT_EQ(readFileBytes(dir.filePath("out.bin")), config);
 
     r = link(common + QStringList{"--password", "4321", "--timeout", "300", "read-config", dir.filePath("bad.bin")});
     EXPECT_NE(r.code, 0);
-    EXPECT_TRUE(r.err.contains(QStringLiteral("read-config failed"))) << r.err.toStdString();
+    EXPECT_TRUE(r.errText().contains(QStringLiteral("read-config failed"))) << r.errText().toStdString();
     EXPECT_FALSE(QFile::exists(dir.filePath("bad.bin")));
 
     r = link(common + QStringList{"front-panel"});
     EXPECT_NE(r.code, 0);
-    EXPECT_TRUE(r.err.contains(QStringLiteral("password"))) << r.err.toStdString();
+    EXPECT_TRUE(r.errText().contains(QStringLiteral("password"))) << r.errText().toStdString();
     EXPECT_EQ(sim.stop(), 0);
 }
 
@@ -143,13 +128,13 @@ TEST(LinkTools, UsageAndMissingDevice)
     for (const QStringList &args : {QStringList{"identify"}, QStringList{"--port", "/dev/null"},
                                     QStringList{"--port", "/dev/null", "read-config"}, QStringList{"--port", "/dev/null", "frobnicate"},
                                     QStringList{"--port", "/dev/null", "--rs485", "--addr", "300", "identify"}}) {
-        const Outcome r = link(args);
+        const ProcessResult r = link(args);
         EXPECT_EQ(r.code, 2) << args.join(' ').toStdString();
-        EXPECT_FALSE(r.err.isEmpty());
+        EXPECT_FALSE(r.errText().isEmpty());
     }
-    const Outcome r = link({"--port", dir.filePath("no-such-port"), "--timeout", "100", "identify"});
+    const ProcessResult r = link({"--port", dir.filePath("no-such-port"), "--timeout", "100", "identify"});
     EXPECT_EQ(r.code, 1);
-    EXPECT_TRUE(r.err.contains(QStringLiteral("no answer"))) << r.err.toStdString();
+    EXPECT_TRUE(r.errText().contains(QStringLiteral("no answer"))) << r.errText().toStdString();
 
     Sim sim;
     EXPECT_FALSE(sim.start({"--config", writeFile(dir.filePath("big.bin"), QByteArray(40000, 0))}));

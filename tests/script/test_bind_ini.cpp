@@ -1,11 +1,12 @@
 // Ini files from scripts: keys, sections, string lists as Items0.. and Count, streams, a
 // missing file, and `vpscript run` writing and reading one.
+#include "support/files.h"
+#include "support/process.h"
 #include "bind_support.h"
 #include "common/inifile.h"
 #include "support/testenv.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 using namespace tarmin;
@@ -13,12 +14,6 @@ using namespace tarmin::script;
 using namespace tarmin::script::test;
 
 namespace {
-
-QString readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-}
 
 TEST(BindIni, KeysSectionsAndStringLists)
 {
@@ -68,7 +63,7 @@ end.
     EXPECT_EQ(r->out, (QStringList{QStringLiteral("Items0,Items1,Items2,Count"), QStringLiteral("x,a,b,c"), QStringLiteral("a,b,c"),
                                    QStringLiteral("a,b,c"), QStringLiteral("1,2,0"), QStringLiteral("S,N"), t, f, QStringLiteral("-5"), f,
                                    QStringLiteral("N"), t}));
-    EXPECT_EQ(readAll(path), QStringLiteral("[N]\r\nk2=2\r\nflag=0\r\n"));
+    EXPECT_EQ(tarmin::test::readFileText(path), QStringLiteral("[N]\r\nk2=2\r\nflag=0\r\n"));
 }
 
 TEST(BindIni, MemoryIniStreamsAndMissingFiles)
@@ -116,13 +111,14 @@ end.
 TEST(BindIni, VpscriptWritesAndReadsAnIniFile)
 {
     QTemporaryDir dir;
-    QProcess p;
-    p.setWorkingDirectory(dir.path());
-    p.start(tarmin::test::binDir() + QStringLiteral("/vpscript"),
-            {QStringLiteral("run"), QStringLiteral("--lang"), QStringLiteral("PascalScript"), tarmin::test::dataPath(QStringLiteral("script/bind_ini.pas"))});
-    ASSERT_TRUE(p.waitForFinished(60000));
-    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    const QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    tarmin::test::ProcessOptions inDir;
+    inDir.workingDirectory = dir.path();
+    const tarmin::test::ProcessResult r = tarmin::test::runBuilt(
+        QStringLiteral("vpscript"),
+        {QStringLiteral("run"), QStringLiteral("--lang"), QStringLiteral("PascalScript"), tarmin::test::dataPath(QStringLiteral("script/bind_ini.pas"))},
+        inDir);
+    EXPECT_EQ(r.code, 0) << r.errText().toStdString();
+    const QStringList lines = r.outLines();
     EXPECT_EQ(lines, (QStringList{QStringLiteral("Relay unit"), QStringLiteral("42"), TvpValue(true).toString(), QStringLiteral("default"),
                                   QStringLiteral("first"), QStringLiteral("second"), QStringLiteral("Main,Lines")}));
     IniFile written(dir.filePath(QStringLiteral("roundtrip.ini")));

@@ -23,7 +23,7 @@ TEST(ScriptOracle, EveryLanguagePrintsTheExpectedLines)
         const char *ext;
     } languages[] = {{"PascalScript", "pas"}, {"C++Script", "cpp"}, {"JScript", "js"}, {"BasicScript", "bas"}};
     for (const char *name : kPrograms) {
-        const QString expected = readAll(dir + QStringLiteral("/%1.out").arg(QLatin1String(name)));
+        const QString expected = readFileText(dir + QStringLiteral("/%1.out").arg(QLatin1String(name)));
         ASSERT_FALSE(expected.isEmpty()) << name;
         for (const auto &l : languages) {
             SCOPED_TRACE(std::string(name) + "." + l.ext);
@@ -40,7 +40,7 @@ TEST(ScriptOracle, FreePascalAgrees)
     if (freePascal().isEmpty())
         GTEST_SKIP() << "fpc is not installed";
     const QString dir = dataPath(QStringLiteral("script/oracle"));
-    const QString prelude = readAll(dir + QStringLiteral("/prelude.pas"));
+    const QString prelude = readFileText(dir + QStringLiteral("/prelude.pas"));
     QTemporaryDir tmp;
     ASSERT_TRUE(tmp.isValid());
     for (const char *name : kPrograms) {
@@ -49,7 +49,7 @@ TEST(ScriptOracle, FreePascalAgrees)
         const QString fpcOut = runFreePascal(tmp, prelude, dir + QStringLiteral("/%1.pas").arg(QLatin1String(name)),
                                              QLatin1String(name), &failure);
         ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
-        EXPECT_EQ(fpcOut.toStdString(), readAll(dir + QStringLiteral("/%1.out").arg(QLatin1String(name))).toStdString());
+        EXPECT_EQ(fpcOut.toStdString(), readFileText(dir + QStringLiteral("/%1.out").arg(QLatin1String(name))).toStdString());
         EXPECT_EQ(runVpscript(QStringLiteral("PascalScript"), dir + QStringLiteral("/%1.pas").arg(QLatin1String(name))).toStdString(),
                   fpcOut.toStdString());
     }

@@ -2,12 +2,13 @@
 #include "front_support.h"
 #include "script/vp_grammar.h"
 #include "script/vp_ilparser.h"
+#include "support/files.h"
+#include "support/process.h"
 #include "support/testenv.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -316,16 +317,12 @@ TEST_F(FrontIL, ToolPrintsTheIntermediateForm)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     auto run = [&](const QByteArray &source, QByteArray &out, QByteArray &err) {
-        QFile f(dir.filePath("s.pas"));
-        f.open(QIODevice::WriteOnly);
-        f.write(source);
-        f.close();
-        QProcess p;
-        p.start(tarmin::test::binDir() + "/vpscript", {"il", "--lang", "PascalScript", f.fileName()});
-        p.waitForFinished(30000);
-        out = p.readAllStandardOutput();
-        err = p.readAllStandardError();
-        return p.exitCode();
+        const QString file = dir.filePath("s.pas");
+        EXPECT_TRUE(tarmin::test::writeFileBytes(file, source));
+        const tarmin::test::ProcessResult r = tarmin::test::runBuilt("vpscript", {"il", "--lang", "PascalScript", file});
+        out = r.out;
+        err = r.err;
+        return r.code;
     };
     QByteArray out, err;
     EXPECT_EQ(run("begin x := 1; end.", out, err), 0) << err.toStdString();

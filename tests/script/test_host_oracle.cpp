@@ -19,7 +19,7 @@ TEST(HostOracle, ProgramsPrintTheExpectedLines)
     const QString dir = dataPath(QStringLiteral("script/oracle"));
     for (const char *name : kPrograms) {
         SCOPED_TRACE(name);
-        const QString expected = readAll(dir + QStringLiteral("/%1.out").arg(QLatin1String(name)));
+        const QString expected = readFileText(dir + QStringLiteral("/%1.out").arg(QLatin1String(name)));
         ASSERT_FALSE(expected.isEmpty());
         QString err;
         EXPECT_EQ(runVpscript(QString(), dir + QStringLiteral("/%1.pas").arg(QLatin1String(name)), &err).toStdString(), expected.toStdString());
@@ -32,7 +32,7 @@ TEST(HostOracle, FreePascalAgrees)
     if (freePascal().isEmpty())
         GTEST_SKIP() << "fpc is not installed";
     const QString dir = dataPath(QStringLiteral("script/oracle"));
-    const QString prelude = readAll(dir + QStringLiteral("/builtins_prelude.pas"));
+    const QString prelude = readFileText(dir + QStringLiteral("/builtins_prelude.pas"));
     QTemporaryDir tmp;
     ASSERT_TRUE(tmp.isValid());
     for (const char *name : kPrograms) {

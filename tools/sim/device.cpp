@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QTextStream>
 
+#include <algorithm>
 #include <cstring>
 
 namespace tarmin::sim {
@@ -651,8 +652,11 @@ void Device::decode(Request &req, uint8_t *data, bool &refuse)
     if (!apply)
         return;
     if (read) {
-        const QByteArray obj = nodeObjects_.value(key, QByteArray(32, 0));
-        std::memcpy(data, obj.constData(), 32);
+        // A stored object is never shorter than the data field, but a missing one reads as zeros,
+        // and the copy must not trust the store's length either way.
+        const QByteArray obj = nodeObjects_.value(key);
+        std::memset(data, 0, 32);
+        std::memcpy(data, obj.constData(), size_t(std::min<qsizetype>(obj.size(), 32)));
     } else {
         nodeObjects_[key] = req.frame.mid(5, 32);
     }
