@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and starts the configurator; arguments pass through.
-# --simulator (first) starts the simulated control unit with a demonstration configuration
-# and lists its port in the connection dialog.
+# --simulator (first) starts the simulated control unit with a demonstration installation
+# (configuration, logs, a running clock) and lists its port in the connection dialog.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 . "$top/scripts/deps.sh"
@@ -43,7 +43,11 @@ fi
 demo="$top/tests/data/mainwindow"
 simout="$(mktemp)"
 "$build/bin/tarmin-sim" --usb --config "$demo/demo-config.bin" --logic "$demo/demo-logic.bin" \
-  --status "$demo/demo-status.bin" --front-panel "$demo/demo-front-panel.bin" >"$simout" &
+  --status "$demo/demo-status.bin" --front-panel "$demo/demo-front-panel.bin" \
+  --events "$demo/demo-events.bin" --event-header "$demo/demo-event-header.bin" \
+  --event-counters "$demo/demo-event-counters.bin" --faults "$demo/demo-faults.bin" \
+  --fault-header "$demo/demo-fault-header.bin" --fault-counters "$demo/demo-fault-counters.bin" \
+  --clock "$demo/demo-clock.bin" --running-clock >"$simout" &
 simpid=$!
 cleanup() {
   kill "$simpid" 2>/dev/null || true

@@ -1,4 +1,6 @@
 // Both logs and the clock read from the simulated control unit, failures included.
+#include "app/core/catalogue.h"
+#include "app/core/configdecode.h"
 #include "app/forms/datetimeeditor.h"
 #include "app/forms/logpages.h"
 #include "link/requests.h"
@@ -7,6 +9,7 @@
 #include "support/fakes.h"
 
 #include <QApplication>
+#include <QThread>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
@@ -267,4 +270,82 @@ TEST_F(Bench, ClockDialogPollsWhileShown)
     EXPECT_EQ(d.exec(), QDialog::Accepted);
     EXPECT_EQ(seen, "Время: 04:03:02:0001\tДата: Июнь, 05 2024");
     EXPECT_FALSE(d.Timer1->isActive());
+}
+
+TEST_F(Bench, ClockDialogKeepsItsSizeAndPlaceWhateverTimeItShows)
+{
+    QWidget owner;
+    owner.resize(793, 753);
+    owner.show();
+    TDateTimeEditor d(&owner);
+    d.link = &link;
+    d.show();
+    QCoreApplication::processEvents();
+    const QRect waiting = d.geometry();
+    // Every month name, the longest included; a day, hour and year of two wide digits.
+    for (int month = 1; month <= 12; ++month) {
+        device.setMemory(Memory::Clock, stamp(999, 58, 48, 23, 28, month, 88));
+        d.Timer1Timer();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(d.Label1->text().startsWith(QStringLiteral("Время: 23:48:58:0999")));
+        EXPECT_EQ(d.geometry(), waiting) << month;
+        EXPECT_GE(d.Label1->width(), d.Label1->sizeHint().width()) << month;
+    }
+}
+
+// The demonstration installation that scripts/run.sh --simulator serves: both logs read from it
+// show records of its own blocks, and its clock runs from the time it was given.
+TEST_F(Bench, DemonstrationUnitHasLogsAndARunningClock)
+{
+    test::RecordingMessages messages;
+    const QString demo = QStringLiteral(TARMIN_TEST_DATA "/mainwindow/demo-");
+    QString error;
+    for (Memory mem : {Memory::Config, Memory::Events, Memory::EventLogHeader, Memory::EventLogCounters, Memory::Faults,
+                       Memory::FaultLogHeader, Memory::FaultLogCounters, Memory::Clock})
+        ASSERT_TRUE(device.loadMemory(mem, demo + memoryName(mem) + QStringLiteral(".bin"), &error)) << error.toStdString();
+    device.setClockRunning(true);
+    const QByteArray image = device.memory(Memory::Config);
+    std::copy(image.begin(), image.end(), reinterpret_cast<char *>(m->configImage.data()));
+    DeviceCatalogue catalogue(QStringLiteral(TARMIN_TEST_DATA "/catalogue/kestrin_devs.xml"));
+    ASSERT_EQ(BuildDeviceModel(*m, catalogue, nullptr), 1);
+
+    pages->ToolButton4Click();
+    pages->ToolButton6Click();
+    EXPECT_TRUE(messages.shown.isEmpty()) << messages.texts().join('\n').toStdString();
+    auto column = [](const QTableWidget *g, int c) {
+        QStringList out;
+        for (int r = 0; r + 1 < g->rowCount(); ++r)
+            out << g->item(r, c)->text();
+        return out;
+    };
+    const QStringList events = column(pages->eventSheet()->grid, 3);
+    EXPECT_GE(events.size(), 10);
+    for (const char *signal : {"ВОД ячейка 1", "Отключение ввода", "Положение выключателя", "Сигнализация", "НЕИЗВЕСТНЫЙ БЛОК"})
+        EXPECT_TRUE(events.contains(QString::fromUtf8(signal))) << signal;
+    EXPECT_TRUE(pages->eventSheet()->allLabel->text().startsWith(QStringLiteral("Всего событий: 00")));
+    const QStringList faults = column(pages->faultSheet()->grid, 4);
+    EXPECT_GE(faults.size(), 3);
+    EXPECT_FALSE(column(pages->faultSheet()->grid, 3).contains(QString()));
+
+    auto readClock = [&] {
+        uint8_t data[kFrameDataSize] = {};
+        EXPECT_EQ(ReadClock(link, data), 1);
+        const DeviceTimeStamp s = DeviceTimeStamp::decode(data);
+        return QDateTime(QDate(2000 + s.year, s.month, s.day), QTime(s.hour, s.minute, s.second, s.msec));
+    };
+    const QDateTime first = readClock();
+    ASSERT_TRUE(first.isValid());
+    QThread::msleep(300);
+    const QDateTime second = readClock();
+    EXPECT_GE(first.msecsTo(second), 250);
+    EXPECT_LT(first.msecsTo(second), 5000);
+
+    // A set clock runs on from the time set.
+    uint8_t set[kFrameDataSize] = {};
+    DeviceTimeStamp::fromPicked(QTime(23, 59, 59), QDate(2025, 12, 31)).encode(set);
+    ASSERT_EQ(WriteClock(link, set), 1);
+    QThread::msleep(1100);
+    const QDateTime after = readClock();
+    EXPECT_GE(after, QDateTime(QDate(2026, 1, 1), QTime(0, 0)));
+    EXPECT_LT(after, QDateTime(QDate(2026, 1, 1), QTime(0, 0, 10)));
 }

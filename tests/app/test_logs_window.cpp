@@ -13,6 +13,8 @@
 #include "sim/ptyserver.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QDateEdit>
 #include <QLabel>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -153,4 +155,78 @@ TEST(LogsWindow, LogCommandsFromDeviceAndFiles)
     EXPECT_NE(messages.texts().value(0), "Ошибка чтения файла");
     EXPECT_EQ(form.model().configImage, before);
     EXPECT_EQ(events->rowCount(), 2);
+}
+
+// In the main window at its fixed size: the statistics keep one line each and the grid its
+// rows when a read fills them, and the date and time columns their width when a filter hides
+// every row.
+TEST(LogsWindow, LogPagesKeepTheirLayoutWhateverTheyShow)
+{
+    TForm1 form;
+    form.show();
+    form.PageControl1->setCurrentIndex(1);
+    for (TLogSheet *sheet : {form.logPages()->eventSheet(), form.logPages()->faultSheet()}) {
+        form.LogsPages->setCurrentWidget(sheet->parentWidget());
+        QCoreApplication::processEvents();
+        const QRect gridBefore = sheet->grid->geometry();
+
+        LogStatistics stats;
+        DeviceTimeStamp full;
+        full.msec = 999;
+        full.second = full.minute = 59;
+        full.hour = 23;
+        full.day = 28;
+        full.month = 12;
+        full.year = 99;
+        for (const QString &prefix : sheet->book().texts().stampPrefixes)
+            stats.stamps << headerStampText(prefix, full);
+        stats.current = sheet->book().texts().currentPrefix + QStringLiteral("65535");
+        stats.all = sheet->book().texts().allPrefix + QStringLiteral("65535");
+        sheet->showStatistics(stats);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(sheet->grid->geometry(), gridBefore);
+        QList<QLabel *> labels{sheet->currentLabel, sheet->allLabel};
+        labels.append(QList<QLabel *>(sheet->stampLabels.begin(), sheet->stampLabels.end()));
+        for (QLabel *l : labels) {
+            EXPECT_LT(l->height(), 2 * l->fontMetrics().height()) << l->text().toStdString();
+            EXPECT_GE(l->width(), l->sizeHint().width()) << l->text().toStdString();
+            EXPECT_TRUE(form.rect().contains(l->mapTo(&form, l->rect().bottomRight()))) << l->text().toStdString();
+        }
+
+        // Some rows, then a day range that shows none.
+        MainModel &m = form.model();
+        m.nodes[4].canAddress = 5;
+        m.nodes[4].inputCount = 1;
+        m.nodes[4].inputs[0].name = QStringLiteral("Вход");
+        LogBook &book = sheet->book();
+        const bool events = sheet == form.logPages()->eventSheet();
+        uint8_t *raw = events ? m.rawEvents.data() : m.rawFaults.data();
+        raw[0] = 1;
+        DeviceTimeStamp when = full;
+        when.year = 24;
+        when.encode(raw + 1);
+        raw[9] = 5;
+        raw[10] = 0x10;
+        book.decode();
+        if (events)
+            m.noEvents = 0;
+        else
+            m.noFaults = 0;
+        sheet->fill();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(sheet->grid->rowCount(), 2);
+        const int dateWidth = sheet->grid->columnWidth(1), timeWidth = sheet->grid->columnWidth(2);
+        sheet->fromDate->setDate(QDate(2030, 1, 1));
+        sheet->showAll->setChecked(false);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(sheet->grid->rowCount(), 1);
+        EXPECT_EQ(sheet->grid->columnWidth(1), dateWidth);
+        EXPECT_EQ(sheet->grid->columnWidth(2), timeWidth);
+        EXPECT_EQ(sheet->grid->geometry(), gridBefore);
+        // And the texts fit in them.
+        sheet->showAll->setChecked(true);
+        QCoreApplication::processEvents();
+        for (int c : {1, 2})
+            EXPECT_GE(sheet->grid->columnWidth(c), static_cast<const QAbstractItemView *>(sheet->grid)->sizeHintForColumn(c)) << c;
+    }
 }

@@ -374,6 +374,42 @@ void Device::clearFaults()
     faults_.clear();
 }
 
+void Device::setClockRunning(bool running)
+{
+    std::lock_guard lock(mutex_);
+    clockRuns_ = running;
+    if (running)
+        startClockFromStore();
+}
+
+// The stored clock bytes as a time; with no valid time stored the clock starts at the computer's.
+void Device::startClockFromStore()
+{
+    QByteArray &mem = memories_[Memory::Clock];
+    mem.resize(memorySize(Memory::Clock), '\0');
+    const auto *b = reinterpret_cast<const uint8_t *>(mem.constData());
+    const QDate date(2000 + b[7], b[6], b[5]);
+    const QTime time(b[4], b[3], b[2], b[0] | b[1] << 8);
+    clockBase_ = QDateTime(date, time);
+    clockSince_.start();
+}
+
+void Device::advanceClock()
+{
+    if (!clockRuns_)
+        return;
+    if (!clockBase_.isValid()) {
+        clockBase_ = QDateTime::currentDateTime();
+        clockSince_.start();
+    }
+    const QDateTime now = clockBase_.addMSecs(clockSince_.elapsed());
+    const uint16_t ms = uint16_t(now.time().msec());
+    const uint8_t stamp[8] = {uint8_t(ms), uint8_t(ms >> 8), uint8_t(now.time().second()), uint8_t(now.time().minute()),
+                              uint8_t(now.time().hour()), uint8_t(now.date().day()), uint8_t(now.date().month()),
+                              uint8_t(now.date().year() - 2000)};
+    memories_[Memory::Clock].replace(0, 8, QByteArray(reinterpret_cast<const char *>(stamp), 8));
+}
+
 void Device::setObserver(std::function<void(const Request &)> observer)
 {
     std::lock_guard lock(mutex_);
@@ -539,7 +575,13 @@ void Device::decode(Request &req, uint8_t *data, bool &refuse)
             if (apply)
                 readBytes(Memory::Settings, uint32_t(b1) * 32, 32);
             return;
-        case 5: req.kind = RequestKind::ReadClock; if (apply) readBytes(Memory::Clock, 0, 32); return;
+        case 5:
+            req.kind = RequestKind::ReadClock;
+            if (apply) {
+                advanceClock();
+                readBytes(Memory::Clock, 0, 32);
+            }
+            return;
         case 6: req.kind = RequestKind::ReadEventLogHeader; if (apply) readBytes(Memory::EventLogHeader, 0, 32); return;
         case 7: req.kind = RequestKind::ReadEventLogCounters; if (apply) readBytes(Memory::EventLogCounters, 0, 32); return;
         case 8: req.kind = RequestKind::ReadFaultLogHeader; if (apply) readBytes(Memory::FaultLogHeader, 0, 32); return;
@@ -631,8 +673,11 @@ void Device::decode(Request &req, uint8_t *data, bool &refuse)
             req.kind = RequestKind::WriteClock;
             if (!withData)
                 return reject();
-            if (apply)
+            if (apply) {
                 writeBytes(Memory::Clock, 0, 32);
+                if (clockRuns_)
+                    startClockFromStore();
+            }
             return;
         default:
             return reject();

@@ -2,6 +2,8 @@
 // The control unit as the link sees it: its memories, registers and records, the checks it
 // makes on every request, faults to inject, and a transcript of what it was asked.
 #include <QByteArray>
+#include <QDateTime>
+#include <QElapsedTimer>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -136,6 +138,11 @@ public:
     void addFault(const Fault &fault);
     void clearFaults();
 
+    // A running clock: from now on the clock reads as the time it holds (or, when it holds no
+    // valid time, the computer's) plus the time gone by since; a write sets it anew. Off, the
+    // clock reads back what was last written.
+    void setClockRunning(bool running);
+
     // Called with every request as it is decoded, on the serving thread and under the device's
     // lock: it must not call back into the device.
     void setObserver(std::function<void(const Request &)> observer);
@@ -164,6 +171,12 @@ private:
     int resets_ = 0;
     bool configWriteOpen_ = false;
     bool logicWriteOpen_ = false;
+    bool clockRuns_ = false;
+    QDateTime clockBase_; // invalid: no time stored; the first read starts from the computer's
+    QElapsedTimer clockSince_;
+
+    void startClockFromStore();
+    void advanceClock();
 };
 
 } // namespace tarmin::sim

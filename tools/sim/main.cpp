@@ -62,6 +62,8 @@ int main(int argc, char **argv)
                  QStringLiteral("Inject a fault: KIND[=MS]@N, KIND@N+ or KIND@=HEX, optionally *TIMES; KIND is silence, refuse, "
                                 "bad-envelope-crc, bad-inner-crc, delay, short, long, garble or hangup."),
                  QStringLiteral("SPEC")});
+    p.addOption({QStringLiteral("running-clock"),
+                 QStringLiteral("Let the clock run from the time it holds (the computer's when it holds none).")});
     p.addOption({QStringLiteral("transcript"), QStringLiteral("Write every decoded request to FILE, a line each, as it comes."),
                  QStringLiteral("FILE")});
     p.addOption({QStringLiteral("dump"), QStringLiteral("Dump every store into DIR when ending."), QStringLiteral("DIR")});
@@ -86,6 +88,8 @@ int main(int argc, char **argv)
             return fail(error);
     if (p.isSet(QStringLiteral("nodes")) && !device.loadNodeObjects(p.value(QStringLiteral("nodes")), &error))
         return fail(error);
+    if (p.isSet(QStringLiteral("running-clock")))
+        device.setClockRunning(true);
     for (const QString &faultText : p.values(QStringLiteral("fault"))) {
         const auto f = Fault::parse(faultText, &error);
         if (!f)

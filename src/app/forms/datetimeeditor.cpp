@@ -1,6 +1,7 @@
 #include "app/forms/datetimeeditor.h"
 
 #include "app/core/timestamp.h"
+#include "app/forms/textwidth.h"
 #include "common/messages.h"
 #include "common/ui/help.h"
 #include "link/requests.h"
@@ -18,6 +19,28 @@
 
 namespace tarmin {
 
+namespace {
+
+// Every text the clock line can show is as wide as one of these: each month name with
+// two-digit fields.
+QStringList widestClockTexts()
+{
+    DeviceTimeStamp s;
+    s.msec = 999;
+    s.second = s.minute = 58;
+    s.hour = 23;
+    s.day = 28;
+    s.year = 88;
+    QStringList out;
+    for (int month = 1; month <= 12; ++month) {
+        s.month = uint8_t(month);
+        out << clockText(s);
+    }
+    return out;
+}
+
+} // namespace
+
 TDateTimeEditor::TDateTimeEditor(QWidget *parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Установка даты и времени"));
@@ -26,6 +49,7 @@ TDateTimeEditor::TDateTimeEditor(QWidget *parent) : QDialog(parent)
     big.setBold(true);
     big.setPointSizeF(big.pointSizeF() * 1.5);
     Label1->setFont(big);
+    Label1->setAlignment(Qt::AlignCenter);
 
     const QLocale russian(QLocale::Russian, QLocale::Russia);
     DateTimePicker1 = new QTimeEdit(this);
@@ -53,6 +77,11 @@ TDateTimeEditor::TDateTimeEditor(QWidget *parent) : QDialog(parent)
     layout->addWidget(Label1);
     layout->addLayout(pickers);
     layout->addLayout(buttons);
+    // The first device time is longer than the waiting text: the label is as wide as the
+    // longest time it can show from the start, so that the dialog keeps its size and its place
+    // over the main window while it runs.
+    Label1->setMinimumWidth(widestLabelWidth(*Label1, widestClockTexts()));
+    layout->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(Timer1, &QTimer::timeout, this, &TDateTimeEditor::Timer1Timer);
     connect(Button1, &QPushButton::clicked, this, &TDateTimeEditor::Button1Click);

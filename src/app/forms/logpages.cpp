@@ -1,5 +1,7 @@
 #include "app/forms/logpages.h"
 
+#include "app/forms/textwidth.h"
+#include "common/datetime.h"
 #include "common/exception.h"
 #include "common/messages.h"
 #include "common/ui/dialogs.h"
@@ -8,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -32,6 +35,29 @@ void guarded(F &&f)
     } catch (const std::exception &e) {
         showError(QString::fromUtf8(e.what()));
     }
+}
+
+constexpr int kDateColumn = 1;
+constexpr int kTimeColumn = 2;
+
+// The longest texts the statistics can show: each header line with a full time, and the
+// counters at their widest (five digits once past 9999).
+QStringList widestStatisticsTexts(const LogTexts &texts)
+{
+    DeviceTimeStamp full;
+    full.msec = 999;
+    full.second = full.minute = 58;
+    full.hour = 23;
+    full.day = 28;
+    full.month = 12;
+    full.year = 88;
+    QStringList out;
+    for (const QString &prefix : texts.stampPrefixes) {
+        out << headerStampText(prefix, full);
+        out << headerStampText(prefix, DeviceTimeStamp{});
+    }
+    out << texts.currentPrefix + QStringLiteral("88888") << texts.allPrefix + QStringLiteral("88888");
+    return out;
 }
 
 QString suffixOf(const QString &filter)
@@ -76,7 +102,9 @@ TLogSheet::TLogSheet(LogBook &book, QWidget *parent) : QWidget(parent), book_(bo
     statsLayout->addStretch();
 
     auto *ordering = new QGroupBox(QStringLiteral("Упорядочивание и фильтрация"), this);
-    auto *orderingLayout = new QHBoxLayout(ordering);
+    // The order above the day range, so that the statistics beside them have room for their
+    // longest lines.
+    auto *orderingLayout = new QVBoxLayout(ordering);
     orderGroup = new RadioGroup(QStringLiteral("Порядок вывода событий"),
                                 {QStringLiteral("по возрастанию даты"), QStringLiteral("по убыванию даты"),
                                  QStringLiteral("как в памяти устройства")},
@@ -85,36 +113,44 @@ TLogSheet::TLogSheet(LogBook &book, QWidget *parent) : QWidget(parent), book_(bo
     orderingLayout->addWidget(orderGroup);
 
     auto *range = new QGroupBox(QStringLiteral("Диапазон отображаемых дат"), ordering);
-    auto *rangeLayout = new QVBoxLayout(range);
+    auto *rangeLayout = new QGridLayout(range);
     showAll = new QCheckBox(QStringLiteral("Отображать все"), range);
     showAll->setChecked(true);
-    rangeLayout->addWidget(showAll);
-    auto dateRow = [&](const QString &caption) {
-        auto *row = new QHBoxLayout;
-        row->addWidget(new QLabel(caption, range));
+    rangeLayout->addWidget(showAll, 0, 0, 1, 2);
+    auto dateRow = [&](int row, const QString &caption) {
+        rangeLayout->addWidget(new QLabel(caption, range), row, 0);
         auto *edit = new QDateEdit(QDate::currentDate(), range);
         edit->setCalendarPopup(true);
         edit->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-        row->addWidget(edit);
-        rangeLayout->addLayout(row);
+        rangeLayout->addWidget(edit, row, 1);
         return edit;
     };
-    fromDate = dateRow(QStringLiteral("Начальная дата:"));
-    toDate = dateRow(QStringLiteral("Конечная дата:"));
+    fromDate = dateRow(1, QStringLiteral("Начальная дата:"));
+    toDate = dateRow(2, QStringLiteral("Конечная дата:"));
     orderingLayout->addWidget(range);
-
-    // The ordering and filter controls keep their full width; the statistics, whose date lines
-    // are long, wrap into the space that remains.
-    for (QLabel *l : findChildren<QLabel *>())
-        if (l->parent() == stats)
-            l->setWordWrap(true);
+    orderingLayout->addStretch();
     ordering->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+
+    // Each statistics line keeps one line whatever a read brings, and the statistics keep
+    // their height from the start, so that the grid above keeps its rows.
+    const int statsWidth = widestLabelWidth(*currentLabel, widestStatisticsTexts(texts));
+    for (QLabel *l : stats->findChildren<QLabel *>()) {
+        l->setWordWrap(false);
+        l->setMinimumWidth(statsWidth);
+        l->setMinimumHeight(l->fontMetrics().height());
+    }
     auto *bottom = new QHBoxLayout;
     bottom->addWidget(stats, 1);
     bottom->addWidget(ordering, 0);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(grid, 1);
     layout->addLayout(bottom);
+
+    // The date and time columns are as wide as their longest text from the start: a filter
+    // that hides every row leaves them as they were.
+    const double sample = encodeDateTime(2000, 12, 28, 23, 58, 58, 888);
+    grid->setColumnWidth(kDateColumn, columnWidthFor(*grid, kDateColumn, {logDateText(sample)}));
+    grid->setColumnWidth(kTimeColumn, columnWidthFor(*grid, kTimeColumn, {logTimeText(sample)}));
 
     connect(orderGroup, &RadioGroup::clicked, this, &TLogSheet::filterChanged);
     connect(showAll, &QCheckBox::toggled, this, &TLogSheet::filterChanged);
@@ -155,8 +191,11 @@ void TLogSheet::fill()
         for (int c = 0; c < rows[r].size() && c < grid->columnCount(); ++c)
             grid->setItem(r, c, new QTableWidgetItem(rows[r][c]));
     // "НЕИЗВЕСТНЫЙ БЛОК" and the like are read whole; the description takes what is left.
-    for (int c = 0; c + 1 < grid->columnCount(); ++c)
-        grid->resizeColumnToContents(c);
+    // With no row shown the columns keep their widths.
+    if (!rows.isEmpty())
+        for (int c = 0; c + 1 < grid->columnCount(); ++c)
+            if (c != kDateColumn && c != kTimeColumn)
+                grid->resizeColumnToContents(c);
     grid->setUpdatesEnabled(true);
 }
 
