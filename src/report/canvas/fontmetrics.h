@@ -1,0 +1,73 @@
+#pragma once
+// Font faces at a given pixel size with integer advances per UTF-16 unit, as the report's
+// text layout needs them: the font's design advance scaled to the em and rounded (ties to
+// even), with no hinting, no kerning and no shaping, so that a text measures the same on
+// every machine with the same font file. Faces are cached for the life of the program.
+#include <QFont>
+#include <QRawFont>
+#include <QString>
+#include <QStringView>
+#include <array>
+#include <memory>
+
+namespace tarmin::report {
+
+// Font style bits as the report stores them.
+enum FontStyleBits : int { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
+
+// The family that stands in for a family the templates name and this system lacks ("Arial"
+// is drawn with the metric-compatible "Liberation Sans"); other names come back unchanged.
+QString substituteFontFamily(const QString &family);
+
+// A QFont of the family (substituted) with the em height in pixels and the style bits,
+// without hinting and kerning.
+QFont makeReportFont(const QString &family, int pixelSize, int style);
+
+class FontFaceData;
+
+// One face of a family at one em height in pixels.
+class FontFace {
+public:
+    FontFace(std::shared_ptr<FontFaceData> data, int pixelSize);
+    ~FontFace();
+    FontFace(const FontFace &) = delete;
+    FontFace &operator=(const FontFace &) = delete;
+
+    int pixelSize() const { return pixelSize_; }
+    // Advance of one UTF-16 unit (a lone surrogate measures as the missing glyph).
+    int advance(char16_t unit) const;
+    // Advances of every unit of `text` into out[0..size): the first unit of a surrogate pair
+    // gets the pair's advance, the second 0.
+    void advances(QStringView text, int *out) const;
+    // Sum of the advances of `text`.
+    int width(QStringView text) const;
+    // Distances from the top of the character cell to the baseline and from the baseline to
+    // the bottom of the cell; their sum is the cell height.
+    int ascent() const { return ascent_; }
+    int descent() const { return descent_; }
+    int cellHeight() const { return ascent_ + descent_; }
+    // The family that really draws (empty when no font file could be found).
+    QString familyName() const;
+    const QRawFont &rawFont() const;
+    // Glyph of each unit of `text` (0 for the second unit of a surrogate pair).
+    void glyphs(QStringView text, quint32 *out) const;
+
+private:
+    int scaled(int designAdvance) const;
+    int advanceOfCodePoint(char32_t cp) const;
+
+    std::shared_ptr<FontFaceData> data_;
+    int pixelSize_;
+    int ascent_ = 0;
+    int descent_ = 0;
+    mutable QRawFont raw_;
+    static constexpr int kPageBits = 8;
+    static constexpr int16_t kUnknown = INT16_MIN;
+    mutable std::array<std::unique_ptr<int16_t[]>, 256> pages_;
+};
+
+// The cached face of `family` (substituted) at `pixelSize` em pixels with the style bits
+// (only bold and italic choose a face). The reference stays valid for the life of the program.
+const FontFace &fontFace(const QString &family, int pixelSize, int style);
+
+} // namespace tarmin::report

@@ -1,0 +1,425 @@
+#include "report/canvas/paintercanvas.h"
+
+#include "common/rounding.h"
+#include "report/canvas/fontmetrics.h"
+
+#include <QGlyphRun>
+#include <QPaintEngine>
+
+namespace tarmin::report {
+
+namespace {
+
+// The platform's cosmetic dash patterns, in device pixels (on, off, ...).
+const QList<qreal> kDash = {18, 6};
+const QList<qreal> kDot = {3, 3};
+const QList<qreal> kDashDot = {9, 6, 3, 6};
+const QList<qreal> kDashDotDot = {9, 3, 3, 3, 3, 3};
+const QList<qreal> kAlternate = {1, 1};
+
+const QList<qreal> *dashPattern(PenStyle s)
+{
+    switch (s) {
+    case PenStyle::Dash: return &kDash;
+    case PenStyle::Dot: return &kDot;
+    case PenStyle::DashDot: return &kDashDot;
+    case PenStyle::DashDotDot: return &kDashDotDot;
+    case PenStyle::Alternate: return &kAlternate;
+    default: return nullptr;
+    }
+}
+
+Qt::BrushStyle qtBrushStyle(BrushStyle s)
+{
+    switch (s) {
+    case BrushStyle::Solid: return Qt::SolidPattern;
+    case BrushStyle::Clear: return Qt::NoBrush;
+    case BrushStyle::Horizontal: return Qt::HorPattern;
+    case BrushStyle::Vertical: return Qt::VerPattern;
+    case BrushStyle::FDiagonal: return Qt::FDiagPattern;
+    case BrushStyle::BDiagonal: return Qt::BDiagPattern;
+    case BrushStyle::Cross: return Qt::CrossPattern;
+    case BrushStyle::DiagCross: return Qt::DiagCrossPattern;
+    case BrushStyle::Dense50: return Qt::Dense4Pattern;
+    }
+    return Qt::SolidPattern;
+}
+
+QBrush qtBrush(const Brush &b)
+{
+    if (b.style == BrushStyle::Clear)
+        return QBrush(Qt::NoBrush);
+    return QBrush(toQColor(b.color), qtBrushStyle(b.style));
+}
+
+} // namespace
+
+PainterCanvas::PainterCanvas(QPainter *painter, DeviceKind kind) : kind_(kind)
+{
+    attach(painter);
+}
+
+PainterCanvas::PainterCanvas(QPaintDevice *device, DeviceKind kind) : own_(std::make_unique<QPainter>(device)), kind_(kind)
+{
+    attach(own_.get());
+}
+
+PainterCanvas::PainterCanvas(DeviceKind kind) : kind_(kind) {}
+
+PainterCanvas::~PainterCanvas()
+{
+    if (own_ && own_->isActive())
+        own_->end();
+}
+
+void PainterCanvas::attach(QPainter *painter)
+{
+    p_ = painter;
+    // The platform draws without smoothing; pixel rules and goldens depend on it.
+    p_->setRenderHint(QPainter::Antialiasing, false);
+    p_->setRenderHint(QPainter::TextAntialiasing, true);
+    rasterOps_ = p_->paintEngine() && p_->paintEngine()->hasFeature(QPaintEngine::RasterOpModes);
+    penDirty_ = brushDirty_ = true;
+}
+
+int PainterCanvas::ppiX() const
+{
+    return p_->device() ? p_->device()->logicalDpiX() : 96;
+}
+
+int PainterCanvas::ppiY() const
+{
+    return p_->device() ? p_->device()->logicalDpiY() : 96;
+}
+
+bool PainterCanvas::hasRasterOps() const
+{
+    return rasterOps_;
+}
+
+void PainterCanvas::saveClip()
+{
+    p_->save();
+    ++clipDepth_;
+}
+
+void PainterCanvas::restoreClip()
+{
+    if (clipDepth_ == 0)
+        return;
+    p_->restore();
+    --clipDepth_;
+    penDirty_ = brushDirty_ = true;
+}
+
+void PainterCanvas::intersectClipRect(const Rect &r)
+{
+    p_->setClipRect(r.toQRect(), p_->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+}
+
+void PainterCanvas::intersectClipPath(const QPainterPath &path)
+{
+    p_->setClipPath(path, p_->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+}
+
+bool PainterCanvas::cosmetic() const
+{
+    return !pen().geometric && pen().width <= 1;
+}
+
+void PainterCanvas::applyPen()
+{
+    if (!penDirty_)
+        return;
+    penDirty_ = false;
+    const Pen &pen = this->pen();
+    if (pen.style == PenStyle::Clear) {
+        p_->setPen(Qt::NoPen);
+        return;
+    }
+    QPen q(toQColor(pen.color));
+    const int w = std::max(1, pen.width);
+    if (cosmetic()) {
+        // A flat cap on a one-pixel cosmetic pen leaves out the end point, as the platform does.
+        q.setWidth(1);
+        q.setCosmetic(true);
+        q.setCapStyle(Qt::FlatCap);
+        q.setJoinStyle(Qt::MiterJoin);
+    } else {
+        q.setWidth(w);
+        q.setCapStyle(pen.cap == PenCap::Round ? Qt::RoundCap : pen.cap == PenCap::Square ? Qt::SquareCap : Qt::FlatCap);
+        q.setJoinStyle(pen.cap == PenCap::Round ? Qt::RoundJoin : Qt::MiterJoin);
+    }
+    if (pen.style == PenStyle::UserStyle && pen.dashes.size() >= 2) {
+        // Qt measures dashes in pen widths; the platform in pixels. A zero-length dash (a dot
+        // drawn by its round caps) must stay positive for Qt.
+        QList<qreal> pattern;
+        for (int d : pen.dashes)
+            pattern << std::max(qreal(0.001), qreal(std::max(0, d)) / w);
+        // An odd count repeats with on and off swapped, which doubling the list gives.
+        if (pattern.size() % 2)
+            pattern << QList<qreal>(pattern);
+        q.setDashPattern(pattern);
+    } else if (const QList<qreal> *pattern = dashPattern(pen.style)) {
+        q.setDashPattern(*pattern);
+    }
+    p_->setPen(q);
+}
+
+void PainterCanvas::applyBrush()
+{
+    if (!brushDirty_)
+        return;
+    brushDirty_ = false;
+    p_->setBrush(qtBrush(brush()));
+    p_->setBackground(toQColor(bkColor()));
+}
+
+bool PainterCanvas::dashedPen() const
+{
+    const PenStyle s = pen().style;
+    return s != PenStyle::Solid && s != PenStyle::Clear && s != PenStyle::InsideFrame;
+}
+
+bool PainterCanvas::hatchedBrush() const
+{
+    const BrushStyle s = brush().style;
+    return s != BrushStyle::Solid && s != BrushStyle::Clear;
+}
+
+void PainterCanvas::applyBackground(bool patterned)
+{
+    // Only gaps of hatches and dashes show the background. Qt also takes a slower, differently
+    // rounded path for every figure while its background is opaque, so it is opaque only then.
+    const Qt::BGMode m = bkMode() == BkMode::Opaque && patterned ? Qt::OpaqueMode : Qt::TransparentMode;
+    if (p_->backgroundMode() != m)
+        p_->setBackgroundMode(m);
+}
+
+void PainterCanvas::applyMode(PenMode mode)
+{
+    QPainter::CompositionMode m = QPainter::CompositionMode_SourceOver;
+    if (rasterOps_) {
+        switch (mode) {
+        case PenMode::Copy: break;
+        case PenMode::Xor: m = QPainter::RasterOp_SourceXorDestination; break;
+        case PenMode::NotXor: m = QPainter::RasterOp_NotSourceXorDestination; break;
+        case PenMode::Not: m = QPainter::RasterOp_NotDestination; break;
+        }
+    }
+    if (p_->compositionMode() != m)
+        p_->setCompositionMode(m);
+}
+
+void PainterCanvas::applyFigureState()
+{
+    applyPen();
+    applyBrush();
+    applyBackground(hatchedBrush() || (dashedPen() && pen().style != PenStyle::Clear));
+    applyMode(pen().mode);
+}
+
+void PainterCanvas::drawLine(QPoint from, QPoint to)
+{
+    if (pen().style == PenStyle::Clear)
+        return;
+    applyPen();
+    applyBrush();
+    applyBackground(dashedPen());
+    applyMode(pen().mode);
+    if (cosmetic()) {
+        if (from == to)
+            return;
+        // Qt's one-pixel lines always leave out the end that lies right (or below, for steep
+        // lines), whichever way they were given. A line drawn the other way is moved by one
+        // pixel against its direction, so that it is the given end point that stays out.
+        const int dx = to.x() - from.x(), dy = to.y() - from.y();
+        const bool reversed = std::abs(dx) >= std::abs(dy) ? dx < 0 : dy < 0;
+        if (!reversed) {
+            p_->drawLine(from, to);
+            return;
+        }
+        const double major = std::max(std::abs(dx), std::abs(dy));
+        const QPointF shift(-dx / major, -dy / major);
+        p_->drawLine(QPointF(from) + shift, QPointF(to) + shift);
+        return;
+    }
+    p_->drawLine(from, to);
+}
+
+void PainterCanvas::fillRect(const Rect &r)
+{
+    if (r.isEmpty() || brush().style == BrushStyle::Clear)
+        return;
+    applyBrush();
+    applyBackground(hatchedBrush());
+    applyMode(PenMode::Copy);
+    p_->fillRect(r.toQRect(), qtBrush(brush()));
+}
+
+QRect PainterCanvas::figureRect(const Rect &r) const
+{
+    // Outlines run through the last column and row inside; without a pen the platform
+    // fills one pixel less to the right and below.
+    const int l = std::min(r.left, r.right), t = std::min(r.top, r.bottom);
+    const int w = std::abs(r.width()), h = std::abs(r.height());
+    return QRect(l, t, std::max(0, w - 1), std::max(0, h - 1));
+}
+
+void PainterCanvas::rectangle(const Rect &r)
+{
+    applyFigureState();
+    const QRect q = figureRect(r);
+    if (pen().style == PenStyle::Clear) {
+        if (brush().style != BrushStyle::Clear && !q.isEmpty())
+            p_->fillRect(q, p_->brush());
+        return;
+    }
+    p_->drawRect(q);
+}
+
+void PainterCanvas::ellipse(const Rect &r)
+{
+    applyFigureState();
+    const QRect q = figureRect(r);
+    p_->drawEllipse(pen().style == PenStyle::Clear ? q.adjusted(0, 0, -1, -1) : q);
+}
+
+void PainterCanvas::roundRect(const Rect &r, int cornerWidth, int cornerHeight)
+{
+    applyFigureState();
+    const QRect q = figureRect(r);
+    p_->drawRoundedRect(pen().style == PenStyle::Clear ? q.adjusted(0, 0, -1, -1) : q, cornerWidth / 2.0,
+                        cornerHeight / 2.0);
+}
+
+void PainterCanvas::polygon(const QPolygon &points)
+{
+    if (points.size() < 2)
+        return;
+    applyFigureState();
+    p_->drawPolygon(points, Qt::OddEvenFill);
+}
+
+void PainterCanvas::polyline(const QPolygon &points)
+{
+    if (points.size() < 2 || pen().style == PenStyle::Clear)
+        return;
+    applyPen();
+    applyBrush();
+    applyBackground(dashedPen());
+    applyMode(pen().mode);
+    p_->drawPolyline(points);
+}
+
+void PainterCanvas::setPixel(int x, int y, Color c)
+{
+    applyMode(PenMode::Copy);
+    p_->fillRect(QRect(x, y, 1, 1), toQColor(c));
+}
+
+void PainterCanvas::stretchDraw(const Rect &dest, const QImage &image, const QRect &source)
+{
+    if (dest.isEmpty() || image.isNull())
+        return;
+    applyMode(PenMode::Copy);
+    const bool smooth = stretchMode() == StretchMode::Halftone;
+    const bool was = p_->testRenderHint(QPainter::SmoothPixmapTransform);
+    if (was != smooth)
+        p_->setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+    p_->drawImage(dest.toQRect(), image, source.isNull() ? image.rect() : source);
+    if (was != smooth)
+        p_->setRenderHint(QPainter::SmoothPixmapTransform, was);
+}
+
+void PainterCanvas::extTextOut(int x, int y, int options, const Rect &box, const QString &text, const std::vector<int> &dx)
+{
+    const CanvasFont &f = font();
+    if ((options & etoOpaque) && !box.isEmpty()) {
+        applyMode(PenMode::Copy);
+        p_->fillRect(box.toQRect(), toQColor(bkColor()));
+    }
+    if (text.isEmpty())
+        return;
+    const FontFace &face = fontFace(f.name, f.height, f.style);
+    const qsizetype n = text.size();
+    std::vector<int> own;
+    const int *advances = dx.data();
+    if (qsizetype(dx.size()) < n) {
+        own.resize(size_t(n));
+        face.advances(text, own.data());
+        std::copy(dx.begin(), dx.end(), own.begin());
+        advances = own.data();
+    }
+    std::vector<quint32> glyphs(static_cast<size_t>(n));
+    face.glyphs(text, glyphs.data());
+    QList<quint32> runGlyphs;
+    QList<QPointF> positions;
+    runGlyphs.reserve(n);
+    positions.reserve(n);
+    int pos = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const bool secondOfPair = i > 0 && text[i].isLowSurrogate() && text[i - 1].isHighSurrogate();
+        if (!secondOfPair && !QChar::isSpace(text[i].unicode())) {
+            runGlyphs << glyphs[size_t(i)];
+            positions << QPointF(pos, face.ascent());
+        }
+        pos += advances[i];
+    }
+    applyMode(PenMode::Copy);
+    p_->save();
+    if (options & etoClipped)
+        p_->setClipRect(box.toQRect(), p_->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+    p_->translate(x, y);
+    if (f.orientation % 3600 != 0)
+        p_->rotate(-f.orientation / 10.0);
+    if (bkMode() == BkMode::Opaque && !(options & etoOpaque))
+        p_->fillRect(QRect(0, 0, pos, face.cellHeight()), toQColor(bkColor()));
+    QGlyphRun run;
+    run.setRawFont(face.rawFont());
+    run.setGlyphIndexes(runGlyphs);
+    run.setPositions(positions);
+    p_->setPen(toQColor(f.color));
+    if (!runGlyphs.isEmpty())
+        p_->drawGlyphRun(QPointF(0, 0), run);
+    // Lines under and through the text span the whole advance, blanks included.
+    if (f.style & (fsUnderline | fsStrikeOut)) {
+        const int thickness = std::max(1, roundToInt(face.pixelSize() / 14.0));
+        if (f.style & fsUnderline)
+            p_->fillRect(QRect(0, face.ascent() + std::max(1, face.descent() / 2) - thickness / 2, pos, thickness), toQColor(f.color));
+        if (f.style & fsStrikeOut)
+            p_->fillRect(QRect(0, face.ascent() - face.pixelSize() * 3 / 10 - thickness / 2, pos, thickness), toQColor(f.color));
+    }
+    p_->restore();
+    penDirty_ = brushDirty_ = true;
+}
+
+PdfCanvas::PdfCanvas(const QString &fileName, const QSizeF &pageMillimetres, int resolution)
+    : PainterCanvas(DeviceKind::Pdf), writer_(std::make_unique<QPdfWriter>(fileName))
+{
+    writer_->setResolution(resolution);
+    writer_->setPageSize(QPageSize(pageMillimetres, QPageSize::Millimeter));
+    writer_->setPageMargins(QMarginsF(0, 0, 0, 0));
+    painter_ = std::make_unique<QPainter>(writer_.get());
+    attach(painter_.get());
+}
+
+PdfCanvas::~PdfCanvas()
+{
+    finish();
+}
+
+bool PdfCanvas::newPage()
+{
+    return !finished_ && writer_->newPage();
+}
+
+bool PdfCanvas::finish()
+{
+    if (finished_)
+        return true;
+    finished_ = true;
+    return painter_->isActive() ? painter_->end() : false;
+}
+
+} // namespace tarmin::report

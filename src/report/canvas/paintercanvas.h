@@ -1,0 +1,82 @@
+#pragma once
+// The canvas over QPainter: screen widgets, images and printers, and PDF files.
+#include "report/canvas/canvas.h"
+
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <memory>
+
+namespace tarmin::report {
+
+class PainterCanvas : public Canvas {
+public:
+    // Draws with a painter that the caller has begun (and keeps ending).
+    PainterCanvas(QPainter *painter, DeviceKind kind);
+    // Begins its own painter on `device` (an image, a widget, a printer) and ends it when freed.
+    explicit PainterCanvas(QPaintDevice *device, DeviceKind kind = DeviceKind::Image);
+    ~PainterCanvas() override;
+
+    QPainter *painter() const { return p_; }
+
+    DeviceKind deviceKind() const override { return kind_; }
+    int ppiX() const override;
+    int ppiY() const override;
+    bool hasRasterOps() const override;
+
+    void saveClip() override;
+    void restoreClip() override;
+    void intersectClipRect(const Rect &r) override;
+    void intersectClipPath(const QPainterPath &path) override;
+
+    void fillRect(const Rect &r) override;
+    void rectangle(const Rect &r) override;
+    void ellipse(const Rect &r) override;
+    void roundRect(const Rect &r, int cornerWidth, int cornerHeight) override;
+    void polygon(const QPolygon &points) override;
+    void polyline(const QPolygon &points) override;
+    void setPixel(int x, int y, Color c) override;
+    void stretchDraw(const Rect &dest, const QImage &image, const QRect &source = QRect()) override;
+    void extTextOut(int x, int y, int options, const Rect &box, const QString &text, const std::vector<int> &dx) override;
+
+protected:
+    PainterCanvas(DeviceKind kind);
+    void attach(QPainter *painter);
+    void drawLine(QPoint from, QPoint to) override;
+
+private:
+    bool cosmetic() const;
+    void applyPen();
+    void applyBrush();
+    void applyMode(PenMode mode);
+    void applyBackground(bool patterned);
+    bool dashedPen() const;
+    bool hatchedBrush() const;
+    void applyFigureState();
+    QRect figureRect(const Rect &r) const;
+
+    QPainter *p_ = nullptr;
+    std::unique_ptr<QPainter> own_;
+    DeviceKind kind_;
+    int clipDepth_ = 0;
+    bool rasterOps_ = false;
+};
+
+// A PDF file drawn through the printer's PDF engine: pages of a given size in millimetres at
+// a resolution in dots per inch (the canvas's device pixels).
+class PdfCanvas : public PainterCanvas {
+public:
+    PdfCanvas(const QString &fileName, const QSizeF &pageMillimetres, int resolution);
+    ~PdfCanvas() override;
+    // Starts the next page with the same size.
+    bool newPage();
+    // Ends the document; false when the file could not be written.
+    bool finish();
+
+private:
+    std::unique_ptr<QPdfWriter> writer_;
+    std::unique_ptr<QPainter> painter_;
+    bool finished_ = false;
+};
+
+} // namespace tarmin::report
