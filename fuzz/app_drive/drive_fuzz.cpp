@@ -22,6 +22,7 @@ void check(bool ok)
 
 void fuzzTmd(const QByteArray &bytes)
 {
+    (void)isTmdText(bytes);
     const TmdFile f = parseTmd(bytes);
     check(f.units.size() <= size_t(kMaxTmdBlocks));
     for (const sUnitZDZ &u : f.units) {

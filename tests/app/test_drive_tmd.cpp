@@ -2,6 +2,7 @@
 #include "app/core/blockfiles.h"
 #include "app/core/logicfile.h"
 #include "common/cp1251.h"
+#include "support/boundedrun.h"
 #include "support/files.h"
 #include "support/golden.h"
 #include "support/process.h"
@@ -155,4 +156,57 @@ TEST(DriveTool, CommandsOverTheFormats)
     ASSERT_EQ(run({"tmd-dump", tmd.fileName()}, &out), 0);
     EXPECT_TRUE(out.contains("Блок [12]: 4 bytes, 1 piece(s)")) << out.toStdString();
     EXPECT_TRUE(out.contains("0x5002: 2C 01 10 00 00"));
+}
+
+// What the logic-download dialog refuses, tmd-dump refuses with the same message: in bounded
+// time and memory, whatever the file is.
+TEST(DriveTmd, FilesThatAreNoLogicTransferFilesAreRefused)
+{
+    QTemporaryDir dir;
+    auto file = [&](const char *name, const QByteArray &bytes) {
+        QFile f(dir.filePath(QString::fromLatin1(name)));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return f.fileName();
+    };
+    QByteArray random(64 * 1024, '\0');
+    uint32_t state = 12345;
+    for (char &c : random) {
+        state = state * 1103515245u + 12345u;
+        c = char(state >> 24);
+    }
+    const QByteArray dataLine = "12345\r\n";
+    QByteArray atLimit = "NODE   12 Блок\r\n";
+    atLimit += dataLine.repeated((kMaxTmdFileSize - atLimit.size()) / dataLine.size());
+    atLimit += QByteArray(kMaxTmdFileSize - atLimit.size(), '\n');
+    struct Case {
+        QString path;
+        TmdLoad expected;
+    };
+    const Case cases[] = {
+        {file("random.tmd", random), TmdLoad::Unreadable},
+        {QStringLiteral("/dev/zero"), TmdLoad::Unreadable},
+        {file("too_large.tmd", atLimit + "\n"), TmdLoad::Unreadable},
+        {file("nul.tmd", QByteArray("NODE   12 A\r\n1\0\r\n", 17)), TmdLoad::Unreadable},
+        {file("bad_utf8.tmd", "\xEF\xBB\xBFNODE   12 \xC0\xC0\r\n1\r\n"), TmdLoad::Unreadable},
+        {dir.filePath("missing.tmd"), TmdLoad::NotFound},
+        {file("at_limit.tmd", atLimit), TmdLoad::Ok},
+        {file("utf8.tmd", "\xEF\xBB\xBFNODE   12 \xD0\x91\r\n\t1\r\n\x1A"), TmdLoad::Ok},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        TmdFile loaded;
+        EXPECT_EQ(loadTmdFile(c.path, loaded), c.expected);
+        const test::BoundedRun r = test::runBounded(test::binDir() + QStringLiteral("/tarmin-tool"), {"tmd-dump", c.path});
+        EXPECT_LT(r.ms, test::kHostileTimeLimitMs);
+        EXPECT_LT(r.peakKb, test::kHostileMemoryLimitKb);
+        if (c.expected == TmdLoad::Ok) {
+            EXPECT_EQ(r.code, 0) << r.err.toStdString();
+            EXPECT_EQ(loaded.units.size(), 1u);
+            continue;
+        }
+        EXPECT_EQ(r.code, 1);
+        EXPECT_TRUE(r.out.isEmpty());
+        EXPECT_EQ(r.err.trimmed(), c.expected == TmdLoad::NotFound ? QStringLiteral("Файл не найден") : QStringLiteral("Ошибка чтения файла"));
+    }
 }

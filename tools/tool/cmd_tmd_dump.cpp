@@ -1,7 +1,6 @@
 // tmd-dump: the blocks of a logic transfer file as the logic-download dialog loads them.
 #include "app/core/logicfile.h"
 
-#include <QFile>
 #include <QStringList>
 #include <QTextStream>
 
@@ -15,12 +14,17 @@ int cmd_tmd_dump(const QStringList &args, QTextStream &out, QTextStream &err)
         err << "usage: tarmin-tool tmd-dump " << cmd_tmd_dump_help << "\n";
         return 2;
     }
-    QFile f(args.first());
-    if (!f.open(QIODevice::ReadOnly)) {
-        err << "cannot read " << args.first() << "\n";
+    TmdFile tmd;
+    switch (loadTmdFile(args.first(), tmd)) {
+    case TmdLoad::NotFound:
+        err << "Файл не найден\n";
         return 1;
+    case TmdLoad::Unreadable:
+        err << "Ошибка чтения файла\n";
+        return 1;
+    case TmdLoad::Ok:
+        break;
     }
-    const TmdFile tmd = parseTmd(f.readAll());
     out << "blocks: " << tmd.units.size() << "\n";
     for (const sUnitZDZ &u : tmd.units) {
         const int pieces = (u.unitLength + 15) / 16;

@@ -13,6 +13,9 @@ namespace tarmin {
 
 constexpr int kMaxTmdBlocks = 111;
 constexpr int kUnitDataSize = 256;
+// A full table is 111 name lines and 111 x 128 data lines of at most 6 characters, some 130 KB;
+// a file many times that size is no logic transfer file.
+constexpr qint64 kMaxTmdFileSize = 1024 * 1024;
 
 struct sUnitZDZ {
     QString unitName;
@@ -35,6 +38,20 @@ QString decodeTmdText(const QByteArray &bytes);
 // is one 16-bit data word of the current block (0 when not a number), low byte first; data
 // before the first block is ignored.
 TmdFile parseTmd(const QByteArray &bytes);
+
+// Whether the bytes are text as a logic transfer file holds it: no control characters but tabs
+// and line ends (a DOS end-of-file mark may close it), and valid UTF-8 after a byte-order mark.
+bool isTmdText(const QByteArray &bytes);
+
+enum class TmdLoad {
+    Ok,
+    NotFound,   // "Файл не найден"
+    Unreadable, // cannot be read, larger than kMaxTmdFileSize or no text: "Ошибка чтения файла"
+};
+
+// Reads and parses a file as the logic-download dialog loads it; `out` is set only when the
+// file is taken.
+TmdLoad loadTmdFile(const QString &path, TmdFile &out);
 
 // The list's text for a block: name, " [", address, "]".
 QString unitListItem(const sUnitZDZ &unit);

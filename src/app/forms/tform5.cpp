@@ -2,13 +2,13 @@
 
 #include "app/core/logicdownload.h"
 #include "app/forms/tform1.h"
+#include "common/boundedread.h"
 #include "common/messages.h"
 #include "common/ui/dialogs.h"
 #include "common/ui/radiogroup.h"
 #include "link/forms/tform2.h"
 #include "link/tsprintm.h"
 
-#include <QFile>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -70,17 +70,18 @@ void TForm5::Button1Click()
     const QString path = fileChooser().openFile(this, QString(), QString(), QStringLiteral("Файл передачи логики (*.tmd)"));
     if (path.isEmpty())
         return;
-    QFile file(path);
-    if (!file.exists()) {
+    TmdFile tmd;
+    switch (loadTmdFile(path, tmd)) {
+    case TmdLoad::NotFound:
         showMessage(kCaption, MsgIcon::Information, QStringLiteral("Файл не найден"));
         return;
-    }
-    if (!file.open(QIODevice::ReadOnly)) {
+    case TmdLoad::Unreadable:
         showMessage(kCaption, MsgIcon::Error, QStringLiteral("Ошибка чтения файла"));
         return;
+    case TmdLoad::Ok:
+        break;
     }
     // A new file replaces the old one's table whole: no block keeps bytes of an earlier file.
-    const TmdFile tmd = parseTmd(file.readAll());
     units_ = tmd.units;
     for (const sUnitZDZ &u : units_)
         ListBox1->addItem(unitListItem(u));
@@ -91,7 +92,9 @@ void TForm5::Button1Click()
                         .arg(tmd.refusedBlocks));
     for (const QString &name : tmd.overlongBlocks)
         showMessage(kCaption, MsgIcon::Information,
-                    QStringLiteral("Данные блока \"%1\" длиннее %2 байт. Лишние данные не загружены.").arg(name).arg(kUnitDataSize));
+                    QStringLiteral("Данные блока \"%1\" длиннее %2 байт. Лишние данные не загружены.")
+                        .arg(cutForMessage(name))
+                        .arg(kUnitDataSize));
 }
 
 void TForm5::Button2Click()
