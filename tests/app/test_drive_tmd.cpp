@@ -164,10 +164,9 @@ TEST(DriveTmd, FilesThatAreNoLogicTransferFilesAreRefused)
 {
     QTemporaryDir dir;
     auto file = [&](const char *name, const QByteArray &bytes) {
-        QFile f(dir.filePath(QString::fromLatin1(name)));
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-        return f.fileName();
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        EXPECT_TRUE(test::writeFileBytes(path, bytes));
+        return path;
     };
     QByteArray random(64 * 1024, '\0');
     uint32_t state = 12345;
@@ -197,16 +196,16 @@ TEST(DriveTmd, FilesThatAreNoLogicTransferFilesAreRefused)
         SCOPED_TRACE(c.path.toStdString());
         TmdFile loaded;
         EXPECT_EQ(loadTmdFile(c.path, loaded), c.expected);
-        const test::BoundedRun r = test::runBounded(test::binDir() + QStringLiteral("/tarmin-tool"), {"tmd-dump", c.path});
+        const test::BoundedRun r = test::runBounded(QStringLiteral("tarmin-tool"), {"tmd-dump", c.path});
         EXPECT_LT(r.ms, test::kHostileTimeLimitMs);
         EXPECT_LT(r.peakKb, test::kHostileMemoryLimitKb);
         if (c.expected == TmdLoad::Ok) {
-            EXPECT_EQ(r.code, 0) << r.err.toStdString();
+            EXPECT_EQ(r.code, 0) << r.errText().toStdString();
             EXPECT_EQ(loaded.units.size(), 1u);
             continue;
         }
         EXPECT_EQ(r.code, 1);
         EXPECT_TRUE(r.out.isEmpty());
-        EXPECT_EQ(r.err.trimmed(), c.expected == TmdLoad::NotFound ? QStringLiteral("Файл не найден") : QStringLiteral("Ошибка чтения файла"));
+        EXPECT_EQ(r.errText().trimmed(), c.expected == TmdLoad::NotFound ? QStringLiteral("Файл не найден") : QStringLiteral("Ошибка чтения файла"));
     }
 }

@@ -1,6 +1,7 @@
 // Hostile exports of any size or shape are refused at once, in little memory, with the
 // program's message for an unreadable file and without a file written.
 #include "support/boundedrun.h"
+#include "support/files.h"
 #include "support/testenv.h"
 
 #include "common/xmldom.h"
@@ -26,12 +27,6 @@ QByteArray repeated(const QByteArray &piece, int times)
     return out;
 }
 
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
 const char *const kUnreadable = "Ошибка чтения файла";
 
 struct HostileExport {
@@ -43,7 +38,7 @@ struct HostileExport {
 
 QString written(const QString &path, const QByteArray &bytes)
 {
-    return writeFile(path, bytes) ? path : QString();
+    return writeFileBytes(path, bytes) ? path : QString();
 }
 
 const HostileExport kHostile[] = {
@@ -108,10 +103,10 @@ TEST(ImportBounds, HostileExportsAreRefusedAtOnceWithTheMessageAndNothingWritten
         ASSERT_FALSE(source.isEmpty());
         const QString config = dir.filePath("config.bin"), logic = dir.filePath("logic.bin"),
                       listing = dir.filePath("listing.txt");
-        const BoundedRun r = runBounded(binDir() + QStringLiteral("/tarmin-tool"),
+        const BoundedRun r = runBounded(QStringLiteral("tarmin-tool"),
                                         {"import", source, "--config", config, "--logic", logic, "--listing", listing});
         EXPECT_EQ(r.code, 1);
-        EXPECT_EQ(r.err.trimmed(), QString::fromUtf8(h.message));
+        EXPECT_EQ(r.errText().trimmed(), QString::fromUtf8(h.message));
         EXPECT_TRUE(r.out.isEmpty());
         EXPECT_LT(r.ms, kHostileTimeLimitMs);
         EXPECT_LT(r.peakKb, kHostileMemoryLimitKb);

@@ -1,11 +1,10 @@
 #pragma once
-// Runs one of the programs on a hostile input and measures what it took: the wall time and the
-// peak memory of the child. A reader of files from outside must answer at once and stay small,
-// whatever the file holds.
+// Runs one of the built programs on a hostile input and measures what it took: the wall time
+// and the peak memory of the child. A reader of files from outside must answer at once and stay
+// small, whatever the file holds.
+#include "support/process.h"
+
 #include <QElapsedTimer>
-#include <QProcess>
-#include <QString>
-#include <QStringList>
 
 #include <sys/resource.h>
 
@@ -24,33 +23,20 @@ constexpr qint64 kHostileTimeLimitMs = 2000;
 #endif
 constexpr qint64 kHostileMemoryLimitKb = 200 * 1024;
 
-struct BoundedRun {
-    int code = -1; // -1 when it crashed or did not end within the wait
-    QString out;
-    QString err;
+struct BoundedRun : ProcessResult {
     qint64 ms = 0;
     // The largest peak of any child this process has waited for so far: every run is checked
     // against the limit, so a larger value can only be this run's.
     qint64 peakKb = 0;
 };
 
-inline BoundedRun runBounded(const QString &program, const QStringList &args, int waitMs = 60000)
+inline BoundedRun runBounded(const QString &name, const QStringList &args)
 {
-    QProcess p;
     QElapsedTimer timer;
     timer.start();
-    p.start(program, args);
     BoundedRun r;
-    const bool ended = p.waitForFinished(waitMs);
+    static_cast<ProcessResult &>(r) = runBuilt(name, args);
     r.ms = timer.elapsed();
-    if (!ended) {
-        p.kill();
-        p.waitForFinished();
-    } else if (p.exitStatus() == QProcess::NormalExit) {
-        r.code = p.exitCode();
-    }
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
     struct rusage usage {};
     getrusage(RUSAGE_CHILDREN, &usage);
     r.peakKb = usage.ru_maxrss;
