@@ -7,10 +7,12 @@
 #include "app/core/projectfile.h"
 #include "app/forms/tform1.h"
 #include "editor/importsession.h"
+#include "support/boundedrun.h"
 #include "support/fakes.h"
 #include "support/testenv.h"
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -186,6 +188,18 @@ TEST_F(ProjectCommands, RefusedFilesLeaveTheModel)
     QByteArray garbled = good;
     garbled[0] = char(0xFF); // a used length past the image
     garbled[1] = char(0xFF);
+    auto withLogicLength = [&](int32_t length) {
+        QByteArray bytes = good;
+        for (int i = 0; i < 4; ++i)
+            bytes[164105 + i] = char(uint32_t(length) >> (8 * i));
+        return bytes;
+    };
+    QByteArray random(kProjectFullSize, '\0');
+    uint32_t state = 20;
+    for (char &c : random) {
+        state = state * 1103515245u + 12345u;
+        c = char(state >> 24);
+    }
     struct Case {
         const char *name;
         QByteArray bytes;
@@ -197,6 +211,9 @@ TEST_F(ProjectCommands, RefusedFilesLeaveTheModel)
         {"partial third part", good.left(200000), QStringLiteral("Ошибка при чтении файла")},
         {"long", good + 'x', QStringLiteral("Ошибка при чтении файла")},
         {"garbled image", garbled, badConfigMessage()},
+        {"negative logic length", withLogicLength(-349060035), QStringLiteral("Ошибка при чтении файла")},
+        {"logic length past the image", withLogicLength(kLogicImageSize + 1), QStringLiteral("Ошибка при чтении файла")},
+        {"random bytes of a whole project", random, QStringLiteral("Ошибка при чтении файла")},
     };
     // Start from a model that differs from the good file.
     MainModel &m = form->model();
@@ -216,12 +233,27 @@ TEST_F(ProjectCommands, RefusedFilesLeaveTheModel)
         EXPECT_EQ(messages.shown.last().icon, MsgIcon::Error);
         EXPECT_TRUE(Snapshot(m) == before);
     }
-    // A missing file is refused the same way.
-    messages.shown.clear();
-    files.answers = {path(QStringLiteral("missing.kv5"))};
-    form->ToolButton8Click();
-    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("Ошибка при чтении файла")});
-    EXPECT_TRUE(Snapshot(m) == before);
+    // A missing file, a device without end and a huge file are refused the same way, at once.
+    QFile huge(path(QStringLiteral("huge.kv5")));
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly) && huge.resize(qint64(100) << 20));
+    huge.close();
+    for (const QString &file : {path(QStringLiteral("missing.kv5")), QStringLiteral("/dev/zero"), huge.fileName()}) {
+        SCOPED_TRACE(file.toStdString());
+        messages.shown.clear();
+        files.answers = {file};
+        QElapsedTimer timer;
+        timer.start();
+        form->ToolButton8Click();
+        EXPECT_LT(timer.elapsed(), test::kHostileTimeLimitMs);
+        EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("Ошибка при чтении файла")});
+        EXPECT_TRUE(Snapshot(m) == before);
+    }
+    // The limits of the logic length itself are taken.
+    for (int32_t length : {0, int32_t(kLogicImageSize)}) {
+        auto data = std::make_unique<ProjectData>();
+        EXPECT_EQ(decodeProject(withLogicLength(length), *data), ProjectRead::Ok) << length;
+        EXPECT_EQ(data->logicLength, length);
+    }
 }
 
 TEST_F(ProjectCommands, CancelledDialogsAndAFailedSave)

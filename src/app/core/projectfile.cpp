@@ -85,6 +85,10 @@ ProjectRead decodeProject(const QByteArray &bytes, ProjectData &out)
     for (int i = 0; i < 4; ++i)
         d->counts[size_t(i)] = getLe16(b + kOffCounts + 2 * i);
     d->logicLength = int32_t(getLe32(b + kOffLogicLength));
+    // The write sends the logic image up to this length: a length outside the image is none
+    // that the program stores, and taking it would leave a model that no write can send.
+    if (d->logicLength < 0 || d->logicLength > kLogicImageSize)
+        return ProjectRead::Error;
     for (int i = 0; i < 3; ++i)
         d->words[size_t(i)] = int32_t(getLe32(b + kOffWords + 4 * i));
     for (int i = 0; i < kMaxLogicBlocks; ++i) {

@@ -41,8 +41,9 @@ enum class ProjectRead {
 };
 
 // Reads a whole file's bytes into `out` only when they form a whole project (163840 or 230321
-// bytes); anything else is refused and leaves `out` as it was. Without import data the logic
-// length comes from the logic image's own length word.
+// bytes) whose logic length (with import data) lies within the logic image; anything else is
+// refused and leaves `out` as it was. Without import data the logic length comes from the logic
+// image's own length word, taken as a load from the device takes it.
 ProjectRead decodeProject(const QByteArray &bytes, ProjectData &out);
 
 // File wrappers: the read takes the whole file first; the save goes through QSaveFile so that
