@@ -142,3 +142,71 @@ TEST(LinkTools, UsageAndMissingDevice)
     EXPECT_NE(sim.process.exitCode(), 0);
     EXPECT_TRUE(QString::fromLocal8Bit(sim.process.readAllStandardError()).contains(QStringLiteral("at most 32768")));
 }
+
+// What read-config and read-logic produce, write-config and write-logic send back as far as the
+// images' used lengths, so that a second device reads the same; an image whose used length no
+// write can send is refused before the device hears anything.
+TEST(LinkTools, ReadWriteReadRoundTrip)
+{
+    QTemporaryDir dir;
+    QByteArray config = randomBytes(32768), logic = randomBytes(131072);
+    config[0] = char(0x88); // used length 5000
+    config[1] = char(0x13);
+    logic[0] = char(0x70); // used length 70000
+    logic[1] = char(0x11);
+    logic[2] = char(0x01);
+    logic[3] = 0;
+    Sim source, target;
+    ASSERT_TRUE(source.start({"--config", writeFile(dir.filePath("c.bin"), config), "--logic", writeFile(dir.filePath("l.bin"), logic)}));
+    ASSERT_TRUE(target.start({"--transcript", dir.filePath("t.txt")}));
+    for (const char *kind : {"config", "logic"}) {
+        SCOPED_TRACE(kind);
+        const QString read = QStringLiteral("read-%1").arg(kind), write = QStringLiteral("write-%1").arg(kind);
+        const QString first = dir.filePath(QStringLiteral("first-%1.bin").arg(kind)), second = dir.filePath(QStringLiteral("second-%1.bin").arg(kind));
+        ProcessResult r = link({"--port", source.port, read, first});
+        ASSERT_EQ(r.code, 0) << r.errText().toStdString();
+        r = link({"--port", target.port, write, first});
+        ASSERT_EQ(r.code, 0) << r.errText().toStdString();
+        r = link({"--port", target.port, read, second});
+        ASSERT_EQ(r.code, 0) << r.errText().toStdString();
+        const QByteArray original = readFileBytes(first), copy = readFileBytes(second);
+        const int used = kind == QLatin1String("config") ? 5000 : 70000;
+        const int sent = (used / 32 + 1) * 32;
+        EXPECT_EQ(copy.size(), original.size());
+        EXPECT_EQ(copy.left(sent), original.left(sent));
+        EXPECT_EQ(copy.mid(sent), QByteArray(original.size() - sent, '\0'));
+    }
+
+    // Used lengths that no write can send; a blank device's images state none.
+    auto stated = [&](const char *name, QByteArray image, uint32_t length, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            image[i] = char(length >> (8 * i));
+        return writeFile(dir.filePath(QString::fromLatin1(name)), image);
+    };
+    struct Case {
+        QStringList args;
+        const char *why;
+    };
+    const Case cases[] = {
+        {{"write-logic", stated("all.bin", logic, 131072, 4)}, "at most 131039"},
+        {{"write-logic", stated("ff.bin", logic, 0xFFFFFFFF, 4)}, "at most 131039"},
+        {{"write-logic", stated("zero.bin", logic, 0, 4)}, "no used length"},
+        {{"write-logic", stated("short.bin", logic.left(1000), 5000, 4)}, "past the end"},
+        {{"write-config", stated("c-big.bin", config, 32736, 2)}, "at most 32735"},
+        {{"write-config", stated("c-ff.bin", config, 0xFFFF, 2)}, "at most 32735"},
+        {{"--length", "131040", "write-logic", stated("given.bin", logic, 100, 4)}, "bad --length"},
+    };
+    const int before = readFileBytes(dir.filePath("t.txt")).count('\n');
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const ProcessResult r = link(QStringList{"--port", target.port} + c.args);
+        EXPECT_NE(r.code, 0);
+        EXPECT_TRUE(r.errText().contains(QLatin1String(c.why))) << r.errText().toStdString();
+    }
+    // Only the identification of each run reached the device.
+    const QStringList heard = readFileText(dir.filePath("t.txt")).split(u'\n', Qt::SkipEmptyParts).mid(before);
+    for (const QString &line : heard)
+        EXPECT_FALSE(line.startsWith(QLatin1String("write-"))) << line.toStdString();
+    EXPECT_EQ(source.stop(), 0);
+    EXPECT_EQ(target.stop(), 0);
+}

@@ -60,6 +60,41 @@ bool loadFile(const QString &path, int maxSize, QByteArray &bytes, QString &erro
     return true;
 }
 
+// The longest used length a write can send: the configuration write takes less than 32736
+// bytes, the logic write less than 4096 blocks of 32.
+long long writableLength(bool config) { return config ? 32735 : 4095LL * 32 - 1; }
+
+// The used length an image states, as the program takes it: the configuration image's 16-bit
+// word 0, the logic image's 32-bit word 0 (what the images read from a device hold).
+long long statedLength(bool config, const QByteArray &bytes)
+{
+    const auto *b = reinterpret_cast<const uint8_t *>(bytes.constData());
+    if (config)
+        return bytes.size() >= 2 ? (b[0] | b[1] << 8) : 0;
+    return bytes.size() >= 4 ? (uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24) : 0;
+}
+
+// Whether a write of `length` can be sent; otherwise `error` says why, before anything is sent.
+bool usedLengthFits(bool config, const QString &path, long long length, qsizetype fileSize, bool given, QString &error)
+{
+    const QString what = config ? QStringLiteral("configuration image") : QStringLiteral("logic image");
+    if (!given && length == 0) {
+        error = QStringLiteral("the %1 %2 states no used length; give --length").arg(what, path);
+        return false;
+    }
+    if (length > writableLength(config)) {
+        error = QStringLiteral("the %1 %2 states a used length of %3 bytes; the device takes at most %4, nothing was sent")
+                    .arg(what, path).arg(length).arg(writableLength(config));
+        return false;
+    }
+    if (length > fileSize) {
+        error = QStringLiteral("the used length of %1 bytes lies past the end of %2 (%3 bytes), nothing was sent")
+                    .arg(length).arg(path).arg(fileSize);
+        return false;
+    }
+    return true;
+}
+
 QString stamp(const uint8_t *t)
 {
     if (QByteArray(reinterpret_cast<const char *>(t), 8) == QByteArray(8, 0))
@@ -76,7 +111,7 @@ const char *kCommands =
     "  read-config FILE     read the 32 KB configuration image into FILE\n"
     "  write-config FILE    write a configuration image (its used length from word 0, or --length)\n"
     "  read-logic FILE      read the 128 KB logic image into FILE\n"
-    "  write-logic FILE     write a logic image (the file's size, or --length)\n"
+    "  write-logic FILE     write a logic image (its used length from word 0, or --length)\n"
     "  read-status          print the four block status tables\n"
     "  front-panel          print the front-panel bytes\n"
     "  clock                print the device clock\n"
@@ -198,15 +233,13 @@ int main(int argc, char **argv)
             return message(kFailed, error);
         long long length;
         if (p.isSet(QStringLiteral("length"))) {
-            if (!number(p.value(QStringLiteral("length")), 0, size - 1, length))
-                return message(kUsage, QStringLiteral("bad --length"));
-        } else if (config) {
-            length = bytes.size() >= 2 ? (uint8_t(bytes[0]) | uint8_t(bytes[1]) << 8) : 0;
-            if (length == 0)
-                return message(kFailed, QStringLiteral("%1 states no used length; give --length").arg(args[1]));
+            if (!number(p.value(QStringLiteral("length")), 0, writableLength(config), length))
+                return message(kUsage, QStringLiteral("bad --length: 0 to %1").arg(writableLength(config)));
         } else {
-            length = bytes.size();
+            length = statedLength(config, bytes);
         }
+        if (!usedLengthFits(config, args[1], length, bytes.size(), p.isSet(QStringLiteral("length")), error))
+            return message(kFailed, error);
         std::vector<uint8_t> image(size_t(size), 0);
         std::memcpy(image.data(), bytes.constData(), size_t(bytes.size()));
         link.transferBuffer = image.data();
