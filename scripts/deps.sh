@@ -11,6 +11,7 @@ tarmin_install_deps() {
     fonts-dejavu-core fonts-liberation2
     fpc lua5.4 mujs
     xvfb xauth poppler-utils
+    libxml2-utils python3
   )
   local missing=()
   local p

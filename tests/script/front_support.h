@@ -1,9 +1,3 @@
 #pragma once
 // Shared bits of the script front-end tests.
-#include <QByteArray>
-#include <QString>
-#include <ostream>
-
-inline std::ostream &operator<<(std::ostream &os, const QString &s) { return os << s.toStdString(); }
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
-inline void PrintTo(const QByteArray &b, std::ostream *os) { *os << '"' << b.toStdString() << '"'; }
+#include "support/qtprint.h"

@@ -1,0 +1,684 @@
+#include "common/xmltree.h"
+
+#include "common/cp1251.h"
+#include "common/exception.h"
+#include "common/strtoint.h"
+
+#include <QStringEncoder>
+#include <algorithm>
+#include <cstring>
+
+namespace tarmin {
+
+const XmlRules kScriptXmlRules{};
+const XmlRules kReportXmlRules{true, true, true, true, "TqnvInvalidXMLException"};
+
+namespace {
+
+const QString kInvalidFormat = QStringLiteral("Invalid file format");
+constexpr qsizetype kBufferSize = 4096;
+// Nesting past this is a broken or hostile document, not something to recurse into.
+constexpr int kMaxDepth = 2000;
+// Below this length a NUL is kept as a reference; longer texts turn it into a blank.
+constexpr qsizetype kShortText = 32;
+constexpr char16_t kReplacement = 0xFFFD;
+
+[[noreturn]] void raiseConvert(QStringView digits)
+{
+    throw Exception(QStringLiteral("'%1' is not a valid integer value").arg(digits),
+                    QStringLiteral("EConvertError"));
+}
+
+bool isEscaped(char16_t u, const XmlRules &rules)
+{
+    switch (u) {
+    case 10:
+    case 13:
+    case 34:
+    case 60:
+    case 62:
+        return true;
+    case 0:
+    case 38:
+        return rules.fullEscapes;
+    default:
+        return false;
+    }
+}
+
+// Names are almost always ASCII; the 8-bit code page only matters for the rest.
+void appendName(QByteArray &out, const QString &name)
+{
+    const QChar *s = name.constData();
+    const qsizetype n = name.size();
+    for (qsizetype i = 0; i < n; ++i)
+        if (s[i].unicode() >= 0x80) {
+            out += toCp1251(name);
+            return;
+        }
+    const qsizetype at = out.size();
+    out.resize(at + n);
+    char *d = out.data() + at;
+    for (qsizetype i = 0; i < n; ++i)
+        d[i] = char(s[i].unicode());
+}
+
+QString nameFromBytes(const char *data, qsizetype size)
+{
+    for (qsizetype i = 0; i < size; ++i)
+        if (uint8_t(data[i]) >= 0x80)
+            return fromCp1251(data, size);
+    return QString::fromLatin1(data, size);
+}
+
+void appendUtf8(QByteArray &out, QStringView text)
+{
+    if (text.isEmpty())
+        return;
+    // Stateless, so that a lone surrogate at the end of one text is not joined to the next.
+    QStringEncoder encoder(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
+    const qsizetype at = out.size();
+    out.resize(at + encoder.requiredSpace(text.size()));
+    char *end = encoder.appendToBuffer(out.data() + at, text);
+    out.truncate(end - out.constData());
+}
+
+// Removes the partial-load flag, which stands after a blank or at the very start.
+bool removeUnloadFlag(QString &text)
+{
+    static const QString flag = QStringLiteral("ld=\"0\"");
+    if (text.startsWith(flag, Qt::CaseInsensitive)) {
+        text.remove(0, flag.size());
+        return true;
+    }
+    static const QString spaced = QStringLiteral(" ld=\"0\"");
+    const qsizetype at = text.indexOf(spaced, 0, Qt::CaseInsensitive);
+    if (at < 0)
+        return false;
+    text.remove(at, spaced.size());
+    return true;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Escapes
+
+QString xmlEscape(const QString &text, const XmlRules &rules)
+{
+    const qsizetype n = text.size();
+    const QChar *s = text.constData();
+    qsizetype first = 0;
+    while (first < n && !isEscaped(s[first].unicode(), rules)
+           && !(s[first] == QLatin1Char('&') && QStringView(text).sliced(first + 1).startsWith(QLatin1String("quot;"))))
+        ++first;
+    if (first == n)
+        return text;
+    QString out;
+    out.reserve(n + 16);
+    out.append(s, first);
+    for (qsizetype i = first; i < n; ++i) {
+        const char16_t u = s[i].unicode();
+        if (u == '&' && QStringView(text).sliced(i + 1).startsWith(QLatin1String("quot;"))) {
+            out += QLatin1String("&#34;");
+            i += 5;
+        } else if (u == 0 && rules.fullEscapes && n >= kShortText) {
+            out += QLatin1Char(' ');
+        } else if (isEscaped(u, rules)) {
+            out += QLatin1String("&#");
+            out += QString::number(u);
+            out += QLatin1Char(';');
+        } else {
+            out += s[i];
+        }
+    }
+    return out;
+}
+
+QString xmlUnescape(const QString &text, const XmlRules &rules)
+{
+    const qsizetype n = text.size();
+    qsizetype i = text.indexOf(QLatin1Char('&'));
+    if (i < 0)
+        return text;
+    QString out;
+    out.reserve(n);
+    out.append(text.constData(), i);
+    const QStringView view(text);
+    while (i < n) {
+        const QChar c = text.at(i);
+        // Only characters before the last one can start a reference.
+        if (c == QLatin1Char('&') && i < n - 1) {
+            const QStringView rest = view.sliced(i + 1);
+            if (rest.front() == QLatin1Char('#') && i + 3 < n) {
+                const qsizetype semi = text.indexOf(QLatin1Char(';'), i + 3);
+                if (semi >= 0) {
+                    const QStringView digits = view.sliced(i + 2, semi - i - 2);
+                    const std::optional<int32_t> code = strToInt(digits);
+                    if (!code || *code < 0 || *code > 0x10FFFF)
+                        raiseConvert(digits);
+                    const char32_t u = char32_t(*code);
+                    if (u > 0xFFFF) {
+                        if (!rules.supplementaryReferences)
+                            raiseConvert(digits);
+                        out += QChar(QChar::highSurrogate(u));
+                        out += QChar(QChar::lowSurrogate(u));
+                    } else if (QChar::isSurrogate(u)) {
+                        out += QChar(kReplacement);
+                    } else {
+                        out += QChar(char16_t(u));
+                    }
+                    i = semi + 1;
+                    continue;
+                }
+            } else if (rest.startsWith(QLatin1String("quot;"))) {
+                out += QLatin1Char('"');
+                i += 6;
+                continue;
+            } else if (rules.fullEscapes) {
+                if (rest.startsWith(QLatin1String("amp;"))) {
+                    out += QLatin1Char('&');
+                    i += 5;
+                    continue;
+                }
+                if (rest.startsWith(QLatin1String("lt;"))) {
+                    out += QLatin1Char('<');
+                    i += 4;
+                    continue;
+                }
+                if (rest.startsWith(QLatin1String("gt;"))) {
+                    out += QLatin1Char('>');
+                    i += 4;
+                    continue;
+                }
+            }
+        }
+        // Copy up to the next ampersand in one go.
+        qsizetype next = text.indexOf(QLatin1Char('&'), i + 1);
+        if (next < 0)
+            next = n;
+        out.append(text.constData() + i, next - i);
+        i = next;
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// XmlItem
+
+XmlItem::~XmlItem()
+{
+    Clear();
+    detach();
+}
+
+void XmlItem::detach()
+{
+    if (!m_parent)
+        return;
+    if (m_parent->m_items) {
+        auto &list = *m_parent->m_items;
+        auto it = std::find(list.begin(), list.end(), this);
+        if (it != list.end())
+            list.erase(it);
+    }
+    m_parent = nullptr;
+}
+
+void XmlItem::AddItem(XmlItem *Item)
+{
+    if (!Item)
+        return;
+    // An element cannot become its own descendant: that would free it twice.
+    for (XmlItem *p = this; p; p = p->m_parent)
+        if (p == Item)
+            throw Exception(QStringLiteral("An element cannot be added to its own subtree"));
+    Item->detach();
+    if (!m_items)
+        m_items = std::make_unique<std::vector<XmlItem *>>();
+    m_items->push_back(Item);
+    Item->m_parent = this;
+}
+
+void XmlItem::SetData(const QString &AName, const QString &AText, const QString &AValue)
+{
+    FName = AName;
+    FText = AText;
+    FValue = AValue;
+}
+
+XmlItem *XmlItem::Add()
+{
+    XmlItem *item = NewItem();
+    AddItem(item);
+    return item;
+}
+
+XmlItem *XmlItem::Add(const QString &Name)
+{
+    XmlItem *item = Add();
+    item->FName = Name;
+    return item;
+}
+
+void XmlItem::InsertItem(int Index, XmlItem *Item)
+{
+    AddItem(Item);
+    if (!Item)
+        return;
+    auto &list = *m_items;
+    if (Index < 0 || Index >= int(list.size()))
+        throw Exception(QStringLiteral("List index out of bounds (%1)").arg(Index), QStringLiteral("EListError"));
+    list.pop_back();
+    list.insert(list.begin() + Index, Item);
+}
+
+void XmlItem::Clear()
+{
+    if (m_items) {
+        // Children would detach themselves one by one; take the list first instead.
+        std::unique_ptr<std::vector<XmlItem *>> items = std::move(m_items);
+        for (XmlItem *child : *items) {
+            child->m_parent = nullptr;
+            delete child;
+        }
+    }
+    if (FUnloadable)
+        FLoaded = false;
+}
+
+int XmlItem::Find(const QString &Name) const
+{
+    if (!m_items)
+        return -1;
+    for (size_t i = 0; i < m_items->size(); ++i)
+        if (QString::compare((*m_items)[i]->FName, Name, Qt::CaseInsensitive) == 0)
+            return int(i);
+    return -1;
+}
+
+XmlItem *XmlItem::FindItem(const QString &Name)
+{
+    const int i = Find(Name);
+    return i >= 0 ? (*m_items)[size_t(i)] : Add(Name);
+}
+
+int XmlItem::IndexOf(const XmlItem *Item) const
+{
+    if (!m_items)
+        return -1;
+    auto it = std::find(m_items->begin(), m_items->end(), Item);
+    return it == m_items->end() ? -1 : int(it - m_items->begin());
+}
+
+XmlItem *XmlItem::Root()
+{
+    XmlItem *p = this;
+    while (p->m_parent)
+        p = p->m_parent;
+    return p;
+}
+
+XmlItem *XmlItem::Items(int Index) const
+{
+    if (Index < 0 || Index >= Count())
+        throw Exception(QStringLiteral("List index out of bounds (%1)").arg(Index), QStringLiteral("EListError"));
+    return (*m_items)[size_t(Index)];
+}
+
+qsizetype XmlItem::FindProp(QStringView Name) const
+{
+    // Searched in place, case-insensitively: upper-casing a copy could change its length and
+    // the positions found would then cut the wrong span.
+    const qsizetype len = Name.size();
+    if (len == 0)
+        return -1;
+    const QStringView text(FText);
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype at = text.indexOf(Name, from, Qt::CaseInsensitive);
+        if (at < 0)
+            return -1;
+        const qsizetype after = at + len;
+        if ((at == 0 || text[at - 1] == QLatin1Char(' ')) && after + 1 < text.size()
+            && text[after] == QLatin1Char('=') && text[after + 1] == QLatin1Char('"'))
+            return at;
+        from = at + 1;
+    }
+}
+
+QString XmlItem::GetProp(const QString &Name) const
+{
+    const qsizetype at = FindProp(Name);
+    if (at < 0)
+        return QString();
+    const qsizetype from = at + Name.size() + 2;
+    const qsizetype to = FText.indexOf(QLatin1Char('"'), from);
+    return xmlUnescape(to < 0 ? FText.mid(from) : FText.mid(from, to - from), *m_rules);
+}
+
+void XmlItem::SetProp(const QString &Name, const QString &Value)
+{
+    qsizetype at = FindProp(Name);
+    if (at >= 0) {
+        const qsizetype close = FText.indexOf(QLatin1Char('"'), at + Name.size() + 2);
+        FText.remove(at, close < 0 ? FText.size() - at : close + 1 - at);
+    } else {
+        at = FText.size();
+    }
+    QString attr;
+    const QString escaped = xmlEscape(Value, *m_rules);
+    attr.reserve(Name.size() + escaped.size() + 4);
+    if (at > 0 && FText.at(at - 1) != QLatin1Char(' '))
+        attr += QLatin1Char(' ');
+    attr += Name;
+    attr += QLatin1String("=\"");
+    attr += escaped;
+    attr += QLatin1Char('"');
+    FText.insert(at, attr);
+}
+
+bool XmlItem::PropExists(const QString &Name) const { return FindProp(Name) >= 0; }
+
+void XmlItem::DeleteProp(const QString &Name)
+{
+    if (FindProp(Name) < 0)
+        return;
+    SetProp(Name, QString());
+    // The emptied attribute is `Name=""` plus the blank that separates it from the next one.
+    const qsizetype at = FindProp(Name);
+    FText.remove(at, std::min<qsizetype>(Name.size() + 4, FText.size() - at));
+}
+
+// ---------------------------------------------------------------------------------------------
+// XmlReader
+
+XmlReader::XmlReader(QIODevice &Stream, const XmlRules &rules)
+    : m_rules(rules), FStream(Stream), FBuffer(kBufferSize, Qt::Uninitialized)
+{
+    FPosition = Stream.pos();
+    FSize = Stream.size();
+}
+
+XmlReader::~XmlReader()
+{
+    if (!FStream.isSequential())
+        FStream.seek(FPosition);
+}
+
+void XmlReader::SetPosition(qint64 Value)
+{
+    FPosition = Value;
+    FBufPos = FBufEnd = 0;
+    if (!FStream.isSequential())
+        FStream.seek(Value);
+}
+
+void XmlReader::RaiseException() { throw Exception(kInvalidFormat, QLatin1String(m_rules.formatErrorClass)); }
+
+bool XmlReader::fillBuffer()
+{
+    if (FPosition >= FSize)
+        return false;
+    const qint64 want = std::min<qint64>(kBufferSize, FSize - FPosition);
+    const qint64 got = FStream.read(FBuffer.data(), want);
+    if (got <= 0)
+        return false;
+    FBufPos = 0;
+    FBufEnd = qsizetype(got);
+    return true;
+}
+
+int XmlReader::NextByte()
+{
+    if (FBufPos >= FBufEnd && !fillBuffer())
+        return -1;
+    ++FPosition;
+    return uint8_t(FBuffer[FBufPos++]);
+}
+
+void XmlReader::readTag(QString &Name, QString &Text)
+{
+    QByteArray &tag = m_tag;
+    for (;;) {
+        // Outside a tag: text, line breaks and a byte-order mark are all skipped.
+        for (;;) {
+            if (FBufPos >= FBufEnd && !fillBuffer()) {
+                Name.clear();
+                Text.clear();
+                return;
+            }
+            const char *b = FBuffer.constData();
+            const void *lt = std::memchr(b + FBufPos, '<', size_t(FBufEnd - FBufPos));
+            if (!lt) {
+                FPosition += FBufEnd - FBufPos;
+                FBufPos = FBufEnd;
+                continue;
+            }
+            const qsizetype at = static_cast<const char *>(lt) - b;
+            FPosition += at + 1 - FBufPos;
+            FBufPos = at + 1;
+            break;
+        }
+        tag.resize(0);
+        bool comment = false;
+        for (;;) {
+            if (FBufPos >= FBufEnd && !fillBuffer())
+                RaiseException();
+            const char *b = FBuffer.constData();
+            if (tag.size() < 3) {
+                const char c = b[FBufPos++];
+                ++FPosition;
+                if (c == '>')
+                    break;
+                if (c == '<')
+                    RaiseException();
+                tag += c;
+                if (tag.size() == 3 && tag == "!--") {
+                    comment = true;
+                    break;
+                }
+                continue;
+            }
+            qsizetype i = FBufPos;
+            while (i < FBufEnd && b[i] != '>' && b[i] != '<')
+                ++i;
+            tag.append(b + FBufPos, i - FBufPos);
+            FPosition += i - FBufPos;
+            FBufPos = i;
+            if (i < FBufEnd) {
+                ++FBufPos;
+                ++FPosition;
+                if (b[i] == '<')
+                    RaiseException();
+                break;
+            }
+        }
+        if (!comment)
+            break;
+        // A comment ends at "-->"; a third dash before the '>' starts the count again.
+        int dashes = 0;
+        for (;;) {
+            const int c = NextByte();
+            if (c < 0)
+                RaiseException();
+            if (dashes < 2)
+                dashes = c == '-' ? dashes + 1 : 0;
+            else if (c == '>')
+                break;
+            else
+                dashes = 0;
+        }
+    }
+    if (tag.endsWith(' '))
+        tag.chop(1);
+    const qsizetype space = tag.indexOf(' ');
+    if (space < 0) {
+        Name = nameFromBytes(tag.constData(), tag.size());
+        Text.clear();
+        return;
+    }
+    Name = nameFromBytes(tag.constData(), space);
+    const char *attrs = tag.constData() + space + 1;
+    const qsizetype attrLen = tag.size() - space - 1;
+    Text = FOldFormat ? fromCp1251(attrs, attrLen) : QString::fromUtf8(attrs, attrLen);
+}
+
+void XmlReader::ReadHeader()
+{
+    QString name, text;
+    readTag(name, text);
+    if (!name.startsWith(QLatin1String("?xml")))
+        RaiseException();
+    if (!m_rules.standaloneHeader)
+        return;
+    // The version's three characters follow `version=` and its opening quote; without the word
+    // they are taken from where it would have ended, as the files' first writers did.
+    const qsizetype at = text.indexOf(QLatin1String("version="));
+    const QString version = text.mid(at + 9, 3);
+    FOldFormat = version == QLatin1String("1.0") && !text.contains(QLatin1String("standalone="));
+}
+
+void XmlReader::ReadRootItem(XmlItem *Item, bool ReadChildren)
+{
+    m_lastTag.clear();
+    m_readChildren = ReadChildren;
+    m_top = Item;
+    readItem(Item, 0);
+}
+
+// True when the tag read ends the current level (an end tag or the end of the stream): the
+// caller then drops Item.
+bool XmlReader::readItem(XmlItem *Item, int depth)
+{
+    if (depth > kMaxDepth)
+        RaiseException();
+    const qint64 start = FPosition;
+    QString name, text;
+    readTag(name, text);
+    // An unloaded element read back keeps the name and attributes it has.
+    const bool keep = !Item->Name().isEmpty() && !m_top->Loaded();
+    m_lastTag = name;
+    if (name.isEmpty() || name.startsWith(QLatin1Char('/')))
+        return true;
+    bool empty = false;
+    if (name.endsWith(QLatin1Char('/'))) {
+        name.chop(1);
+        empty = true;
+    } else if (text.endsWith(QLatin1Char('/'))) {
+        text.chop(1);
+        empty = true;
+    }
+    if (!keep) {
+        Item->SetName(name);
+        Item->SetText(text);
+    }
+    if (empty)
+        return false;
+    for (;;) {
+        std::unique_ptr<XmlItem> child(Item->NewItem());
+        bool end = false;
+        try {
+            end = readItem(child.get(), depth + 1);
+        } catch (...) {
+            // What was read before a format error stays in the tree.
+            if (!child->Name().isEmpty())
+                Item->AddItem(child.release());
+            throw;
+        }
+        if (end)
+            break;
+        Item->AddItem(child.release());
+    }
+    if (!m_lastTag.isEmpty()) {
+        const QString &own = Item->Name();
+        if (m_lastTag.size() != own.size() + 1 || m_lastTag.front() != QLatin1Char('/')
+            || QStringView(m_lastTag).sliced(1).compare(own, Qt::CaseInsensitive) != 0)
+            RaiseException();
+    }
+    if (m_rules.unloadFlag && removeUnloadFlag(Item->TextRef()) && !m_readChildren) {
+        Item->SetUnloadable(true);
+        Item->Clear();
+        Item->SetOffset(start);
+        Item->SetLoaded(false);
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// XmlWriter
+
+XmlWriter::XmlWriter(QIODevice &Stream, const XmlRules &rules) : m_rules(rules), FStream(Stream) {}
+
+void XmlWriter::flush()
+{
+    if (FBuffer.isEmpty())
+        return;
+    const qint64 written = FStream.write(FBuffer);
+    if (written != FBuffer.size())
+        throw Exception(QStringLiteral("Stream write error"), QStringLiteral("EWriteError"));
+    FBuffer.resize(0);
+}
+
+void XmlWriter::endLine()
+{
+    if (FAutoIndent)
+        FBuffer += "\r\n";
+    if (FBuffer.size() > kBufferSize)
+        flush();
+}
+
+void XmlWriter::WriteHeader()
+{
+    FBuffer += m_rules.standaloneHeader ? QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>")
+                                        : QByteArrayLiteral("<?xml version=\"1.0\"?>");
+    endLine();
+}
+
+void XmlWriter::writeItem(XmlItem *item, int level)
+{
+    const bool readBack = item->Unloadable() && !item->Loaded() && m_readBack;
+    if (readBack)
+        m_readBack(item);
+    if (FAutoIndent)
+        FBuffer.append(level, ' ');
+    FBuffer += '<';
+    appendName(FBuffer, item->Name());
+    const QString &text = item->Text();
+    if (!text.isEmpty() && text.front() != QLatin1Char(' '))
+        FBuffer += ' ';
+    appendUtf8(FBuffer, text);
+    if (item->Unloadable() && m_rules.unloadFlag)
+        FBuffer += " ld=\"0\"";
+    const int count = item->Count();
+    if (count > 0) {
+        FBuffer += '>';
+        endLine();
+        for (int i = 0; i < count; ++i)
+            writeItem(item->Items(i), level + 2);
+        if (FAutoIndent)
+            FBuffer.append(level, ' ');
+        FBuffer += "</";
+        appendName(FBuffer, item->Name());
+        FBuffer += '>';
+    } else if (!item->Value().isEmpty()) {
+        FBuffer += '>';
+        appendUtf8(FBuffer, item->Value());
+        FBuffer += "</";
+        appendName(FBuffer, item->Name());
+        FBuffer += '>';
+    } else {
+        FBuffer += "/>";
+    }
+    endLine();
+    if (readBack)
+        item->Clear();
+}
+
+void XmlWriter::WriteRootItem(XmlItem *RootItem)
+{
+    writeItem(RootItem, 0);
+    flush();
+}
+
+} // namespace tarmin

@@ -1,0 +1,215 @@
+#pragma once
+// The small XML tree shared by the script interpreter and the report engine. It is not a
+// general XML parser: an element keeps its attributes as one raw text (values still escaped)
+// that is searched by name on demand, character data is dropped, and the writer lays the tree
+// out in one fixed form. The two users differ in a few stated rules; each is one switch of
+// XmlRules, so that both read and write through this one code.
+#include "common/classinfo.h"
+
+#include <QByteArray>
+#include <QIODevice>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace tarmin {
+
+struct XmlRules {
+    // Escaping also turns NUL and '&' into references, and unescaping knows &amp; &lt; &gt;
+    // besides &quot; (the report's files; the interpreter only escapes quotes, line breaks and
+    // angle brackets).
+    bool fullEscapes = false;
+    // A reference to a character beyond U+FFFF becomes its surrogate pair; without this switch
+    // it raises the conversion error.
+    bool supplementaryReferences = false;
+    // The header written is `<?xml version="1.0" encoding="utf-8" standalone="no"?>`, and on
+    // reading a 1.0 declaration without `standalone=` marks the old format whose attribute
+    // texts are 8-bit (Windows-1251). Without it the header is `<?xml version="1.0"?>` and
+    // attribute texts are always UTF-8.
+    bool standaloneHeader = false;
+    // ` ld="0"` marks a subtree that a partial load leaves on disk, and the writer marks
+    // unloadable elements with it.
+    bool unloadFlag = false;
+    // The class name of the "Invalid file format" error.
+    const char *formatErrorClass = "Exception";
+};
+
+// The interpreter's rules and the report engine's.
+extern const XmlRules kScriptXmlRules;
+extern const XmlRules kReportXmlRules;
+
+// Escapes a value for the inside of a double-quoted attribute as `&#N;` (decimal): LF, CR,
+// '"', '<', '>' and, with fullEscapes, NUL and '&'. An already escaped quote "&quot;" becomes
+// "&#34;" as a whole, so callers may pass such text in. With fullEscapes a NUL becomes "&#0;"
+// in a text shorter than 32 characters and a blank in a longer one.
+QString xmlEscape(const QString &text, const XmlRules &rules);
+// Undoes `&#N;` and "&quot;" (with fullEscapes also "&amp;", "&lt;", "&gt;"); any other '&'
+// stays. A number that is not one, or is negative or beyond U+10FFFF, raises EConvertError; a
+// reference to a lone surrogate gives U+FFFD, so the result is always valid UTF-16. A
+// reference without a closing ';' stays as it stands.
+QString xmlUnescape(const QString &text, const XmlRules &rules);
+
+// One element. It owns its children; freeing it frees its subtree and takes it out of its
+// parent's list. The report engine derives its element from it (and the SVG front end derives
+// from that), so that attaching a child always goes through the virtual AddItem.
+class XmlItem : public Object {
+public:
+    explicit XmlItem(const XmlRules &rules = kReportXmlRules) : m_rules(&rules) {}
+    ~XmlItem() override;
+    XmlItem(const XmlItem &) = delete;
+    XmlItem &operator=(const XmlItem &) = delete;
+
+    // Appends Item, taking it from its former parent. An element cannot join its own subtree.
+    virtual void AddItem(XmlItem *Item);
+    // Name, raw attribute text and value in one call.
+    virtual void SetData(const QString &AName, const QString &AText, const QString &AValue);
+    // A new element of this element's family; Add and the reader make children through it.
+    virtual XmlItem *NewItem() const { return new XmlItem(*m_rules); }
+
+    XmlItem *Add();
+    XmlItem *Add(const QString &Name);
+    // AddItem, then moves Item to Index (0..Count-1, else EListError).
+    void InsertItem(int Index, XmlItem *Item);
+    // Frees every child; an unloadable element is then no longer loaded.
+    void Clear();
+    // First child named Name ignoring case, else -1; FindItem adds it when missing.
+    int Find(const QString &Name) const;
+    XmlItem *FindItem(const QString &Name);
+    int IndexOf(const XmlItem *Item) const;
+    XmlItem *Root();
+
+    int Count() const { return m_items ? int(m_items->size()) : 0; }
+    // The child at Index; outside 0..Count-1 raises EListError.
+    XmlItem *Items(int Index) const;
+    XmlItem *Parent() const { return m_parent; }
+
+    // Attributes in the raw text, found by name ignoring case, only at the text's start or
+    // after a blank, and only with `="` right after the name. GetProp unescapes; SetProp
+    // escapes and keeps a replaced attribute in its place (spelt as given here); DeleteProp
+    // removes the attribute with one following blank.
+    QString GetProp(const QString &Name) const;
+    void SetProp(const QString &Name, const QString &Value);
+    bool PropExists(const QString &Name) const;
+    void DeleteProp(const QString &Name);
+    // Where the attribute's name starts in Text, or -1.
+    qsizetype FindProp(QStringView Name) const;
+
+    const QString &Name() const { return FName; }
+    void SetName(const QString &Name) { FName = Name; }
+    const QString &Text() const { return FText; }
+    void SetText(const QString &Text) { FText = Text; }
+    QString &TextRef() { return FText; }
+    const QString &Value() const { return FValue; }
+    void SetValue(const QString &Value) { FValue = Value; }
+    void *Data() const { return FData; }
+    void SetDataPointer(void *Data) { FData = Data; }
+    qint64 Offset() const { return FOffset; }
+    void SetOffset(qint64 Offset) { FOffset = Offset; }
+    bool Loaded() const { return FLoaded; }
+    void SetLoaded(bool Loaded) { FLoaded = Loaded; }
+    bool Modified() const { return FModified; }
+    void SetModified(bool Modified) { FModified = Modified; }
+    bool Unloadable() const { return FUnloadable; }
+    void SetUnloadable(bool Unloadable) { FUnloadable = Unloadable; }
+    // Which store an unloaded element's Offset points into (the document decides; 0 is the
+    // source a partial load kept).
+    int UnloadStore() const { return m_unloadStore; }
+    void SetUnloadStore(int Store) { m_unloadStore = Store; }
+    const XmlRules &Rules() const { return *m_rules; }
+
+protected:
+    void detach();
+    std::vector<XmlItem *> *childList() const { return m_items.get(); }
+
+private:
+    void *FData = nullptr;
+    qint64 FOffset = 0;
+    bool FLoaded = true;
+    bool FModified = false;
+    bool FUnloadable = false;
+    int m_unloadStore = 0;
+    QString FName;
+    XmlItem *m_parent = nullptr;
+    QString FText;
+    QString FValue;
+    std::unique_ptr<std::vector<XmlItem *>> m_items;
+    const XmlRules *m_rules;
+};
+
+// Reads one document over a stream through a 4096-byte buffer. The stream is left right after
+// the last byte consumed when the reader is freed.
+class XmlReader {
+public:
+    XmlReader(QIODevice &Stream, const XmlRules &rules);
+    ~XmlReader();
+    XmlReader(const XmlReader &) = delete;
+    XmlReader &operator=(const XmlReader &) = delete;
+
+    // The first tag must be an `?xml` declaration, else "Invalid file format".
+    void ReadHeader();
+    // Reads the first element into Item. With ReadChildren false, subtrees flagged ` ld="0"`
+    // are left on disk: such an element is unloadable, not loaded, and its Offset is where its
+    // start tag begins. An Item that has a name and is not loaded is being read back: it keeps
+    // its name and attribute text and only gains its children.
+    void ReadRootItem(XmlItem *Item, bool ReadChildren = true);
+    [[noreturn]] void RaiseException();
+
+    bool EndOfStream() const { return FPosition >= FSize; }
+    // The next byte; -1 at the end of the stream.
+    int NextByte();
+    qint64 Position() const { return FPosition; }
+    void SetPosition(qint64 Value);
+    qint64 Size() const { return FSize; }
+    // The attributes are 8-bit text; set by ReadHeader, or by whoever reads a subtree back from
+    // a stream whose header was read earlier.
+    bool OldFormat() const { return FOldFormat; }
+    void SetOldFormat(bool Value) { FOldFormat = Value; }
+
+private:
+    bool fillBuffer();
+    void readTag(QString &Name, QString &Text);
+    bool readItem(XmlItem *Item, int depth);
+
+    const XmlRules &m_rules;
+    QIODevice &FStream;
+    QByteArray FBuffer;
+    qsizetype FBufPos = 0;
+    qsizetype FBufEnd = 0;
+    qint64 FPosition = 0;
+    qint64 FSize = 0;
+    bool FOldFormat = false;
+    bool m_readChildren = true;
+    XmlItem *m_top = nullptr;
+    QString m_lastTag;
+    QByteArray m_tag;
+};
+
+// Writes a tree in the fixed layout: one element per line, two blanks of indent per level and
+// CR LF after every line with AutoIndent; without it the whole document is one line.
+class XmlWriter {
+public:
+    XmlWriter(QIODevice &Stream, const XmlRules &rules);
+    bool AutoIndent() const { return FAutoIndent; }
+    void SetAutoIndent(bool Value) { FAutoIndent = Value; }
+    // Called for an unloadable, unloaded element before it is written, to read its subtree
+    // back; the writer clears the element again afterwards.
+    void SetReadBack(std::function<void(XmlItem *)> readBack) { m_readBack = std::move(readBack); }
+
+    void WriteHeader();
+    // Writes the subtree and everything still buffered; a short write raises EWriteError.
+    void WriteRootItem(XmlItem *RootItem);
+
+private:
+    void writeItem(XmlItem *item, int level);
+    void endLine();
+    void flush();
+
+    const XmlRules &m_rules;
+    QIODevice &FStream;
+    bool FAutoIndent = false;
+    QByteArray FBuffer;
+    std::function<void(XmlItem *)> m_readBack;
+};
+
+} // namespace tarmin
