@@ -3,6 +3,7 @@
 #include "support/files.h"
 #include "support/process.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -52,4 +53,30 @@ TEST(ImportTool, FailureExitsNonZeroWithTheMessageAndWritesNothing)
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.errText().trimmed(), QStringLiteral("Ошибка чтения файла"));
     EXPECT_FALSE(QFile::exists(config));
+}
+
+// The configuration, the logic and the listing are written all or nothing: one output that
+// cannot be written leaves the others as they were, and no temporary file behind.
+TEST(ImportTool, OutputsAreWrittenAllOrNothing)
+{
+    QTemporaryDir dir;
+    const QString config = dir.filePath("config.bin"), logic = dir.filePath("logic.bin");
+    ASSERT_TRUE(writeFileBytes(config, "old"));
+    const QString exportPath = dataPath("import/worked_example.xml");
+    const QStringList failing[] = {
+        {"--logic", logic, "--listing", dir.filePath("missing/listing.txt")},
+        {"--logic", logic, "--listing", dir.path()},
+    };
+    for (const QStringList &outputs : failing) {
+        SCOPED_TRACE(outputs.join(' ').toStdString());
+        const ProcessResult r = tool(QStringList{"import", exportPath, "--config", config} + outputs);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_FALSE(r.errText().isEmpty());
+        EXPECT_EQ(readFileBytes(config), QByteArray("old"));
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"config.bin"});
+    }
+    const ProcessResult r = tool({"import", exportPath, "--config", config, "--logic", logic});
+    ASSERT_EQ(r.code, 0) << r.errText().toStdString();
+    EXPECT_EQ(readFileBytes(config).size(), 32768);
+    EXPECT_EQ(readFileBytes(logic).size(), 131072);
 }

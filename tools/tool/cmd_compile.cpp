@@ -30,20 +30,20 @@ int cmd_compile(const QStringList &args, QTextStream &out, QTextStream &err)
         err << r.error << " (" << logicFaultName(r.fault) << ": " << r.faultSubject << ")\n";
         return 1;
     }
+    std::vector<ToolOutput> outputs;
     const QString logicPath = o.values.value(QStringLiteral("--logic"));
-    if (!logicPath.isEmpty() && !saveToolFile(logicPath, r.image, error)) {
-        err << error << "\n";
-        return 1;
-    }
+    if (!logicPath.isEmpty())
+        outputs.push_back({logicPath, r.image});
     const QString listingPath = o.values.value(QStringLiteral("--listing"));
     if (!listingPath.isEmpty()) {
         QByteArray text;
         for (const QString &line : r.listing)
             text += line.toUtf8() + '\n';
-        if (!saveToolFile(listingPath, text, error)) {
-            err << error << "\n";
-            return 1;
-        }
+        outputs.push_back({listingPath, text});
+    }
+    if (!saveToolFiles(outputs, error)) {
+        err << error << "\n";
+        return 1;
     }
     qsizetype programs = 0;
     for (const QString &line : r.listing)

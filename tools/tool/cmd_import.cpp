@@ -33,19 +33,20 @@ int cmd_import(const QStringList &args, QTextStream &out, QTextStream &err)
     if (!session->warningText().isEmpty())
         err << session->warningText() << "\n";
 
-    QString error;
-    auto save = [&](const QString &option, const QByteArray &bytes) {
-        const QString path = o.values.value(option);
-        return path.isEmpty() || saveToolFile(path, bytes, error);
-    };
     QByteArray listing;
     for (const QString &line : session->listing())
         listing += line.toUtf8() + '\n';
-    if (!save(QStringLiteral("--config"),
-              QByteArray(reinterpret_cast<const char *>(session->configImage()), kConfigImageSize)) ||
-        !save(QStringLiteral("--logic"),
-              QByteArray(reinterpret_cast<const char *>(session->logicImage()), kLogicImageSize)) ||
-        !save(QStringLiteral("--listing"), listing)) {
+    std::vector<ToolOutput> outputs;
+    auto add = [&](const QString &option, const QByteArray &bytes) {
+        const QString path = o.values.value(option);
+        if (!path.isEmpty())
+            outputs.push_back({path, bytes});
+    };
+    add(QStringLiteral("--config"), QByteArray(reinterpret_cast<const char *>(session->configImage()), kConfigImageSize));
+    add(QStringLiteral("--logic"), QByteArray(reinterpret_cast<const char *>(session->logicImage()), kLogicImageSize));
+    add(QStringLiteral("--listing"), listing);
+    QString error;
+    if (!saveToolFiles(outputs, error)) {
         err << error << "\n";
         return 1;
     }

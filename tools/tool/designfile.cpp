@@ -1,18 +1,25 @@
 #include "designfile.h"
 
+#include "common/boundedread.h"
+
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
 
 #include <functional>
+#include <memory>
+#include <optional>
 
 using namespace tarmin;
 
 namespace {
 
 constexpr qint64 kMaxDesignFile = 16 * 1024 * 1024;
+// The outputs (images, listings) are far smaller; a larger file in their place is kept as it is.
+constexpr qint64 kMaxPreviousOutput = 16 * 1024 * 1024;
 
 // An integer field within [lo, hi]; `fallback` when absent (or required when fallback < lo).
 bool intField(const QJsonObject &o, const char *key, int lo, int hi, int fallback, int &value,
@@ -185,9 +192,64 @@ bool loadDesignFile(const QString &path, DesignFile &design, QString &error)
 
 bool saveToolFile(const QString &path, const QByteArray &bytes, QString &error)
 {
+    return saveToolFiles({ToolOutput{path, bytes}}, error);
+}
+
+namespace {
+
+// What a target held before the outputs replaced it: its bytes, or nothing when it was absent.
+using Previous = std::optional<QByteArray>;
+
+bool readPrevious(const QString &path, Previous &previous, QString &error)
+{
+    previous.reset();
+    if (!QFileInfo::exists(path))
+        return true;
+    QByteArray bytes;
+    if (readBoundedFile(path, kMaxPreviousOutput, bytes) != BoundedRead::Ok) {
+        error = path + QStringLiteral(": cannot keep the existing file to restore it");
+        return false;
+    }
+    previous = std::move(bytes);
+    return true;
+}
+
+void restorePrevious(const QString &path, const Previous &previous)
+{
+    if (!previous) {
+        QFile::remove(path);
+        return;
+    }
     QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
-        error = path + QStringLiteral(": ") + f.errorString();
+    if (f.open(QIODevice::WriteOnly) && f.write(*previous) == previous->size())
+        f.commit();
+}
+
+} // namespace
+
+bool saveToolFiles(const std::vector<ToolOutput> &outputs, QString &error)
+{
+    // Until commit a save file only writes a temporary file beside its target; one that is
+    // destroyed uncommitted removes it.
+    std::vector<std::unique_ptr<QSaveFile>> pending;
+    for (const ToolOutput &o : outputs) {
+        auto f = std::make_unique<QSaveFile>(o.path);
+        if (!f->open(QIODevice::WriteOnly) || f->write(o.bytes) != o.bytes.size()) {
+            error = o.path + QStringLiteral(": ") + f->errorString();
+            return false;
+        }
+        pending.push_back(std::move(f));
+    }
+    std::vector<Previous> previous(outputs.size());
+    for (size_t i = 0; i < outputs.size(); ++i)
+        if (outputs.size() > 1 && !readPrevious(outputs[i].path, previous[i], error))
+            return false;
+    for (size_t i = 0; i < pending.size(); ++i) {
+        if (pending[i]->commit())
+            continue;
+        error = outputs[i].path + QStringLiteral(": ") + pending[i]->errorString();
+        for (size_t j = 0; j < i; ++j)
+            restorePrevious(outputs[j].path, previous[j]);
         return false;
     }
     return true;

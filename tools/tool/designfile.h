@@ -26,3 +26,13 @@ bool loadDesignFile(const QString &path, DesignFile &design, QString &error);
 
 // Writes through a save file, so that a failure leaves an existing file whole.
 bool saveToolFile(const QString &path, const QByteArray &bytes, QString &error);
+
+// One output of a command: its path and its whole content.
+struct ToolOutput {
+    QString path;
+    QByteArray bytes;
+};
+
+// Writes several outputs all or nothing: each is written in full beside its target first, and
+// only when all are do they replace the targets; a failure leaves every target as it was.
+bool saveToolFiles(const std::vector<ToolOutput> &outputs, QString &error);
