@@ -1,9 +1,12 @@
 // The XML layer's conversions and the device catalogue's lookups, listings and messages.
 #include "app/core/catalogue.h"
 #include "common/xmldom.h"
+#include "support/boundedrun.h"
 #include "support/fakes.h"
+#include "support/files.h"
 #include "support/testenv.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -13,6 +16,8 @@
 
 using namespace tarmin;
 using tarmin::test::RecordingMessages;
+using tarmin::test::kHostileTimeLimitMs;
+using tarmin::test::writeFileBytes;
 
 namespace {
 
@@ -164,28 +169,38 @@ TEST(Catalogue, TypeLookupByIntegerCodeFirstWins)
 TEST(Catalogue, MissingAndUnreadableFiles)
 {
     struct Case {
-        const char *content; // nullptr = no file
+        const char *name;
+        bool present;
+        QByteArray content;
         const char *message;
     };
+    // Hostile files are refused before they become a document, at once.
     const Case cases[] = {
-        {nullptr, "Не найден файл описания аппаратуры"},
-        {"<devices><device code=\"1\"></devices>", "Ошибка чтения файла описания аппаратуры"},
-        {"", "Ошибка чтения файла описания аппаратуры"},
+        {"missing", false, {}, "Не найден файл описания аппаратуры"},
+        {"malformed", true, "<devices><device code=\"1\"></devices>", "Ошибка чтения файла описания аппаратуры"},
+        {"empty", true, "", "Ошибка чтения файла описания аппаратуры"},
+        {"nested 100000 deep", true, "<devices>" + QByteArray("<device>").repeated(100000) + QByteArray("</device>").repeated(100000) + "</devices>",
+         "Ошибка чтения файла описания аппаратуры"},
+        {"200000 devices", true, "<devices>" + QByteArray("<device code=\"1\"/>").repeated(200000) + "</devices>",
+         "Ошибка чтения файла описания аппаратуры"},
+        {"6 MB", true, "<devices><!--" + QByteArray(6 * 1024 * 1024, 'x') + "--></devices>", "Ошибка чтения файла описания аппаратуры"},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
         RecordingMessages messages;
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("kestrin_devs.xml"));
-        if (c.content) {
-            QFile f(path);
-            f.open(QIODevice::WriteOnly);
-            f.write(c.content);
+        if (c.present) {
+            ASSERT_TRUE(writeFileBytes(path, c.content));
         }
+        QElapsedTimer timer;
+        timer.start();
         DeviceCatalogue catalogue(path);
         sDDFdevice d;
         sDDFError e;
         EXPECT_FALSE(catalogue.FindDeviceType(1, d));
         EXPECT_FALSE(catalogue.FindFaultText(QStringLiteral("0x001A"), e));
+        EXPECT_LT(timer.elapsed(), kHostileTimeLimitMs);
         ASSERT_EQ(messages.shown.size(), 2);
         for (const Message &m : messages.shown) {
             EXPECT_EQ(m.caption, QStringLiteral("Error"));
