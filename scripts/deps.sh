@@ -12,6 +12,7 @@ tarmin_install_deps() {
     fpc lua5.4 mujs
     xvfb xauth poppler-utils
     libxml2-utils python3
+    locales adwaita-icon-theme docbook-xsl librsvg2-tests
   )
   local missing=()
   local p
@@ -24,6 +25,12 @@ tarmin_install_deps() {
     [ "$(id -u)" -ne 0 ] && sudo="sudo"
     $sudo apt-get update -qq
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  fi
+  # Number parsing is tested under a locale with a decimal comma.
+  if ! locale -a 2>/dev/null | grep -qix 'ru_RU.utf8'; then
+    local sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    $sudo localedef -i ru_RU -c -f UTF-8 ru_RU.UTF-8
   fi
 }
 
