@@ -4,10 +4,12 @@
 #include "support/golden.h"
 #include "app/core/modulesetup.h"
 #include "common/inifile.h"
+#include "support/boundedrun.h"
 #include "support/fakes.h"
 #include "support/testenv.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -108,6 +110,27 @@ TEST_F(ModuleSetupTest, ReadsAnL6BlockThroughTheTemporaryFolder)
     EXPECT_EQ(setup->logic().size(), kLogicFileSize);
     EXPECT_EQ(setup->generation(), DriveGeneration::L6);
     // The copies are gone again.
+    EXPECT_TRUE(QDir(tempFolder()).entryList(QDir::Files).isEmpty());
+}
+
+// A drive may hold files of any size, or links to devices without end: only what is read is
+// copied, at once.
+TEST_F(ModuleSetupTest, HugeAndEndlessBlockFilesAreReadOnlyAsFarAsTheirSize)
+{
+    const QString drive = makeDrive("drive", "l6");
+    QFile param(drive + "param.tl6");
+    ASSERT_TRUE(param.resize(qint64(1) << 30)); // sparse: nothing but its head on the disk
+    ASSERT_TRUE(QFile::remove(drive + "logic.tl6"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), drive + "logic.tl6"));
+    setDevicePath(drive);
+    auto setup = open();
+    QElapsedTimer timer;
+    timer.start();
+    setup->getBlock();
+    EXPECT_LT(timer.elapsed(), test::kHostileTimeLimitMs);
+    ASSERT_TRUE(setup->hasData());
+    EXPECT_EQ(setup->view().addressText, QStringLiteral("Адрес блока: 5"));
+    EXPECT_EQ(setup->logic(), QByteArray(kLogicFileSize, '\0'));
     EXPECT_TRUE(QDir(tempFolder()).entryList(QDir::Files).isEmpty());
 }
 

@@ -87,6 +87,32 @@ void ModuleSetup::getBlock()
     emit changed();
 }
 
+namespace {
+
+// The bytes of a block file that are read: a longer file is read only up to this size.
+qsizetype blockFileSize(const QString &name)
+{
+    if (name.startsWith(QLatin1String("param.")))
+        return kParamFileSize;
+    if (name.startsWith(QLatin1String("logic.")))
+        return kLogicFileSize;
+    return kVersionsFileSize;
+}
+
+// Copies the part of a file that is read from the copy: a drive may hold a file of any size, or
+// a link to a device that never ends, and copying it whole would only take time and disk.
+void copyFileHead(const QString &from, const QString &to, qsizetype size)
+{
+    const std::optional<QByteArray> head = readFileHead(from, size);
+    if (!head)
+        return;
+    QFile f(to);
+    if (f.open(QIODevice::WriteOnly) && f.write(*head) != head->size())
+        f.remove();
+}
+
+} // namespace
+
 bool ModuleSetup::readBlock(DriveGeneration g)
 {
     // With the temporary folder picked as the block's own folder, the "copies" are the block's
@@ -100,7 +126,7 @@ bool ModuleSetup::readBlock(DriveGeneration g)
         const QString temp = tempPath(name);
         // Never read a copy left over from an earlier block when this copy fails.
         QFile::remove(temp);
-        QFile::copy(QDir(deviceFolder_).filePath(name), temp);
+        copyFileHead(QDir(deviceFolder_).filePath(name), temp, blockFileSize(name));
     }
     auto take = [this, sameFolder](const QString &name, qsizetype size) {
         const QString temp = tempPath(name);
