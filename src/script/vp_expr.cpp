@@ -2,6 +2,7 @@
 
 #include "script/vp_designator.h"
 #include "script/vp_errors.h"
+#include "script/vp_limits.h"
 #include "script/vp_messages.h"
 #include "script/vp_script.h"
 #include "script/vp_tools.h"
@@ -10,8 +11,21 @@ namespace tarmin::script {
 
 TvpExpressionNode::~TvpExpressionNode()
 {
-    delete FLeft;
-    delete FRight;
+    // Freed with a list of its own rather than by recursion: a tree read from a broken form
+    // may be far deeper than the stack.
+    if (!FLeft && !FRight)
+        return;
+    std::vector<TvpExpressionNode *> pending{FLeft, FRight};
+    while (!pending.empty()) {
+        TvpExpressionNode *n = pending.back();
+        pending.pop_back();
+        if (!n)
+            continue;
+        pending.push_back(n->FLeft);
+        pending.push_back(n->FRight);
+        n->FLeft = n->FRight = nullptr;
+        delete n;
+    }
 }
 
 void TvpExpressionNode::SetLeft(TvpExpressionNode *n)
@@ -65,7 +79,7 @@ TvpSetNode::~TvpSetNode() { delete FSetExpression; }
 
 TvpValue TvpSetNode::GetValue() { return FSetExpression->GetValue(); }
 
-TvpOperatorNode::TvpOperatorNode(TvpOperatorType op, bool strCat) : FOp(op), FStrCat(strCat) {}
+TvpOperatorNode::TvpOperatorNode(TvpOperatorType op, bool strCat) : FOp(op), FStrCat(strCat) { FIsOperator = true; }
 
 int TvpOperatorNode::Priority() const
 {
@@ -108,44 +122,20 @@ static TvpValue inArray(const TvpValue &v, const TvpValue &set)
 
 TvpValue TvpOperatorNode::GetValue()
 {
+    if (FLeft && FLeft->FIsOperator)
+        return chainValue();
     switch (FOp) {
-    case opNone: return FLeft ? FLeft->GetValue() : TvpValue::null();
-    case opNot: return vpNot(FLeft->GetValue());
-    case opUnMinus: return vpNeg(FLeft->GetValue());
     case opAnd:
-        if (FOptimizeBool) {
-            TvpValue l = FLeft->GetValue();
-            if (l.type() == varBoolean && !l.rawInt())
-                return l;
-            return FRight->GetValue();
-        }
-        break;
     case opOr:
-        if (FOptimizeBool) {
-            TvpValue l = FLeft->GetValue();
-            if (l.type() == varBoolean && l.rawInt())
-                return l;
-            return FRight->GetValue();
-        }
-        break;
-    case opIn: {
-        TvpValue l = FLeft->GetValue();
-        if (auto *set = dynamic_cast<TvpSetNode *>(FRight))
-            return TvpValue(set->FSetExpression->Check(l));
-        return inArray(l, FRight->GetValue());
-    }
-    case opIs: {
-        const TvpValue l = FLeft->GetValue();
-        auto *dn = dynamic_cast<TvpDesignatorNode *>(FRight);
-        TvpClassVariable *cls = nullptr;
-        if (dn && dn->FDesignator->Count() > 0 && dn->FDesignator->GetItem(0)->FRef
-            && dn->FDesignator->GetItem(0)->FRef->FItemKind == ikClass)
-            cls = static_cast<TvpClassVariable *>(dn->FDesignator->GetItem(0)->FRef);
-        if (!cls)
-            throw Exception(SClassRequired);
-        const int32_t handle = l.isNull() || l.isEmpty() ? 0 : l.toInt();
-        return TvpValue(handle != 0 && vpInstanceOf && vpInstanceOf(handle, cls));
-    }
+        if (!FOptimizeBool)
+            break;
+        [[fallthrough]];
+    case opNone:
+    case opNot:
+    case opUnMinus:
+    case opIn:
+    case opIs:
+        return withLeft(FLeft ? FLeft->GetValue() : TvpValue::null());
     default: break;
     }
     // Operands whose reading has no effect are used where they are stored. The left one only
@@ -159,6 +149,71 @@ TvpValue TvpOperatorNode::GetValue()
         }
     }
     const TvpValue l = FLeft->GetValue();
+    const TvpValue r = FRight ? FRight->GetValue() : TvpValue();
+    return applyFast(l, r);
+}
+
+TvpValue TvpOperatorNode::chainValue()
+{
+    // Finalize made sure that every parent on the way back up is an operator.
+    TvpExpressionNode *n = this;
+    while (n->FLeft && n->FLeft->FIsOperator)
+        n = n->FLeft;
+    TvpValue v = n->GetValue();
+    while (n != this) {
+        n = n->FParent;
+        v = static_cast<TvpOperatorNode *>(n)->withLeft(std::move(v));
+    }
+    return v;
+}
+
+TvpValue TvpOperatorNode::withLeft(TvpValue l)
+{
+    switch (FOp) {
+    case opNone: return l;
+    case opNot: return vpNot(l);
+    case opUnMinus: return vpNeg(l);
+    case opAnd:
+        if (FOptimizeBool)
+            return l.type() == varBoolean && !l.rawInt() ? l : FRight->GetValue();
+        break;
+    case opOr:
+        if (FOptimizeBool)
+            return l.type() == varBoolean && l.rawInt() ? l : FRight->GetValue();
+        break;
+    case opIn: {
+        if (auto *set = dynamic_cast<TvpSetNode *>(FRight))
+            return TvpValue(set->FSetExpression->Check(l));
+        return inArray(l, FRight->GetValue());
+    }
+    case opIs: {
+        auto *dn = dynamic_cast<TvpDesignatorNode *>(FRight);
+        TvpClassVariable *cls = nullptr;
+        if (dn && dn->FDesignator->Count() > 0 && dn->FDesignator->GetItem(0)->FRef
+            && dn->FDesignator->GetItem(0)->FRef->FItemKind == ikClass)
+            cls = static_cast<TvpClassVariable *>(dn->FDesignator->GetItem(0)->FRef);
+        if (!cls)
+            throw Exception(SClassRequired);
+        const int32_t handle = l.isNull() || l.isEmpty() ? 0 : l.toInt();
+        return TvpValue(handle != 0 && vpInstanceOf && vpInstanceOf(handle, cls));
+    }
+    case opPlus:
+        // Text joined to the text a chain has made so far goes to its end in place, so that
+        // a long chain of joins stays linear.
+        if (l.type() == varUString) {
+            TvpValue r = FRight->GetValue();
+            if (!FStrCat && !r.isString())
+                return applyFast(l, r);
+            l.appendText(r.isString() ? r.rawString() : r.toString());
+            return l;
+        }
+        break;
+    default: break;
+    }
+    if (FRight) {
+        if (const TvpValue *pr = FRight->Peek())
+            return applyFast(l, *pr);
+    }
     const TvpValue r = FRight ? FRight->GetValue() : TvpValue();
     return applyFast(l, r);
 }
@@ -277,6 +332,9 @@ static TvpOperatorNode *createOperatorNode(const QString &text)
         {"(", opLeftBracket}, {")", opRightBracket}, {"NOT", opNot}, {"UNMINUS", opUnMinus}, {"IN", opIn}, {"IS", opIs},
     };
     const QString up = text.toUpper();
+    // The blank operator is the root of every tree; a form that names it is broken.
+    if (up == QLatin1String(" "))
+        throw Exception(QStringLiteral("Unknown operator: '%1'").arg(text));
     if (up == QLatin1String("STRCAT"))
         return new TvpOperatorNode(opPlus, true);
     for (const auto &e : table)
@@ -351,11 +409,24 @@ struct TypeChecker {
     {
         if (!node)
             return {fvtVariant, QString()};
-        auto *op = dynamic_cast<TvpOperatorNode *>(node);
-        if (!op)
+        if (!node->FIsOperator)
             return {node->FTyp, node->FTypeName};
-        const TvpTypeRec l = check(op->FLeft);
-        const TvpTypeRec r = check(op->FRight);
+        // Down the chain of left operands, then back up in a loop: only right operands recurse.
+        TvpExpressionNode *n = node;
+        while (n->FLeft && n->FLeft->FIsOperator)
+            n = n->FLeft;
+        TvpTypeRec l = check(n->FLeft);
+        for (;;) {
+            auto *op = static_cast<TvpOperatorNode *>(n);
+            l = combine(op, l, check(op->FRight));
+            if (n == node)
+                return l;
+            n = n->FParent;
+        }
+    }
+
+    TvpTypeRec combine(TvpOperatorNode *op, const TvpTypeRec &l, const TvpTypeRec &r)
+    {
         if (l.Typ == fvtBool && r.Typ == fvtBool)
             op->FOptimizeBool = true;
         const TvpOperatorType o = op->FOp;
@@ -396,6 +467,35 @@ struct TypeChecker {
     }
 };
 
+bool isUnary(TvpOperatorType o) { return o == opNot || o == opUnMinus; }
+
+// Every operator has its operands and nothing else does, and the recursion that the walks of
+// the tree make (one level per right operand or operand of an operand; none along a chain of
+// left operands) stays within kVpMaxExpressionDepth. Looked at with a stack of its own, as
+// the tree may be as deep as the form it was built from.
+void checkShape(TvpExpressionNode *root)
+{
+    std::vector<std::pair<TvpExpressionNode *, int>> pending{{root, 0}};
+    while (!pending.empty()) {
+        const auto [n, depth] = pending.back();
+        pending.pop_back();
+        if (depth > kVpMaxExpressionDepth)
+            throw Exception(QStringLiteral("Expression too complex"));
+        const bool op = n->FIsOperator;
+        // A bracket still in the tree was never closed.
+        if (op && static_cast<TvpOperatorNode *>(n)->FOp == opLeftBracket)
+            throw Exception(QStringLiteral("Expression expected"));
+        const bool needsLeft = op;
+        const bool needsRight = op && !isUnary(static_cast<TvpOperatorNode *>(n)->FOp);
+        if (bool(n->FLeft) != needsLeft || bool(n->FRight) != needsRight)
+            throw Exception(QStringLiteral("Expression expected"));
+        if (n->FLeft)
+            pending.push_back({n->FLeft, n->FLeft->FIsOperator ? depth : depth + 1});
+        if (n->FRight)
+            pending.push_back({n->FRight, depth + 1});
+    }
+}
+
 } // namespace
 
 QString TvpExpression::Finalize()
@@ -414,6 +514,7 @@ QString TvpExpression::Finalize()
         FIsReadOnly = true;
         return FSourcePos.isEmpty() ? QStringLiteral("0:0") : FSourcePos;
     }
+    checkShape(FNode);
     TypeChecker checker{FScript, QString()};
     const TvpTypeRec t = checker.check(FNode);
     FTyp = t.Typ;

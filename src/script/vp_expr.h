@@ -29,6 +29,8 @@ public:
     TvpExpressionNode *FLeft = nullptr;
     TvpExpressionNode *FRight = nullptr;
     TvpExpressionNode *FParent = nullptr;
+    // Set by operator nodes: the walks over a tree follow their left children in a loop.
+    bool FIsOperator = false;
 
     // The stored value that reading this node gives when the reading has no effect of its own
     // (a constant, a parameter, a variable without a value hook); null otherwise.
@@ -81,7 +83,13 @@ public:
     // The binary operator on worked-out operands.
     TvpValue apply(const TvpValue &l, const TvpValue &r) const;
     TvpValue applyFast(const TvpValue &l, const TvpValue &r) const;
+    // The operator's value once its left operand is worked out.
+    TvpValue withLeft(TvpValue l);
     bool FOptimizeBool = false;
+
+private:
+    // An operator whose left operand is an operator: the chain below it, bottom-up.
+    TvpValue chainValue();
 };
 
 // A compiled expression: a tree placed by operator priorities while the builder feeds it.
@@ -98,6 +106,9 @@ public:
     void AddSet(TvpSetExpression *set);
     // Raises a script error for a text that is no operator.
     void AddOperator(const QString &text);
+    // Type-checks the tree; returns the position of the first operator whose operands do not
+    // fit (empty when they all do). Raises "Expression expected" for a tree that misses an
+    // operand and "Expression too complex" for one nested past kVpMaxExpressionDepth.
     QString Finalize();
     QString Optimize(TvpDesignator *designator);
     TvpCustomVariable *SingleItem();

@@ -2,6 +2,7 @@
 
 #include "script/vp_errors.h"
 #include "script/vp_host.h"
+#include "script/vp_limits.h"
 #include "script/vp_messages.h"
 #include "script/vp_script.h"
 #include "script/vp_tools.h"
@@ -25,7 +26,7 @@ struct DepthGuard {
     int &depth;
     explicit DepthGuard(int &d) : depth(d)
     {
-        if (++depth > kMaxDepth) {
+        if (++depth > kMaxDepth || vpStackLow()) {
             --depth;
             throw Exception(QStringLiteral("Program too deeply nested"));
         }
@@ -472,17 +473,22 @@ void TvpILBuilder::buildVar(TvpXMLItem *v, TvpStatement *list, TvpScript *s, Tvp
                     TvpXMLItem *dim = x->Items(d);
                     if (!named(dim, "dim"))
                         continue;
-                    std::vector<int> limits;
+                    std::vector<int64_t> limits;
                     for (int j = 0; j < dim->Count(); ++j) {
                         if (!named(dim->Items(j), "expr"))
                             continue;
                         std::unique_ptr<TvpExpression> e(buildExpression(dim->Items(j), s));
-                        limits.push_back(e->GetValue().toInt());
+                        limits.push_back(e->GetValue().toInt64());
                     }
-                    if (limits.size() >= 2)
-                        bounds.push_back({limits[0], limits[1]});
-                    else if (limits.size() == 1)
-                        bounds.push_back({0, limits[0] - 1});
+                    // Checked in 64 bits before they are narrowed to the array's own bounds.
+                    if (limits.size() >= 2) {
+                        vpDimensionLength(limits[0], limits[1]);
+                        bounds.push_back({int(limits[0]), int(limits[1])});
+                    } else if (limits.size() == 1) {
+                        const int64_t high = std::max<int64_t>(limits[0], 0) - 1;
+                        vpDimensionLength(0, high);
+                        bounds.push_back({0, int(high)});
+                    }
                 }
                 if (bounds.empty())
                     bounds.push_back({0, 0});

@@ -2,6 +2,7 @@
 
 #include "common/cp1251.h"
 #include "common/exception.h"
+#include "script/vp_limits.h"
 #include "script/vp_messages.h"
 
 #include <QBuffer>
@@ -18,11 +19,10 @@ using Kind = TvpGrammar::Kind;
 using Node = TvpGrammar::Node;
 
 // Nesting of grammar nodes (and of included units) past which a compile stops with an error
-// instead of exhausting the stack; a few hundred levels of parentheses or blocks fit.
+// instead of exhausting the stack; a few hundred levels of parentheses or blocks fit. A
+// thread with a small stack (or a build with large frames) stops earlier, when its stack
+// runs low.
 constexpr int kMaxDepth = 3000;
-// The same bound in stack bytes, for builds whose frames are large (sanitizers): the walk
-// stops well before the 8 MB main-thread stack is used up.
-constexpr std::ptrdiff_t kStackBudget = 3 * 1024 * 1024;
 
 const QString kTooDeep = QStringLiteral("Program structure nested too deeply");
 
@@ -74,8 +74,8 @@ class TvpILParser::Matcher {
 public:
     struct Abort {};
 
-    Matcher(TvpILParser &owner, int depth, const char *stackBase)
-        : FOwner(owner), FGrammar(*owner.FGrammar), FTok(owner.FParser), FDepth(depth), FStackBase(stackBase)
+    Matcher(TvpILParser &owner, int depth)
+        : FOwner(owner), FGrammar(*owner.FGrammar), FTok(owner.FParser), FDepth(depth)
     {
     }
 
@@ -104,8 +104,6 @@ private:
     const TvpGrammar &FGrammar;
     TvpParser &FTok;
     int FDepth;
-    // Where the walk's stack began (shared with the walks of included units).
-    const char *FStackBase;
     // The token the last token node read.
     QString FToken;
 };
@@ -173,8 +171,7 @@ bool TvpILParser::Matcher::match(const Node &n)
         explicit Depth(int &v) : d(v) { ++d; }
         ~Depth() { --d; }
     } depth(FDepth);
-    const char here = 0;
-    if (FDepth > kMaxDepth || FStackBase - &here > kStackBudget)
+    if (FDepth > kMaxDepth || vpStackLow())
         fail(kTooDeep, FTok.Position());
 
     switch (n.kind) {
@@ -379,7 +376,7 @@ void TvpILParser::Matcher::includeUnits(size_t lineStart)
     }
     for (const QString &name : std::as_const(names)) {
         QString replacedText = errText, replacedPos = errPos;
-        const std::optional<QString> unit = FOwner.includeUnit(name, FDepth, FStackBase, replacedText, replacedPos);
+        const std::optional<QString> unit = FOwner.includeUnit(name, FDepth, replacedText, replacedPos);
         if (replacedText != errText || replacedPos != errPos) {
             errText = replacedText;
             errPos = replacedPos;
@@ -415,7 +412,7 @@ void TvpILParser::SelectLanguage(const QString &LangName)
     }
 }
 
-std::optional<QString> TvpILParser::includeUnit(const QString &U, int depth, const char *stackBase, QString &errText,
+std::optional<QString> TvpILParser::includeUnit(const QString &U, int depth, QString &errText,
                                                  QString &errPos)
 {
     for (const QString &used : FUsesList)
@@ -444,7 +441,6 @@ std::optional<QString> TvpILParser::includeUnit(const QString &U, int depth, con
     TvpILParser nested(FProgram);
     nested.FUnitName = U;
     nested.FDepthBase = depth;
-    nested.FStackBase = stackBase;
     nested.SelectLanguage(FLangName);
     nested.FUsesList = FUsesList;
     if (!nested.MakeILScript(source)) {
@@ -493,8 +489,7 @@ bool TvpILParser::MakeILScript(const QString &Text)
     }
     FParser.SetPosition(begin);
 
-    const char here = 0;
-    Matcher m(*this, FDepthBase, FStackBase ? FStackBase : &here);
+    Matcher m(*this, FDepthBase);
     bool ok = true;
     try {
         if (const Node *program = FGrammar->Program())

@@ -71,7 +71,7 @@ private:
     // Compiles unit U and returns its `program` element as one line: none when U was included
     // already, empty when its source is empty or it failed (the error then replaces errText
     // and errPos).
-    std::optional<QString> includeUnit(const QString &U, int depth, const char *stackBase, QString &errText,
+    std::optional<QString> includeUnit(const QString &U, int depth, QString &errText,
                                        QString &errPos);
 
     std::shared_ptr<const TvpGrammar> FGrammar;
@@ -84,7 +84,6 @@ private:
     QStringList FUsesList;
     // Nesting already spent by the compilations that include this one.
     int FDepthBase = 0;
-    const char *FStackBase = nullptr;
 };
 
 } // namespace tarmin::script

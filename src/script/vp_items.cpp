@@ -1,6 +1,7 @@
 #include "script/vp_items.h"
 
 #include "script/vp_errors.h"
+#include "script/vp_limits.h"
 #include "script/vp_script.h"
 #include "script/vp_stmt.h"
 
@@ -143,7 +144,8 @@ TvpParamItem::TvpParamItem(const QString &name, TvpVarType typ, const QString &t
 
 // ---- script routines ----
 
-static int g_callDepth = 0;
+// Per thread: scripts may run on several threads at once.
+static thread_local int g_callDepth = 0;
 
 TvpProcVariable::TvpProcVariable(const QString &name, TvpVarType typ, const QString &typeName, TvpScript *parent, bool isFunc)
     : TvpCustomVariable(name, typ, typeName), FIsFunc(isFunc), FProgram(new TvpScript(nullptr))
@@ -287,6 +289,9 @@ TvpValue TvpProcVariable::GetValue()
     if (g_callDepth >= kMaxScriptCallDepth)
         throw Exception(QStringLiteral("Too many nested calls (more than %1)").arg(kMaxScriptCallDepth),
                         QStringLiteral("EStackOverflow"));
+    // A thread with a small stack reaches its end before the count does.
+    if (vpStackLow())
+        throw Exception(QStringLiteral("Stack overflow"), QStringLiteral("EStackOverflow"));
     const bool wasExecuting = FExecuting;
     FExecuting = true;
     TvpScript *mainProg = FProgram->FParent;

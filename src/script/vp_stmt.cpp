@@ -1,6 +1,7 @@
 #include "script/vp_stmt.h"
 
 #include "script/vp_errors.h"
+#include "script/vp_limits.h"
 #include "script/vp_script.h"
 
 namespace tarmin::script {
@@ -77,12 +78,15 @@ void TvpAssignPlusStmt::Execute()
     TvpValue right = FExpr->GetValue();
     if (right.isString() && !FVar->FOnGetVarValue && !FVar->FIsReadOnly) {
         if (FVar->FItemKind == TvpCustomVariable::ikStringVariable) {
-            static_cast<TvpStringVariable *>(FVar)->FStr.append(right.rawString());
+            QString &text = static_cast<TvpStringVariable *>(FVar)->FStr;
+            vpCheckStringLength(int64_t(text.size()) + right.rawString().size());
+            text.append(right.rawString());
             return;
         }
         if ((FVar->FItemKind == TvpCustomVariable::ikVariable) && FVar->FValue.type() == varUString
             && (FVar->FTyp == fvtString || FVar->FTyp == fvtVariant)) {
             QString text = FVar->FValue.rawString();
+            vpCheckStringLength(int64_t(text.size()) + right.rawString().size());
             FVar->FValue = TvpValue();
             text.append(right.rawString());
             FVar->FValue = TvpValue(text);

@@ -8,6 +8,7 @@
 #include "script/vp_errors.h"
 #include "script/vp_host.h"
 #include "script/vp_isysrtti.h"
+#include "script/vp_limits.h"
 #include "script/vp_tools.h"
 
 #include <QDateTime>
@@ -304,8 +305,11 @@ TvpValue callSys(int32_t, TvpClassVariable *, const QString &name, TvpMethodHelp
             return TvpValue(QString());
         return TvpValue(s.mid(from - 1, count));
     }
-    if (is(name, "POS"))
-        return TvpValue(int(str(c, 1).indexOf(str(c, 0)) + 1));
+    if (is(name, "POS")) {
+        // An empty substring is found nowhere, as in Pascal (a plain search finds it at 1).
+        const QString sub = str(c, 0);
+        return TvpValue(sub.isEmpty() ? 0 : int(str(c, 1).indexOf(sub) + 1));
+    }
     if (is(name, "DELETE") || is(name, "DELETESTR")) {
         QString s = str(c, 0);
         const int from = integer(c, 1), count = integer(c, 2);
@@ -316,8 +320,10 @@ TvpValue callSys(int32_t, TvpClassVariable *, const QString &name, TvpMethodHelp
     }
     if (is(name, "INSERT")) {
         QString s2 = str(c, 1);
+        const QString s = str(c, 0);
+        vpCheckStringLength(int64_t(s2.size()) + s.size());
         const int pos = std::clamp(integer(c, 2), 1, int(s2.size()) + 1);
-        s2.insert(pos - 1, str(c, 0));
+        s2.insert(pos - 1, s);
         c->SetVParam(1, TvpValue(s2));
         return TvpValue::null();
     }
@@ -354,6 +360,7 @@ TvpValue callSys(int32_t, TvpClassVariable *, const QString &name, TvpMethodHelp
         if (len < 0)
             throw rangeError(QStringLiteral("Invalid length %1").arg(len));
         if (v.type() == varString || v.type() == varUString || v.type() == varOleStr) {
+            vpCheckStringLength(len);
             QString s = v.toString();
             s = s.size() > len ? s.left(len) : s.leftJustified(len, QLatin1Char(' '));
             c->SetVParam(0, TvpValue::string(TvpVarCode(v.type()), s));
@@ -361,8 +368,10 @@ TvpValue callSys(int32_t, TvpClassVariable *, const QString &name, TvpMethodHelp
             if (!v.isArray() || v.dimCount() != 1)
                 throw variantError(QStringLiteral("Variant is not an array"));
             const int low = v.lowBound(1);
-            TvpValue a = TvpValue::array({{low, low + len - 1}});
-            for (int i = low; i <= std::min(v.highBound(1), low + len - 1); ++i)
+            const int64_t high = int64_t(low) + len - 1;
+            vpDimensionLength(low, high);
+            TvpValue a = TvpValue::array({{low, int(high)}});
+            for (int i = low; i <= std::min(int64_t(v.highBound(1)), high); ++i)
                 a.elementRef(&i, 1) = v.element(&i, 1);
             c->SetVParam(0, a);
         }

@@ -1,6 +1,7 @@
 #include "script/vp_value.h"
 
 #include "script/vp_errors.h"
+#include "script/vp_limits.h"
 
 #include "common/datetime.h"
 #include "common/floatformat.h"
@@ -165,7 +166,7 @@ TvpValue arith(TvpBinOp op, const TvpValue &a, const TvpValue &b)
     if (dom == dDate && !(op == TvpBinOp::Add || op == TvpBinOp::Sub))
         dom = dDbl;
     switch (dom) {
-    case dStr: return TvpValue(a.rawString() + b.rawString());
+    case dStr: return TvpValue(vpJoinText(a.rawString(), b.rawString()));
     case dInt:
     case dI64: {
         const int64_t x = ordinalOf(a), y = ordinalOf(b);
@@ -330,13 +331,18 @@ TvpValue TvpValue::array(const std::vector<TvpArrayBounds> &bounds)
     v.m_type = varArray | varVariant;
     v.m_arr = std::make_shared<TvpArrayData>();
     v.m_arr->bounds = bounds;
-    size_t n = 1;
+    int64_t n = 1;
     for (const TvpArrayBounds &b : bounds)
-        n *= size_t(std::max(0, b.high - b.low + 1));
-    if (n > 50'000'000)
-        throw Exception(QStringLiteral("Array too large"), QStringLiteral("EOutOfMemory"));
-    v.m_arr->items.resize(n);
+        if (__builtin_mul_overflow(n, vpDimensionLength(b.low, b.high), &n) || n > kVpMaxArrayElements)
+            throw vpOutOfMemory();
+    v.m_arr->items.resize(size_t(n));
     return v;
+}
+
+void TvpValue::appendText(const QString &text)
+{
+    vpCheckStringLength(int64_t(m_str.size()) + text.size());
+    m_str.append(text);
 }
 
 bool TvpValue::isOrdinal() const
@@ -454,7 +460,7 @@ size_t TvpValue::offsetOf(const int *indices, int count) const
         const TvpArrayBounds &b = m_arr->bounds[size_t(d)];
         if (indices[d] < b.low || indices[d] > b.high)
             throw rangeError(QStringLiteral("Array index out of bounds"));
-        offset = offset * size_t(b.high - b.low + 1) + size_t(indices[d] - b.low);
+        offset = offset * size_t(int64_t(b.high) - b.low + 1) + size_t(int64_t(indices[d]) - b.low);
     }
     return offset;
 }
@@ -624,7 +630,7 @@ TvpValue vpNeg(const TvpValue &a)
 TvpValue vpConcat(const TvpValue &a, const TvpValue &b)
 {
     if (a.type() == varUString || a.type() == varString)
-        return TvpValue(a.rawString() + b.toString());
+        return TvpValue(vpJoinText(a.rawString(), b.toString()));
     return vpBinary(TvpBinOp::Add, a, b);
 }
 

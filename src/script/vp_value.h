@@ -130,6 +130,8 @@ public:
     int64_t rawInt() const { return m_i64; }
     double rawDouble() const { return m_dbl; }
     const QString &rawString() const { return m_str; }
+    // Text appended to a text value in its own storage (under the string limit).
+    void appendText(const QString &text);
 
     // Arrays.
     int dimCount() const { return m_arr ? int(m_arr->bounds.size()) : 0; }

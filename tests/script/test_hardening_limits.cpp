@@ -1,0 +1,241 @@
+// Scripts that ask for too much: huge arrays and strings, very long operator chains and deep
+// nesting end with a result or an error, on the main thread and on a thread with a 2 MB stack.
+#include "exec_support.h"
+
+#include <QBuffer>
+#include <QThread>
+#include <functional>
+#include <gtest/gtest.h>
+
+using namespace tarmin::script;
+using namespace tarmin::script::test;
+
+namespace {
+
+// Runs `work` on a thread whose stack is as small as a worker thread's default.
+void onSmallStack(const std::function<void()> &work)
+{
+    std::unique_ptr<QThread> thread(QThread::create(work));
+    thread->setStackSize(2 * 1024 * 1024);
+    thread->start();
+    thread->wait();
+}
+
+QString outcome(const ScriptRun &r)
+{
+    return r.error.isEmpty() ? r.out.join(QLatin1Char('|')) : QStringLiteral("!") + r.error.section(QStringLiteral(": "), 1);
+}
+
+struct Case {
+    int line;
+    const char *lang;
+    const char *source;
+    const char *expected; // printed lines joined by '|', or "!message"
+};
+
+TEST(ScriptHardening, SizesPastTheLimitsAreOutOfMemory)
+{
+    const Case cases[] = {
+        // Element counts whose product wraps in 64 bits, bounds whose span overflows 32 bits.
+        {__LINE__, "PascalScript", "var a: array[0..16777215, 0..16777215, 0..16777215] of Integer; begin a[5000, 5000, 5000] := 5; end.",
+         "!Out of memory"},
+        {__LINE__, "PascalScript", "var a: array[-1..2147483647] of Integer; begin a[5] := 5; end.", "!Out of memory"},
+        {__LINE__, "PascalScript", "var a: array[0..4294967296] of Integer; begin end.", "!Out of memory"},
+        {__LINE__, "PascalScript",
+         "var v: Variant; begin v := VarArrayCreate([0, 16777215, 0, 16777215, 0, 16777215], 12); v[5000, 5000, 5000] := 5; end.",
+         "!Out of memory"},
+        {__LINE__, "C++Script", "Variant v; { v = VarArrayCreate([0, 16777215, 0, 16777215, 0, 16777215], 12); v[5000, 5000, 5000] = 5; }",
+         "!Out of memory"},
+        {__LINE__, "JScript", "var v;\nv = VarArrayCreate([0, 16777215, 0, 16777215, 0, 16777215], 12);\nv[5000, 5000, 5000] = 5;",
+         "!Out of memory"},
+        {__LINE__, "BasicScript", "dim v\nv = VarArrayCreate([0, 16777215, 0, 16777215, 0, 16777215], 12)\nv[5000, 5000, 5000] = 5",
+         "!Out of memory"},
+        {__LINE__, "C++Script", "int a[16777216, 16777216, 16777216]; { a[1, 2, 3] = 1; }", "!Out of memory"},
+        {__LINE__, "JScript", "var a[2147483647];", "!Out of memory"},
+        {__LINE__, "BasicScript", "dim a[2147483647]", "!Out of memory"},
+        // SetLength of an array that starts at 5: its new high bound would pass 2^31.
+        {__LINE__, "PascalScript", "var a: array[5..6] of Integer; begin SetLength(a, 2147483647); end.", "!Out of memory"},
+        {__LINE__, "PascalScript", "var a: array[5..6] of Integer; begin SetLength(a, 16777216); Print(Length(a)); end.", "16777216"},
+        {__LINE__, "PascalScript", "var a: array[5..6] of Integer; begin a[6] := 9; SetLength(a, 3); Print(Length(a)); Print(a[6]); end.",
+         "3|9"},
+        // Strings: at once, without minutes of work or gigabytes.
+        {__LINE__, "PascalScript", "var s: String; begin s := 'ab'; SetLength(s, 2147483647); end.", "!Out of memory"},
+        {__LINE__, "PascalScript", "var s: String; begin s := 'ab'; SetLength(s, 2000000000); end.", "!Out of memory"},
+        {__LINE__, "JScript", "var s = \"ab\";\nSetLength(s, 2000000000);", "!Out of memory"},
+        {__LINE__, "BasicScript", "dim s\ns = \"ab\"\nSetLength(s, 2000000000)", "!Out of memory"},
+        {__LINE__, "PascalScript", "var s: String; begin s := 'ab'; SetLength(s, 4); Print(Length(s)); end.", "4"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line);
+        const ScriptRun r = runScript(QLatin1String(c.lang), QString::fromUtf8(c.source));
+        EXPECT_EQ(outcome(r).toStdString(), c.expected);
+        if (r.compiled && !r.error.isEmpty()) {
+            EXPECT_EQ(r.errorClass, QStringLiteral("EOutOfMemory"));
+        }
+    }
+}
+
+TEST(ScriptHardening, PosOfAnEmptySubstringIsZero)
+{
+    const ScriptRun r = runScript(QStringLiteral("PascalScript"),
+                                  QStringLiteral("begin Print(Pos('', 'abc')); Print(Pos('', '')); Print(Pos('c', 'abc')); end."));
+    EXPECT_EQ(outcome(r), QStringLiteral("0|0|3"));
+}
+
+// A program of one statement: x := <expression>, then the printed value of `show`.
+QString program(const QString &lang, const QString &expression, const QString &show)
+{
+    if (lang == QLatin1String("PascalScript"))
+        return QStringLiteral("var x: Variant; begin x := %1; Print(%2); end.").arg(expression, show);
+    if (lang == QLatin1String("C++Script"))
+        return QStringLiteral("Variant x; { x = %1; Print(%2); }").arg(expression, show);
+    if (lang == QLatin1String("JScript"))
+        return QStringLiteral("var x;\nx = %1;\nPrint(%2);").arg(expression, show);
+    return QStringLiteral("dim x\nx = %1\nPrint(%2)").arg(expression, show);
+}
+
+QString repeated(const char *text, int count) { return QString::fromLatin1(text).repeated(count); }
+
+constexpr int kChain = 100000;
+
+struct Chain {
+    QString lang, expression, show, expected;
+};
+
+std::vector<Chain> chains()
+{
+    std::vector<Chain> out;
+    const char *const languages[] = {"PascalScript", "C++Script", "JScript", "BasicScript"};
+    for (const char *l : languages) {
+        const QString lang = QLatin1String(l);
+        const bool pascal = lang == QLatin1String("PascalScript");
+        const bool cLike = lang == QLatin1String("C++Script") || lang == QLatin1String("JScript");
+        const char *quote = pascal ? "'" : "\"";
+        const QString letter = QLatin1String(quote) + QLatin1Char('b') + QLatin1String(quote);
+        out.push_back({lang, QStringLiteral("0") + repeated(" + 1", kChain), QStringLiteral("x"), QString::number(kChain)});
+        out.push_back({lang, QStringLiteral("1") + repeated(" * 1 - 0", kChain), QStringLiteral("x"), QStringLiteral("1")});
+        out.push_back({lang, letter + (QStringLiteral(" + ") + letter).repeated(kChain), QStringLiteral("Length(x)"),
+                       QString::number(kChain + 1)});
+        out.push_back({lang, QStringLiteral("True") + repeated(cLike ? " && True" : " and True", kChain), QStringLiteral("x"),
+                       QStringLiteral("True")});
+        // Nesting the parser must refuse, on the left and on the right.
+        out.push_back({lang, repeated("(", kChain) + QLatin1Char('1') + repeated(")", kChain), QStringLiteral("x"), QString()});
+        out.push_back({lang, repeated("1 + (", kChain) + QLatin1Char('1') + repeated(")", kChain), QStringLiteral("x"), QString()});
+    }
+    return out;
+}
+
+// The chain's value, or one of the errors that stop a program nested too deeply.
+void expectValueOrDepthError(const Chain &c, const ScriptRun &r)
+{
+    if (r.error.isEmpty()) {
+        EXPECT_FALSE(c.expected.isEmpty());
+        EXPECT_EQ(r.out.join(QLatin1Char('|')), c.expected);
+        return;
+    }
+    const QString message = r.error.section(QStringLiteral(": "), 1);
+    EXPECT_TRUE(message == QLatin1String("Program structure nested too deeply") || message == QLatin1String("Expression too complex"))
+        << message.toStdString();
+}
+
+TEST(ScriptHardening, LongOperatorChainsOnTheMainThread)
+{
+    for (const Chain &c : chains()) {
+        SCOPED_TRACE(c.lang.toStdString() + " " + c.expression.left(20).toStdString());
+        expectValueOrDepthError(c, runScript(c.lang, program(c.lang, c.expression, c.show)));
+    }
+}
+
+TEST(ScriptHardening, LongOperatorChainsOnASmallStack)
+{
+    // Every language and every kind of chain, though not every pair: the tree that a chain
+    // becomes is the same whatever language it was written in.
+    std::vector<Chain> all;
+    const std::vector<Chain> every = chains();
+    const size_t kinds = every.size() / 4;
+    for (size_t i = 0; i < every.size(); ++i)
+        if (i % kinds == (i / kinds) % 4 || i % kinds >= 4)
+            all.push_back(every[i]);
+    std::vector<ScriptRun> runs(all.size());
+    onSmallStack([&] {
+        for (size_t i = 0; i < all.size(); ++i)
+            runs[i] = runScript(all[i].lang, program(all[i].lang, all[i].expression, all[i].show));
+    });
+    for (size_t i = 0; i < all.size(); ++i) {
+        SCOPED_TRACE(all[i].lang.toStdString() + " " + all[i].expression.left(20).toStdString());
+        expectValueOrDepthError(all[i], runs[i]);
+    }
+}
+
+TEST(ScriptHardening, EndlessRecursionOnASmallStackIsAnError)
+{
+    ScriptRun r;
+    onSmallStack([&] {
+        r = runScript(QStringLiteral("PascalScript"), QStringLiteral("function F(n: Integer): Integer; begin Result := F(n + 1) + 1; end; "
+                                                                     "begin Print(F(0)); end."));
+    });
+    EXPECT_TRUE(r.compiled);
+    EXPECT_EQ(r.errorClass, QStringLiteral("EStackOverflow"));
+}
+
+// An intermediate form handed over as it is (not made by the parser, so nothing bounded its
+// nesting): its expression is `x := <items>`.
+ScriptRun buildForm(const QByteArray &items)
+{
+    const QByteArray il = "<?xml version=\"1.0\"?><program><compoundstmt pos=\"1:1\"><assignstmt pos=\"1:2\">"
+                          "<dsgn pos=\"1:2\"><node text=\"x\" pos=\"1:2\"/></dsgn><expr pos=\"1:3\" pos1=\"1:4\">"
+                          + items + "</expr></assignstmt><callstmt pos=\"2:1\"><dsgn pos=\"2:1\"><node text=\"Print\" pos=\"2:1\"/>"
+                          "<expr pos=\"2:2\" pos1=\"2:3\"><dsgn pos=\"2:2\"><node text=\"x\" pos=\"2:2\"/></dsgn></expr></dsgn>"
+                          "</callstmt></compoundstmt></program>";
+    ScriptRun r;
+    auto script = newScript(QStringLiteral("JScript"), QString(), r.out);
+    QBuffer buffer;
+    buffer.setData(il);
+    buffer.open(QIODevice::ReadOnly);
+    r.compiled = script->SetILCode(buffer);
+    if (!r.compiled) {
+        r.error = script->FErrorPos + QStringLiteral(": ") + script->FErrorMsg;
+        return r;
+    }
+    try {
+        script->Execute();
+    } catch (const tarmin::Exception &e) {
+        r.error = script->FErrorPos + QStringLiteral(": ") + e.message();
+    }
+    return r;
+}
+
+QByteArray times(const QByteArray &text, int count) { return text.repeated(count); }
+
+TEST(ScriptHardening, FormsNestedPastTheLimitOrMissingOperandsAreErrors)
+{
+    const QByteArray one = "<number text=\"1\" pos=\"1:3\"/>";
+    const QByteArray plus = "<op text=\"+\" pos=\"1:3\"/>";
+    const QByteArray open = "<op text=\"(\" pos=\"1:3\"/>", close = "<op text=\")\" pos=\"1:3\"/>";
+    const struct {
+        int line;
+        QByteArray items;
+        const char *expected;
+    } cases[] = {
+        // Brackets on the right nest the tree itself; a chain of unary operators does not.
+        {__LINE__, times(one + plus + open, kChain) + one + times(close, kChain), "!Expression too complex"},
+        {__LINE__, times(one + plus + open, 500) + one + times(close, 500), "501"},
+        {__LINE__, times("<op text=\"not\" pos=\"1:3\"/>", kChain) + "<number text=\"5\" pos=\"1:3\"/>", "5"},
+        {__LINE__, times("<op text=\"unminus\" pos=\"1:3\"/>", kChain + 1) + one, "-1"},
+        // Broken forms: an operator without its left operand, two operands in a row, an
+        // unclosed bracket and the tree's own blank root operator.
+        {__LINE__, plus + one, "!Expression expected"},
+        {__LINE__, one + one, "!Expression expected"},
+        {__LINE__, open + one, "!Expression expected"},
+        {__LINE__, one + "<op text=\" \" pos=\"1:3\"/>" + one, "!Unknown operator: ' '"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.line);
+        ScriptRun main = buildForm(c.items), small;
+        onSmallStack([&] { small = buildForm(c.items); });
+        EXPECT_EQ(outcome(main).toStdString(), c.expected);
+        EXPECT_EQ(outcome(small).toStdString(), c.expected);
+    }
+}
+
+} // namespace
