@@ -11,6 +11,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTreeView>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -209,4 +214,75 @@ TEST(MainWindow, AFailingCommandIsShownAndTheWindowGoesOn)
     bool ran = false;
     form.whenLinkFree([&] { ran = true; });
     EXPECT_TRUE(ran);
+}
+
+// The project and log file dialogs start in the documents folder, then where a file was last
+// chosen, and list their files with Russian kinds, sizes and dates in columns wide enough.
+TEST(MainWindow, FileDialogsStartInTheDocumentsFolderThenInTheFolderLastUsed)
+{
+    QTemporaryDir home;
+    const QString documents = home.filePath(QStringLiteral("Документы"));
+    const QString projects = documents + QStringLiteral("/Проекты");
+    ASSERT_TRUE(QDir().mkpath(projects + QStringLiteral("/Архив")));
+    QFile old(projects + QStringLiteral("/old.kv5"));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write(QByteArray(3000, 'x'));
+    old.close();
+    qputenv("TARMIN_DOCUMENTS_DIR", documents.toUtf8());
+    const std::unique_ptr<FileChooser> desktop = newDesktopFileChooser();
+    FileChooser *const previousChooser = setFileChooser(desktop.get());
+
+    TForm1 form;
+    QStringList starts;
+    QStringList answers{projects + QStringLiteral("/new.kv5"), projects + QStringLiteral("/new.kv5"),
+                        projects + QStringLiteral("/events.ke5")};
+    QStringList kinds, sizes, dates;
+    bool columnsWhole = true;
+    const DialogHook previousHook = setDialogHook([&](QDialog &d) {
+        auto *files = qobject_cast<QFileDialog *>(&d);
+        if (!files || answers.isEmpty())
+            return int(QDialog::Rejected);
+        starts << files->directory().absolutePath();
+        if (files->acceptMode() == QFileDialog::AcceptOpen) {
+            // The list fills in the background.
+            files->show();
+            QTreeView *list = files->findChild<QTreeView *>();
+            QElapsedTimer t;
+            t.start();
+            while (list && list->model()->rowCount(list->rootIndex()) < 3 && t.elapsed() < 5000)
+                waitMs(20);
+            waitMs(50);
+            for (int r = 0; list && r < list->model()->rowCount(list->rootIndex()); ++r) {
+                auto cell = [&](int c) { return list->model()->index(r, c, list->rootIndex()).data().toString(); };
+                sizes << cell(1);
+                kinds << cell(2);
+                dates << cell(3);
+            }
+            for (int c = 1; list && c <= 3; ++c)
+                columnsWhole = columnsWhole &&
+                               list->header()->sectionSize(c) >= static_cast<QAbstractItemView *>(list)->sizeHintForColumn(c) &&
+                               list->header()->sectionSize(c) >= list->header()->sectionSizeHint(c);
+            files->hide();
+        }
+        files->selectFile(answers.takeFirst());
+        return int(QDialog::Accepted);
+    });
+    form.actSaveProject->trigger();
+    form.actOpenProject->trigger();
+    form.actSaveEvents->trigger();
+    setDialogHook(previousHook);
+    setFileChooser(previousChooser);
+    qunsetenv("TARMIN_DOCUMENTS_DIR");
+
+    EXPECT_EQ(starts, QStringList({documents, projects, projects}));
+    EXPECT_TRUE(QFile::exists(projects + QStringLiteral("/new.kv5")));
+    EXPECT_TRUE(QFile::exists(projects + QStringLiteral("/events.ke5")));
+    kinds.sort();
+    EXPECT_EQ(kinds, QStringList({"Папка", "Файл KV5", "Файл KV5"}));
+    sizes.sort();
+    EXPECT_EQ(sizes, QStringList({"", "160 КБ", "3 КБ"}));
+    for (const QString &date : dates)
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d$")).match(date).hasMatch())
+            << date.toStdString();
+    EXPECT_TRUE(columnsWhole);
 }

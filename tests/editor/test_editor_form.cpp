@@ -10,6 +10,9 @@
 #include "support/fakes.h"
 
 #include <QCoreApplication>
+#include <QHeaderView>
+#include <QTabBar>
+#include <QToolButton>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -244,4 +247,53 @@ TEST(EditorForm, AnEmptyConfiguration)
 }
 
 } // namespace
+} // namespace tarmin::test
+
+namespace tarmin::test {
+
+// At the size it opens with, every page title shows without scroll arrows and every column
+// heading whole, in the grids' own pages.
+TEST(EditorForm, PageTitlesAndHeadingsShowWhole)
+{
+    ImportSession s;
+    ASSERT_TRUE(s.run(dataPath("import/worked_example.xml")));
+    ImportEditorDocument doc(s);
+    TQELTAImt form(doc);
+    form.show();
+    QCoreApplication::processEvents();
+    EXPECT_GE(form.width(), 694);
+    EXPECT_EQ(form.height(), 718);
+    EXPECT_EQ(form.minimumSize(), form.maximumSize());
+
+    for (QTabWidget *pages : {form.PageControl1, form.PageControl2}) {
+        QTabBar *bar = pages->tabBar();
+        for (int i = 0; i < bar->count(); ++i) {
+            pages->setCurrentIndex(i);
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(bar->rect().contains(bar->tabRect(i))) << bar->tabText(i).toStdString();
+            EXPECT_GT(bar->tabRect(i).width(), bar->fontMetrics().horizontalAdvance(bar->tabText(i))) << bar->tabText(i).toStdString();
+        }
+        for (QWidget *arrow : bar->findChildren<QToolButton *>())
+            EXPECT_FALSE(arrow->isVisible());
+        pages->setCurrentIndex(0);
+    }
+
+    const std::pair<int, int> gridPages[] = {{0, -1}, {1, -1}, {2, 0}, {2, 1}, {3, -1}};
+    for (int n = 1; n <= 5; ++n) {
+        form.PageControl1->setCurrentIndex(gridPages[n - 1].first);
+        if (gridPages[n - 1].second >= 0)
+            form.PageControl2->setCurrentIndex(gridPages[n - 1].second);
+        QCoreApplication::processEvents();
+        QTableWidget *grid = n == 1 ? form.StringGrid1 : form.orderGrid(n);
+        ASSERT_TRUE(grid->isVisible()) << n;
+        QHeaderView *header = grid->horizontalHeader();
+        for (int c = 0; c < grid->columnCount(); ++c) {
+            const QString heading = grid->horizontalHeaderItem(c)->text();
+            EXPECT_GE(header->sectionSize(c), header->sectionSizeHint(c)) << heading.toStdString();
+            EXPECT_LE(header->sectionViewportPosition(c) + header->sectionSize(c), grid->viewport()->width())
+                << heading.toStdString();
+        }
+    }
+}
+
 } // namespace tarmin::test

@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <functional>
+#include <memory>
 
 class QDialog;
 class QWidget;
@@ -27,5 +28,8 @@ public:
 };
 FileChooser &fileChooser();
 FileChooser *setFileChooser(FileChooser *chooser); // not owned; nullptr restores QFileDialog
+// A chooser on the toolkit's file dialog with a memory of its own (the folder last used), as
+// the program's own one starts.
+std::unique_ptr<FileChooser> newDesktopFileChooser();
 
 } // namespace tarmin

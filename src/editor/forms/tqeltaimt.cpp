@@ -16,6 +16,8 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -47,12 +49,17 @@ QTableWidget *makeGrid(QWidget *parent, std::initializer_list<int> widths, bool 
 
 // Shows a table: row 0 as the column headings, rows 1.. as the rows, column 0 in the colour of
 // a fixed column.
-void showTable(QTableWidget *w, const TextGrid &g)
+void showHeadings(QTableWidget *w, const TextGrid &g)
 {
     QStringList headings;
     for (int c = 0; c < g.columnCount(); ++c)
         headings << g.cell(0, c);
     w->setHorizontalHeaderLabels(headings);
+}
+
+void showTable(QTableWidget *w, const TextGrid &g)
+{
+    showHeadings(w, g);
     const int rows = std::max(0, g.rowCount() - 1);
     w->setRowCount(rows);
     const QBrush fixed = w->palette().button();
@@ -91,7 +98,7 @@ QWidget *page(QWidget *content)
 TQELTAImt::TQELTAImt(EditorDocument &document, QWidget *parent) : QDialog(parent), doc_(document)
 {
     setWindowTitle(QStringLiteral("Редактор конфигурации"));
-    setFixedSize(694, 718);
+    resize(kDesignWidth, kDesignHeight);
     installHelpKey(this, QStringLiteral("TARMIN_Configurator.chm"), 12);
 
     GroupBox1 = new QGroupBox(QStringLiteral("Информация о файле конфигурации"), this);
@@ -168,11 +175,42 @@ TQELTAImt::TQELTAImt(EditorDocument &document, QWidget *parent) : QDialog(parent
     for (int n = 2; n <= 5; ++n)
         orderGrid(n)->viewport()->installEventFilter(this);
 
+    for (const auto &[grid, table] : gridTables())
+        showHeadings(grid, *table);
+    setFixedSize(std::max(kDesignWidth, widthForTitlesAndHeadings()), kDesignHeight);
+
     // The document comes with its grids filled one row per block: the map shows that mode.
     RadioGroup1->setItemIndex(0);
     hideFree_ = true;
     showGrids();
     showMemos();
+}
+
+int TQELTAImt::widthForTitlesAndHeadings()
+{
+    // What the dialog takes around the page control and around a grid, from a layout at the
+    // design's size.
+    layout()->activate();
+    const int aroundPages = width() - PageControl1->width();
+    const int aroundGrid = width() - StringGrid1->width();
+    const int frame = 2 * StringGrid1->frameWidth();
+
+    // Every page title on the tab bar, with no scroll arrows.
+    int need = aroundPages + PageControl1->tabBar()->sizeHint().width() + frame;
+    // Every grid with each column at least as wide as its heading, beside a vertical scroll
+    // bar.
+    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, StringGrid1);
+    for (QTableWidget *grid : {StringGrid1, StringGrid2, StringGrid3, StringGrid4, StringGrid5}) {
+        int columns = 0;
+        for (int c = 0; c < grid->columnCount(); ++c) {
+            grid->setColumnWidth(c, std::max(grid->columnWidth(c), grid->horizontalHeader()->sectionSizeHint(c)));
+            columns += grid->columnWidth(c);
+        }
+        // The input grids sit on a page of a second page control.
+        const int nested = grid == StringGrid3 || grid == StringGrid4 ? aroundGrid - aroundPages : 0;
+        need = std::max(need, aroundGrid + nested + columns + frame + scrollBar);
+    }
+    return need;
 }
 
 QTableWidget *TQELTAImt::orderGrid(int number) const
@@ -194,14 +232,20 @@ int TQELTAImt::gridNumber(const QTableWidget *grid) const
     return 0;
 }
 
+std::array<std::pair<QTableWidget *, const TextGrid *>, 5> TQELTAImt::gridTables()
+{
+    const EditorGrids &g = doc_.grids();
+    return {{{StringGrid1, &g.addresses},
+             {StringGrid2, &g.modules},
+             {StringGrid3, &g.vodInputs},
+             {StringGrid4, &g.dinInputs},
+             {StringGrid5, &g.outputs}}};
+}
+
 void TQELTAImt::showGrids()
 {
-    EditorGrids &g = doc_.grids();
-    showTable(StringGrid1, g.addresses);
-    showTable(StringGrid2, g.modules);
-    showTable(StringGrid3, g.vodInputs);
-    showTable(StringGrid4, g.dinInputs);
-    showTable(StringGrid5, g.outputs);
+    for (const auto &[grid, table] : gridTables())
+        showTable(grid, *table);
 }
 
 void TQELTAImt::showMemos()

@@ -9,6 +9,9 @@
 #include <QDialog>
 #include <QPoint>
 
+#include <array>
+#include <utility>
+
 class QGroupBox;
 class QLabel;
 class QPlainTextEdit;
@@ -69,6 +72,14 @@ private:
     QTableWidget *gridUnder(const QPoint &globalPos) const;
     void endDrag();
     void showMemos();
+    // The five grids, each with the document's table it shows.
+    std::array<std::pair<QTableWidget *, const TextGrid *>, 5> gridTables();
+    // The width at which every page title and every column heading shows whole.
+    int widthForTitlesAndHeadings();
+
+    // The size the dialog was designed for; it grows wider where this font needs more.
+    static constexpr int kDesignWidth = 694;
+    static constexpr int kDesignHeight = 718;
 
     EditorDocument &doc_;
     bool hideFree_ = true;
