@@ -8,7 +8,7 @@ tarmin_install_deps() {
     libgtest-dev libgmock-dev libbenchmark-dev
     zlib1g-dev libjpeg62-turbo-dev
     clang libclang-rt-14-dev
-    fonts-dejavu-core fonts-liberation2
+    fonts-dejavu-core fonts-liberation2 fontconfig python3-fonttools
     fpc lua5.4 mujs
     xvfb xauth poppler-utils
     libxml2-utils python3

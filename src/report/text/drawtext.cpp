@@ -1,0 +1,743 @@
+#include "report/text/drawtext.h"
+
+#include "common/rounding.h"
+#include "report/canvas/fontmetrics.h"
+#include "report/text/hyphenation.h"
+
+#include <cmath>
+
+namespace tarmin::report {
+
+namespace {
+
+// A remainder this small is float noise: the rectangle holds exactly whole lines.
+constexpr double kExact = 1e-9;
+// Returned by UnusedSpace for a rectangle filled exactly by whole lines, so that callers can
+// tell it from one where no line fits.
+constexpr double kExactlyFilled = 0.0001;
+
+std::recursive_mutex &layoutLock()
+{
+    static std::recursive_mutex m;
+    return m;
+}
+
+class FontFileMetrics : public LayoutMetrics {
+public:
+    void advances(const QString &family, int pixelSize, int style, QStringView text, int *out) const override
+    {
+        face(family, pixelSize, style).advances(text, out);
+    }
+    int cellHeight(const QString &family, int pixelSize, int style) const override
+    {
+        return face(family, pixelSize, style).cellHeight();
+    }
+
+private:
+    // Lines are measured run by run in one face most of the time: keep the last one at hand.
+    const FontFace &face(const QString &family, int pixelSize, int style) const
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!last_ || lastSize_ != pixelSize || lastStyle_ != (style & (fsBold | fsItalic)) || lastFamily_ != family) {
+            last_ = &fontFace(family, pixelSize, style);
+            lastFamily_ = family;
+            lastSize_ = pixelSize;
+            lastStyle_ = style & (fsBold | fsItalic);
+        }
+        return *last_;
+    }
+    mutable std::mutex mutex_;
+    mutable const FontFace *last_ = nullptr;
+    mutable QString lastFamily_;
+    mutable int lastSize_ = 0;
+    mutable int lastStyle_ = 0;
+};
+
+bool isBlank(QChar c)
+{
+    return c == u' ' || c == QChar(0x00A0);
+}
+
+int sign(int v)
+{
+    return v < 0 ? -1 : v > 0 ? 1 : 0;
+}
+
+} // namespace
+
+LayoutMetrics::~LayoutMetrics() = default;
+
+std::shared_ptr<const LayoutMetrics> fontFileMetrics()
+{
+    static const std::shared_ptr<const LayoutMetrics> metrics = std::make_shared<FontFileMetrics>();
+    return metrics;
+}
+
+void Spreading(int *a, int first, int last, int step, int n)
+{
+    const int count = last - first + 1;
+    if (count <= 0 || n <= 0)
+        return;
+    if (n >= count) {
+        for (int i = first; i <= last; ++i)
+            a[i] += n / count * step;
+        n %= count;
+        if (n == 0)
+            return;
+    }
+    const int m = std::max(1, count / 2);
+    if (n == 1) {
+        a[first + m - 1] += step;
+        return;
+    }
+    Spreading(a, first, first + m - 1, step, n / 2);
+    Spreading(a, first + m, last, step, n - n / 2);
+}
+
+CanvasFont RotatedFontHandle(const CanvasFont &Font, int Rotation)
+{
+    CanvasFont f = Font;
+    f.orientation = Rotation * 10;
+    return f;
+}
+
+TqnvDrawText &globalDrawText()
+{
+    static TqnvDrawText instance;
+    return instance;
+}
+
+TqnvDrawText::TqnvDrawText(std::shared_ptr<const LayoutMetrics> metrics)
+    : metrics_(metrics ? std::move(metrics) : fontFileMetrics())
+{
+}
+
+void TqnvDrawText::Lock()
+{
+    layoutLock().lock();
+}
+
+void TqnvDrawText::Unlock()
+{
+    layoutLock().unlock();
+}
+
+void TqnvDrawText::SetFont(const TextFont &Font)
+{
+    std::lock_guard<std::recursive_mutex> lock(canvasLock_);
+    FFontSize = Font.Size;
+    FFontName = Font.Name;
+    FFontEm = std::max(1, roundToInt(Font.Size * double(FDefPPI) / 72));
+    FFontStyle = Font.Style;
+    FFontCharset = Font.Charset;
+    FFontColor = UseMonoFont ? clBlack : Font.Color;
+}
+
+void TqnvDrawText::SetOptions(bool WordWrap, bool HTMLTags, bool RTLReading, bool WordBreak, bool Clipped, bool Wysiwyg,
+                              int Rotation)
+{
+    FWordWrap = WordWrap;
+    FHTMLTags.SetAllowTags(HTMLTags);
+    FRTLReading = RTLReading;
+    FOptions = (RTLReading ? etoRtlReading : 0) | (Clipped ? etoClipped : 0);
+    FWordBreak = WordBreak;
+    FRotation = Rotation % 360;
+    FWysiwyg = Wysiwyg;
+}
+
+void TqnvDrawText::SetGaps(double ParagraphGap, double CharSpacing, double LineSpacing)
+{
+    FParagraphGap = ParagraphGap;
+    FCharSpacing = CharSpacing;
+    FLineSpacing = LineSpacing;
+}
+
+void TqnvDrawText::SetDimensions(double ScaleX, double ScaleY, double PrintScale, const Rect &OriginalRect,
+                                 const Rect &ScaledRect)
+{
+    FScaleX = ScaleX;
+    FScaleY = ScaleY;
+    FPrintScale = PrintScale;
+    FOriginalRect = OriginalRect;
+    FScaledRect = ScaledRect;
+}
+
+int TqnvDrawText::measure(QStringView text, const TqnvHTMLTags *tags, qsizetype tagOffset, int spacing, int *out) const
+{
+    const qsizetype n = text.size();
+    auto record = [&](qsizetype i) -> const TqnvHTMLTag * {
+        if (!tags || tagOffset + i >= qsizetype(tags->size()))
+            return nullptr;
+        return &(*tags)[size_t(tagOffset + i)];
+    };
+    qsizetype from = 0;
+    while (from < n) {
+        const TqnvHTMLTag *r = record(from);
+        const int style = r ? r->Style : FFontStyle;
+        qsizetype to = from + 1;
+        while (to < n) {
+            const TqnvHTMLTag *t = record(to);
+            if ((t ? t->Style : FFontStyle) != style)
+                break;
+            ++to;
+        }
+        metrics_->advances(FFontName, layoutEm(), style, text.mid(from, to - from), out + from);
+        from = to;
+    }
+    int sum = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const TqnvHTMLTag *r = record(i);
+        // Sub- and superscripts are measured at two thirds of the face's advance.
+        if (r && r->Small)
+            out[i] = roundToInt(out[i] / 1.5);
+        out[i] += spacing;
+        sum += out[i];
+    }
+    return sum;
+}
+
+void TqnvDrawText::WrapLine(QString s, int Width, int FirstWidth, int CharSpacing)
+{
+    FHTMLTags.NewLine();
+    FHTMLTags.ExpandHTMLTags(s);
+    FHTMLTags.SetPosition(FHTMLTags.Position() + 2);
+    const bool allowTags = FHTMLTags.AllowTags();
+    const qsizetype n = s.size();
+    if (n <= 1 || !FWordWrap) {
+        FText.push_back({s, 0, false});
+        return;
+    }
+    std::vector<int> cum(static_cast<size_t>(n));
+    {
+        const TqnvHTMLTags &line = FHTMLTags.Items(FHTMLTags.Count() - 1);
+        measure(s, &line, 0, CharSpacing, cum.data());
+    }
+    for (qsizetype i = 1; i < n; ++i)
+        cum[size_t(i)] += cum[size_t(i - 1)];
+    if (cum.back() < FirstWidth) {
+        FText.push_back({s, 0, false});
+        return;
+    }
+    // The records of the part of s not yet cut off are the last entry, from index `from` on.
+    qsizetype from = 0;
+    qsizetype candidate = from;
+    int e = 0;
+    int c = FirstWidth;
+    auto split = [&](qsizetype kept, bool hyphen) {
+        // Kept records are counted from the start of the current entry, which starts at `from`.
+        FHTMLTags.SplitTags(int(kept), hyphen);
+    };
+    for (qsizetype i = 0; i < n; ++i) {
+        if (s[i] == u' ') {
+            const TqnvHTMLTags &line = FHTMLTags.Items(FHTMLTags.Count() - 1);
+            const qsizetype at = i - from;
+            const bool noWrap = allowTags && at < qsizetype(line.size()) && line[size_t(at)].DontWRAP;
+            if (!noWrap)
+                candidate = i;
+        }
+        if (cum[size_t(i)] - e <= c)
+            continue;
+        qsizetype next = i;
+        if (candidate > from) {
+            const QString prefix = FWordBreak ? hyphenatePrefix(s, candidate + 1, i) : QString();
+            if (!prefix.isEmpty()) {
+                FText.push_back({s.mid(from, candidate - from + 1) + prefix + u'-', 0, true});
+                split(candidate - from + 1 + prefix.size(), true);
+                next = candidate + 1 + prefix.size();
+            } else {
+                FText.push_back({s.mid(from, candidate - from), 0, false});
+                split(candidate - from + 1, false);
+                next = candidate + 1;
+            }
+        } else if (i == from) {
+            FText.push_back({s.mid(i, 1), 0, false});
+            split(1, false);
+            next = i + 1;
+        } else {
+            const QString prefix = FWordBreak ? hyphenatePrefix(s, from, i) : QString();
+            if (!prefix.isEmpty()) {
+                FText.push_back({prefix + u'-', 0, true});
+                split(prefix.size(), true);
+                next = from + prefix.size();
+            } else {
+                FText.push_back({s.mid(from, i - from), 0, false});
+                split(i - from, false);
+                next = i;
+            }
+        }
+        from = next;
+        candidate = from;
+        e = from > 0 ? cum[size_t(from - 1)] : 0;
+        c = Width;
+    }
+    if (from < n)
+        FText.push_back({s.mid(from), 0, false});
+}
+
+void TqnvDrawText::SetText(const QStringList &Text, bool FirstParaBreak, int TopLineIndex)
+{
+    std::lock_guard<std::recursive_mutex> lock(canvasLock_);
+    FPlainText.clear();
+    FText.clear();
+    FHTMLTags.Clear();
+    if (Text.isEmpty())
+        return;
+    FHTMLTags.SetDefaults(UseMonoFont ? clBlack : FFontColor, FFontSize, FFontStyle);
+    const bool sideways = (FRotation >= 90 && FRotation <= 179) || (FRotation >= 270 && FRotation <= 359);
+    const double W = sideways ? FOriginalRect.height() : FOriginalRect.width();
+    const int width = roundToInt(W * k());
+    const int spacing = roundToInt(FCharSpacing * k());
+    for (qsizetype index = std::max(0, TopLineIndex); index < Text.size(); ++index) {
+        const QString line = Text[index].isEmpty() ? QStringLiteral(" ") : Text[index];
+        FPlainText += line;
+        FPlainText += QStringLiteral("\r\n");
+        // A paragraph continued from the part before has no indent.
+        const int first = index == 0 && FirstParaBreak ? width : roundToInt((W - FParagraphGap) * k());
+        const size_t before = FText.size();
+        WrapLine(line, width, first, spacing);
+        if (FText.size() > before) {
+            FText[before].Flags |= 1;
+            FText.back().Flags |= 2;
+        }
+    }
+}
+
+void TqnvDrawText::SetParaBreaks(bool FirstParaBreak, bool LastParaBreak)
+{
+    if (FText.empty())
+        return;
+    if (FirstParaBreak)
+        FText.front().Flags &= ~1;
+    if (LastParaBreak)
+        FText.back().Flags &= ~2;
+}
+
+QString TqnvDrawText::DeleteTags(const QString &Txt) const
+{
+    TqnvHTMLTagsList tags;
+    tags.SetDefaults(clBlack, 10, 0);
+    QString s = Txt;
+    tags.ExpandHTMLTags(s);
+    return s;
+}
+
+QString TqnvDrawText::WrappedText() const
+{
+    QStringList lines;
+    for (const TqnvWrappedLine &l : FText)
+        lines << l.Text;
+    return lines.join(QStringLiteral("\r\n"));
+}
+
+int TqnvDrawText::GetFontHeight() const
+{
+    if (UseOldLineHeight)
+        return layoutEm();
+    const int h = metrics_->cellHeight(FFontName, layoutEm(), FFontStyle);
+    return h > 0 ? h : layoutEm();
+}
+
+double TqnvDrawText::LineHeight() const
+{
+    return GetFontHeight() / k() + FLineSpacing;
+}
+
+double TqnvDrawText::TextHeight() const
+{
+    return layoutEm() / k();
+}
+
+double TqnvDrawText::CalcHeight() const
+{
+    if (FText.empty())
+        return 0;
+    const double n = double(FText.size());
+    const int fh = GetFontHeight();
+    double h = n * (fh / k() + FLineSpacing);
+    if (FLineSpacing < 0)
+        h -= FLineSpacing;
+    if (FFontSize > 12) {
+        const int tm = metrics_->cellHeight(FFontName, layoutEm(), FFontStyle);
+        if (tm - fh > 0)
+            h += (tm - fh) / k();
+    }
+    return h;
+}
+
+double TqnvDrawText::CalcWidth() const
+{
+    if (FText.empty())
+        return 0;
+    int widest = 0;
+    std::vector<int> adv;
+    for (int i = 0; i < int(FText.size()); ++i) {
+        const qsizetype chars = FText[size_t(i)].Text.size();
+        int w = MeasureLine(i, 0, adv) + roundToInt(double(chars) * FCharSpacing * k());
+        if (FText[size_t(i)].Flags & 1)
+            w += roundToInt(FParagraphGap * k());
+        widest = std::max(widest, w);
+    }
+    return widest / k();
+}
+
+int TqnvDrawText::MeasureLine(int lineIndex, int spacing, std::vector<int> &out) const
+{
+    const TqnvWrappedLine &line = FText.at(size_t(lineIndex));
+    out.resize(size_t(line.Text.size()));
+    const TqnvHTMLTags *tags = lineIndex < FHTMLTags.Count() ? &FHTMLTags.Items(lineIndex) : nullptr;
+    return measure(line.Text, tags, 0, spacing, out.data());
+}
+
+int TqnvDrawText::linesThatFit(double height) const
+{
+    const double L = LineHeight();
+    if (!(L > 0))
+        return int(FText.size());
+    // Whole lines are counted with a tolerance: a rectangle of exactly three lines holds three
+    // even when the division comes out a hair below.
+    return std::max(0, truncToInt(height / L + kExact));
+}
+
+double TqnvDrawText::UnusedSpace() const
+{
+    const double H = FOriginalRect.height() + 1;
+    const double L = LineHeight();
+    if (!(L > 0))
+        return 0;
+    const int lines = linesThatFit(H);
+    if (lines == 0)
+        return 0;
+    const double rest = H - L * lines;
+    return std::abs(rest) < kExact ? kExactlyFilled : rest;
+}
+
+std::vector<int> TqnvDrawText::GetLineY() const
+{
+    std::vector<int> y = FLineY;
+    int last = roundToInt(LineHeight() * FScaleY) + 1;
+    if (!y.empty())
+        last += y.back();
+    y.push_back(last);
+    return y;
+}
+
+QString TqnvDrawText::GetOutBoundsText(bool &ParaBreak)
+{
+    ParaBreak = false;
+    const int lines = std::min(linesThatFit(FOriginalRect.height() + 1), int(FText.size()));
+    if (lines >= int(FText.size()))
+        return QString();
+    const TqnvHTMLTag first = recordAt(lines, 0);
+    ParaBreak = lines > 0 && !(FText[size_t(lines - 1)].Flags & 2);
+    const qsizetype cut = std::clamp<qsizetype>(qsizetype(first.Position) - 1, 0, FPlainText.size());
+    QString result = FPlainText.mid(cut);
+    if (ParaBreak && result.startsWith(u' '))
+        result.remove(0, 1);
+    FPlainText.truncate(cut);
+    const bool hyphenated = lines > 0 && FText[size_t(lines - 1)].Hyphenated;
+    FText.resize(size_t(lines));
+    FHTMLTags.Truncate(lines);
+    // Only a hyphen of our own goes on the page: one the text really has is there already.
+    if (FWordBreak && hyphenated)
+        FPlainText += u'-';
+    if (FHTMLTags.AllowTags()) {
+        const Color rgb = colorToRGB(first.Color);
+        QString prefix = QStringLiteral("<font color=\"#%1\">")
+                             .arg(QString::number((rgb & 0xFF) << 16 | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF), 16)
+                                      .toUpper()
+                                      .rightJustified(6, u'0'));
+        if (first.SubType == ssSubscript)
+            prefix += QStringLiteral("<sub>");
+        else if (first.SubType == ssSuperscript)
+            prefix += QStringLiteral("<sup>");
+        if (first.Style & fsUnderline)
+            prefix += QStringLiteral("<u>");
+        if (first.Style & fsItalic)
+            prefix += QStringLiteral("<i>");
+        if (first.Style & fsBold)
+            prefix += QStringLiteral("<b>");
+        result = prefix + result;
+    }
+    return result;
+}
+
+TqnvHTMLTag TqnvDrawText::recordAt(int line, qsizetype index) const
+{
+    if (line >= 0 && line < FHTMLTags.Count()) {
+        const TqnvHTMLTags &tags = FHTMLTags.Items(line);
+        if (index < qsizetype(tags.size()))
+            return tags[size_t(index)];
+        if (!tags.empty())
+            return tags.back();
+    }
+    TqnvHTMLTag r;
+    r.Size = FFontSize;
+    r.Style = FFontStyle;
+    r.Color = UseMonoFont ? clBlack : FFontColor;
+    return r;
+}
+
+std::vector<TqnvDrawText::Run> TqnvDrawText::runsOf(int line) const
+{
+    std::vector<Run> runs;
+    const qsizetype n = FText[size_t(line)].Text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const TqnvHTMLTag r = recordAt(line, i);
+        if (runs.empty() || !runs.back().look.sameLook(r))
+            runs.push_back({i, 0, r});
+        ++runs.back().count;
+    }
+    return runs;
+}
+
+int TqnvDrawText::deviceEm(const Canvas &C, int size) const
+{
+    const double em = C.isPrinter() ? size * double(C.ppiY()) * FPrintScale / 72 : size * FScaleY * 96 / 72;
+    return std::max(1, roundToInt(em));
+}
+
+void TqnvDrawText::DrawText(Canvas &C, TqnvHAlign HAlign, TqnvVAlign VAlign, TqnvUnderlinesTextMode UnderlinesTextMode,
+                            int SelectedLine)
+{
+    const int n = int(FText.size());
+    FLineY.assign(size_t(n), 0);
+    if ((n == 0 || FHTMLTags.Count() == 0) && UnderlinesTextMode == ulmNone)
+        return;
+    std::lock_guard<std::recursive_mutex> lock(canvasLock_);
+    const bool printer = C.isPrinter();
+    const int P = C.ppiY();
+    // Line pitch on the device, and the height the lines take at layout resolution.
+    const int fhC = UseOldLineHeight ? deviceEm(C, FFontSize)
+                                     : std::max(1, metrics_->cellHeight(FFontName, deviceEm(C, FFontSize), FFontStyle));
+    const int fh = GetFontHeight();
+    int total;
+    if (printer) {
+        const double u = double(FDefPPI) / P / FPrintScale;
+        total = roundToInt((FLineSpacing * FScaleY * u * n + double(fh) * n) / u);
+    } else {
+        total = roundToInt((FLineSpacing * k() * n + double(fh) * n) / k() * FScaleY);
+    }
+    const int pitch = fhC + roundToInt(FLineSpacing * FScaleY);
+    std::vector<int> advance(size_t(std::max(0, n - 1)), pitch);
+    if (FWysiwyg && n > 1) {
+        const int diff = total - n * pitch;
+        Spreading(advance.data(), 0, n - 2, sign(diff), std::abs(diff));
+    }
+
+    const int L = FScaledRect.left, T0 = FScaledRect.top, R = FScaledRect.right, B = FScaledRect.bottom;
+    const int rot = ((FRotation % 360) + 360) % 360;
+    const double rad = rot * M_PI / 180.0;
+    const double sinA = rot == 90 ? 1 : rot == 270 ? -1 : rot == 0 || rot == 180 ? 0 : std::sin(rad);
+    const double cosA = rot == 0 ? 1 : rot == 180 ? -1 : rot == 90 || rot == 270 ? 0 : std::cos(rad);
+    const double s = std::abs(sinA), c = std::abs(cosA);
+    int h = total;
+    if (FLineSpacing < 0 && VAlign != vaTop)
+        h += std::abs(roundToInt(2 * FLineSpacing));
+    int x = L, y = T0, width = R - L, freeSpace = 0;
+    if (rot == 0) {
+        freeSpace = B - T0 - h;
+    } else if (rot == 90) {
+        y = B, width = B - T0, freeSpace = R - L - h;
+    } else if (rot == 180) {
+        x = R, y = B, freeSpace = B - T0 - h;
+    } else if (rot == 270) {
+        x = R, width = B - T0, freeSpace = R - L - h;
+    } else {
+        width = roundToInt((R - L - s * h) / c);
+        if (rot < 90) {
+            y = T0 + roundToInt(s * width);
+            freeSpace = B - y - roundToInt(c * h);
+        } else if (rot < 180) {
+            x = L + roundToInt(c * width), y = B;
+            freeSpace = B - T0 - roundToInt(c * h + s * width);
+        } else if (rot < 270) {
+            x = R, y = B - roundToInt(s * width);
+            freeSpace = y - T0 - roundToInt(c * h);
+        } else {
+            x = L + roundToInt(s * h);
+            freeSpace = B - T0 - roundToInt(s * width + c * h);
+        }
+    }
+    const int shift = VAlign == vaBottom ? freeSpace : VAlign == vaCenter ? freeSpace / 2 : 0;
+    if (shift != 0) {
+        if (rot == 90)
+            x += shift;
+        else if (rot == 180)
+            y -= shift;
+        else if (rot == 270)
+            x -= shift;
+        else if (rot > 90 && rot < 270)
+            y -= shift;
+        else
+            y += shift;
+    }
+
+    if (UnderlinesTextMode != ulmNone) {
+        // Rules need every line's Y first: walk the lines without drawing.
+        double ly = y;
+        for (int i = 0; i < n; ++i) {
+            FLineY[size_t(i)] = roundToInt(ly);
+            if (i + 1 < n)
+                ly += advance[size_t(i)];
+        }
+        drawUnderlines(C, UnderlinesTextMode, VAlign, fhC, x, width);
+    }
+
+    double px = x, py = y;
+    for (int i = 0; i < n; ++i) {
+        const TqnvWrappedLine &line = FText[size_t(i)];
+        const bool first = line.Flags & 1;
+        const int indent = first && (HAlign == haLeft || HAlign == haBlock) ? roundToInt(FParagraphGap * FScaleX) : 0;
+        TqnvHAlign align = HAlign;
+        if (HAlign == haBlock && (line.Flags & 2))
+            align = FRTLReading ? haRight : haLeft;
+        FLineY[size_t(i)] = roundToInt(py);
+        const bool selected = i == SelectedLine;
+        if (selected) {
+            const Brush saved = C.brush();
+            C.setBrush({clHighlight, BrushStyle::Solid});
+            const int top = std::min(FLineY[size_t(i)] + 1, B);
+            const int bottom = std::min(FLineY[size_t(i)] + roundToInt(LineHeight() * FScaleY), B);
+            C.fillRect({FScaledRect.left + 1, top, FScaledRect.right, bottom});
+            C.setBrush(saved);
+        }
+        DrawLine(C, i, align, width - indent, px + indent * cosA, py - indent * sinA, cosA, sinA, selected);
+        if (i + 1 < n) {
+            const int a = advance[size_t(i)];
+            py += roundToInt(a * cosA);
+            px += roundToInt(a * sinA);
+        }
+    }
+}
+
+void TqnvDrawText::drawUnderlines(Canvas &C, TqnvUnderlinesTextMode mode, TqnvVAlign VAlign, int fhC, int x0, int width)
+{
+    const bool printer = C.isPrinter();
+    const double P = C.ppiY();
+    const int o = printer ? roundToInt(FLineSpacing * P * FPrintScale / 96) : roundToInt((FLineSpacing - FScaleY) * FScaleY);
+    const int q = fhC + (printer ? roundToInt(FLineSpacing * P * FPrintScale / 96) : roundToInt(FLineSpacing * FScaleY));
+    const int top = FScaledRect.top, bottom = FScaledRect.bottom;
+    auto rule = [&](int y) {
+        if (y < top || y >= bottom)
+            return;
+        C.moveTo(x0, y);
+        C.lineTo(x0 + width, y);
+    };
+    const int n = int(FText.size());
+    if (n == 0) {
+        if (mode == ulmUnderlinesAll && q > 0)
+            for (int y = top + q - o; y < bottom; y += q)
+                rule(y);
+        return;
+    }
+    for (int i = 0; i < n; ++i) {
+        const bool blank = FText[size_t(i)].Text.trimmed().isEmpty();
+        if (mode == ulmUnderlinesText && blank)
+            continue;
+        rule(FLineY[size_t(i)] + q - o);
+    }
+    if (mode != ulmUnderlinesAll || q <= 0)
+        return;
+    if (VAlign != vaTop)
+        for (int y = FLineY.front() + q - o - q; y >= top; y -= q)
+            rule(y);
+    if (VAlign != vaBottom)
+        for (int y = FLineY.back() + q - o + q; y < bottom; y += q)
+            rule(y);
+}
+
+void TqnvDrawText::DrawLine(Canvas &C, int line, TqnvHAlign HAlign, int a, double x, double y, double cosA, double sinA,
+                            bool highlighted)
+{
+    const QString &text = FText[size_t(line)].Text;
+    const qsizetype n = text.size();
+    if (n == 0)
+        return;
+    const bool printer = C.isPrinter();
+    // The line's width at layout resolution, and the advances on the device.
+    std::vector<int> layout;
+    const int layoutSpacing = roundToInt(FCharSpacing * k());
+    const int e = MeasureLine(line, layoutSpacing, layout) - layoutSpacing;
+    const std::vector<Run> runs = runsOf(line);
+    const int deviceSpacing = roundToInt(FCharSpacing * FScaleX);
+    std::vector<int> dx(static_cast<size_t>(n));
+    for (const Run &r : runs)
+        metrics_->advances(FFontName, deviceEm(C, r.look.Size), r.look.Style, QStringView(text).mid(r.from, r.count),
+                           dx.data() + r.from);
+    int l = -deviceSpacing;
+    for (int &d : dx) {
+        d += deviceSpacing;
+        l += d;
+    }
+    int u = printer ? roundToInt(e * FPrintScale / (double(FDefPPI) / (C.ppiX() > 0 ? C.ppiX() : 96)))
+                    : roundToInt(e / k() * FScaleX);
+    if (!FWysiwyg)
+        u = l;
+    std::vector<qsizetype> blanks;
+    if (HAlign == haBlock)
+        for (qsizetype i = 0; i < n; ++i)
+            if (isBlank(text[i]))
+                blanks.push_back(i);
+    if (HAlign == haBlock && !blanks.empty()) {
+        // A justified line gives the whole difference to its blanks.
+        const int diff = std::abs(a) - l;
+        const int count = int(blanks.size());
+        const int each = diff / count, rest = diff % count;
+        for (int j = 0; j < count; ++j)
+            dx[size_t(blanks[size_t(j)])] += each + (j < std::abs(rest) ? sign(rest) : 0);
+        u = std::abs(a);
+    } else {
+        if (HAlign == haBlock)
+            HAlign = haLeft;
+        const int diff = u - l;
+        Spreading(dx.data(), 0, int(n) - 1, sign(diff), std::abs(diff));
+    }
+    int startShift = 0;
+    if (HAlign == haRight) {
+        startShift = a - u;
+        const TqnvHTMLTag head = recordAt(line, 0);
+        if (FRotation == 0 && (head.Style & (fsBold | fsItalic)))
+            startShift -= 1;
+    } else if (HAlign == haCenter) {
+        startShift = (a - u) / 2;
+    }
+
+    // Each run goes out at its distance along the line from the start.
+    std::vector<int> offset(runs.size());
+    int along = startShift;
+    for (size_t r = 0; r < runs.size(); ++r) {
+        offset[r] = along;
+        for (qsizetype i = runs[r].from; i < runs[r].from + runs[r].count; ++i)
+            along += dx[size_t(i)];
+    }
+    std::vector<size_t> order(runs.size());
+    for (size_t r = 0; r < runs.size(); ++r)
+        order[r] = FHTMLTags.AllowTags() && FRTLReading ? runs.size() - 1 - r : r;
+    for (size_t r : order) {
+        const Run &run = runs[r];
+        CanvasFont f;
+        f.name = FFontName;
+        f.height = deviceEm(C, run.look.Size);
+        f.style = run.look.Style;
+        f.charset = FFontCharset;
+        f.color = highlighted ? clHighlightText : UseMonoFont ? clBlack : run.look.Color;
+        f.orientation = FRotation * 10;
+        C.setFont(f);
+        const int down = roundToInt(run.look.AddY * run.look.Size * FScaleY);
+        const int px = roundToInt(x + offset[r] * cosA + down * sinA);
+        const int py = roundToInt(y - offset[r] * sinA + down * cosA);
+        const QString part = text.mid(run.from, run.count);
+        const std::vector<int> partDx(dx.begin() + run.from, dx.begin() + run.from + run.count);
+        const BkMode savedMode = C.bkMode();
+        if (highlighted)
+            C.setBkMode(BkMode::Transparent);
+        C.extTextOut(px, py, FOptions, FScaledRect, part, partDx);
+        if (highlighted)
+            C.setBkMode(savedMode);
+        if (VC)
+            VC->ExtTextOutW(px, py, FOptions, FScaledRect, reinterpret_cast<const char16_t *>(part.utf16()),
+                            int(part.size()), partDx.data());
+    }
+}
+
+} // namespace tarmin::report

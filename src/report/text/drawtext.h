@@ -1,0 +1,166 @@
+#pragma once
+// Text layout of memo views: wraps source lines into lines that fit a rectangle, measures and
+// cuts them (for text that goes on on the next page), and draws them on any canvas so that
+// lines break at the same places and fill the same width whatever the device. Layout happens
+// at 600 pixels per inch with integer advances per UTF-16 unit.
+#include "report/canvas/canvas.h"
+#include "report/canvas/vectorcanvas.h"
+#include "report/text/htmltags.h"
+
+#include <QStringList>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace tarmin::report {
+
+enum TqnvHAlign : int { haLeft = 0, haRight = 1, haCenter = 2, haBlock = 3 };
+enum TqnvVAlign : int { vaTop = 0, vaBottom = 1, vaCenter = 2 };
+enum TqnvUnderlinesTextMode : int {
+    ulmNone = 0,
+    ulmUnderlinesAll = 1,
+    ulmUnderlinesText = 2,
+    ulmUnderlinesTextAndEmptyLines = 3
+};
+
+// The font of a memo: name, size in points, style bits, character set and colour.
+struct TextFont {
+    QString Name = QStringLiteral("Arial");
+    int Size = 10;
+    int Style = 0;
+    int Charset = 1;
+    report::Color Color = clBlack;
+};
+
+// Where advances come from: the font files (the program), or a fixed table (tests).
+class LayoutMetrics {
+public:
+    virtual ~LayoutMetrics();
+    // Advance of every UTF-16 unit of `text` in the face of `family` with the style bits at an
+    // em height of `pixelSize`.
+    virtual void advances(const QString &family, int pixelSize, int style, QStringView text, int *out) const = 0;
+    // Height of the character cell (ascent and descent).
+    virtual int cellHeight(const QString &family, int pixelSize, int style) const = 0;
+};
+
+// Advances from the installed font files (with the report's substitutions).
+std::shared_ptr<const LayoutMetrics> fontFileMetrics();
+
+// One wrapped line: its text and flags (1 first line of a paragraph, 2 last line).
+struct TqnvWrappedLine {
+    QString Text;
+    int Flags = 0;
+    bool Hyphenated = false; // ends with a hyphen of our own (the word goes on below)
+};
+
+class TqnvDrawText {
+public:
+    explicit TqnvDrawText(std::shared_ptr<const LayoutMetrics> metrics = nullptr);
+    TqnvDrawText(const TqnvDrawText &) = delete;
+    TqnvDrawText &operator=(const TqnvDrawText &) = delete;
+
+    // The one lock of every layout object; users hold it for a whole sequence of setting,
+    // measuring and drawing.
+    static void Lock();
+    static void Unlock();
+    void LockCanvas() { canvasLock_.lock(); }
+    void UnlockCanvas() { canvasLock_.unlock(); }
+
+    int DefPPI() const { return FDefPPI; }
+    int ScrPPI() const { return FScrPPI; }
+    bool UseDefaultCharset = false;
+    bool UseMonoFont = false;
+    bool UseOldLineHeight = true;
+    // When set, every text output is also recorded there.
+    TVectorCanvas *VC = nullptr;
+
+    void SetFont(const TextFont &Font);
+    void SetOptions(bool WordWrap, bool HTMLTags, bool RTLReading, bool WordBreak, bool Clipped, bool Wysiwyg,
+                    int Rotation);
+    void SetGaps(double ParagraphGap, double CharSpacing, double LineSpacing);
+    void SetDimensions(double ScaleX, double ScaleY, double PrintScale, const Rect &OriginalRect, const Rect &ScaledRect);
+    void SetText(const QStringList &Text, bool FirstParaBreak = false, int TopLineIndex = 0);
+    void SetParaBreaks(bool FirstParaBreak, bool LastParaBreak);
+
+    QString DeleteTags(const QString &Txt) const;
+    void DrawText(Canvas &C, TqnvHAlign HAlign, TqnvVAlign VAlign, TqnvUnderlinesTextMode UnderlinesTextMode,
+                  int SelectedLine = -1);
+
+    double CalcHeight() const;
+    double CalcWidth() const;
+    double LineHeight() const;
+    double TextHeight() const;
+    double UnusedSpace() const;
+    // The line pitch of the layout font in layout units.
+    int GetFontHeight() const;
+    std::vector<int> GetLineY() const;
+    QString GetInBoundsText() const { return FPlainText; }
+    QString GetOutBoundsText(bool &ParaBreak);
+
+    const std::vector<TqnvWrappedLine> &Text() const { return FText; }
+    QString WrappedText() const;
+    const TqnvHTMLTagsList &Tags() const { return FHTMLTags; }
+
+    // Layout advances of one wrapped line (its tag records applied) with `spacing` added to
+    // each character; returns their sum.
+    int MeasureLine(int lineIndex, int spacing, std::vector<int> &out) const;
+
+private:
+    struct Run {
+        qsizetype from = 0;
+        qsizetype count = 0;
+        TqnvHTMLTag look;
+    };
+    int layoutEm() const { return FFontEm; }
+    double k() const { return double(FDefPPI) / FScrPPI; }
+    void WrapLine(QString s, int Width, int FirstWidth, int CharSpacing);
+    int measure(QStringView text, const TqnvHTMLTags *tags, qsizetype tagOffset, int spacing, int *out) const;
+    int linesThatFit(double height) const;
+    TqnvHTMLTag recordAt(int line, qsizetype index) const;
+    std::vector<Run> runsOf(int line) const;
+    int deviceEm(const Canvas &C, int size) const;
+    void DrawLine(Canvas &C, int line, TqnvHAlign HAlign, int a, double x, double y, double cosA, double sinA,
+                  bool highlighted);
+    void drawUnderlines(Canvas &C, TqnvUnderlinesTextMode mode, TqnvVAlign VAlign, int fhC, int x0, int width);
+
+    std::shared_ptr<const LayoutMetrics> metrics_;
+    std::recursive_mutex canvasLock_;
+
+    const int FDefPPI = 600;
+    const int FScrPPI = 96;
+    int FFontSize = 10;
+    QString FFontName = QStringLiteral("Arial");
+    int FFontEm = 83;
+    int FFontStyle = 0;
+    int FFontCharset = 1;
+    Color FFontColor = clBlack;
+    TqnvHTMLTagsList FHTMLTags;
+    double FCharSpacing = 0;
+    double FLineSpacing = 0;
+    int FOptions = 0;
+    Rect FOriginalRect;
+    double FParagraphGap = 0;
+    QString FPlainText;
+    double FPrintScale = 1;
+    int FRotation = 0;
+    bool FRTLReading = false;
+    Rect FScaledRect;
+    double FScaleX = 1;
+    double FScaleY = 1;
+    std::vector<TqnvWrappedLine> FText;
+    bool FWordBreak = false;
+    bool FWordWrap = true;
+    bool FWysiwyg = true;
+    std::vector<int> FLineY;
+};
+
+// Distributes n steps of `step` over a[first..last], evenly and from the middle out.
+void Spreading(int *a, int first, int last, int step, int n);
+
+// The font turned by `Rotation` degrees counter-clockwise.
+CanvasFont RotatedFontHandle(const CanvasFont &Font, int Rotation);
+
+// The layout object of everything that has no report of its own.
+TqnvDrawText &globalDrawText();
+
+} // namespace tarmin::report

@@ -1,0 +1,288 @@
+#include "report/text/htmltags.h"
+
+#include "common/rounding.h"
+#include "report/canvas/fontmetrics.h"
+
+namespace tarmin::report {
+
+namespace {
+
+enum TagKind : int { tkBold, tkItalic, tkUnderline, tkStrike, tkSub, tkSup, tkNoWrap, tkFont };
+
+struct TagName {
+    const char *open;
+    const char *close;
+    TagKind kind;
+};
+
+constexpr TagName kTags[] = {
+    {"<b>", "</b>", tkBold},         {"<i>", "</i>", tkItalic},     {"<u>", "</u>", tkUnderline},
+    {"<strike>", "</strike>", tkStrike}, {"<sub>", "</sub>", tkSub}, {"<sup>", "</sup>", tkSup},
+    {"<nowrap>", "</nowrap>", tkNoWrap},
+};
+
+// A text of far more nested tags than anyone writes: past it, tags still change the style but
+// are no longer remembered for reopening, so that hostile text cannot make closing tags cost
+// the square of its length.
+constexpr size_t kMaxOpenTags = 512;
+
+bool startsWithAt(const QString &s, qsizetype at, const char *what)
+{
+    const QLatin1String w(what);
+    return s.size() - at >= w.size() && QStringView(s).mid(at, w.size()).compare(w, Qt::CaseInsensitive) == 0;
+}
+
+int styleBit(int kind)
+{
+    switch (kind) {
+    case tkBold: return fsBold;
+    case tkItalic: return fsItalic;
+    case tkUnderline: return fsUnderline;
+    case tkStrike: return fsStrikeOut;
+    default: return 0;
+    }
+}
+
+} // namespace
+
+void TqnvHTMLTag::Assign(const TqnvHTMLTag &tag)
+{
+    Position = tag.Position;
+    Size = tag.Size;
+    AddY = tag.AddY;
+    Style = tag.Style;
+    Color = tag.Color;
+    Default = tag.Default;
+    Small = tag.Small;
+    SubType = tag.SubType;
+}
+
+std::optional<Color> tagColor(const QString &value)
+{
+    if (value.isEmpty())
+        return std::nullopt;
+    if (value.startsWith(u'#')) {
+        bool ok = false;
+        const uint v = value.mid(1).toUInt(&ok, 16);
+        if (!ok || value.size() < 2)
+            return std::nullopt;
+        // Written red first; kept with red in the low byte.
+        return Color(((v >> 16) & 0xFF) | (v & 0xFF00) | ((v & 0xFF) << 16));
+    }
+    return colorFromName(QStringLiteral("cl") + value);
+}
+
+void TqnvHTMLTagsList::Truncate(int index)
+{
+    if (index >= 0 && size_t(index) < FItems.size())
+        FItems.resize(size_t(index));
+}
+
+void TqnvHTMLTagsList::SetDefaults(Color DefColor, int DefSize, int DefStyle)
+{
+    FDefColor = FColor = DefColor;
+    FDefSize = FSize = DefSize;
+    FDefStyle = FStyle = DefStyle;
+    FAddY = 0;
+    FDontWRAP = false;
+    FPosition = 1;
+    FSubStyle = ssNormal;
+    FItems.clear();
+}
+
+void TqnvHTMLTagsList::NewLine()
+{
+    if (!FItems.empty())
+        FItems.emplace_back();
+}
+
+bool TqnvHTMLTagsList::parseTag(const QString &s, qsizetype at, ParsedTag &tag) const
+{
+    for (const TagName &t : kTags) {
+        if (startsWithAt(s, at, t.open)) {
+            tag = ParsedTag{t.kind, false, int(qstrlen(t.open)), clBlack, {}};
+            return true;
+        }
+        if (startsWithAt(s, at, t.close)) {
+            tag = ParsedTag{t.kind, true, int(qstrlen(t.close)), clBlack, {}};
+            return true;
+        }
+    }
+    if (startsWithAt(s, at, "</font>")) {
+        tag = ParsedTag{tkFont, true, 7, clBlack, {}};
+        return true;
+    }
+    if (!startsWithAt(s, at, "<font color"))
+        return false;
+    const qsizetype eq = s.indexOf(u'=', at + 11);
+    const qsizetype end = s.indexOf(u'>', at + 11);
+    if (eq < 0 || end < 0 || eq > end)
+        return false;
+    qsizetype from = eq + 1;
+    while (from < end && s[from] == u' ')
+        ++from;
+    QString value = s.mid(from, end - from);
+    const QString written = value;
+    if (value.size() > 3 && value.startsWith(u'"') && value.endsWith(u'"'))
+        value = value.mid(1, value.size() - 2);
+    const std::optional<Color> c = tagColor(value);
+    if (!c)
+        return false;
+    tag = ParsedTag{tkFont, false, int(end - at + 1), *c, written};
+    return true;
+}
+
+void TqnvHTMLTagsList::applyOpen(int kind, Color color)
+{
+    switch (kind) {
+    case tkSub:
+    case tkSup:
+        FSize = roundToInt(FDefSize / 1.5);
+        FAddY = kind == tkSub ? 1 : 0;
+        FSubStyle = kind == tkSub ? ssSubscript : ssSuperscript;
+        break;
+    case tkNoWrap: FDontWRAP = true; break;
+    case tkFont: FColor = color; break;
+    default: FStyle |= styleBit(kind); break;
+    }
+}
+
+void TqnvHTMLTagsList::applyClose(int kind)
+{
+    switch (kind) {
+    case tkSub:
+    case tkSup:
+        FSize = FDefSize;
+        FAddY = 0;
+        FSubStyle = ssNormal;
+        break;
+    case tkNoWrap: FDontWRAP = false; break;
+    case tkFont: FColor = FDefColor; break;
+    default: FStyle &= ~styleBit(kind); break;
+    }
+}
+
+void TqnvHTMLTagsList::reopen(const OpenTag &t)
+{
+    Color c = clBlack;
+    if (t.kind == tkFont) {
+        QString value = t.attr;
+        if (value.size() > 3 && value.startsWith(u'"') && value.endsWith(u'"'))
+            value = value.mid(1, value.size() - 2);
+        c = tagColor(value).value_or(FDefColor);
+    }
+    applyOpen(t.kind, c);
+}
+
+// Closing a tag never ends the tags opened inside it: those are reopened right after it (and
+// so is an outer tag of the same name), which comes to re-applying their state in the order
+// they were opened and keeping them on the stack in that order.
+void TqnvHTMLTagsList::close(int kind, std::vector<OpenTag> &stack)
+{
+    applyClose(kind);
+    auto own = std::find_if(stack.rbegin(), stack.rend(), [&](const OpenTag &t) { return t.kind == kind; });
+    if (own == stack.rend()) {
+        for (const OpenTag &t : stack)
+            reopen(t);
+        return;
+    }
+    const size_t ownIndex = size_t(stack.rend() - own) - 1;
+    std::vector<OpenTag> above(stack.begin() + ptrdiff_t(ownIndex) + 1, stack.end());
+    stack.resize(ownIndex);
+    std::vector<OpenTag> reopened;
+    auto outer = std::find_if(stack.rbegin(), stack.rend(), [&](const OpenTag &t) { return t.kind == kind; });
+    if (outer != stack.rend()) {
+        const size_t outerIndex = size_t(stack.rend() - outer) - 1;
+        reopened.push_back(stack[outerIndex]);
+        stack.erase(stack.begin() + ptrdiff_t(outerIndex));
+    }
+    reopened.insert(reopened.end(), above.begin(), above.end());
+    for (const OpenTag &t : reopened) {
+        reopen(t);
+        stack.push_back(t);
+    }
+}
+
+void TqnvHTMLTagsList::AddRecord()
+{
+    if (FItems.empty())
+        FItems.emplace_back();
+    const TqnvHTMLTag *previous = nullptr;
+    for (auto it = FItems.rbegin(); it != FItems.rend() && !previous; ++it)
+        if (!it->empty())
+            previous = &it->back();
+    TqnvHTMLTag r;
+    r.Position = FPosition;
+    r.Size = FSize;
+    r.AddY = FAddY;
+    r.Style = FStyle;
+    r.Color = FColor;
+    r.DontWRAP = FDontWRAP;
+    r.SubType = FSubStyle;
+    r.Small = FSize != FDefSize;
+    if (!FAllowTags)
+        r.Default = true;
+    else if (previous)
+        r.Default = r.Style == previous->Style && r.Color == previous->Color && r.Size == previous->Size &&
+                    r.AddY == previous->AddY && r.DontWRAP == previous->DontWRAP;
+    else
+        r.Default = r.Style == FDefStyle && r.Color == FDefColor && r.Size == FDefSize;
+    FItems.back().push_back(r);
+}
+
+void TqnvHTMLTagsList::ExpandHTMLTags(QString &s)
+{
+    if (s.isEmpty())
+        return;
+    std::vector<OpenTag> stack;
+    QString plain;
+    plain.reserve(s.size());
+    qsizetype i = 0;
+    while (i < s.size()) {
+        ParsedTag tag;
+        if (FAllowTags && s[i] == u'<' && parseTag(s, i, tag)) {
+            if (tag.closing) {
+                close(tag.kind, stack);
+            } else {
+                applyOpen(tag.kind, tag.color);
+                if (stack.size() < kMaxOpenTags)
+                    stack.push_back(OpenTag{tag.kind, tag.attr});
+            }
+            i += tag.length;
+            FPosition += tag.length;
+            continue;
+        }
+        AddRecord();
+        plain += s[i];
+        ++i;
+        ++FPosition;
+    }
+    if (plain.isEmpty()) {
+        AddRecord();
+        plain = QStringLiteral(" ");
+    }
+    s = plain;
+}
+
+void TqnvHTMLTagsList::SplitTags(int Value, bool hyphen)
+{
+    if (FItems.empty() || Value < 0 || FItems.back().size() <= size_t(Value))
+        return;
+    TqnvHTMLTags rest(FItems.back().begin() + Value, FItems.back().end());
+    FItems.back().resize(size_t(Value));
+    if (hyphen && !FItems.back().empty()) {
+        TqnvHTMLTag dash = FItems.back().back();
+        FItems.back().push_back(dash);
+    } else if (!hyphen && !rest.empty() && rest.front().Default && !FItems.back().empty()) {
+        // The moved record looks like the last kept one, but keeps its own text position: a
+        // word cut without a hyphen must not start the next page with the last kept letter.
+        const int own = rest.front().Position;
+        const bool wrap = rest.front().DontWRAP;
+        rest.front().Assign(FItems.back().back());
+        rest.front().Position = own;
+        rest.front().DontWRAP = wrap;
+    }
+    FItems.push_back(std::move(rest));
+}
+
+} // namespace tarmin::report

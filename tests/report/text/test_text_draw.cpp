@@ -1,0 +1,200 @@
+// Drawing laid-out text: where every run goes for each alignment, rotation and vertical
+// alignment, the advances handed to the device, and the rules of ruled memos.
+#include "report/canvas/recordingcanvas.h"
+#include "report/text/drawtext.h"
+#include "report/text/fakemetrics.h"
+
+#include <gtest/gtest.h>
+
+using namespace tarmin::report;
+using tarmin::report::test::fakeMetrics;
+
+namespace {
+
+// Keeps the lines drawn as well as the texts.
+class LineRecorder : public RecordingCanvas {
+public:
+    std::vector<std::pair<QPoint, QPoint>> lines;
+
+protected:
+    void drawLine(QPoint from, QPoint to) override { lines.push_back({from, to}); }
+};
+
+// Lines "ab cd" (paragraph start), "ef gh", "ij" (paragraph end) at scale 2: a device em of
+// 27 pixels, letters 33 and blanks 16 wide there.
+struct Drawn {
+    explicit Drawn(const QStringList &text = {QStringLiteral("ab cd ef gh ij")}, int rotation = 0, bool tags = false)
+        : dt(fakeMetrics())
+    {
+        dt.SetFont(TextFont{});
+        dt.SetOptions(true, tags, false, false, false, true, rotation);
+        dt.SetGaps(0, 0, 0);
+        dt.SetDimensions(2, 2, 1, {0, 0, 100, 60}, {10, 20, 210, 140});
+        dt.SetText(text);
+    }
+    void draw(TqnvHAlign h, TqnvVAlign v = vaTop, TqnvUnderlinesTextMode u = ulmNone)
+    {
+        canvas = std::make_unique<LineRecorder>();
+        dt.DrawText(*canvas, h, v, u);
+    }
+    QString positions() const
+    {
+        QStringList out;
+        for (const RecordedText &t : canvas->texts())
+            out << QStringLiteral("%1,%2").arg(t.x).arg(t.y);
+        return out.join(u' ');
+    }
+    std::vector<int> dx(int i) const { return canvas->texts().at(size_t(i)).dx; }
+    TqnvDrawText dt;
+    std::unique_ptr<LineRecorder> canvas;
+};
+
+} // namespace
+
+TEST(TextDraw, AlignmentsPlaceLinesAndSpreadTheLayoutWidth)
+{
+    Drawn d;
+    ASSERT_EQ(d.dt.Text().size(), 3u);
+    // The three lines take 80 pixels at layout resolution against 3 x 27 on the device: the
+    // first advance loses a pixel.
+    d.draw(haLeft);
+    EXPECT_EQ(d.positions(), QStringLiteral("10,20 10,46 10,73"));
+    EXPECT_EQ(d.dt.GetLineY(), (std::vector<int>{20, 46, 73, 73 + 27 + 1}));
+    // 450 layout units are 144 device pixels; the device's 148 give back 4, from the middle out.
+    EXPECT_EQ(d.dx(0), (std::vector<int>{32, 32, 15, 32, 33}));
+    EXPECT_EQ(d.dx(2), (std::vector<int>{32, 32}));
+    EXPECT_EQ(d.canvas->texts()[0].text, QStringLiteral("ab cd"));
+    EXPECT_EQ(d.canvas->texts()[0].font.height, 27);
+
+    d.draw(haRight);
+    EXPECT_EQ(d.positions(), QStringLiteral("66,20 66,46 146,73"));
+    d.draw(haCenter);
+    EXPECT_EQ(d.positions(), QStringLiteral("38,20 38,46 78,73"));
+    // Justified lines give the rest of the width to their blanks; a paragraph's last line is
+    // drawn as left-aligned text.
+    d.draw(haBlock);
+    EXPECT_EQ(d.positions(), QStringLiteral("10,20 10,46 10,73"));
+    EXPECT_EQ(d.dx(0), (std::vector<int>{33, 33, 68, 33, 33}));
+    EXPECT_EQ(d.dx(1), (std::vector<int>{33, 33, 68, 33, 33}));
+    EXPECT_EQ(d.dx(2), (std::vector<int>{32, 32}));
+}
+
+TEST(TextDraw, VerticalAlignmentAndParagraphIndent)
+{
+    Drawn d;
+    d.draw(haLeft, vaBottom);
+    EXPECT_EQ(d.positions(), QStringLiteral("10,60 10,86 10,113"));
+    d.draw(haLeft, vaCenter);
+    EXPECT_EQ(d.positions(), QStringLiteral("10,40 10,66 10,93"));
+
+    Drawn indented;
+    indented.dt.SetGaps(5, 0, 0); // 10 device pixels at scale 2
+    indented.dt.SetText({QStringLiteral("ab")});
+    indented.draw(haLeft);
+    EXPECT_EQ(indented.positions(), QStringLiteral("20,20"));
+    indented.draw(haRight);
+    EXPECT_EQ(indented.positions(), QStringLiteral("146,20")) << "no indent for right alignment";
+}
+
+TEST(TextDraw, RotationsStartAtTheirCorner)
+{
+    struct Case {
+        int rotation;
+        const char *start;
+    };
+    // One line of 27 pixels in (10, 20)-(210, 140).
+    const Case cases[] = {
+        {0, "10,20"}, {90, "10,140"}, {180, "210,140"}, {270, "210,20"}, {30, "10,127"}, {300, "33,20"}, {-90, "210,20"},
+    };
+    for (const Case &c : cases) {
+        Drawn d({QStringLiteral("ab")}, c.rotation);
+        d.draw(haLeft);
+        ASSERT_EQ(d.canvas->texts().size(), 1u) << c.rotation;
+        EXPECT_EQ(d.positions(), QString::fromLatin1(c.start)) << c.rotation;
+        EXPECT_EQ(d.canvas->texts()[0].font.orientation, (c.rotation % 360) * 10) << c.rotation;
+    }
+    // Bottom alignment moves turned text along its own downward direction.
+    Drawn up({QStringLiteral("ab")}, 90);
+    up.draw(haLeft, vaBottom);
+    EXPECT_EQ(up.positions(), QStringLiteral("183,140"));
+    Drawn down({QStringLiteral("ab")}, 180);
+    down.draw(haLeft, vaBottom);
+    EXPECT_EQ(down.positions(), QStringLiteral("210,47"));
+}
+
+TEST(TextDraw, RunsOfTagsAndTheVectorRecorder)
+{
+    Drawn d({QStringLiteral("H<sub>2</sub>O")}, 0, true);
+    TVectorCanvas vc;
+    d.dt.VC = &vc;
+    d.draw(haLeft);
+    ASSERT_EQ(d.canvas->texts().size(), 3u);
+    EXPECT_EQ(d.positions(), QStringLiteral("10,20 41,34 63,20")) << "the subscript is 7 points, 14 pixels lower";
+    EXPECT_EQ(d.canvas->texts()[1].font.height, 19);
+    EXPECT_EQ(d.dx(0), std::vector<int>{31});
+    EXPECT_EQ(d.dx(1), std::vector<int>{22});
+    ASSERT_EQ(vc.Count(), 3);
+    EXPECT_EQ(vc.Items(1).FStr, QStringLiteral("2"));
+    EXPECT_EQ(vc.Items(1).FX, 41);
+    EXPECT_EQ(vc.Items(2).TextLength(), 32);
+
+    Drawn colours({QStringLiteral("a<font color=red>b</font>")}, 0, true);
+    colours.dt.UseMonoFont = false;
+    colours.draw(haLeft);
+    ASSERT_EQ(colours.canvas->texts().size(), 2u);
+    EXPECT_EQ(colours.canvas->texts()[1].font.color, 0x0000FF);
+    colours.dt.UseMonoFont = true;
+    colours.dt.SetText({QStringLiteral("a<font color=red>b</font>")});
+    colours.draw(haLeft);
+    EXPECT_EQ(colours.canvas->texts().back().font.color, clBlack);
+}
+
+TEST(TextDraw, RuledMemos)
+{
+    auto ruleYs = [](const Drawn &d) {
+        std::vector<int> ys;
+        for (const auto &l : d.canvas->lines) {
+            EXPECT_EQ(l.first.x(), 10);
+            EXPECT_EQ(l.second.x(), 210);
+            ys.push_back(l.first.y());
+        }
+        return ys;
+    };
+    Drawn d({QStringLiteral("ab cd ef gh ij")});
+    d.draw(haLeft, vaTop, ulmUnderlinesText);
+    EXPECT_EQ(ruleYs(d), (std::vector<int>{51, 77, 104}));
+    d.draw(haLeft, vaTop, ulmUnderlinesAll);
+    EXPECT_EQ(ruleYs(d), (std::vector<int>{51, 77, 104, 131}));
+
+    Drawn blank({QStringLiteral("ab"), QStringLiteral(""), QStringLiteral("cd")});
+    blank.draw(haLeft, vaTop, ulmUnderlinesText);
+    EXPECT_EQ(ruleYs(blank).size(), 2u) << "the empty line has no rule";
+    blank.draw(haLeft, vaTop, ulmUnderlinesTextAndEmptyLines);
+    EXPECT_EQ(ruleYs(blank).size(), 3u);
+
+    Drawn empty{QStringList()};
+    empty.draw(haLeft, vaTop, ulmUnderlinesAll);
+    EXPECT_EQ(ruleYs(empty), (std::vector<int>{51, 78, 105, 132}));
+    empty.draw(haLeft, vaTop, ulmNone);
+    EXPECT_TRUE(empty.canvas->texts().empty());
+}
+
+TEST(TextDraw, SpreadingFromTheMiddleOut)
+{
+    struct Case {
+        int count, n, step;
+        std::vector<int> expected;
+    };
+    const Case cases[] = {
+        {5, 4, -1, {-1, -1, -1, -1, 0}},
+        {5, 1, 1, {0, 1, 0, 0, 0}},
+        {4, 6, 1, {2, 1, 2, 1}},
+        {3, 0, 1, {0, 0, 0}},
+        {1, 3, 2, {6}},
+    };
+    for (const Case &c : cases) {
+        std::vector<int> a(size_t(c.count), 0);
+        Spreading(a.data(), 0, c.count - 1, c.step, c.n);
+        EXPECT_EQ(a, c.expected) << c.count << " " << c.n;
+    }
+}
