@@ -2,6 +2,7 @@
 // 39-byte write/read echo over the same kind of terminal, and a full configuration read.
 // Prints the ratio exchange / raw echo at the end.
 #include "link/requests.h"
+#include "link/transport.h"
 #include "sim/device.h"
 #include "sim/ptyserver.h"
 

@@ -37,6 +37,8 @@ void showPlainMessage(const QString &text);
 
 // Shorthands for the captions the configurator uses.
 inline void showError(const QString &text) { showMessage(QStringLiteral("Ошибка"), MsgIcon::Error, text); }
+// The program's one message for a write to the device that failed.
+inline QString writeErrorText() { return QStringLiteral("Ошибка при записи"); }
 inline void showWarning(const QString &text) { showMessage(QStringLiteral("Предупреждение"), MsgIcon::Information, text); }
 
 } // namespace tarmin

@@ -1,17 +1,11 @@
 #include "link/requests.h"
 
-#include <QCoreApplication>
+#include "link/transport.h"
 
 #include <cstring>
 
 namespace tarmin {
 namespace {
-
-void processEvents()
-{
-    if (QCoreApplication::instance())
-        QCoreApplication::processEvents();
-}
 
 enum class Refusal { Fails, IsAnswer };
 
@@ -38,6 +32,8 @@ public:
         if (OpenPort(link_) != 1)
             return false;
         open_ = true;
+        // OpenPort only opens a port for a link type that has a row.
+        backend_ = FindLinkBackend(link_.linkType);
         return link_.portHandle->purge();
     }
 
@@ -50,9 +46,12 @@ public:
         link_.frame[3] = b3;
         link_.frame[4] = b4;
     }
-    uint8_t *data() { return link_.frame + kFrameData; }
-    void zeroData() { std::memset(data(), 0, kFrameDataSize); }
-    void setData(const uint8_t *from) { std::memcpy(data(), from, kFrameDataSize); }
+    FrameData data() { return FrameData(link_.frame + kFrameData, kFrameDataSize); }
+    void zeroData() { std::memset(data().data(), 0, kFrameDataSize); }
+    void setData(ConstFrameData from) { std::memcpy(data().data(), from.data(), kFrameDataSize); }
+    void setData(const uint8_t *from) { setData(ConstFrameData(from, kFrameDataSize)); }
+    // Bytes 1-3 as they were before the frame was filled, for the requests that leave them.
+    uint8_t previous(int byte) const { return link_.frame[byte]; }
 
     // Seals, sends and checks one frame.
     bool exchange(Refusal refusal = Refusal::Fails, bool keyed = true)
@@ -61,14 +60,12 @@ public:
         SerialPort &port = *link_.portHandle;
         if (!port.purge())
             return false;
-        bool ok;
-        if (link_.linkType == 0) {
-            ok = TransceiveUsb(link_) == 1;
-        } else {
-            ok = TransceiveRs485(link_) == 1;
-            // The failed try may have left part of a reply behind; drop it before the second.
-            if (!ok)
-                ok = port.purge() && TransceiveRs485(link_) == 1;
+        bool ok = false;
+        for (int attempt = 0; attempt < backend_->tries && !ok; ++attempt) {
+            // A failed try may have left part of a reply behind; drop it before the next.
+            if (attempt > 0 && !port.purge())
+                return false;
+            ok = backend_->transceive(link_) == 1;
         }
         if (!ok)
             return false;
@@ -91,34 +88,34 @@ public:
 
 private:
     TSprintM &link_;
+    const LinkBackend *backend_ = nullptr;
     bool open_ = false;
     bool progressUsed_ = false;
 };
 
 int result(bool ok) { return ok ? 1 : 2; }
 
-// A control-unit register read of 32 bytes from table t.
-int readRegister(TSprintM &link, uint8_t b1, uint8_t table, uint8_t *destination)
+// A control-unit register read of 32 bytes from a table.
+int readRegister(TSprintM &link, uint8_t b1, uint8_t table, FrameData destination)
 {
-    if (!destination)
-        return 2;
     Request r(link);
     if (!r.begin())
         return 2;
-    r.head(0xFF, b1, 0, table, 0xE0);
+    r.head(kUnitRead, b1, 0, table, kUnitData);
     if (!r.exchange())
         return 2;
-    std::memcpy(destination, r.data(), kFrameDataSize);
+    std::memcpy(destination.data(), r.data().data(), kFrameDataSize);
     return 1;
 }
 
-// A control-unit command with 32 bytes of data.
-int command(TSprintM &link, uint8_t b1, uint8_t b2, uint8_t b3, const uint8_t *source, Refusal refusal = Refusal::Fails)
+// A control-unit command with 32 bytes of data (zeros without a source).
+int command(TSprintM &link, uint8_t cmd, uint8_t b2, uint8_t b3, const uint8_t *source,
+            Refusal refusal = Refusal::Fails)
 {
     Request r(link);
     if (!r.begin())
         return 2;
-    r.head(0x7F, b1, b2, b3, 0xE0);
+    r.head(kUnitCommand, cmd, b2, b3, kUnitData);
     if (source)
         r.setData(source);
     else
@@ -130,167 +127,176 @@ bool bufferHolds(const TSprintM &link, size_t bytes) { return link.transferBuffe
 
 int readMemory(TSprintM &link, int blocks, uint8_t space, bool addressHigh)
 {
-    if (!link.connected || !bufferHolds(link, size_t(blocks) * 32))
+    if (!link.connected || !bufferHolds(link, size_t(blocks) * kFrameDataSize))
         return 2;
     Request r(link);
     if (!r.begin())
         return 2;
-    processEvents();
+    ProcessPendingEvents();
     r.progressStart(blocks - 1);
     for (int i = 0; i < blocks; ++i) {
-        const uint32_t a = uint32_t(i) * 32;
+        const uint32_t a = uint32_t(i) * kFrameDataSize;
         r.progressStep();
-        r.head(0xFF, uint8_t(a), uint8_t(a >> 8), addressHigh ? uint8_t(a >> 16) : link.frame[3], space);
-        processEvents();
+        r.head(kUnitRead, uint8_t(a), uint8_t(a >> 8), addressHigh ? uint8_t(a >> 16) : r.previous(3), space);
+        ProcessPendingEvents();
         if (!r.exchange())
             return 2;
-        processEvents();
-        std::memcpy(link.transferBuffer + a, r.data(), kFrameDataSize);
+        ProcessPendingEvents();
+        std::memcpy(link.transferBuffer + a, r.data().data(), kFrameDataSize);
     }
     return 1;
 }
 
-int readRecords(TSprintM &link, uint8_t cmd, int records, int recordSize, uint8_t *buffer)
+int readRecords(TSprintM &link, uint8_t cmd, int records, int recordSize, std::span<uint8_t> buffer)
 {
-    if (!buffer)
-        return 2;
     Request r(link);
     if (!r.begin())
         return 2;
     r.progressStart(records);
     for (int i = 0; i < records; ++i) {
         r.progressStep();
-        r.head(0x7F, cmd, uint8_t(i), uint8_t(i >> 8), 0xC0);
+        r.head(kUnitCommand, cmd, uint8_t(i), uint8_t(i >> 8), kUnitNoData);
         r.zeroData();
         if (!r.exchange())
             return 2;
-        processEvents();
-        std::memcpy(buffer + size_t(i) * recordSize, r.data(), size_t(recordSize));
+        ProcessPendingEvents();
+        std::memcpy(buffer.data() + size_t(i) * recordSize, r.data().data(), size_t(recordSize));
     }
     return 1;
 }
 
+// Sends blocks 0 to count - 1 of the transfer buffer into a memory space.
+bool writeBlocks(Request &r, TSprintM &link, uint32_t count, uint8_t space, bool addressHigh)
+{
+    r.progressStart(int(count) - 1);
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t a = i * kFrameDataSize;
+        r.head(kUnitCommand, uint8_t(a), uint8_t(a >> 8), addressHigh ? uint8_t(a >> 16) : r.previous(3), space);
+        r.setData(link.transferBuffer + a);
+        ProcessPendingEvents();
+        if (!r.exchange())
+            return false;
+        r.progressStep();
+        ProcessPendingEvents();
+    }
+    return true;
+}
+
 } // namespace
 
-int ReadConfigMemory(TSprintM &link) { return readMemory(link, kConfigMemoryBlocks, 0x20, false); }
+LinkTransfer::LinkTransfer(TSprintM &link, std::span<uint8_t> image, LinkProgress *progress)
+    : link_(link), buffer_(link.transferBuffer), length_(link.transferLength)
+{
+    link_.transferBuffer = image.data();
+    link_.transferLength = image.size();
+    link_.progress = progress;
+}
 
-int ReadLogicMemory(TSprintM &link) { return readMemory(link, kLogicMemoryBlocks, 0x60, true); }
+LinkTransfer::~LinkTransfer()
+{
+    link_.transferBuffer = buffer_;
+    link_.transferLength = length_;
+}
+
+int ReadConfigMemory(TSprintM &link) { return readMemory(link, kConfigMemoryBlocks, kConfigSpace, false); }
+
+int ReadLogicMemory(TSprintM &link) { return readMemory(link, kLogicMemoryBlocks, kLogicSpace, true); }
 
 int WriteConfigMemory(TSprintM &link, uint16_t length)
 {
+    const uint32_t blocks = uint32_t(length) / kFrameDataSize + 1;
     // A buffer that cannot hold the blocks fails before the device is told to expect them.
-    if (length < 32736 && !bufferHolds(link, size_t(length / 32 + 1) * 32))
+    if (length < kConfigWriteLimit && !bufferHolds(link, size_t(blocks) * kFrameDataSize))
         return 2;
     Request r(link);
     if (!r.begin())
         return 2;
-    r.head(0x7F, 0x01, link.frame[2], link.frame[3], 0xC0);
+    r.head(kUnitCommand, kStartConfigWrite, r.previous(2), r.previous(3), kUnitNoData);
     if (!r.exchange())
         return 2;
-    if (length >= 32736)
+    if (length >= kConfigWriteLimit)
         return 2;
-    const int last = length / 32;
-    r.progressStart(last);
-    for (int i = 0; i <= last; ++i) {
-        const uint32_t a = uint32_t(i) * 32;
-        r.head(0x7F, uint8_t(a), uint8_t(a >> 8), link.frame[3], 0x20);
-        r.setData(link.transferBuffer + a);
-        processEvents();
-        if (!r.exchange())
-            return 2;
-        r.progressStep();
-        processEvents();
-    }
-    return 1;
+    // No end command: the device takes the image as it comes.
+    return result(writeBlocks(r, link, blocks, kConfigSpace, false));
 }
 
 int WriteLogicMemory(TSprintM &link, uint32_t length)
 {
     // Counted wide: a 16-bit count would wrap for huge lengths and pass the limit.
-    const uint64_t n = uint64_t(length) / 32 + 1;
-    if (n < 4096 && !bufferHolds(link, size_t(n) * 32))
+    const uint64_t n = uint64_t(length) / kFrameDataSize + 1;
+    if (n < kLogicWriteBlockLimit && !bufferHolds(link, size_t(n) * kFrameDataSize))
         return 2;
     Request r(link);
     if (!r.begin())
         return 2;
-    r.head(0x7F, 0x02, link.frame[2], link.frame[3], 0xC0);
+    r.head(kUnitCommand, kStartLogicWrite, r.previous(2), r.previous(3), kUnitNoData);
     if (!r.exchange())
         return 2;
-    if (n >= 4096)
+    if (n >= kLogicWriteBlockLimit)
         return 2;
-    r.progressStart(int(n) - 1);
-    for (uint32_t i = 0; i < n; ++i) {
-        const uint32_t a = i * 32;
-        r.head(0x7F, uint8_t(a), uint8_t(a >> 8), uint8_t(a >> 16), 0x60);
-        r.setData(link.transferBuffer + a);
-        processEvents();
-        if (!r.exchange())
-            return 2;
-        r.progressStep();
-        processEvents();
-    }
-    r.head(0x7F, 0x03, link.frame[2], link.frame[3], 0xC0);
+    if (!writeBlocks(r, link, uint32_t(n), kLogicSpace, true))
+        return 2;
+    r.head(kUnitCommand, kEndLogicWrite, r.previous(2), r.previous(3), kUnitNoData);
     r.data()[0] = r.data()[1] = r.data()[2] = 0;
     return result(r.exchange());
 }
 
-int ReadStatusTable(TSprintM &link, uint8_t table, uint8_t *buffer, uint8_t count)
+int ReadStatusTable(TSprintM &link, uint8_t table, std::span<uint8_t> buffer, uint8_t count)
 {
-    if (!buffer)
+    if (buffer.size() < count)
         return 2;
     Request r(link);
     if (!r.begin())
         return 2;
-    const int full = count / 32;
-    const int rest = count % 32;
+    const int full = count / kFrameDataSize;
+    const int rest = count % kFrameDataSize;
     r.progressStart(full + (rest > 0 ? 1 : 0));
     for (int k = 0; k <= full; ++k) {
-        const int size = k < full ? 32 : rest;
+        const int size = k < full ? kFrameDataSize : rest;
         if (size == 0)
             break;
         r.progressStep();
+        const uint8_t offset = uint8_t(kFrameDataSize * k);
         if (k < full)
-            r.head(0xFF, uint8_t(32 * k), 32, table, 0xE0);
+            r.head(kUnitRead, offset, kFrameDataSize, table, kUnitData);
         else
-            r.head(0xFF, uint8_t(32 * k), uint8_t(rest), table, uint8_t(0xC0 | rest));
-        processEvents();
+            r.head(kUnitRead, offset, uint8_t(rest), table, uint8_t(kUnitNoData | rest));
+        ProcessPendingEvents();
         if (!r.exchange())
             return 2;
-        processEvents();
-        std::memcpy(buffer + 32 * k, r.data(), size_t(size));
+        ProcessPendingEvents();
+        std::memcpy(buffer.data() + offset, r.data().data(), size_t(size));
     }
     return 1;
 }
 
-int ReadUnitSetting(TSprintM &link, uint8_t setting, uint8_t *destination)
+int ReadUnitSetting(TSprintM &link, uint8_t setting, FrameData destination)
 {
-    return readRegister(link, setting, 0x04, destination);
+    return readRegister(link, setting, kSettingsTable, destination);
 }
 
-int WriteUnitSetting(TSprintM &link, uint8_t setting, const uint8_t *source)
+int WriteUnitSetting(TSprintM &link, uint8_t setting, ConstFrameData source)
 {
-    if (!source)
-        return 2;
-    return command(link, 0x07, 0, setting, source);
+    return command(link, kWriteSetting, 0, setting, source.data());
 }
 
-int ReadNodeObject(TSprintM &link, uint8_t node, uint16_t index, uint8_t subindex, uint8_t length, uint8_t *destination)
+int ReadNodeObject(TSprintM &link, uint8_t node, uint16_t index, uint8_t subindex, uint8_t length, FrameData destination)
 {
-    if (node == 0 || !destination)
+    if (node == 0)
         return 2;
     Request r(link);
     if (!r.begin())
         return 2;
-    r.head(uint8_t(node | 0x80), uint8_t(index), uint8_t(index >> 8), subindex, length);
+    r.head(uint8_t(node | kNodeReadFlag), uint8_t(index), uint8_t(index >> 8), subindex, length);
     if (!r.exchange(Refusal::IsAnswer))
         return 2;
-    std::memcpy(destination, r.data(), kFrameDataSize);
+    std::memcpy(destination.data(), r.data().data(), kFrameDataSize);
     return 1;
 }
 
-int WriteNodeObject(TSprintM &link, uint8_t node, uint16_t index, uint8_t subindex, uint8_t length, const uint8_t *source)
+int WriteNodeObject(TSprintM &link, uint8_t node, uint16_t index, uint8_t subindex, uint8_t length, ConstFrameData source)
 {
-    if (node == 0 || !source)
+    if (node == 0)
         return 2;
     Request r(link);
     if (!r.begin())
@@ -300,37 +306,32 @@ int WriteNodeObject(TSprintM &link, uint8_t node, uint16_t index, uint8_t subind
     return result(r.exchange());
 }
 
-int ReadEventRecords(TSprintM &link, uint8_t *buffer)
+int ReadEventRecords(TSprintM &link, EventRecordsBuffer buffer)
 {
-    return readRecords(link, 0x06, kEventRecords, kEventRecordSize, buffer);
+    return readRecords(link, kReadEventRecord, kEventRecords, kEventRecordSize, buffer);
 }
 
-int ReadFaultRecords(TSprintM &link, uint8_t *buffer)
+int ReadFaultRecords(TSprintM &link, FaultRecordsBuffer buffer)
 {
-    return readRecords(link, 0x09, kFaultRecords, kFaultRecordSize, buffer);
+    return readRecords(link, kReadFaultRecord, kFaultRecords, kFaultRecordSize, buffer);
 }
 
-int ReadClock(TSprintM &link, uint8_t *destination) { return readRegister(link, 0, 0x05, destination); }
+int ReadClock(TSprintM &link, FrameData destination) { return readRegister(link, 0, kClockTable, destination); }
 
-int WriteClock(TSprintM &link, const uint8_t *source)
-{
-    if (!source)
-        return 2;
-    return command(link, 0x08, 0, 0, source);
-}
+int WriteClock(TSprintM &link, ConstFrameData source) { return command(link, kSetClock, 0, 0, source.data()); }
 
-int ReadEventLogHeader(TSprintM &link, uint8_t *destination) { return readRegister(link, 0, 0x06, destination); }
-int ReadEventLogCounters(TSprintM &link, uint8_t *destination) { return readRegister(link, 0, 0x07, destination); }
-int ReadFaultLogHeader(TSprintM &link, uint8_t *destination) { return readRegister(link, 0, 0x08, destination); }
-int ReadFaultLogCounters(TSprintM &link, uint8_t *destination) { return readRegister(link, 0, 0x09, destination); }
-int ReadFrontPanel(TSprintM &link, uint8_t *destination) { return readRegister(link, 0, 0x0A, destination); }
+int ReadEventLogHeader(TSprintM &link, FrameData destination) { return readRegister(link, 0, kEventHeaderTable, destination); }
+int ReadEventLogCounters(TSprintM &link, FrameData destination) { return readRegister(link, 0, kEventCountersTable, destination); }
+int ReadFaultLogHeader(TSprintM &link, FrameData destination) { return readRegister(link, 0, kFaultHeaderTable, destination); }
+int ReadFaultLogCounters(TSprintM &link, FrameData destination) { return readRegister(link, 0, kFaultCountersTable, destination); }
+int ReadFrontPanel(TSprintM &link, FrameData destination) { return readRegister(link, 0, kFrontPanelTable, destination); }
 
 int IdentifyDevice(TSprintM &link, uint8_t &passwordWanted)
 {
     Request r(link);
     if (!r.begin())
         return 2;
-    r.head(0xFF, 0, 0, 0x0B, 0xE0);
+    r.head(kUnitRead, 0, 0, kIdentifyTable, kUnitData);
     // Never keyed: this is the request that tells whether a key is needed.
     if (!r.exchange(Refusal::IsAnswer, false))
         return 2;
@@ -338,6 +339,6 @@ int IdentifyDevice(TSprintM &link, uint8_t &passwordWanted)
     return 1;
 }
 
-int ResetDevice(TSprintM &link) { return command(link, 0x05, 0, 0, nullptr, Refusal::IsAnswer); }
+int ResetDevice(TSprintM &link) { return command(link, kResetUnit, 0, 0, nullptr, Refusal::IsAnswer); }
 
 } // namespace tarmin

@@ -1,6 +1,5 @@
-#include "link/tsprintm.h"
+#include "link/transport.h"
 
-#include "common/crc16.h"
 #include "common/messages.h"
 
 #include <QCoreApplication>
@@ -23,20 +22,29 @@ constexpr SpeedRow kSpeeds[] = {
     {57600, 3, 500},   {115200, 1, 500}, {0, 90, 500},
 };
 constexpr int kSpeedRows = int(sizeof kSpeeds / sizeof kSpeeds[0]);
-constexpr int kUsbSpeedIndex = 5;
-constexpr int kUsbTimeoutIndex = 6;
+constexpr SerialParity kParities[] = {SerialParity::None, SerialParity::Even, SerialParity::Odd};
+constexpr int kStopBits[] = {1, 2};
 
-void processEvents()
+template <typename T, size_t N>
+bool inTable(const T (&)[N], int index)
 {
-    if (QCoreApplication::instance())
-        QCoreApplication::processEvents();
+    return index >= 0 && size_t(index) < N;
 }
 
-void keyBytes(uint32_t key, uint8_t out[4])
+// USB always runs at 115200 bit/s, no parity, one stop bit, with time-out row 6.
+PortChoice usbPort(const TSprintM &) { return {5, 0, 0, 6}; }
+// RS-485 takes what the connection dialog chose; the speed index also picks the time-outs.
+PortChoice rs485Port(const TSprintM &link)
 {
-    for (int i = 0; i < 4; ++i)
-        out[i] = uint8_t(key >> (8 * i));
+    return {link.baudIndex, link.parityIndex, link.stopBitsIndex, link.baudIndex};
 }
+
+constexpr LinkBackend kLinkBackends[] = {
+    // type       port settings  exchange          tries  on the line     half duplex
+    {kLinkUsb,   usbPort,       TransceiveUsb,    1,     kFrameSize,     false},
+    // A failed RS-485 exchange is sent once more: a reply lost on a shared line is common.
+    {kLinkRs485, rs485Port,     TransceiveRs485,  2,     kEnvelopeSize,  true},
+};
 
 // Fails the port set-up: nothing stays open, the link is free again.
 int failOpen(TSprintM &link)
@@ -45,14 +53,86 @@ int failOpen(TSprintM &link)
     return 2;
 }
 
+// Puts the link's frame on the line in the backend's form.
+void wrapFrame(const TSprintM &link, const LinkBackend &backend, uint8_t *out)
+{
+    if (backend.linkType == kLinkRs485)
+        WrapRs485(out, uint8_t(link.modbusAddress & 0xFF), link.frame);
+    else
+        std::memcpy(out, link.frame, kFrameSize);
+}
+
+// Takes a reply of wireSize bytes into the link's frame; false leaves the frame as it was.
+bool unwrapReply(TSprintM &link, const LinkBackend &backend, const uint8_t *in)
+{
+    if (backend.linkType != kLinkRs485) {
+        // A USB reply's checksum is not the link's business: the length was the check.
+        std::memcpy(link.frame, in, kFrameSize);
+        return true;
+    }
+    const bool keyed = link.passwordRequired == 1;
+    uint8_t reply[kFrameSize];
+    if (!CheckRs485Reply(in, size_t(backend.wireSize), keyed, link.passwordKey, reply))
+        return false;
+    if (keyed)
+        PutKeyPrefix(link.passwordKey, link.keyPrefix);
+    else
+        std::memset(link.keyPrefix, 0, sizeof link.keyPrefix);
+    std::memcpy(link.frame, reply, kFrameSize);
+    return true;
+}
+
+// One frame out and one back: the protocol core that both link types share.
+int transceive(TSprintM &link, const LinkBackend &backend)
+{
+    ProcessPendingEvents();
+    if (!link.portHandle || !link.portHandle->isOpen())
+        return 2;
+    SerialPort &port = *link.portHandle;
+    uint8_t wire[kEnvelopeSize];
+    static_assert(kEnvelopeSize >= kFrameSize);
+    wrapFrame(link, backend, wire);
+    if (backend.halfDuplex) {
+        if (link.timing.rs485PauseMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(link.timing.rs485PauseMs));
+        // The line turns round after the transmitter is empty; only then may the reply come.
+        if (port.write(wire, backend.wireSize, link.timing.writeWaitMs) != SerialWrite::Done ||
+            port.drain(link.timing.transmitterWaitMs) != SerialWrite::Done)
+            return 2;
+    } else if (port.write(wire, backend.wireSize, link.timing.writeWaitMs) == SerialWrite::Failed) {
+        // Whether the write completed in time is not decisive: the reply tells.
+        return 2;
+    }
+    std::memset(wire, 0, sizeof wire);
+    const int got = port.read(wire, backend.wireSize, link.timing.replyWaitMs);
+    // Exactly one frame: a reply with bytes beyond it is not the device's answer either.
+    if (got != backend.wireSize || port.pending() != 0)
+        return 2;
+    return unwrapReply(link, backend, wire) ? 1 : 2;
+}
+
 } // namespace
 
-int LinkBaudRate(int index) { return index >= 0 && index < kSpeedRows ? kSpeeds[index].baud : 0; }
+const LinkBackend *FindLinkBackend(int32_t linkType)
+{
+    for (const LinkBackend &b : kLinkBackends)
+        if (b.linkType == linkType)
+            return &b;
+    return nullptr;
+}
+
+void ProcessPendingEvents()
+{
+    if (QCoreApplication::instance())
+        QCoreApplication::processEvents();
+}
+
+int LinkBaudRate(int index) { return inTable(kSpeeds, index) ? kSpeeds[index].baud : 0; }
 
 SerialTimeouts LinkTimeouts(int index)
 {
     SerialTimeouts t;
-    if (index < 0 || index >= kSpeedRows)
+    if (!inTable(kSpeeds, index))
         return t;
     t.readIntervalMs = t.readMultiplierMs = t.writeMultiplierMs = kSpeeds[index].middleMs;
     t.readConstantMs = t.writeConstantMs = kSpeeds[index].constantMs;
@@ -104,128 +184,33 @@ int OpenPort(TSprintM &link)
     if (!port.readSettings(link.portSettings))
         return failOpen(link);
 
-    int timeoutIndex;
-    switch (link.linkType) {
-    case 0:
-        link.portSettings.baudRate = LinkBaudRate(kUsbSpeedIndex);
-        link.portSettings.parity = SerialParity::None;
-        link.portSettings.stopBits = 1;
-        timeoutIndex = kUsbTimeoutIndex;
-        break;
-    case 1: {
-        // Only the indexes that have a speed; a stray index fails instead of reading past the table.
-        const int baud = LinkBaudRate(link.baudIndex);
-        if (baud == 0 || link.parityIndex < 0 || link.parityIndex > 2 || link.stopBitsIndex < 0 || link.stopBitsIndex > 1)
-            return failOpen(link);
-        link.portSettings.baudRate = baud;
-        link.portSettings.parity = link.parityIndex == 0 ? SerialParity::None
-                                   : link.parityIndex == 1 ? SerialParity::Even
-                                                           : SerialParity::Odd;
-        link.portSettings.stopBits = link.stopBitsIndex == 0 ? 1 : 2;
-        timeoutIndex = link.baudIndex;
-        break;
-    }
-    default:
+    const LinkBackend *backend = FindLinkBackend(link.linkType);
+    if (!backend)
         return failOpen(link);
-    }
+    // Only indexes that the tables have; a stray one fails instead of reading past a table.
+    const PortChoice choice = backend->portChoice(link);
+    const int baud = LinkBaudRate(choice.speedIndex);
+    if (baud == 0 || !inTable(kParities, choice.parityIndex) || !inTable(kStopBits, choice.stopBitsIndex))
+        return failOpen(link);
+    link.portSettings.baudRate = baud;
+    link.portSettings.parity = kParities[choice.parityIndex];
+    link.portSettings.stopBits = kStopBits[choice.stopBitsIndex];
     link.portSettings.dataBits = 8;
     link.portSettings.parityCheck = true;
     if (!port.applySettings(link.portSettings))
         return failOpen(link);
 
-    link.portTimeouts = LinkTimeouts(timeoutIndex);
+    link.portTimeouts = LinkTimeouts(choice.timeoutIndex);
     if (!port.applyTimeouts(link.portTimeouts) || !port.purge() || !port.clearErrors(link.portStatus))
         return failOpen(link);
     return 1;
 }
 
-uint16_t FrameChecksum(const uint8_t frame[kFrameSize], bool keyed, uint32_t key)
-{
-    if (!keyed)
-        return Crc16(frame, 37);
-    uint8_t k[4];
-    keyBytes(key, k);
-    return Crc16Continue(Crc16(k, 4), frame, 37);
-}
+int TransceiveUsb(TSprintM &link) { return transceive(link, kLinkBackends[kLinkUsb]); }
 
-void SealFrame(TSprintM &link, bool keyed)
-{
-    const bool withKey = keyed && link.passwordRequired == 1;
-    if (withKey)
-        keyBytes(link.passwordKey, link.keyPrefix);
-    storeCrcFrameOrder(link.frame + 37, FrameChecksum(link.frame, withKey, link.passwordKey));
-}
+int TransceiveRs485(TSprintM &link) { return transceive(link, kLinkBackends[kLinkRs485]); }
 
-void WrapRs485(uint8_t envelope[kEnvelopeSize], uint8_t modbusAddress, const uint8_t frame[kFrameSize])
-{
-    envelope[0] = modbusAddress;
-    envelope[1] = kRs485Function;
-    std::memcpy(envelope + 2, frame, kFrameSize);
-    storeCrcFrameOrder(envelope + 41, Crc16(envelope, 41));
-}
-
-bool CheckRs485Reply(const uint8_t *envelope, size_t size, bool keyed, uint32_t key, uint8_t frameOut[kFrameSize])
-{
-    if (!envelope || size != size_t(kEnvelopeSize))
-        return false;
-    if (loadCrcFrameOrder(envelope + 41) != Crc16(envelope, 41))
-        return false;
-    const uint8_t *inner = envelope + 2;
-    // The device stores the reply's checksum the other way round from a request's.
-    if (loadCrcImageOrder(inner + 37) != FrameChecksum(inner, keyed, key))
-        return false;
-    if (inner[4] == kRefused)
-        return false;
-    std::memcpy(frameOut, inner, kFrameSize);
-    return true;
-}
-
-int TransceiveUsb(TSprintM &link)
-{
-    processEvents();
-    if (!link.portHandle || !link.portHandle->isOpen())
-        return 2;
-    SerialPort &port = *link.portHandle;
-    // Whether the write completed in time is not decisive: the reply tells.
-    if (port.write(link.frame, kFrameSize, link.timing.writeWaitMs) == SerialWrite::Failed)
-        return 2;
-    uint8_t reply[kFrameSize];
-    const int got = port.read(reply, kFrameSize, link.timing.replyWaitMs);
-    // Exactly one frame: a reply with bytes beyond it is not the device's answer either.
-    if (got != kFrameSize || port.pending() != 0)
-        return 2;
-    std::memcpy(link.frame, reply, kFrameSize);
-    return 1;
-}
-
-int TransceiveRs485(TSprintM &link)
-{
-    processEvents();
-    if (!link.portHandle || !link.portHandle->isOpen())
-        return 2;
-    SerialPort &port = *link.portHandle;
-    uint8_t envelope[kEnvelopeSize];
-    WrapRs485(envelope, uint8_t(link.modbusAddress & 0xFF), link.frame);
-    if (link.timing.rs485PauseMs > 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(link.timing.rs485PauseMs));
-    // The line turns round after the transmitter is empty; only then may the reply come.
-    if (port.write(envelope, kEnvelopeSize, link.timing.writeWaitMs) != SerialWrite::Done ||
-        port.drain(link.timing.transmitterWaitMs) != SerialWrite::Done)
-        return 2;
-    std::memset(envelope, 0, sizeof envelope);
-    const int got = port.read(envelope, kEnvelopeSize, link.timing.replyWaitMs);
-    if (got != kEnvelopeSize || port.pending() != 0)
-        return 2;
-    const bool keyed = link.passwordRequired == 1;
-    uint8_t reply[kFrameSize];
-    if (!CheckRs485Reply(envelope, size_t(got), keyed, link.passwordKey, reply))
-        return 2;
-    if (keyed)
-        keyBytes(link.passwordKey, link.keyPrefix);
-    else
-        std::memset(link.keyPrefix, 0, sizeof link.keyPrefix);
-    std::memcpy(link.frame, reply, kFrameSize);
-    return 1;
-}
+static_assert(kLinkBackends[kLinkUsb].linkType == kLinkUsb && kLinkBackends[kLinkRs485].linkType == kLinkRs485,
+              "the rows stand at their link type");
 
 } // namespace tarmin

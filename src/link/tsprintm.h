@@ -1,4 +1,7 @@
 #pragma once
+// The one connection context of the program. The frame layout is link/frame.h, sending and
+// receiving link/transport.h, the requests link/requests.h.
+#include "link/frame.h"
 #include "link/progress.h"
 #include "link/serialport.h"
 
@@ -11,12 +14,9 @@
 
 namespace tarmin {
 
-constexpr int kFrameSize = 39;        // request and reply frame
-constexpr int kEnvelopeSize = 43;     // RS-485 envelope around a frame
-constexpr int kFrameData = 5;         // offset of the 32 data bytes
-constexpr int kFrameDataSize = 32;
-constexpr uint8_t kRs485Function = 0x41;
-constexpr uint8_t kRefused = 1;       // reply byte 4 when the device refused
+// The values of TSprintM::linkType (a 32-bit field, as the connection dialog stores it).
+constexpr int32_t kLinkUsb = 0;   // a virtual serial port over USB
+constexpr int32_t kLinkRs485 = 1; // a Modbus-style RS-485 line
 
 // Waits of the link. The defaults are the device's; tests shorten them.
 struct LinkTiming {
@@ -27,11 +27,6 @@ struct LinkTiming {
     int resetWaitMs = 9000;      // how long the device needs after a reset (used by the window)
 };
 
-// Speed and time-out tables, by index (index 6: the USB time-outs, no speed of its own).
-int LinkBaudRate(int index);            // 0 when the index has no speed
-SerialTimeouts LinkTimeouts(int index); // zeros for an unknown index
-
-// The one connection context of the program.
 struct TSprintM {
     uint8_t *transferBuffer = nullptr;  // image of the current memory transfer
     size_t transferLength = 0;          // its size in bytes; a transfer never goes past it
@@ -43,43 +38,19 @@ struct TSprintM {
     QString portName;                   // "(" + port + ")" + device name
     uint8_t connected = 0;
     uint8_t busy = 0;
-    int32_t linkType = 0;               // 0 USB, 1 RS-485
+    int32_t linkType = kLinkUsb;
     int32_t modbusAddress = 1;
     int32_t parityIndex = 0;
     int32_t stopBitsIndex = 0;
     int32_t baudIndex = 0;
     uint32_t passwordKey = 0;
     uint8_t passwordRequired = 0;
-    uint8_t keyPrefix[4] = {};
+    uint8_t keyPrefix[kKeySize] = {};
     uint8_t frame[kFrameSize] = {};
 
     LinkTiming timing;
     // Makes the port a request opens; the POSIX port when empty.
     std::function<std::unique_ptr<SerialPort>()> portFactory;
 };
-
-// The device path of a port name: the text between the leading "(" and the first ")"; used as
-// it is when it starts with "/", else under /dev. Empty when the name has no ")".
-QString PortDevicePath(const QString &portName);
-
-// Opens and configures the port for one request: 1 (busy set) or 2 (no port held). A link that
-// is already busy is left alone and gives 2: the request that holds it will release it.
-int OpenPort(TSprintM &link);
-// Closes the port and clears busy.
-void ClosePort(TSprintM &link);
-
-int TransceiveUsb(TSprintM &link);
-int TransceiveRs485(TSprintM &link);
-
-// Frame checksums.
-// Seals frame bytes 37, 38; keyed with the password when it is required and `keyed` is set.
-void SealFrame(TSprintM &link, bool keyed = true);
-// Builds the 43-byte envelope around a sealed frame.
-void WrapRs485(uint8_t envelope[kEnvelopeSize], uint8_t modbusAddress, const uint8_t frame[kFrameSize]);
-// Checks a received RS-485 envelope of `size` bytes: length, envelope checksum, inner checksum
-// (keyed when `keyed`), refusal byte. On success copies the inner frame to `frameOut`.
-bool CheckRs485Reply(const uint8_t *envelope, size_t size, bool keyed, uint32_t key, uint8_t frameOut[kFrameSize]);
-// The checksum R of a frame's bytes 0-36, keyed with the 4 key bytes before them when `keyed`.
-uint16_t FrameChecksum(const uint8_t frame[kFrameSize], bool keyed, uint32_t key);
 
 } // namespace tarmin

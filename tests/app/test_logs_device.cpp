@@ -71,7 +71,7 @@ struct Bench : ::testing::Test {
         QString error;
         ASSERT_TRUE(server.start(&error)) << error.toStdString();
         link.portName = server.portName();
-        link.linkType = 0;
+        link.linkType = kLinkUsb;
         link.baudIndex = 3;
         link.timing.replyWaitMs = 300;
         link.connected = 1;

@@ -182,7 +182,7 @@ TEST_F(MainWindowLink, ConnectionCommandConnectsAndDisconnects)
     TSprintM &link = form->link();
     EXPECT_EQ(link.connected, 1);
     EXPECT_EQ(link.portName, portItem());
-    EXPECT_EQ(link.linkType, 0);
+    EXPECT_EQ(link.linkType, kLinkUsb);
     EXPECT_EQ(link.passwordRequired, 0);
     EXPECT_EQ(passwordDialogs, 0);
     EXPECT_TRUE(form->ToolButton5->isChecked());
@@ -262,7 +262,7 @@ TEST_F(MainWindowLink, Rs485SettingsReachTheLink)
     answer.baudIndex = 3;
     connectByCommand();
     const TSprintM &link = form->link();
-    EXPECT_EQ(link.linkType, 1);
+    EXPECT_EQ(link.linkType, kLinkRs485);
     EXPECT_EQ(link.modbusAddress, 5);
     EXPECT_EQ(link.baudIndex, 3);
     EXPECT_EQ(link.parityIndex, 0);
@@ -303,7 +303,7 @@ TEST_F(MainWindowLink, ConnectionDialogStates)
 
     // The RS-485 settings open with the link's type but the form's defaults.
     link.connected = 0;
-    link.linkType = 1;
+    link.linkType = kLinkRs485;
     link.modbusAddress = 9;
     link.baudIndex = 2;
     {
@@ -320,7 +320,7 @@ TEST_F(MainWindowLink, ConnectionDialogStates)
     }
 
     // The command-line mode takes the bridge without showing the dialog.
-    link.linkType = 1;
+    link.linkType = kLinkRs485;
     {
         TForm2 dlg(form.get());
         dlg.link = &link;
@@ -331,7 +331,7 @@ TEST_F(MainWindowLink, ConnectionDialogStates)
         EXPECT_EQ(dlg.result(), QDialog::Accepted);
     }
     EXPECT_EQ(link.connected, 1);
-    EXPECT_EQ(link.linkType, 0);
+    EXPECT_EQ(link.linkType, kLinkUsb);
     EXPECT_EQ(link.portName, portItem());
 }
 

@@ -3,6 +3,7 @@
 #include "fakeport.h"
 #include "link/portlist.h"
 #include "link/requests.h"
+#include "link/transport.h"
 
 #include "common/crc16.h"
 
@@ -74,7 +75,7 @@ struct Fixture {
     {
         QList<QByteArray> f;
         for (const QByteArray &w : line->writes)
-            f << (link.linkType == 1 ? w.mid(2, kFrameSize) : w);
+            f << (link.linkType == kLinkRs485 ? w.mid(2, kFrameSize) : w);
         return f;
     }
 };
@@ -91,7 +92,8 @@ struct FrameCase {
 
 std::vector<uint8_t> g_image(kLogicImageSize);
 std::vector<uint8_t> g_records(kEventRecords * kEventRecordSize);
-uint8_t g_buf[256];
+uint8_t g_buf[256];                // status tables
+uint8_t g_data[kFrameDataSize];    // one frame's data
 const uint8_t g_src[32] = {1, 2, 3, 4, 5, 6, 7, 8};
 
 std::vector<FrameCase> frameCases()
@@ -115,21 +117,21 @@ std::vector<FrameCase> frameCases()
          {{0, {0xFF, 0, 32, 2, 0xE0}}, {1, {0xFF, 32, 32, 2, 0xE0}}, {2, {0xFF, 64, 32, 2, 0xE0}}, {3, {0xFF, 96, 31, 2, 0xDF}}}},
         {"ReadStatusTable 64", [&](TSprintM &l) { return ReadStatusTable(l, 3, g_buf, 64); }, 2,
          {{0, {0xFF, 0, 32, 3, 0xE0}}, {1, {0xFF, 32, 32, 3, 0xE0}}}},
-        {"ReadUnitSetting", [&](TSprintM &l) { return ReadUnitSetting(l, 9, g_buf); }, 1, {{0, {0xFF, 9, 0, 4, 0xE0}}}},
+        {"ReadUnitSetting", [&](TSprintM &l) { return ReadUnitSetting(l, 9, g_data); }, 1, {{0, {0xFF, 9, 0, 4, 0xE0}}}},
         {"WriteUnitSetting", [&](TSprintM &l) { return WriteUnitSetting(l, 9, g_src); }, 1, {{0, {0x7F, 7, 0, 9, 0xE0}}}},
-        {"ReadNodeObject", [&](TSprintM &l) { return ReadNodeObject(l, 5, 0x2103, 4, 2, g_buf); }, 1, {{0, {0x85, 0x03, 0x21, 4, 2}}}},
+        {"ReadNodeObject", [&](TSprintM &l) { return ReadNodeObject(l, 5, 0x2103, 4, 2, g_data); }, 1, {{0, {0x85, 0x03, 0x21, 4, 2}}}},
         {"WriteNodeObject", [&](TSprintM &l) { return WriteNodeObject(l, 5, 0x2103, 4, 2, g_src); }, 1, {{0, {0x05, 0x03, 0x21, 4, 2}}}},
-        {"ReadEventRecords", [&](TSprintM &l) { return ReadEventRecords(l, g_records.data()); }, 1850,
+        {"ReadEventRecords", [&](TSprintM &l) { return ReadEventRecords(l, EventRecordsBuffer(g_records.data(), EventRecordsBuffer::extent)); }, 1850,
          {{0, {0x7F, 6, 0, 0, 0xC0}}, {-1, {0x7F, 6, 0x39, 0x07, 0xC0}}}, true},
-        {"ReadFaultRecords", [&](TSprintM &l) { return ReadFaultRecords(l, g_records.data()); }, 500,
+        {"ReadFaultRecords", [&](TSprintM &l) { return ReadFaultRecords(l, FaultRecordsBuffer(g_records.data(), FaultRecordsBuffer::extent)); }, 500,
          {{0, {0x7F, 9, 0, 0, 0xC0}}, {-1, {0x7F, 9, 0xF3, 0x01, 0xC0}}}, true},
-        {"ReadClock", [&](TSprintM &l) { return ReadClock(l, g_buf); }, 1, {{0, {0xFF, 0, 0, 5, 0xE0}}}},
+        {"ReadClock", [&](TSprintM &l) { return ReadClock(l, g_data); }, 1, {{0, {0xFF, 0, 0, 5, 0xE0}}}},
         {"WriteClock", [&](TSprintM &l) { return WriteClock(l, g_src); }, 1, {{0, {0x7F, 8, 0, 0, 0xE0}}}},
-        {"ReadEventLogHeader", [&](TSprintM &l) { return ReadEventLogHeader(l, g_buf); }, 1, {{0, {0xFF, 0, 0, 6, 0xE0}}}},
-        {"ReadEventLogCounters", [&](TSprintM &l) { return ReadEventLogCounters(l, g_buf); }, 1, {{0, {0xFF, 0, 0, 7, 0xE0}}}},
-        {"ReadFaultLogHeader", [&](TSprintM &l) { return ReadFaultLogHeader(l, g_buf); }, 1, {{0, {0xFF, 0, 0, 8, 0xE0}}}},
-        {"ReadFaultLogCounters", [&](TSprintM &l) { return ReadFaultLogCounters(l, g_buf); }, 1, {{0, {0xFF, 0, 0, 9, 0xE0}}}},
-        {"ReadFrontPanel", [&](TSprintM &l) { return ReadFrontPanel(l, g_buf); }, 1, {{0, {0xFF, 0, 0, 10, 0xE0}}}},
+        {"ReadEventLogHeader", [&](TSprintM &l) { return ReadEventLogHeader(l, g_data); }, 1, {{0, {0xFF, 0, 0, 6, 0xE0}}}},
+        {"ReadEventLogCounters", [&](TSprintM &l) { return ReadEventLogCounters(l, g_data); }, 1, {{0, {0xFF, 0, 0, 7, 0xE0}}}},
+        {"ReadFaultLogHeader", [&](TSprintM &l) { return ReadFaultLogHeader(l, g_data); }, 1, {{0, {0xFF, 0, 0, 8, 0xE0}}}},
+        {"ReadFaultLogCounters", [&](TSprintM &l) { return ReadFaultLogCounters(l, g_data); }, 1, {{0, {0xFF, 0, 0, 9, 0xE0}}}},
+        {"ReadFrontPanel", [&](TSprintM &l) { return ReadFrontPanel(l, g_data); }, 1, {{0, {0xFF, 0, 0, 10, 0xE0}}}},
         {"IdentifyDevice", [&](TSprintM &l) { uint8_t f = 9; return IdentifyDevice(l, f); }, 1, {{0, {0xFF, 0, 0, 11, 0xE0}}}},
         {"ResetDevice", [&](TSprintM &l) { return ResetDevice(l); }, 1, {{0, {0x7F, 5, 0, 0, 0xE0}}}, true},
     };
@@ -206,7 +208,7 @@ TEST(LinkFrames, DataSentAndReceived)
     EXPECT_EQ(read[32 * 5], 32 * 5 & 0xFF);     // the device's data byte 0 = request byte 1
     EXPECT_EQ(read[32 * 5 + 31], (32 * 5 + 31) & 0xFF);
     std::vector<uint8_t> rec(kEventRecords * kEventRecordSize, 0xEE);
-    ASSERT_EQ(ReadEventRecords(f.link, rec.data()), 1);
+    ASSERT_EQ(ReadEventRecords(f.link, EventRecordsBuffer(rec.data(), rec.size())), 1);
     EXPECT_EQ(rec[13 * 2], 6);
     EXPECT_EQ(rec[13 * 2 + 12], 6 + 12);
     uint8_t table[127];
@@ -242,7 +244,7 @@ TEST(LinkFrames, KeyedChecksums)
         ASSERT_EQ(IdentifyDevice(f.link, flag), 1);
         sent << f.frames().first();
         // Any other request is keyed.
-        ASSERT_EQ(ReadClock(f.link, g_buf), 1);
+        ASSERT_EQ(ReadClock(f.link, g_data), 1);
         const QByteArray clock = f.frames().last();
         const uint16_t r = FrameChecksum(reinterpret_cast<const uint8_t *>(clock.constData()), required, 1234);
         EXPECT_EQ(loadCrcFrameOrder(reinterpret_cast<const uint8_t *>(clock.constData()) + 37), r);
@@ -288,6 +290,63 @@ TEST(LinkFrames, Rs485ReplyCheck)
     EXPECT_FALSE(CheckRs485Reply(env, kEnvelopeSize, true, 77, out));
 }
 
+// Frames worked out by hand from the checksum's definition (CRC-16/MODBUS, low byte first in a
+// request, high byte first in a reply), not from the link's own checksum code.
+TEST(LinkFrames, KnownAnswerFrames)
+{
+    // WriteClock with data bytes 0x10..0x2F, to the device at Modbus address 5; key 1234.
+    struct Case {
+        const char *name;
+        int32_t linkType;
+        bool keyed;
+        const char *sent;
+    } cases[] = {
+        {"USB", kLinkUsb, false,
+         "7f080000e0101112131415161718191a1b1c1d1e1f202122232425262728292a2b2c2d2e2f8a4b"},
+        {"USB keyed", kLinkUsb, true,
+         "7f080000e0101112131415161718191a1b1c1d1e1f202122232425262728292a2b2c2d2e2fb4c6"},
+        {"RS-485", kLinkRs485, false,
+         "05417f080000e0101112131415161718191a1b1c1d1e1f202122232425262728292a2b2c2d2e2f8a4bbb3f"},
+        {"RS-485 keyed", kLinkRs485, true,
+         "05417f080000e0101112131415161718191a1b1c1d1e1f202122232425262728292a2b2c2d2e2fb4c66b3a"},
+    };
+    uint8_t clock[kFrameDataSize];
+    for (int i = 0; i < kFrameDataSize; ++i)
+        clock[i] = uint8_t(0x10 + i);
+    for (const Case &c : cases) {
+        Fixture f;
+        f.link.linkType = c.linkType;
+        f.link.modbusAddress = 5;
+        f.link.passwordRequired = c.keyed ? 1 : 0;
+        f.link.passwordKey = 1234;
+        f.device.rs485 = c.linkType == kLinkRs485;
+        f.device.keyed = c.keyed;
+        f.device.key = 1234;
+        ASSERT_EQ(WriteClock(f.link, clock), 1) << c.name;
+        ASSERT_EQ(f.line->writes.size(), 1) << c.name;
+        EXPECT_EQ(f.line->writes[0].toHex().toStdString(), c.sent) << c.name;
+    }
+
+    // Replies as the device sends them over RS-485 (address 5, data all zero), with and without the key.
+    struct Reply {
+        const char *name;
+        bool keyed;
+        const char *envelope;
+    } replies[] = {
+        {"plain", false, "05417f080000000000000000000000000000000000000000000000000000000000000000000000ebbb8703"},
+        {"keyed", true, "05417f08000000000000000000000000000000000000000000000000000000000000000000000066856383"},
+    };
+    for (const Reply &r : replies) {
+        const QByteArray env = QByteArray::fromHex(r.envelope);
+        ASSERT_EQ(env.size(), kEnvelopeSize);
+        const auto *bytes = reinterpret_cast<const uint8_t *>(env.constData());
+        uint8_t out[kFrameSize] = {};
+        EXPECT_TRUE(CheckRs485Reply(bytes, size_t(env.size()), r.keyed, 1234, out)) << r.name;
+        EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(out), kFrameSize), env.mid(2, kFrameSize)) << r.name;
+        EXPECT_FALSE(CheckRs485Reply(bytes, size_t(env.size()), !r.keyed, 1234, out)) << r.name;
+    }
+}
+
 TEST(LinkState, RequestsThatNeverReachThePort)
 {
     // Not connected: 2 without touching port or busy.
@@ -304,7 +363,7 @@ TEST(LinkState, RequestsThatNeverReachThePort)
     for (int connected : {0, 1}) {
         Fixture f;
         f.link.connected = uint8_t(connected);
-        EXPECT_EQ(ReadNodeObject(f.link, 0, 1, 0, 1, g_buf), 2);
+        EXPECT_EQ(ReadNodeObject(f.link, 0, 1, 0, 1, g_data), 2);
         EXPECT_EQ(WriteNodeObject(f.link, 0, 1, 0, 1, g_src), 2);
         EXPECT_TRUE(f.line->openedPath.isEmpty());
     }
@@ -312,23 +371,23 @@ TEST(LinkState, RequestsThatNeverReachThePort)
     {
         Fixture f;
         f.link.portName = QStringLiteral("(ttyS0 no bracket");
-        EXPECT_EQ(ReadClock(f.link, g_buf), 2);
+        EXPECT_EQ(ReadClock(f.link, g_data), 2);
         EXPECT_EQ(f.link.busy, 0);
         EXPECT_TRUE(f.line->openedPath.isEmpty());
         f.link.portName = QStringLiteral("(ttyS0)x");
         for (int type : {-1, 2}) {
             f.link.linkType = type;
-            EXPECT_EQ(ReadClock(f.link, g_buf), 2);
+            EXPECT_EQ(ReadClock(f.link, g_data), 2);
             EXPECT_EQ(f.link.busy, 0);
             EXPECT_EQ(f.line->opens, f.line->closes);
         }
         // RS-485 indexes outside the tables.
-        f.link.linkType = 1;
+        f.link.linkType = kLinkRs485;
         for (auto [baud, parity, stop] : {std::tuple{6, 0, 0}, {-1, 0, 0}, {0, 3, 0}, {0, 0, 2}}) {
             f.link.baudIndex = baud;
             f.link.parityIndex = parity;
             f.link.stopBitsIndex = stop;
-            EXPECT_EQ(ReadClock(f.link, g_buf), 2);
+            EXPECT_EQ(ReadClock(f.link, g_data), 2);
             EXPECT_EQ(f.link.busy, 0);
         }
         EXPECT_TRUE(f.line->writes.isEmpty());
@@ -337,11 +396,11 @@ TEST(LinkState, RequestsThatNeverReachThePort)
     {
         Fixture f;
         f.line->failOpen = true;
-        EXPECT_EQ(ReadClock(f.link, g_buf), 2);
+        EXPECT_EQ(ReadClock(f.link, g_data), 2);
         EXPECT_EQ(f.link.busy, 0);
         f.line->failOpen = false;
         f.line->failPurge = true;
-        EXPECT_EQ(ReadClock(f.link, g_buf), 2);
+        EXPECT_EQ(ReadClock(f.link, g_data), 2);
         EXPECT_EQ(f.link.busy, 0);
         EXPECT_EQ(f.line->opens, f.line->closes);
         EXPECT_TRUE(f.line->writes.isEmpty());
@@ -350,7 +409,7 @@ TEST(LinkState, RequestsThatNeverReachThePort)
     {
         Fixture f;
         f.link.busy = 1;
-        EXPECT_EQ(ReadClock(f.link, g_buf), 2);
+        EXPECT_EQ(ReadClock(f.link, g_data), 2);
         EXPECT_EQ(f.link.busy, 1);
         EXPECT_EQ(f.line->opens, 0);
     }
@@ -373,7 +432,7 @@ TEST(LinkState, RequestsThatNeverReachThePort)
 TEST(LinkState, PortSettingsForUsbAndRs485)
 {
     Fixture f;
-    ASSERT_EQ(ReadClock(f.link, g_buf), 1);
+    ASSERT_EQ(ReadClock(f.link, g_data), 1);
     EXPECT_EQ(f.line->openedPath, QStringLiteral("/dev/ttyFAKE"));
     EXPECT_EQ(f.line->applied.baudRate, 115200);
     EXPECT_EQ(f.line->applied.parity, SerialParity::None);
@@ -383,13 +442,13 @@ TEST(LinkState, PortSettingsForUsbAndRs485)
     EXPECT_EQ(f.line->timeouts.readIntervalMs, 90);
     EXPECT_EQ(f.line->timeouts.readConstantMs, 500);
 
-    f.link.linkType = 1;
+    f.link.linkType = kLinkRs485;
     f.link.baudIndex = 0;
     f.link.parityIndex = 2;
     f.link.stopBitsIndex = 1;
     f.link.portName = QStringLiteral("(/tmp/some/pty)Simulated");
     f.device.rs485 = true;
-    ASSERT_EQ(ReadClock(f.link, g_buf), 1);
+    ASSERT_EQ(ReadClock(f.link, g_data), 1);
     EXPECT_EQ(f.line->openedPath, QStringLiteral("/tmp/some/pty"));
     EXPECT_EQ(f.line->applied.baudRate, 4800);
     EXPECT_EQ(f.line->applied.parity, SerialParity::Odd);
@@ -405,17 +464,17 @@ TEST(LinkState, RetryRefusalAndSilence)
     // RS-485: one bad reply is answered by a second send of the same frame.
     {
         Fixture f;
-        f.link.linkType = 1;
+        f.link.linkType = kLinkRs485;
         f.device.rs485 = true;
         f.device.silentAt = {0};
-        ASSERT_EQ(ReadFrontPanel(f.link, g_buf), 1);
+        ASSERT_EQ(ReadFrontPanel(f.link, g_data), 1);
         ASSERT_EQ(f.line->writes.size(), 2);
         EXPECT_EQ(f.line->writes[0], f.line->writes[1]);
         // Both tries fail: 2.
         f.device.count = 0;
         f.device.silentAt = {0, 1};
         f.line->writes.clear();
-        EXPECT_EQ(ReadFrontPanel(f.link, g_buf), 2);
+        EXPECT_EQ(ReadFrontPanel(f.link, g_data), 2);
         EXPECT_EQ(f.line->writes.size(), 2);
         // A refusal is a failed exchange there, for every request.
         f.device.silentAt = {};
@@ -429,10 +488,10 @@ TEST(LinkState, RetryRefusalAndSilence)
     {
         Fixture f;
         f.device.silentAt = {0};
-        EXPECT_EQ(ReadFrontPanel(f.link, g_buf), 2);
+        EXPECT_EQ(ReadFrontPanel(f.link, g_data), 2);
         EXPECT_EQ(f.line->writes.size(), 1);
         f.device.refuseFrom = 0;
-        EXPECT_EQ(ReadFrontPanel(f.link, g_buf), 2);
+        EXPECT_EQ(ReadFrontPanel(f.link, g_data), 2);
         uint8_t flag = 0;
         EXPECT_EQ(IdentifyDevice(f.link, flag), 1);
         EXPECT_EQ(ResetDevice(f.link), 1);
@@ -510,7 +569,7 @@ TEST(LinkTransfers, StopAtFirstFailureAndLimits)
     EXPECT_EQ(progress.maxima.last(), 4);
     std::vector<uint8_t> rec(kFaultRecords * kFaultRecordSize);
     progress.steps = 0;
-    EXPECT_EQ(ReadFaultRecords(f.link, rec.data()), 1);
+    EXPECT_EQ(ReadFaultRecords(f.link, FaultRecordsBuffer(rec.data(), rec.size())), 1);
     EXPECT_EQ(progress.maxima.last(), 500);
     EXPECT_EQ(progress.steps, 500);
     EXPECT_EQ(f.link.busy, 0);

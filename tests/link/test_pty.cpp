@@ -42,7 +42,7 @@ struct Bench {
         QString error;
         EXPECT_TRUE(server.start(&error)) << error.toStdString();
         link.portName = server.portName();
-        link.linkType = rs485 ? 1 : 0;
+        link.linkType = rs485 ? kLinkRs485 : kLinkUsb;
         link.modbusAddress = addr;
         link.baudIndex = 3;
         link.timing.rs485PauseMs = 0;
@@ -137,14 +137,14 @@ TEST(LinkPty, EveryKindOfRequestInEveryMode)
                                 {&ReadFaultLogHeader, Memory::FaultLogHeader}, {&ReadFaultLogCounters, Memory::FaultLogCounters}}) {
             const QByteArray v = pattern(32, int(mem));
             ASSERT_TRUE(b.device.setMemory(mem, v));
-            ASSERT_EQ(req(b.link, back), 1);
+            ASSERT_EQ(req(b.link, FrameData(back)), 1);
             EXPECT_EQ(QByteArray(reinterpret_cast<char *>(back), 32), v);
         }
 
         const QByteArray faults = pattern(kFaultRecords * kFaultRecordSize, 3);
         ASSERT_TRUE(b.device.setMemory(Memory::Faults, faults));
         std::vector<uint8_t> rec(kFaultRecords * kFaultRecordSize);
-        ASSERT_EQ(ReadFaultRecords(b.link, rec.data()), 1);
+        ASSERT_EQ(ReadFaultRecords(b.link, FaultRecordsBuffer(rec.data(), rec.size())), 1);
         EXPECT_EQ(QByteArray(reinterpret_cast<char *>(rec.data()), int(rec.size())), faults);
 
         ASSERT_EQ(ResetDevice(b.link), 1);

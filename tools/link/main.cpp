@@ -1,5 +1,6 @@
 // tarmin-link: the device link from the command line, for trying the protocol by hand and from
 // scripts. Exit status 0 on success, 1 when the device or a file fails, 2 for bad usage.
+#include "common/bytes.h"
 #include "link/requests.h"
 
 #include <QCommandLineParser>
@@ -7,6 +8,7 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -70,8 +72,8 @@ long long statedLength(bool config, const QByteArray &bytes)
 {
     const auto *b = reinterpret_cast<const uint8_t *>(bytes.constData());
     if (config)
-        return bytes.size() >= 2 ? (b[0] | b[1] << 8) : 0;
-    return bytes.size() >= 4 ? (uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24) : 0;
+        return bytes.size() >= 2 ? getLe16(b) : 0;
+    return bytes.size() >= 4 ? getLe32(b) : 0;
 }
 
 // Whether a write of `length` can be sent; otherwise `error` says why, before anything is sent.
@@ -154,7 +156,7 @@ int main(int argc, char **argv)
     link.portName = QStringLiteral("(") + p.value(QStringLiteral("port")) + QStringLiteral(")");
     long long v;
     if (p.isSet(QStringLiteral("rs485"))) {
-        link.linkType = 1;
+        link.linkType = kLinkRs485;
         if (!number(p.value(QStringLiteral("addr")), 1, 247, v))
             return message(kUsage, QStringLiteral("--addr must be 1 to 247"));
         link.modbusAddress = int(v);
@@ -217,8 +219,7 @@ int main(int argc, char **argv)
     if (command == QLatin1String("read-config") || command == QLatin1String("read-logic")) {
         const bool config = command == QLatin1String("read-config");
         std::vector<uint8_t> image(config ? kConfigImageSize : kLogicImageSize);
-        link.transferBuffer = image.data();
-        link.transferLength = image.size();
+        const LinkTransfer transfer(link, image, nullptr);
         if ((config ? ReadConfigMemory(link) : ReadLogicMemory(link)) != 1)
             return failed(command);
         if (!saveFile(args[1], image.data(), int(image.size()), error))
@@ -242,26 +243,25 @@ int main(int argc, char **argv)
             return message(kFailed, error);
         std::vector<uint8_t> image(size_t(size), 0);
         std::memcpy(image.data(), bytes.constData(), size_t(bytes.size()));
-        link.transferBuffer = image.data();
-        link.transferLength = image.size();
+        const LinkTransfer transfer(link, image, nullptr);
         const int r = config ? WriteConfigMemory(link, uint16_t(length)) : WriteLogicMemory(link, uint32_t(length));
         return r == 1 ? 0 : failed(command);
     }
     if (command == QLatin1String("read-status")) {
-        uint8_t tables[4][kStatusTableSize];
-        for (int t = 0; t < 4; ++t) {
+        uint8_t tables[kStatusTableCount][kStatusTableSize];
+        for (int t = 0; t < kStatusTableCount; ++t) {
             if (ReadStatusTable(link, uint8_t(t), tables[t], kStatusTableSize) != 1)
                 return failed(QStringLiteral("read-status (table %1)").arg(t));
         }
-        for (int t = 0; t < 4; ++t)
+        for (int t = 0; t < kStatusTableCount; ++t)
             std::printf("table %d: %s\n", t, qPrintable(hex(tables[t], kStatusTableSize)));
         return 0;
     }
-    uint8_t data[32] = {};
+    uint8_t data[kFrameDataSize] = {};
     if (command == QLatin1String("front-panel")) {
         if (ReadFrontPanel(link, data) != 1)
             return failed(command);
-        std::printf("%s\n", qPrintable(hex(data, 32)));
+        std::printf("%s\n", qPrintable(hex(data, kFrameDataSize)));
         return 0;
     }
     if (command == QLatin1String("clock")) {
@@ -277,8 +277,10 @@ int main(int argc, char **argv)
         long long n;
         if (!number(args[1], 0, count, n))
             return message(kUsage, QStringLiteral("N must be 0 to %1").arg(count));
-        std::vector<uint8_t> records(size_t(count) * size_t(size));
-        if ((events ? ReadEventRecords(link, records.data()) : ReadFaultRecords(link, records.data())) != 1)
+        std::vector<uint8_t> records(std::max(EventRecordsBuffer::extent, FaultRecordsBuffer::extent));
+        const int read = events ? ReadEventRecords(link, EventRecordsBuffer(records.data(), EventRecordsBuffer::extent))
+                                : ReadFaultRecords(link, FaultRecordsBuffer(records.data(), FaultRecordsBuffer::extent));
+        if (read != 1)
             return failed(command);
         for (int i = 0; i < n; ++i)
             std::printf("%d: %s\n", i, qPrintable(hex(records.data() + size_t(i) * size_t(size), size)));

@@ -23,29 +23,19 @@ void presetStatusTables(StatusTables &t)
 
 bool LinkConfigSource::readConfigMemory(uint8_t *image)
 {
-    link_.transferBuffer = image;
-    link_.transferLength = size_t(kConfigImageSize);
-    link_.progress = progress_;
-    const bool ok = ReadConfigMemory(link_) == 1;
-    link_.transferBuffer = nullptr;
-    link_.transferLength = 0;
-    return ok;
+    const LinkTransfer transfer(link_, std::span<uint8_t>(image, kConfigImageSize), progress_);
+    return ReadConfigMemory(link_) == 1;
 }
 
 bool LinkConfigSource::readStatusTable(int table, uint8_t *data)
 {
-    return ReadStatusTable(link_, uint8_t(table), data, uint8_t(kStatusTableSize)) == 1;
+    return ReadStatusTable(link_, uint8_t(table), std::span<uint8_t>(data, kStatusTableSize), uint8_t(kStatusTableSize)) == 1;
 }
 
 bool LinkConfigSource::readLogicMemory(uint8_t *image)
 {
-    link_.transferBuffer = image;
-    link_.transferLength = size_t(kLogicImageSize);
-    link_.progress = progress_;
-    const bool ok = ReadLogicMemory(link_) == 1;
-    link_.transferBuffer = nullptr;
-    link_.transferLength = 0;
-    return ok;
+    const LinkTransfer transfer(link_, std::span<uint8_t>(image, kLogicImageSize), progress_);
+    return ReadLogicMemory(link_) == 1;
 }
 
 namespace {

@@ -15,28 +15,6 @@ constexpr uint8_t kTypeSubindex = 2;
 constexpr uint16_t kInputObject = 0x2012;
 constexpr uint8_t kInputSubindex[8] = {1, 2, 3, 4, 9, 10, 11, 12};
 
-// Points the link at one image for a transfer and lets go of it afterwards, so that no later
-// request can reach into the model through a stale pointer.
-class Transfer {
-public:
-    Transfer(TSprintM &link, uint8_t *image, size_t size, LinkProgress *progress) : link_(link)
-    {
-        link_.transferBuffer = image;
-        link_.transferLength = size;
-        link_.progress = progress;
-    }
-    ~Transfer()
-    {
-        link_.transferBuffer = nullptr;
-        link_.transferLength = 0;
-    }
-    Transfer(const Transfer &) = delete;
-    Transfer &operator=(const Transfer &) = delete;
-
-private:
-    TSprintM &link_;
-};
-
 } // namespace
 
 int WriteBlockSettings(TSprintM &link, const NodeArray &nodes, int index)
@@ -47,11 +25,11 @@ int WriteBlockSettings(TSprintM &link, const NodeArray &nodes, int index)
     std::array<uint8_t, kFrameDataSize> data{};
     data[0] = uint8_t(node.typeCode - 0x20);
     data[1] = data[2] = data[3] = 1;
-    if (WriteNodeObject(link, node.canAddress, kTypeObject, kTypeSubindex, 4, data.data()) != 1)
+    if (WriteNodeObject(link, node.canAddress, kTypeObject, kTypeSubindex, 4, data) != 1)
         return 2;
     for (int i = 0; i < 8; ++i) {
         data[0] = node.inputs[size_t(i)].orderNumber == 0 ? 1 : 0;
-        if (WriteNodeObject(link, node.canAddress, kInputObject, kInputSubindex[i], 1, data.data()) != 1)
+        if (WriteNodeObject(link, node.canAddress, kInputObject, kInputSubindex[i], 1, data) != 1)
             return 2;
     }
     return 1;
@@ -70,18 +48,16 @@ WriteFailure writeConfiguration(TSprintM &link, MainModel &model, LinkProgress *
     if (WriteNodeSettings(link, model.nodes) != 1)
         return WriteFailure::NodeSettings;
     {
-        Transfer t(link, model.configImage.data(), model.configImage.size(), progress);
+        const LinkTransfer transfer(link, model.configImage, progress);
         if (WriteConfigMemory(link, model.configLength) != 1)
             return WriteFailure::ConfigImage;
     }
     {
-        Transfer t(link, model.logicImage.data(), model.logicImage.size(), progress);
+        const LinkTransfer transfer(link, model.logicImage, progress);
         if (WriteLogicMemory(link, uint32_t(model.logicLength)) != 1)
             return WriteFailure::LogicImage;
     }
     return WriteFailure::None;
 }
-
-QString writeFailureMessage() { return QStringLiteral("Ошибка при записи"); }
 
 } // namespace tarmin

@@ -29,7 +29,4 @@ enum class WriteFailure { None, NodeSettings, ConfigImage, LogicImage };
 // (may be null). Stops at the first failed request and says which step failed.
 WriteFailure writeConfiguration(TSprintM &link, MainModel &model, LinkProgress *progress);
 
-// The message shown when a write fails.
-QString writeFailureMessage();
-
 } // namespace tarmin

@@ -70,7 +70,7 @@ DownloadResult downloadLogic(TSprintM &link, const sUnitZDZ &unit, int speedInde
 
     switch (result) {
     case DownloadResult::Written: report(MsgIcon::Information, QStringLiteral("Данные записаны")); break;
-    case DownloadResult::WriteFailed: report(MsgIcon::Error, QStringLiteral("Ошибка при записи")); break;
+    case DownloadResult::WriteFailed: report(MsgIcon::Error, writeErrorText()); break;
     case DownloadResult::ReadFailed: report(MsgIcon::Error, QStringLiteral("Ошибка при чтении")); break;
     case DownloadResult::Mismatch:
         report(MsgIcon::Error, QStringLiteral("Данные записаны с ошибкой. Повторите запись"));
@@ -80,7 +80,7 @@ DownloadResult downloadLogic(TSprintM &link, const sUnitZDZ &unit, int speedInde
 
     setting[0] = savedSpeed;
     if (WriteUnitSetting(link, kCanSpeedSetting, setting) != 1 && result != DownloadResult::WriteFailed)
-        report(MsgIcon::Error, QStringLiteral("Ошибка при записи"));
+        report(MsgIcon::Error, writeErrorText());
     return result;
 }
 

@@ -4,9 +4,23 @@
 #include "link/requests.h"
 
 namespace tarmin {
+namespace {
 
-static_assert(kEventRecords == MainModel::kEventRecords && kEventRecordSize == MainModel::kEventRecordSize);
-static_assert(kFaultRecords == MainModel::kFaultRecords && kFaultRecordSize == MainModel::kFaultRecordSize);
+// All records of the book from the device. The book's store and the request's buffer have the
+// same size by construction; the check keeps a mismatch from becoming a write past the store.
+int readRecords(TSprintM &link, LogBook &book)
+{
+    if (book.kind() == LogBook::Kind::Events) {
+        if (size_t(book.rawSize()) != EventRecordsBuffer::extent)
+            return 2;
+        return ReadEventRecords(link, EventRecordsBuffer(book.raw(), EventRecordsBuffer::extent));
+    }
+    if (size_t(book.rawSize()) != FaultRecordsBuffer::extent)
+        return 2;
+    return ReadFaultRecords(link, FaultRecordsBuffer(book.raw(), FaultRecordsBuffer::extent));
+}
+
+} // namespace
 
 LogReadResult ReadLogFromDevice(TSprintM &link, LogBook &book, LinkProgress *progress,
                                 const std::function<void(const LogStatistics &)> &show)
@@ -39,7 +53,7 @@ LogReadResult ReadLogFromDevice(TSprintM &link, LogBook &book, LinkProgress *pro
         return LogReadResult::NoRecords;
     }
     book.noRecords() = 0;
-    if ((events ? ReadEventRecords(link, book.raw()) : ReadFaultRecords(link, book.raw())) != 1)
+    if (readRecords(link, book) != 1)
         return fail();
     return LogReadResult::Read;
 }

@@ -47,16 +47,16 @@ public:
     // figures that the link and the file formats name for themselves).
     static constexpr int kConfigImageSize = tarmin::kConfigImageSize;
     static constexpr int kLogicImageSize = tarmin::kLogicImageSize;
-    static constexpr int kStatusTableCount = 4;
-    static constexpr int kStatusTableSize = 127;
+    static constexpr int kStatusTableCount = tarmin::kStatusTableCount;
+    static constexpr int kStatusTableSize = tarmin::kStatusTableSize;
     static constexpr int kProjectCanMapSize = 256;
     static constexpr int kProjectReservedSize = 100;
     static constexpr int kTreeEntryCount = 650;
-    static constexpr int kEventRecords = 1850;
-    static constexpr int kEventRecordSize = 13;
+    static constexpr int kEventRecords = tarmin::kEventRecords;
+    static constexpr int kEventRecordSize = tarmin::kEventRecordSize;
     static constexpr int kEventEntryCount = 4 * kEventRecords; // four entries per record at most
-    static constexpr int kFaultRecords = 500;
-    static constexpr int kFaultRecordSize = 19;
+    static constexpr int kFaultRecords = tarmin::kFaultRecords;
+    static constexpr int kFaultRecordSize = tarmin::kFaultRecordSize;
 
     MainModel();
     MainModel(const MainModel &) = delete;

@@ -5,6 +5,7 @@
 // block or signal through the grid's name row.
 #include "app/core/catalogue.h"
 #include "app/core/mainmodel.h"
+#include "common/messages.h"
 
 #include <QString>
 #include <QStringList>
@@ -21,7 +22,6 @@ class LinkProgress;
 inline QString accessErrorText() { return QStringLiteral("Ошибка при доступе к данным"); }
 inline QString noParameterListText() { return QStringLiteral("Список параметров отсутствует в файле описания аппаратуры"); }
 inline QString badValueText() { return QStringLiteral("Введено некорректное значение"); }
-inline QString writeErrorText() { return QStringLiteral("Ошибка при записи"); }
 inline QString onText() { return QStringLiteral("ВКЛ"); }
 inline QString offText() { return QStringLiteral("ВЫКЛ"); }
 

@@ -120,7 +120,7 @@ void TDateTimeEditor::Button1Click()
     uint8_t data[kFrameDataSize] = {};
     DeviceTimeStamp::fromPicked(DateTimePicker1->time(), DateTimePicker2->date()).encode(data);
     if (WriteClock(*link, data) != 1)
-        showError(QStringLiteral("Ошибка при записи"));
+        showError(writeErrorText());
 }
 
 void TDateTimeEditor::Button2Click()

@@ -59,7 +59,7 @@ void TForm1::ToolButton3Click()
         const WriteFailure failure = writeConfiguration(*link_, *model_, &progress_);
         ProgressBar1->setValue(0);
         if (failure != WriteFailure::None) {
-            showError(writeFailureMessage());
+            showError(writeErrorText());
             if (commandLine)
                 endProgram(1);
             return;
@@ -117,7 +117,7 @@ void TForm1::runCommandLineMode()
     // connection dialog instead.
     whenLinkFree([this] {
         if (link_->connected && WriteNodeSettings(*link_, model_->nodes) != 1) {
-            showError(writeFailureMessage());
+            showError(writeErrorText());
             endProgram(1);
             return;
         }

@@ -113,7 +113,7 @@ void TForm2::FormShow()
         ListComPorts();
     }
     // The RS-485 settings show the form's defaults, not the link's last values.
-    if (link && link->linkType == 1) {
+    if (link && link->linkType == kLinkRs485) {
         RadioGroup1->setItemIndex(1);
         RadioGroup1Click();
     }
@@ -145,13 +145,13 @@ void TForm2::Button1Click()
     link->portName = port;
     link->connected = 1;
     if (RadioGroup1->itemIndex() == 1) {
-        link->linkType = 1;
+        link->linkType = kLinkRs485;
         link->parityIndex = RadioGroup2->itemIndex();
         link->stopBitsIndex = RadioGroup3->itemIndex();
         link->baudIndex = ComboBox2->currentIndex();
         link->modbusAddress = UpDown1->value();
     } else {
-        link->linkType = 0;
+        link->linkType = kLinkUsb;
     }
     uint8_t wanted = 0;
     const int identified = IdentifyDevice(*link, wanted);
