@@ -1,5 +1,6 @@
 #include "app/core/blockfiles.h"
 
+#include "common/bytes.h"
 #include "common/cp1251.h"
 #include "common/crc16.h"
 
@@ -130,14 +131,12 @@ QByteArray ParamFile::toByteArray() const { return QByteArray(reinterpret_cast<c
 
 uint32_t ParamFile::word(int offset) const
 {
-    return uint32_t(bytes_[offset]) | uint32_t(bytes_[offset + 1]) << 8 | uint32_t(bytes_[offset + 2]) << 16 |
-           uint32_t(bytes_[offset + 3]) << 24;
+    return getLe32(bytes_.data() + offset);
 }
 
 void ParamFile::setWord(int offset, uint32_t value)
 {
-    for (int i = 0; i < 4; ++i)
-        bytes_[offset + i] = uint8_t(value >> (8 * i));
+    putLe32(bytes_.data() + offset, value);
 }
 
 uint32_t ParamFile::modelCode() const

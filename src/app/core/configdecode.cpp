@@ -1,5 +1,6 @@
 #include "app/core/configdecode.h"
 
+#include "common/bytes.h"
 #include "common/cp1251.h"
 #include "link/requests.h"
 #include "common/messages.h"
@@ -55,7 +56,7 @@ public:
     int word(int offset) const
     {
         need(offset, 2);
-        return image_[offset] | image_[offset + 1] << 8;
+        return getLe16(image_ + offset);
     }
     QString text(int offset, int count) const
     {
@@ -270,11 +271,6 @@ struct Scratch {
 
 void showReadFailure() { showError(QStringLiteral("Ошибка при чтении данных из устройства")); }
 
-uint32_t logicWord(const uint8_t *p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
 } // namespace
 
 int BuildDeviceModel(MainModel &model, DeviceCatalogue &catalogue, ConfigSource *source)
@@ -297,7 +293,7 @@ int BuildDeviceModel(MainModel &model, DeviceCatalogue &catalogue, ConfigSource 
             showReadFailure();
             return 0;
         }
-        const uint32_t logicLength = logicWord(s.logic.data());
+        const uint32_t logicLength = getLe32(s.logic.data());
         if (logicLength == 0 || logicLength > uint32_t(kLogicImageSize))
             showWarning(QStringLiteral("Данные логики работы устройства не были загружены"));
     } else {
@@ -326,7 +322,7 @@ int BuildDeviceModel(MainModel &model, DeviceCatalogue &catalogue, ConfigSource 
     if (source) {
         std::memcpy(model.configImage.data(), s.config.data(), size_t(kConfigImageSize));
         std::memcpy(model.logicImage.data(), s.logic.data(), size_t(kLogicImageSize));
-        model.logicLength = int32_t(logicWord(s.logic.data()));
+        model.logicLength = int32_t(getLe32(s.logic.data()));
         model.noDeviceData = 0;
         model.importDataFlag = 0;
     }

@@ -1,5 +1,6 @@
 #include "app/core/devicelogs.h"
 
+#include "common/bytes.h"
 #include "common/datetime.h"
 #include "common/formatsettings.h"
 
@@ -74,7 +75,7 @@ void DecodeFaultRecords(MainModel &m)
         e.block = address >= 1 && address <= kNodeCount && m.nodes[size_t(address - 1)].canAddress != 0
                       ? uint8_t(address - 1)
                       : kNoBlock;
-        e.code = uint16_t(r[15] | (r[16] << 8));
+        e.code = getLe16(r + 15);
     }
     m.faultEntryCount = n;
 }
@@ -119,8 +120,8 @@ LogCounters LogCounters::decode(const uint8_t *d, int size)
 {
     LogCounters c;
     if (size >= 6) {
-        c.current = d[2] | (d[3] << 8);
-        c.all = d[4] | (d[5] << 8);
+        c.current = getLe16(d + 2);
+        c.all = getLe16(d + 4);
     }
     return c;
 }

@@ -1,6 +1,7 @@
 #include "app/core/timestamp.h"
 
 #include "app/model/nodes.h"
+#include "common/bytes.h"
 #include "common/datetime.h"
 
 
@@ -16,7 +17,7 @@ QString four(int v) { return QStringLiteral("%1").arg(v, 4, 10, QLatin1Char('0')
 DeviceTimeStamp DeviceTimeStamp::decode(const uint8_t *b)
 {
     DeviceTimeStamp s;
-    s.msec = uint16_t(b[0] | (b[1] << 8));
+    s.msec = getLe16(b);
     s.second = b[2];
     s.minute = b[3];
     s.hour = b[4];
