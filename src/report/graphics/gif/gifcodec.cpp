@@ -1,0 +1,933 @@
+#include "report/graphics/gif/gifcodec.h"
+
+#include "common/bytes.h"
+#include "common/exception.h"
+
+#include <QBuffer>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <new>
+
+namespace tarmin::report {
+
+namespace {
+
+const char *const kErrorTexts[] = {
+    "no error",
+    "Invalid GIF Signature Code",
+    "No Local or Global Color Table for Image",
+    "Unknown Graphics Extension Type",
+    "Unknown Graphics Operation Code",
+    "Invalid Extension Block Size",
+    "[special message]",
+    "Invalid Extension Block Terminator",
+    "Invalid Integer Size",
+    "No GIF Terminator Found",
+    "Extension Block Out-Of-Order With Image Data",
+    "Invalid Image Descriptor Index",
+    "Invalid LZW Code Size",
+    "Invalid LZW Data Format",
+    "LZW Code Overflow",
+    "Value Out Of Range",
+    "NIL Pointer assigned",
+    "Invalid Color Table Size",
+    "No Image Description",
+    "Invalid Bitmap Image",
+    "Invalid Color Table Index",
+    "Invalid Interlace Pass",
+    "Invalid Bitmap",
+    "Too Many Colors In Bitmap",
+    "Unexpected end of file",
+    "Animated GIF too large",
+    "Zero width or height",
+    "next message",
+};
+
+constexpr uint8_t kIntroImage = 0x2C;
+constexpr uint8_t kIntroExtension = 0x21;
+constexpr uint8_t kTrailer = 0x3B;
+constexpr int kMaxCodeWidth = 12;
+constexpr int kTableSize = 1 << kMaxCodeWidth;
+constexpr int kMaxSubBlock = 255;
+constexpr int kGraphicControlSize = 4;
+constexpr int kPlainTextSize = 12;
+constexpr int kApplicationSize = 11;
+constexpr int kMinWrittenCodeSize = 2;
+
+[[noreturn]] void raiseGifMessage(const QString &text)
+{
+    throw Exception(QStringLiteral("TGif: %1").arg(text), QStringLiteral("EInvalidGraphicOperation"));
+}
+
+[[noreturn]] void raiseUnknownExtension(int label)
+{
+    raiseGifMessage(QStringLiteral("unknown extension: ") + QString::number(label, 16).toUpper().rightJustified(4, u'0'));
+}
+
+// Size code of a colour table of `entries` entries: the table is written with 2^(code+1).
+int sizeCode(int entries)
+{
+    int code = 0;
+    while (code < 7 && (2 << code) < entries)
+        ++code;
+    return code;
+}
+
+uint32_t packColor(uint8_t r, uint8_t g, uint8_t b) { return uint32_t(r) | uint32_t(g) << 8 | uint32_t(b) << 16; }
+
+// Rows of a decoded or to-be-encoded image in stored order, from and to natural order.
+QByteArray toStoredOrder(const QByteArray &natural, int width, const std::vector<int> &order)
+{
+    QByteArray stored(natural.size(), 0);
+    for (size_t r = 0; r < order.size(); ++r)
+        std::memcpy(stored.data() + qsizetype(r) * width, natural.constData() + qsizetype(order[r]) * width, size_t(width));
+    return stored;
+}
+
+void fromStoredOrder(const QByteArray &stored, QByteArray &natural, int width, const std::vector<int> &order)
+{
+    for (size_t r = 0; r < order.size(); ++r)
+        std::memcpy(natural.data() + qsizetype(order[r]) * width, stored.constData() + qsizetype(r) * width, size_t(width));
+}
+
+// GIF variable-width LZW decoding into a buffer of pixels in stored order; pixels past its end
+// are dropped.
+class LzwDecoder {
+public:
+    LzwDecoder(const QByteArray &data, uint8_t *out, qsizetype outSize)
+        : m_data(reinterpret_cast<const uint8_t *>(data.constData())), m_size(data.size()), m_realBits(int64_t(data.size()) * 8),
+          m_out(out), m_outSize(outSize)
+    {
+    }
+
+    void decode(int minCodeSize)
+    {
+        TGifZip &z = m_zip;
+        z.rClearCode = 1 << minCodeSize;
+        z.rEndCode = z.rClearCode + 1;
+        z.rHighCode = z.rClearCode - 1;
+        z.rCurSize = minCodeSize + 1;
+        for (int c = 0; c < kTableSize; ++c) {
+            z.rSuffix[size_t(c)] = uint8_t(c);
+            m_first[size_t(c)] = uint8_t(c);
+            m_length[size_t(c)] = 1;
+        }
+        // No slot is free before the first clear code, so any other first code is invalid.
+        z.rCurSlot = 0;
+        int code = readCode();
+        if (code != z.rClearCode)
+            raiseGifError(code == 0 ? gifInvalidLZWCodeSize : gifInvalidLZWData);
+        int prev = 0;
+        for (;;) {
+            if (code == z.rEndCode)
+                break;
+            if (code == z.rClearCode) {
+                resetTable(minCodeSize);
+                do
+                    code = readCode();
+                while (code == z.rClearCode);
+                if (code == z.rEndCode)
+                    raiseGifError(gifInvalidLZWData);
+                if (code >= z.rCurSlot)
+                    code = 0;
+                output(code);
+                prev = code;
+            } else if (code < z.rCurSlot) {
+                output(code);
+                addEntry(prev, m_first[size_t(code)]);
+                prev = code;
+            } else if (code == z.rCurSlot) {
+                addEntry(prev, m_first[size_t(prev)]);
+                output(code);
+                prev = code;
+            } else {
+                raiseGifError(gifInvalidLZWData);
+            }
+            if (m_realBits < z.rCurSize)
+                break;
+            code = readCode();
+        }
+    }
+
+private:
+    int readCode()
+    {
+        const int width = m_zip.rCurSize;
+        while (m_bitCount < width) {
+            const uint32_t byte = m_pos < m_size ? m_data[m_pos++] : 0;
+            m_bits |= byte << m_bitCount;
+            m_bitCount += 8;
+        }
+        const int code = int(m_bits & ((1u << width) - 1));
+        m_bits >>= width;
+        m_bitCount -= width;
+        m_realBits -= width;
+        return code;
+    }
+
+    void resetTable(int minCodeSize)
+    {
+        m_zip.rCurSize = minCodeSize + 1;
+        m_zip.rCurSlot = m_zip.rClearCode + 2;
+        m_zip.rTopSlot = 1 << m_zip.rCurSize;
+        m_zip.rMaxVal = false;
+    }
+
+    void addEntry(int prefix, uint8_t pixel)
+    {
+        TGifZip &z = m_zip;
+        if (z.rCurSlot < kTableSize) {
+            const auto slot = size_t(z.rCurSlot);
+            z.rPrefix[slot] = uint16_t(prefix);
+            z.rSuffix[slot] = pixel;
+            m_first[slot] = m_first[size_t(prefix)];
+            m_length[slot] = uint16_t(m_length[size_t(prefix)] + 1);
+            ++z.rCurSlot;
+        }
+        if (z.rCurSlot >= z.rTopSlot) {
+            if (z.rCurSize < kMaxCodeWidth) {
+                ++z.rCurSize;
+                z.rTopSlot <<= 1;
+            } else {
+                z.rMaxVal = true;
+            }
+        }
+    }
+
+    // Writes the string of `code` at the current position, walking its prefixes backwards.
+    void output(int code)
+    {
+        const int length = m_length[size_t(code)];
+        const TGifZip &z = m_zip;
+        if (m_outPos + length <= m_outSize) {
+            uint8_t *p = m_out + m_outPos + length - 1;
+            while (code > z.rHighCode) {
+                *p-- = z.rSuffix[size_t(code)];
+                code = z.rPrefix[size_t(code)];
+            }
+            *p = uint8_t(code);
+        } else {
+            for (qsizetype i = length - 1; i >= 0; --i) {
+                if (m_outPos + i < m_outSize)
+                    m_out[m_outPos + i] = code > z.rHighCode ? z.rSuffix[size_t(code)] : uint8_t(code);
+                if (code > z.rHighCode)
+                    code = z.rPrefix[size_t(code)];
+            }
+        }
+        m_outPos += length;
+    }
+
+    const uint8_t *m_data;
+    qsizetype m_size;
+    qsizetype m_pos = 0;
+    int64_t m_realBits;
+    uint32_t m_bits = 0;
+    int m_bitCount = 0;
+    uint8_t *m_out;
+    qsizetype m_outSize;
+    qsizetype m_outPos = 0;
+    TGifZip m_zip;
+    std::array<uint8_t, kTableSize> m_first{};
+    std::array<uint16_t, kTableSize> m_length{};
+};
+
+// GIF LZW encoding with the greedy longest match. The table search is a hash of (prefix, pixel):
+// every entry is added only after that pair failed to match, so each pair is in the table at
+// most once and the hash finds the same slot as a scan of the table would.
+class LzwEncoder {
+public:
+    QByteArray encode(const uint8_t *pixels, qsizetype count, int minCodeSize)
+    {
+        m_zip.rClearCode = 1 << minCodeSize;
+        m_zip.rEndCode = m_zip.rClearCode + 1;
+        m_zip.rFirstSlot = m_zip.rClearCode + 2;
+        const int pixelMask = m_zip.rClearCode - 1;
+        m_out.reserve(count / 2 + 16);
+        reset(minCodeSize);
+        put(m_zip.rClearCode);
+        qsizetype i = 0;
+        int last = count > 0 ? pixels[0] & pixelMask : 0;
+        put(last);
+        i = 1;
+        while (i < count) {
+            const int k = pixels[i] & pixelMask;
+            insert(last, k, m_zip.rNextSlot);
+            ++m_zip.rNextSlot;
+            if (m_zip.rNextSlot == kTableSize)
+                m_zip.rMaxVal = true;
+            else if ((1 << m_zip.rCurSize) < m_zip.rNextSlot)
+                ++m_zip.rCurSize;
+            int c = k;
+            ++i;
+            while (i < count) {
+                const int s = find(c, pixels[i] & pixelMask);
+                if (s < 0)
+                    break;
+                c = s;
+                ++i;
+            }
+            put(c);
+            last = c;
+            if (m_zip.rMaxVal && i < count) {
+                put(m_zip.rClearCode);
+                reset(minCodeSize);
+                last = pixels[i] & pixelMask;
+                put(last);
+                ++i;
+            }
+        }
+        put(m_zip.rEndCode);
+        while (m_bitCount > 0) {
+            m_out.append(char(m_bits & 0xFF));
+            m_bits >>= 8;
+            m_bitCount = std::max(0, m_bitCount - 8);
+        }
+        return m_out;
+    }
+
+private:
+    static constexpr int kHashBits = 13;
+    static constexpr uint32_t kHashMask = (1u << kHashBits) - 1;
+
+    void reset(int minCodeSize)
+    {
+        m_zip.rCurSize = minCodeSize + 1;
+        m_zip.rNextSlot = m_zip.rFirstSlot;
+        m_zip.rMaxVal = false;
+        m_keys.fill(0);
+    }
+
+    static uint32_t hash(uint32_t key) { return (key * 2654435761u) >> (32 - kHashBits); }
+
+    void insert(int prefix, int pixel, int slot)
+    {
+        const uint32_t key = (uint32_t(prefix) << 8 | uint32_t(pixel)) + 1;
+        uint32_t h = hash(key);
+        while (m_keys[h] != 0)
+            h = (h + 1) & kHashMask;
+        m_keys[h] = key;
+        m_slots[h] = uint16_t(slot);
+    }
+
+    int find(int prefix, int pixel) const
+    {
+        const uint32_t key = (uint32_t(prefix) << 8 | uint32_t(pixel)) + 1;
+        for (uint32_t h = hash(key);; h = (h + 1) & kHashMask) {
+            if (m_keys[h] == key)
+                return m_slots[h];
+            if (m_keys[h] == 0)
+                return -1;
+        }
+    }
+
+    void put(int code)
+    {
+        m_bits |= uint64_t(code & ((1 << m_zip.rCurSize) - 1)) << m_bitCount;
+        m_bitCount += m_zip.rCurSize;
+        while (m_bitCount >= 8) {
+            m_out.append(char(m_bits & 0xFF));
+            m_bits >>= 8;
+            m_bitCount -= 8;
+        }
+    }
+
+    TGifZip m_zip;
+    std::array<uint32_t, 1 << kHashBits> m_keys{};
+    std::array<uint16_t, 1 << kHashBits> m_slots{};
+    QByteArray m_out;
+    uint64_t m_bits = 0;
+    int m_bitCount = 0;
+};
+
+void putByte(QByteArray &out, int v) { out.append(char(uint8_t(v))); }
+void putWord(QByteArray &out, int v)
+{
+    uint8_t b[2];
+    putLe16(b, uint32_t(v));
+    out.append(reinterpret_cast<const char *>(b), 2);
+}
+
+void putSubBlocks(QByteArray &out, const TGifSubBlocks &blocks)
+{
+    for (const QByteArray &b : blocks) {
+        if (b.isEmpty())
+            continue;
+        putByte(out, int(b.size()));
+        out.append(b);
+    }
+    putByte(out, 0);
+}
+
+void putColorTable(QByteArray &out, const TGifColorTable &table, int entries)
+{
+    const int written = 2 << sizeCode(entries);
+    for (int i = 0; i < written; ++i) {
+        const uint32_t c = table.rColors[size_t(i)];
+        putByte(out, int(c & 0xFF));
+        putByte(out, int((c >> 8) & 0xFF));
+        putByte(out, int((c >> 16) & 0xFF));
+    }
+}
+
+void putExtension(QByteArray &out, const TGifExtension &e)
+{
+    putByte(out, kIntroExtension);
+    putByte(out, e.label);
+    switch (e.label) {
+    case gifLabelGraphicControl:
+        putByte(out, e.blockSize);
+        putByte(out, (e.disposal & 7) << 2 | int(e.userInput) << 1 | int(e.transparent));
+        putWord(out, e.delay);
+        putByte(out, e.transparentIndex);
+        putByte(out, 0);
+        break;
+    case gifLabelComment:
+        putSubBlocks(out, e.subBlocks);
+        break;
+    case gifLabelPlainText:
+        putByte(out, e.blockSize);
+        putWord(out, e.gridLeft);
+        putWord(out, e.gridTop);
+        putWord(out, e.gridWidth);
+        putWord(out, e.gridHeight);
+        putByte(out, e.cellWidth);
+        putByte(out, e.cellHeight);
+        putByte(out, e.foreground);
+        putByte(out, e.background);
+        putSubBlocks(out, e.subBlocks);
+        break;
+    case gifLabelApplication:
+        putByte(out, e.blockSize);
+        if (e.blockSize == kApplicationSize) {
+            out.append(e.identifier.leftJustified(8, '\0', true));
+            out.append(e.authentication.leftJustified(3, '\0', true));
+        } else {
+            out.append(e.otherHeader);
+        }
+        putSubBlocks(out, e.subBlocks);
+        break;
+    default:
+        raiseUnknownExtension(e.label);
+    }
+}
+
+} // namespace
+
+QString gifErrorText(int code)
+{
+    if (code < 0 || code > gifNextMessage)
+        code = gifValueOutOfRange;
+    return QString::fromLatin1(kErrorTexts[code]);
+}
+
+void raiseGifError(int code) { raiseGifMessage(gifErrorText(code)); }
+
+std::vector<int> gifStoredRowOrder(int height, bool interlaced)
+{
+    std::vector<int> order;
+    order.reserve(size_t(std::max(height, 0)));
+    if (!interlaced) {
+        for (int y = 0; y < height; ++y)
+            order.push_back(y);
+        return order;
+    }
+    static constexpr int kStart[4] = {0, 4, 2, 1};
+    static constexpr int kStep[4] = {8, 8, 4, 2};
+    for (int pass = 0; pass < 4; ++pass)
+        for (int y = kStart[pass]; y < height; y += kStep[pass])
+            order.push_back(y);
+    return order;
+}
+
+// Byte access to the file in memory: reading past its end yields 0.
+class TGif::Reader {
+public:
+    explicit Reader(const QByteArray &bytes) : m_data(reinterpret_cast<const uint8_t *>(bytes.constData())), m_size(bytes.size()) {}
+
+    int byte() { return m_pos < m_size ? m_data[m_pos++] : 0; }
+    int word()
+    {
+        const int lo = byte();
+        return lo | byte() << 8;
+    }
+    // The sub-blocks that follow, up to the empty one; a block cut short raises code 24.
+    void subBlocks(const std::function<void(const uint8_t *, int)> &take)
+    {
+        for (int length = byte(); length != 0; length = byte()) {
+            if (m_size - m_pos < length)
+                raiseGifError(gifUnexpectedEOF);
+            take(m_data + m_pos, length);
+            m_pos += length;
+        }
+    }
+    TGifSubBlocks subBlockList()
+    {
+        TGifSubBlocks list;
+        subBlocks([&](const uint8_t *p, int n) { list.append(QByteArray(reinterpret_cast<const char *>(p), n)); });
+        return list;
+    }
+    QByteArray bytes(int count)
+    {
+        QByteArray b(count, 0);
+        for (int i = 0; i < count; ++i)
+            b[i] = char(byte());
+        return b;
+    }
+    TGifColorTable colorTable(int entries)
+    {
+        TGifColorTable t;
+        t.rSize = entries;
+        for (int i = 0; i < entries; ++i) {
+            const int r = byte(), g = byte(), b = byte();
+            t.rColors[size_t(i)] = packColor(uint8_t(r), uint8_t(g), uint8_t(b));
+        }
+        return t;
+    }
+
+private:
+    const uint8_t *m_data;
+    qsizetype m_size;
+    qsizetype m_pos = 0;
+};
+
+TGif::TGif() { FreeImage(); }
+
+TGif::~TGif() = default;
+
+std::unique_ptr<TGif> TGif::CreateCopy(const TGif &aGif)
+{
+    auto copy = std::make_unique<TGif>();
+    copy->LoadFromBytes(aGif.SaveToBytes());
+    return copy;
+}
+
+void TGif::FreeImage()
+{
+    fSignature.fill('-');
+    fScreenDescriptor = TGifScreenDescriptor();
+    fImageDescriptorList.clear();
+    fColorTableList.clear();
+    fExtension.clear();
+    FLoopCount = -1;
+}
+
+void TGif::LoadFromStream(QIODevice &source)
+{
+    LoadFromBytes(source.readAll());
+}
+
+void TGif::LoadFromBytes(const QByteArray &bytes)
+{
+    FreeImage();
+    Reader r(bytes);
+    readScreen(r);
+    try {
+        readBlocks(r);
+    } catch (const Exception &) {
+        // Once an image has been started the file is taken as far as it could be read.
+        if (fImageDescriptorList.empty())
+            throw;
+    }
+    fExtension.clear();
+}
+
+void TGif::readScreen(Reader &r)
+{
+    for (char &c : fSignature)
+        c = char(r.byte());
+    QByteArray upper(fSignature.data(), 6);
+    upper = upper.toUpper();
+    if (upper != "GIF87A" && upper != "GIF89A")
+        raiseGifError(gifInvalidSignature);
+    TGifScreenDescriptor &s = fScreenDescriptor;
+    s.rWidth = r.word();
+    s.rHeight = r.word();
+    const int packed = r.byte();
+    s.rGlobalColorValid = packed & 0x80;
+    s.rColorResolution = ((packed >> 4) & 7) + 1;
+    s.rSorted = packed & 0x08;
+    s.rGlobalColorSize = 2 << (packed & 7);
+    s.rBackgroundIndex = r.byte();
+    s.rAspectRatio = r.byte();
+    if (s.rGlobalColorValid) {
+        fColorTableList.push_back(r.colorTable(s.rGlobalColorSize));
+        s.rGlobalColorTable = int(fColorTableList.size()) - 1;
+    }
+}
+
+void TGif::readBlocks(Reader &r)
+{
+    for (;;) {
+        switch (r.byte()) {
+        case kIntroImage:
+            readImage(r);
+            break;
+        case kIntroExtension:
+            readExtension(r);
+            break;
+        case kTrailer:
+        case 0:
+            return;
+        default:
+            raiseGifError(gifUnknownOperation);
+        }
+    }
+}
+
+void TGif::readImage(Reader &r)
+{
+    auto owned = std::make_unique<TGifImageDescriptor>();
+    TGifImageDescriptor &d = *owned;
+    d.rIndex = ImageCount();
+    d.rExtensionList = std::move(fExtension);
+    fExtension.clear();
+    fImageDescriptorList.push_back(std::move(owned));
+
+    d.rLeft = r.word();
+    d.rTop = r.word();
+    d.rWidth = r.word();
+    d.rHeight = std::min(r.word(), fScreenDescriptor.rHeight);
+    const int packed = r.byte();
+    d.rLocalColorValid = packed & 0x80;
+    d.rInterlaced = packed & 0x40;
+    d.rSorted = packed & 0x20;
+    d.rLocalColorSize = 2 << (packed & 7);
+    if (d.rLocalColorValid) {
+        fColorTableList.push_back(r.colorTable(d.rLocalColorSize));
+        d.rLocalColorTable = int(fColorTableList.size()) - 1;
+    } else if (fScreenDescriptor.rGlobalColorTable >= 0) {
+        d.rLocalColorTable = fScreenDescriptor.rGlobalColorTable;
+    } else {
+        raiseGifError(gifNoColorTable);
+    }
+    d.rLZWSize = r.byte();
+    QByteArray data;
+    r.subBlocks([&](const uint8_t *p, int n) { data.append(reinterpret_cast<const char *>(p), n); });
+
+    d.rPixelCount = int64_t(d.rWidth) * d.rHeight;
+    if (d.rPixelCount == 0)
+        raiseGifError(gifZeroSize);
+    if (d.rPixelCount > kGifMaxImagePixels)
+        raiseGifError(gifAnimationTooLarge);
+    if (d.rLZWSize >= kMaxCodeWidth)
+        raiseGifError(gifInvalidLZWCodeSize);
+    d.rPixelList = QByteArray(qsizetype(d.rPixelCount), 0);
+    if (!d.rInterlaced) {
+        LzwDecoder(data, reinterpret_cast<uint8_t *>(d.rPixelList.data()), d.rPixelList.size()).decode(d.rLZWSize);
+        return;
+    }
+    QByteArray stored(d.rPixelList.size(), 0);
+    const std::vector<int> order = gifStoredRowOrder(d.rHeight, true);
+    try {
+        LzwDecoder(data, reinterpret_cast<uint8_t *>(stored.data()), stored.size()).decode(d.rLZWSize);
+    } catch (const Exception &) {
+        fromStoredOrder(stored, d.rPixelList, d.rWidth, order);
+        throw;
+    }
+    fromStoredOrder(stored, d.rPixelList, d.rWidth, order);
+}
+
+void TGif::readExtension(Reader &r)
+{
+    TGifExtension e;
+    e.label = uint8_t(r.byte());
+    switch (e.label) {
+    case gifLabelGraphicControl: {
+        e.blockSize = r.byte();
+        if (e.blockSize != kGraphicControlSize)
+            raiseGifError(gifInvalidExtensionSize);
+        const int packed = r.byte();
+        e.disposal = (packed >> 2) & 7;
+        e.userInput = packed & 2;
+        e.transparent = packed & 1;
+        e.delay = r.word();
+        e.transparentIndex = r.byte();
+        if (r.byte() != 0)
+            raiseGifError(gifInvalidExtensionTerminator);
+        break;
+    }
+    case gifLabelComment:
+        e.subBlocks = r.subBlockList();
+        break;
+    case gifLabelPlainText:
+        e.blockSize = r.byte();
+        if (e.blockSize != kPlainTextSize)
+            raiseGifError(gifInvalidExtensionSize);
+        e.gridLeft = r.word();
+        e.gridTop = r.word();
+        e.gridWidth = r.word();
+        e.gridHeight = r.word();
+        e.cellWidth = r.byte();
+        e.cellHeight = r.byte();
+        e.foreground = r.byte();
+        e.background = r.byte();
+        e.subBlocks = r.subBlockList();
+        break;
+    case gifLabelApplication:
+        e.blockSize = r.byte();
+        if (e.blockSize == kApplicationSize) {
+            e.identifier = r.bytes(8);
+            e.authentication = r.bytes(3);
+        } else {
+            e.otherHeader = r.bytes(e.blockSize);
+        }
+        e.subBlocks = r.subBlockList();
+        if (e.identifier == "NETSCAPE" && !e.subBlocks.isEmpty() && e.subBlocks.first().size() == 3) {
+            const auto *p = reinterpret_cast<const uint8_t *>(e.subBlocks.first().constData());
+            FLoopCount = getLe16(p + 1);
+        }
+        break;
+    default:
+        raiseUnknownExtension(e.label);
+    }
+    fExtension.push_back(std::move(e));
+}
+
+QByteArray TGif::SaveToBytes() const
+{
+    QByteArray out;
+    const bool plain = ImageCount() == 1 && fImageDescriptorList.front()->rExtensionList.empty();
+    const char *sig = plain ? "GIF87a" : "GIF89a";
+    std::copy(sig, sig + 6, fSignature.begin());
+    out.append(sig, 6);
+    const TGifScreenDescriptor &s = fScreenDescriptor;
+    const bool global = s.rGlobalColorValid && s.rGlobalColorTable >= 0;
+    putWord(out, s.rWidth);
+    putWord(out, s.rHeight);
+    putByte(out, (global ? 0x80 : 0) | ((s.rColorResolution - 1) & 7) << 4 | (s.rSorted ? 0x08 : 0) | sizeCode(s.rGlobalColorSize));
+    putByte(out, s.rBackgroundIndex);
+    putByte(out, s.rAspectRatio);
+    if (global)
+        putColorTable(out, fColorTableList[size_t(s.rGlobalColorTable)], s.rGlobalColorSize);
+
+    for (const auto &owned : fImageDescriptorList) {
+        const TGifImageDescriptor &d = *owned;
+        for (const TGifExtension &e : d.rExtensionList)
+            putExtension(out, e);
+        putByte(out, kIntroImage);
+        putWord(out, d.rLeft);
+        putWord(out, d.rTop);
+        putWord(out, d.rWidth);
+        putWord(out, d.rHeight);
+        const bool local = d.rLocalColorValid && d.rLocalColorTable >= 0;
+        putByte(out, sizeCode(d.rLocalColorSize) | (local ? 0x80 : 0) | (d.rInterlaced ? 0x40 : 0) | (d.rSorted ? 0x20 : 0));
+        if (local)
+            putColorTable(out, fColorTableList[size_t(d.rLocalColorTable)], d.rLocalColorSize);
+        const int64_t count = int64_t(d.rWidth) * d.rHeight;
+        // An image that could never be decoded (its code size or its size refused) has no
+        // pixels to write; its data stays empty, so loading it again refuses it the same way.
+        if (d.rLZWSize >= kMaxCodeWidth || count > kGifMaxImagePixels) {
+            putByte(out, d.rLZWSize);
+        } else {
+            // Below 2 the first free slot does not fit the first code width, and the decoder
+            // would misread the encoder's second code; 2 codes the same pixels.
+            const int codeSize = std::max(d.rLZWSize, kMinWrittenCodeSize);
+            putByte(out, codeSize);
+            QByteArray natural = d.hasPixels() ? d.rPixelList : QByteArray(qsizetype(count), 0);
+            const QByteArray stored = d.rInterlaced ? toStoredOrder(natural, d.rWidth, gifStoredRowOrder(d.rHeight, true)) : natural;
+            const QByteArray data = LzwEncoder().encode(reinterpret_cast<const uint8_t *>(stored.constData()), stored.size(), codeSize);
+            for (qsizetype at = 0; at < data.size(); at += kMaxSubBlock) {
+                const qsizetype n = std::min<qsizetype>(kMaxSubBlock, data.size() - at);
+                putByte(out, int(n));
+                out.append(data.constData() + at, n);
+            }
+        }
+        putByte(out, 0);
+    }
+    putByte(out, kTrailer);
+    return out;
+}
+
+void TGif::SaveToStream(QIODevice &destination) const
+{
+    const QByteArray bytes = SaveToBytes();
+    if (destination.write(bytes) != bytes.size())
+        throw Exception(QStringLiteral("Stream write error"), QStringLiteral("EWriteError"));
+}
+
+void TGif::checkImageIndex(int index) const
+{
+    if (index < 0 || index >= ImageCount())
+        raiseGifError(gifValueOutOfRange);
+}
+
+const TGifImageDescriptor &TGif::ImageDescriptor(int index) const
+{
+    checkImageIndex(index);
+    return *fImageDescriptorList[size_t(index)];
+}
+
+const TGifExtension *TGif::GraphicControl(int index) const
+{
+    for (const TGifExtension &e : ImageDescriptor(index).rExtensionList)
+        if (e.label == gifLabelGraphicControl)
+            return &e;
+    return nullptr;
+}
+
+int TGif::ImageDelay(int index) const
+{
+    const TGifExtension *gc = GraphicControl(index);
+    return gc && gc->delay > 0 ? gc->delay : 1;
+}
+
+int TGif::ImageDisposal(int index) const
+{
+    const TGifExtension *gc = GraphicControl(index);
+    return gc ? gc->disposal & 3 : 0;
+}
+
+int TGif::TransparentIndex(int index) const
+{
+    const TGifExtension *gc = GraphicControl(index);
+    return gc && gc->transparent ? gc->transparentIndex : -1;
+}
+
+int TGif::ImageLeft(int index) const { return ImageDescriptor(index).rLeft; }
+int TGif::ImageTop(int index) const { return ImageDescriptor(index).rTop; }
+int TGif::ImageWidth(int index) const { return ImageDescriptor(index).rWidth; }
+int TGif::ImageHeight(int index) const { return ImageDescriptor(index).rHeight; }
+
+int TGif::ImageDepth(int index) const
+{
+    const int table = ImageDescriptor(index).rLocalColorTable;
+    return table >= 0 ? fColorTableList[size_t(table)].rSize : 0;
+}
+
+const TGifColorTable &TGif::ColorTable(int index) const
+{
+    if (index < 0 || index >= ColorTableCount())
+        raiseGifError(gifValueOutOfRange);
+    return fColorTableList[size_t(index)];
+}
+
+bool TGif::Transparent() const
+{
+    for (int i = 0; i < ImageCount(); ++i)
+        if (TransparentIndex(i) >= 0)
+            return true;
+    return false;
+}
+
+const TqnvHtBitmap &TGif::Bitmap(int index)
+{
+    checkImageIndex(index);
+    makeBitmaps();
+    return *fImageDescriptorList[size_t(index)]->rBitmap;
+}
+
+void TGif::makeBitmaps()
+{
+    for (int i = 0; i < ImageCount(); ++i) {
+        TGifImageDescriptor &d = *fImageDescriptorList[size_t(i)];
+        if (d.rBitmap)
+            continue;
+        auto bitmap = std::make_unique<TqnvHtBitmap>();
+        // An image that lost its pixels to a load error has an empty bitmap.
+        if (d.hasPixels()) {
+            QImage image(d.rWidth, d.rHeight, QImage::Format_RGB888);
+            if (image.isNull())
+                throw std::bad_alloc();
+            const TGifColorTable &table = fColorTableList[size_t(d.rLocalColorTable)];
+            const int transparent = TransparentIndex(i);
+            const bool marked = transparent >= 0 && transparent < table.rSize;
+            for (int y = 0; y < d.rHeight; ++y) {
+                const auto *from = reinterpret_cast<const uint8_t *>(d.rPixelList.constData()) + qsizetype(y) * d.rWidth;
+                uint8_t *to = image.scanLine(y);
+                for (int x = 0; x < d.rWidth; ++x, to += 3) {
+                    const uint32_t c = marked && from[x] == transparent ? kGifTransparentColor : table.rColors[from[x]];
+                    to[0] = uint8_t(c);
+                    to[1] = uint8_t(c >> 8);
+                    to[2] = uint8_t(c >> 16);
+                }
+            }
+            bitmap->Image() = image;
+            if (marked) {
+                bitmap->Transparent = true;
+                bitmap->TransparentColorValue = kGifTransparentColor;
+            }
+        }
+        d.rBitmap = std::move(bitmap);
+    }
+}
+
+int64_t TGif::StripSize() const
+{
+    const int64_t rowBytes = (int64_t(Width()) * ImageCount() * 24 + 31) / 32 * 4;
+    return rowBytes * Height() + 54;
+}
+
+std::unique_ptr<TqnvHtBitmap> TGif::GetStripBitmap(int maxFrames) const
+{
+    const bool transparent = Transparent();
+    if (StripSize() > (transparent ? kGifStripLimitTransparent : kGifStripLimit))
+        raiseGifError(gifAnimationTooLarge);
+    auto strip = std::make_unique<TqnvHtBitmap>();
+    const int count = maxFrames > 0 ? std::min(maxFrames, ImageCount()) : ImageCount();
+    const int w = Width(), h = Height();
+    if (count == 0 || w == 0 || h == 0)
+        return strip;
+    // An image without pixels leaves its slot as the previous frame left it, seen through a
+    // mask even when no image asks for transparency.
+    bool masked = transparent;
+    for (int i = 0; i < count; ++i)
+        masked = masked || !fImageDescriptorList[size_t(i)]->hasPixels();
+
+    QImage image(w * count, h, QImage::Format_RGB888);
+    QImage mask = masked ? makeTransparentMask(w * count, h) : QImage();
+    if (image.isNull())
+        throw std::bad_alloc();
+    image.fill(0);
+    for (int i = 0; i < count; ++i) {
+        const int slot = i * w;
+        if (i > 0) {
+            for (int y = 0; y < h; ++y) {
+                uchar *line = image.scanLine(y);
+                std::memcpy(line + 3 * slot, line + 3 * (slot - w), size_t(3) * size_t(w));
+                if (masked) {
+                    uchar *bits = mask.scanLine(y);
+                    for (int x = 0; x < w; ++x)
+                        setMaskBit(bits, slot + x, maskBitTransparent(bits, slot - w + x));
+                }
+            }
+            const TGifImageDescriptor &p = *fImageDescriptorList[size_t(i - 1)];
+            const int disposal = ImageDisposal(i - 1);
+            if (masked && (disposal == 2 || disposal == 3)) {
+                for (int y = p.rTop; y < std::min(h, p.rTop + p.rHeight); ++y) {
+                    uchar *bits = mask.scanLine(y);
+                    for (int x = p.rLeft; x < std::min(w, p.rLeft + p.rWidth); ++x)
+                        setMaskBit(bits, slot + x, true);
+                }
+            }
+        }
+        const TGifImageDescriptor &d = *fImageDescriptorList[size_t(i)];
+        if (!d.hasPixels())
+            continue;
+        const TGifColorTable &table = fColorTableList[size_t(d.rLocalColorTable)];
+        const int clear = TransparentIndex(i);
+        for (int y = 0; y < d.rHeight && d.rTop + y < h; ++y) {
+            const auto *from = reinterpret_cast<const uint8_t *>(d.rPixelList.constData()) + qsizetype(y) * d.rWidth;
+            uchar *to = image.scanLine(d.rTop + y);
+            uchar *bits = masked ? mask.scanLine(d.rTop + y) : nullptr;
+            for (int x = 0; x < d.rWidth && d.rLeft + x < w; ++x) {
+                if (from[x] == clear)
+                    continue; // the slot keeps what it holds; in slot 0 that is black and clear
+                const int sx = slot + d.rLeft + x;
+                const uint32_t c = table.rColors[from[x]];
+                to[3 * sx] = uint8_t(c);
+                to[3 * sx + 1] = uint8_t(c >> 8);
+                to[3 * sx + 2] = uint8_t(c >> 16);
+                if (bits)
+                    setMaskBit(bits, sx, false);
+            }
+        }
+    }
+    strip->Image() = image;
+    if (masked)
+        strip->SetBitmapMask(&mask);
+    return strip;
+}
+
+} // namespace tarmin::report

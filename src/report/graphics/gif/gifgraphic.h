@@ -1,0 +1,69 @@
+#pragma once
+// The GIF graphic a picture holds, and its stored form "Data": a 32-bit little-endian byte
+// count followed by a GIF file as the codec writes it.
+#include "report/graphics/gif/gifimage.h"
+
+#include <QImage>
+#include <QIODevice>
+#include <QRect>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QPainter;
+
+namespace tarmin::report {
+
+class TqnvGIFGraphic {
+public:
+    TqnvGIFGraphic();
+    virtual ~TqnvGIFGraphic();
+    TqnvGIFGraphic(const TqnvGIFGraphic &) = delete;
+    TqnvGIFGraphic &operator=(const TqnvGIFGraphic &) = delete;
+
+    static QString ClassName() { return QStringLiteral("TqnvGIFGraphic"); }
+    static QString DataPropertyName() { return QStringLiteral("Data"); }
+
+    // A deep copy into another GIF graphic; this graphic's change notification fires with
+    // `dest` as sender.
+    void AssignTo(TqnvGIFGraphic &dest) const;
+
+    // The "Data" property. Reading raises the codec's errors and the stream's read error (a
+    // count that is negative or beyond the bytes present, checked before anything is read).
+    void ReadData(QIODevice &stream);
+    void WriteData(QIODevice &stream) const;
+
+    void Draw(QPainter &canvas, const QRect &rect) const;
+    bool Empty() const { return m_image->NumFrames() < 1; }
+    int Width() const { return m_image->Width(); }
+    int Height() const { return m_image->Height(); }
+    void SetWidth(int value);
+    void SetHeight(int value);
+
+    // Opens the file (a failure to open raises), then loads as LoadFromStream does.
+    void LoadFromFile(const QString &fileName);
+    // Never reports a load error: a damaged file leaves the graphic as it was.
+    void LoadFromStream(QIODevice &stream);
+    void SaveToStream(QIODevice &stream) const;
+
+    // The clipboard carries plain bitmaps: loading one replaces the image's own bitmap (the
+    // codec, strip and frames stay); saving gives the graphic drawn at its size.
+    void LoadFromClipboardFormat(const QImage &data);
+    QImage SaveToClipboardFormat() const;
+
+    bool IsTransparent() const { return m_image->IsTransparent(); }
+    static uint32_t TransparentColor() { return TqnvGIFImage::TransparentColor(); }
+
+    const TqnvGIFImage &GIFImage() const { return *m_image; }
+
+    // Fired after every load and assignment; the argument is the sender.
+    std::function<void(const void *sender)> OnChange;
+
+private:
+    void Changed(const void *sender) const;
+
+    std::unique_ptr<TqnvGIFImage> m_image;
+};
+
+} // namespace tarmin::report

@@ -1,0 +1,69 @@
+#pragma once
+// A bitmap that may carry a transparency mask (white = transparent, black = opaque), drawn
+// through that mask.
+#include <QImage>
+#include <QRect>
+
+#include <cstdint>
+
+class QPainter;
+
+namespace tarmin::report {
+
+class TqnvHtBitmap {
+public:
+    explicit TqnvHtBitmap(bool withTransparentMask = false);
+    virtual ~TqnvHtBitmap();
+    TqnvHtBitmap(const TqnvHtBitmap &) = delete;
+    TqnvHtBitmap &operator=(const TqnvHtBitmap &) = delete;
+
+    // The bitmap's pixels, with the transparency flags and, when `source` uses one, its mask.
+    void Assign(const TqnvHtBitmap &source);
+    // A plain bitmap's assignment: pixels only, no mask.
+    void AssignImage(const QImage &image);
+
+    QImage &Image() { return m_image; }
+    const QImage &Image() const { return m_image; }
+    int Width() const { return m_image.width(); }
+    int Height() const { return m_image.height(); }
+    // Resizing keeps the top-left part; new area is black.
+    void SetWidth(int width);
+    void SetHeight(int height);
+    bool Empty() const { return m_image.isNull(); }
+
+    // The mask, only while it is in use.
+    const QImage *BitmapMask() const { return FTransparentMask ? &FMask : nullptr; }
+    // Null frees the mask; an image is copied into it (monochrome).
+    void SetBitmapMask(const QImage *mask);
+    bool TransparentMask() const { return FTransparentMask; }
+
+    // The toolkit bitmap's transparency: pixels of the transparent colour are not drawn by
+    // whoever honours it.
+    bool Transparent = false;
+    uint32_t TransparentColorValue = 0;
+
+    void Draw(QPainter &canvas, const QRect &rect) const;
+    // Source rectangle scaled to the destination without smoothing, through the mask when one
+    // is in use.
+    void StretchDraw(QPainter &canvas, const QRect &destRect, const QRect &srcRect) const;
+
+protected:
+    QImage m_image;
+    QImage FMask;
+    bool FTransparentMask = false;
+};
+
+// A monochrome mask image of the given size, all transparent (white). Bit 1 is white.
+QImage makeTransparentMask(int width, int height);
+
+inline bool maskBitTransparent(const uchar *line, int x) { return (line[x >> 3] >> (7 - (x & 7))) & 1; }
+inline void setMaskBit(uchar *line, int x, bool transparent)
+{
+    const uchar bit = uchar(0x80 >> (x & 7));
+    if (transparent)
+        line[x >> 3] |= bit;
+    else
+        line[x >> 3] &= uchar(~bit);
+}
+
+} // namespace tarmin::report
