@@ -13,6 +13,7 @@ tarmin_install_deps() {
     xvfb xauth poppler-utils
     libxml2-utils python3
     locales adwaita-icon-theme docbook-xsl librsvg2-tests
+    giflib-tools libgif-dev imagemagick apache2-data
   )
   local missing=()
   local p

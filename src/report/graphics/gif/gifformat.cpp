@@ -1,0 +1,15 @@
+#include "report/graphics/gif/gifformat.h"
+
+namespace tarmin::report {
+
+bool gifIsSupportedFormat(QIODevice &stream)
+{
+    if (stream.isSequential() ? stream.bytesAvailable() < 6 : stream.size() - stream.pos() < 6)
+        return false;
+    const QByteArray head = stream.peek(6);
+    if (head.size() < 6)
+        return false;
+    return head.left(3).toUpper() == "GIF" && head[3] == '8' && (head[4] == '7' || head[4] == '9') && (head[5] == 'a' || head[5] == 'A');
+}
+
+} // namespace tarmin::report

@@ -1,0 +1,79 @@
+// gif raw|resave: the GIF codec on its own, for comparing with other GIF readers and writers.
+#include "report/graphics/gif/gifcodec.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QStringList>
+
+#include <cstdio>
+
+using namespace tarmin::report;
+
+extern const char cmd_gif_help[] =
+    "raw FILE: every image's colour indices in stored order (interlaced rows by pass) to standard output | "
+    "resave IN OUT: the file as the codec writes it";
+
+namespace {
+
+bool loadGif(const QString &path, TGif &gif, QTextStream &err)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        err << "cannot open " << path << ": " << file.errorString() << "\n";
+        return false;
+    }
+    gif.LoadFromStream(file);
+    return true;
+}
+
+int raw(const QString &path, QTextStream &out, QTextStream &err)
+{
+    TGif gif;
+    if (!loadGif(path, gif, err))
+        return 1;
+    QByteArray bytes;
+    for (int i = 0; i < gif.ImageCount(); ++i) {
+        const TGifImageDescriptor &d = gif.ImageDescriptor(i);
+        if (!d.hasPixels())
+            continue;
+        for (int row : gifStoredRowOrder(d.rHeight, d.rInterlaced))
+            bytes.append(d.rPixelList.mid(qsizetype(row) * d.rWidth, d.rWidth));
+    }
+    out.flush();
+    QFile stdOut;
+    if (!stdOut.open(stdout, QIODevice::WriteOnly) || stdOut.write(bytes) != bytes.size()) {
+        err << "cannot write the rasters\n";
+        return 1;
+    }
+    return 0;
+}
+
+int resave(const QString &in, const QString &outPath, QTextStream &err)
+{
+    TGif gif;
+    if (!loadGif(in, gif, err))
+        return 1;
+    QSaveFile file(outPath);
+    if (!file.open(QIODevice::WriteOnly)) {
+        err << "cannot write " << outPath << ": " << file.errorString() << "\n";
+        return 1;
+    }
+    gif.SaveToStream(file);
+    if (!file.commit()) {
+        err << "cannot write " << outPath << ": " << file.errorString() << "\n";
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+int cmd_gif(const QStringList &args, QTextStream &out, QTextStream &err)
+{
+    if (args.size() == 2 && args[0] == "raw")
+        return raw(args[1], out, err);
+    if (args.size() == 3 && args[0] == "resave")
+        return resave(args[1], args[2], err);
+    err << "usage: tarmin-report gif " << cmd_gif_help << "\n";
+    return 2;
+}
