@@ -102,11 +102,16 @@ TEST(SvgReader, TagsSplitAtTabBlankOrCrLfButTheRawReaderNotAtALoneLf)
     EXPECT_EQ(item.Name(), QStringLiteral("rect\nx=\"1\"")) << "the self-closing slash is no part of the name";
     EXPECT_FALSE(item.HasAttribute(QStringLiteral("x")));
 
+    // Documents get CR LF line breaks before reading, from bytes and from text alike.
     for (const char *doc : {"<rect\nx=\"1\"/>", "<rect\rx=\"1\"/>", "<rect\r\nx=\"1\"/>", "<rect\tx=\"1\"/>"}) {
-        TqnvSVGXMLDocument d;
-        d.LoadFromBytes(QByteArray(doc));
-        EXPECT_EQ(d.Root().Name(), QStringLiteral("rect")) << doc;
-        EXPECT_EQ(d.Root().GetAttributes(QStringLiteral("x")), QStringLiteral("1")) << doc;
+        TqnvSVGXMLDocument fromBytes;
+        fromBytes.LoadFromBytes(QByteArray(doc));
+        TqnvSVGXMLDocument fromText;
+        fromText.LoadFromXML(QString::fromLatin1(doc));
+        for (const TqnvSVGXMLDocument *d : {&fromBytes, &fromText}) {
+            EXPECT_EQ(d->Root().Name(), QStringLiteral("rect")) << doc;
+            EXPECT_EQ(d->Root().GetAttributes(QStringLiteral("x")), QStringLiteral("1")) << doc;
+        }
     }
 }
 
