@@ -13,6 +13,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QListView>
+#include <QSplitter>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTreeView>
@@ -243,27 +245,32 @@ TEST(MainWindow, FileDialogsStartInTheDocumentsFolderThenInTheFolderLastUsed)
         if (!files || answers.isEmpty())
             return int(QDialog::Rejected);
         starts << files->directory().absolutePath();
-        if (files->acceptMode() == QFileDialog::AcceptOpen) {
-            // The list fills in the background.
-            files->show();
-            QTreeView *list = files->findChild<QTreeView *>();
-            QElapsedTimer t;
-            t.start();
-            while (list && list->model()->rowCount(list->rootIndex()) < 3 && t.elapsed() < 5000)
-                waitMs(20);
-            waitMs(50);
-            for (int r = 0; list && r < list->model()->rowCount(list->rootIndex()); ++r) {
-                auto cell = [&](int c) { return list->model()->index(r, c, list->rootIndex()).data().toString(); };
-                sizes << cell(1);
-                kinds << cell(2);
-                dates << cell(3);
-            }
-            for (int c = 1; list && c <= 3; ++c)
-                columnsWhole = columnsWhole &&
-                               list->header()->sectionSize(c) >= static_cast<QAbstractItemView *>(list)->sizeHintForColumn(c) &&
-                               list->header()->sectionSize(c) >= list->header()->sectionSizeHint(c);
-            files->hide();
+        // The list fills in the background; the open dialog's folder has three entries.
+        files->show();
+        QTreeView *list = files->findChild<QTreeView *>();
+        const bool open = files->acceptMode() == QFileDialog::AcceptOpen;
+        QElapsedTimer t;
+        t.start();
+        while (list && list->model()->rowCount(list->rootIndex()) < (open ? 3 : 1) && t.elapsed() < 5000)
+            waitMs(20);
+        waitMs(50);
+        for (int r = 0; open && list && r < list->model()->rowCount(list->rootIndex()); ++r) {
+            auto cell = [&](int c) { return list->model()->index(r, c, list->rootIndex()).data().toString(); };
+            sizes << cell(1);
+            kinds << cell(2);
+            dates << cell(3);
         }
+        for (int c = 1; list && c <= 3; ++c)
+            columnsWhole = columnsWhole &&
+                           list->header()->sectionSize(c) >= static_cast<QAbstractItemView *>(list)->sizeHintForColumn(c) &&
+                           list->header()->sectionSize(c) >= list->header()->sectionSizeHint(c);
+        // The places stay whole even where the dialog's remembered state narrows them.
+        if (auto *split = files->findChild<QSplitter *>())
+            split->setSizes({10, 1000});
+        waitMs(20);
+        if (auto *places = files->findChild<QListView *>(QStringLiteral("sidebar")))
+            columnsWhole = columnsWhole && places->viewport()->width() >= places->sizeHintForColumn(0);
+        files->hide();
         files->selectFile(answers.takeFirst());
         return int(QDialog::Accepted);
     });

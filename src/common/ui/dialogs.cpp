@@ -11,8 +11,10 @@
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
+#include <QListView>
 #include <QLocale>
 #include <QMessageBox>
+#include <QStyle>
 #include <QTreeView>
 
 namespace tarmin {
@@ -144,6 +146,10 @@ private:
             header->setSectionResizeMode(QHeaderView::ResizeToContents);
             header->setSectionResizeMode(0, QHeaderView::Stretch);
         }
+        // The places beside the list ("Компьютер", the home folder) are not cut short either.
+        if (auto *places = d.findChild<QListView *>(QStringLiteral("sidebar")))
+            places->setMinimumWidth(places->sizeHintForColumn(0) + 2 * places->frameWidth() +
+                                    places->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, places));
     }
 
     QString chosen(QFileDialog &d)
