@@ -20,6 +20,13 @@ protected:
     void drawLine(QPoint from, QPoint to) override { lines.push_back({from, to}); }
 };
 
+// A printer at 300 dots per inch.
+class PrinterRecorder : public RecordingCanvas {
+public:
+    PrinterRecorder() : RecordingCanvas(nullptr, 300) {}
+    DeviceKind deviceKind() const override { return DeviceKind::Printer; }
+};
+
 // Lines "ab cd" (paragraph start), "ef gh", "ij" (paragraph end) at scale 2: a device em of
 // 27 pixels, letters 33 and blanks 16 wide there.
 struct Drawn {
@@ -77,6 +84,21 @@ TEST(TextDraw, AlignmentsPlaceLinesAndSpreadTheLayoutWidth)
     EXPECT_EQ(d.dx(0), (std::vector<int>{33, 33, 68, 33, 33}));
     EXPECT_EQ(d.dx(1), (std::vector<int>{33, 33, 68, 33, 33}));
     EXPECT_EQ(d.dx(2), (std::vector<int>{32, 32}));
+}
+
+TEST(TextDraw, PrintersScaleByTheirResolution)
+{
+    Drawn d;
+    PrinterRecorder printer;
+    d.dt.DrawText(printer, haLeft, vaTop, ulmNone);
+    ASSERT_EQ(printer.texts().size(), 3u);
+    // An em of 42 dots; three lines of 83 layout units are 124.5 dots, rounded to even 124,
+    // so the two advances of 42 lose a dot each.
+    EXPECT_EQ(printer.texts()[0].font.height, 42);
+    EXPECT_EQ(printer.texts()[1].y, 20 + 41);
+    EXPECT_EQ(printer.texts()[2].y, 20 + 82);
+    // 450 layout units are 225 dots; the device's 51 + 51 + 25 + 51 + 51 give back 4.
+    EXPECT_EQ(printer.texts()[0].dx, (std::vector<int>{50, 50, 24, 50, 51}));
 }
 
 TEST(TextDraw, VerticalAlignmentAndParagraphIndent)
