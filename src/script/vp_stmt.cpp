@@ -47,6 +47,10 @@ static bool passEnds(TvpScript *p)
     return false;
 }
 
+// A loop without statements of its own would never reach the line hook, so nothing could
+// stop it: it passes its own line again on every round instead.
+bool TvpStatement::idleLoopStopped() { return Count() == 0 && enter(); }
+
 // ---- assignments ----
 
 TvpAssignmentStmt::~TvpAssignmentStmt()
@@ -206,7 +210,7 @@ void TvpRepeatStmt::Execute()
         return;
     for (;;) {
         TvpStatement::Execute();
-        if (passEnds(FProgram))
+        if (passEnds(FProgram) || idleLoopStopped())
             break;
         const bool c = FCondition->GetValue().toBool();
         if (FInverseCondition ? !c : c)
@@ -225,7 +229,7 @@ void TvpWhileStmt::Execute()
         if (!FCondition->GetValue().toBool())
             break;
         TvpStatement::Execute();
-        if (passEnds(FProgram))
+        if (passEnds(FProgram) || idleLoopStopped())
             break;
     }
     FProgram->FBreakCalled = false;
@@ -253,14 +257,14 @@ void TvpForStmt::Execute()
         for (int64_t i = first; i <= last; ++i) {
             FVariable->FValue = TvpValue(int(i));
             TvpStatement::Execute();
-            if (passEnds(FProgram))
+            if (passEnds(FProgram) || idleLoopStopped())
                 break;
         }
     } else {
         for (int64_t i = first; i >= last; --i) {
             FVariable->FValue = TvpValue(int(i));
             TvpStatement::Execute();
-            if (passEnds(FProgram))
+            if (passEnds(FProgram) || idleLoopStopped())
                 break;
         }
     }
@@ -285,7 +289,7 @@ void TvpVbForStmt::Execute()
     while (down ? vpCompare(TvpCmpOp::GreatEq, counter, last) : vpCompare(TvpCmpOp::LessEq, counter, last)) {
         FVariable->FValue = counter;
         TvpStatement::Execute();
-        if (passEnds(FProgram))
+        if (passEnds(FProgram) || idleLoopStopped())
             break;
         counter = vpBinary(TvpBinOp::Add, counter, step);
     }
@@ -319,7 +323,7 @@ void TvpCppForStmt::Execute()
         if (passEnds(FProgram))
             break;
         FSecondStmt->Execute();
-        if (FProgram->FTerminated)
+        if (FProgram->FTerminated || (FSecondStmt->Count() == 0 && idleLoopStopped()))
             break;
     }
     FProgram->FBreakCalled = false;

@@ -17,6 +17,8 @@ public:
 protected:
     // The line hook; true when the script was stopped meanwhile.
     bool enter();
+    // For a loop's round: true when the loop has no statements and was stopped from the hook.
+    bool idleLoopStopped();
 };
 
 class TvpAssignmentStmt : public TvpStatement {

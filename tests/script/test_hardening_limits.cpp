@@ -178,6 +178,33 @@ TEST(ScriptHardening, EndlessRecursionOnASmallStackIsAnError)
     EXPECT_EQ(r.errorClass, QStringLiteral("EStackOverflow"));
 }
 
+TEST(ScriptHardening, LoopsWithoutStatementsCanBeStopped)
+{
+    // The line hook is what a host stops a run with; a loop with nothing inside must reach it.
+    const Case cases[] = {
+        {__LINE__, "PascalScript", "begin while True do ; end.", ""},
+        {__LINE__, "PascalScript", "begin repeat until False; end.", ""},
+        {__LINE__, "PascalScript", "var i: Integer; begin for i := -2147483647 to 2147483647 do begin end; end.", ""},
+        {__LINE__, "C++Script", "int i; { for (i = 0; i >= 0; ) {} }", ""},
+        {__LINE__, "JScript", "while (true) { }", ""},
+        {__LINE__, "BasicScript", "dim i\nfor i = 1 to 2147483647\nnext", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line);
+        QStringList out;
+        auto script = newScript(QLatin1String(c.lang), QString::fromUtf8(c.source), out);
+        ASSERT_TRUE(script->Compile()) << script->FErrorMsg.toStdString();
+        int lines = 0;
+        TvpScript *s = script.get();
+        script->SetOnRunLine([&lines, s](TvpScript *, const QString &, const QString &) {
+            if (++lines == 100)
+                s->Terminate();
+        });
+        script->Execute();
+        EXPECT_EQ(lines, 100);
+    }
+}
+
 // An intermediate form handed over as it is (not made by the parser, so nothing bounded its
 // nesting): its expression is `x := <items>`.
 ScriptRun buildForm(const QByteArray &items)
