@@ -1,8 +1,9 @@
 // The interpreter against Lua 5.4 and mujs on the same programs, in one run. Our PascalScript
 // and JScript run in-process (compile and execute); lua5.4 and mujs run as processes on the
 // same program text, so their figures include a process start (about a millisecond).
-// Ratios are in the counters: "x_lua" and "x_mujs" are our time over theirs for the same
-// program in the same run.
+// Ratios are in the counters: "ours_over_this" is our PascalScript's time over the peer's for
+// the same program in the same run; for compiling, "x_<language>" is that language's compile
+// time over the peer's, and "x_half_size" a compile's time over the one of half the size.
 #include "script/vp_grammar.h"
 #include "script/vp_script.h"
 
@@ -184,8 +185,160 @@ void BM_ExpressionsCompile500(benchmark::State &state)
     }
 }
 
+// ---- compiling ----
+// Generated programs of N routines (about 20 lines each) in every language, compiled by us and
+// by the peers' parsers (luac -p, and mujs on a program that only defines its functions). The
+// peers' figures are net of a process start (an empty program's time in the same run).
+
+enum class Lang { Pascal, Cpp, JScript, Basic, Lua, MuJS };
+
+QString routine(Lang lang, int i)
+{
+    const QString n = QString::number(i);
+    switch (lang) {
+    case Lang::Pascal:
+        return QStringLiteral("function F%1(a, b: Integer): Integer;\nvar x, y, k: Integer;\nbegin\n  x := a + b * %1;\n  y := 0;\n"
+                              "  k := 0;\n  while x > 0 do\n  begin\n    y := y + x mod 7;\n    x := x div 2;\n    k := k + 1;\n  end;\n"
+                              "  if (y > 10) and (k < 100) then\n    Result := y - a\n  else\n    Result := y + b;\n"
+                              "  Result := Result + Length('text %1');\nend;\n\n")
+            .arg(n);
+    case Lang::Cpp:
+        return QStringLiteral("int F%1(int a, int b)\n{\n  int x, y, k;\n  x = a + b * %1;\n  y = 0;\n  k = 0;\n  while (x > 0)\n  {\n"
+                              "    y = y + x %% 7;\n    x = x div 2;\n    k = k + 1;\n  }\n  if ((y > 10) && (k < 100))\n    return y - a;\n"
+                              "  else\n    y = y + b;\n  return y + Length(\"text %1\");\n}\n\n")
+            .arg(n)
+            .replace(QLatin1String("%%"), QLatin1String("%"));
+    case Lang::JScript:
+    case Lang::MuJS:
+        return QStringLiteral("function F%1(a, b)\n{\n  var x, y, k;\n  x = a + b * %1;\n  y = 0;\n  k = 0;\n  while (x > 0)\n  {\n"
+                              "    y = y + x %% 7;\n    x = %2;\n    k = k + 1;\n  }\n  if ((y > 10) && (k < 100))\n    return y - a;\n"
+                              "  else\n    y = y + b;\n  return y + %3;\n}\n\n")
+            .arg(n, lang == Lang::MuJS ? QStringLiteral("Math.floor(x / 2)") : QStringLiteral("x div 2"),
+                 lang == Lang::MuJS ? QStringLiteral("\"text %1\".length").arg(n) : QStringLiteral("Length(\"text %1\")").arg(n))
+            .replace(QLatin1String("%%"), QLatin1String("%"));
+    case Lang::Basic:
+        return QStringLiteral("function F%1(a, b)\n  dim x, y, k\n  x = a + b * %1\n  y = 0\n  k = 0\n  while x > 0\n"
+                              "    y = y + x mod 7\n    x = x \\ 2\n    k = k + 1\n  wend\n  if (y > 10) and (k < 100) then\n"
+                              "    y = y - a\n  else\n    y = y + b\n  end if\n  return y + Length(\"text %1\")\nend function\n\n")
+            .arg(n);
+    case Lang::Lua:
+        return QStringLiteral("function F%1(a, b)\n  local x, y, k\n  x = a + b * %1\n  y = 0\n  k = 0\n  while x > 0 do\n"
+                              "    y = y + x %% 7\n    x = x // 2\n    k = k + 1\n  end\n  if (y > 10) and (k < 100) then\n"
+                              "    return y - a\n  else\n    y = y + b\n  end\n  return y + #\"text %1\"\nend\n\n")
+            .arg(n)
+            .replace(QLatin1String("%%"), QLatin1String("%"));
+    }
+    return QString();
+}
+
+QString generated(Lang lang, int routines)
+{
+    QString text;
+    for (int i = 0; i < routines; ++i)
+        text += routine(lang, i);
+    if (lang == Lang::Pascal)
+        text += QStringLiteral("begin\nend.\n");
+    else if (lang == Lang::Cpp)
+        text += QStringLiteral("{\n}\n");
+    return text;
+}
+
+const char *langName(Lang lang)
+{
+    static const char *const names[] = {"PascalScript", "C++Script", "JScript", "BasicScript", "Lua", "MuJS"};
+    return names[int(lang)];
+}
+
+// Seconds per compile of our languages and of the peers, by language and size.
+std::map<std::pair<int, int>, double> g_compile;
+
+void recordCompile(benchmark::State &state, Lang lang, int routines, double seconds)
+{
+    g_compile[{int(lang), routines}] = seconds;
+    state.counters["lines"] = double(generated(lang, routines).count(QLatin1Char('\n')));
+    // Growth: this size over half of it.
+    auto half = g_compile.find({int(lang), routines / 2});
+    if (half != g_compile.end() && half->second > 0)
+        state.counters["x_half_size"] = seconds / half->second;
+}
+
+void BM_Compile(benchmark::State &state, Lang lang, int routines)
+{
+    const QStringList lines = generated(lang, routines).split(QLatin1Char('\n'));
+    double total = 0;
+    for (auto _ : state) {
+        TvpScript script;
+        script.AddRTTI();
+        script.FSyntaxType = QLatin1String(langName(lang));
+        script.SetLines(lines);
+        QElapsedTimer timer;
+        timer.start();
+        const bool ok = script.Compile();
+        const double t = double(timer.nsecsElapsed()) / 1e9;
+        state.SetIterationTime(t);
+        total += t;
+        if (!ok) {
+            state.SkipWithError((script.FErrorPos + QStringLiteral(": ") + script.FErrorMsg).toUtf8().constData());
+            return;
+        }
+    }
+    recordCompile(state, lang, routines, total / double(state.iterations()));
+}
+
+// A peer's process time on a file, net of its time on an empty one.
+void BM_PeerCompile(benchmark::State &state, Lang lang, int routines)
+{
+    const bool lua = lang == Lang::Lua;
+    const QString exe = QStandardPaths::findExecutable(lua ? QStringLiteral("luac5.4") : QStringLiteral("mujs"));
+    if (exe.isEmpty()) {
+        state.SkipWithError("peer compiler not installed");
+        return;
+    }
+    static QTemporaryDir dir;
+    auto write = [](const QString &path, const QString &text) {
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(text.toUtf8());
+    };
+    const QString ext = lua ? QStringLiteral(".lua") : QStringLiteral(".js");
+    const QString file = dir.filePath(QStringLiteral("gen%1").arg(routines) + ext), empty = dir.filePath(QStringLiteral("empty") + ext);
+    write(file, generated(lang, routines));
+    write(empty, QString());
+    auto timed = [&](const QString &path) {
+        QElapsedTimer timer;
+        timer.start();
+        QProcess p;
+        p.start(exe, lua ? QStringList{QStringLiteral("-p"), path} : QStringList{path});
+        p.waitForFinished(-1);
+        return double(timer.nsecsElapsed()) / 1e9;
+    };
+    double total = 0;
+    for (auto _ : state) {
+        const double t = std::max(1e-6, timed(file) - timed(empty));
+        state.SetIterationTime(t);
+        total += t;
+    }
+    const double theirs = total / double(state.iterations());
+    recordCompile(state, lang, routines, theirs);
+    for (Lang ours : {Lang::Pascal, Lang::Cpp, Lang::JScript, Lang::Basic}) {
+        auto it = g_compile.find({int(ours), routines});
+        if (it != g_compile.end())
+            state.counters[std::string("x_") + langName(ours)] = it->second / theirs;
+    }
+}
+
 void registerAll()
 {
+    for (int routines : {250, 500, 1000}) {
+        for (Lang lang : {Lang::Pascal, Lang::Cpp, Lang::JScript, Lang::Basic, Lang::Lua, Lang::MuJS}) {
+            const bool peer = lang == Lang::Lua || lang == Lang::MuJS;
+            benchmark::RegisterBenchmark((std::string("Compile/") + langName(lang) + "/" + std::to_string(routines)).c_str(),
+                                         peer ? BM_PeerCompile : BM_Compile, lang, routines)
+                ->Unit(benchmark::kMillisecond)
+                ->UseManualTime()
+                ->Iterations(5);
+        }
+    }
     for (const char *name : {"fib32", "loop1e6", "append1e5", "append2e5", "bubble1000"}) {
         benchmark::RegisterBenchmark((std::string("Pascal/") + name).c_str(), BM_Pascal, std::string(name))->Unit(benchmark::kMillisecond)->Iterations(name == std::string("fib32") ? 1 : 3);
         benchmark::RegisterBenchmark((std::string("JScript/") + name).c_str(), BM_JScript, std::string(name))->Unit(benchmark::kMillisecond)->Iterations(name == std::string("fib32") ? 1 : 3);

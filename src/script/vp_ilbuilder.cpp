@@ -138,10 +138,15 @@ QString TvpILBuilder::mapTypeName(const QString &name) const
     auto lookIn = [&](const TvpXMLItem *root) -> QString {
         if (!root)
             return QString();
-        const int t = root->Find(QStringLiteral("types"));
-        if (t < 0)
+        // A program's types come after all its routines: looked for once per program.
+        auto cached = FTypesOf.find(root);
+        if (cached == FTypesOf.end()) {
+            const int t = root->Find(QStringLiteral("types"));
+            cached = FTypesOf.emplace(root, t < 0 ? nullptr : root->Items(t)).first;
+        }
+        const TvpXMLItem *types = cached->second;
+        if (!types)
             return QString();
-        const TvpXMLItem *types = root->Items(t);
         const int k = types->Find(name);
         return k < 0 ? QString() : types->Items(k)->GetProp(QStringLiteral("type"));
     };
@@ -690,18 +695,17 @@ QString TvpILBuilder::sourceBetween(const QString &pos, const QString &pos1) con
     } catch (const Exception &) {
         return QString();
     }
-    // Offsets of the line starts.
+    // Where each line starts, found once per build: every expression asks for its text.
+    if (FLineStarts.empty()) {
+        FLineStarts.push_back(0);
+        for (qsizetype i = FSourceText.indexOf(QLatin1Char('\n')); i >= 0; i = FSourceText.indexOf(QLatin1Char('\n'), i + 1))
+            FLineStarts.push_back(i + 1);
+    }
     auto offsetOf = [&](QPoint p) -> qsizetype {
-        int line = 1;
-        qsizetype i = 0;
-        while (line < p.y()) {
-            i = FSourceText.indexOf(QLatin1Char('\n'), i);
-            if (i < 0)
-                return -1;
-            ++i;
-            ++line;
-        }
-        return i + p.x() - 1;
+        const size_t line = p.y() < 1 ? 0 : size_t(p.y() - 1);
+        if (line >= FLineStarts.size())
+            return -1;
+        return FLineStarts[line] + p.x() - 1;
     };
     const qsizetype from = offsetOf(a), to = offsetOf(b);
     if (from < 0 || to < from || to > FSourceText.size())

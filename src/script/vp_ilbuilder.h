@@ -3,6 +3,7 @@
 #include "script/vp_stmt.h"
 
 #include <QStringList>
+#include <unordered_map>
 
 namespace tarmin::script {
 
@@ -72,6 +73,10 @@ private:
     QString FUnitName;
     std::vector<WithScope> FWithList;
     int FDepth = 0;
+    // Offsets in FSourceText where its lines start (made at the first use).
+    mutable std::vector<qsizetype> FLineStarts;
+    // The `types` element of each program element met so far (null when it has none).
+    mutable std::unordered_map<const TvpXMLItem *, const TvpXMLItem *> FTypesOf;
 };
 
 } // namespace tarmin::script

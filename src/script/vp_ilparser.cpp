@@ -25,6 +25,37 @@ using Node = TvpGrammar::Node;
 constexpr int kMaxDepth = 3000;
 
 const QString kTooDeep = QStringLiteral("Program structure nested too deeply");
+// Starts the line that stands for a used unit's form; the number after it is its index.
+const QChar kUnitLine(0x1);
+
+// The walk's lines as the tree they describe: "<name attributes>" opens an element,
+// "</name>" closes it, "<name attributes/>" is an empty one, and a unit line takes the
+// unit's form. Built here directly: writing the lines out as XML and reading them back would
+// cost more than the whole walk.
+void buildTree(TvpXMLItem *root, const std::vector<QString> &lines, std::vector<std::unique_ptr<TvpXMLItem>> &units)
+{
+    TvpXMLItem *current = root;
+    for (const QString &line : lines) {
+        if (line.startsWith(kUnitLine)) {
+            current->AddItem(units[size_t(QStringView(line).sliced(1).toInt())].release());
+            continue;
+        }
+        if (line.startsWith(QLatin1String("</"))) {
+            if (current != root)
+                current = current->Parent();
+            continue;
+        }
+        const bool empty = line.endsWith(QLatin1String("/>"));
+        const QStringView tag = QStringView(line).sliced(1, line.size() - (empty ? 3 : 2));
+        const qsizetype space = tag.indexOf(QLatin1Char(' '));
+        TvpXMLItem *item = current->Add();
+        item->SetName(space < 0 ? tag.toString() : tag.first(space).toString());
+        if (space >= 0)
+            item->SetText(tag.sliced(space + 1).toString());
+        if (!empty)
+            current = item;
+    }
+}
 
 QString attr(const QString &value) { return QLatin1String("=\"") + value + QLatin1Char('"'); }
 
@@ -81,7 +112,10 @@ public:
 
     bool match(const Node &n);
 
+    // The form being made, one element per line (see buildTree); a used unit's form is one
+    // line that names its place in `units`.
     std::vector<QString> lines;
+    std::vector<std::unique_ptr<TvpXMLItem>> units;
     QString errText;
     QString errPos;
     bool term = false;
@@ -376,7 +410,7 @@ void TvpILParser::Matcher::includeUnits(size_t lineStart)
     }
     for (const QString &name : std::as_const(names)) {
         QString replacedText = errText, replacedPos = errPos;
-        const std::optional<QString> unit = FOwner.includeUnit(name, FDepth, replacedText, replacedPos);
+        std::optional<std::unique_ptr<TvpXMLItem>> unit = FOwner.includeUnit(name, FDepth, replacedText, replacedPos);
         if (replacedText != errText || replacedPos != errPos) {
             errText = replacedText;
             errPos = replacedPos;
@@ -385,8 +419,10 @@ void TvpILParser::Matcher::includeUnits(size_t lineStart)
         if (!unit)
             continue;
         std::vector<QString> block{QLatin1String("<uses unit") + attr(EncodeXMLText(name)) + QLatin1Char('>')};
-        if (!unit->isEmpty())
-            block.push_back(*unit);
+        if (*unit) {
+            block.push_back(kUnitLine + QString::number(units.size()));
+            units.push_back(std::move(*unit));
+        }
         block.push_back(QStringLiteral("</uses>"));
         lines.insert(lines.begin() + qsizetype(insertAt), block.begin(), block.end());
         insertAt += block.size();
@@ -412,7 +448,7 @@ void TvpILParser::SelectLanguage(const QString &LangName)
     }
 }
 
-std::optional<QString> TvpILParser::includeUnit(const QString &U, int depth, QString &errText,
+std::optional<std::unique_ptr<TvpXMLItem>> TvpILParser::includeUnit(const QString &U, int depth, QString &errText,
                                                  QString &errPos)
 {
     for (const QString &used : FUsesList)
@@ -436,7 +472,7 @@ std::optional<QString> TvpILParser::includeUnit(const QString &U, int depth, QSt
         source = vpLoadScriptText(path);
     }
     if (source.isEmpty())
-        return QString();
+        return nullptr;
 
     TvpILParser nested(FProgram);
     nested.FUnitName = U;
@@ -448,15 +484,12 @@ std::optional<QString> TvpILParser::includeUnit(const QString &U, int depth, QSt
         errPos = FProgram.ErrorPos;
         if (FProgram.ErrorUnit.isEmpty())
             FProgram.ErrorUnit = U;
-        return QString();
+        return nullptr;
     }
     FUsesList = nested.FUsesList;
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    nested.FILScript->SaveToStream(buffer);
-    const QString text = QString::fromUtf8(bytes);
-    return text.mid(text.indexOf(QLatin1String("?>")) + 2);
+    auto tree = std::make_unique<TvpXMLItem>();
+    tree->Assign(nested.FILScript->Root());
+    return tree;
 }
 
 bool TvpILParser::MakeILScript(const QString &Text)
@@ -524,16 +557,10 @@ bool TvpILParser::MakeILScript(const QString &Text)
     ok = ok && m.errText.isEmpty();
 
     if (ok) {
-        QString all = QStringLiteral("<?xml version=\"1.0\"?>\r\n<program>\r\n");
-        for (const QString &line : m.lines)
-            all += line + QLatin1String("\r\n");
-        all += QLatin1String("</program>");
-        QByteArray bytes = QByteArrayLiteral("\xEF\xBB\xBF") + all.toUtf8();
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::ReadOnly);
-        buffer.seek(3);
-        FILScript->LoadFromStream(buffer);
-        FILScript->Root()->Add()->Assign(FGrammar->Types());
+        TvpXMLItem *root = FILScript->Root();
+        root->SetName(QStringLiteral("program"));
+        buildTree(root, m.lines, m.units);
+        root->Add()->Assign(FGrammar->Types());
     }
     FProgram.ErrorMsg = ok ? QString() : m.errText;
     FProgram.ErrorPos = ok ? QString() : m.errPos;

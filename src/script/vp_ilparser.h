@@ -68,10 +68,9 @@ private:
     class Matcher;
     friend class Matcher;
 
-    // Compiles unit U and returns its `program` element as one line: none when U was included
-    // already, empty when its source is empty or it failed (the error then replaces errText
-    // and errPos).
-    std::optional<QString> includeUnit(const QString &U, int depth, QString &errText,
+    // Compiles unit U and returns its `program` element: none when U was included already,
+    // null when its source is empty or it failed (the error then replaces errText and errPos).
+    std::optional<std::unique_ptr<TvpXMLItem>> includeUnit(const QString &U, int depth, QString &errText,
                                        QString &errPos);
 
     std::shared_ptr<const TvpGrammar> FGrammar;
