@@ -36,6 +36,21 @@ const PropInfo *ClassInfo::findProperty(const QString &name) const
     return nullptr;
 }
 
+QString ClassInfo::enumName(const PropInfo &prop, int ordinal)
+{
+    if (ordinal >= 0 && ordinal < prop.enumNames.size())
+        return prop.enumNames[ordinal];
+    return QString::number(ordinal);
+}
+
+int ClassInfo::enumOrdinal(const PropInfo &prop, const QString &name)
+{
+    for (qsizetype i = 0; i < prop.enumNames.size(); ++i)
+        if (prop.enumNames[i].compare(name, Qt::CaseInsensitive) == 0)
+            return int(i);
+    return -1;
+}
+
 // ---- handles ----
 
 namespace {
@@ -207,6 +222,14 @@ CollectionItem *Collection::item(int index) const
     if (index < 0 || index >= count())
         throw Exception(QStringLiteral("List index (%1) out of bounds").arg(index), QStringLiteral("EListError"));
     return m_items[size_t(index)];
+}
+
+void Collection::move(int curIndex, int newIndex)
+{
+    CollectionItem *moving = item(curIndex);
+    item(newIndex);
+    m_items.erase(m_items.begin() + curIndex);
+    m_items.insert(m_items.begin() + newIndex, moving);
 }
 
 void Collection::clear()

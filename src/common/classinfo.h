@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <cstdint>
 #include <functional>
@@ -38,6 +39,12 @@ struct PropInfo {
     std::function<void(Object *, const QVariant &)> set; // empty: read-only
     QVariant defaultValue;                               // invalid: no default
     std::function<bool(const Object *)> stored;          // empty: always stored
+    // Enum: the identifiers by ordinal; Set: the names of the bits from bit 0.
+    QStringList enumNames;
+    // Class: the value belongs to the object (a font, a frame, a nested options record), so it
+    // is written as dotted attributes of the object's own element; otherwise the value is a
+    // reference to another object, written by name.
+    bool subObject = false;
     std::function<void(Object *, EventHandler)> setEvent;
     std::function<bool(const Object *)> hasEvent;
 };
@@ -72,6 +79,10 @@ struct ClassInfo {
     std::vector<const PropInfo *> allProperties() const;
     // By name, ignoring case; own properties before inherited ones. Null when none.
     const PropInfo *findProperty(const QString &name) const;
+    // The identifier of an enumeration value, or its ordinal in decimal when it has none.
+    static QString enumName(const PropInfo &prop, int ordinal);
+    // The ordinal of an identifier (ignoring case), or -1.
+    static int enumOrdinal(const PropInfo &prop, const QString &name);
 };
 
 // Base of every object that scripts, the serializer or the property editors handle. Scripts
@@ -170,6 +181,8 @@ public:
     int count() const { return int(m_items.size()); }
     // Raises "List index (N) out of bounds" outside 0..count-1.
     CollectionItem *item(int index) const;
+    // Moves an item to another position (both 0..count-1, else EListError).
+    void move(int curIndex, int newIndex);
     void clear();
 
 private:

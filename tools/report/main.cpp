@@ -3,10 +3,14 @@
 #include <QGuiApplication>
 
 #include "commandtable.inc"
+#include "report/core/coreinit.h"
 
 int main(int argc, char **argv)
 {
     // Fonts and pictures need the GUI application; tests run it with the offscreen platform.
     QGuiApplication app(argc, argv);
-    return runToolMain("tarmin-report", kToolCommands);
+    tarmin::report::InitReportCore();
+    const int rc = runToolMain("tarmin-report", kToolCommands);
+    tarmin::report::DoneReportCore();
+    return rc;
 }

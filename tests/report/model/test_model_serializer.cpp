@@ -1,0 +1,292 @@
+#include "model_support.h"
+
+#include "common/exception.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace tarmin;
+using namespace tarmin::report;
+using namespace tarmin::test;
+
+namespace {
+
+class Serializer : public ::testing::Test {
+protected:
+    void SetUp() override { registerTestClasses(); }
+};
+
+} // namespace
+
+// One object of every property kind: the attribute text, and save -> load -> save byte for byte.
+TEST_F(Serializer, EveryKindRoundTrips)
+{
+    TTestReport report;
+    auto *target = new TTestKinds;
+    target->create(&report);
+    target->SetName(QStringLiteral("Target"));
+    auto *k = new TTestKinds;
+    k->create(&report);
+    k->SetName(QStringLiteral("Kinds"));
+    k->SetBounds(1.5, 2, 100, 18.9);
+    k->Font()->SetName(QStringLiteral("Courier New"));
+    k->Font()->SetStyle(fsBold | fsUnderline);
+    k->SetVisible(false);
+    k->SetInt(-3);
+    k->SetNoDefault(0);
+    k->SetBig(9000000000LL);
+    k->SetKind(2);
+    k->SetFlag(true);
+    k->SetBits(5);
+    k->SetNum(1e-5);
+    k->SetStr(QStringLiteral("a \"q\" <b> & Ж\r\n"));
+    k->SetVar(QVariant(QStringLiteral("v")));
+    k->Lines()->setText(QStringLiteral("one\r\ntwo\r\n"));
+    k->Sub()->SetTyp(15);
+    k->Sub()->SetCaption(QStringLiteral("cap"));
+    k->SetLink(target);
+    k->Blob = QByteArray("\x01\xFF", 2);
+    k->setTag(9);
+
+    TqnvXMLSerializer s;
+    s.SetOwner(&report);
+    EXPECT_EQ(s.ObjToXML(k),
+              QStringLiteral(" Tag=\"9\" Left=\"1.5\" Top=\"2\" Width=\"100\" Height=\"18.9\""
+                             " Font.Height=\"-13\" Font.Name=\"Courier New\" Font.Style=\"5\" ParentFont=\"False\" Visible=\"False\""
+                             " Int=\"-3\" NoDefault=\"0\" Big=\"9000000000\" Kind=\"tkThree\" Flag=\"True\" Bits=\"5\" Num=\"0.00001\""
+                             " Str=\"a &#34;q&#34; &#60;b&#62; &#38; Ж&#13;&#10;\" Var=\"v\" Lines.Text=\"one&#13;&#10;two\""
+                             " Sub.Typ=\"15\" Sub.Caption=\"cap\" Link=\"Target\" PropData=\"04426C6F6203020000000"
+                             "1FF00\""));
+
+    const QByteArray first = saveTemplate(&report);
+    QStringList errors;
+    std::unique_ptr<TqnvComponent> back = loadTemplate(first, errors);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('|'));
+    EXPECT_EQ(saveTemplate(back.get()), first);
+    auto *k2 = dynamic_cast<TTestKinds *>(back->FindObject(QStringLiteral("kinds")));
+    ASSERT_TRUE(k2);
+    EXPECT_EQ(k2->Big(), 9000000000LL);
+    EXPECT_EQ(k2->Str(), k->Str());
+    EXPECT_EQ(k2->Link(), back->FindObject(QStringLiteral("Target")));
+    EXPECT_EQ(k2->Blob, k->Blob);
+    EXPECT_EQ(k2->Font()->Name(), QStringLiteral("Courier New"));
+
+    // xmllint reads what we wrote.
+    QTemporaryDir dir;
+    QFile f(dir.filePath(QStringLiteral("kinds.qv3")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(first);
+    f.close();
+    EXPECT_EQ(runProgram(QStringLiteral("xmllint"), {QStringLiteral("--noout"), f.fileName()}).exitCode, 0);
+}
+
+TEST_F(Serializer, DefaultsAndAncestors)
+{
+    TTestKinds fresh;
+    TqnvXMLSerializer s;
+    // Without an ancestor: declared defaults are left out, properties without one and floats
+    // are always written, an empty text is not.
+    EXPECT_EQ(s.ObjToXML(&fresh), QStringLiteral(" Left=\"0\" Top=\"0\" Width=\"0\" Height=\"0\" NoDefault=\"0\" Num=\"0\" Lines.Text=\"\""));
+
+    TTestKinds ancestor;
+    TTestKinds obj;
+    ancestor.SetStr(QStringLiteral("inherited text"));
+    ancestor.SetNum(1.0);
+    obj.SetNum(1.0000005);
+    ancestor.SetLink(&fresh);
+    // The float within 1e-6 is equal; the cleared text is written empty; the cleared link "nil".
+    EXPECT_EQ(s.ObjToXML(&obj, QString(), &ancestor), QStringLiteral(" Str=\"\" Link=\"nil\""));
+    obj.SetStr(QStringLiteral("inherited text"));
+    obj.SetLink(&fresh);
+    EXPECT_EQ(s.ObjToXML(&obj, QString(), &ancestor), QString());
+
+    // Memo text: written even when empty, not when the ancestor has the same text.
+    TqnvTestMemoView memo, memoAncestor;
+    EXPECT_TRUE(s.ObjToXML(&memo).endsWith(QStringLiteral(" Text=\"\"")));
+    memo.SetMemoText(QStringLiteral("x\r\n"));
+    memoAncestor.SetMemoText(QStringLiteral("x"));
+    EXPECT_EQ(s.ObjToXML(&memo, QString(), &memoAncestor), QString());
+
+    // Reading an empty text back clears what the ancestor set.
+    TTestKinds reread;
+    reread.SetStr(QStringLiteral("inherited text"));
+    s.XMLToObj(QStringLiteral("Str=\"\""), &reread);
+    EXPECT_EQ(reread.Str(), QString());
+}
+
+TEST_F(Serializer, ReadingAttributeTexts)
+{
+    TTestReport report;
+    auto *k = new TTestKinds;
+    k->create(&report);
+    TqnvXMLSerializer s;
+    s.SetOwner(&report);
+    s.XMLToObj(QStringLiteral("Sub.Typ=\"15\" Nothing.Typ=\"3\" Width=\"abc\" Height=\"12,5\" kind=\"TKTWO\" Flag=\"1\""
+                              " Bits=\"6\" Ch=\"66\" Link=\"nil\" l=\"7\" Big=\"x\" PropData=\"FF\" Unknown=\"1\" Int = \"4\""),
+               k);
+    EXPECT_EQ(k->Sub()->Typ(), 15);
+    EXPECT_EQ(k->Height(), 12.5);
+    EXPECT_EQ(k->Kind(), 1);
+    EXPECT_TRUE(k->Flag());
+    EXPECT_EQ(k->Bits(), 6);
+    EXPECT_EQ(k->Left(), 7);
+    EXPECT_EQ(k->Int(), 4);
+    EXPECT_EQ(k->Link(), nullptr);
+    EXPECT_EQ(s.Errors(), (QStringList{"'abc' is not a valid floating point value", "'x' is not a valid integer value"}));
+    s.FixupReferences();
+    EXPECT_EQ(k->Link(), nullptr);
+    s.XMLToObj(QStringLiteral("Kind=\"tkFour\""), k);
+    EXPECT_EQ(k->Kind(), 1);
+    EXPECT_EQ(s.Errors().size(), 3);
+}
+
+// Fixture templates written by hand: minimal, an unknown class, duplicate names, references
+// across the tree (forward and backward), and a reference to an object freed later.
+TEST_F(Serializer, FixtureTemplates)
+{
+    struct Case {
+        const char *file;
+        QStringList errors;
+    };
+    const Case cases[] = {
+        {"minimal.qv3", {}},
+        {"unknown-class.qv3", {"Cannot find class TqnvNoSuchView"}},
+        {"duplicate-names.qv3", {"prDupl"}},
+        {"fixups.qv3", {}},
+    };
+    QTemporaryDir dir;
+    for (const Case &c : cases) {
+        const QString path = dataPath(QStringLiteral("report/templates/") + QLatin1String(c.file));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << c.file;
+        const QByteArray bytes = f.readAll();
+        QStringList errors;
+        std::unique_ptr<TqnvComponent> root = loadTemplate(bytes, errors);
+        EXPECT_EQ(errors, c.errors) << c.file;
+        const QByteArray saved = saveTemplate(root.get());
+        if (c.errors.isEmpty()) {
+            EXPECT_EQ(saved, bytes) << c.file;
+        }
+        const QString out = dir.filePath(QLatin1String(c.file));
+        QFile o(out);
+        ASSERT_TRUE(o.open(QIODevice::WriteOnly));
+        o.write(saved);
+        o.close();
+        EXPECT_EQ(runProgram(QStringLiteral("xmllint"), {QStringLiteral("--noout"), out}).exitCode, 0) << c.file;
+    }
+
+    QStringList errors;
+    QFile f(dataPath(QStringLiteral("report/templates/fixups.qv3")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    std::unique_ptr<TqnvComponent> root = loadTemplate(f.readAll(), errors);
+    auto *first = dynamic_cast<TTestKinds *>(root->FindObject(QStringLiteral("First")));
+    auto *last = dynamic_cast<TTestKinds *>(root->FindObject(QStringLiteral("Last")));
+    ASSERT_TRUE(first && last);
+    EXPECT_EQ(first->Link(), last);
+    EXPECT_EQ(last->Link(), first);
+    // The referenced object goes: the reference reads null and is not written any more.
+    delete last;
+    EXPECT_EQ(first->Link(), nullptr);
+    EXPECT_FALSE(saveTemplate(root.get()).contains("Link="));
+}
+
+TEST_F(Serializer, ElementRules)
+{
+    TTestReport report;
+    report.Variables.SetVariables(QStringLiteral("a"), QStringLiteral("1"));
+    auto *band = new TTestBand;
+    band->create(&report);
+    band->SetName(QStringLiteral("Band1"));
+    auto *memo = new TqnvTestMemoView;
+    memo->create(band);
+    memo->SetName(QStringLiteral("Memo1"));
+    QByteArray custom;
+    TqnvXMLSerializer s;
+    TqnvXMLItem item;
+    s.OnSaveCustomDataEvent = [](TqnvXMLItem *i) { i->SetProp(QStringLiteral("k"), QStringLiteral("v")); };
+    s.HandleNestedProperties = true;
+    s.WriteRootComponent(&report, true, &item);
+    ASSERT_EQ(item.Count(), 3);
+    EXPECT_EQ(item.Items(0)->Name(), QStringLiteral("Variables"));
+    EXPECT_EQ(item.Items(1)->Name(), QStringLiteral("TTestBand"));
+    EXPECT_TRUE(item.Items(1)->Text().startsWith(QStringLiteral("Name=\"Band1\"")));
+    EXPECT_EQ(item.Items(2)->Name(), QStringLiteral("QnvCustomData"));
+
+    // Reading: custom data goes to the event, nested elements to the object, the rest builds.
+    TTestReport back;
+    TqnvXMLSerializer r;
+    r.HandleNestedProperties = true;
+    QString seen;
+    r.OnGetCustomDataEvent = [&seen](TqnvXMLItem *i) { seen = i->GetProp(QStringLiteral("k")); };
+    r.ReadRootComponent(&back, &item);
+    EXPECT_EQ(seen, QStringLiteral("v"));
+    EXPECT_EQ(back.Variables.Variables(QStringLiteral("A")), QVariant(QStringLiteral("1")));
+    ASSERT_NE(back.FindObject(QStringLiteral("memo1")), nullptr);
+    EXPECT_EQ(back.FindObject(QStringLiteral("memo1"))->Parent(), back.FindObject(QStringLiteral("Band1")));
+
+    // A name that finds an object of another kind ends the read.
+    Component stranger(&back);
+    stranger.setName(QStringLiteral("Stranger"));
+    TqnvXMLItem bad;
+    bad.SetName(QStringLiteral("TTestReport"));
+    bad.Add(QStringLiteral("TTestBand"))->SetText(QStringLiteral("Name=\"Stranger\""));
+    TqnvXMLSerializer r2;
+    EXPECT_THROW(r2.ReadRootComponent(&back, &bad), Exception);
+}
+
+TEST_F(Serializer, SingleObjectsAndCollections)
+{
+    TTestReport report;
+    TqnvXMLSerializer s;
+    TqnvComponent *c = s.ReadComponentStr(&report, QStringLiteral("ttestkinds Name=\"One\" Int=\"3\" l=\"4\""));
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->Parent(), &report);
+    EXPECT_EQ(static_cast<TTestKinds *>(c)->Int(), 3);
+    EXPECT_EQ(s.ReadComponentStr(&report, QStringLiteral("   ")), nullptr);
+    EXPECT_THROW(s.ReadComponentStr(&report, QStringLiteral("TNoSuch a=\"1\"")), Exception);
+    EXPECT_EQ(s.WriteComponentStr(c), QStringLiteral("TTestKinds Left=\"4\" Top=\"0\" Width=\"0\" Height=\"0\" Int=\"3\" NoDefault=\"0\" Num=\"0\" Lines.Text=\"\""));
+
+    // Unique indexes: {1, 2, 5} gives 6, {3, 4} gives 1, none gives 1.
+    TqnvVariables items;
+    const auto withIndexes = [&items](std::initializer_list<int> indexes) {
+        items.clear();
+        for (int i : indexes)
+            items.Add()->SetUniqueIndex(i);
+        return TqnvCollectionItem::CreateUniqueIName(&items);
+    };
+    EXPECT_EQ(withIndexes({1, 2, 5}), 6);
+    EXPECT_EQ(withIndexes({3, 4}), 1);
+    EXPECT_EQ(withIndexes({}), 1);
+
+    // Collections as elements: inherited items found by name, the rest appended.
+    TqnvVariables ancestor, mine;
+    ancestor.SetVariables(QStringLiteral("x"), QStringLiteral("1"));
+    mine.SetVariables(QStringLiteral("x"), QStringLiteral("2"));
+    mine.SetVariables(QStringLiteral("y"), QStringLiteral("3"));
+    TqnvXMLItem parent;
+    WriteCollectionXML(s, &mine, QStringLiteral("Variables"), &parent, &ancestor);
+    ASSERT_EQ(parent.Items(0)->Count(), 2);
+    EXPECT_EQ(parent.Items(0)->Items(0)->Text(), QStringLiteral("InheritedName=\"x\" Value=\"2\""));
+    EXPECT_EQ(parent.Items(0)->Items(1)->Text(), QStringLiteral("Name=\"y\" Value=\"3\""));
+    ReadCollectionXML(s, &ancestor, parent.Items(0), true);
+    EXPECT_EQ(ancestor.count(), 2);
+    EXPECT_EQ(ancestor.Variables(QStringLiteral("x")), QVariant(QStringLiteral("2")));
+    EXPECT_TRUE(ancestor.Items(0)->IsInherited());
+}
+
+TEST_F(Serializer, PropDataLayout)
+{
+    TqnvPropDataWriter w;
+    w.WriteInteger(QStringLiteral("pLeft"), -2);
+    w.BeginList(QStringLiteral("L"));
+    w.WriteText(QStringLiteral("t"), QStringLiteral("Ж"));
+    w.EndList();
+    const QByteArray bytes = w.Bytes();
+    EXPECT_EQ(bytes.toHex(), QByteArray("05704c65667401feffffff014c0401740202000000d09600" "00"));
+    const std::vector<TqnvPropRecord> r = ReadPropData(bytes);
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_EQ(r[0].IntValue, -2);
+    EXPECT_EQ(r[1].Items[0].TextValue, QStringLiteral("Ж"));
+    for (const char *bad : {"05704c656674", "01610209000000", "0161", "016105"})
+        EXPECT_THROW(ReadPropData(QByteArray::fromHex(bad)), Exception) << bad;
+}

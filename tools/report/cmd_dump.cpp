@@ -1,0 +1,50 @@
+// dump: a template's object tree with every stored property, one property per line.
+#include "report/core/serializer.h"
+
+#include <QFile>
+#include <QStringList>
+#include <QTextStream>
+
+using namespace tarmin;
+using namespace tarmin::report;
+
+extern const char cmd_dump_help[] = "TEMPLATE: the object tree of a template with every stored property";
+
+namespace {
+
+void dumpObject(TqnvComponent *c, int depth, QTextStream &out)
+{
+    const QString indent(depth * 2, QLatin1Char(' '));
+    out << indent << c->className();
+    if (!c->name().isEmpty())
+        out << " " << c->name();
+    out << "\n";
+    TqnvXMLSerializer s;
+    s.SerializeDefaultValues = true;
+    s.SetOwner(c->Report() ? c->Report() : c);
+    for (const auto &[name, value] : SplitXmlAttributes(s.ObjToXML(c)))
+        out << indent << "  " << name << " = " << UnescapeXmlText(value) << "\n";
+    for (TqnvComponent *child : c->Objects())
+        dumpObject(child, depth + 1, out);
+}
+
+} // namespace
+
+int cmd_dump(const QStringList &args, QTextStream &out, QTextStream &err)
+{
+    if (args.size() != 1) {
+        err << "usage: tarmin-report dump " << cmd_dump_help << "\n";
+        return 2;
+    }
+    QFile f(args[0]);
+    if (!f.open(QIODevice::ReadOnly)) {
+        err << "cannot read " << args[0] << "\n";
+        return 1;
+    }
+    QStringList errors;
+    const std::unique_ptr<TqnvComponent> root = LoadTemplate(f, errors);
+    dumpObject(root.get(), 0, out);
+    for (const QString &e : errors)
+        err << "error: " << e << "\n";
+    return 0;
+}

@@ -1,0 +1,41 @@
+// roundtrip: load a template and save it again through the object serializer.
+#include "report/core/serializer.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QStringList>
+#include <QTextStream>
+
+using namespace tarmin;
+using namespace tarmin::report;
+
+extern const char cmd_roundtrip_help[] = "IN OUT: load a template and save it again (errors of the load on stderr)";
+
+int cmd_roundtrip(const QStringList &args, QTextStream &out, QTextStream &err)
+{
+    Q_UNUSED(out);
+    if (args.size() != 2) {
+        err << "usage: tarmin-report roundtrip " << cmd_roundtrip_help << "\n";
+        return 2;
+    }
+    QFile in(args[0]);
+    if (!in.open(QIODevice::ReadOnly)) {
+        err << "cannot read " << args[0] << "\n";
+        return 1;
+    }
+    QStringList errors;
+    const std::unique_ptr<TqnvComponent> root = LoadTemplate(in, errors);
+    for (const QString &e : errors)
+        err << "error: " << e << "\n";
+    QSaveFile target(args[1]);
+    if (!target.open(QIODevice::WriteOnly)) {
+        err << "cannot write " << args[1] << "\n";
+        return 1;
+    }
+    root->SaveToStream(target);
+    if (!target.commit()) {
+        err << "cannot write " << args[1] << "\n";
+        return 1;
+    }
+    return 0;
+}
