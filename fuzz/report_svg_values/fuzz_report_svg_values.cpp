@@ -113,7 +113,9 @@ void parseAll(const QString &text)
         for (double v : transforms.Item(i).Data())
             finite(v);
     }
-    transforms.GetMatrix();
+    const TSVGTransform m = transforms.GetMatrix();
+    for (double v : {m.a, m.b, m.c, m.d, m.e, m.f})
+        finite(v);
 
     DecodeSVGEntities(text);
     TqnvSVGAttributeNodes nodes(NormalizeAttributeQuotes(text));

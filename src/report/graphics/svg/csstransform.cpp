@@ -199,6 +199,12 @@ TSVGTransform TCSSSVGTransformList::GetMatrix() const
     TSVGTransform result = IdentityTransform();
     for (auto it = m_items.rbegin(); it != m_items.rend(); ++it)
         result = MultiplyTransform(result, it->GetMatrix());
+    // Factors whose product overflows collapse the element, as a scale of 0 does, instead of
+    // handing infinite or undefined numbers to the drawing.
+    for (double v : {result.a, result.b, result.c, result.d, result.e, result.f}) {
+        if (!std::isfinite(v))
+            return MakeTransform(0, 0, 0, 0, 0, 0);
+    }
     return result;
 }
 

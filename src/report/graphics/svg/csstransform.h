@@ -60,7 +60,8 @@ public:
     void GetRawData(std::vector<TSVGLength> &rawData, std::vector<TSVGDirection> &direction) const;
     // The resolved numbers, in the order GetRawData gave them.
     void SetData(const std::vector<double> &data);
-    // The last written function applies to a point first.
+    // The last written function applies to a point first. A product that overflows gives the
+    // zero matrix.
     TSVGTransform GetMatrix() const;
 
 private:

@@ -59,6 +59,9 @@ TEST(SvgTransforms, PointsMapAsSvgPrescribes)
     EXPECT_TRUE(SameTransform(TCSSSVGTransformList(QStringLiteral("translate(3)")).GetMatrix(),
                               TCSSSVGTransformList(QStringLiteral("translate(3 0)")).GetMatrix()));
     EXPECT_EQ(TCSSSVGTransformList(QStringLiteral("rotate(1 2) scaleX() foo(1)")).Count(), 0);
+    EXPECT_TRUE(SameTransform(TCSSSVGTransformList(QStringLiteral("scale(1e200) scale(1e200)")).GetMatrix(),
+                              MakeTransform(0, 0, 0, 0, 0, 0)))
+        << "an overflowing product collapses the element";
 }
 
 TEST(SvgTransforms, RawDataGoesToTheCallerAndResolvedNumbersComeBack)
