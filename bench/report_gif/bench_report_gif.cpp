@@ -3,6 +3,7 @@
 // image. Also a 100-frame 500 x 500 animation loaded and drawn as a picture, with the growth of
 // the peak resident memory in frames of 500 x 500 x 4 bytes. Ratios are printed at the end.
 #include "report/graphics/gif/gifcodec.h"
+#include "report/canvas/paintercanvas.h"
 #include "report/graphics/gif/gifimage.h"
 
 #include <benchmark/benchmark.h>
@@ -12,7 +13,6 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QGuiApplication>
-#include <QPainter>
 
 #include <cstdio>
 #include <cstring>
@@ -239,8 +239,8 @@ void BM_AnimationAsPicture(benchmark::State &state)
             TqnvGIFImage picture;
             picture.LoadFromStream(buf);
             QImage canvas(500, 500, QImage::Format_ARGB32_Premultiplied);
-            QPainter painter(&canvas);
-            picture.Draw(painter, canvas.rect());
+            PainterCanvas painter(&canvas);
+            picture.Draw(painter, Rect{0, 0, 500, 500});
         }
         peakFrames = std::max(peakFrames, double(statusKb("VmHWM:") - before) * 1024.0 / (500.0 * 500 * 4));
     }

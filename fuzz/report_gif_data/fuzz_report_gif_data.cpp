@@ -3,8 +3,9 @@
 #include "common/exception.h"
 #include "report/graphics/gif/gifgraphic.h"
 
+#include "report/canvas/paintercanvas.h"
+
 #include <QBuffer>
-#include <QPainter>
 
 #include <cstdint>
 #include <cstdlib>
@@ -23,8 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     QImage canvas(16, 16, QImage::Format_ARGB32);
     {
-        QPainter painter(&canvas);
-        graphic.Draw(painter, canvas.rect());
+        PainterCanvas painter(&canvas);
+        graphic.Draw(painter, Rect{0, 0, 16, 16});
     }
     QByteArray written;
     QBuffer out(&written);

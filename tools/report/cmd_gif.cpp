@@ -36,8 +36,9 @@ int raw(const QString &path, QTextStream &out, QTextStream &err)
         const TGifImageDescriptor &d = gif.ImageDescriptor(i);
         if (!d.hasPixels())
             continue;
+        const QByteArray pixels = gif.PixelList(i);
         for (int row : gifStoredRowOrder(d.rHeight, d.rInterlaced))
-            bytes.append(d.rPixelList.mid(qsizetype(row) * d.rWidth, d.rWidth));
+            bytes.append(pixels.constData() + qsizetype(row) * d.rWidth, d.rWidth);
     }
     out.flush();
     QFile stdOut;

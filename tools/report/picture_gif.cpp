@@ -4,7 +4,7 @@
 #include "report/graphics/gif/gifformat.h"
 #include "report/graphics/gif/gifimage.h"
 
-#include <QPainter>
+#include "report/canvas/paintercanvas.h"
 
 using namespace tarmin::report;
 
@@ -36,8 +36,10 @@ QImage gifDecode(QIODevice &file)
     picture.LoadFromStream(file);
     QImage image(picture.Width(), picture.Height(), QImage::Format_ARGB32);
     image.fill(Qt::transparent);
-    QPainter painter(&image);
-    picture.Draw(painter, image.rect());
+    {
+        PainterCanvas canvas(&image);
+        picture.Draw(canvas, Rect::fromQRect(image.rect()));
+    }
     return image;
 }
 

@@ -446,6 +446,7 @@ class TGif::Reader {
 public:
     explicit Reader(const QByteArray &bytes) : m_data(reinterpret_cast<const uint8_t *>(bytes.constData())), m_size(bytes.size()) {}
 
+    qsizetype pos() const { return m_pos; }
     int byte() { return m_pos < m_size ? m_data[m_pos++] : 0; }
     int word()
     {
@@ -505,6 +506,7 @@ std::unique_ptr<TGif> TGif::CreateCopy(const TGif &aGif)
 
 void TGif::FreeImage()
 {
+    fSource.clear();
     fSignature.fill('-');
     fScreenDescriptor = TGifScreenDescriptor();
     fImageDescriptorList.clear();
@@ -521,7 +523,8 @@ void TGif::LoadFromStream(QIODevice &source)
 void TGif::LoadFromBytes(const QByteArray &bytes)
 {
     FreeImage();
-    Reader r(bytes);
+    fSource = bytes;
+    Reader r(fSource);
     readScreen(r);
     try {
         readBlocks(r);
@@ -603,8 +606,9 @@ void TGif::readImage(Reader &r)
         raiseGifError(gifNoColorTable);
     }
     d.rLZWSize = r.byte();
-    QByteArray data;
-    r.subBlocks([&](const uint8_t *p, int n) { data.append(reinterpret_cast<const char *>(p), n); });
+    d.rDataStart = r.pos();
+    r.subBlocks([](const uint8_t *, int) {});
+    d.rDataEnd = r.pos();
 
     d.rPixelCount = int64_t(d.rWidth) * d.rHeight;
     if (d.rPixelCount == 0)
@@ -613,21 +617,44 @@ void TGif::readImage(Reader &r)
         raiseGifError(gifAnimationTooLarge);
     if (d.rLZWSize >= kMaxCodeWidth)
         raiseGifError(gifInvalidLZWCodeSize);
-    d.rPixelList = QByteArray(qsizetype(d.rPixelCount), 0);
-    if (!d.rInterlaced) {
-        LzwDecoder(data, reinterpret_cast<uint8_t *>(d.rPixelList.data()), d.rPixelList.size()).decode(d.rLZWSize);
-        return;
-    }
-    QByteArray stored(d.rPixelList.size(), 0);
-    const std::vector<int> order = gifStoredRowOrder(d.rHeight, true);
-    try {
-        LzwDecoder(data, reinterpret_cast<uint8_t *>(stored.data()), stored.size()).decode(d.rLZWSize);
-    } catch (const Exception &) {
-        fromStoredOrder(stored, d.rPixelList, d.rWidth, order);
-        throw;
-    }
-    fromStoredOrder(stored, d.rPixelList, d.rWidth, order);
+    // From here the image has its pixels, whatever the data holds.
+    d.rHasPixels = true;
+    decodePixels(d, true);
 }
+
+QByteArray TGif::decodePixels(const TGifImageDescriptor &d, bool raise) const
+{
+    if (!d.rHasPixels)
+        return QByteArray();
+    QByteArray data;
+    data.reserve(d.rDataEnd - d.rDataStart);
+    for (qsizetype at = d.rDataStart; at < d.rDataEnd;) {
+        const int length = uint8_t(fSource[at]);
+        data.append(fSource.constData() + at + 1, length);
+        at += 1 + length;
+        if (length == 0)
+            break;
+    }
+    QByteArray pixels(qsizetype(d.rPixelCount), 0);
+    QByteArray stored = d.rInterlaced ? QByteArray(pixels.size(), 0) : QByteArray();
+    QByteArray &target = d.rInterlaced ? stored : pixels;
+    auto placeRows = [&] {
+        if (d.rInterlaced)
+            fromStoredOrder(stored, pixels, d.rWidth, gifStoredRowOrder(d.rHeight, true));
+    };
+    try {
+        LzwDecoder(data, reinterpret_cast<uint8_t *>(target.data()), target.size()).decode(d.rLZWSize);
+    } catch (const Exception &) {
+        placeRows();
+        if (raise)
+            throw;
+        return pixels;
+    }
+    placeRows();
+    return pixels;
+}
+
+QByteArray TGif::PixelList(int index) const { return decodePixels(ImageDescriptor(index), false); }
 
 void TGif::readExtension(Reader &r)
 {
@@ -725,7 +752,7 @@ QByteArray TGif::SaveToBytes() const
             // would misread the encoder's second code; 2 codes the same pixels.
             const int codeSize = std::max(d.rLZWSize, kMinWrittenCodeSize);
             putByte(out, codeSize);
-            QByteArray natural = d.hasPixels() ? d.rPixelList : QByteArray(qsizetype(count), 0);
+            const QByteArray natural = d.hasPixels() ? decodePixels(d, false) : QByteArray(qsizetype(count), 0);
             const QByteArray stored = d.rInterlaced ? toStoredOrder(natural, d.rWidth, gifStoredRowOrder(d.rHeight, true)) : natural;
             const QByteArray data = LzwEncoder().encode(reinterpret_cast<const uint8_t *>(stored.constData()), stored.size(), codeSize);
             for (qsizetype at = 0; at < data.size(); at += kMaxSubBlock) {
@@ -827,6 +854,7 @@ void TGif::makeBitmaps()
         auto bitmap = std::make_unique<TqnvHtBitmap>();
         // An image that lost its pixels to a load error has an empty bitmap.
         if (d.hasPixels()) {
+            const QByteArray pixels = decodePixels(d, false);
             QImage image(d.rWidth, d.rHeight, QImage::Format_RGB888);
             if (image.isNull())
                 throw std::bad_alloc();
@@ -834,7 +862,7 @@ void TGif::makeBitmaps()
             const int transparent = TransparentIndex(i);
             const bool marked = transparent >= 0 && transparent < table.rSize;
             for (int y = 0; y < d.rHeight; ++y) {
-                const auto *from = reinterpret_cast<const uint8_t *>(d.rPixelList.constData()) + qsizetype(y) * d.rWidth;
+                const auto *from = reinterpret_cast<const uint8_t *>(pixels.constData()) + qsizetype(y) * d.rWidth;
                 uint8_t *to = image.scanLine(y);
                 for (int x = 0; x < d.rWidth; ++x, to += 3) {
                     const uint32_t c = marked && from[x] == transparent ? kGifTransparentColor : table.rColors[from[x]];
@@ -907,8 +935,9 @@ std::unique_ptr<TqnvHtBitmap> TGif::GetStripBitmap(int maxFrames) const
             continue;
         const TGifColorTable &table = fColorTableList[size_t(d.rLocalColorTable)];
         const int clear = TransparentIndex(i);
+        const QByteArray pixels = decodePixels(d, false);
         for (int y = 0; y < d.rHeight && d.rTop + y < h; ++y) {
-            const auto *from = reinterpret_cast<const uint8_t *>(d.rPixelList.constData()) + qsizetype(y) * d.rWidth;
+            const auto *from = reinterpret_cast<const uint8_t *>(pixels.constData()) + qsizetype(y) * d.rWidth;
             uchar *to = image.scanLine(d.rTop + y);
             uchar *bits = masked ? mask.scanLine(d.rTop + y) : nullptr;
             for (int x = 0; x < d.rWidth && d.rLeft + x < w; ++x) {

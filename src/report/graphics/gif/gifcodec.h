@@ -122,13 +122,17 @@ struct TGifImageDescriptor {
     int rLocalColorTable = -1;
     int rLZWSize = 0;
     std::vector<TGifExtension> rExtensionList;
-    // One colour index per pixel in natural row order; empty when an error stopped the load
-    // before the image's pixel memory existed.
-    QByteArray rPixelList;
     int64_t rPixelCount = 0;
     std::unique_ptr<TqnvHtBitmap> rBitmap;
+    // The image's data sub-blocks in the codec's copy of the file. Its pixels are decoded from
+    // them whenever they are needed (TGif::PixelList), so that a long animation costs its file
+    // size and one frame rather than all of its frames.
+    qsizetype rDataStart = 0;
+    qsizetype rDataEnd = 0;
+    // False when an error stopped the load before the image's pixel memory existed.
+    bool rHasPixels = false;
 
-    bool hasPixels() const { return !rPixelList.isEmpty(); }
+    bool hasPixels() const { return rHasPixels; }
 };
 
 // The LZW working state of the image being coded.
@@ -173,6 +177,9 @@ public:
     std::unique_ptr<TqnvHtBitmap> GetStripBitmap(int maxFrames = -1) const;
 
     const TGifImageDescriptor &ImageDescriptor(int index) const;
+    // One colour index per pixel in natural row order; an image whose data failed keeps what
+    // was decoded up to the failure, the rest 0; empty for an image without pixels.
+    QByteArray PixelList(int index) const;
     const TqnvHtBitmap &Bitmap(int index);
     int ImageDelay(int index) const;
     int ImageDisposal(int index) const;
@@ -207,7 +214,10 @@ private:
     void readImage(Reader &r);
     void readExtension(Reader &r);
     void makeBitmaps();
+    // Decodes an image's data; errors are raised only when `raise` is set.
+    QByteArray decodePixels(const TGifImageDescriptor &d, bool raise) const;
 
+    QByteArray fSource;
     mutable TGifSignature fSignature;
     TGifScreenDescriptor fScreenDescriptor;
     std::vector<std::unique_ptr<TGifImageDescriptor>> fImageDescriptorList;

@@ -2,10 +2,10 @@
 
 #include "common/bytes.h"
 #include "common/exception.h"
+#include "report/canvas/paintercanvas.h"
 
 #include <QBuffer>
 #include <QFile>
-#include <QPainter>
 
 namespace tarmin::report {
 
@@ -76,7 +76,7 @@ void TqnvGIFGraphic::WriteData(QIODevice &stream) const
         raiseWriteError();
 }
 
-void TqnvGIFGraphic::Draw(QPainter &canvas, const QRect &rect) const { m_image->Draw(canvas, rect); }
+void TqnvGIFGraphic::Draw(Canvas &canvas, const Rect &rect) const { m_image->Draw(canvas, rect); }
 
 void TqnvGIFGraphic::SetWidth(int value)
 {
@@ -116,8 +116,10 @@ QImage TqnvGIFGraphic::SaveToClipboardFormat() const
 {
     QImage image(std::max(Width(), 1), std::max(Height(), 1), QImage::Format_RGB32);
     image.fill(Qt::white);
-    QPainter painter(&image);
-    Draw(painter, QRect(0, 0, Width(), Height()));
+    {
+        PainterCanvas canvas(&image);
+        Draw(canvas, Rect{0, 0, Width(), Height()});
+    }
     return image;
 }
 

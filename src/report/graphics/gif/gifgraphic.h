@@ -11,8 +11,6 @@
 #include <functional>
 #include <memory>
 
-class QPainter;
-
 namespace tarmin::report {
 
 class TqnvGIFGraphic {
@@ -34,7 +32,7 @@ public:
     void ReadData(QIODevice &stream);
     void WriteData(QIODevice &stream) const;
 
-    void Draw(QPainter &canvas, const QRect &rect) const;
+    void Draw(Canvas &canvas, const Rect &rect) const;
     bool Empty() const { return m_image->NumFrames() < 1; }
     int Width() const { return m_image->Width(); }
     int Height() const { return m_image->Height(); }

@@ -2,7 +2,6 @@
 
 #include "common/exception.h"
 
-#include <QPainter>
 
 namespace tarmin::report {
 
@@ -58,14 +57,12 @@ void TqnvGIFImage::LoadFromStream(QIODevice &stream)
 
 void TqnvGIFImage::SaveToStream(QIODevice &stream) const { FGif->SaveToStream(stream); }
 
-void TqnvGIFImage::Draw(QPainter &canvas, const QRect &rect) const
+void TqnvGIFImage::Draw(Canvas &canvas, const Rect &rect) const
 {
     if (!FVisible || m_frames.Count() == 0 || !m_strip)
         return;
-    canvas.save();
-    canvas.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    // The first frame only: the strip's first slot.
     m_strip->StretchDraw(canvas, rect, QRect(0, 0, Width(), Height()));
-    canvas.restore();
 }
 
 void TqnvGIFImage::SetIsTransparent(bool value)

@@ -9,8 +9,6 @@
 #include <memory>
 #include <vector>
 
-class QPainter;
-
 namespace tarmin::report {
 
 struct TqnvGIFFrame {
@@ -44,7 +42,7 @@ public:
     // no frames to draw), so that the picture saves back unchanged; its error is raised.
     void LoadFromStream(QIODevice &stream);
     void SaveToStream(QIODevice &stream) const;
-    void Draw(QPainter &canvas, const QRect &rect) const;
+    void Draw(Canvas &canvas, const Rect &rect) const;
 
     const TGif &Gif() const { return *FGif; }
     int NumFrames() const { return FNumFrames; }

@@ -1,7 +1,5 @@
 #include "report/graphics/gif/htbitmap.h"
 
-#include <QPainter>
-
 #include <new>
 
 namespace tarmin::report {
@@ -11,20 +9,19 @@ namespace {
 constexpr QRgb kMaskOpaque = 0xFF000000;
 constexpr QRgb kMaskTransparent = 0xFFFFFFFF;
 
-// Pixels of `image` inside `src` with the alpha of the mask: opaque where the mask is black.
-QImage maskedCopy(const QImage &image, const QImage &mask, const QRect &src)
+// The bitmap with the alpha of the mask: opaque where the mask is black.
+QImage maskedCopy(const QImage &image, const QImage &mask)
 {
-    QImage out(src.size(), QImage::Format_ARGB32_Premultiplied);
+    QImage out(image.size(), QImage::Format_ARGB32_Premultiplied);
     if (out.isNull())
         throw std::bad_alloc();
     const QImage rgb = image.format() == QImage::Format_RGB888 ? image : image.convertToFormat(QImage::Format_RGB888);
-    for (int y = 0; y < src.height(); ++y) {
-        const uchar *from = rgb.constScanLine(src.top() + y) + 3 * src.left();
-        const uchar *bits = src.top() + y < mask.height() ? mask.constScanLine(src.top() + y) : nullptr;
+    for (int y = 0; y < image.height(); ++y) {
+        const uchar *from = rgb.constScanLine(y);
+        const uchar *bits = y < mask.height() ? mask.constScanLine(y) : nullptr;
         auto *to = reinterpret_cast<QRgb *>(out.scanLine(y));
-        for (int x = 0; x < src.width(); ++x, from += 3) {
-            const int mx = src.left() + x;
-            const bool clear = !bits || mx >= mask.width() || maskBitTransparent(bits, mx);
+        for (int x = 0; x < image.width(); ++x, from += 3) {
+            const bool clear = !bits || x >= mask.width() || maskBitTransparent(bits, x);
             to[x] = clear ? 0 : qRgb(from[0], from[1], from[2]);
         }
     }
@@ -91,29 +88,20 @@ void TqnvHtBitmap::SetBitmapMask(const QImage *mask)
     FTransparentMask = true;
 }
 
-void TqnvHtBitmap::Draw(QPainter &canvas, const QRect &rect) const
+void TqnvHtBitmap::Draw(Canvas &canvas, const Rect &rect) const
 {
     StretchDraw(canvas, rect, QRect(0, 0, m_image.width(), m_image.height()));
 }
 
-void TqnvHtBitmap::StretchDraw(QPainter &canvas, const QRect &destRect, const QRect &srcRect) const
+void TqnvHtBitmap::StretchDraw(Canvas &canvas, const Rect &destRect, const QRect &srcRect) const
 {
-    const QRect src = srcRect.intersected(m_image.rect());
-    if (src.isEmpty() || destRect.isEmpty())
+    if (m_image.isNull() || destRect.isEmpty() || srcRect.isEmpty())
         return;
-    // Parts of the source rectangle outside the bitmap are not drawn; the destination shrinks
-    // with them so that the scale stays the one asked for.
-    const double sx = double(destRect.width()) / srcRect.width();
-    const double sy = double(destRect.height()) / srcRect.height();
-    const QRectF dest(destRect.left() + (src.left() - srcRect.left()) * sx, destRect.top() + (src.top() - srcRect.top()) * sy,
-                      src.width() * sx, src.height() * sy);
-    canvas.save();
-    canvas.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    canvas.setStretchMode(StretchMode::ColorOnColor);
     if (FTransparentMask)
-        canvas.drawImage(dest, maskedCopy(m_image, FMask, src));
+        canvas.stretchDraw(destRect, maskedCopy(m_image, FMask), srcRect);
     else
-        canvas.drawImage(dest, m_image, QRectF(src));
-    canvas.restore();
+        canvas.stretchDraw(destRect, m_image, srcRect);
 }
 
 } // namespace tarmin::report

@@ -1,12 +1,12 @@
 #pragma once
 // A bitmap that may carry a transparency mask (white = transparent, black = opaque), drawn
 // through that mask.
+#include "report/canvas/canvas.h"
+
 #include <QImage>
 #include <QRect>
 
 #include <cstdint>
-
-class QPainter;
 
 namespace tarmin::report {
 
@@ -42,10 +42,10 @@ public:
     bool Transparent = false;
     uint32_t TransparentColorValue = 0;
 
-    void Draw(QPainter &canvas, const QRect &rect) const;
-    // Source rectangle scaled to the destination without smoothing, through the mask when one
-    // is in use.
-    void StretchDraw(QPainter &canvas, const QRect &destRect, const QRect &srcRect) const;
+    void Draw(Canvas &canvas, const Rect &rect) const;
+    // The source rectangle scaled to the destination picking pixels (no smoothing), through the
+    // mask when one is in use.
+    void StretchDraw(Canvas &canvas, const Rect &destRect, const QRect &srcRect) const;
 
 protected:
     QImage m_image;

@@ -53,7 +53,7 @@ struct Outcome {
 TEST(GifLoad, OutcomeTable)
 {
     const QByteArray head = g::screen(4, 2);
-    const auto pixelsOf = [](int i) { return [i](const TGif &gif) { EXPECT_EQ(gif.ImageDescriptor(i).rPixelList, kPixels4x2); }; };
+    const auto pixelsOf = [](int i) { return [i](const TGif &gif) { EXPECT_EQ(gif.PixelList(i), kPixels4x2); }; };
     const auto noPixels = [](const TGif &gif) { EXPECT_FALSE(gif.ImageDescriptor(0).hasPixels()); };
     QByteArray truncatedBlock = head + kImage.left(kImage.size() - 4);
     const Outcome rows[] = {
@@ -68,7 +68,7 @@ TEST(GifLoad, OutcomeTable)
          [](const TGif &gif) {
              EXPECT_EQ(gif.ImageHeight(0), 1);
              EXPECT_EQ(gif.ImageWidth(0), 4);
-             EXPECT_EQ(gif.ImageDescriptor(0).rPixelList, px({0, 1, 2, 3}));
+             EXPECT_EQ(gif.PixelList(0), px({0, 1, 2, 3}));
          }},
         {"graphic control of size 5 first", head + g::graphicControl(0, false, 0, 0, 5) + kImage, "TGif: Invalid Extension Block Size", 0,
          nullptr},
@@ -92,7 +92,7 @@ TEST(GifLoad, OutcomeTable)
         {"code size 255", head + g::image(0, 0, 4, 2, QByteArray(4, 0), 255), "", 1, noPixels},
         {"65535 x 65535 image", g::screen(65535, 65535) + g::image(0, 0, 65535, 65535, QByteArray(4, 0)), "", 1, noPixels},
         {"first code not a clear", head + g::image(0, 0, 4, 2, g::codes({{1, 3}, {5, 3}})), "", 1,
-         [](const TGif &gif) { EXPECT_EQ(gif.ImageDescriptor(0).rPixelList, QByteArray(8, 0)); }},
+         [](const TGif &gif) { EXPECT_EQ(gif.PixelList(0), QByteArray(8, 0)); }},
         {"error in the second image keeps the first", head + kImage + g::image(0, 0, 0, 2, {}), "", 2, pixelsOf(0)},
         {"extensions after the last image are dropped", head + kImage + g::comment("tail") + g::trailer(), "", 1,
          [](const TGif &gif) { EXPECT_TRUE(gif.ImageDescriptor(0).rExtensionList.empty()); }},
@@ -132,7 +132,7 @@ TEST(GifLoad, ScreenAndDescriptorFields)
     EXPECT_EQ(gif.ImageDisposal(0), 3);
     EXPECT_EQ(gif.TransparentIndex(0), 6);
     EXPECT_TRUE(gif.Transparent());
-    EXPECT_EQ(gif.ImageDescriptor(0).rPixelList, px({0, 1, 2, 3, 4, 5}));
+    EXPECT_EQ(gif.PixelList(0), px({0, 1, 2, 3, 4, 5}));
     for (int bad : {-1, 1})
         EXPECT_THROW(gif.ImageDelay(bad), tarmin::Exception);
     EXPECT_THROW(gif.ColorTable(2), tarmin::Exception);
@@ -158,7 +158,7 @@ TEST(GifLoad, InterlacedRowsPlacedByPass)
         natural.append(char(y));
     TGif gif;
     gif.LoadFromBytes(g::screen(1, 10, 3) + g::pixelImage(0, 0, 1, 10, natural, 4, true));
-    EXPECT_EQ(gif.ImageDescriptor(0).rPixelList, natural);
+    EXPECT_EQ(gif.PixelList(0), natural);
     const std::vector<int> order = gifStoredRowOrder(10, true);
     EXPECT_EQ(order, (std::vector<int>{0, 8, 4, 2, 6, 1, 3, 5, 7, 9}));
 }
@@ -196,7 +196,7 @@ TEST(GifLzw, CodeStreams)
         TGif gif;
         gif.LoadFromBytes(g::screen(s.pixels, 1) + g::image(0, 0, s.pixels, 1, g::codes(s.codes)) + g::trailer());
         ASSERT_EQ(gif.ImageCount(), 1);
-        EXPECT_EQ(gif.ImageDescriptor(0).rPixelList, s.expected);
+        EXPECT_EQ(gif.PixelList(0), s.expected);
     }
 }
 
@@ -229,7 +229,7 @@ TEST(GifLzw, FullTableWithoutClear)
     const int n = int(expected.size());
     gif.LoadFromBytes(g::screen(n, 1) + g::image(0, 0, n, 1, g::codes(c)) + g::trailer());
     ASSERT_EQ(gif.ImageCount(), 1);
-    EXPECT_EQ(gif.ImageDescriptor(0).rPixelList, expected);
+    EXPECT_EQ(gif.PixelList(0), expected);
 }
 
 TEST(GifSave, EncoderOutputWorkedByHand)
@@ -268,11 +268,11 @@ TEST(GifSave, DecodeOfEncodeOverRandomImages)
         const QByteArray file = g::screen(w, h, 7) + g::pixelImage(0, 0, w, h, pixels, minCode, interlaced);
         TGif gif;
         gif.LoadFromBytes(file);
-        ASSERT_EQ(gif.ImageDescriptor(0).rPixelList, pixels) << "fixture " << round;
+        ASSERT_EQ(gif.PixelList(0), pixels) << "fixture " << round;
         TGif again;
         again.LoadFromBytes(gif.SaveToBytes());
         ASSERT_EQ(again.ImageCount(), 1);
-        ASSERT_EQ(again.ImageDescriptor(0).rPixelList, pixels) << "round " << round << " " << w << "x" << h << " min " << minCode;
+        ASSERT_EQ(again.PixelList(0), pixels) << "round " << round << " " << w << "x" << h << " min " << minCode;
         // Code sizes below 2 are written as 2.
         EXPECT_EQ(again.ImageDescriptor(0).rLZWSize, std::max(minCode, 2));
         EXPECT_EQ(again.SaveToBytes(), gif.SaveToBytes());
@@ -307,7 +307,7 @@ TEST(GifSave, StructureAndRoundTrip)
     EXPECT_EQ(back.ColorTable(1).rSize, 2);
     EXPECT_EQ(back.ColorTable(1).rColors[1], g::tableColor(1));
     EXPECT_TRUE(back.ImageDescriptor(1).rInterlaced);
-    EXPECT_EQ(back.ImageDescriptor(1).rPixelList, px({1}));
+    EXPECT_EQ(back.PixelList(1), px({1}));
     const auto &ext = back.ImageDescriptor(0).rExtensionList;
     ASSERT_EQ(ext.size(), 4u);
     EXPECT_EQ(ext[1].subBlocks.join(), QByteArray(600, 'c'));
@@ -495,7 +495,7 @@ TEST(GifCopy, CreateCopyWritesAndReads)
     const auto copy = TGif::CreateCopy(gif);
     EXPECT_EQ(copy->ImageCount(), 2);
     EXPECT_EQ(copy->LoopCount(), 0);
-    EXPECT_EQ(copy->ImageDescriptor(1).rPixelList, kPixels4x2);
+    EXPECT_EQ(copy->PixelList(1), kPixels4x2);
     EXPECT_EQ(copy->SaveToBytes(), gif.SaveToBytes());
 
     QByteArray bytes = "xyz" + gif.SaveToBytes();

@@ -8,8 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include "report/canvas/paintercanvas.h"
+
 #include <QBuffer>
-#include <QPainter>
 
 using namespace tarmin::report;
 namespace g = tarmin::test::gif;
@@ -101,8 +102,8 @@ TEST(GifPicture, DrawsTheFirstFrameThroughItsMask)
     QImage canvas(6, 4, QImage::Format_ARGB32);
     canvas.fill(qRgb(128, 128, 128));
     {
-        QPainter p(&canvas);
-        image.Draw(p, QRect(0, 0, 6, 4));
+        PainterCanvas p(&canvas);
+        image.Draw(p, Rect{0, 0, 6, 4});
     }
     EXPECT_EQ(canvas.pixel(0, 0), kColour1);
     EXPECT_EQ(canvas.pixel(1, 1), kColour1);
@@ -114,8 +115,8 @@ TEST(GifPicture, DrawsTheFirstFrameThroughItsMask)
     image.SetVisible(false);
     canvas.fill(qRgb(0, 0, 255));
     {
-        QPainter p(&canvas);
-        image.Draw(p, QRect(0, 0, 6, 4));
+        PainterCanvas p(&canvas);
+        image.Draw(p, Rect{0, 0, 6, 4});
     }
     EXPECT_EQ(canvas.pixel(0, 0), qRgb(0, 0, 255));
 
