@@ -15,6 +15,8 @@ namespace {
 class LineRecorder : public RecordingCanvas {
 public:
     std::vector<std::pair<QPoint, QPoint>> lines;
+    std::vector<std::pair<Rect, Color>> fills;
+    void fillRect(const Rect &r) override { fills.push_back({r, brush().color}); }
 
 protected:
     void drawLine(QPoint from, QPoint to) override { lines.push_back({from, to}); }
@@ -169,6 +171,33 @@ TEST(TextDraw, RunsOfTagsAndTheVectorRecorder)
     colours.dt.SetText({QStringLiteral("a<font color=red>b</font>")});
     colours.draw(haLeft);
     EXPECT_EQ(colours.canvas->texts().back().font.color, clBlack);
+}
+
+TEST(TextDraw, SelectedLineAndRightToLeft)
+{
+    Drawn d;
+    d.canvas = std::make_unique<LineRecorder>();
+    d.dt.DrawText(*d.canvas, haLeft, vaTop, ulmNone, 1);
+    ASSERT_EQ(d.canvas->fills.size(), 1u);
+    // The row of line 1 (at 46, a line of 13.28 x 2 = 27 pixels), inside the rectangle's left edge.
+    EXPECT_EQ(d.canvas->fills[0].first, (Rect{11, 47, 210, 73}));
+    EXPECT_EQ(d.canvas->fills[0].second, clHighlight);
+    EXPECT_EQ(d.canvas->brush().color, clWhite) << "the brush is put back";
+    EXPECT_EQ(d.canvas->texts()[1].font.color, clHighlightText);
+    EXPECT_EQ(d.canvas->texts()[2].font.color, clBlack);
+
+    // Right to left: runs go out last first, each at its own place; a justified paragraph's
+    // last line is drawn from the right.
+    Drawn rtl({QStringLiteral("a<b>b</b>c")}, 0, true);
+    rtl.dt.SetOptions(true, true, true, false, false, true, 0);
+    rtl.dt.SetText({QStringLiteral("a<b>b</b>c")});
+    rtl.draw(haBlock);
+    ASSERT_EQ(rtl.canvas->texts().size(), 3u);
+    EXPECT_EQ(rtl.canvas->texts()[0].text, QStringLiteral("c"));
+    EXPECT_EQ(rtl.canvas->texts()[2].text, QStringLiteral("a"));
+    EXPECT_GT(rtl.canvas->texts()[0].x, rtl.canvas->texts()[2].x);
+    EXPECT_GT(rtl.canvas->texts()[2].x, 10 + 100) << "right-aligned";
+    EXPECT_EQ(rtl.canvas->texts()[0].options, int(etoRtlReading));
 }
 
 TEST(TextDraw, RuledMemos)
