@@ -24,10 +24,12 @@ endfunction()
 
 # tarmin_library(NAME SOURCES... [LIBS libs...] [QT components...])
 # A static library of our own code, warnings as errors, its folder on the include path
-# relative to src/ (so a header is included as "link/tsprintm.h").
+# relative to src/ (so a header is included as "link/tsprintm.h"). Libraries are headless
+# unless their name ends in _forms or _ui (tests/layers checks it).
 function(tarmin_library name)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
   add_library(${name} STATIC ${A_SOURCES} ${A_UNPARSED_ARGUMENTS})
+  set_property(GLOBAL APPEND PROPERTY TARMIN_LIBRARIES ${name})
   target_compile_options(${name} PRIVATE ${TARMIN_WARNINGS})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${A_LIBS})
@@ -103,18 +105,12 @@ function(tarmin_bench name)
                                                    TARMIN_BIN_DIR="${CMAKE_RUNTIME_OUTPUT_DIRECTORY}")
 endfunction()
 
-# tarmin_label_tests(AREA LIBS libs... [OPTIONAL_LIBS libs...])
+# tarmin_label_tests(AREA LIBS libs...)
 # One test program per label in the current folder: test_<label>_*.cpp becomes
-# test_<AREA>_<label> with the labels AREA and <label>. Optional libraries are linked when
-# their target exists.
+# test_<AREA>_<label> with the labels AREA and <label>.
 function(tarmin_label_tests area)
-  cmake_parse_arguments(A "" "" "LIBS;OPTIONAL_LIBS" ${ARGN})
+  cmake_parse_arguments(A "" "" "LIBS" ${ARGN})
   set(libs ${A_LIBS})
-  foreach(t ${A_OPTIONAL_LIBS})
-    if(TARGET ${t})
-      list(APPEND libs ${t})
-    endif()
-  endforeach()
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/test_*.cpp)
   set(labels "")
   foreach(f ${tests})
@@ -163,4 +159,62 @@ endfunction()
 function(tarmin_report_library name)
   tarmin_library(${name} ${ARGN})
   set_property(GLOBAL APPEND PROPERTY TARMIN_REPORT_LIBS ${name})
+endfunction()
+
+# Every target of the directory and the directories below it.
+function(tarmin_collect_targets dir out)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub ${subdirs})
+    tarmin_collect_targets(${sub} sub_targets)
+    list(APPEND targets ${sub_targets})
+  endforeach()
+  set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
+# The build states its layers outright. A folder, library or test of ours that goes missing or
+# is renamed fails here, at configure time, instead of being skipped: no CMakeLists.txt may make
+# our own folders or libraries optional (if(EXISTS ...), if(TARGET ...),
+# $<TARGET_NAME_IF_EXISTS:...>), and every tarmin_* name a target links must be a target.
+# Called once, at the end of the top-level CMakeLists.txt.
+function(tarmin_check_layers)
+  file(GLOB_RECURSE lists ${PROJECT_SOURCE_DIR}/src/CMakeLists.txt ${PROJECT_SOURCE_DIR}/tests/CMakeLists.txt
+       ${PROJECT_SOURCE_DIR}/tools/CMakeLists.txt ${PROJECT_SOURCE_DIR}/fuzz/CMakeLists.txt ${PROJECT_SOURCE_DIR}/bench/CMakeLists.txt)
+  list(APPEND lists ${PROJECT_SOURCE_DIR}/CMakeLists.txt)
+  set(found "")
+  foreach(f ${lists})
+    file(STRINGS ${f} lines REGEX "if *\\( *(NOT +)?(EXISTS|TARGET) |TARGET_NAME_IF_EXISTS")
+    foreach(line ${lines})
+      file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${f})
+      string(STRIP "${line}" line)
+      string(APPEND found "\n  ${rel}: ${line}")
+    endforeach()
+  endforeach()
+  if(found)
+    message(FATAL_ERROR "Our own folders and libraries are never optional; name them outright "
+                        "(add_subdirectory, LIBS) so that a missing one fails here:${found}")
+  endif()
+
+  tarmin_collect_targets(${PROJECT_SOURCE_DIR} targets)
+  get_property(ours GLOBAL PROPERTY TARMIN_LIBRARIES)
+  set(missing "")
+  foreach(t ${targets})
+    get_target_property(type ${t} TYPE)
+    if(type STREQUAL "INTERFACE_LIBRARY")
+      set(links "")
+    else()
+      get_target_property(links ${t} LINK_LIBRARIES)
+    endif()
+    foreach(l ${links})
+      if(l MATCHES "^tarmin_" AND NOT TARGET ${l})
+        string(APPEND missing "\n  ${t} links ${l}")
+      endif()
+      if(l STREQUAL "Qt6::Widgets" AND t IN_LIST ours AND NOT t MATCHES "_(forms|ui)$")
+        string(APPEND missing "\n  ${t} is headless but links Qt6::Widgets")
+      endif()
+    endforeach()
+  endforeach()
+  if(missing)
+    message(FATAL_ERROR "Links that break the layers:${missing}")
+  endif()
 endfunction()

@@ -7,7 +7,7 @@ tarmin_install_deps() {
     qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-translations-l10n libgl1-mesa-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     zlib1g-dev libjpeg62-turbo-dev
-    clang libclang-rt-14-dev
+    clang libclang-rt-14-dev clang-tidy
     fonts-dejavu-core fonts-liberation2 fontconfig python3-fonttools
     fpc lua5.4 mujs
     xvfb xauth poppler-utils

@@ -74,7 +74,7 @@ QString limitBreach(QXmlStreamReader &reader, const XmlLimits &limits)
     qint64 nodes = 0;
     int depth = 0;
     auto tooLong = [&](QStringView value) { return value.size() > limits.maxValueLength; };
-    const QString longValue = QStringLiteral("a value longer than %1 characters").arg(limits.maxValueLength);
+    QString longValue = QStringLiteral("a value longer than %1 characters").arg(limits.maxValueLength);
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
         case QXmlStreamReader::StartElement: {

@@ -1,7 +1,7 @@
 #pragma once
 // Moving a block of the model, with its signals, to another CAN address: the checks and the
 // move behind the CAN address dialog.
-#include "app/model/nodes.h"
+#include "model/nodes.h"
 
 #include <QString>
 

@@ -21,7 +21,6 @@ constexpr SpeedRow kSpeeds[] = {
     {4800, 500, 1000}, {9600, 6, 500}, {19200, 3, 500}, {38400, 2, 500},
     {57600, 3, 500},   {115200, 1, 500}, {0, 90, 500},
 };
-constexpr int kSpeedRows = int(sizeof kSpeeds / sizeof kSpeeds[0]);
 constexpr SerialParity kParities[] = {SerialParity::None, SerialParity::Even, SerialParity::Odd};
 constexpr int kStopBits[] = {1, 2};
 

@@ -1,6 +1,6 @@
 #pragma once
 // Small builders for block models and logic designs of the toolchain tests.
-#include "app/model/nodes.h"
+#include "model/nodes.h"
 
 #include <memory>
 #include <vector>

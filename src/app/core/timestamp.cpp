@@ -1,6 +1,6 @@
 #include "app/core/timestamp.h"
 
-#include "app/model/nodes.h"
+#include "model/nodes.h"
 #include "common/bytes.h"
 #include "common/datetime.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 // "Установка CAN адреса": moves one block of the editor's records to another CAN address.
-#include "app/model/nodes.h"
+#include "model/nodes.h"
 
 #include <QDialog>
 

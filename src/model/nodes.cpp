@@ -1,4 +1,4 @@
-#include "app/model/nodes.h"
+#include "model/nodes.h"
 
 namespace tarmin {
 
