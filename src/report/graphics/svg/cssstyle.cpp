@@ -87,18 +87,21 @@ namespace {
 // Removes every /* ... */; an unclosed comment stays.
 QString stripComments(const QString &text)
 {
-    QString out = text;
+    qsizetype open = text.indexOf(QLatin1String("/*"));
+    if (open < 0)
+        return text;
+    QString out;
+    out.reserve(text.size());
     qsizetype from = 0;
-    for (;;) {
-        const qsizetype open = out.indexOf(QLatin1String("/*"), from);
-        if (open < 0)
-            break;
-        const qsizetype close = out.indexOf(QLatin1String("*/"), open + 2);
+    while (open >= 0) {
+        const qsizetype close = text.indexOf(QLatin1String("*/"), open + 2);
         if (close < 0)
             break;
-        out.remove(open, close + 2 - open);
-        from = open;
+        out += QStringView(text).mid(from, open - from);
+        from = close + 2;
+        open = text.indexOf(QLatin1String("/*"), from);
     }
+    out += QStringView(text).mid(from);
     return out;
 }
 

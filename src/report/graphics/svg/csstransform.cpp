@@ -147,26 +147,27 @@ TSVGTransform TCSSTransformObj::GetMatrix() const
 
 TCSSSVGTransformList::TCSSSVGTransformList(const QString &s)
 {
-    QString rest = TrimBlanks(s);
+    // Positions into the text rather than copies of its rest, so that a long list stays linear.
+    const QString text = TrimBlanks(s);
+    qsizetype from = 0;
     for (;;) {
-        const qsizetype open = rest.indexOf(QLatin1Char('('));
+        const qsizetype open = text.indexOf(QLatin1Char('('), from);
         if (open < 0)
             break;
-        const qsizetype close = rest.indexOf(QLatin1Char(')'), open + 1);
+        const qsizetype close = text.indexOf(QLatin1Char(')'), open + 1);
         if (close < 0)
             break;
         // SVG allows a comma and blanks between two functions and blanks before "(".
-        QString name = rest.left(open);
-        qsizetype start = 0;
-        while (start < name.size() && (name.at(start) == QLatin1Char(',') || name.at(start).unicode() <= ' '))
+        qsizetype start = from;
+        while (start < open && (text.at(start) == QLatin1Char(',') || text.at(start).unicode() <= ' '))
             ++start;
-        name = TrimBlanks(name.mid(start));
-        QString args = rest.mid(open + 1, close - open - 1);
+        const QString name = TrimBlanks(text.mid(start, open - start));
+        QString args = text.mid(open + 1, close - open - 1);
         args.replace(QLatin1Char(' '), QLatin1Char(','));
         TCSSTransformObj obj(name, args);
         if (obj.Func() != F::tf_unknown)
             m_items.push_back(std::move(obj));
-        rest = TrimBlanks(rest.mid(close + 1));
+        from = close + 1;
     }
 }
 

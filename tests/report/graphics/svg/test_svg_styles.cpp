@@ -90,6 +90,20 @@ TEST(SvgTransforms, RawDataGoesToTheCallerAndResolvedNumbersComeBack)
     EXPECT_TRUE(SameTransform(list.Item(3).GetMatrix(), MakeTransform(1, 0, 0, 1, 5, 6)));
 }
 
+// Long hostile texts are read in one pass (a copy of the rest per function or comment would take
+// minutes here).
+TEST(SvgTransforms, LongListsAndSheets)
+{
+    const int n = 200000;
+    const TCSSSVGTransformList list(QStringLiteral("translate(1) ").repeated(n));
+    ASSERT_EQ(list.Count(), n);
+    EXPECT_EQ(list.GetMatrix().e, n);
+    TqnvCSSList sheet;
+    sheet.AddText(QStringLiteral("/* c */").repeated(n) + QStringLiteral("g{fill:red}"));
+    ASSERT_EQ(sheet.GetCount(), 1);
+    EXPECT_EQ(sheet.GetStyle(0)->Name(), QStringLiteral("g"));
+}
+
 // Random transform lists against a composer written from the SVG grammar, within 1e-9.
 TEST(SvgTransforms, RandomListsEqualAnIndependentComposer)
 {
