@@ -327,8 +327,28 @@ void BM_PeerCompile(benchmark::State &state, Lang lang, int routines)
     }
 }
 
+// Host method calls: TStringList.Add and Count 10^6 times each, through the class binding.
+void BM_StringListCalls(benchmark::State &state)
+{
+    for (auto _ : state) {
+        TvpScript script;
+        script.AddRTTI();
+        addPrint(script);
+        script.SetLines({QStringLiteral("var l: TStringList; i, n: Integer;"),
+                         QStringLiteral("begin l := TStringList.Create; n := 0;"),
+                         QStringLiteral("for i := 1 to 1000000 do begin l.Add('x'); n := n + l.Count; end;"),
+                         QStringLiteral("Print(n); l.Free; end.")});
+        if (!script.Compile()) {
+            state.SkipWithError(script.FErrorMsg.toUtf8().constData());
+            return;
+        }
+        script.Execute();
+    }
+}
+
 void registerAll()
 {
+    benchmark::RegisterBenchmark("Calls/TStringList_Add_Count_1e6", BM_StringListCalls)->Unit(benchmark::kMillisecond)->Iterations(3);
     for (int routines : {250, 500, 1000}) {
         for (Lang lang : {Lang::Pascal, Lang::Cpp, Lang::JScript, Lang::Basic, Lang::Lua, Lang::MuJS}) {
             const bool peer = lang == Lang::Lua || lang == Lang::MuJS;
