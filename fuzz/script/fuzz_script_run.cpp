@@ -43,7 +43,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (++steps == kStepBudget)
             script.Terminate();
     });
-    script.FSyntaxType = QString::fromLatin1(languages[data[0] % 4]);
+    // TARMIN_FUZZ_LANGUAGE (0 to 3) keeps every input in one language, for a run per language.
+    static const int pinned = [] {
+        bool ok = false;
+        const int n = qEnvironmentVariableIntValue("TARMIN_FUZZ_LANGUAGE", &ok);
+        return ok ? n & 3 : -1;
+    }();
+    script.FSyntaxType = QString::fromLatin1(languages[pinned >= 0 ? pinned : data[0] % 4]);
     script.SetLines(source.split(QLatin1Char('\n')));
     try {
         if (script.Compile())

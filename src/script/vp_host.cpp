@@ -24,6 +24,11 @@ Object *vpObject(int32_t handle, bool allowNil)
     return o;
 }
 
+void vpWrongClass(const QString &expected, const Object *found)
+{
+    throw Exception(QStringLiteral("%1 expected, %2 found").arg(expected, found->className()), QStringLiteral("EInvalidCast"));
+}
+
 int32_t vpHandleOfValue(const TvpValue &v)
 {
     if (v.isNull() || v.isEmpty())

@@ -13,6 +13,8 @@ class TvpProcVariable;
 
 // The object behind a handle. 0 raises unless allowed; a freed or forged handle always raises.
 Object *vpObject(int32_t handle, bool allowNil = false);
+// Raises the script error for an object of another class than the one expected.
+[[noreturn]] void vpWrongClass(const QString &expected, const Object *found);
 // The same, checked to be of the host type T (a script error names the class expected).
 template <class T>
 T *vpObjectAs(int32_t handle, const char *expected, bool allowNil = false)
@@ -22,7 +24,7 @@ T *vpObjectAs(int32_t handle, const char *expected, bool allowNil = false)
         return nullptr;
     T *t = dynamic_cast<T *>(o);
     if (!t)
-        throw Exception(QStringLiteral("%1 expected, %2 found").arg(QLatin1String(expected), o->className()), QStringLiteral("EInvalidCast"));
+        vpWrongClass(QLatin1String(expected), o);
     return t;
 }
 // An object value for scripts: its handle as Integer (0 for none).

@@ -2,6 +2,7 @@
 // The class-library binding module: root object, persistent objects, collections, lists,
 // string lists, streams, components and the script XML classes.
 #include "common/classinfo.h"
+#include "script/vp_binding.h"
 #include "script/vp_script.h"
 
 #include <QIODevice>
@@ -13,16 +14,14 @@ namespace tarmin::script {
 // handle and is refused where it is used).
 class TvpList : public Object {
 public:
-    const ClassInfo &classInfo() const override;
-    static const ClassInfo &staticClassInfo();
+    TVP_CLASS_INFO
     std::vector<int32_t> FItems;
 };
 
 // A stream of bytes with 64-bit positions over a memory buffer or a file.
 class TvpStream : public Object {
 public:
-    const ClassInfo &classInfo() const override;
-    static const ClassInfo &staticClassInfo();
+    TVP_CLASS_INFO
     QIODevice *device() const;
     // Opens the device when it is not open yet (a memory stream opens on first use).
     QIODevice &open() const;
@@ -31,8 +30,7 @@ public:
 
 class TvpFileStream : public TvpStream {
 public:
-    const ClassInfo &classInfo() const override;
-    static const ClassInfo &staticClassInfo();
+    TVP_CLASS_INFO
     // Mode: an access value (fmCreate, fmOpenRead, fmOpenWrite, fmOpenReadWrite) plus a
     // sharing value; raises EFOpenError / EFCreateError.
     void create(const QString &fileName, int mode);
@@ -41,8 +39,7 @@ public:
 class TvpMemoryStream : public TvpStream {
 public:
     TvpMemoryStream();
-    const ClassInfo &classInfo() const override;
-    static const ClassInfo &staticClassInfo();
+    TVP_CLASS_INFO
     void clear();
 };
 

@@ -1,0 +1,103 @@
+#include "script/vp_binding.h"
+
+namespace tarmin::script {
+
+namespace {
+
+bool isProcedure(const char *declaration) { return QLatin1String(declaration).startsWith(QLatin1String("procedure"), Qt::CaseInsensitive); }
+
+// The script-facing event of one method: the call as the handler sees it, and a fixed
+// value for a procedure whatever its handler returned (0 from a method, Null from a function
+// without an instance).
+TvpCallMethodNewEvent methodEvent(const TvpBoundMethod &m, const ClassInfo *bound, const TvpValue &procedureResult)
+{
+    TvpHandler run = m.run;
+    if (isProcedure(m.declaration))
+        return [run, bound, procedureResult](int32_t instance, TvpClassVariable *, const QString &, TvpMethodHelper *caller) {
+            run(TvpCall(instance, caller, bound));
+            return procedureResult;
+        };
+    return [run, bound](int32_t instance, TvpClassVariable *, const QString &, TvpMethodHelper *caller) {
+        return run(TvpCall(instance, caller, bound));
+    };
+}
+
+// A constructor answers with its instance; when it fails the instance goes, since no script
+// can reach it any more.
+TvpCallMethodNewEvent constructorEvent(const TvpBoundMethod &m, const ClassInfo *bound)
+{
+    TvpHandler run = m.run;
+    return [run, bound](int32_t instance, TvpClassVariable *, const QString &, TvpMethodHelper *caller) {
+        try {
+            if (run)
+                run(TvpCall(instance, caller, bound));
+        } catch (...) {
+            vpFreeObject(instance);
+            throw;
+        }
+        return TvpValue(int(instance));
+    };
+}
+
+// Reading and writing an index property arrive as one event whose name ends in ".GET" or
+// ".SET".
+TvpCallMethodNewEvent indexEvent(const TvpBoundIndexProperty &p, const ClassInfo *bound)
+{
+    TvpHandler get = p.get, set = p.set;
+    return [get, set, bound](int32_t instance, TvpClassVariable *, const QString &name, TvpMethodHelper *caller) {
+        const TvpCall call(instance, caller, bound);
+        if (name.endsWith(QLatin1String(".SET"))) {
+            if (set)
+                set(call);
+            return TvpValue(0);
+        }
+        return get ? get(call) : TvpValue(0);
+    };
+}
+
+} // namespace
+
+TvpClassVariable *vpBindClass(TvpScript *script, const TvpBoundClass &cls)
+{
+    const ClassInfo *bound = &cls.info;
+    TvpClassVariable *c = script->AddClass(cls.info, QLatin1String(cls.ancestor));
+    for (const TvpBoundMethod &m : cls.constructors)
+        c->AddConstructor(QLatin1String(m.declaration), constructorEvent(m, bound));
+    for (const TvpBoundMethod &m : cls.methods)
+        c->AddMethod(QLatin1String(m.declaration), methodEvent(m, bound, TvpValue(0)));
+    for (const TvpBoundProperty &p : cls.properties) {
+        TvpHandler get = p.get;
+        TvpGetValueEvent getEvent = [get, bound](int32_t instance, TvpClassVariable *, const QString &) {
+            return get(TvpCall(instance, nullptr, bound));
+        };
+        TvpSetValueEvent setEvent;
+        if (p.set) {
+            TvpSetter set = p.set;
+            setEvent = [set, bound](int32_t instance, TvpClassVariable *, const QString &, const TvpValue &value) {
+                set(TvpCall(instance, nullptr, bound), value);
+            };
+        }
+        c->AddProperty(QLatin1String(p.name), QLatin1String(p.type), getEvent, setEvent);
+    }
+    for (const TvpBoundIndexProperty &p : cls.indexProperties) {
+        if (p.isDefault)
+            c->AddDefaultProperty(QLatin1String(p.name), QLatin1String(p.indexTypes), QLatin1String(p.type), indexEvent(p, bound), !p.set);
+        else
+            c->AddIndexProperty(QLatin1String(p.name), QLatin1String(p.indexTypes), QLatin1String(p.type), indexEvent(p, bound), !p.set);
+    }
+    return c;
+}
+
+void vpBindFunctions(TvpScript *script, const QString &category, const std::vector<TvpBoundMethod> &functions)
+{
+    for (const TvpBoundMethod &f : functions)
+        script->AddMethod(QLatin1String(f.declaration), methodEvent(f, nullptr, TvpValue::null()), category, QString());
+}
+
+void vpBindConsts(TvpScript *script, std::initializer_list<TvpBoundConst> consts)
+{
+    for (const TvpBoundConst &c : consts)
+        script->AddConst(QLatin1String(c.name), QStringLiteral("Integer"), TvpValue(c.value));
+}
+
+} // namespace tarmin::script
