@@ -2,6 +2,7 @@
 
 #include "common/colors.h"
 #include "common/exception.h"
+#include "script/vp_binding.h"
 #include "script/vp_host.h"
 
 #include <QFileInfo>
@@ -128,13 +129,8 @@ T *objectOf(const QVariant &v)
 
 } // namespace
 
-#define GRAPHICS_CLASS(Cls, Name, Ancestor, Factory, ...)                                  \
-    const ClassInfo &Cls::staticClassInfo()                                                \
-    {                                                                                      \
-        static const ClassInfo info{QStringLiteral(Name), &Ancestor::staticClassInfo(), Factory, {__VA_ARGS__}}; \
-        return info;                                                                       \
-    }                                                                                      \
-    const ClassInfo &Cls::classInfo() const { return staticClassInfo(); }
+#define GRAPHICS_CLASS(Cls, Name, Ancestor, Factory, ...) \
+    TVP_DEFINE_CLASS_INFO(Cls, Name, Ancestor::staticClassInfo(), Factory, {__VA_ARGS__})
 
 GRAPHICS_CLASS(TvpFont, "TFont", Persistent, [] { return new TvpFont; },
                typedProperty<TvpFont>("Color", PropKind::Integer, "TColor", [](const TvpFont *f) { return QVariant(f->FColor); },
@@ -610,122 +606,16 @@ TvpBitmap *TvpPicture::bitmap()
     return b;
 }
 
-// ---- dispatch ----
+// ---- the bound classes ----
 
 namespace {
 
-bool is(const QString &a, const char *b) { return a == QLatin1String(b); }
-int intArg(TvpMethodHelper *caller, int i) { return caller->GetVParam(i).toInt(); }
+// A constructor with nothing to do but answer its instance: the instance was made for the
+// class the script named (a TBitmap.Create makes a bitmap, a TMetafile.Create a metafile).
+const auto noInit = [](const TvpCall &) {};
 
-template <class T>
-T *self(int32_t instance, const char *cls)
-{
-    return vpObjectAs<T>(instance, cls);
-}
-
-TvpValue callMethod(int32_t instance, TvpClassVariable *classType, const QString &name, TvpMethodHelper *caller)
-{
-    const QString cls = classType ? classType->Name() : QString();
-    TvpValue result(0);
-    if (is(cls, "TFont") || is(cls, "TPen") || is(cls, "TBrush") || is(cls, "TGraphic")) {
-        // The instance was made for the class the script named: a TBitmap.Create makes a
-        // bitmap, a TMetafile.Create a metafile.
-        if (is(name, "CREATE"))
-            return TvpValue(int(instance));
-        if (is(cls, "TGraphic")) {
-            auto *g = self<TvpGraphic>(instance, "TGraphic");
-            if (is(name, "LOADFROMFILE"))
-                g->loadFromFile(caller->GetVParam(0).toString());
-            else if (is(name, "SAVETOFILE"))
-                g->saveToFile(caller->GetVParam(0).toString());
-        }
-    } else if (is(cls, "TCanvas")) {
-        if (is(name, "CREATE"))
-            return TvpValue(int(instance));
-        auto *c = self<TvpCanvas>(instance, "TCanvas");
-        auto graphic = [&](int i) { return vpObjectAs<TvpGraphic>(vpHandleOfValue(caller->GetVParam(i)), "TGraphic", true); };
-        if (is(name, "DRAW"))
-            c->draw(intArg(caller, 0), intArg(caller, 1), graphic(2));
-        else if (is(name, "ELLIPSE"))
-            c->ellipse(intArg(caller, 0), intArg(caller, 1), intArg(caller, 2), intArg(caller, 3));
-        else if (is(name, "LINETO"))
-            c->lineTo(intArg(caller, 0), intArg(caller, 1));
-        else if (is(name, "MOVETO"))
-            c->moveTo(intArg(caller, 0), intArg(caller, 1));
-        else if (is(name, "RECTANGLE"))
-            c->rectangle(intArg(caller, 0), intArg(caller, 1), intArg(caller, 2), intArg(caller, 3));
-        else if (is(name, "ROUNDRECT"))
-            c->roundRect(intArg(caller, 0), intArg(caller, 1), intArg(caller, 2), intArg(caller, 3), intArg(caller, 4), intArg(caller, 5));
-        else if (is(name, "STRETCHDRAW")) {
-            const QPoint a(intArg(caller, 0), intArg(caller, 1)), b(intArg(caller, 2), intArg(caller, 3));
-            c->stretchDraw(QRect(a, QSize(b.x() - a.x(), b.y() - a.y())), graphic(4));
-        } else if (is(name, "TEXTHEIGHT"))
-            return TvpValue(c->textHeight(caller->GetVParam(0).toString()));
-        else if (is(name, "TEXTOUT"))
-            c->textOut(intArg(caller, 0), intArg(caller, 1), caller->GetVParam(2).toString());
-        else if (is(name, "TEXTWIDTH"))
-            return TvpValue(c->textWidth(caller->GetVParam(0).toString()));
-        else if (is(name, "PIXELS.GET"))
-            return TvpValue(int(c->pixel(intArg(caller, 0), intArg(caller, 1))));
-        else if (is(name, "PIXELS.SET"))
-            c->setPixel(intArg(caller, 0), intArg(caller, 1), intArg(caller, 2));
-    } else if (is(cls, "TPicture")) {
-        auto *p = self<TvpPicture>(instance, "TPicture");
-        if (is(name, "LOADFROMFILE"))
-            p->loadFromFile(caller->GetVParam(0).toString());
-        else if (is(name, "SAVETOFILE"))
-            p->saveToFile(caller->GetVParam(0).toString());
-    } else if (is(cls, "TMetafileCanvas")) {
-        if (is(name, "CREATE")) {
-            self<TvpMetafileCanvas>(instance, "TMetafileCanvas")->create(vpObjectAs<TvpMetafile>(vpHandleOfValue(caller->GetVParam(0)), "TMetafile"));
-            return TvpValue(int(instance));
-        }
-    }
-    return result;
-}
-
-TvpValue dispatchMethod(int32_t instance, TvpClassVariable *classType, const QString &name, TvpMethodHelper *caller)
-{
-    try {
-        return callMethod(instance, classType, name, caller);
-    } catch (...) {
-        if (name == QLatin1String("CREATE"))
-            vpFreeObject(instance);
-        throw;
-    }
-}
-
-TvpValue getProp(int32_t instance, TvpClassVariable *classType, const QString &name)
-{
-    const QString cls = classType ? classType->Name() : QString();
-    if (is(cls, "TGraphic")) {
-        auto *g = self<TvpGraphic>(instance, "TGraphic");
-        if (is(name, "WIDTH"))
-            return TvpValue(g->width());
-        if (is(name, "HEIGHT"))
-            return TvpValue(g->height());
-    } else if (is(cls, "TPicture")) {
-        auto *p = self<TvpPicture>(instance, "TPicture");
-        if (is(name, "WIDTH"))
-            return TvpValue(p->FGraphic ? p->FGraphic->width() : 0);
-        if (is(name, "HEIGHT"))
-            return TvpValue(p->FGraphic ? p->FGraphic->height() : 0);
-    } else if (is(cls, "TBitmap") && is(name, "CANVAS")) {
-        return vpObjectValue(self<TvpBitmap>(instance, "TBitmap")->canvas());
-    }
-    return TvpValue(0);
-}
-
-void setProp(int32_t instance, TvpClassVariable *classType, const QString &name, const TvpValue &value)
-{
-    if (classType && is(classType->Name(), "TGraphic")) {
-        auto *g = self<TvpGraphic>(instance, "TGraphic");
-        if (is(name, "WIDTH"))
-            g->setWidth(value.toInt());
-        else if (is(name, "HEIGHT"))
-            g->setHeight(value.toInt());
-    }
-}
+TvpCanvas *canvas(const TvpCall &c) { return c.self<TvpCanvas>(); }
+TvpGraphic *graphicArg(const TvpCall &c, int i) { return c.objArg<TvpGraphic>(i, "TGraphic", true); }
 
 } // namespace
 
@@ -742,43 +632,73 @@ vp_igraphicsrtti::TFunctions::TFunctions(TvpScript *script) : TvpRTTIModule(scri
     script->AddEnum(QStringLiteral("TBrushStyle"),
                     QStringLiteral("bsSolid, bsClear, bsHorizontal, bsVertical, bsFDiagonal, bsBDiagonal, bsCross, bsDiagCross"));
 
-    const TvpCallMethodNewEvent call = &dispatchMethod;
-    const TvpGetValueEvent get = &getProp;
-    const TvpSetValueEvent set = &setProp;
-    auto s = [](const char *t) { return QLatin1String(t); };
-
-    TvpClassVariable *c = script->AddClass(TvpFont::staticClassInfo(), s("TPersistent"));
-    c->AddConstructor(s("constructor Create"), call);
-    c = script->AddClass(TvpPen::staticClassInfo(), s("TPersistent"));
-    c->AddConstructor(s("constructor Create"), call);
-    c = script->AddClass(TvpBrush::staticClassInfo(), s("TPersistent"));
-    c->AddConstructor(s("constructor Create"), call);
-    c = script->AddClass(TvpCanvas::staticClassInfo(), s("TPersistent"));
-    c->AddConstructor(s("constructor Create"), call);
-    for (const char *m : {"procedure Draw(X, Y: Integer; Graphic: TGraphic)", "procedure Ellipse(X1, Y1, X2, Y2: Integer)",
-                          "procedure LineTo(X, Y: Integer)", "procedure MoveTo(X, Y: Integer)",
-                          "procedure Rectangle(X1, Y1, X2, Y2: Integer)", "procedure RoundRect(X1, Y1, X2, Y2, X3, Y3: Integer)",
-                          "procedure StretchDraw(X1, Y1, X2, Y2: Integer; Graphic: TGraphic)",
-                          "function TextHeight(const Text: string): Integer", "procedure TextOut(X, Y: Integer; const Text: string)",
-                          "function TextWidth(const Text: string): Integer"})
-        c->AddMethod(QLatin1String(m), call);
-    c->AddIndexProperty(s("Pixels"), s("Integer, Integer"), s("TColor"), call, false);
-    c = script->AddClass(TvpGraphic::staticClassInfo(), s("TPersistent"));
-    c->AddConstructor(s("constructor Create"), call);
-    c->AddMethod(s("procedure LoadFromFile(const Filename: string)"), call);
-    c->AddMethod(s("procedure SaveToFile(const Filename: string)"), call);
-    c->AddProperty(s("Height"), s("Integer"), get, set);
-    c->AddProperty(s("Width"), s("Integer"), get, set);
-    c = script->AddClass(TvpPicture::staticClassInfo(), s("TPersistent"));
-    c->AddMethod(s("procedure LoadFromFile(const Filename: string)"), call);
-    c->AddMethod(s("procedure SaveToFile(const Filename: string)"), call);
-    c->AddProperty(s("Height"), s("Integer"), get);
-    c->AddProperty(s("Width"), s("Integer"), get);
-    script->AddClass(TvpMetafile::staticClassInfo(), s("TGraphic"));
-    c = script->AddClass(TvpMetafileCanvas::staticClassInfo(), s("TCanvas"));
-    c->AddConstructor(s("constructor Create(AMetafile: TMetafile; ReferenceDevice: Integer)"), call);
-    c = script->AddClass(TvpBitmap::staticClassInfo(), s("TGraphic"));
-    c->AddProperty(s("Canvas"), s("TCanvas"), get);
+    vpBindClass(script, {.info = TvpFont::staticClassInfo(), .ancestor = "TPersistent", .constructors = {{"constructor Create", noInit}}});
+    vpBindClass(script, {.info = TvpPen::staticClassInfo(), .ancestor = "TPersistent", .constructors = {{"constructor Create", noInit}}});
+    vpBindClass(script, {.info = TvpBrush::staticClassInfo(), .ancestor = "TPersistent", .constructors = {{"constructor Create", noInit}}});
+    vpBindClass(
+        script,
+        {.info = TvpCanvas::staticClassInfo(),
+         .ancestor = "TPersistent",
+         .constructors = {{"constructor Create", noInit}},
+         .methods = {{"procedure Draw(X, Y: Integer; Graphic: TGraphic)",
+                      [](const TvpCall &c) { canvas(c)->draw(c.intArg(0), c.intArg(1), graphicArg(c, 2)); }},
+                     {"procedure Ellipse(X1, Y1, X2, Y2: Integer)",
+                      [](const TvpCall &c) { canvas(c)->ellipse(c.intArg(0), c.intArg(1), c.intArg(2), c.intArg(3)); }},
+                     {"procedure LineTo(X, Y: Integer)", [](const TvpCall &c) { canvas(c)->lineTo(c.intArg(0), c.intArg(1)); }},
+                     {"procedure MoveTo(X, Y: Integer)", [](const TvpCall &c) { canvas(c)->moveTo(c.intArg(0), c.intArg(1)); }},
+                     {"procedure Rectangle(X1, Y1, X2, Y2: Integer)",
+                      [](const TvpCall &c) { canvas(c)->rectangle(c.intArg(0), c.intArg(1), c.intArg(2), c.intArg(3)); }},
+                     {"procedure RoundRect(X1, Y1, X2, Y2, X3, Y3: Integer)",
+                      [](const TvpCall &c) {
+                          canvas(c)->roundRect(c.intArg(0), c.intArg(1), c.intArg(2), c.intArg(3), c.intArg(4), c.intArg(5));
+                      }},
+                     {"procedure StretchDraw(X1, Y1, X2, Y2: Integer; Graphic: TGraphic)",
+                      [](const TvpCall &c) {
+                          const QPoint a(c.intArg(0), c.intArg(1)), b(c.intArg(2), c.intArg(3));
+                          canvas(c)->stretchDraw(QRect(a, QSize(b.x() - a.x(), b.y() - a.y())), graphicArg(c, 4));
+                      }},
+                     {"function TextHeight(const Text: string): Integer", [](const TvpCall &c) { return canvas(c)->textHeight(c.strArg(0)); }},
+                     {"procedure TextOut(X, Y: Integer; const Text: string)",
+                      [](const TvpCall &c) { canvas(c)->textOut(c.intArg(0), c.intArg(1), c.strArg(2)); }},
+                     {"function TextWidth(const Text: string): Integer", [](const TvpCall &c) { return canvas(c)->textWidth(c.strArg(0)); }}},
+         .indexProperties = {{"Pixels", "Integer, Integer", "TColor",
+                              [](const TvpCall &c) { return int(canvas(c)->pixel(c.intArg(0), c.intArg(1))); },
+                              [](const TvpCall &c) { canvas(c)->setPixel(c.intArg(0), c.intArg(1), c.intArg(2)); }}}});
+    vpBindClass(script, {.info = TvpGraphic::staticClassInfo(),
+                         .ancestor = "TPersistent",
+                         .constructors = {{"constructor Create", noInit}},
+                         .methods = {{"procedure LoadFromFile(const Filename: string)",
+                                      [](const TvpCall &c) { c.self<TvpGraphic>()->loadFromFile(c.strArg(0)); }},
+                                     {"procedure SaveToFile(const Filename: string)",
+                                      [](const TvpCall &c) { c.self<TvpGraphic>()->saveToFile(c.strArg(0)); }}},
+                         .properties = {{"Height", "Integer", [](const TvpCall &c) { return c.self<TvpGraphic>()->height(); },
+                                         [](const TvpCall &c, const TvpValue &v) { c.self<TvpGraphic>()->setHeight(v.toInt()); }},
+                                        {"Width", "Integer", [](const TvpCall &c) { return c.self<TvpGraphic>()->width(); },
+                                         [](const TvpCall &c, const TvpValue &v) { c.self<TvpGraphic>()->setWidth(v.toInt()); }}}});
+    vpBindClass(script, {.info = TvpPicture::staticClassInfo(),
+                         .ancestor = "TPersistent",
+                         .methods = {{"procedure LoadFromFile(const Filename: string)",
+                                      [](const TvpCall &c) { c.self<TvpPicture>()->loadFromFile(c.strArg(0)); }},
+                                     {"procedure SaveToFile(const Filename: string)",
+                                      [](const TvpCall &c) { c.self<TvpPicture>()->saveToFile(c.strArg(0)); }}},
+                         .properties = {{"Height", "Integer",
+                                         [](const TvpCall &c) {
+                                             auto *p = c.self<TvpPicture>();
+                                             return p->FGraphic ? p->FGraphic->height() : 0;
+                                         }},
+                                        {"Width", "Integer", [](const TvpCall &c) {
+                                             auto *p = c.self<TvpPicture>();
+                                             return p->FGraphic ? p->FGraphic->width() : 0;
+                                         }}}});
+    vpBindClass(script, {.info = TvpMetafile::staticClassInfo(), .ancestor = "TGraphic"});
+    vpBindClass(script, {.info = TvpMetafileCanvas::staticClassInfo(),
+                         .ancestor = "TCanvas",
+                         .constructors = {{"constructor Create(AMetafile: TMetafile; ReferenceDevice: Integer)", [](const TvpCall &c) {
+                                               c.self<TvpMetafileCanvas>()->create(c.objArg<TvpMetafile>(0, "TMetafile"));
+                                           }}}});
+    vpBindClass(script, {.info = TvpBitmap::staticClassInfo(),
+                         .ancestor = "TGraphic",
+                         .properties = {{"Canvas", "TCanvas", [](const TvpCall &c) { return vpObjectValue(c.self<TvpBitmap>()->canvas()); }}}});
 }
 
 } // namespace tarmin::script

@@ -6,6 +6,7 @@
 // index for the system colours (mapped to the application palette), clNone (0x1FFFFFFF) for
 // no colour and clDefault (0x20000000) for the object's default.
 #include "common/classinfo.h"
+#include "script/vp_binding.h"
 #include "script/vp_script.h"
 
 #include <QColor>
@@ -52,8 +53,7 @@ protected:
 class TvpFont : public TvpGraphicsObject {
 public:
     enum Style { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeout = 8 };
-    const ClassInfo &classInfo() const override;
-    static const ClassInfo &staticClassInfo();
+    TVP_CLASS_INFO
     void assign(const Persistent *source) override;
     QFont font() const;
     // Takes name, size and style of a toolkit font.
@@ -78,8 +78,7 @@ public:
 class TvpPen : public TvpGraphicsObject {
 public:
     enum PenStyle { psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear, psInsideFrame };
-    const ClassInfo &classInfo() const override;
-    static const ClassInfo &staticClassInfo();
+    TVP_CLASS_INFO
     void assign(const Persistent *source) override;
     QPen pen() const;
 
@@ -92,8 +91,7 @@ public:
 class TvpBrush : public TvpGraphicsObject {
 public:
     enum BrushStyle { bsSolid, bsClear, bsHorizontal, bsVertical, bsFDiagonal, bsBDiagonal, bsCross, bsDiagCross };
-    const ClassInfo &classInfo() const override;
-    static const ClassInfo &staticClassInfo();
+    TVP_CLASS_INFO
     void assign(const Persistent *source) override;
     QBrush brush() const;
 
@@ -109,8 +107,7 @@ class TvpCanvas : public Persistent {
 public:
     TvpCanvas();
     ~TvpCanvas() override;
-    const ClassInfo &classInfo() const override;
-    static const ClassInfo &staticClassInfo();
+    TVP_CLASS_INFO
 
     // The image drawn into (nil when the surface is no image).
     virtual QImage *image() { return nullptr; }
@@ -150,8 +147,7 @@ private:
 // A graphic: an image of its own kind that a canvas can draw.
 class TvpGraphic : public Persistent {
 public:
-    const ClassInfo &classInfo() const override;
-    static const ClassInfo &staticClassInfo();
+    TVP_CLASS_INFO
     virtual int width() const = 0;
     virtual int height() const = 0;
     virtual void setWidth(int w) = 0;
@@ -166,8 +162,7 @@ class TvpBitmap : public TvpGraphic {
 public:
     TvpBitmap();
     ~TvpBitmap() override;
-    const ClassInfo &classInfo() const override;
-    static const ClassInfo &staticClassInfo();
+    TVP_CLASS_INFO
     void assign(const Persistent *source) override;
     // A bitmap of width or height 0 has no image, but keeps the other size.
     int width() const override { return FWidth; }
@@ -191,8 +186,7 @@ private:
 // A recorded sequence of drawing commands, scaled to the rectangle it is drawn into.
 class TvpMetafile : public TvpGraphic {
 public:
-    const ClassInfo &classInfo() const override;
-    static const ClassInfo &staticClassInfo();
+    TVP_CLASS_INFO
     void assign(const Persistent *source) override;
     int width() const override { return FWidth; }
     int height() const override { return FHeight; }
@@ -211,8 +205,7 @@ public:
 class TvpMetafileCanvas : public TvpCanvas {
 public:
     ~TvpMetafileCanvas() override;
-    const ClassInfo &classInfo() const override;
-    static const ClassInfo &staticClassInfo();
+    TVP_CLASS_INFO
     void create(TvpMetafile *metafile);
 
 protected:
@@ -227,8 +220,7 @@ private:
 
 class TvpPicture : public Persistent {
 public:
-    const ClassInfo &classInfo() const override;
-    static const ClassInfo &staticClassInfo();
+    TVP_CLASS_INFO
     void assign(const Persistent *source) override;
     // Metafiles by their extensions (.wmf, .emf, .pic), every other file as a bitmap.
     void loadFromFile(const QString &fileName);

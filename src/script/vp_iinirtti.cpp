@@ -21,7 +21,6 @@ const ClassInfo &TvpCustomIniFile::staticClassInfo()
     static const ClassInfo info{QStringLiteral("TCustomIniFile"), &Object::staticClassInfo(), {}, {}};
     return info;
 }
-const ClassInfo &TvpCustomIniFile::classInfo() const { return staticClassInfo(); }
 
 CustomIniFile &TvpCustomIniFile::ini() const
 {
@@ -35,14 +34,12 @@ const ClassInfo &TvpIniFile::staticClassInfo()
     static const ClassInfo info{QStringLiteral("TIniFile"), &TvpCustomIniFile::staticClassInfo(), [] { return new TvpIniFile; }, {}};
     return info;
 }
-const ClassInfo &TvpIniFile::classInfo() const { return staticClassInfo(); }
 
 const ClassInfo &TvpMemIniFile::staticClassInfo()
 {
     static const ClassInfo info{QStringLiteral("TMemIniFile"), &TvpCustomIniFile::staticClassInfo(), [] { return new TvpMemIniFile; }, {}};
     return info;
 }
-const ClassInfo &TvpMemIniFile::classInfo() const { return staticClassInfo(); }
 
 // ---- dates and times ----
 

@@ -2,6 +2,7 @@
 // The ini-file binding module: TCustomIniFile, the file-backed TIniFile and the in-memory
 // TMemIniFile, on the program's ini files.
 #include "common/classinfo.h"
+#include "script/vp_binding.h"
 #include "common/inifile.h"
 #include "script/vp_script.h"
 
@@ -13,8 +14,7 @@ namespace tarmin::script {
 // constructor makes.
 class TvpCustomIniFile : public Object {
 public:
-    const ClassInfo &classInfo() const override;
-    static const ClassInfo &staticClassInfo();
+    TVP_CLASS_INFO
     // Raises when no constructor has run on the object yet.
     CustomIniFile &ini() const;
     std::unique_ptr<CustomIniFile> FIni;
@@ -22,14 +22,12 @@ public:
 
 class TvpIniFile : public TvpCustomIniFile {
 public:
-    const ClassInfo &classInfo() const override;
-    static const ClassInfo &staticClassInfo();
+    TVP_CLASS_INFO
 };
 
 class TvpMemIniFile : public TvpCustomIniFile {
 public:
-    const ClassInfo &classInfo() const override;
-    static const ClassInfo &staticClassInfo();
+    TVP_CLASS_INFO
 };
 
 // The binding module (entry 1 of the module list).

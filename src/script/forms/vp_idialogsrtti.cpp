@@ -311,7 +311,6 @@ const ClassInfo &TvpCommonDialog::staticClassInfo()
     static const ClassInfo info{QStringLiteral("TCommonDialog"), &Component::staticClassInfo(), {}, {}};
     return info;
 }
-const ClassInfo &TvpCommonDialog::classInfo() const { return staticClassInfo(); }
 
 int vpMessageDlg(const QString &msg, int dlgType, int buttons)
 {

@@ -4,14 +4,14 @@
 // program's dialog hook or file chooser, and MessageDlg through the message service where its
 // buttons allow, so that tests answer them.
 #include "common/classinfo.h"
+#include "script/vp_binding.h"
 #include "script/vp_script.h"
 
 namespace tarmin::script {
 
 class TvpCommonDialog : public Component {
 public:
-    const ClassInfo &classInfo() const override;
-    static const ClassInfo &staticClassInfo();
+    TVP_CLASS_INFO
     // Shows the dialog modally; true when the user confirmed it.
     virtual bool execute() = 0;
 };

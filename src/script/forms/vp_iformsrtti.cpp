@@ -452,7 +452,6 @@ const ClassInfo &TvpControl::staticClassInfo()
     }();
     return info;
 }
-const ClassInfo &TvpControl::classInfo() const { return staticClassInfo(); }
 
 const ClassInfo &TvpWinControl::staticClassInfo()
 {
@@ -463,7 +462,6 @@ const ClassInfo &TvpWinControl::staticClassInfo()
                                  event("OnKeyPress", "TKeyPressEvent"), event("OnKeyUp", "TKeyEvent")}};
     return info;
 }
-const ClassInfo &TvpWinControl::classInfo() const { return staticClassInfo(); }
 
 namespace {
 
@@ -494,19 +492,13 @@ const ClassInfo &graphicControlInfo() { return abstractClass("TGraphicControl", 
 const ClassInfo &scrollingInfo() { return abstractClass("TScrollingWinControl", TvpWinControl::staticClassInfo()); }
 
 // A control class with its own widget.
-#define CONTROL_CLASS(Cls, Name, AncestorInfo, ...)                                                               \
-    const ClassInfo &Cls::staticClassInfo()                                                                       \
-    {                                                                                                             \
-        static const ClassInfo info{QStringLiteral(Name), &AncestorInfo, [] { return new Cls; }, {__VA_ARGS__}}; \
-        return info;                                                                                              \
-    }                                                                                                             \
-    const ClassInfo &Cls::classInfo() const { return staticClassInfo(); }
+#define CONTROL_CLASS(Cls, Name, AncestorInfo, ...) \
+    TVP_DEFINE_CLASS_INFO(Cls, Name, AncestorInfo, [] { return new Cls; }, {__VA_ARGS__})
 
 class TvpGroupBox : public TvpWinControl {
 public:
     TvpGroupBox() { init(new QGroupBox, 185, 105, clBtnFace); }
-    const ClassInfo &classInfo() const override;
-    static const ClassInfo &staticClassInfo();
+    TVP_CLASS_INFO
     QString text() const override { return static_cast<QGroupBox *>(widget())->title(); }
     void setText(const QString &t) override { static_cast<QGroupBox *>(widget())->setTitle(t); }
 };
@@ -520,8 +512,7 @@ public:
         init(l, 65, 13, clBtnFace);
         l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     }
-    const ClassInfo &classInfo() const override;
-    static const ClassInfo &staticClassInfo();
+    TVP_CLASS_INFO
     QLabel *label() const { return static_cast<QLabel *>(widget()); }
     QString text() const override { return label()->text(); }
     void setText(const QString &t) override
@@ -565,8 +556,7 @@ CONTROL_CLASS(TvpLabel, "TLabel", graphicControlInfo(),
 class TvpEdit : public TvpWinControl {
 public:
     TvpEdit() { init(new QLineEdit, 121, 21, clWindow); }
-    const ClassInfo &classInfo() const override;
-    static const ClassInfo &staticClassInfo();
+    TVP_CLASS_INFO
     QLineEdit *edit() const { return static_cast<QLineEdit *>(widget()); }
     QString text() const override { return edit()->text(); }
     void setText(const QString &t) override { edit()->setText(cased(t)); }
@@ -621,8 +611,7 @@ public:
         init(new QPlainTextEdit, 185, 89, clWindow);
         FLines.FPull = [this] { sync(); };
     }
-    const ClassInfo &classInfo() const override;
-    static const ClassInfo &staticClassInfo();
+    TVP_CLASS_INFO
     QPlainTextEdit *memo() const { return static_cast<QPlainTextEdit *>(widget()); }
     void sync()
     {
@@ -727,8 +716,7 @@ public:
         FSyncFilter = std::make_unique<SyncFilter>(this);
         c->installEventFilter(FSyncFilter.get());
     }
-    const ClassInfo &classInfo() const override;
-    static const ClassInfo &staticClassInfo();
+    TVP_CLASS_INFO
     ComboWidget *combo() const { return static_cast<ComboWidget *>(widget()); }
     void sync()
     {
@@ -817,8 +805,7 @@ public:
                 static_cast<TvpButton *>(ev->FControl)->click();
         });
     }
-    const ClassInfo &classInfo() const override;
-    static const ClassInfo &staticClassInfo();
+    TVP_CLASS_INFO
     QPushButton *button() const { return static_cast<QPushButton *>(widget()); }
     QString text() const override { return button()->text(); }
     void setText(const QString &t) override { button()->setText(t); }
@@ -858,8 +845,7 @@ public:
         init(b, 97, 17, clBtnFace);
         QObject::connect(b, &QCheckBox::clicked, b, [ev = FEventFilter.data()] { clicked(ev); });
     }
-    const ClassInfo &classInfo() const override;
-    static const ClassInfo &staticClassInfo();
+    TVP_CLASS_INFO
     QCheckBox *box() const { return static_cast<QCheckBox *>(widget()); }
     QString text() const override { return box()->text(); }
     void setText(const QString &t) override { box()->setText(t); }
@@ -889,8 +875,7 @@ public:
         init(b, 113, 17, clBtnFace);
         QObject::connect(b, &QRadioButton::clicked, b, [ev = FEventFilter.data()] { clicked(ev); });
     }
-    const ClassInfo &classInfo() const override;
-    static const ClassInfo &staticClassInfo();
+    TVP_CLASS_INFO
     QRadioButton *radio() const { return static_cast<QRadioButton *>(widget()); }
     QString text() const override { return radio()->text(); }
     void setText(const QString &t) override { radio()->setText(t); }
@@ -909,8 +894,7 @@ public:
         l->installEventFilter(FSyncFilter.get());
         l->viewport()->installEventFilter(FSyncFilter.get());
     }
-    const ClassInfo &classInfo() const override;
-    static const ClassInfo &staticClassInfo();
+    TVP_CLASS_INFO
     QListWidget *list() const
     {
         auto *l = static_cast<QListWidget *>(widget());
@@ -988,8 +972,7 @@ public:
         area->setWidgetResizable(false);
         init(area, 185, 41, clBtnFace);
     }
-    const ClassInfo &classInfo() const override;
-    static const ClassInfo &staticClassInfo();
+    TVP_CLASS_INFO
     QWidget *clientWidget() const override { return static_cast<QScrollArea *>(widget())->widget(); }
 };
 CONTROL_CLASS(TvpScrollBox, "TScrollBox", scrollingInfo())
@@ -1258,7 +1241,6 @@ const ClassInfo &TvpForm::staticClassInfo()
     static const ClassInfo info{QStringLiteral("TForm"), &customFormInfo(), [] { return new TvpForm; }, {}};
     return info;
 }
-const ClassInfo &TvpForm::classInfo() const { return staticClassInfo(); }
 
 // ---- application ----
 
@@ -1272,7 +1254,6 @@ const ClassInfo &TvpApplication::staticClassInfo()
                               [](TvpApplication *, const QVariant &v) { QGuiApplication::setApplicationDisplayName(v.toString()); })}};
     return info;
 }
-const ClassInfo &TvpApplication::classInfo() const { return staticClassInfo(); }
 
 TvpApplication *TvpApplication::instance()
 {

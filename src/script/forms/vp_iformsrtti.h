@@ -3,6 +3,7 @@
 // object on Qt Widgets, with their event properties, and the constants of modal results,
 // cursors, border styles, virtual keys and text alignment.
 #include "common/classinfo.h"
+#include "script/vp_binding.h"
 #include "common/stringlist.h"
 #include "script/vp_igraphicsrtti.h"
 #include "script/vp_script.h"
@@ -20,8 +21,7 @@ class TvpControlEvents;
 class TvpControl : public Component {
 public:
     ~TvpControl() override;
-    const ClassInfo &classInfo() const override;
-    static const ClassInfo &staticClassInfo();
+    TVP_CLASS_INFO
 
     // The widget; raises when it is gone.
     QWidget *widget() const;
@@ -76,8 +76,7 @@ public:
 
 class TvpWinControl : public TvpControl {
 public:
-    const ClassInfo &classInfo() const override;
-    static const ClassInfo &staticClassInfo();
+    TVP_CLASS_INFO
 };
 
 class TvpForm;
@@ -90,8 +89,7 @@ class TvpForm : public TvpWinControl {
 public:
     TvpForm();
     ~TvpForm() override;
-    const ClassInfo &classInfo() const override;
-    static const ClassInfo &staticClassInfo();
+    TVP_CLASS_INFO
     int showModal();
     void close();
     int modalResult() const { return FModalResult; }
@@ -115,8 +113,7 @@ private:
 
 class TvpApplication : public Component {
 public:
-    const ClassInfo &classInfo() const override;
-    static const ClassInfo &staticClassInfo();
+    TVP_CLASS_INFO
     // The program's one application object.
     static TvpApplication *instance();
 };
