@@ -5,6 +5,7 @@
 #include "common/floatformat.h"
 #include "common/formatsettings.h"
 #include "common/stringlist.h"
+#include "script/vp_binding.h"
 #include "script/vp_host.h"
 #include "script/vp_iclassesrtti.h"
 
@@ -163,14 +164,12 @@ std::optional<double> vpTextToDateTime(const QString &text)
     return *date < 0 ? *date - *time : *date + *time;
 }
 
-// ---- dispatch ----
+// ---- the bound classes ----
 
 namespace {
 
-bool is(const QString &a, const char *b) { return a == QLatin1String(b); }
-QString strArg(TvpMethodHelper *caller, int i) { return caller->GetVParam(i).toString(); }
-
-TvpCustomIniFile *self(int32_t instance) { return vpObjectAs<TvpCustomIniFile>(instance, "TCustomIniFile"); }
+TvpCustomIniFile *iniObject(const TvpCall &c) { return vpObjectAs<TvpCustomIniFile>(c.instance(), "TCustomIniFile"); }
+CustomIniFile &ini(const TvpCall &c) { return iniObject(c)->ini(); }
 
 void check(bool written, const CustomIniFile &ini)
 {
@@ -178,7 +177,7 @@ void check(bool written, const CustomIniFile &ini)
         throw Exception(QStringLiteral("Unable to write to %1").arg(ini.fileName()), QStringLiteral("EIniFileException"));
 }
 
-StringList *listArg(TvpMethodHelper *caller, int i) { return vpObjectAs<StringList>(vpHandleOfValue(caller->GetVParam(i)), "TStrings"); }
+StringList *listArg(const TvpCall &c, int i) { return c.objArg<StringList>(i, "TStrings"); }
 
 QString hex(const QByteArray &bytes) { return QString::fromLatin1(bytes.toHex().toUpper()); }
 
@@ -209,220 +208,198 @@ void setIniBytes(TvpCustomIniFile *obj, const QByteArray &bytes)
         throw Exception(QStringLiteral("Unable to create file \"%1\"").arg(ini.fileName()), QStringLiteral("EFCreateError"));
 }
 
-TvpValue commonMember(TvpCustomIniFile *obj, const QString &name, TvpMethodHelper *caller)
+// A date, time or both read back; a text that is no date reads as the default, like a
+// missing key.
+TvpValue readMoment(const TvpCall &c, std::optional<double> (*parse)(const QString &))
 {
-    CustomIniFile &ini = obj->ini();
-    const QString section = strArg(caller, 0);
-    auto ident = [&] { return strArg(caller, 1); };
-    auto value = [&] { return caller->GetVParam(2); };
-    if (is(name, "READINTEGER"))
-        return TvpValue(int(ini.readInteger(section, ident(), value().toInt())));
-    if (is(name, "WRITEINTEGER"))
-        check(ini.writeInteger(section, ident(), value().toInt()), ini);
-    else if (is(name, "READBOOL"))
-        return TvpValue(ini.readBool(section, ident(), value().toBool()));
-    else if (is(name, "WRITEBOOL"))
-        check(ini.writeBool(section, ident(), value().toBool()), ini);
-    else if (is(name, "READDATE") || is(name, "READDATETIME") || is(name, "READTIME")) {
-        // A text that is no date reads as the default, like a missing key.
-        const QString text = ini.readString(section, ident(), QString());
-        const std::optional<double> v = text.isEmpty()          ? std::nullopt
-                                        : is(name, "READDATE") ? vpTextToDate(text)
-                                        : is(name, "READTIME") ? vpTextToTime(text)
-                                                               : vpTextToDateTime(text);
-        return v ? TvpValue::date(*v) : TvpValue::date(value().toDouble());
-    } else if (is(name, "WRITEDATE"))
-        check(ini.writeString(section, ident(), vpDateToText(value().toDouble())), ini);
-    else if (is(name, "WRITEDATETIME")) {
-        const double v = value().toDouble();
-        const bool hasTime = v != std::trunc(v);
-        check(ini.writeString(section, ident(), hasTime ? vpDateToText(v) + QLatin1Char(' ') + vpTimeToText(v) : vpDateToText(v)), ini);
-    } else if (is(name, "WRITETIME"))
-        check(ini.writeString(section, ident(), vpTimeToText(value().toDouble())), ini);
-    else if (is(name, "READFLOAT")) {
-        const auto v = parseFloat(ini.readString(section, ident(), QString()));
-        return TvpValue(v ? *v : value().toDouble());
-    } else if (is(name, "WRITEFLOAT"))
-        check(ini.writeString(section, ident(), floatToStr(value().toDouble(), formatSettings().decimalSeparator)), ini);
-    else if (is(name, "READBINARYSTREAM")) {
-        QIODevice &d = vpObjectAs<TvpStream>(vpHandleOfValue(value()), "TStream")->open();
-        QString text = ini.readString(section, ident(), QString());
-        text.truncate(text.size() & ~qsizetype(1));
-        const QByteArray bytes = QByteArray::fromHex(text.toLatin1());
-        // Written at the stream's position, which is left at the start of the data read.
-        const qint64 start = d.pos();
-        if (d.write(bytes) != bytes.size())
-            throw Exception(QStringLiteral("Stream write error"), QStringLiteral("EWriteError"));
-        d.seek(start);
-        return TvpValue(int(bytes.size()));
-    } else if (is(name, "WRITEBINARYSTREAM")) {
-        QIODevice &d = vpObjectAs<TvpStream>(vpHandleOfValue(value()), "TStream")->open();
-        check(ini.writeString(section, ident(), hex(d.readAll())), ini);
-    } else if (is(name, "SECTIONEXISTS"))
-        return TvpValue(ini.sectionExists(section));
-    else if (is(name, "VALUEEXISTS"))
-        return TvpValue(ini.valueExists(section, ident()));
-    else if (is(name, "WRITETSTRINGS")) {
-        StringList *list = listArg(caller, 1);
-        check(ini.writeStrings(section, list->strings(), caller->GetVParam(2).toBool()), ini);
-    } else if (is(name, "READTSTRINGS")) {
-        StringList *list = listArg(caller, 1);
-        QStringList lines = list->strings();
-        ini.readStrings(section, lines, caller->GetVParam(2).toBool());
-        list->setStrings(lines);
-    }
-    return TvpValue(0);
+    const QString text = ini(c).readString(c.strArg(0), c.strArg(1), QString());
+    const std::optional<double> v = text.isEmpty() ? std::nullopt : parse(text);
+    return TvpValue::date(v ? *v : c.arg(2).toDouble());
 }
 
-TvpValue fileMember(TvpCustomIniFile *obj, const QString &name, TvpMethodHelper *caller)
+void writeText(const TvpCall &c, const QString &text)
 {
-    CustomIniFile &ini = obj->ini();
-    if (is(name, "WRITESTRING"))
-        check(ini.writeString(strArg(caller, 0), strArg(caller, 1), strArg(caller, 2)), ini);
-    else if (is(name, "READSTRING"))
-        return TvpValue(ini.readString(strArg(caller, 0), strArg(caller, 1), strArg(caller, 2)));
-    else if (is(name, "READSECTIONVALUESEX")) {
-        // Only the values, one per key line; a repeated name gives the first line's value.
-        StringList temp;
-        temp.setStrings(ini.readSectionValues(strArg(caller, 0)));
-        StringList *list = listArg(caller, 1);
-        list->clear();
-        for (int i = 0; i < temp.count(); ++i)
-            list->add(temp.value(temp.name(i)));
-    } else if (is(name, "DELETEKEY"))
-        check(ini.deleteKey(strArg(caller, 0), strArg(caller, 1)), ini);
-    else if (is(name, "READSECTION"))
-        listArg(caller, 1)->setStrings(ini.readSection(strArg(caller, 0)));
-    else if (is(name, "READSECTIONS"))
-        listArg(caller, 0)->setStrings(ini.readSections());
-    else if (is(name, "READSECTIONVALUES"))
-        listArg(caller, 1)->setStrings(ini.readSectionValues(strArg(caller, 0)));
-    else if (is(name, "ERASESECTION"))
-        check(ini.eraseSection(strArg(caller, 0)), ini);
-    else if (is(name, "SAVEINIFILETOSTREAM") || is(name, "LOADINIFILEFROMSTREAM")) {
-        // Nothing without a stream.
-        auto *stream = vpObjectAs<TvpStream>(vpHandleOfValue(caller->GetVParam(0)), "TStream", true);
-        if (!stream)
-            return TvpValue(0);
-        QIODevice &d = stream->open();
-        if (is(name, "SAVEINIFILETOSTREAM")) {
-            const QByteArray bytes = iniBytes(obj);
-            if (d.write(bytes) != bytes.size())
-                throw Exception(QStringLiteral("Stream write error"), QStringLiteral("EWriteError"));
-        } else {
-            setIniBytes(obj, d.readAll());
-        }
-    } else if (auto *mem = dynamic_cast<MemIniFile *>(&ini)) {
-        if (is(name, "CLEAR"))
-            mem->clear();
-        else if (is(name, "GETSTRINGS"))
-            listArg(caller, 0)->setStrings(mem->strings());
-        else if (is(name, "SETSTRINGS"))
-            mem->setStrings(listArg(caller, 0)->strings());
-    }
-    return TvpValue(0);
+    CustomIniFile &file = ini(c);
+    check(file.writeString(c.strArg(0), c.strArg(1), text), file);
 }
 
-TvpValue callMethod(int32_t instance, TvpClassVariable *classType, const QString &name, TvpMethodHelper *caller)
+// Nothing happens without a stream.
+TvpStream *optionalStream(const TvpCall &c) { return c.objArg<TvpStream>(0, "TStream", true); }
+
+MemIniFile *memIni(const TvpCall &c) { return dynamic_cast<MemIniFile *>(&ini(c)); }
+
+// The members of both kinds of file.
+const std::vector<TvpBoundMethod> &fileMembers()
 {
-    const QString cls = classType ? classType->Name() : QString();
-    if (is(cls, "TCustomIniFile")) {
-        TvpCustomIniFile *obj = self(instance);
-        if (is(name, "CREATE")) {
-            const QString fileName = strArg(caller, 0);
-            if (dynamic_cast<TvpMemIniFile *>(obj))
-                obj->FIni = std::make_unique<MemIniFile>(fileName);
-            else
-                obj->FIni = std::make_unique<IniFile>(fileName);
-            return TvpValue(int(instance));
-        }
-        return commonMember(obj, name, caller);
-    }
-    if (is(cls, "TMemIniFile")) {
-        if (is(name, "CREATE")) {
-            auto *obj = vpObjectAs<TvpMemIniFile>(instance, "TMemIniFile");
-            obj->FIni = std::make_unique<MemIniFile>(strArg(caller, 0));
-            return TvpValue(int(instance));
-        }
-        return fileMember(self(instance), name, caller);
-    }
-    if (is(cls, "TIniFile"))
-        return fileMember(self(instance), name, caller);
-    return TvpValue(0);
+    static const std::vector<TvpBoundMethod> members = {
+        {"procedure WriteString(const Section, Ident, Value: String)", [](const TvpCall &c) { writeText(c, c.strArg(2)); }},
+        {"function ReadString(const Section, Ident, Default: String): String;",
+         [](const TvpCall &c) { return ini(c).readString(c.strArg(0), c.strArg(1), c.strArg(2)); }},
+        {"procedure ReadSectionValuesEx(const Section: String; Strings: TStrings)",
+         [](const TvpCall &c) {
+             // Only the values, one per key line; a repeated name gives the first line's value.
+             StringList temp;
+             temp.setStrings(ini(c).readSectionValues(c.strArg(0)));
+             StringList *list = listArg(c, 1);
+             list->clear();
+             for (int i = 0; i < temp.count(); ++i)
+                 list->add(temp.value(temp.name(i)));
+         }},
+        {"procedure DeleteKey(const Section, Ident: String)",
+         [](const TvpCall &c) {
+             CustomIniFile &file = ini(c);
+             check(file.deleteKey(c.strArg(0), c.strArg(1)), file);
+         }},
+        {"procedure ReadSection(const Section: String; Strings: TStrings)",
+         [](const TvpCall &c) { listArg(c, 1)->setStrings(ini(c).readSection(c.strArg(0))); }},
+        {"procedure ReadSections(Strings: TStrings)", [](const TvpCall &c) { listArg(c, 0)->setStrings(ini(c).readSections()); }},
+        {"procedure ReadSectionValues(const Section: String; Strings: TStrings)",
+         [](const TvpCall &c) { listArg(c, 1)->setStrings(ini(c).readSectionValues(c.strArg(0))); }},
+        {"procedure EraseSection(const Section: String)",
+         [](const TvpCall &c) {
+             CustomIniFile &file = ini(c);
+             check(file.eraseSection(c.strArg(0)), file);
+         }},
+    };
+    return members;
 }
 
-// A constructor that fails frees the instance it was given.
-TvpValue dispatchMethod(int32_t instance, TvpClassVariable *classType, const QString &name, TvpMethodHelper *caller)
+const std::vector<TvpBoundMethod> &streamMembers()
 {
-    try {
-        return callMethod(instance, classType, name, caller);
-    } catch (...) {
-        if (name == QLatin1String("CREATE"))
-            vpFreeObject(instance);
-        throw;
-    }
+    static const std::vector<TvpBoundMethod> members = {
+        {"procedure SaveIniFileToStream(oStream: TStream)",
+         [](const TvpCall &c) {
+             TvpStream *stream = optionalStream(c);
+             if (!stream)
+                 return;
+             QIODevice &d = stream->open();
+             const QByteArray bytes = iniBytes(iniObject(c));
+             if (d.write(bytes) != bytes.size())
+                 throw Exception(QStringLiteral("Stream write error"), QStringLiteral("EWriteError"));
+         }},
+        {"procedure LoadIniFileFromStream(oStream: TStream)",
+         [](const TvpCall &c) {
+             if (TvpStream *stream = optionalStream(c))
+                 setIniBytes(iniObject(c), stream->open().readAll());
+         }},
+    };
+    return members;
 }
 
-TvpValue getProp(int32_t instance, TvpClassVariable *, const QString &name)
+std::vector<TvpBoundMethod> joined(std::initializer_list<const std::vector<TvpBoundMethod> *> parts)
 {
-    if (is(name, "FILENAME"))
-        return TvpValue(self(instance)->ini().fileName());
-    return TvpValue(0);
+    std::vector<TvpBoundMethod> all;
+    for (const auto *part : parts)
+        all.insert(all.end(), part->begin(), part->end());
+    return all;
 }
 
 } // namespace
 
 vp_iinirtti::TFunctions::TFunctions(TvpScript *script) : TvpRTTIModule(script)
 {
-    const TvpCallMethodNewEvent call = &dispatchMethod;
-    auto methods = [&](TvpClassVariable *c, std::initializer_list<const char *> list) {
-        for (const char *m : list)
-            c->AddMethod(QLatin1String(m), call);
+    vpBindClass(
+        script,
+        {.info = TvpCustomIniFile::staticClassInfo(),
+         .ancestor = "TObject",
+         .constructors = {{"constructor Create(const FileName: String)",
+                           [](const TvpCall &c) {
+                               TvpCustomIniFile *obj = iniObject(c);
+                               if (dynamic_cast<TvpMemIniFile *>(obj))
+                                   obj->FIni = std::make_unique<MemIniFile>(c.strArg(0));
+                               else
+                                   obj->FIni = std::make_unique<IniFile>(c.strArg(0));
+                           }}},
+         .methods = {{"function ReadInteger(const Section, Ident: String; Default: LongInt): LongInt",
+                      [](const TvpCall &c) { return int(ini(c).readInteger(c.strArg(0), c.strArg(1), c.intArg(2))); }},
+                     {"procedure WriteInteger(const Section, Ident: String; Value: LongInt)",
+                      [](const TvpCall &c) {
+                          CustomIniFile &file = ini(c);
+                          check(file.writeInteger(c.strArg(0), c.strArg(1), c.intArg(2)), file);
+                      }},
+                     {"function ReadBool(const Section, Ident: String; Default: Boolean): Boolean",
+                      [](const TvpCall &c) { return ini(c).readBool(c.strArg(0), c.strArg(1), c.boolArg(2)); }},
+                     {"procedure WriteBool(const Section, Ident: String; Value: Boolean)",
+                      [](const TvpCall &c) {
+                          CustomIniFile &file = ini(c);
+                          check(file.writeBool(c.strArg(0), c.strArg(1), c.boolArg(2)), file);
+                      }},
+                     {"function ReadDate(const Section, Name: String; Default: TDateTime): TDateTime",
+                      [](const TvpCall &c) { return readMoment(c, vpTextToDate); }},
+                     {"procedure WriteDate(const Section, Name: String; Value: TDateTime)",
+                      [](const TvpCall &c) { writeText(c, vpDateToText(c.floatArg(2))); }},
+                     {"function ReadDateTime(const Section, Name: String; Default: TDateTime): TDateTime",
+                      [](const TvpCall &c) { return readMoment(c, vpTextToDateTime); }},
+                     {"procedure WriteDateTime(const Section, Name: String; Value: TDateTime)",
+                      [](const TvpCall &c) {
+                          const double v = c.floatArg(2);
+                          const bool hasTime = v != std::trunc(v);
+                          writeText(c, hasTime ? vpDateToText(v) + QLatin1Char(' ') + vpTimeToText(v) : vpDateToText(v));
+                      }},
+                     {"function ReadFloat(const Section, Name: String; Default: Double): Double",
+                      [](const TvpCall &c) {
+                          const auto v = parseFloat(ini(c).readString(c.strArg(0), c.strArg(1), QString()));
+                          return v ? *v : c.floatArg(2);
+                      }},
+                     {"procedure WriteFloat(const Section, Name: String; Value: Double)",
+                      [](const TvpCall &c) { writeText(c, floatToStr(c.floatArg(2), formatSettings().decimalSeparator)); }},
+                     {"function ReadTime(const Section, Name: String; Default: TDateTime): TDateTime",
+                      [](const TvpCall &c) { return readMoment(c, vpTextToTime); }},
+                     {"procedure WriteTime(const Section, Name: String; Value: TDateTime);",
+                      [](const TvpCall &c) { writeText(c, vpTimeToText(c.floatArg(2))); }},
+                     {"function ReadBinaryStream(const Section, Name: String; Value: TStream): Integer",
+                      [](const TvpCall &c) {
+                          QIODevice &d = c.objArg<TvpStream>(2, "TStream")->open();
+                          QString text = ini(c).readString(c.strArg(0), c.strArg(1), QString());
+                          text.truncate(text.size() & ~qsizetype(1));
+                          const QByteArray bytes = QByteArray::fromHex(text.toLatin1());
+                          // Written at the stream's position, which is left at the start of the data read.
+                          const qint64 start = d.pos();
+                          if (d.write(bytes) != bytes.size())
+                              throw Exception(QStringLiteral("Stream write error"), QStringLiteral("EWriteError"));
+                          d.seek(start);
+                          return int(bytes.size());
+                      }},
+                     {"procedure WriteBinaryStream(const Section, Name: String; Value: TStream)",
+                      [](const TvpCall &c) { writeText(c, hex(c.objArg<TvpStream>(2, "TStream")->open().readAll())); }},
+                     {"function SectionExists(const Section: String): Boolean", [](const TvpCall &c) { return ini(c).sectionExists(c.strArg(0)); }},
+                     {"function ValueExists(const Section, Ident: String): Boolean",
+                      [](const TvpCall &c) { return ini(c).valueExists(c.strArg(0), c.strArg(1)); }},
+                     {"procedure WriteTStrings(const Section :String; Value :TStrings; IsClear :Boolean = True)",
+                      [](const TvpCall &c) {
+                          CustomIniFile &file = ini(c);
+                          check(file.writeStrings(c.strArg(0), listArg(c, 1)->strings(), c.boolArg(2)), file);
+                      }},
+                     {"function ReadTStrings(const Section :String; Value :TStrings; IsClear :Boolean = True): String;",
+                      [](const TvpCall &c) {
+                          StringList *list = listArg(c, 1);
+                          QStringList lines = list->strings();
+                          ini(c).readStrings(c.strArg(0), lines, c.boolArg(2));
+                          list->setStrings(lines);
+                          return TvpValue(0);
+                      }}},
+         .properties = {{"FileName", "String", [](const TvpCall &c) { return ini(c).fileName(); }}}});
+    static const std::vector<TvpBoundMethod> memoryMembers = {
+        {"procedure Clear", [](const TvpCall &c) { if (MemIniFile *mem = memIni(c)) mem->clear(); }},
+        {"procedure GetStrings(List: TStrings)",
+         [](const TvpCall &c) {
+             if (MemIniFile *mem = memIni(c))
+                 listArg(c, 0)->setStrings(mem->strings());
+         }},
+        {"procedure SetStrings(List: TStrings)",
+         [](const TvpCall &c) {
+             if (MemIniFile *mem = memIni(c))
+                 mem->setStrings(listArg(c, 0)->strings());
+         }},
     };
-    auto s = [](const char *t) { return QLatin1String(t); };
-
-    TvpClassVariable *c = script->AddClass(TvpCustomIniFile::staticClassInfo(), s("TObject"));
-    c->AddConstructor(s("constructor Create(const FileName: String)"), call);
-    methods(c, {"function ReadInteger(const Section, Ident: String; Default: LongInt): LongInt",
-                "procedure WriteInteger(const Section, Ident: String; Value: LongInt)",
-                "function ReadBool(const Section, Ident: String; Default: Boolean): Boolean",
-                "procedure WriteBool(const Section, Ident: String; Value: Boolean)",
-                "function ReadDate(const Section, Name: String; Default: TDateTime): TDateTime",
-                "procedure WriteDate(const Section, Name: String; Value: TDateTime)",
-                "function ReadDateTime(const Section, Name: String; Default: TDateTime): TDateTime",
-                "procedure WriteDateTime(const Section, Name: String; Value: TDateTime)",
-                "function ReadFloat(const Section, Name: String; Default: Double): Double",
-                "procedure WriteFloat(const Section, Name: String; Value: Double)",
-                "function ReadTime(const Section, Name: String; Default: TDateTime): TDateTime",
-                "procedure WriteTime(const Section, Name: String; Value: TDateTime);",
-                "function ReadBinaryStream(const Section, Name: String; Value: TStream): Integer",
-                "procedure WriteBinaryStream(const Section, Name: String; Value: TStream)",
-                "function SectionExists(const Section: String): Boolean",
-                "function ValueExists(const Section, Ident: String): Boolean",
-                "procedure WriteTStrings(const Section :String; Value :TStrings; IsClear :Boolean = True)",
-                "function ReadTStrings(const Section :String; Value :TStrings; IsClear :Boolean = True): String;"});
-    c->AddProperty(s("FileName"), s("String"), TvpGetValueEvent(&getProp));
-
-    static const char *const fileMembers[] = {
-        "procedure WriteString(const Section, Ident, Value: String)",
-        "function ReadString(const Section, Ident, Default: String): String;",
-        "procedure ReadSectionValuesEx(const Section: String; Strings: TStrings)",
-        "procedure DeleteKey(const Section, Ident: String)",
-        "procedure ReadSection(const Section: String; Strings: TStrings)",
-        "procedure ReadSections(Strings: TStrings)",
-        "procedure ReadSectionValues(const Section: String; Strings: TStrings)",
-        "procedure EraseSection(const Section: String)",
-    };
-    c = script->AddClass(TvpMemIniFile::staticClassInfo(), s("TCustomIniFile"));
-    c->AddConstructor(s("constructor Create(const FileName: String)"), call);
-    for (const char *m : fileMembers)
-        c->AddMethod(QLatin1String(m), call);
-    methods(c, {"procedure Clear", "procedure GetStrings(List: TStrings)", "procedure SetStrings(List: TStrings)",
-                "procedure SaveIniFileToStream(oStream: TStream)", "procedure LoadIniFileFromStream(oStream: TStream)"});
-    c = script->AddClass(TvpIniFile::staticClassInfo(), s("TCustomIniFile"));
-    for (const char *m : fileMembers)
-        c->AddMethod(QLatin1String(m), call);
-    methods(c, {"procedure SaveIniFileToStream(oStream: TStream)", "procedure LoadIniFileFromStream(oStream: TStream)"});
+    vpBindClass(script, {.info = TvpMemIniFile::staticClassInfo(),
+                         .ancestor = "TCustomIniFile",
+                         .constructors = {{"constructor Create(const FileName: String)",
+                                           [](const TvpCall &c) {
+                                               c.self<TvpMemIniFile>()->FIni = std::make_unique<MemIniFile>(c.strArg(0));
+                                           }}},
+                         .methods = joined({&fileMembers(), &memoryMembers, &streamMembers()})});
+    vpBindClass(script, {.info = TvpIniFile::staticClassInfo(), .ancestor = "TCustomIniFile", .methods = joined({&fileMembers(), &streamMembers()})});
 }
 
 } // namespace tarmin::script
