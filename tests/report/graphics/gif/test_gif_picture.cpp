@@ -299,3 +299,25 @@ TEST(GifFormat, StreamTest)
         EXPECT_EQ(buf.pos(), 2);
     }
 }
+
+TEST(GifGraphic, FailedWritesAreReported)
+{
+    TqnvGIFGraphic graphic;
+    QByteArray file = animation();
+    QBuffer in(&file);
+    in.open(QIODevice::ReadOnly);
+    graphic.LoadFromStream(in);
+    QByteArray target;
+    QBuffer readOnly(&target);
+    readOnly.open(QIODevice::ReadOnly);
+    for (auto write : {+[](const TqnvGIFGraphic &g, QIODevice &d) { g.WriteData(d); },
+                       +[](const TqnvGIFGraphic &g, QIODevice &d) { g.SaveToStream(d); }}) {
+        try {
+            write(graphic, readOnly);
+            ADD_FAILURE() << "no error";
+        } catch (const tarmin::Exception &e) {
+            EXPECT_EQ(e.message(), "Stream write error");
+            EXPECT_EQ(e.className(), "EWriteError");
+        }
+    }
+}
