@@ -3,6 +3,7 @@
 // of the three a text object takes over. The frame and fill classes belong to the views
 // layer: a style makes them through the class registry ("TqnvFrame", "TqnvBrushFill",
 // "TqnvGradientFill", "TqnvGlassFill"), so a style has them once that layer registered them.
+#include "report/canvas/reportcolor.h"
 #include "report/core/serializer.h"
 
 #include <QIODevice>
@@ -11,7 +12,7 @@
 
 namespace tarmin::report {
 
-constexpr int clTransparent = 0x1FFFFFFF;
+class Canvas;
 enum TqnvFillType { ftBrush, ftGradient, ftGlass };
 
 // The base of the fills: the kind, and the single colour a style or view shows for it.
@@ -24,6 +25,11 @@ public:
     virtual int GetColor() const { return clTransparent; }
     // Only a brush fill takes a colour.
     virtual void SetColor(int) {}
+    // The views layer's fills draw themselves into a pixel rectangle (right and bottom
+    // excluded) and write their differences from another fill as compact attributes with a
+    // prefix ("Fill"); the base has nothing to draw or write.
+    virtual void Draw(Canvas &, int /*X*/, int /*Y*/, int /*X1*/, int /*Y1*/, double /*ScaleX*/, double /*ScaleY*/) {}
+    virtual QString Diff(const TqnvCustomFill *, const QString &) const { return QString(); }
 };
 
 // A new default fill of a kind, made through the class registry; null while no fill classes

@@ -1,0 +1,38 @@
+#pragma once
+// What a view asks of the report it stands in while it takes its data: the values of
+// expressions, the current "Self" object, the variables, the script language, data sets by
+// name and the loading of data links. The report object answers; tests hand in their own.
+// A view outside any report (a template being drawn) finds none and takes no data.
+#include <QString>
+#include <QVariant>
+
+namespace tarmin::report {
+
+class TqnvComponent;
+class TqnvVariables;
+class IqnvDataLinkObject;
+
+class IqnvReportContext {
+public:
+    virtual ~IqnvReportContext() = default;
+    // The value of an expression; errors are the report's to collect or raise.
+    virtual QVariant Calc(const QString &Expression) = 0;
+    // The object expressions see as "Self" (null: none).
+    virtual void SetCurrentObject(TqnvComponent *Object) = 0;
+    // "PascalScript", "C++Script", "JScript", "BasicScript".
+    virtual QString ScriptLanguage() const = 0;
+    virtual TqnvVariables *ReportVariables() = 0;
+    // Text of a value as memos and tags show it.
+    virtual QString ValueText(const QVariant &Value) const { return Value.toString(); }
+    // A data set by its user name, and the user name of one; null / empty when unknown.
+    virtual TqnvComponent *FindDataSet(const QString &) const { return nullptr; }
+    virtual QString DataSetUserName(const TqnvComponent *) const { return QString(); }
+    // Loads a link text into an object through the data-link protocols; false when no
+    // protocol took it.
+    virtual bool LoadDataLink(const QString &, IqnvDataLinkObject *) { return false; }
+};
+
+// The context of the report a component belongs to, or null.
+IqnvReportContext *ReportContextOf(const TqnvComponent *Component);
+
+} // namespace tarmin::report

@@ -1,0 +1,84 @@
+#pragma once
+// Published properties shared by view classes; included by view.h.
+
+namespace tarmin::report {
+
+// What every view publishes, in the order templates carry it.
+template <class T>
+void PublishViewCore(PropertyTable<T> &t)
+{
+    t.set("Anchors", "TqnvAnchors", {"fraLeft", "fraTop", "fraRight", "fraBottom"}, &TqnvComponent::Anchors,
+          &TqnvComponent::SetAnchors, qvaLeft | qvaTop)
+        .boolean("AllowMirrorMode", &TqnvComponent::AllowMirrorMode, &TqnvComponent::SetAllowMirrorMode, false)
+        .enumeration("Align", "TqnvAlign", {"baNone", "baLeft", "baRight", "baCenter", "baWidth", "baBottom", "baClient", "baHidden"},
+                     &TqnvView::Align, &TqnvView::SetAlign, baNone)
+        .boolean("AllowVectorExport", &TqnvView::AllowVectorExport, &TqnvView::SetAllowVectorExport)
+        .boolean("Printable", &TqnvView::Printable, &TqnvView::SetPrintable, true)
+        .storedWhen([](const T *) { return false; })
+        .enumeration("ShiftMode", "TqnvShiftMode", {"smDontShift", "smAlways", "smWhenOverlapped"}, &TqnvView::ShiftMode,
+                     &TqnvView::SetShiftMode, smAlways)
+        .number("Left", &TqnvComponent::Left, &TqnvComponent::SetLeft)
+        .storedWhen([](const T *o) { return o->IsLeftStored(); })
+        .number("Top", &TqnvComponent::Top, &TqnvComponent::SetTop)
+        .storedWhen([](const T *o) { return o->IsTopStored(); })
+        .number("Width", &TqnvComponent::Width, &TqnvComponent::SetWidth)
+        .storedWhen([](const T *o) { return o->IsWidthStored(); })
+        .number("Height", &TqnvComponent::Height, &TqnvComponent::SetHeight)
+        .storedWhen([](const T *o) { return o->IsHeightStored(); })
+        .integer("GroupIndex", &TqnvComponent::GroupIndex, &TqnvComponent::SetGroupIndex, 0)
+        .set("Editable", "TqnvEditableRights", {"ferAllowInPreview", "ferAllowInExport"}, &TqnvComponent::Editable,
+             &TqnvComponent::SetEditable, 0)
+        .set("Restrictions", "TqnvRestrictions",
+             {"rfDontModify", "rfDontSize", "rfDontMove", "rfDontDelete", "rfDontEdit", "rfDontEditInPreview", "rfDontCopy"},
+             &TqnvComponent::Restrictions, &TqnvComponent::SetRestrictions, 0)
+        .boolean("Visible", &TqnvComponent::Visible, &TqnvComponent::SetVisible, true)
+        .string("OnAfterData", &TqnvReportComponent::OnAfterData, &TqnvReportComponent::SetOnAfterData)
+        .string("OnAfterPrint", &TqnvReportComponent::OnAfterPrint, &TqnvReportComponent::SetOnAfterPrint)
+        .string("OnBeforePrint", &TqnvReportComponent::OnBeforePrint, &TqnvReportComponent::SetOnBeforePrint)
+        .string("OnContentChanged", &TqnvReportComponent::OnContentChanged, &TqnvReportComponent::SetOnContentChanged)
+        .string("OnMouseEnter", &TqnvView::OnMouseEnter, &TqnvView::SetOnMouseEnter)
+        .string("OnMouseLeave", &TqnvView::OnMouseLeave, &TqnvView::SetOnMouseLeave)
+        .string("OnMouseDown", &TqnvView::OnMouseDown, &TqnvView::SetOnMouseDown)
+        .string("OnMouseMove", &TqnvView::OnMouseMove, &TqnvView::SetOnMouseMove)
+        .string("OnMouseUp", &TqnvView::OnMouseUp, &TqnvView::SetOnMouseUp)
+        .string("OnPreviewClick", &TqnvReportComponent::OnPreviewClick, &TqnvReportComponent::SetOnPreviewClick)
+        .string("OnPreviewDblClick", &TqnvReportComponent::OnPreviewDblClick, &TqnvReportComponent::SetOnPreviewDblClick)
+        .owned("Hyperlink", "TqnvHyperlink", &TqnvView::Hyperlink)
+        .string("Hint", &TqnvView::Hint, &TqnvView::SetHint)
+        .boolean("ShowHint", &TqnvView::ShowHint, &TqnvView::SetShowHint, false)
+        .set("Visibility", "TqnvVisibility", {"vsPreview", "vsExport", "vsPrint"}, &TqnvView::Visibility, &TqnvView::SetVisibility,
+             vsPreview | vsExport | vsPrint);
+}
+
+// Colour, cursor, fill (its kind first: reading a gradient's colours needs the gradient),
+// frame, tag and the old URL text.
+template <class T>
+void PublishViewFrameFill(PropertyTable<T> &t)
+{
+    t.integer("Color", &TqnvView::Color, &TqnvView::SetColor)
+        .storedWhen([](const T *) { return false; })
+        .integer("Cursor", &TqnvView::Cursor, &TqnvView::SetCursor, 0)
+        .enumeration("FillType", "TqnvFillType", {"ftBrush", "ftGradient", "ftGlass"}, &TqnvView::FillType, &TqnvView::SetFillType,
+                     ftBrush)
+        .template owned<TqnvCustomFill, TqnvView>("Fill", "TqnvCustomFill", &TqnvView::Fill)
+        .template owned<TqnvFrame, TqnvView>("Frame", "TqnvFrame", &TqnvView::Frame)
+        .string("TagStr", &TqnvView::TagStr, &TqnvView::SetTagStr)
+        .string("URL", &TqnvView::URL, &TqnvView::SetURL)
+        .storedWhen([](const T *) { return false; })
+        .enumeration("BrushStyle", "TBrushStyle",
+                     {"bsSolid", "bsClear", "bsHorizontal", "bsVertical", "bsFDiagonal", "bsBDiagonal", "bsCross", "bsDiagCross"},
+                     &TqnvView::BrushStyle, &TqnvView::SetBrushStyle)
+        .storedWhen([](const T *) { return false; });
+}
+
+// The bound data set (written by its name) and field.
+template <class T>
+void PublishViewData(PropertyTable<T> &t)
+{
+    t.string("DataField", &TqnvView::DataField, &TqnvView::SetDataField)
+        .template reference<TqnvComponent, TqnvView>("DataSet", "TqnvDataSet", &TqnvView::DataSet, &TqnvView::SetDataSet)
+        .storedWhen([](const T *) { return false; })
+        .string("DataSetName", &TqnvView::DataSetName, &TqnvView::SetDataSetName);
+}
+
+} // namespace tarmin::report

@@ -1,0 +1,46 @@
+#include "report/views/viewsinit.h"
+
+#include "report/core/registry.h"
+#include "report/views/highlight.h"
+#include "report/views/memoview.h"
+#include "report/views/view.h"
+
+namespace tarmin::report {
+
+namespace {
+
+bool g_initialised = false;
+
+const std::initializer_list<const ClassInfo *> &viewClasses()
+{
+    static const std::initializer_list<const ClassInfo *> classes = {
+        &TqnvReportComponent::staticClassInfo(), &TqnvDialogComponent::staticClassInfo(), &TqnvDialogControl::staticClassInfo(),
+        &TqnvBrushFill::staticClassInfo(),       &TqnvGradientFill::staticClassInfo(),    &TqnvGlassFill::staticClassInfo(),
+        &TqnvFrame::staticClassInfo(),           &TqnvFrameLine::staticClassInfo(),       &TqnvHyperlink::staticClassInfo(),
+        &TqnvDataLink::staticClassInfo(),        &TqnvObjectProcessing::staticClassInfo(), &TqnvView::staticClassInfo(),
+        &TqnvStretcheable::staticClassInfo(),    &TqnvShapeView::staticClassInfo(),       &TqnvHighlight::staticClassInfo(),
+        &TqnvFormat::staticClassInfo(),          &TqnvCustomMemoView::staticClassInfo(),  &TqnvMemoView::staticClassInfo(),
+    };
+    return classes;
+}
+
+} // namespace
+
+void InitReportViews()
+{
+    if (g_initialised)
+        return;
+    g_initialised = true;
+    RegisterClasses(viewClasses());
+}
+
+void DoneReportViews()
+{
+    if (!g_initialised)
+        return;
+    g_initialised = false;
+    for (auto it = std::rbegin(viewClasses()); it != std::rend(viewClasses()); ++it)
+        UnregisterClass(**it);
+}
+
+} // namespace tarmin::report
