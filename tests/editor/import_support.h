@@ -4,6 +4,7 @@
 #include "app/core/configdecode.h"
 #include "editor/devicetypes.h"
 #include "editor/importsession.h"
+#include "support/files.h"
 #include "support/testenv.h"
 
 #include <QFile>
@@ -16,11 +17,7 @@
 
 namespace tarmin::test {
 
-inline QByteArray readFixture(const QString &relative)
-{
-    QFile f(dataPath(relative));
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+inline QByteArray readFixture(const QString &relative) { return readFileBytes(dataPath(relative)); }
 
 // The block-type lookup of the device-type table: as many input and output records as the
 // configuration image always carries for the type.

@@ -9,7 +9,8 @@ namespace tarmin::test {
 
 QStringList ProcessResult::outLines() const { return outText().split(u'\n', Qt::SkipEmptyParts); }
 
-ProcessResult runProcess(const QString &program, const QStringList &args, const ProcessOptions &options)
+ProcessResult runProcess(const QString &program, const QStringList &args, const ProcessOptions &options,
+                         const QByteArray &input)
 {
     ProcessResult r;
     QProcess p;
@@ -20,6 +21,9 @@ ProcessResult runProcess(const QString &program, const QStringList &args, const 
     p.start(program, args);
     if (!p.waitForStarted(10000))
         return r;
+    if (!input.isEmpty())
+        p.write(input);
+    p.closeWriteChannel();
     if (!p.waitForFinished(options.timeoutMs)) {
         // A hung program must not outlive the test that started it.
         p.kill();

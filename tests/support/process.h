@@ -23,8 +23,10 @@ struct ProcessOptions {
     int timeoutMs = 60000;             // a process still running then is killed
 };
 
-// Runs `program` with `args` to its end.
-ProcessResult runProcess(const QString &program, const QStringList &args, const ProcessOptions &options = {});
+// Runs `program` with `args` to its end; `input` is written to its standard input, which is
+// then closed.
+ProcessResult runProcess(const QString &program, const QStringList &args, const ProcessOptions &options = {},
+                         const QByteArray &input = {});
 // The path of a built program (bin/), such as "tarmin-tool".
 QString builtProgram(const QString &name);
 // Runs a built program to its end.

@@ -2,11 +2,11 @@
 // Helpers of the report core tests: documents in memory and independent programs as oracles.
 #include "common/exception.h"
 #include "report/core/xml.h"
+#include "support/process.h"
 #include "support/qtprint.h"
 #include "support/testenv.h"
 
 #include <QBuffer>
-#include <QProcess>
 #include <QString>
 
 namespace tarmin::test {
@@ -20,17 +20,13 @@ struct ProgramRun {
 // Runs an installed program (xmllint, python3, gzip, iconv, ...) with the given input.
 inline ProgramRun runProgram(const QString &program, const QStringList &args, const QByteArray &input = QByteArray())
 {
-    QProcess p;
-    p.start(program, args);
-    p.waitForStarted(30000);
-    if (!input.isEmpty())
-        p.write(input);
-    p.closeWriteChannel();
-    p.waitForFinished(120000);
+    ProcessOptions options;
+    options.timeoutMs = 120000;
+    const ProcessResult p = runProcess(program, args, options, input);
     ProgramRun r;
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = p.readAllStandardOutput();
-    r.err = p.readAllStandardError();
+    r.exitCode = p.code;
+    r.out = p.out;
+    r.err = p.err;
     return r;
 }
 
