@@ -856,4 +856,24 @@ void ReadCollectionXML(TqnvXMLSerializer &Serializer, TqnvCollection *Items, Tqn
     }
 }
 
+void WriteItemElements(TqnvXMLItem *Parent, TqnvCollection *Items)
+{
+    TqnvXMLSerializer serializer;
+    for (int i = 0; i < Items->count(); ++i) {
+        const QString text = serializer.ObjToXML(Items->Item(i));
+        Parent->Add(QStringLiteral("item"))->SetText(text.startsWith(QLatin1Char(' ')) ? text.mid(1) : text);
+    }
+}
+
+void ReadItemElements(TqnvXMLItem *Parent, TqnvCollection *Items, bool OldFormat)
+{
+    TqnvXMLSerializer serializer;
+    serializer.OldFormat = OldFormat;
+    for (int i = 0; i < Parent->Count(); ++i) {
+        TqnvXMLItem *e = Parent->Items(i);
+        if (e->Name().compare(QLatin1String("item"), Qt::CaseInsensitive) == 0)
+            serializer.XMLToObj(e->Text(), Items->AddItem());
+    }
+}
+
 } // namespace tarmin::report

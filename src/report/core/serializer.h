@@ -150,5 +150,9 @@ public:
 void WriteCollectionXML(TqnvXMLSerializer &Serializer, TqnvCollection *Items, const QString &ElementName, TqnvXMLItem *Parent,
                         TqnvCollection *Ancestor = nullptr);
 void ReadCollectionXML(TqnvXMLSerializer &Serializer, TqnvCollection *Items, TqnvXMLItem *Element, bool FromAncestor = false);
+// The plain form of variable and style files: one "item" child per item with its attributes
+// against the defaults, and back (children named "item" in any letter case; problems dropped).
+void WriteItemElements(TqnvXMLItem *Parent, TqnvCollection *Items);
+void ReadItemElements(TqnvXMLItem *Parent, TqnvCollection *Items, bool OldFormat);
 
 } // namespace tarmin::report

@@ -5,8 +5,6 @@
 #include "report/core/registry.h"
 #include "report/core/resources.h"
 
-#include <QFile>
-#include <QSaveFile>
 
 namespace tarmin::report {
 
@@ -193,11 +191,7 @@ void TqnvStyles::SaveToXMLItem(TqnvXMLItem *Item)
 {
     Item->SetName(QStringLiteral("style"));
     Item->SetProp(QStringLiteral("Name"), FName);
-    TqnvXMLSerializer serializer;
-    for (int i = 0; i < count(); ++i) {
-        const QString text = serializer.ObjToXML(Items(i));
-        Item->Add(QStringLiteral("item"))->SetText(text.startsWith(QLatin1Char(' ')) ? text.mid(1) : text);
-    }
+    WriteItemElements(Item, this);
 }
 
 void TqnvStyles::SaveToStream(QIODevice &Stream)
@@ -210,25 +204,14 @@ void TqnvStyles::SaveToStream(QIODevice &Stream)
 
 void TqnvStyles::SaveToFile(const QString &FileName)
 {
-    QSaveFile file(FileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw Exception(QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, file.errorString()), QStringLiteral("EFCreateError"));
-    SaveToStream(file);
-    if (!file.commit())
-        throw Exception(QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, file.errorString()), QStringLiteral("EFCreateError"));
+    SaveFileWith(FileName, [this](QIODevice &out) { SaveToStream(out); });
 }
 
 void TqnvStyles::LoadFromXMLItem(TqnvXMLItem *Item, bool OldFormat)
 {
     clear();
     FName = Item->GetProp(QStringLiteral("Name"));
-    TqnvXMLSerializer serializer;
-    serializer.OldFormat = OldFormat;
-    for (int i = 0; i < Item->Count(); ++i) {
-        TqnvXMLItem *e = Item->Items(i);
-        if (e->Name().compare(QLatin1String("item"), Qt::CaseInsensitive) == 0)
-            serializer.XMLToObj(e->Text(), Add());
-    }
+    ReadItemElements(Item, this, OldFormat);
     Apply();
 }
 
@@ -243,10 +226,7 @@ void TqnvStyles::LoadFromStream(QIODevice &Stream)
 
 void TqnvStyles::LoadFromFile(const QString &FileName)
 {
-    QFile file(FileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Exception(QStringLiteral("Cannot open file \"%1\". %2").arg(FileName, file.errorString()), QStringLiteral("EFOpenError"));
-    LoadFromStream(file);
+    ReadFileWith(FileName, [this](QIODevice &in) { LoadFromStream(in); });
 }
 
 } // namespace tarmin::report

@@ -2,8 +2,6 @@
 
 #include "common/exception.h"
 
-#include <QFile>
-#include <QSaveFile>
 
 namespace tarmin::report {
 
@@ -165,14 +163,7 @@ void TqnvVariables::DeleteCategory(const QString &Name)
     }
 }
 
-void TqnvVariables::SaveToXMLItem(TqnvXMLItem *Item)
-{
-    TqnvXMLSerializer serializer;
-    for (int i = 0; i < count(); ++i) {
-        const QString text = serializer.ObjToXML(Items(i));
-        Item->Add(QStringLiteral("item"))->SetText(text.startsWith(QLatin1Char(' ')) ? text.mid(1) : text);
-    }
-}
+void TqnvVariables::SaveToXMLItem(TqnvXMLItem *Item) { WriteItemElements(Item, this); }
 
 void TqnvVariables::SaveToStream(QIODevice &Stream)
 {
@@ -185,24 +176,13 @@ void TqnvVariables::SaveToStream(QIODevice &Stream)
 
 void TqnvVariables::SaveToFile(const QString &FileName)
 {
-    QSaveFile file(FileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw Exception(QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, file.errorString()), QStringLiteral("EFCreateError"));
-    SaveToStream(file);
-    if (!file.commit())
-        throw Exception(QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, file.errorString()), QStringLiteral("EFCreateError"));
+    SaveFileWith(FileName, [this](QIODevice &out) { SaveToStream(out); });
 }
 
 void TqnvVariables::LoadFromXMLItem(TqnvXMLItem *Item, bool OldFormat)
 {
     clear();
-    TqnvXMLSerializer serializer;
-    serializer.OldFormat = OldFormat;
-    for (int i = 0; i < Item->Count(); ++i) {
-        TqnvXMLItem *e = Item->Items(i);
-        if (e->Name().compare(QLatin1String("item"), Qt::CaseInsensitive) == 0)
-            serializer.XMLToObj(e->Text(), Add());
-    }
+    ReadItemElements(Item, this, OldFormat);
 }
 
 void TqnvVariables::LoadFromStream(QIODevice &Stream)
@@ -216,10 +196,7 @@ void TqnvVariables::LoadFromStream(QIODevice &Stream)
 
 void TqnvVariables::LoadFromFile(const QString &FileName)
 {
-    QFile file(FileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Exception(QStringLiteral("Cannot open file \"%1\". %2").arg(FileName, file.errorString()), QStringLiteral("EFOpenError"));
-    LoadFromStream(file);
+    ReadFileWith(FileName, [this](QIODevice &in) { LoadFromStream(in); });
 }
 
 const ClassInfo &TqnvArray::staticClassInfo()

@@ -2,6 +2,7 @@
 
 #include "common/cp1251.h"
 #include "common/exception.h"
+#include "report/core/xml.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -223,10 +224,7 @@ void TqnvWideStrings::LoadFromWStream(QIODevice &Stream)
 
 void TqnvWideStrings::LoadFromFile(const QString &FileName)
 {
-    QFile file(FileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Exception(QStringLiteral("Cannot open file \"%1\". %2").arg(FileName, file.errorString()), QStringLiteral("EFOpenError"));
-    LoadFromStream(file);
+    ReadFileWith(FileName, [this](QIODevice &in) { LoadFromStream(in); });
 }
 
 void TqnvWideStrings::SaveToStream(QIODevice &Stream) const
@@ -243,12 +241,7 @@ void TqnvWideStrings::SaveToStream(QIODevice &Stream) const
 
 void TqnvWideStrings::SaveToFile(const QString &FileName) const
 {
-    QSaveFile file(FileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw Exception(QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, file.errorString()), QStringLiteral("EFCreateError"));
-    SaveToStream(file);
-    if (!file.commit())
-        throw Exception(QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, file.errorString()), QStringLiteral("EFCreateError"));
+    SaveFileWith(FileName, [this](QIODevice &out) { SaveToStream(out); });
 }
 
 unsigned CharsetToCodePage(int Charset)

@@ -49,9 +49,8 @@ void TqnvXMLDocument::DeleteTempFile()
     m_source.reset();
 }
 
-void TqnvXMLDocument::LoadFromStream(QIODevice &Stream)
+void TqnvXMLDocument::readInto(QIODevice &Stream, bool ReadChildren)
 {
-    DeleteTempFile();
     TqnvXMLReader reader(Stream);
     // A root left unloaded by an earlier load must not keep that load's name.
     FRoot->Clear();
@@ -62,29 +61,21 @@ void TqnvXMLDocument::LoadFromStream(QIODevice &Stream)
     FRoot->SetOffset(0);
     reader.ReadHeader();
     FOldVersion = reader.OldFormat();
-    reader.ReadRootItem(FRoot.get(), true);
+    reader.ReadRootItem(FRoot.get(), ReadChildren);
+}
+
+void TqnvXMLDocument::LoadFromStream(QIODevice &Stream)
+{
+    DeleteTempFile();
+    readInto(Stream, true);
 }
 
 void TqnvXMLDocument::LoadFromStream(std::unique_ptr<QIODevice> Stream, bool AllowPartialLoading)
 {
-    if (!AllowPartialLoading) {
-        LoadFromStream(*Stream);
-        return;
-    }
     DeleteTempFile();
-    {
-        TqnvXMLReader reader(*Stream);
-        FRoot->Clear();
-        FRoot->SetUnloadable(false);
-        FRoot->SetLoaded(true);
-        FRoot->SetName(QString());
-        FRoot->SetText(QString());
-        FRoot->SetOffset(0);
-        reader.ReadHeader();
-        FOldVersion = reader.OldFormat();
-        reader.ReadRootItem(FRoot.get(), false);
-    }
-    m_source = std::move(Stream);
+    readInto(*Stream, !AllowPartialLoading);
+    if (AllowPartialLoading)
+        m_source = std::move(Stream);
 }
 
 void TqnvXMLDocument::readBack(XmlItem *item)
@@ -120,15 +111,31 @@ void TqnvXMLDocument::LoadFromFile(const QString &FileName)
 
 void TqnvXMLDocument::SaveToFile(const QString &FileName)
 {
-    QSaveFile file(FileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw Exception(QStringLiteral("Cannot create file \"%1\". %2").arg(QDir::toNativeSeparators(FileName), file.errorString()),
-                        QStringLiteral("EFCreateError"));
-    SaveToStream(file);
-    if (!file.commit())
-        throw Exception(QStringLiteral("Cannot create file \"%1\". %2").arg(QDir::toNativeSeparators(FileName), file.errorString()),
-                        QStringLiteral("EFCreateError"));
+    SaveFileWith(FileName, [this](QIODevice &out) { SaveToStream(out); });
     LoadFromFile(FileName);
+}
+
+void SaveFileWith(const QString &FileName, const std::function<void(QIODevice &)> &Write)
+{
+    QSaveFile file(FileName);
+    const auto fail = [&] {
+        throw Exception(QStringLiteral("Cannot create file \"%1\". %2").arg(QDir::toNativeSeparators(FileName), file.errorString()),
+                        QStringLiteral("EFCreateError"));
+    };
+    if (!file.open(QIODevice::WriteOnly))
+        fail();
+    Write(file);
+    if (!file.commit())
+        fail();
+}
+
+void ReadFileWith(const QString &FileName, const std::function<void(QIODevice &)> &Read)
+{
+    QFile file(FileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Exception(QStringLiteral("Cannot open file \"%1\". %2").arg(QDir::toNativeSeparators(FileName), file.errorString()),
+                        QStringLiteral("EFOpenError"));
+    Read(file);
 }
 
 void TqnvXMLDocument::LoadItem(XmlItem *Item)

@@ -11,6 +11,7 @@
 #include <QPair>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <memory>
 
 class QTemporaryFile;
@@ -93,6 +94,7 @@ public:
 private:
     enum Store { SourceStore = 0, UnloadStore = 1 };
     void readBack(XmlItem *item);
+    void readInto(QIODevice &Stream, bool ReadChildren);
 
     bool FAutoIndent = false;
     QString FTempDir;
@@ -101,6 +103,11 @@ private:
     std::unique_ptr<QTemporaryFile> m_unloadFile;
     bool FOldVersion = false;
 };
+
+// Writes a file through a save file (a failure leaves the old file whole) and reads one;
+// errors raise EFCreateError / EFOpenError with the file's name.
+void SaveFileWith(const QString &FileName, const std::function<void(QIODevice &)> &Write);
+void ReadFileWith(const QString &FileName, const std::function<void(QIODevice &)> &Read);
 
 // Attribute text escaping: NUL, LF, CR, '"', '&', '<', '>' as `&#N;`; "&quot;" folds into
 // "&#34;" (so text already escaped that way comes back as a quote).

@@ -1,0 +1,279 @@
+#include "model_support.h"
+
+#include "common/exception.h"
+
+#include <gtest/gtest.h>
+
+using namespace tarmin;
+using namespace tarmin::report;
+using namespace tarmin::test;
+
+namespace {
+
+class Tree : public ::testing::Test {
+protected:
+    void SetUp() override { registerTestClasses(); }
+};
+
+template <class T>
+T *make(TqnvComponent *parent, const char *name = nullptr)
+{
+    auto *c = new T;
+    c->create(parent);
+    if (name)
+        c->SetName(QLatin1String(name));
+    return c;
+}
+
+QString errorOf(const std::function<void()> &f)
+{
+    try {
+        f();
+    } catch (const Exception &e) {
+        return e.className() + QLatin1Char(':') + e.message();
+    }
+    return QString();
+}
+
+} // namespace
+
+TEST_F(Tree, NamesInAReport)
+{
+    TTestReport report, other;
+    TqnvPage *page = make<TqnvPage>(&report, "Page1");
+    TTestBand *band = make<TTestBand>(page, "Band1");
+    TqnvTestMemoView *memo = make<TqnvTestMemoView>(band, "Memo1");
+    make<TqnvTestMemoView>(&other, "Shared");
+
+    memo->SetName(QStringLiteral("MEMO1"));
+    EXPECT_EQ(memo->name(), QStringLiteral("Memo1")); // a change of letter case alone is ignored
+    EXPECT_EQ(errorOf([&] { memo->SetName(QStringLiteral("page1")); }), QStringLiteral("EDuplicateName:prDupl"));
+    EXPECT_EQ(memo->name(), QStringLiteral("Memo1"));
+    memo->SetName(QStringLiteral("Shared")); // used only in the other report
+    EXPECT_EQ(report.FindObject(QStringLiteral("shared")), memo);
+    EXPECT_EQ(report.FindObject(QStringLiteral("Memo1")), nullptr);
+    EXPECT_EQ(errorOf([&] { memo->SetName(QStringLiteral("two words")); }).section(QLatin1Char(':'), 0, 0), QStringLiteral("EComponentError"));
+
+    memo->SetAncestor(true);
+    EXPECT_EQ(errorOf([&] { memo->SetName(QStringLiteral("Renamed")); }),
+              QStringLiteral("Exception:Could not rename Shared, it was introduced in the ancestor report"));
+    memo->SetAncestor(false);
+
+    // A named subtree moved to the other report leaves one index and joins the other.
+    band->SetParent(&other);
+    EXPECT_EQ(report.FindObject(QStringLiteral("Band1")), nullptr);
+    EXPECT_EQ(other.FindObject(QStringLiteral("Band1")), band);
+    EXPECT_EQ(errorOf([&] { band->SetParent(memo); }), QStringLiteral("Exception:Circular child reference is not allowed"));
+    // Searching below an object finds only its own descendants.
+    EXPECT_EQ(page->FindObject(QStringLiteral("Band1")), nullptr);
+}
+
+TEST_F(Tree, UniqueNames)
+{
+    // The stand-in memo class's base name is "TestMemo".
+    struct Case {
+        std::vector<const char *> names;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {{"TestMemo1", "TestMemo2", "TestMemo5", "Band1"}, "TestMemo3"},
+        {{"TestMemo1", "TestMemo2", "TestMemo3", "Band1"}, "TestMemo4"},
+        {{"Band1"}, "TestMemo1"},
+        {{"TestMemo2", "Band1", "Band2", "Band3"}, "TestMemo1"},
+        {{"TestMemo5", "Band1", "Band2", "Band3"}, "TestMemo1"},
+        {{"TestMemo1", "TestMemo1x", "TestMemo3", "Band1"}, "TestMemo4"}, // every name between base+"0" and base+"A" counts
+    };
+    for (const Case &c : cases) {
+        TTestReport report;
+        for (const char *n : c.names)
+            make<TqnvTestMemoView>(&report, n);
+        TqnvTestMemoView *fresh = make<TqnvTestMemoView>(&report);
+        fresh->CreateUniqueName();
+        EXPECT_EQ(fresh->name(), QLatin1String(c.expected)) << c.names.front();
+    }
+    TTestReport report;
+    for (const char *n : {"TestMemo1", "TestMemo2", "TestMemo5", "Band1"})
+        make<TqnvTestMemoView>(&report, n);
+    for (const char *expected : {"TestMemo3", "TestMemo4", "TestMemo6"}) {
+        TqnvTestMemoView *m = make<TqnvTestMemoView>(&report);
+        m->CreateUniqueName();
+        EXPECT_EQ(m->name(), QLatin1String(expected));
+    }
+    // The search leaves no entries without objects behind: these names are still free.
+    EXPECT_NO_THROW(make<TqnvTestMemoView>(&report, "TestMemoA"));
+    EXPECT_NO_THROW(make<TqnvTestMemoView>(&report, "TestMemo0"));
+    // With a default report, that report's names count.
+    TTestReport other;
+    TqnvTestMemoView *d = make<TqnvTestMemoView>(&other);
+    d->CreateUniqueName(&report);
+    EXPECT_EQ(d->name(), QStringLiteral("TestMemo7"));
+}
+
+TEST_F(Tree, ReanchoringAndContainment)
+{
+    struct Case {
+        int anchors;
+        double dx;
+        double left, width;
+    };
+    const Case cases[] = {
+        {0, 0.005, 50, 20},                     // below the tolerance: nothing moves
+        {0, 11.8, 60, 20},                      // neither side: Round(11.8 / 1.18) = 10
+        {qvaLeft | qvaRight, 11.8, 50, 31.8},   // both sides: widens
+        {qvaRight, 11.8, 61.8, 20},             // right only: moves
+        {qvaLeft, 11.8, 50, 20},                // left only: stays
+        {0, 5.9, 55, 20},                       // 5 exactly
+        {0, 2.95, 52, 20},                      // 2.5 rounds to even
+    };
+    for (const Case &c : cases) {
+        TTestBand band;
+        band.SetBounds(0, 0, 200, 100);
+        auto *child = make<TTestKinds>(&band);
+        child->SetBounds(50, 10, 20, 10);
+        child->SetAnchors(c.anchors | qvaTop);
+        band.SetWidth(200 + c.dx);
+        EXPECT_DOUBLE_EQ(child->Left(), c.left) << c.anchors << " " << c.dx;
+        EXPECT_DOUBLE_EQ(child->Width(), c.width) << c.anchors << " " << c.dx;
+    }
+    // A resized child re-anchors its own children.
+    TTestBand outer;
+    outer.SetBounds(0, 0, 100, 100);
+    auto *inner = make<TTestBand>(&outer);
+    inner->SetBounds(0, 0, 50, 50);
+    inner->SetAnchors(qvaLeft | qvaRight | qvaTop);
+    auto *leaf = make<TTestKinds>(inner);
+    leaf->SetBounds(10, 0, 5, 5);
+    leaf->SetAnchors(qvaRight | qvaTop);
+    outer.SetWidth(110);
+    EXPECT_DOUBLE_EQ(inner->Width(), 60);
+    EXPECT_DOUBLE_EQ(leaf->Left(), 20);
+
+    // A horizontal line contains a point 4 units away, not 5; touching rectangles meet.
+    TTestKinds line;
+    line.SetBounds(10, 100, 50, 0);
+    EXPECT_TRUE(line.IsContain(20, 96));
+    EXPECT_FALSE(line.IsContain(20, 95));
+    EXPECT_TRUE(line.IsInRect(MakeQnvRect(60, 100, 70, 110)));
+    EXPECT_FALSE(line.IsInRect(MakeQnvRect(61, 90, 70, 110)));
+}
+
+TEST_F(Tree, CompactWriters)
+{
+    TTestReport report;
+    TTestBand reference;
+    TTestBand *band = make<TTestBand>(&report, "Band1");
+    band->SetBounds(0, 20, 718, 30);
+    reference.SetBounds(0, 20, 718, 40);
+    // A band always has "t"; only what differs follows.
+    EXPECT_EQ(band->BaseDiff(&reference), QStringLiteral(" t=\"20\" h=\"30\""));
+    TqnvTestMemoView *memo = make<TqnvTestMemoView>(band, "Memo1");
+    TqnvTestMemoView memoRef;
+    memo->SetBounds(1.25, 2, 50, 18);
+    memo->SetAutoWidth(true);
+    memo->Font()->SetStyle(fsItalic);
+    memo->setTag(3);
+    EXPECT_EQ(memo->BaseDiff(&memoRef),
+              QStringLiteral(" l=\"1.25\" t=\"2\" h=\"18\" Font.Style=\"2\" ParentFont=\"False\" Tag=\"3\""));
+    // AllDiff: the published attributes, then the base keys not already written.
+    const QString all = memo->AllDiff(&memoRef);
+    EXPECT_EQ(all, QStringLiteral("Tag=\"3\" Left=\"1.25\" Top=\"2\" Width=\"50\" Height=\"18\" Font.Style=\"2\" ParentFont=\"False\""
+                                  " AutoWidth=\"True\"  l=\"1.25\" t=\"2\" h=\"18\""));
+    QStringList keys;
+    for (const auto &[k, v] : SplitXmlAttributes(all))
+        keys << k;
+    EXPECT_EQ(keys.removeDuplicates(), 0);
+    EXPECT_EQ(memo->ComponentState() & csQnvSerializeToPreviewPages, 0);
+    TqnvTestMemoView same;
+    // Nothing differs: only the blank before the (empty) base part is left.
+    EXPECT_EQ(same.AllDiff(&memoRef), QStringLiteral(" "));
+    EXPECT_EQ(same.AllDiff(nullptr), QStringLiteral("Left=\"0\" Top=\"0\" Width=\"0\" Height=\"0\" Text=\"\""));
+}
+
+TEST_F(Tree, FontsFlowDownAndAlign)
+{
+    TTestBand band;
+    auto *follows = make<TqnvTestMemoView>(&band);
+    auto *own = make<TqnvTestMemoView>(&band);
+    own->Font()->SetName(QStringLiteral("Times New Roman"));
+    EXPECT_FALSE(own->ParentFont());
+    band.Font()->SetSize(14);
+    EXPECT_EQ(follows->Font()->Size(), 14);
+    EXPECT_TRUE(follows->ParentFont());
+    EXPECT_EQ(own->Font()->Size(), 10);
+    EXPECT_EQ(own->Font()->Name(), QStringLiteral("Times New Roman"));
+
+    // Alignment: left-aligned children stack from the client area's left; the width-aligned
+    // one fills the room up to the right-aligned one.
+    TTestBand page;
+    page.SetBounds(0, 0, 300, 100);
+    auto *l1 = make<TqnvTestMemoView>(&page);
+    l1->SetBounds(40, 0, 30, 10);
+    l1->SetAlign(baLeft);
+    auto *l2 = make<TqnvTestMemoView>(&page);
+    l2->SetBounds(90, 0, 20, 10);
+    l2->SetAlign(baLeft);
+    auto *r = make<TqnvTestMemoView>(&page);
+    r->SetBounds(250, 0, 25, 10);
+    r->SetAlign(baRight);
+    auto *w = make<TqnvTestMemoView>(&page);
+    w->SetBounds(120, 0, 10, 10);
+    w->SetAlign(baWidth);
+    auto *b = make<TqnvTestMemoView>(&page);
+    b->SetBounds(0, 50, 10, 10);
+    b->SetAlign(baBottom);
+    page.AlignChildren(false, 0);
+    EXPECT_DOUBLE_EQ(l1->Left(), 0);
+    EXPECT_DOUBLE_EQ(l2->Left(), 30);
+    EXPECT_DOUBLE_EQ(r->Left(), 275);
+    EXPECT_DOUBLE_EQ(w->Left(), 50);
+    EXPECT_DOUBLE_EQ(w->Width(), 225);
+    EXPECT_DOUBLE_EQ(b->Top(), 90);
+
+    // Mirroring right to left flips leaves inside their parent.
+    auto *leaf = make<TqnvTestMemoView>(&page);
+    leaf->SetBounds(10, 0, 20, 10);
+    leaf->ApplyMirrorMode(mcmRTLObjects);
+    EXPECT_DOUBLE_EQ(leaf->Left(), 270);
+    leaf->ApplyMirrorMode(mcmRTLObjects | mcmOnlyAllowed);
+    EXPECT_DOUBLE_EQ(leaf->Left(), 270);
+}
+
+TEST_F(Tree, FreeNotificationsAndCopies)
+{
+    struct Listener : TTestBand {
+        TqnvComponent *heard = nullptr;
+        void Notification(TqnvComponent *c, bool removing) override
+        {
+            if (removing)
+                heard = c;
+        }
+    };
+    Listener listener;
+    auto *watched = new TTestKinds;
+    listener.FreeNotification(watched);
+    TqnvGuard<TTestKinds> guard(watched);
+    delete watched;
+    EXPECT_EQ(listener.heard, watched);
+    EXPECT_EQ(guard.get(), nullptr);
+
+    // Assign copies through the serializer; AllObjects lists parents before children.
+    TTestReport report;
+    TTestBand *band = make<TTestBand>(&report, "Band1");
+    TqnvTestMemoView *m = make<TqnvTestMemoView>(band, "Memo1");
+    m->SetMemoText(QStringLiteral("hello"));
+    m->SetBounds(1, 2, 3, 4);
+    TqnvPage *page2 = make<TqnvPage>(&report, "Page2");
+    EXPECT_EQ(report.AllObjects(), (std::vector<TqnvComponent *>{band, m, page2}));
+    TqnvTestMemoView copy;
+    copy.assign(m);
+    EXPECT_EQ(copy.GetMemoText(), QStringLiteral("hello"));
+    EXPECT_DOUBLE_EQ(copy.Height(), 4);
+    EXPECT_EQ(copy.name(), QString());
+    TTestBand bandCopy;
+    bandCopy.AssignAllWithOriginals(band);
+    ASSERT_EQ(bandCopy.ObjectCount(), 1);
+    EXPECT_EQ(bandCopy.Objects()[0]->OriginalComponent(), nullptr);
+    m->SetOriginalComponent(band);
+    bandCopy.AssignAllWithOriginals(band);
+    EXPECT_EQ(bandCopy.Objects()[0]->OriginalComponent(), band);
+}
