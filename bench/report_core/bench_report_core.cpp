@@ -1,5 +1,11 @@
 // The report XML layer against Qt's stream reader and writer over one generated document of
-// 200,000 elements with 12 attributes each (about 50 MB), in the same run.
+// 200,000 elements with 12 attributes each (about 50 MB), in the same run; and the object
+// serializer over a memo-like class with 40 published properties, a 500-object template, and
+// name lookups in trees of 10,000 and 20,000 objects.
+#include "report/core/coreinit.h"
+#include "report/core/reflect.h"
+#include "report/core/registry.h"
+#include "report/core/serializer.h"
 #include "report/core/xml.h"
 
 #include <QBuffer>
@@ -136,6 +142,187 @@ void BM_QtWrite(benchmark::State &state)
     state.SetBytesProcessed(int64_t(state.iterations()) * c.bytes.size());
 }
 BENCHMARK(BM_QtWrite)->Unit(benchmark::kMillisecond);
+
+// A memo-like object: geometry, font, and 32 more published properties of the usual kinds.
+class TBenchMemo : public TqnvComponent {
+public:
+    const ClassInfo &classInfo() const override { return staticClassInfo(); }
+    static const ClassInfo &staticClassInfo()
+    {
+        using T = TBenchMemo;
+        static const ClassInfo info = makeClassInfo<T, TqnvComponent>("TBenchMemo", [](PropertyTable<T> &t) {
+            t.number("Left", &TqnvComponent::Left, &TqnvComponent::SetLeft)
+                .number("Top", &TqnvComponent::Top, &TqnvComponent::SetTop)
+                .number("Width", &TqnvComponent::Width, &TqnvComponent::SetWidth)
+                .number("Height", &TqnvComponent::Height, &TqnvComponent::SetHeight)
+                .owned("Font", "TFont", &TqnvComponent::Font)
+                .boolean("ParentFont", &TqnvComponent::ParentFont, &TqnvComponent::SetParentFont, true)
+                .boolean("Visible", &TqnvComponent::Visible, &TqnvComponent::SetVisible, true);
+            for (int i = 0; i < 12; ++i)
+                t.custom(field(QStringLiteral("I%1").arg(i), PropKind::Integer, i % 2 ? QVariant(0) : QVariant()));
+            for (int i = 0; i < 8; ++i)
+                t.custom(field(QStringLiteral("B%1").arg(i), PropKind::Bool, false));
+            for (int i = 0; i < 6; ++i)
+                t.custom(field(QStringLiteral("S%1").arg(i), PropKind::String, QVariant()));
+            for (int i = 0; i < 6; ++i)
+                t.custom(field(QStringLiteral("F%1").arg(i), PropKind::Float, QVariant()));
+        });
+        return info;
+    }
+    QVariant values[32];
+
+private:
+    static PropInfo field(const QString &name, PropKind kind, QVariant def)
+    {
+        static int next = 0;
+        const int slot = next++ % 32;
+        PropInfo p;
+        p.name = name;
+        p.kind = kind;
+        p.typeName = QStringLiteral("T");
+        p.get = [slot, kind](const Object *o) {
+            const QVariant &v = static_cast<const TBenchMemo *>(o)->values[slot];
+            if (v.isValid())
+                return v;
+            return kind == PropKind::String ? QVariant(QString()) : kind == PropKind::Bool ? QVariant(false) : QVariant(0);
+        };
+        p.set = [slot](Object *o, const QVariant &v) { static_cast<TBenchMemo *>(o)->values[slot] = v; };
+        if (kind == PropKind::Bool)
+            p.enumNames = QStringList{QStringLiteral("False"), QStringLiteral("True")};
+        p.defaultValue = def;
+        return p;
+    }
+};
+
+TBenchMemo *benchMemo(TqnvComponent *parent, int i)
+{
+    auto *m = new TBenchMemo;
+    m->create(parent);
+    m->SetBounds(10 + i % 7, 20.5, 120.25, 18.9);
+    m->Font()->SetName(QStringLiteral("Tahoma"));
+    for (int k = 0; k < 32; ++k)
+        m->values[k] = k < 12 ? QVariant(i + k) : k < 20 ? QVariant(k % 2 == 0) : k < 26 ? QVariant(QStringLiteral("text %1").arg(i)) : QVariant(i * 0.25 + k);
+    return m;
+}
+
+void registerBenchClasses()
+{
+    static const bool done = [] {
+        InitReportCore();
+        RegisterClass(TBenchMemo::staticClassInfo());
+        return true;
+    }();
+    (void)done;
+}
+
+// Arg 0: a prepared copy of a template memo (its template as reference; the position, a text
+// and a number differ). Arg 1: every property differs from the reference.
+void BM_AllDiff(benchmark::State &state)
+{
+    registerBenchClasses();
+    TqnvPage page;
+    TBenchMemo *m = benchMemo(&page, 1);
+    TBenchMemo *templ = benchMemo(&page, 1);
+    TBenchMemo fresh;
+    TBenchMemo &reference = state.range(0) == 0 ? *templ : fresh;
+    m->SetTop(140.25);
+    m->values[20] = QStringLiteral("row 17");
+    m->values[0] = 99;
+    size_t bytes = 0;
+    for (auto _ : state) {
+        const QString text = m->AllDiff(&reference);
+        bytes += size_t(text.size());
+        benchmark::DoNotOptimize(text.size());
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.SetBytesProcessed(int64_t(bytes));
+}
+BENCHMARK(BM_AllDiff)->Arg(0)->Arg(1);
+
+// Arg 0: the attribute text of the prepared copy above; arg 1: every property written.
+void BM_XMLToObj(benchmark::State &state)
+{
+    registerBenchClasses();
+    TqnvPage page;
+    TBenchMemo *m = benchMemo(&page, 1);
+    TBenchMemo *templ = benchMemo(&page, 1);
+    m->SetTop(140.25);
+    m->values[20] = QStringLiteral("row 17");
+    m->values[0] = 99;
+    TqnvXMLSerializer s;
+    const QString text = state.range(0) == 0 ? m->AllDiff(templ) : s.ObjToXML(m);
+    TBenchMemo target;
+    for (auto _ : state)
+        s.XMLToObj(text, &target);
+    state.SetItemsProcessed(state.iterations());
+    state.SetBytesProcessed(int64_t(state.iterations()) * text.toUtf8().size());
+}
+BENCHMARK(BM_XMLToObj)->Arg(0)->Arg(1);
+
+void BM_Template500Load(benchmark::State &state)
+{
+    registerBenchClasses();
+    TqnvPage page;
+    for (int i = 0; i < 500; ++i)
+        benchMemo(&page, i)->SetName(QStringLiteral("Memo%1").arg(i + 1));
+    QByteArray bytes;
+    {
+        QBuffer out(&bytes);
+        out.open(QIODevice::WriteOnly);
+        page.SaveToStream(out);
+    }
+    for (auto _ : state) {
+        QBuffer in(&bytes);
+        in.open(QIODevice::ReadOnly);
+        QStringList errors;
+        std::unique_ptr<TqnvComponent> root = LoadTemplate(in, errors);
+        benchmark::DoNotOptimize(root.get());
+    }
+    state.counters["bytes"] = double(bytes.size());
+}
+BENCHMARK(BM_Template500Load)->Unit(benchmark::kMillisecond);
+
+// A report stand-in, so that names are checked and indexed as in a report.
+class TBenchReport : public TqnvComponent {
+public:
+    bool IsReport() const override { return true; }
+};
+
+void BM_CreateUniqueName(benchmark::State &state)
+{
+    registerBenchClasses();
+    const int n = int(state.range(0));
+    for (auto _ : state) {
+        TBenchReport report;
+        for (int i = 0; i < n; ++i) {
+            auto *m = new TBenchMemo;
+            m->create(&report);
+            m->CreateUniqueName();
+        }
+        state.PauseTiming();
+        report.Clear();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * n);
+}
+BENCHMARK(BM_CreateUniqueName)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+void BM_FindObject(benchmark::State &state)
+{
+    registerBenchClasses();
+    const int n = int(state.range(0));
+    TBenchReport report;
+    for (int i = 0; i < n; ++i) {
+        auto *m = new TBenchMemo;
+        m->create(&report);
+        m->SetName(QStringLiteral("Memo%1").arg(i + 1));
+    }
+    for (auto _ : state)
+        for (int i = 0; i < n; ++i)
+            benchmark::DoNotOptimize(report.FindObject(QStringLiteral("memo%1").arg(i + 1)));
+    state.SetItemsProcessed(int64_t(state.iterations()) * n);
+}
+BENCHMARK(BM_FindObject)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

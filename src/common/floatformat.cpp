@@ -18,52 +18,57 @@ QString floatToStr(double value, QChar decimalSeparator)
         return value > 0 ? QStringLiteral("+Inf") : QStringLiteral("-Inf");
     if (value == 0)
         return QStringLiteral("0");
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.14e", value);
-    // buf: [-]d.ddddddddddddddde[+-]xx
-    const char *p = buf;
-    bool negative = false;
-    if (*p == '-') {
-        negative = true;
-        ++p;
-    }
-    QString digits;
-    while (*p && *p != 'e') {
-        if (*p != '.')
-            digits += QLatin1Char(*p);
-        ++p;
-    }
-    int exponent = *p == 'e' ? std::atoi(p + 1) : 0;
-    while (digits.size() > 1 && digits.endsWith(QLatin1Char('0')))
-        digits.chop(1);
-    QString out;
+    // 15 significant digits, correctly rounded, whatever the process locale says.
+    char sci[48];
+    const std::to_chars_result r = std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific, 14);
+    const char *p = sci;
+    const bool negative = *p == '-';
     if (negative)
-        out += QLatin1Char('-');
+        ++p;
+    char digits[20];
+    int nd = 0;
+    for (; p < r.ptr && *p != 'e'; ++p)
+        if (*p != '.')
+            digits[nd++] = *p;
+    int exponent = 0;
+    std::from_chars(p < r.ptr && (p[1] == '+') ? p + 2 : p + 1, r.ptr, exponent);
+    while (nd > 1 && digits[nd - 1] == '0')
+        --nd;
+    const char sep = char(decimalSeparator.unicode() < 0x80 ? decimalSeparator.unicode() : '.');
+    char out[64];
+    int n = 0;
+    if (negative)
+        out[n++] = '-';
     if (exponent >= 15 || exponent < -5) {
-        out += digits.at(0);
-        if (digits.size() > 1) {
-            out += decimalSeparator;
-            out += digits.mid(1);
+        out[n++] = digits[0];
+        if (nd > 1) {
+            out[n++] = sep;
+            for (int i = 1; i < nd; ++i)
+                out[n++] = digits[i];
         }
-        out += QLatin1Char('E');
-        out += QString::number(exponent);
+        out[n++] = 'E';
+        n = int(std::to_chars(out + n, out + sizeof out, exponent).ptr - out);
     } else if (exponent < 0) {
-        out += QLatin1Char('0');
-        out += decimalSeparator;
-        out += QString(-exponent - 1, QLatin1Char('0'));
-        out += digits;
+        out[n++] = '0';
+        out[n++] = sep;
+        for (int i = 0; i < -exponent - 1; ++i)
+            out[n++] = '0';
+        for (int i = 0; i < nd; ++i)
+            out[n++] = digits[i];
     } else {
         const int intDigits = exponent + 1;
-        if (digits.size() <= intDigits) {
-            out += digits;
-            out += QString(intDigits - digits.size(), QLatin1Char('0'));
-        } else {
-            out += digits.left(intDigits);
-            out += decimalSeparator;
-            out += digits.mid(intDigits);
+        for (int i = 0; i < intDigits; ++i)
+            out[n++] = i < nd ? digits[i] : '0';
+        if (nd > intDigits) {
+            out[n++] = sep;
+            for (int i = intDigits; i < nd; ++i)
+                out[n++] = digits[i];
         }
     }
-    return out;
+    QString text = QString::fromLatin1(out, n);
+    if (decimalSeparator.unicode() >= 0x80)
+        text.replace(QLatin1Char('.'), decimalSeparator);
+    return text;
 }
 
 namespace {

@@ -758,50 +758,56 @@ void TqnvComponent::SaveToStream(QIODevice &Stream, bool SaveChildren, bool Save
     serializer.WriteRootComponent(this, SaveChildren);
 }
 
-QString TqnvComponent::BaseDiff(const TqnvComponent *Reference) const
+std::vector<std::pair<const char *, QString>> TqnvComponent::baseDiffPairs(const TqnvComponent *Reference) const
 {
     static const TqnvComponent defaults;
     const TqnvComponent *ref = Reference ? Reference : &defaults;
+    std::vector<std::pair<const char *, QString>> out;
+    const auto differs = [](double a, double b) { return std::abs(a - b) > kDiffTolerance; };
+    const auto boolText = [](bool b) { return b ? QStringLiteral("True") : QStringLiteral("False"); };
+    if (differs(FLeft, ref->FLeft) && IsLeftStored())
+        out.emplace_back("l", floatToStr(FLeft));
+    if (IsBand() || (differs(FTop, ref->FTop) && IsTopStored()))
+        out.emplace_back("t", floatToStr(FTop));
+    if (IsWidthStored() && differs(FWidth, ref->FWidth) && !IsAutoWidth())
+        out.emplace_back("w", floatToStr(FWidth));
+    if (differs(FHeight, ref->FHeight) && IsHeightStored())
+        out.emplace_back("h", floatToStr(FHeight));
+    if (FVisible != ref->FVisible)
+        out.emplace_back("Visible", boolText(FVisible));
+    if (!FParentFont) {
+        const TqnvFont &f = *FFont;
+        const TqnvFont &r = *ref->FFont;
+        if (f.Name() != r.Name())
+            out.emplace_back("Font.Name", EscapeXmlText(f.Name()));
+        if (f.Size() != r.Size())
+            out.emplace_back("Font.Size", QString::number(f.Size()));
+        if (f.Color() != r.Color())
+            out.emplace_back("Font.Color", QString::number(f.Color()));
+        if (f.Style() != r.Style())
+            out.emplace_back("Font.Style", QString::number(f.Style()));
+        if (f.Charset() != r.Charset())
+            out.emplace_back("Font.Charset", QString::number(f.Charset()));
+    }
+    if (FParentFont != ref->FParentFont)
+        out.emplace_back("ParentFont", boolText(FParentFont));
+    if (tag() != ref->tag())
+        out.emplace_back("Tag", QString::number(tag()));
+    if (FAllowMirrorMode != ref->FAllowMirrorMode)
+        out.emplace_back("AllowMirrorMode", boolText(FAllowMirrorMode));
+    return out;
+}
+
+QString TqnvComponent::BaseDiff(const TqnvComponent *Reference) const
+{
     QString out;
-    const auto add = [&out](const char *key, const QString &value) {
+    for (const auto &[key, value] : baseDiffPairs(Reference)) {
         out += QLatin1Char(' ');
         out += QLatin1String(key);
         out += QLatin1String("=\"");
         out += value;
         out += QLatin1Char('"');
-    };
-    const auto differs = [](double a, double b) { return std::abs(a - b) > kDiffTolerance; };
-    const auto boolText = [](bool b) { return b ? QStringLiteral("True") : QStringLiteral("False"); };
-    if (differs(FLeft, ref->FLeft) && IsLeftStored())
-        add("l", floatToStr(FLeft));
-    if (IsBand() || (differs(FTop, ref->FTop) && IsTopStored()))
-        add("t", floatToStr(FTop));
-    if (IsWidthStored() && differs(FWidth, ref->FWidth) && !IsAutoWidth())
-        add("w", floatToStr(FWidth));
-    if (differs(FHeight, ref->FHeight) && IsHeightStored())
-        add("h", floatToStr(FHeight));
-    if (FVisible != ref->FVisible)
-        add("Visible", boolText(FVisible));
-    if (!FParentFont) {
-        const TqnvFont &f = *FFont;
-        const TqnvFont &r = *ref->FFont;
-        if (f.Name() != r.Name())
-            add("Font.Name", EscapeXmlText(f.Name()));
-        if (f.Size() != r.Size())
-            add("Font.Size", QString::number(f.Size()));
-        if (f.Color() != r.Color())
-            add("Font.Color", QString::number(f.Color()));
-        if (f.Style() != r.Style())
-            add("Font.Style", QString::number(f.Style()));
-        if (f.Charset() != r.Charset())
-            add("Font.Charset", QString::number(f.Charset()));
     }
-    if (FParentFont != ref->FParentFont)
-        add("ParentFont", boolText(FParentFont));
-    if (tag() != ref->tag())
-        add("Tag", QString::number(tag()));
-    if (FAllowMirrorMode != ref->FAllowMirrorMode)
-        add("AllowMirrorMode", boolText(FAllowMirrorMode));
     return out;
 }
 
@@ -830,14 +836,16 @@ QString TqnvComponent::AllDiff(TqnvComponent *Reference)
     if (Reference) {
         // A key the published part already holds is not written again: a duplicate attribute
         // would make the element unreadable for other XML readers.
-        QString extra;
-        const auto present = SplitXmlAttributes(out);
-        for (const auto &[key, value] : SplitXmlAttributes(BaseDiff(Reference))) {
-            if (std::any_of(present.begin(), present.end(), [&key = key](const auto &p) { return p.first == key; }))
+        const QString written = QLatin1Char(' ') + out;
+        out += QLatin1Char(' ');
+        for (const auto &[key, value] : baseDiffPairs(Reference)) {
+            const QString attr = QLatin1Char(' ') + QLatin1String(key) + QLatin1String("=\"");
+            if (written.contains(attr))
                 continue;
-            extra += QLatin1Char(' ') + key + QLatin1String("=\"") + value + QLatin1Char('"');
+            out += attr;
+            out += value;
+            out += QLatin1Char('"');
         }
-        out += QLatin1Char(' ') + extra;
     }
     if (IsNullBand())
         out += QStringLiteral(" l=\"%1\" t=\"%2\"").arg(floatToStr(FLeft), floatToStr(FTop));

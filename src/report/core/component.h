@@ -314,6 +314,8 @@ protected:
     void setBaseName(const QString &ClassName);
 
 private:
+    // The BaseDiff keys and values in order.
+    std::vector<std::pair<const char *, QString>> baseDiffPairs(const TqnvComponent *Reference) const;
     void addToIndex(TqnvComponent *subtree);
     void removeFromIndex(TqnvComponent *subtree);
     void detachFromParent();

@@ -11,6 +11,7 @@
 #include "script/vp_messages.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -71,6 +72,9 @@ int scaled(int size, int ppi) { return int(roundHalfEven(double(ppi) / kBasePPI 
 
 TqnvResources::TqnvResources()
 {
+    // Without an application object there is no program folder to look into.
+    if (!QCoreApplication::instance())
+        return;
     QStringList names;
     const QDir dir(ModuleFolder());
     for (const QString &file : dir.entryList({QStringLiteral("*.qvc")}, QDir::Files)) {

@@ -26,7 +26,8 @@ constexpr int kMaxNesting = 16;
 // Per class: the published properties in table order and by name, built once per thread.
 struct ClassProps {
     std::vector<const PropInfo *> ordered;
-    QHash<QString, const PropInfo *> byName; // case-folded names
+    QHash<QString, const PropInfo *> byName;  // case-folded names
+    QHash<QString, const PropInfo *> exactly; // names as declared: the usual spelling in files
 };
 
 const ClassProps &classProps(const ClassInfo &info)
@@ -42,12 +43,17 @@ const ClassProps &classProps(const ClassInfo &info)
         p.byName.insert(prop->name.toCaseFolded(), prop);
     for (auto i = p.ordered.begin(); i != p.ordered.end();)
         i = p.byName.value((*i)->name.toCaseFolded()) == *i ? i + 1 : p.ordered.erase(i);
+    for (const PropInfo *prop : p.ordered)
+        p.exactly.insert(prop->name, prop);
     return cache.emplace(&info, std::move(p)).first->second;
 }
 
 const PropInfo *findProp(const Object *obj, const QString &name)
 {
-    return classProps(obj->classInfo()).byName.value(name.toCaseFolded(), nullptr);
+    const ClassProps &props = classProps(obj->classInfo());
+    if (const PropInfo *p = props.exactly.value(name, nullptr))
+        return p;
+    return props.byName.value(name.toCaseFolded(), nullptr);
 }
 
 [[noreturn]] void raiseNotInteger(const QString &value)

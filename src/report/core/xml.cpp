@@ -214,7 +214,10 @@ QList<QPair<QString, QString>> SplitXmlAttributes(const QString &Text)
         const qsizetype eq = Text.indexOf(QLatin1Char('='), i);
         if (eq < 0)
             break;
-        const QString name = Text.mid(i, eq - i).trimmed();
+        qsizetype nameEnd = eq;
+        while (nameEnd > i && Text.at(nameEnd - 1).isSpace())
+            --nameEnd;
+        const QString name = Text.mid(i, nameEnd - i);
         if (name.isEmpty())
             break;
         const qsizetype open = Text.indexOf(QLatin1Char('"'), eq + 1);
