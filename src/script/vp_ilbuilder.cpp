@@ -53,11 +53,12 @@ void makeLate(TvpDesignator *d, const TvpXMLItem *node)
 
 TvpILBuilder::TvpILBuilder(TvpScript *program) : FProgram(program) {}
 
-void TvpILBuilder::setPos(const TvpXMLItem *item)
+QString TvpILBuilder::setPos(const TvpXMLItem *item)
 {
-    const QString pos = item->GetProp(QStringLiteral("pos"));
+    QString pos = item->GetProp(QStringLiteral("pos"));
     if (!pos.isEmpty())
         FErrorPos = pos;
+    return pos;
 }
 
 bool TvpILBuilder::ParseILScript(TvpXMLItem *root)
@@ -734,8 +735,7 @@ void TvpILBuilder::feedExpression(TvpExpression *expr, TvpXMLItem *e, TvpScript 
     const int count = e->Count();
     for (int i = 0; i < count; ++i) {
         TvpXMLItem *c = e->Items(i);
-        setPos(c);
-        expr->FSourcePos = c->GetProp(QStringLiteral("pos"));
+        expr->FSourcePos = setPos(c);
         if (named(c, "op")) {
             const QString text = c->GetProp(QStringLiteral("text")).toLower();
             // An operator without its right operand is an error at the operator, not a
@@ -848,8 +848,7 @@ TvpDesignator *TvpILBuilder::DoDesignator(TvpXMLItem *node, TvpScript *prog, Tvp
     bool automation = false;
     for (int i = 0; i < count && !late; ++i) {
         TvpXMLItem *c = node->Items(i);
-        setPos(c);
-        const QString pos = c->GetProp(QStringLiteral("pos"));
+        const QString pos = setPos(c);
         if (named(c, "node")) {
             const QString text = c->GetProp(QStringLiteral("text"));
             if (d->Count() == 0) {

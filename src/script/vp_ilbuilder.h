@@ -56,7 +56,8 @@ private:
     bool resolveWith(TvpDesignator *d, TvpDesignatorItem *head, const QString &name, TvpXMLItem *node, TvpScript *prog);
     void checkArguments(TvpDesignator *d);
 
-    void setPos(const TvpXMLItem *item);
+    // Makes the item's position the one a compile error names; returns it.
+    QString setPos(const TvpXMLItem *item);
     void checkDeclare(const QString &name, TvpScript *s);
     TvpCustomVariable *lookupVariable(const QString &name, TvpScript *s);
     TvpClassVariable *lookupClass(const QString &name, TvpScript *s);

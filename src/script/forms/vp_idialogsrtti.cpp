@@ -19,6 +19,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <optional>
 
 namespace tarmin::script {
 
@@ -274,34 +275,18 @@ int setBits(const TvpValue &v)
     return bits;
 }
 
-bool is(const QString &a, const char *b) { return a == QLatin1String(b); }
-
-TvpValue callMethod(int32_t instance, TvpClassVariable *classType, const QString &name, TvpMethodHelper *caller)
+// InputBox and InputQuery: the text the user confirmed, or none when the dialog was left.
+std::optional<QString> askText(const TvpCall &c)
 {
-    const QString cls = classType ? classType->Name() : QString();
-    if (is(cls, "TCommonDialog") && is(name, "EXECUTE"))
-        return TvpValue(vpObjectAs<TvpCommonDialog>(instance, "TCommonDialog")->execute());
-    if (classType)
-        return TvpValue(0);
-    if (is(name, "MESSAGEDLG"))
-        return TvpValue(vpMessageDlg(caller->GetVParam(0).toString(), caller->GetVParam(1).toInt(), setBits(caller->GetVParam(2))));
-    if (is(name, "INPUTBOX") || is(name, "INPUTQUERY")) {
-        requireWidgets();
-        const bool query = is(name, "INPUTQUERY");
-        const QString start = caller->GetVParam(2).toString();
-        QInputDialog dialog(dialogParent());
-        dialog.setInputMode(QInputDialog::TextInput);
-        dialog.setWindowTitle(caller->GetVParam(0).toString());
-        dialog.setLabelText(caller->GetVParam(1).toString());
-        dialog.setTextValue(start);
-        const bool ok = execDialog(dialog) == QDialog::Accepted;
-        if (!query)
-            return TvpValue(ok ? dialog.textValue() : start);
-        if (ok)
-            caller->SetVParam(2, TvpValue(dialog.textValue()));
-        return TvpValue(ok);
-    }
-    return TvpValue(0);
+    requireWidgets();
+    QInputDialog dialog(dialogParent());
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setWindowTitle(c.strArg(0));
+    dialog.setLabelText(c.strArg(1));
+    dialog.setTextValue(c.strArg(2));
+    if (execDialog(dialog) != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.textValue();
 }
 
 } // namespace
@@ -392,18 +377,24 @@ vp_idialogsrtti::TFunctions::TFunctions(TvpScript *script) : TvpRTTIModule(scrip
     script->AddEnumSet(QStringLiteral("TMsgDlgButtons"),
                        QStringLiteral("mbYes, mbNo, mbOK, mbCancel, mbAbort, mbRetry, mbIgnore, mbAll, mbNoToAll, mbYesToAll, mbHelp"));
 
-    const TvpCallMethodNewEvent call = &callMethod;
-    auto s = [](const char *t) { return QLatin1String(t); };
-    TvpClassVariable *c = script->AddClass(TvpCommonDialog::staticClassInfo(), s("TComponent"));
-    c->AddMethod(s("function Execute: Boolean"), call);
+    vpBindClass(script, {.info = TvpCommonDialog::staticClassInfo(),
+                         .ancestor = "TComponent",
+                         .methods = {{"function Execute: Boolean", [](const TvpCall &c) { return c.self<TvpCommonDialog>()->execute(); }}}});
     for (const ClassInfo *info : {&TvpOpenDialog::staticClassInfo(), &TvpSaveDialog::staticClassInfo(), &TvpColorDialog::staticClassInfo(),
                                   &TvpFontDialog::staticClassInfo(), &TvpPrintDialog::staticClassInfo(),
                                   &TvpPrinterSetupDialog::staticClassInfo()})
-        script->AddClass(*info, s("TCommonDialog"));
-    const QString other = QStringLiteral("ctOther");
-    script->AddMethod(s("function MessageDlg(Msg: string; DlgType: TMsgDlgType; Buttons: TMsgDlgButtons; HelpCtx: Longint): Integer"), call, other);
-    script->AddMethod(s("function InputBox(ACaption, APrompt, ADefault: string): string"), call, other);
-    script->AddMethod(s("function InputQuery(ACaption, APrompt: string; var Value: string): Boolean"), call, other);
+        vpBindClass(script, {.info = *info, .ancestor = "TCommonDialog"});
+    vpBindFunctions(script, QStringLiteral("ctOther"),
+                    {{"function MessageDlg(Msg: string; DlgType: TMsgDlgType; Buttons: TMsgDlgButtons; HelpCtx: Longint): Integer",
+                      [](const TvpCall &c) { return vpMessageDlg(c.strArg(0), c.intArg(1), setBits(c.arg(2))); }},
+                     {"function InputBox(ACaption, APrompt, ADefault: string): string",
+                      [](const TvpCall &c) { return askText(c).value_or(c.strArg(2)); }},
+                     {"function InputQuery(ACaption, APrompt: string; var Value: string): Boolean", [](const TvpCall &c) {
+                          const std::optional<QString> text = askText(c);
+                          if (text)
+                              c.setArg(2, TvpValue(*text));
+                          return text.has_value();
+                      }}});
 }
 
 } // namespace tarmin::script
