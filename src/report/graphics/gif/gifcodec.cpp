@@ -517,6 +517,14 @@ void TGif::FreeImage()
 
 void TGif::LoadFromStream(QIODevice &source)
 {
+    // A memory stream read from its start is shared rather than copied: the codec keeps the
+    // file's bytes for as long as it lives, and a picture's stored data arrives that way.
+    if (auto *buffer = qobject_cast<QBuffer *>(&source); buffer && buffer->pos() == 0) {
+        const QByteArray bytes = buffer->data();
+        buffer->seek(bytes.size());
+        LoadFromBytes(bytes);
+        return;
+    }
     LoadFromBytes(source.readAll());
 }
 

@@ -173,6 +173,7 @@ TEST(GifGraphic, DataIsCountAndCodecBytes)
     in.open(QIODevice::ReadOnly);
     graphic.LoadFromStream(in);
     EXPECT_EQ(changes, 1);
+    EXPECT_TRUE(in.atEnd());
     const QByteArray data = dataOf(graphic);
     const QByteArray codecBytes = graphic.GIFImage().Gif().SaveToBytes();
     const QByteArray count("\x00\x00\x00\x00", 4);
