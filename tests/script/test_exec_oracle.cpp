@@ -35,22 +35,4 @@ TEST(ScriptOracle, EveryLanguagePrintsTheExpectedLines)
     }
 }
 
-TEST(ScriptOracle, FreePascalAgrees)
-{
-    if (freePascal().isEmpty())
-        GTEST_SKIP() << "fpc is not installed";
-    const QString dir = dataPath(QStringLiteral("script/oracle"));
-    const QString prelude = readFileText(dir + QStringLiteral("/prelude.pas"));
-    QTemporaryDir tmp;
-    ASSERT_TRUE(tmp.isValid());
-    for (const char *name : kPrograms) {
-        SCOPED_TRACE(name);
-        QString failure;
-        const QString fpcOut = runFreePascal(tmp, prelude, dir + QStringLiteral("/%1.pas").arg(QLatin1String(name)),
-                                             QLatin1String(name), &failure);
-        ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
-        EXPECT_EQ(fpcOut.toStdString(), readFileText(dir + QStringLiteral("/%1.out").arg(QLatin1String(name))).toStdString());
-        EXPECT_EQ(runVpscript(QStringLiteral("PascalScript"), dir + QStringLiteral("/%1.pas").arg(QLatin1String(name))).toStdString(),
-                  fpcOut.toStdString());
-    }
-}
+TEST(ScriptOracle, FreePascalAgrees) { expectFreePascalAgrees("prelude.pas", {"control", "routines", "values"}, QStringLiteral("PascalScript")); }

@@ -27,21 +27,4 @@ TEST(HostOracle, ProgramsPrintTheExpectedLines)
     }
 }
 
-TEST(HostOracle, FreePascalAgrees)
-{
-    if (freePascal().isEmpty())
-        GTEST_SKIP() << "fpc is not installed";
-    const QString dir = dataPath(QStringLiteral("script/oracle"));
-    const QString prelude = readFileText(dir + QStringLiteral("/builtins_prelude.pas"));
-    QTemporaryDir tmp;
-    ASSERT_TRUE(tmp.isValid());
-    for (const char *name : kPrograms) {
-        SCOPED_TRACE(name);
-        QString failure;
-        const QString fpcOut = runFreePascal(tmp, prelude, dir + QStringLiteral("/%1.pas").arg(QLatin1String(name)),
-                                             QLatin1String(name), &failure);
-        ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
-        QString err;
-        EXPECT_EQ(runVpscript(QString(), dir + QStringLiteral("/%1.pas").arg(QLatin1String(name)), &err).toStdString(), fpcOut.toStdString());
-    }
-}
+TEST(HostOracle, FreePascalAgrees) { expectFreePascalAgrees("builtins_prelude.pas", {"builtins", "stringlist"}, QString()); }
