@@ -377,6 +377,46 @@ TqnvComponent *TqnvComponent::Report() const
     return nullptr;
 }
 
+TqnvComponent *TqnvComponent::Page() const
+{
+    for (const TqnvComponent *p = this; p; p = p->m_parent)
+        if (p->IsPage())
+            return const_cast<TqnvComponent *>(p);
+    return nullptr;
+}
+
+bool TqnvComponent::IsAcceptControl(const TqnvComponent *Other) const
+{
+    if (!Other)
+        return true;
+    return (FComponentStyle & csAcceptsQnvComponents) && Other != this && Other->IsAcceptAsChild(this)
+           && !(Other->ComponentStyle() & csContained);
+}
+
+TqnvComponent *TqnvComponent::GetContainedComponent(double X, double Y, const TqnvComponent *Candidate)
+{
+    for (size_t i = FObjects.size(); i-- > 0;) {
+        TqnvComponent *hit = FObjects[i]->GetContainedComponent(X, Y, Candidate);
+        if (hit && !hit->IsNullBand())
+            return hit;
+    }
+    if (IsContain(X, Y) && this != Candidate && IsAcceptControl(Candidate))
+        return this;
+    return nullptr;
+}
+
+void TqnvComponent::GetContainedComponents(const TqnvRect &Rect, const ClassInfo &Class, std::vector<TqnvComponent *> &List,
+                                           bool IncludeContainers)
+{
+    for (TqnvComponent *c : FObjects) {
+        if (c->classInfo().inheritsFrom(&Class) && c->IsInRect(Rect)
+            && (IncludeContainers || !(c->ComponentStyle() & csObjectsContainer))
+            && std::find(List.begin(), List.end(), c) == List.end())
+            List.push_back(c);
+        c->GetContainedComponents(Rect, Class, List, IncludeContainers);
+    }
+}
+
 void TqnvComponent::Clear()
 {
     FSortedObjects.reset();
@@ -869,6 +909,13 @@ void TqnvComponent::RemoveFreeNotification(TqnvComponent *Other)
     m_freeNotifies.erase(std::remove(m_freeNotifies.begin(), m_freeNotifies.end(), Other), m_freeNotifies.end());
     Other->m_freeNotifies.erase(std::remove(Other->m_freeNotifies.begin(), Other->m_freeNotifies.end(), this),
                                 Other->m_freeNotifies.end());
+}
+
+TqnvRectArea MakeRectArea(const TqnvComponent *Component)
+{
+    const double l = Component->AbsLeft();
+    const double t = Component->AbsTop();
+    return TqnvRectArea(l, t, l + Component->Width(), t + Component->Height());
 }
 
 // ---------------------------------------------------------------------------------------------

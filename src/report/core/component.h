@@ -185,6 +185,15 @@ public:
     // The report the object belongs to (the object itself for a report), or null.
     virtual TqnvComponent *Report() const;
     virtual bool IsReport() const { return false; }
+    // The object itself or its nearest ancestor that is a page; null when none.
+    TqnvComponent *Page() const;
+    // Containers: whether Other may become a child here; the deepest object at a point that
+    // may take Candidate; every object of a class (or below it) meeting a rectangle.
+    virtual bool IsAcceptAsChild(const TqnvComponent *) const { return false; }
+    bool IsAcceptControl(const TqnvComponent *Other) const;
+    TqnvComponent *GetContainedComponent(double X, double Y, const TqnvComponent *Candidate);
+    void GetContainedComponents(const TqnvRect &Rect, const ClassInfo &Class, std::vector<TqnvComponent *> &List,
+                                bool IncludeContainers = false);
     virtual bool IsPage() const { return false; }
     virtual bool IsBand() const { return false; }
     virtual bool IsNullBand() const { return false; }
@@ -351,6 +360,9 @@ private:
     std::vector<TqnvComponent *> m_freeNotifies;
     QStringList m_loadErrors;
 };
+
+// The area an object covers on its page: its absolute left and top, its width and height.
+TqnvRectArea MakeRectArea(const TqnvComponent *Component);
 
 // The base of all pages: guide lines and the flag that it takes report objects.
 class TqnvPage : public TqnvComponent {

@@ -148,6 +148,21 @@ TEST_F(Tree, ReanchoringAndContainment)
     EXPECT_DOUBLE_EQ(inner->Width(), 60);
     EXPECT_DOUBLE_EQ(leaf->Left(), 20);
 
+    // Hit tests: the deepest object that takes the candidate; objects meeting a rectangle.
+    TqnvPage page;
+    page.SetBounds(0, 0, 500, 500);
+    auto *holder = make<TTestBand>(&page);
+    holder->SetBounds(10, 10, 100, 100);
+    auto *inside = make<TTestKinds>(holder);
+    inside->SetBounds(5, 5, 10, 10);
+    EXPECT_EQ(page.GetContainedComponent(20, 20, nullptr), inside);
+    TTestKinds candidate; // takes no parent of these kinds
+    EXPECT_EQ(page.GetContainedComponent(20, 20, &candidate), nullptr);
+    EXPECT_EQ(inside->Page(), &page);
+    std::vector<TqnvComponent *> found;
+    page.GetContainedComponents(MakeQnvRect(0, 0, 16, 16), TTestKinds::staticClassInfo(), found);
+    EXPECT_EQ(found, std::vector<TqnvComponent *>{inside});
+
     // A horizontal line contains a point 4 units away, not 5; touching rectangles meet.
     TTestKinds line;
     line.SetBounds(10, 100, 50, 0);
@@ -277,3 +292,38 @@ TEST_F(Tree, FreeNotificationsAndCopies)
     bandCopy.AssignAllWithOriginals(band);
     EXPECT_EQ(bandCopy.Objects()[0]->OriginalComponent(), band);
 }
+
+TEST_F(Tree, FullNamesAcrossForms)
+{
+    // A form owns a data-set-like object and the report; references name it plainly from the
+    // report, and with the form's name from elsewhere.
+    Component form;
+    form.setName(QStringLiteral("Form3"));
+    RegisterForm(&form);
+    Component *dataSet = new Component(&form);
+    dataSet->setName(QStringLiteral("qnvUserDataSet1"));
+    auto *report = new TTestReport;
+    report->setOwner(&form);
+    TTestReport other;
+    EXPECT_EQ(ComponentFullName(report, dataSet), QStringLiteral("qnvUserDataSet1"));
+    EXPECT_EQ(ComponentFullName(&other, dataSet), QStringLiteral("Form3.qnvUserDataSet1"));
+    EXPECT_EQ(FindComponentByFullName(report, QStringLiteral("qnvUserDataSet1")), dataSet);
+    EXPECT_EQ(FindComponentByFullName(&other, QStringLiteral("Form3.qnvUserDataSet1")), dataSet);
+    EXPECT_EQ(FindComponentByFullName(&other, QStringLiteral("qnvUserDataSet1")), nullptr);
+    EXPECT_EQ(FindComponentByFullName(&other, QStringLiteral("NoForm.x")), nullptr);
+    EXPECT_EQ(ComponentFullName(report, nullptr), QString());
+
+    // A reference to it is written with the full name and resolved on reading.
+    auto *kinds = new TTestKinds;
+    kinds->create(&other);
+    TqnvXMLSerializer s;
+    s.SetOwner(&other);
+    s.XMLToObj(QStringLiteral("Link=\"Form3.qnvUserDataSet1\""), kinds);
+    s.FixupReferences();
+    EXPECT_EQ(kinds->Link(), nullptr); // not a report object: the property takes report objects only
+    UnregisterForm(&form);
+
+    const TqnvRectArea area = MakeRectArea(kinds);
+    EXPECT_EQ(area.X1, kinds->AbsLeft() + kinds->Width());
+}
+
