@@ -12,7 +12,7 @@ tarmin_install_deps() {
     fpc lua5.4 mujs
     xvfb xauth poppler-utils
     libxml2-utils python3
-    locales adwaita-icon-theme docbook-xsl librsvg2-tests
+    locales adwaita-icon-theme docbook-xsl librsvg2-tests librsvg2-bin
     giflib-tools libgif-dev imagemagick apache2-data
   )
   local missing=()

@@ -1,15 +1,24 @@
 // svg: the SVG layers of the report's pictures. "svg tree FILE" prints the element tree the
-// picture reads from the file (the format is SVGTreeText's).
+// picture reads from the file (the format is SVGTreeText's); "svg render FILE --png OUT" draws
+// the picture into a PNG file.
 #include "common/exception.h"
+#include "common/rounding.h"
+#include "report/graphics/svg/svgelements.h"
 #include "report/graphics/svg/svgxml.h"
 
+#include <QColor>
 #include <QFile>
+#include <QImage>
+#include <QPainter>
 #include <QStringList>
 #include <QTextStream>
 
 using namespace tarmin::report;
 
-extern const char cmd_svg_help[] = "tree FILE...: print the element tree of SVG pictures";
+extern const char cmd_svg_help[] =
+    "tree FILE...: print the element tree of SVG pictures\n"
+    "  svg render FILE --png OUT [--size WxH] [--background COLOR]: draw an SVG picture into a PNG\n"
+    "    file, at its own size or stretched to WxH pixels, on a transparent or coloured ground";
 
 namespace {
 
@@ -48,6 +57,72 @@ int svgTree(const QStringList &args, QTextStream &out, QTextStream &err)
     return status;
 }
 
+// The picture at its own size, or scaled so that its outer size fills the given one.
+QImage renderPicture(const QString &fileName, int width, int height, const QColor &background)
+{
+    TSVGRootObj root;
+    if (width > 0 && height > 0)
+        root.SetExternalBounds(MakeBounds(0, 0, width, height));
+    root.LoadFromFile(fileName);
+    const double outerWidth = root.GetOuterWidth(), outerHeight = root.GetOuterHeight();
+    if (width <= 0 || height <= 0) {
+        width = std::clamp(tarmin::roundToInt(outerWidth), 1, 16384);
+        height = std::clamp(tarmin::roundToInt(outerHeight), 1, 16384);
+    } else if (outerWidth > 0 && outerHeight > 0) {
+        root.SetExternalScale(MakePoint(width / outerWidth, height / outerHeight));
+        root.SetExternalCentered(true);
+    }
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    image.fill(background);
+    QPainter painter(&image);
+    root.PaintTo(&painter);
+    painter.end();
+    return image;
+}
+
+int svgRender(const QStringList &args, QTextStream &out, QTextStream &err)
+{
+    QString input, output;
+    int width = 0, height = 0;
+    QColor background(Qt::transparent);
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString &a = args[i];
+        if (a == QLatin1String("--png") && i + 1 < args.size()) {
+            output = args[++i];
+        } else if (a == QLatin1String("--size") && i + 1 < args.size()) {
+            const QStringList parts = args[++i].split(QLatin1Char('x'));
+            width = parts.value(0).toInt();
+            height = parts.value(1).toInt();
+            if (width <= 0 || height <= 0 || width > 16384 || height > 16384) {
+                err << "svg render: the size must be WxH with each from 1 to 16384\n";
+                return 2;
+            }
+        } else if (a == QLatin1String("--background") && i + 1 < args.size()) {
+            background = QColor(args[++i]);
+            if (!background.isValid()) {
+                err << "svg render: unknown colour " << args[i] << "\n";
+                return 2;
+            }
+        } else if (input.isEmpty() && !a.startsWith(QLatin1String("--"))) {
+            input = a;
+        } else {
+            err << "usage: tarmin-report svg render FILE --png OUT [--size WxH] [--background COLOR]\n";
+            return 2;
+        }
+    }
+    if (input.isEmpty() || output.isEmpty()) {
+        err << "usage: tarmin-report svg render FILE --png OUT [--size WxH] [--background COLOR]\n";
+        return 2;
+    }
+    const QImage image = renderPicture(input, width, height, background);
+    if (!image.save(output, "PNG")) {
+        err << "svg render: cannot write " << output << "\n";
+        return 1;
+    }
+    out << output << ": " << image.width() << "x" << image.height() << "\n";
+    return 0;
+}
+
 } // namespace
 
 int cmd_svg(const QStringList &args, QTextStream &out, QTextStream &err)
@@ -55,6 +130,8 @@ int cmd_svg(const QStringList &args, QTextStream &out, QTextStream &err)
     const QString what = args.value(0);
     if (what == QLatin1String("tree"))
         return svgTree(args.mid(1), out, err);
+    if (what == QLatin1String("render"))
+        return svgRender(args.mid(1), out, err);
     err << "usage: tarmin-report svg " << cmd_svg_help << "\n";
     return 2;
 }
