@@ -40,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     };
     int steps = 0;
     script.SetOnRunLine([&script, &steps](TvpScript *, const QString &, const QString &) {
-        if (++steps == kStepBudget)
+        // Asked again on every later statement, as a host's stop button would be.
+        if (++steps >= kStepBudget)
             script.Terminate();
     });
     // TARMIN_FUZZ_LANGUAGE (0 to 3) keeps every input in one language, for a run per language.

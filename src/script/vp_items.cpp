@@ -326,8 +326,12 @@ TvpValue TvpProcVariable::GetValue()
         }
         if (mainProg)
             mainProg->FProgRunning = FProgram;
-        FProgram->FExitCalled = false;
-        FProgram->FTerminated = false;
+        // A stop asked for while the program runs holds for every call that is still to come in
+        // that run (the rest of an expression may call again); a call the host starts afresh
+        // is not held back by an earlier stop.
+        const bool stopAsked = mainProg && mainProg->FTerminated && (mainProg->FIsRunning || g_callDepth > 1);
+        FProgram->FExitCalled = stopAsked;
+        FProgram->FTerminated = stopAsked;
         FProgram->FIsRunning = true;
         FProgram->FRoutineName = &FName;
         FProgram->Statement()->Execute();

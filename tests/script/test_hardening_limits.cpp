@@ -205,6 +205,39 @@ TEST(ScriptHardening, LoopsWithoutStatementsCanBeStopped)
     }
 }
 
+TEST(ScriptHardening, AStopHoldsForCallsStillToCome)
+{
+    // Stopped once deep inside an exponential recursion: the rest of each expression calls
+    // again, and every such call must end at once instead of running its whole subtree.
+    const Case cases[] = {
+        {__LINE__, "PascalScript",
+         "function Fib(n: Integer): Integer; begin if n < 2 then Result := n else Result := Fib(n - 1) + Fib(n - 2); end;\n"
+         "begin Print(Fib(60)); end.",
+         ""},
+        {__LINE__, "BasicScript",
+         "function Fib(n)\n  if n < 2 then\n    return n\n  end if\n  return Fib(n - 1) + Fib(n - 2)\nend function\nPrint(Fib(60))", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line);
+        QStringList out;
+        auto script = newScript(QLatin1String(c.lang), QString::fromUtf8(c.source), out);
+        ASSERT_TRUE(script->Compile()) << script->FErrorMsg.toStdString();
+        int lines = 0;
+        TvpScript *s = script.get();
+        script->SetOnRunLine([&lines, s](TvpScript *, const QString &, const QString &) {
+            if (++lines == 1000)
+                s->Terminate();
+        });
+        script->Execute();
+        EXPECT_LT(lines, 1100);
+        // The host's next call is not held back by the stop of the run before.
+        TvpValue args = TvpValue::array({{0, 0}});
+        const int first = 0;
+        args.elementRef(&first, 1) = TvpValue(10);
+        EXPECT_EQ(script->CallFunction(QStringLiteral("Fib"), args, true).toInt(), 55);
+    }
+}
+
 // An intermediate form handed over as it is (not made by the parser, so nothing bounded its
 // nesting): its expression is `x := <items>`.
 ScriptRun buildForm(const QByteArray &items)
