@@ -22,6 +22,8 @@
 namespace tarmin::report {
 
 class IqnvReportContext;
+class TqnvMacrosItem;
+class TqnvPostProcessor;
 
 enum TqnvShiftMode { smDontShift, smAlways, smWhenOverlapped };
 // Where a view is shown (bits of Visibility).
@@ -75,6 +77,12 @@ public:
     }
     virtual void GetScaleFactor(double &, double &) {}
     virtual TqnvRect GetExportBounds() const;
+    // Deferred values and repeats (the post-processor): a view adds its value when output,
+    // takes its content back from its macro item (true: it is merged into or hidden behind
+    // the previous one), and evaluates a deferred value into the item's last line.
+    virtual void SaveContentToDictionary(TqnvComponent *, TqnvPostProcessor *) {}
+    virtual bool LoadContentFromDictionary(TqnvComponent *, TqnvMacrosItem *) { return false; }
+    virtual void ProcessDictionary(TqnvMacrosItem *, TqnvComponent *, TqnvPostProcessor *) {}
     virtual bool IsPostProcessAllowed() const { return FProcessing->ProcessAt() != paDefault; }
 
     void Draw(Canvas &Canvas, double ScaleX, double ScaleY, double OffsetX, double OffsetY) override;
