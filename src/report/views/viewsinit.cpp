@@ -1,6 +1,7 @@
 #include "report/views/viewsinit.h"
 
 #include "report/core/registry.h"
+#include "report/views/band.h"
 #include "report/views/highlight.h"
 #include "report/views/memoview.h"
 #include "report/views/view.h"
@@ -20,6 +21,14 @@ const std::initializer_list<const ClassInfo *> &viewClasses()
         &TqnvDataLink::staticClassInfo(),        &TqnvObjectProcessing::staticClassInfo(), &TqnvView::staticClassInfo(),
         &TqnvStretcheable::staticClassInfo(),    &TqnvShapeView::staticClassInfo(),       &TqnvHighlight::staticClassInfo(),
         &TqnvFormat::staticClassInfo(),          &TqnvCustomMemoView::staticClassInfo(),  &TqnvMemoView::staticClassInfo(),
+        &TqnvFillGaps::staticClassInfo(),        &TqnvBand::staticClassInfo(),            &TqnvDataBand::staticClassInfo(),
+        &TqnvReportTitle::staticClassInfo(),     &TqnvReportSummary::staticClassInfo(),   &TqnvPageHeader::staticClassInfo(),
+        &TqnvPageFooter::staticClassInfo(),      &TqnvHeader::staticClassInfo(),          &TqnvFooter::staticClassInfo(),
+        &TqnvMasterData::staticClassInfo(),      &TqnvDetailData::staticClassInfo(),      &TqnvSubdetailData::staticClassInfo(),
+        &TqnvDataBand4::staticClassInfo(),       &TqnvDataBand5::staticClassInfo(),       &TqnvDataBand6::staticClassInfo(),
+        &TqnvGroupHeader::staticClassInfo(),     &TqnvGroupFooter::staticClassInfo(),     &TqnvChild::staticClassInfo(),
+        &TqnvColumnHeader::staticClassInfo(),    &TqnvColumnFooter::staticClassInfo(),    &TqnvOverlay::staticClassInfo(),
+        &TqnvNullBand::staticClassInfo(),        &TqnvSubreport::staticClassInfo(),
     };
     return classes;
 }
