@@ -106,14 +106,31 @@ void appendAttr(QString &out, const QString &prefix, const QString &name, const 
     out += QLatin1Char('"');
 }
 
-// The ordinal text of an integer-like property value.
+// Values as the usual types hold them, without the general conversion when the type fits.
+qint64 asInteger(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int: return *static_cast<const int *>(v.constData());
+    case QMetaType::LongLong: return *static_cast<const qlonglong *>(v.constData());
+    default: return v.toLongLong();
+    }
+}
+
+bool asBool(const QVariant &v) { return v.typeId() == QMetaType::Bool ? *static_cast<const bool *>(v.constData()) : v.toBool(); }
+
+double asDouble(const QVariant &v)
+{
+    return v.typeId() == QMetaType::Double ? *static_cast<const double *>(v.constData()) : v.toDouble();
+}
+
+// The ordinal of an integer-like property value.
 qint64 ordinalOf(const PropInfo &p, const QVariant &v)
 {
     if (p.kind == PropKind::Char) {
         const QString s = v.toString();
         return s.isEmpty() ? 0 : s.front().unicode();
     }
-    return v.toLongLong();
+    return asInteger(v);
 }
 
 QList<Component *> &forms()
@@ -208,18 +225,19 @@ void TqnvXMLSerializer::writeObject(QString &out, Object *obj, const QString &pr
         case PropKind::Set:
         case PropKind::Int64: {
             const qint64 v = ordinalOf(*p, value);
-            const bool same = ap ? v == ordinalOf(*ap, anc) : (p->defaultValue.isValid() && v == p->defaultValue.toLongLong());
+            const bool same = ap ? v == ordinalOf(*ap, anc) : (p->defaultValue.isValid() && v == asInteger(p->defaultValue));
             if (!same || SerializeDefaultValues)
                 appendAttr(out, prefix, p->name, QString::number(p->kind == PropKind::Int64 ? v : qint64(int32_t(v))));
             break;
         }
         case PropKind::Enum:
         case PropKind::Bool: {
-            const int v = p->kind == PropKind::Bool ? int(value.toBool()) : value.toInt();
-            const int a = ap ? (p->kind == PropKind::Bool ? int(anc.toBool()) : anc.toInt()) : 0;
+            const bool isBool = p->kind == PropKind::Bool;
+            const int v = isBool ? int(asBool(value)) : int(asInteger(value));
+            const int a = ap ? (isBool ? int(asBool(anc)) : int(asInteger(anc))) : 0;
             const bool same = ap ? v == a
                                  : (p->defaultValue.isValid()
-                                    && v == (p->kind == PropKind::Bool ? int(p->defaultValue.toBool()) : p->defaultValue.toInt()));
+                                    && v == (isBool ? int(asBool(p->defaultValue)) : int(asInteger(p->defaultValue))));
             if (!same || SerializeDefaultValues) {
                 QString text = p->kind == PropKind::Bool && p->enumNames.isEmpty() ? (v ? QStringLiteral("True") : QStringLiteral("False"))
                                                                                   : ClassInfo::enumName(*p, v);
@@ -228,8 +246,8 @@ void TqnvXMLSerializer::writeObject(QString &out, Object *obj, const QString &pr
             break;
         }
         case PropKind::Float: {
-            const double v = value.toDouble();
-            if (!ap || std::abs(v - anc.toDouble()) >= kFloatTolerance || SerializeDefaultValues)
+            const double v = asDouble(value);
+            if (!ap || std::abs(v - asDouble(anc)) >= kFloatTolerance || SerializeDefaultValues)
                 appendAttr(out, prefix, p->name, floatToStr(v));
             break;
         }
