@@ -3,17 +3,15 @@
 #include <QGuiApplication>
 
 #include "commandtable.inc"
-#include "report/core/coreinit.h"
-#include "report/views/viewsinit.h"
+#include "report/report/reportinit.h"
 
 int main(int argc, char **argv)
 {
     // Fonts and pictures need the GUI application; tests run it with the offscreen platform.
     QGuiApplication app(argc, argv);
-    tarmin::report::InitReportCore();
-    tarmin::report::InitReportViews();
+    // The report object's init brings up the layers below it (core, views) in order.
+    tarmin::report::InitReportObject();
     const int rc = runToolMain("tarmin-report", kToolCommands);
-    tarmin::report::DoneReportViews();
-    tarmin::report::DoneReportCore();
+    tarmin::report::DoneReportObject();
     return rc;
 }

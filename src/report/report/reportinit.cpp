@@ -1,0 +1,47 @@
+#include "report/report/reportinit.h"
+
+#include "report/core/coreinit.h"
+#include "report/core/registry.h"
+#include "report/report/datasets.h"
+#include "report/report/report.h"
+#include "script/vp_grammar.h"
+
+#include <vector>
+
+namespace tarmin::report {
+
+namespace {
+bool g_initialised = false;
+
+std::vector<const ClassInfo *> objectClasses()
+{
+    return {&TqnvReport::staticClassInfo(), &TqnvDataSet::staticClassInfo(), &TqnvUserDataSet::staticClassInfo(),
+            &TqnvCustomDBDataSet::staticClassInfo()};
+}
+} // namespace
+
+void InitReportObject()
+{
+    if (g_initialised)
+        return;
+    g_initialised = true;
+    script::vpRegisterBuiltinLanguages();
+    InitReportCore();
+    SetGlobalDataSetList(new TqnvGlobalDataSetList);
+    for (const ClassInfo *c : objectClasses())
+        RegisterClass(*c);
+}
+
+void DoneReportObject()
+{
+    if (!g_initialised)
+        return;
+    g_initialised = false;
+    for (const ClassInfo *c : objectClasses())
+        UnregisterClass(*c);
+    delete GlobalDataSetList();
+    SetGlobalDataSetList(nullptr);
+    DoneReportCore();
+}
+
+} // namespace tarmin::report

@@ -1,0 +1,180 @@
+// Expressions: the lookup that needs no compiler, the cache that compiles each text once, the
+// error options, the report's script with its functions and events, and the calc command.
+#include "object_support.h"
+
+#include "script/vp_host.h"
+#include "support/process.h"
+#include "support/testenv.h"
+
+namespace tarmin::test {
+namespace {
+
+class CalcTest : public ReportObjectTest {
+protected:
+    void SetUp() override
+    {
+        report.EngineOptions()->NewSilentMode = simSilent;
+        ds = new TqnvUserDataSet;
+        ds->create(&report);
+        ds->setName("qnvUserDataSet1");
+        ds->Fields()->setText("FosName\r\nEmpty");
+        ds->OnGetValue = [](const QString &f, QVariant &v) {
+            if (f == QLatin1String("FosName"))
+                v = QStringLiteral("Fos A");
+        };
+        report.DataSets()->Add(ds);
+    }
+    void prepare(const QString &script = QString())
+    {
+        if (!script.isNull())
+            report.ScriptText()->setText(script);
+        ASSERT_TRUE(report.PrepareScript()) << report.Errors().join("\n").toStdString();
+    }
+    int compiled() const { return report.ExpressionCache()->CompiledCount(); }
+
+    TqnvReport report;
+    TqnvUserDataSet *ds = nullptr;
+};
+
+TEST_F(CalcTest, LookupResolvesNamesWithoutCompiling)
+{
+    prepare();
+    report.SystemValues().PageIndex = 2;
+    report.Variables()->SetVariables("Total", "2+3");
+    report.Variables()->SetVariables("Note", "line1\r\nline2");
+    EXPECT_EQ(report.Calc("qnvUserDataSet1.\"FosName\"").toString(), "Fos A");
+    EXPECT_EQ(report.Calc("QNVUSERDATASET1.\"Empty\"").toInt(), 0); // Null becomes 0 with ConvertNulls
+    EXPECT_EQ(report.Calc("Page#").toInt(), 3);
+    EXPECT_EQ(report.Calc("Note").toString(), "line1\r\nline2");
+    EXPECT_EQ(compiled(), 0);
+    EXPECT_EQ(report.Calc("Total").toInt(), 5); // the variable's text is an expression
+    EXPECT_EQ(compiled(), 1);
+
+    report.EngineOptions()->ConvertNulls = false;
+    EXPECT_TRUE(IsNullValue(report.Calc("qnvUserDataSet1.\"Empty\"")));
+}
+
+TEST_F(CalcTest, VariablesReferringToThemselvesStopWithAnError)
+{
+    prepare();
+    report.Variables()->SetVariables("Loop", "Loop");
+    report.Variables()->SetVariables("A", "B");
+    report.Variables()->SetVariables("B", "A");
+    report.Variables()->SetVariables("Deep", "Get('Deep') + 1");
+    for (const char *name : {"Loop", "A", "Deep"}) {
+        try {
+            report.Calc(name);
+            ADD_FAILURE() << name;
+        } catch (const Exception &e) {
+            EXPECT_TRUE(e.message().contains("refers to itself")) << e.message().toStdString();
+        }
+    }
+}
+
+TEST_F(CalcTest, CacheCompilesEachTextOncePerProcedure)
+{
+    prepare("procedure A; begin IIF('1 + 1 = 2', 1, 2) end;\r\n"
+            "procedure B; begin IIF('1 + 1 = 2', 1, 2) end;\r\n"
+            "begin end.");
+    EXPECT_EQ(report.Calc("2 * 21").toInt(), 42);
+    EXPECT_EQ(report.Calc("2 * 21").toInt(), 42);
+    EXPECT_EQ(compiled(), 1);
+    report.Script()->CallFunction("A", script::TvpValue::array({{0, -1}}), true);
+    report.Script()->CallFunction("A", script::TvpValue::array({{0, -1}}), true);
+    report.Script()->CallFunction("B", script::TvpValue::array({{0, -1}}), true);
+    EXPECT_EQ(compiled(), 3); // once in A, once in B
+    prepare();
+    EXPECT_EQ(compiled(), 0); // preparing again starts a new cache
+}
+
+TEST_F(CalcTest, ExpressionErrorsFollowTheEngineOptions)
+{
+    prepare();
+    report.SetCurrentObjectName("Memo1");
+    try {
+        report.Calc("1 +");
+        ADD_FAILURE();
+    } catch (const Exception &e) {
+        EXPECT_TRUE(e.message().startsWith("Memo1: Error in expression '1 +': ")) << e.message().toStdString();
+    }
+    EXPECT_EQ(report.Errors().size(), 1);
+    EXPECT_EQ(compiled(), 0); // nothing cached for a failed text
+
+    report.EngineOptions()->IgnoreExprError = true;
+    EXPECT_EQ(report.Calc("1 +").toString(), "1 +");
+    report.EngineOptions()->IgnoreExprError = false;
+    report.EngineOptions()->IgnoreDevByZero = true;
+    EXPECT_NO_THROW(report.Calc("1 / 0"));
+}
+
+TEST_F(CalcTest, OtherLanguagesAndUnknownOnes)
+{
+    const std::pair<const char *, const char *> languages[] = {{"C++Script", "{}"}, {"JScript", ""}, {"BasicScript", ""}};
+    for (const auto &[lang, empty] : languages) {
+        report.SetScriptLanguage(lang);
+        report.ScriptText()->setText(empty);
+        ASSERT_TRUE(report.PrepareScript()) << lang << report.Errors().join("\n").toStdString();
+        EXPECT_EQ(report.Calc("2 + 3").toInt(), 5) << lang;
+    }
+    report.SetScriptLanguage("Cobol");
+    report.ExpressionCache()->ScriptLanguage = "Cobol";
+    EXPECT_THROW(report.Calc("3 + 4"), Exception); // never evaluated
+}
+
+TEST_F(CalcTest, ScriptCompileErrorsAreCollected)
+{
+    report.ScriptText()->setText("begin x := ; end.");
+    EXPECT_FALSE(report.PrepareScript());
+    ASSERT_EQ(report.Errors().size(), 1);
+    EXPECT_TRUE(report.Errors()[0].startsWith("Script error at ")) << report.Errors()[0].toStdString();
+}
+
+TEST_F(CalcTest, ScriptFunctionsAndEvents)
+{
+    report.Variables()->SetVariables("Counter", 1);
+    prepare("var Seen: String;\r\n"
+            "procedure OnThing(Sender: TObject); begin Seen := Get('qnvUserDataSet1.\"FosName\"') end;\r\n"
+            "procedure Change(var A: Variant); begin A := A + 1; Set('Counter', 5) end;\r\n"
+            "function Missing: Variant; begin Result := Get('NoSuchName') end;\r\n"
+            "begin end.");
+    report.DoNotifyEvent(ds, "OnThing"); // outside a preparation: not run
+    EXPECT_EQ(script::vpToVariant(report.Script()->GetVariables("Seen")).toString(), "");
+    report.DoNotifyEvent(ds, "OnThing", true);
+    EXPECT_EQ(script::vpToVariant(report.Script()->GetVariables("Seen")).toString(), "Fos A");
+
+    QVariantList params{41};
+    report.DoParamEvent("Change", params, true);
+    EXPECT_EQ(params[0].toInt(), 42);
+    EXPECT_EQ(report.Variables()->Variables("Counter").toInt(), 5);
+
+    report.Script()->CallFunction("Missing", script::TvpValue::array({{0, -1}}), true);
+    EXPECT_TRUE(report.Errors().contains("Unknown variable or datafield: NoSuchName"));
+}
+
+TEST_F(CalcTest, ProgramFunctionsReachTheUserFunctionEvent)
+{
+    report.AddFunction("function Double(X: Integer): Integer");
+    report.OnUserFunction = [](const QString &name, const QVariantList &args) { return name == "DOUBLE" ? QVariant(args.value(0).toInt() * 2) : QVariant(); };
+    prepare("function Twice(X: Integer): Integer; begin Result := Double(X) end; begin end.");
+    EXPECT_EQ(report.Calc("Twice(21)").toInt(), 42);
+}
+
+TEST_F(CalcTest, ReloadedTemplateTurnsScriptReferencesIntoErrors)
+{
+    prepare("function Count: Integer; begin Result := qnvUserDataSet1.RangeEndCount end; begin end.");
+    ds->SetRangeEndCount(4);
+    EXPECT_EQ(report.Calc("Count").toInt(), 4);
+    loadReport(report, reportXml("", "")); // the data set is freed; the script is not prepared again
+    EXPECT_THROW(report.Script()->CallFunction("Count", script::TvpValue::array({{0, -1}}), true), Exception);
+}
+
+TEST(CalcCommand, PrintsValuesAndTheCompileCount)
+{
+    const ProcessResult r =
+        runBuilt("tarmin-report", {"calc", dataPath("report/object/calc.qv3"), "--rows", "3", "qnvUserDataSet1.\"FosName\"", "Page#", "2+3"});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, "FosName1\n1\n5\ncompiled: 1\n");
+}
+
+} // namespace
+} // namespace tarmin::test

@@ -1,0 +1,74 @@
+// calc: evaluates expressions against a template whose user data sets yield N made-up rows
+// (the value of a field is its name followed by the row number from 1).
+#include "common/exception.h"
+#include "report/report/report.h"
+#include "script/vp_host.h"
+
+#include <QStringList>
+#include <QTextStream>
+
+using namespace tarmin;
+using namespace tarmin::report;
+
+extern const char cmd_calc_help[] =
+    "TEMPLATE [--rows N] EXPR...: the value of each expression (user data sets get N rows, default 1), then how many "
+    "expressions were compiled";
+
+int cmd_calc(const QStringList &args, QTextStream &out, QTextStream &err)
+{
+    QStringList rest = args;
+    int rows = 1;
+    const qsizetype rowsAt = rest.indexOf(QStringLiteral("--rows"));
+    if (rowsAt >= 0) {
+        bool ok = false;
+        rows = rest.value(rowsAt + 1).toInt(&ok);
+        if (!ok || rows < 0) {
+            err << "usage: tarmin-report calc " << cmd_calc_help << "\n";
+            return 2;
+        }
+        rest.remove(rowsAt, 2);
+    }
+    if (rest.size() < 2) {
+        err << "usage: tarmin-report calc " << cmd_calc_help << "\n";
+        return 2;
+    }
+    TqnvReport report;
+    report.EngineOptions()->NewSilentMode = simSilent;
+    try {
+        if (!report.LoadFromFile(rest[0])) {
+            err << "cannot read " << rest[0] << "\n";
+            return 1;
+        }
+    } catch (const Exception &e) {
+        err << "error: " << e.message() << "\n";
+        return 1;
+    }
+    for (const QString &e : report.Errors())
+        err << "error: " << e << "\n";
+    for (TqnvComponent *c : report.AllObjects())
+        if (auto *ds = dynamic_cast<TqnvUserDataSet *>(c)) {
+            ds->SetRangeEnd(reCount);
+            ds->SetRangeEndCount(rows);
+            ds->OnGetValue = [ds](const QString &field, QVariant &value) {
+                if (ds->HasField(field))
+                    value = field + QString::number(ds->RecNo() + 1);
+            };
+            ds->First();
+        }
+    if (!report.PrepareScript()) {
+        for (const QString &e : report.Errors())
+            err << "error: " << e << "\n";
+        return 1;
+    }
+    int rc = 0;
+    for (qsizetype i = 1; i < rest.size(); ++i) {
+        try {
+            out << script::vpFromVariant(report.Calc(rest[i])).toString() << "\n";
+        } catch (const Exception &e) {
+            err << "error: " << e.message() << "\n";
+            rc = 1;
+        }
+    }
+    out << "compiled: " << report.ExpressionCache()->CompiledCount() << "\n";
+    return rc;
+}
