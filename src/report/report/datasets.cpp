@@ -136,7 +136,7 @@ void TqnvDataSet::SetReportRef(TqnvReport *Value) { FReportRef = Value; }
 
 const ClassInfo &TqnvDataSet::staticClassInfo()
 {
-    static const ClassInfo info = makeClassInfo<TqnvDataSet, TqnvComponent>(
+    static const ClassInfo info = makeClassInfo<TqnvDataSet, TqnvDialogComponent>(
         "TqnvDataSet",
         [](PropertyTable<TqnvDataSet> &t) {
             t.boolean("Enabled", &TqnvDataSet::Enabled, &TqnvDataSet::SetEnabled, true);

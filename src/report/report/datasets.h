@@ -4,6 +4,7 @@
 // set alive, and the report's own list of the data sets it uses.
 #include "common/stringlist.h"
 #include "report/core/serializer.h"
+#include "report/views/reportcomponent.h"
 
 #include <QStringList>
 #include <QVariant>
@@ -23,7 +24,7 @@ enum TqnvFieldType { fftNumeric, fftString, fftBoolean, fftDateTime };
 QVariant NullValue();
 inline bool IsNullValue(const QVariant &v) { return v.isValid() && v.isNull(); }
 
-class TqnvDataSet : public TqnvComponent {
+class TqnvDataSet : public TqnvDialogComponent {
 public:
     TqnvDataSet();
     ~TqnvDataSet() override;

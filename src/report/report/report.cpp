@@ -249,7 +249,7 @@ QString TqnvReport::DataSetName() const
 void TqnvReport::SetDataSetName(const QString &Value)
 {
     FDataSetName = Value;
-    FDataSet = FindDataSet(this, FDataSet.get(), Value);
+    FDataSet = report::FindDataSet(this, FDataSet.get(), Value);
 }
 
 TqnvDataSet *TqnvReport::GetDataset(const QString &Alias) const
@@ -304,6 +304,20 @@ void TqnvReport::GetActiveDataSetList(QStringList &List) const
         if (!ds->UserName().isEmpty() && ds->Enabled())
             List << ds->UserName();
     global->Unlock();
+}
+
+void TqnvReport::SetCurrentObject(TqnvComponent *Object)
+{
+    FCurObject = Object ? Object->name() : QString();
+    SetSelf(Object);
+}
+
+TqnvComponent *TqnvReport::FindDataSet(const QString &Name) const { return report::FindDataSet(this, nullptr, Name); }
+
+QString TqnvReport::DataSetUserName(const TqnvComponent *DataSet) const
+{
+    const auto *ds = dynamic_cast<const TqnvDataSet *>(DataSet);
+    return ds ? ds->UserName() : QString();
 }
 
 void TqnvReport::Notification(TqnvComponent *Component, bool Removing)

@@ -7,6 +7,7 @@
 #include "report/core/variables.h"
 #include "report/report/datasets.h"
 #include "report/report/delayed.h"
+#include "report/views/reportcontext.h"
 #include "script/vp_script.h"
 
 #include <QStringList>
@@ -60,7 +61,7 @@ struct TqnvSystemValues {
     int TableColumn = 0;
 };
 
-class TqnvReport : public TqnvComponent {
+class TqnvReport : public TqnvComponent, public IqnvReportContext {
 public:
     TqnvReport();
     ~TqnvReport() override;
@@ -117,7 +118,7 @@ public:
     void SetShowProgress(bool Value) { FShowProgress = Value; }
     bool StoreInDFM() const { return FStoreInDFM; }
     void SetStoreInDFM(bool Value) { FStoreInDFM = Value; }
-    QString ScriptLanguage() const { return FScriptLanguage; }
+    QString ScriptLanguage() const override { return FScriptLanguage; }
     void SetScriptLanguage(const QString &Value) { FScriptLanguage = Value; }
     StringList *ScriptText() const { return FScriptText.get(); }
     QString OnRunDialogs() const { return FOnRunDialogs; }
@@ -152,7 +153,14 @@ public:
     void RunDelayedCommands() { FCommandManager->RunAll(); }
 
     // Expressions and the script.
-    QVariant Calc(const QString &Expression, bool FromScript = false);
+    // FromScript: called by the report's running script (errors then name the expression).
+    QVariant Calc(const QString &Expression, bool FromScript);
+    // The views' report context.
+    QVariant Calc(const QString &Expression) override { return Calc(Expression, false); }
+    void SetCurrentObject(TqnvComponent *Object) override;
+    TqnvVariables *ReportVariables() override { return FVariables.get(); }
+    TqnvComponent *FindDataSet(const QString &Name) const override;
+    QString DataSetUserName(const TqnvComponent *DataSet) const override;
     // The name lookup of Calc and Get: true when Name resolved without compiling.
     bool LookupValue(const QString &Name, QVariant &Value);
     bool PrepareScript(TqnvReport *ActiveReport = nullptr);

@@ -1,6 +1,7 @@
 #include "report/report/reportinit.h"
 
 #include "report/core/coreinit.h"
+#include "report/views/viewsinit.h"
 #include "report/core/registry.h"
 #include "report/report/datasets.h"
 #include "report/report/report.h"
@@ -27,6 +28,7 @@ void InitReportObject()
     g_initialised = true;
     script::vpRegisterBuiltinLanguages();
     InitReportCore();
+    InitReportViews();
     SetGlobalDataSetList(new TqnvGlobalDataSetList);
     for (const ClassInfo *c : objectClasses())
         RegisterClass(*c);
@@ -41,6 +43,7 @@ void DoneReportObject()
         UnregisterClass(*c);
     delete GlobalDataSetList();
     SetGlobalDataSetList(nullptr);
+    DoneReportViews();
     DoneReportCore();
 }
 
