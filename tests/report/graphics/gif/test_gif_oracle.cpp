@@ -262,6 +262,11 @@ TEST(GifHostile, HugeScreenEndsInItsErrorAtOnce)
     ASSERT_EQ(figures.size(), 3) << r.errText().toStdString();
     EXPECT_EQ(figures[0], "1");
     EXPECT_TRUE(r.errText().contains("TGif: Animated GIF too large")) << r.errText().toStdString();
-    EXPECT_LT(figures[1].toLongLong(), 64 * 1024);
+    // Against the tool's own start-up peak (it links every report library and the interpreter).
+    const ProcessResult idle =
+        runProcess(QStringLiteral("python3"), {"-c", measure, builtProgram(QStringLiteral("tarmin-report")), "help"});
+    const QStringList idleFigures = idle.outText().trimmed().split(' ');
+    ASSERT_EQ(idleFigures.size(), 3) << idle.errText().toStdString();
+    EXPECT_LT(figures[1].toLongLong() - idleFigures[1].toLongLong(), 64 * 1024);
     EXPECT_LT(figures[2].toLongLong(), kHostileTimeLimitMs);
 }
