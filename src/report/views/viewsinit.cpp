@@ -2,6 +2,7 @@
 
 #include "report/core/registry.h"
 #include "report/views/band.h"
+#include "report/views/pages.h"
 #include "report/views/highlight.h"
 #include "report/views/memoview.h"
 #include "report/views/view.h"
@@ -28,7 +29,8 @@ const std::initializer_list<const ClassInfo *> &viewClasses()
         &TqnvDataBand4::staticClassInfo(),       &TqnvDataBand5::staticClassInfo(),       &TqnvDataBand6::staticClassInfo(),
         &TqnvGroupHeader::staticClassInfo(),     &TqnvGroupFooter::staticClassInfo(),     &TqnvChild::staticClassInfo(),
         &TqnvColumnHeader::staticClassInfo(),    &TqnvColumnFooter::staticClassInfo(),    &TqnvOverlay::staticClassInfo(),
-        &TqnvNullBand::staticClassInfo(),        &TqnvSubreport::staticClassInfo(),
+        &TqnvNullBand::staticClassInfo(),        &TqnvSubreport::staticClassInfo(),       &TqnvReportPage::staticClassInfo(),
+        &TqnvDataPage::staticClassInfo(),        &TqnvDialogPage::staticClassInfo(),
     };
     return classes;
 }

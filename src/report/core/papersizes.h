@@ -1,0 +1,14 @@
+#pragma once
+// The standard paper sizes by the platform's paper ids (1 to 47 and 50 to 68), portrait, in
+// millimetres. Id 9 is A4; 256 means a size given by width and height. Qt's own paper ids
+// disagree with these for several sizes, so the table is ours.
+namespace tarmin::report {
+
+constexpr int kPaperA4 = 9;
+constexpr int kPaperCustom = 256;
+
+// Width and height of a known paper in millimetres (portrait); false, and both left as they
+// are, for an id the table lacks.
+bool LookupPaperDimensions(int PaperSize, double &Width, double &Height);
+
+} // namespace tarmin::report
