@@ -38,21 +38,27 @@ inline std::unique_ptr<TvpScript> newScript(const QString &lang, const QString &
     return script;
 }
 
+// The run of a script that compiled (r.compiled), or its compile error, into r.
+inline void executeScript(TvpScript &script, ScriptRun &r)
+{
+    if (!r.compiled) {
+        r.error = script.FErrorPos + QStringLiteral(": ") + script.FErrorMsg;
+        return;
+    }
+    try {
+        script.Execute();
+    } catch (const tarmin::Exception &e) {
+        r.error = script.FErrorPos + QStringLiteral(": ") + e.message();
+        r.errorClass = e.className();
+    }
+}
+
 inline ScriptRun runScript(const QString &lang, const QString &source)
 {
     ScriptRun r;
     auto script = newScript(lang, source, r.out);
     r.compiled = script->Compile();
-    if (!r.compiled) {
-        r.error = script->FErrorPos + QStringLiteral(": ") + script->FErrorMsg;
-        return r;
-    }
-    try {
-        script->Execute();
-    } catch (const tarmin::Exception &e) {
-        r.error = script->FErrorPos + QStringLiteral(": ") + e.message();
-        r.errorClass = e.className();
-    }
+    executeScript(*script, r);
     return r;
 }
 

@@ -178,6 +178,21 @@ TEST(ScriptHardening, EndlessRecursionOnASmallStackIsAnError)
     EXPECT_EQ(r.errorClass, QStringLiteral("EStackOverflow"));
 }
 
+// Compiles and runs a script whose line hook stops it once, at the stopAt-th statement; the
+// number of statements the hook saw.
+int linesUntilStopped(TvpScript &script, int stopAt)
+{
+    EXPECT_TRUE(script.Compile()) << script.FErrorMsg.toStdString();
+    int lines = 0;
+    script.SetOnRunLine([&lines, &script, stopAt](TvpScript *, const QString &, const QString &) {
+        if (++lines == stopAt)
+            script.Terminate();
+    });
+    script.Execute();
+    script.SetOnRunLine(nullptr);
+    return lines;
+}
+
 TEST(ScriptHardening, LoopsWithoutStatementsCanBeStopped)
 {
     // The line hook is what a host stops a run with; a loop with nothing inside must reach it.
@@ -193,15 +208,7 @@ TEST(ScriptHardening, LoopsWithoutStatementsCanBeStopped)
         SCOPED_TRACE(c.line);
         QStringList out;
         auto script = newScript(QLatin1String(c.lang), QString::fromUtf8(c.source), out);
-        ASSERT_TRUE(script->Compile()) << script->FErrorMsg.toStdString();
-        int lines = 0;
-        TvpScript *s = script.get();
-        script->SetOnRunLine([&lines, s](TvpScript *, const QString &, const QString &) {
-            if (++lines == 100)
-                s->Terminate();
-        });
-        script->Execute();
-        EXPECT_EQ(lines, 100);
+        EXPECT_EQ(linesUntilStopped(*script, 100), 100);
     }
 }
 
@@ -221,15 +228,7 @@ TEST(ScriptHardening, AStopHoldsForCallsStillToCome)
         SCOPED_TRACE(c.line);
         QStringList out;
         auto script = newScript(QLatin1String(c.lang), QString::fromUtf8(c.source), out);
-        ASSERT_TRUE(script->Compile()) << script->FErrorMsg.toStdString();
-        int lines = 0;
-        TvpScript *s = script.get();
-        script->SetOnRunLine([&lines, s](TvpScript *, const QString &, const QString &) {
-            if (++lines == 1000)
-                s->Terminate();
-        });
-        script->Execute();
-        EXPECT_LT(lines, 1100);
+        EXPECT_LT(linesUntilStopped(*script, 1000), 1100);
         // The host's next call is not held back by the stop of the run before.
         TvpValue args = TvpValue::array({{0, 0}});
         const int first = 0;
@@ -253,15 +252,7 @@ ScriptRun buildForm(const QByteArray &items)
     buffer.setData(il);
     buffer.open(QIODevice::ReadOnly);
     r.compiled = script->SetILCode(buffer);
-    if (!r.compiled) {
-        r.error = script->FErrorPos + QStringLiteral(": ") + script->FErrorMsg;
-        return r;
-    }
-    try {
-        script->Execute();
-    } catch (const tarmin::Exception &e) {
-        r.error = script->FErrorPos + QStringLiteral(": ") + e.message();
-    }
+    executeScript(*script, r);
     return r;
 }
 
