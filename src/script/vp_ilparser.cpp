@@ -308,6 +308,17 @@ bool TvpILParser::Matcher::matchToken(const Node &n, int start)
             lines.push_back(QStringLiteral("</expr>"));
             lines.push_back(QStringLiteral("</dsgn>"));
         }
+    } else if (n.add.isEmpty() && !n.text.isEmpty() && (n.kind == Kind::Keyword || (n.kind == Kind::Char && n.text.size() == 1))) {
+        // A fixed word or sign that emits nothing is compared where it stands: the grammar
+        // tries many of them at each place, and making a token of each would cost more
+        // than the rest of the walk.
+        if (n.kind == Kind::Char) {
+            if (!n.skip0)
+                FTok.SkipSpaces();
+            ok = FTok.TakeChar(n.text.at(0));
+        } else {
+            ok = FTok.TakeWord(n.text);
+        }
     } else {
         token = readToken(n, start);
         ok = !token.isEmpty()

@@ -28,6 +28,13 @@ int digitValue(QChar c)
 
 bool isLineEnd(QChar c) { return c.unicode() == 10 || c.unicode() == 13; }
 
+// The characters that GetChar reads as a token.
+bool isPunctuation(QChar c)
+{
+    static const QString punctuation = QStringLiteral("!\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~");
+    return punctuation.contains(c);
+}
+
 // A character that cannot stand inside a string (the tab can).
 bool isControl(QChar c) { return c.unicode() < 32 && c.unicode() != 9; }
 
@@ -256,9 +263,8 @@ bool TvpParser::GetEOL()
 
 QString TvpParser::GetChar()
 {
-    static const QString punctuation = QStringLiteral("!\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~");
     const QChar c = ch(FPosition);
-    if (FPosition <= FSize && punctuation.contains(c)) {
+    if (FPosition <= FSize && isPunctuation(c)) {
         ++FPosition;
         return QString(c);
     }
@@ -281,6 +287,38 @@ QString TvpParser::GetWord()
         ++FPosition;
     FLastPosition = start;
     return FText.mid(start - 1, FPosition - start);
+}
+
+bool TvpParser::TakeChar(QChar c)
+{
+    if (FPosition > FSize || ch(FPosition) != c || !isPunctuation(c))
+        return false;
+    ++FPosition;
+    return true;
+}
+
+bool TvpParser::TakeWord(QStringView word)
+{
+    const int original = FPosition;
+    if (FSkipSpace)
+        SkipSpaces();
+    const int start = FPosition;
+    const QChar first = ch(start);
+    if (FPosition > FSize || !(first.unicode() >= 127 || (isIdentChar(first) && !isDigit(first)))) {
+        FPosition = original;
+        return false;
+    }
+    int end = start + 1;
+    while (end <= FSize && isWordChar(ch(end)))
+        ++end;
+    const QStringView found = QStringView(FText).mid(start - 1, end - start);
+    if (found.compare(word, FCaseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive) != 0) {
+        FPosition = original;
+        return false;
+    }
+    FLastPosition = start;
+    FPosition = end;
+    return true;
 }
 
 QString TvpParser::GetIdent()

@@ -72,6 +72,10 @@ public:
     QString GetChar();
     // A word, keywords included.
     QString GetWord();
+    // The same readers for a token the caller knows already: true (and past it) when it stands
+    // here, false (and nothing read) otherwise. They make no text of the token.
+    bool TakeChar(QChar c);
+    bool TakeWord(QStringView word);
     // A word that is not a keyword.
     QString GetIdent();
     bool IsKeyWord(const QString &S) const;
