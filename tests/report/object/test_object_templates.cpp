@@ -1,0 +1,187 @@
+// Templates: loading with errors, the settings a template must not change, passwords, parent
+// templates and their cycles, and loads queued while the report is busy.
+#include "object_support.h"
+
+namespace tarmin::test {
+namespace {
+
+using TemplateTest = ReportObjectTest;
+
+const QByteArray kPage = "<TqnvPage Name=\"Page1\">"
+                         "<TqnvUserDataSet Name=\"Orders\" RangeEndCount=\"5\"/>"
+                         "<TqnvUserDataSet Name=\"Lines\" RangeEndCount=\"2\"/>"
+                         "</TqnvPage>";
+
+TEST_F(TemplateTest, UnknownClassesAndDuplicateNamesAreListedAndTheRestLoads)
+{
+    RecordingUi ui;
+    TqnvReport r;
+    loadReport(r, reportXml("", "<TqnvPage Name=\"Page1\">"
+                                "<TqnvUserDataSet Name=\"Orders\"/>"
+                                "<TqnvNoSuchView Name=\"X\"><TqnvUserDataSet Name=\"Inner\"/></TqnvNoSuchView>"
+                                "<TqnvUserDataSet Name=\"Orders\"/>"
+                                "<TqnvUserDataSet Name=\"Lines\"/>"
+                                "</TqnvPage>"));
+    EXPECT_TRUE(r.FindObject("Orders"));
+    EXPECT_TRUE(r.FindObject("Lines"));
+    EXPECT_FALSE(r.FindObject("Inner")); // skipped with its unknown parent
+    ASSERT_EQ(ui.shown.size(), 1);
+    EXPECT_TRUE(ui.shown[0].startsWith("The following error(s) have occured:\r\n")) << ui.shown[0].toStdString();
+    EXPECT_TRUE(r.Errors().contains("Cannot find class TqnvNoSuchView"));
+    EXPECT_EQ(r.Errors().size(), 2) << r.Errors().join("|").toStdString(); // and the duplicate name
+    EXPECT_TRUE(r.StreamLoaded());
+}
+
+TEST_F(TemplateTest, ProgramSettingsSurviveALoadAndTemplateSettingsAreTaken)
+{
+    TqnvReport r;
+    r.EngineOptions()->MaxMemSize = 7;
+    r.PreviewOptions()->Modal = true;
+    r.SetIniFile("program.ini");
+    r.SetShowProgress(false);
+    loadReport(r, reportXml(" EngineOptions.MaxMemSize=\"20\" EngineOptions.ConvertNulls=\"False\" PreviewOptions.Modal=\"False\""
+                            " PreviewOptions.PagesInCache=\"9\" IniFile=\"template.ini\" ShowProgress=\"True\"",
+                            ""));
+    EXPECT_EQ(r.EngineOptions()->MaxMemSize, 7);
+    EXPECT_FALSE(r.EngineOptions()->ConvertNulls);
+    EXPECT_TRUE(r.PreviewOptions()->Modal);
+    EXPECT_EQ(r.PreviewOptions()->PagesInCache, 9);
+    EXPECT_EQ(r.IniFile(), "program.ini");
+    EXPECT_FALSE(r.ShowProgress());
+}
+
+TEST_F(TemplateTest, PasswordIsStoredScrambledAndAskedForOnLoad)
+{
+    RecordingUi ui;
+    TqnvReport saved;
+    saved.ReportOptions()->Password = "Sesame";
+    saved.ReportOptions()->Name = "Locked";
+    const QByteArray bytes = saveReport(saved);
+    EXPECT_TRUE(bytes.contains("ReportOptions.Password=\"I[iWc[\"")) << bytes.toStdString();
+    EXPECT_EQ(saved.ReportOptions()->Password, "Sesame");
+
+    ui.password = "Sesame";
+    TqnvReport right;
+    loadReport(right, bytes);
+    EXPECT_EQ(ui.asked, 1);
+    EXPECT_EQ(right.ReportOptions()->Name, "Locked");
+    EXPECT_EQ(right.ReportOptions()->Password, "Sesame");
+
+    ui.password = "sesame";
+    TqnvReport wrong;
+    loadReport(wrong, bytes);
+    EXPECT_EQ(wrong.ReportOptions()->Name, ""); // cleared
+    EXPECT_TRUE(wrong.Errors().contains("Invalid password"));
+    ASSERT_FALSE(ui.shown.isEmpty());
+    EXPECT_TRUE(ui.shown.last().contains("Invalid password"));
+
+    TqnvReport open;
+    EXPECT_EQ(saveReport(open).contains("Password"), false); // an empty password stays empty
+}
+
+TEST_F(TemplateTest, ChildTemplateInheritsOverridesAndSavesOnlyDifferences)
+{
+    QTemporaryDir dir;
+    writeFile(dir, "parent.qv3", reportXml("", kPage));
+    const QString child = writeFile(dir, "child.qv3",
+                                    reportXml(" ParentReport=\"parent.qv3\"",
+                                              "<TqnvPage Name=\"Page1\"><TqnvUserDataSet Name=\"Orders\" RangeEndCount=\"9\"/>"
+                                              "<TqnvUserDataSet Name=\"Extra\" RangeEndCount=\"1\"/></TqnvPage>"));
+    TqnvReport r;
+    ASSERT_TRUE(r.LoadFromFile(child));
+    EXPECT_EQ(r.Errors(), QStringList());
+    auto *orders = dynamic_cast<TqnvDataSet *>(r.FindObject("Orders"));
+    auto *lines = dynamic_cast<TqnvDataSet *>(r.FindObject("Lines"));
+    ASSERT_TRUE(orders && lines && r.FindObject("Extra"));
+    EXPECT_EQ(orders->RangeEndCount(), 9); // the child's value over the parent's
+    EXPECT_EQ(lines->RangeEndCount(), 2);  // inherited unchanged
+    EXPECT_TRUE(lines->IsAncestor());
+    EXPECT_FALSE(r.FindObject("Extra")->IsAncestor());
+    EXPECT_THROW(lines->SetName("Renamed"), Exception); // introduced by the parent
+    ASSERT_TRUE(r.ParentReportObject());
+
+    const QByteArray saved = saveReport(r);
+    EXPECT_TRUE(saved.contains("ParentReport=\"parent.qv3\""));
+    EXPECT_FALSE(saved.contains("RangeEndCount=\"2\"")) << saved.toStdString(); // unchanged inherited values are not repeated
+    EXPECT_TRUE(saved.contains("RangeEndCount=\"9\""));
+
+    const QString again = writeFile(dir, "again.qv3", saved);
+    TqnvReport reloaded;
+    ASSERT_TRUE(reloaded.LoadFromFile(again));
+    EXPECT_EQ(dynamic_cast<TqnvDataSet *>(reloaded.FindObject("Orders"))->RangeEndCount(), 9);
+    EXPECT_EQ(dynamic_cast<TqnvDataSet *>(reloaded.FindObject("Lines"))->RangeEndCount(), 2);
+    EXPECT_TRUE(reloaded.FindObject("Extra"));
+}
+
+TEST_F(TemplateTest, ParentCyclesAndSelfReferencesStopWithAnError)
+{
+    QTemporaryDir dir;
+    writeFile(dir, "a.qv3", reportXml(" ParentReport=\"b.qv3\"", kPage));
+    writeFile(dir, "b.qv3", reportXml(" ParentReport=\"a.qv3\"", ""));
+    const QString self = writeFile(dir, "self.qv3", reportXml(" ParentReport=\"self.qv3\"", kPage));
+    for (const QString &name : {dir.filePath("a.qv3"), self}) {
+        RecordingUi ui;
+        TqnvReport r;
+        r.LoadFromFile(name);
+        ASSERT_FALSE(r.Errors().isEmpty()) << name.toStdString();
+        EXPECT_TRUE(r.Errors().join("|").contains("refers back to a template that is loading")) << r.Errors().join("|").toStdString();
+        EXPECT_EQ(ui.shown.size(), 1);
+    }
+}
+
+TEST_F(TemplateTest, LoadsWhileBusyAreQueuedAndTheNewestWins)
+{
+    QTemporaryDir dir;
+    const QString first = writeFile(dir, "first.qv3", reportXml("", "<TqnvPage Name=\"First\"/>"));
+    const QString second = writeFile(dir, "second.qv3", reportXml("", "<TqnvPage Name=\"Second\"/>"));
+    TqnvReport r;
+    r.SetPreparing(true);
+    EXPECT_FALSE(r.LoadFromFile(first));
+    EXPECT_FALSE(r.LoadFromFile(second));
+    {
+        QBuffer stream;
+        stream.setData(reportXml("", "<TqnvPage Name=\"FromStream\"/>"));
+        stream.open(QIODevice::ReadOnly);
+        r.LoadFromStream(stream);
+    } // the caller's stream is gone before the command runs
+    EXPECT_EQ(r.ObjectCount(), 0);
+    EXPECT_EQ(r.CommandManager()->Count(), 2);
+    r.SetPreparing(false);
+    r.RunDelayedCommands();
+    // Commands run in name order: the file load, then the stream load.
+    EXPECT_TRUE(r.FindObject("FromStream"));
+    EXPECT_EQ(r.CommandManager()->Count(), 0);
+}
+
+TEST_F(TemplateTest, CommandsAddedWhileRunningAreDropped)
+{
+    struct Reentrant : TqnvBaseDelayedCommand {
+        TqnvDelayedCommandManager *manager;
+        int *runs;
+        Reentrant(TqnvDelayedCommandManager *m, int *r) : manager(m), runs(r) {}
+        QString GetName() const override { return QStringLiteral("Reentrant"); }
+        void Run() override
+        {
+            ++*runs;
+            manager->AddCommand(std::make_unique<Reentrant>(manager, runs));
+        }
+    };
+    TqnvDelayedCommandManager manager;
+    int runs = 0;
+    manager.AddCommand(std::make_unique<Reentrant>(&manager, &runs));
+    manager.RunAll();
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(manager.Count(), 0);
+}
+
+TEST_F(TemplateTest, MissingFileLeavesAnEmptyReportUnlessAsked)
+{
+    TqnvReport r;
+    loadReport(r, reportXml("", kPage));
+    EXPECT_FALSE(r.LoadFromFile("/nonexistent/x.qv3"));
+    EXPECT_EQ(r.ObjectCount(), 0);
+    EXPECT_THROW(r.LoadFromFile("/nonexistent/x.qv3", true), Exception);
+}
+
+} // namespace
+} // namespace tarmin::test
