@@ -46,6 +46,32 @@ TqnvComponent *enclosingBand(TqnvComponent *Object)
 
 } // namespace
 
+QStringList SplitArguments(const QString &Text)
+{
+    QStringList args;
+    QString current;
+    int depth = 0;
+    bool inDouble = false, inSingle = false;
+    for (const QChar c : Text) {
+        if (c == QLatin1Char('"') && !inSingle)
+            inDouble = !inDouble;
+        else if (c == QLatin1Char('\'') && !inDouble)
+            inSingle = !inSingle;
+        else if (!inDouble && !inSingle && c == QLatin1Char('('))
+            ++depth;
+        else if (!inDouble && !inSingle && c == QLatin1Char(')'))
+            --depth;
+        else if (!inDouble && !inSingle && depth == 0 && c == QLatin1Char(',')) {
+            args << current.trimmed();
+            current.clear();
+            continue;
+        }
+        current += c;
+    }
+    args << current.trimmed();
+    return args;
+}
+
 // ---- items
 
 void TqnvAggregateItem::accumulate(int &Count, QVariant &Total, const QVariant &V) const
@@ -286,40 +312,17 @@ void TqnvAggregateList::parse(const QString &Expression, TqnvComponent *Memo, Tq
             i = j;
             continue;
         }
-        // Arguments: commas at depth 1 outside quotes.
-        QStringList args;
-        QString current;
-        int depth = 0;
-        bool inDouble = false, inSingle = false;
-        qsizetype k = j;
-        for (; k < n; ++k) {
-            const QChar a = Expression[k];
-            if (a == QLatin1Char('"') && !inSingle)
-                inDouble = !inDouble;
-            else if (a == QLatin1Char('\'') && !inDouble)
-                inSingle = !inSingle;
-            if (!inDouble && !inSingle) {
-                if (a == QLatin1Char('(')) {
-                    if (++depth == 1)
-                        continue;
-                } else if (a == QLatin1Char(')')) {
-                    if (--depth == 0)
-                        break;
-                } else if (a == QLatin1Char(',') && depth == 1) {
-                    if (args.size() == 3)
-                        args[1] = args[2], args.removeLast();
-                    args << current.trimmed();
-                    current.clear();
-                    continue;
-                }
-            }
-            current += a;
+        QString inside;
+        qsizetype close = j, open = j;
+        ExtractBracketed(Expression, QStringLiteral("("), QStringLiteral(")"), inside, close, open);
+        QStringList args = SplitArguments(inside);
+        // At most three count: a fourth makes the third replace the second.
+        while (args.size() > 3) {
+            args[1] = args[2];
+            args.remove(2, args.size() > 3 ? 2 : 1);
         }
-        if (args.size() == 3)
-            args[1] = args[2], args.removeLast();
-        args << current.trimmed();
-        makeItem(Expression.mid(i, std::min(k, n - 1) - i + 1).trimmed(), args, Memo, DefaultDataRow);
-        i = k + 1;
+        makeItem(Expression.mid(i, close - i + 1).trimmed(), args, Memo, DefaultDataRow);
+        i = close + 1;
     }
 }
 

@@ -19,6 +19,9 @@ enum TqnvAggregateFunction { agSum, agAvg, agMin, agMax, agCount };
 // The per-column arrays hold columns 0 to this.
 constexpr int kMaxAggregateColumn = 1000;
 
+// The arguments of a call: commas outside parentheses and quotes separate them; each trimmed.
+QStringList SplitArguments(const QString &Text);
+
 class TqnvAggregateItem {
 public:
     explicit TqnvAggregateItem(TqnvReport *Report) : FReport(Report) {}

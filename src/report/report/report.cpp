@@ -771,6 +771,8 @@ QVariant TqnvReport::Calc(const QString &Expression, bool FromScript)
     QVariant value;
     if (LookupValue(Expression, value))
         return value;
+    if (aggregateCall(Expression, value))
+        return value;
     QString error;
     FExpressionCache->ScriptLanguage = FScriptLanguage;
     if (FExpressionCache->Calc(Expression, error, value, FScript.get()))

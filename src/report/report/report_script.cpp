@@ -2,6 +2,7 @@
 // and the script events.
 #include "common/exception.h"
 #include "report/core/reflect.h"
+#include "report/core/utils.h"
 #include "report/report/aggregates.h"
 #include "report/report/report.h"
 #include "script/vp_host.h"
@@ -49,47 +50,9 @@ QString aggregateName(const QString &Text, QString &Inside)
     if (!kAggregates.contains(name))
         return QString();
     // The first parenthesis must close at the very end.
-    int depth = 0;
-    bool inDouble = false, inSingle = false;
-    for (qsizetype i = open; i < Text.size(); ++i) {
-        const QChar c = Text[i];
-        if (c == QLatin1Char('"') && !inSingle)
-            inDouble = !inDouble;
-        else if (c == QLatin1Char('\'') && !inDouble)
-            inSingle = !inSingle;
-        else if (!inDouble && !inSingle && c == QLatin1Char('('))
-            ++depth;
-        else if (!inDouble && !inSingle && c == QLatin1Char(')') && --depth == 0 && i != Text.size() - 1)
-            return QString();
-    }
-    Inside = Text.mid(open + 1, Text.size() - open - 2);
-    return name;
-}
-
-QStringList splitArguments(const QString &Text)
-{
-    QStringList args;
-    QString current;
-    int depth = 0;
-    bool inDouble = false, inSingle = false;
-    for (const QChar c : Text) {
-        if (c == QLatin1Char('"') && !inSingle)
-            inDouble = !inDouble;
-        else if (c == QLatin1Char('\'') && !inDouble)
-            inSingle = !inSingle;
-        else if (!inDouble && !inSingle && c == QLatin1Char('('))
-            ++depth;
-        else if (!inDouble && !inSingle && c == QLatin1Char(')'))
-            --depth;
-        else if (!inDouble && !inSingle && depth == 0 && c == QLatin1Char(',')) {
-            args << current.trimmed();
-            current.clear();
-            continue;
-        }
-        current += c;
-    }
-    args << current.trimmed();
-    return args;
+    qsizetype end = open, start = open;
+    ExtractBracketed(Text, QStringLiteral("("), QStringLiteral(")"), Inside, end, start);
+    return end == Text.size() - 1 ? name : QString();
 }
 
 } // namespace
@@ -128,7 +91,7 @@ bool TqnvReport::aggregateCall(const QString &Expression, QVariant &Value)
     const QString name = aggregateName(Expression.trimmed(), inside);
     if (name.isEmpty())
         return false;
-    const QStringList args = splitArguments(inside);
+    const QStringList args = SplitArguments(inside);
     const bool count = name == QLatin1String("COUNT");
     const QString expr = count ? QString() : args.value(0);
     const QString bandText = args.value(count ? 0 : 1);

@@ -5,6 +5,7 @@
 #include "common/exception.h"
 #include "report/core/reflect.h"
 #include "report/core/registry.h"
+#include "report/report/aggregates.h"
 #include "report/report/report.h"
 #include "report/report/reportinit.h"
 #include "report/report/reportui.h"
