@@ -3,10 +3,12 @@
 #include "report/core/coreinit.h"
 #include "report/views/viewsinit.h"
 #include "report/core/registry.h"
+#include "report/report/bindings.h"
 #include "report/report/datasets.h"
 #include "report/report/report.h"
 #include "script/vp_grammar.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace tarmin::report {
@@ -32,6 +34,7 @@ void InitReportObject()
     SetGlobalDataSetList(new TqnvGlobalDataSetList);
     for (const ClassInfo *c : objectClasses())
         RegisterClass(*c);
+    script::RTTIModuleClasses().push_back(&MakeReportFunctions);
 }
 
 void DoneReportObject()
@@ -39,6 +42,8 @@ void DoneReportObject()
     if (!g_initialised)
         return;
     g_initialised = false;
+    auto &modules = script::RTTIModuleClasses();
+    modules.erase(std::remove(modules.begin(), modules.end(), &MakeReportFunctions), modules.end());
     for (const ClassInfo *c : objectClasses())
         UnregisterClass(*c);
     delete GlobalDataSetList();
