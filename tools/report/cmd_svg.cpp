@@ -2,14 +2,12 @@
 // picture reads from the file (the format is SVGTreeText's); "svg render FILE --png OUT" draws
 // the picture into a PNG file.
 #include "common/exception.h"
-#include "common/rounding.h"
-#include "report/graphics/svg/svgelements.h"
+#include "report/graphics/svg/svgrender.h"
 #include "report/graphics/svg/svgxml.h"
 
 #include <QColor>
 #include <QFile>
 #include <QImage>
-#include <QPainter>
 #include <QStringList>
 #include <QTextStream>
 
@@ -57,29 +55,6 @@ int svgTree(const QStringList &args, QTextStream &out, QTextStream &err)
     return status;
 }
 
-// The picture at its own size, or scaled so that its outer size fills the given one.
-QImage renderPicture(const QString &fileName, int width, int height, const QColor &background)
-{
-    TSVGRootObj root;
-    if (width > 0 && height > 0)
-        root.SetExternalBounds(MakeBounds(0, 0, width, height));
-    root.LoadFromFile(fileName);
-    const double outerWidth = root.GetOuterWidth(), outerHeight = root.GetOuterHeight();
-    if (width <= 0 || height <= 0) {
-        width = std::clamp(tarmin::roundToInt(outerWidth), 1, 16384);
-        height = std::clamp(tarmin::roundToInt(outerHeight), 1, 16384);
-    } else if (outerWidth > 0 && outerHeight > 0) {
-        root.SetExternalScale(MakePoint(width / outerWidth, height / outerHeight));
-        root.SetExternalCentered(true);
-    }
-    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
-    image.fill(background);
-    QPainter painter(&image);
-    root.PaintTo(&painter);
-    painter.end();
-    return image;
-}
-
 int svgRender(const QStringList &args, QTextStream &out, QTextStream &err)
 {
     QString input, output;
@@ -114,7 +89,7 @@ int svgRender(const QStringList &args, QTextStream &out, QTextStream &err)
         err << "usage: tarmin-report svg render FILE --png OUT [--size WxH] [--background COLOR]\n";
         return 2;
     }
-    const QImage image = renderPicture(input, width, height, background);
+    const QImage image = RenderSVGFile(input, width, height, background);
     if (!image.save(output, "PNG")) {
         err << "svg render: cannot write " << output << "\n";
         return 1;

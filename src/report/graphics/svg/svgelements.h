@@ -30,6 +30,9 @@ constexpr double kNoLengthBase = -3.4028235e38;
 constexpr int kMaxSVGUseElements = 100000;
 constexpr int kMaxSVGPatternNesting = 8;
 constexpr double kMaxSVGPatternPixels = 16.0 * 1024 * 1024;
+// Tiles one paint may render: patterns filled with patterns multiply, ten uses a level giving
+// 10^8 tiles at the nesting limit.
+constexpr int kMaxSVGPatternTiles = 2000;
 constexpr qint64 kMaxSVGImageBytes = 64LL * 1024 * 1024;
 
 // The value kinds of attributes.
@@ -583,6 +586,7 @@ public:
     int &UseElementCount() { return m_useElements; }
     std::vector<const TSVGElementObj *> &UseStack() { return m_useStack; }
     std::vector<const Tel_pattern *> &PatternStack() { return m_patternStack; }
+    int &PatternTiles() { return m_patternTiles; }
 
 private:
     void unprepare(bool matrix);
@@ -603,6 +607,7 @@ private:
     int m_useElements = 0;
     std::vector<const TSVGElementObj *> m_useStack;
     std::vector<const Tel_pattern *> m_patternStack;
+    int m_patternTiles = 0;
 };
 
 // Makes the element object of a kind ("svg" as a nested Tel_svg); none for kinds that create

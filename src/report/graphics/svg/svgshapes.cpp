@@ -184,7 +184,8 @@ void TSVGBaseObj::SetPaint(TSVGCanvas &canvas, TSVGDrawType drawType, const TSVG
             // A pattern painting itself, or nested too deep, paints nothing.
             auto &stack = FRoot->PatternStack();
             const bool inUse = std::find(stack.begin(), stack.end(), pattern) != stack.end();
-            if (!inUse && int(stack.size()) < kMaxSVGPatternNesting) {
+            if (!inUse && int(stack.size()) < kMaxSVGPatternNesting && FRoot->PatternTiles() < kMaxSVGPatternTiles) {
+                ++FRoot->PatternTiles();
                 canvas.SetPattern(drawType, pattern->GetPatternData(this, opacity));
                 return;
             }
@@ -694,6 +695,7 @@ void TSVGRootObj::PaintTo(QPainter *painter)
     if (!FIsPrepared)
         Prepare();
     m_patternStack.clear();
+    m_patternTiles = 0;
     Tel_svg::PaintTo(painter);
 }
 

@@ -1,0 +1,80 @@
+// Every SVG of two Debian packages (icons, and a renderer's test files including its crash and
+// error cases) loads and renders at 256 x 256 within 5 seconds. Run under the sanitizers, this
+// is the check that no outside document makes the model read or write out of bounds.
+#include "common/exception.h"
+#include "report/graphics/svg/svgelements.h"
+#include "report/graphics/svg/svgrender.h"
+
+#include <gtest/gtest.h>
+
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+#include <iostream>
+
+using namespace tarmin::report;
+
+namespace {
+
+QStringList corpusFiles()
+{
+    QStringList files;
+    for (const QString &folder : QString::fromUtf8(TARMIN_SVG_CORPUS).split(QLatin1Char('|'))) {
+        QDirIterator it(folder, {QStringLiteral("*.svg")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files << it.next();
+    }
+    files.sort();
+    return files;
+}
+
+} // namespace
+
+TEST(SvgCorpus, EveryFileRendersWithinFiveSeconds)
+{
+    const QStringList files = corpusFiles();
+    // Both packages are installed by the project's set-up; an empty corpus is a set-up fault.
+    ASSERT_GT(files.size(), 1000);
+    int raised = 0;
+    for (const QString &file : files) {
+        QElapsedTimer timer;
+        timer.start();
+        try {
+            const QImage image = RenderSVGFile(file, 256, 256, Qt::white);
+            EXPECT_EQ(image.size(), QSize(256, 256)) << file.toStdString();
+        } catch (const tarmin::Exception &e) {
+            ++raised;
+            std::cout << file.toStdString() << ": " << e.message().toStdString() << "\n";
+        }
+        EXPECT_LT(timer.elapsed(), 5000) << file.toStdString();
+    }
+    std::cout << files.size() << " files, " << raised << " raised\n";
+}
+
+TEST(SvgCorpus, ImagesReadOnlyRegularFilesBesideThePicture)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString folder = dir.path();
+    QImage red(4, 3, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(folder + QStringLiteral("/red.png")));
+    ASSERT_EQ(::mkfifo((folder + QStringLiteral("/fifo.png")).toLocal8Bit().constData(), 0600), 0);
+    QFile svg(folder + QStringLiteral("/picture.svg"));
+    ASSERT_TRUE(svg.open(QIODevice::WriteOnly));
+    svg.write("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"20\" height=\"20\">"
+              "<image id=\"ok\" href=\"red.png\"/><image id=\"fifo\" href=\"fifo.png\"/>"
+              "<image id=\"dev\" href=\"/dev/zero\"/><image id=\"up\" href=\"../picture.svg\"/></svg>");
+    svg.close();
+    TSVGRootObj root;
+    root.LoadFromFile(svg.fileName());
+    auto image = [&](const char *id) { return static_cast<Tel_image *>(root.FindByID(QLatin1String(id)))->Image(); };
+    ASSERT_NE(image("ok"), nullptr);
+    EXPECT_EQ(image("ok")->GetWidth(), 4);
+    EXPECT_EQ(image("fifo"), nullptr);
+    EXPECT_EQ(image("dev"), nullptr);
+    EXPECT_EQ(image("up"), nullptr);
+}
