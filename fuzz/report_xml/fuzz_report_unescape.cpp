@@ -21,10 +21,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (e.className() != QLatin1String("EConvertError"))
             std::abort();
     }
+    // The NUL rule looks at the length of the text as given, before "&quot;" folds.
     QString expected = text;
-    expected.replace(QLatin1String("&quot;"), QLatin1String("\""));
-    if (expected.size() >= 32)
+    if (text.size() >= 32)
         expected.replace(QChar(0), QLatin1Char(' '));
+    expected.replace(QLatin1String("&quot;"), QLatin1String("\""));
     if (UnescapeXmlText(EscapeXmlText(text)) != expected)
         std::abort();
     return 0;

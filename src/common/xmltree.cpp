@@ -573,8 +573,10 @@ bool XmlReader::readItem(XmlItem *Item, int depth)
         Item->SetName(name);
         Item->SetText(text);
     }
-    if (empty)
+    if (empty) {
+        applyUnloadFlag(Item, start);
         return false;
+    }
     for (;;) {
         std::unique_ptr<XmlItem> child(Item->NewItem());
         bool end = false;
@@ -596,13 +598,21 @@ bool XmlReader::readItem(XmlItem *Item, int depth)
             || QStringView(m_lastTag).sliced(1).compare(own, Qt::CaseInsensitive) != 0)
             RaiseException();
     }
-    if (m_rules.unloadFlag && removeUnloadFlag(Item->TextRef()) && !m_readChildren) {
-        Item->SetUnloadable(true);
-        Item->Clear();
-        Item->SetOffset(start);
-        Item->SetLoaded(false);
-    }
+    applyUnloadFlag(Item, start);
     return false;
+}
+
+// The partial-load flag leaves the text; with a partial load the element stays on disk. A
+// self-closing element is treated alike: our writer writes an unloadable element without
+// children that way, and keeping the flag in its text would write it twice next time.
+void XmlReader::applyUnloadFlag(XmlItem *Item, qint64 start)
+{
+    if (!m_rules.unloadFlag || !removeUnloadFlag(Item->TextRef()) || m_readChildren)
+        return;
+    Item->SetUnloadable(true);
+    Item->Clear();
+    Item->SetOffset(start);
+    Item->SetLoaded(false);
 }
 
 // ---------------------------------------------------------------------------------------------

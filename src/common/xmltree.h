@@ -170,6 +170,7 @@ private:
     bool fillBuffer();
     void readTag(QString &Name, QString &Text);
     bool readItem(XmlItem *Item, int depth);
+    void applyUnloadFlag(XmlItem *Item, qint64 start);
 
     const XmlRules &m_rules;
     QIODevice &FStream;

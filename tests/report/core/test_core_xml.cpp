@@ -271,6 +271,17 @@ TEST(ReportXml, PartialLoadingAndUnloading)
     f.close();
     EXPECT_FALSE(doc.Root()->Items(0)->Loaded());
     EXPECT_THROW(doc.SaveToFile(dir.filePath(QStringLiteral("missing/x.xml"))), Exception);
+
+    // An unloadable element without children is written self-closed; read partially it is
+    // unloadable again and its flag does not stay in its text (it would be written twice).
+    TqnvXMLDocument empty;
+    auto stream = std::make_unique<QBuffer>();
+    stream->setData(kHeader + "<r><e x=\"1\" ld=\"0\"/></r>");
+    stream->open(QIODevice::ReadOnly);
+    empty.LoadFromStream(std::move(stream), true);
+    EXPECT_TRUE(empty.Root()->Items(0)->Unloadable());
+    EXPECT_EQ(empty.Root()->Items(0)->Text(), QStringLiteral("x=\"1\""));
+    EXPECT_EQ(saveBytes(empty, false), kHeader + "<r><e x=\"1\" ld=\"0\"/></r>");
 }
 
 TEST(ReportXml, VariantToXmlText)
