@@ -1,11 +1,74 @@
 #include "report/views/memoview.h"
 
+#include "common/exception.h"
+#include "common/formatsettings.h"
+#include "common/textformat.h"
+#include "report/core/styles.h"
+#include "report/core/variables.h"
+#include "report/views/diffattrs.h"
+#include "report/views/postprocessor.h"
+#include "report/views/reportcontext.h"
+
+#include <QDateTime>
+#include <cmath>
+
 namespace tarmin::report {
 
-TqnvCustomMemoView::TqnvCustomMemoView()
-    : FHighlights(std::make_unique<TqnvHighlightCollection>()), FFormats(std::make_unique<TqnvFormatCollection>())
+namespace {
+
+const QString kLineBreak = QStringLiteral("\r\n");
+constexpr int kMaxDelimiter = 255;
+constexpr int kMaxFormatStr = 255;
+// Values closer to 0 than this count as zero for HideZeros.
+constexpr double kZeroPrecision = 1e-17;
+
+bool isNumber(const QVariant &v)
 {
-    SetComponentStyle(ComponentStyle() & ~csDefaultDiff);
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isZero(const QVariant &v) { return isNumber(v) && std::abs(v.toDouble()) <= kZeroPrecision; }
+
+bool isTrue(const QVariant &v)
+{
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool();
+    return isNumber(v) && v.toDouble() != 0;
+}
+
+// Days since 30.12.1899, as report values carry dates.
+double dateTimeNumber(const QVariant &v)
+{
+    if (v.typeId() == QMetaType::QDateTime || v.typeId() == QMetaType::QDate) {
+        const QDateTime base(QDate(1899, 12, 30), QTime(0, 0));
+        return base.msecsTo(v.toDateTime()) / 86400000.0;
+    }
+    return v.toDouble();
+}
+
+QString withoutFinalBreak(QString text)
+{
+    if (text.endsWith(kLineBreak))
+        text.chop(kLineBreak.size());
+    return text;
+}
+
+} // namespace
+
+TqnvCustomMemoView::TqnvCustomMemoView()
+    : FFormats(std::make_unique<TqnvFormatCollection>()), FHighlights(std::make_unique<TqnvHighlightCollection>())
+{
+    SetComponentStyle((ComponentStyle() & ~csDefaultDiff) | csHandlesNestedProperties);
 }
 
 TqnvCustomMemoView::~TqnvCustomMemoView() = default;
@@ -17,18 +80,55 @@ const ClassInfo &TqnvCustomMemoView::staticClassInfo()
         "TqnvCustomMemoView",
         [](PropertyTable<T> &t) {
             PublishViewFrameFill(t);
-            PublishViewData(t);
-            t.owned("Font", "TFont", &TqnvComponent::Font)
-                .storedWhen([](const T *o) { return !o->ParentFont(); })
-                .boolean("ParentFont", &TqnvComponent::ParentFont, &TqnvComponent::SetParentFont, true)
-                .template owned<TqnvDataLink, T>("DataLink", "TqnvDataLink", &T::DataLink)
-                .storedWhen([](const T *o) { return TqnvDataLink::IsDataLinkStored(o->FDataLink.get(), o->ComponentState()); });
+            t.boolean("FirstParaBreak", &T::FirstParaBreak, &T::SetFirstParaBreak, false)
+                .boolean("LastParaBreak", &T::LastParaBreak, &T::SetLastParaBreak, false);
         },
         false);
     return info;
 }
 
 const ClassInfo &TqnvCustomMemoView::classInfo() const { return staticClassInfo(); }
+
+QStringList TqnvCustomMemoView::Lines() const
+{
+    if (FMemo.isEmpty())
+        return {};
+    QStringList lines = withoutFinalBreak(FMemo).split(kLineBreak);
+    return lines;
+}
+
+void TqnvCustomMemoView::SetLines(const QStringList &Lines) { FMemo = Lines.join(kLineBreak); }
+
+void TqnvCustomMemoView::SetFlag(int Bit, bool Value)
+{
+    if (Bit < 0 || Bit > 15)
+        return;
+    FMemoBehaviourFlags = Value ? (FMemoBehaviourFlags | (1 << Bit)) : (FMemoBehaviourFlags & ~(1 << Bit));
+}
+
+void TqnvCustomMemoView::SetUnderlines(bool Value)
+{
+    if (!Value)
+        FUnderlinesTextMode = ulmNone;
+    else if (FUnderlinesTextMode == ulmNone)
+        FUnderlinesTextMode = ulmUnderlinesAll;
+}
+
+void TqnvCustomMemoView::SetStyle(const QString &Value) { FStyle = Value; }
+
+TqnvHighlight *TqnvCustomMemoView::Highlight() const
+{
+    if (FHighlights->count() == 0)
+        FHighlights->Add();
+    return FHighlights->Items(0);
+}
+
+TqnvFormat *TqnvCustomMemoView::DisplayFormat() const
+{
+    if (FFormats->count() == 0)
+        FFormats->Add();
+    return FFormats->Items(0);
+}
 
 TqnvDataLink *TqnvCustomMemoView::DataLink() const
 {
@@ -45,9 +145,486 @@ bool TqnvCustomMemoView::LoadLinkedData(QIODevice &Stream)
     return true;
 }
 
+QString TqnvCustomMemoView::GetComponentText()
+{
+    if (!AllowExpressions())
+        return FMemo;
+    QString text = FMemo;
+    const qsizetype at = text.indexOf(QLatin1String("[TOTALPAGES]"), 0, Qt::CaseInsensitive);
+    if (at >= 0)
+        text.replace(at, 12, QString::number(TotalPages));
+    return text;
+}
+
+// ---- output
+
+void TqnvCustomMemoView::BeforePrint()
+{
+    TqnvStretcheable::BeforePrint();
+    if (!IsDataField())
+        FTempMemo = FMemo;
+}
+
+void TqnvCustomMemoView::AfterPrint()
+{
+    if (!IsDataField())
+        FMemo = FTempMemo;
+    restoreHighlight();
+    TqnvStretcheable::AfterPrint();
+}
+
+void TqnvCustomMemoView::GetData()
+{
+    TqnvStretcheable::GetData();
+    IqnvReportContext *ctx = ReportContextOf(this);
+    if (!ctx)
+        return;
+    DisplayFormat();
+    if (IsDataField()) {
+        FValue = ctx->FieldValue(DataSet(), DataField());
+        QString text = DisplayFormat()->Kind() != fkText ? FormatData(FValue) : ctx->FieldDisplayText(DataSet(), DataField());
+        if (HideZeros() && !FValue.isNull() && FValue.typeId() != QMetaType::QString && isZero(FValue))
+            text.clear();
+        FMemo = text;
+    } else if (AllowExpressions()) {
+        FMemo = ExpandExpressions(FMemo);
+    }
+    ctx->SetValue(FValue);
+
+    for (int i = 0; i < FHighlights->count(); ++i) {
+        TqnvHighlight *h = FHighlights->Items(i);
+        if (h->Condition().trimmed().isEmpty())
+            continue;
+        QVariant v;
+        try {
+            v = ctx->Calc(h->Condition());
+        } catch (const Exception &e) {
+            ctx->AddError(name() + QLatin1String(": ") + e.message());
+            continue;
+        }
+        if (!isTrue(v))
+            continue;
+        FTempFill = MakeFill(FillType());
+        FTempFill->assign(Fill());
+        FTempFont = std::make_unique<TqnvFont>();
+        FTempFont->assign(Font());
+        FTempFrame = std::make_unique<TqnvFrame>();
+        FTempFrame->assign(Frame());
+        FTempVisible = Visible();
+        SetFlag(mbfHighlightActivated, true);
+        ApplyHighlight(h);
+        break;
+    }
+
+    if (SuppressRepeated()) {
+        if (FLastValue.isValid() && FMemo == FLastValue.toString())
+            FMemo.clear();
+        else
+            FLastValue = FMemo;
+    }
+    if (ClearEmptyLines()) {
+        QStringList lines = Lines();
+        lines.removeAll(QString());
+        SetLines(lines);
+    }
+}
+
+QString TqnvCustomMemoView::ExpandExpressions(const QString &Text)
+{
+    const qsizetype comma = FExpressionDelimiters.indexOf(QLatin1Char(','));
+    const QString open = comma < 0 ? FExpressionDelimiters : FExpressionDelimiters.left(comma);
+    const QString close = comma < 0 ? QString() : FExpressionDelimiters.mid(comma + 1, kMaxDelimiter);
+    if (open.isEmpty() || close.isEmpty() || !Text.contains(open))
+        return Text;
+    QString text = Text;
+    qsizetype pos = 0;
+    int formatIndex = 0;
+    for (;;) {
+        const qsizetype at = text.indexOf(open, pos);
+        if (at < 0)
+            break;
+        QString inner;
+        qsizetype start = at;
+        qsizetype end = at;
+        ExtractBracketed(text, open, close, inner, end, start);
+        // Without its closing delimiter the rest stays as written: evaluating a cut-off text
+        // would only give a wrong value or an error.
+        if (end - start + 1 != open.size() + inner.size() + close.size())
+            break;
+        const TqnvFormat *format = formatIndex < FFormats->count() ? FFormats->Items(formatIndex) : nullptr;
+        const QString value = expressionText(inner, format);
+        text.replace(start, end - start + 1, value);
+        pos = start + value.size();
+        if (formatIndex < FFormats->count() - 1)
+            ++formatIndex;
+    }
+    return text;
+}
+
+QString TqnvCustomMemoView::expressionText(const QString &Expression, const TqnvFormat *Format)
+{
+    QString expr = Expression;
+    std::unique_ptr<TqnvFormat> inlineFormat;
+    const qsizetype mark = Expression.indexOf(QLatin1String(" #"));
+    if (mark >= 0) {
+        const QString spec = Expression.mid(mark + 2);
+        if (!spec.contains(QLatin1Char(')')) && !spec.isEmpty()) {
+            expr = Expression.left(mark);
+            inlineFormat = std::make_unique<TqnvFormat>();
+            const QChar kind = spec[0].toUpper();
+            inlineFormat->SetKind(kind == QLatin1Char('N')   ? fkNumeric
+                                  : kind == QLatin1Char('D') || kind == QLatin1Char('T') ? fkDateTime
+                                  : kind == QLatin1Char('B')                           ? fkBoolean
+                                                                                        : fkText);
+            QString formatStr = spec.mid(1, kMaxFormatStr);
+            if (inlineFormat->Kind() == fkNumeric) {
+                for (QChar &c : formatStr) {
+                    if (c == QLatin1Char(',') || c == QLatin1Char('-') || c == QLatin1Char('.')) {
+                        inlineFormat->SetDecimalSeparator(QString(c));
+                        c = QLatin1Char('.');
+                    }
+                }
+            }
+            inlineFormat->SetFormatStr(formatStr);
+        }
+    }
+    if (expr.compare(QLatin1String("TOTALPAGES#"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("[TotalPages#]");
+    if (expr.compare(QLatin1String("COPYNAME#"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("[CopyName#]");
+    IqnvReportContext *ctx = ReportContextOf(this);
+    if (!ctx)
+        return Expression;
+    QVariant value;
+    try {
+        value = ctx->Calc(expr);
+    } catch (const Exception &e) {
+        // The report keeps the message; the memo prints the rest of its text.
+        ctx->AddError(name() + QLatin1String(": ") + e.message());
+        return QString();
+    }
+    FValue = value;
+    if (HideZeros() && isZero(value))
+        return QString();
+    return FormatData(value, inlineFormat ? inlineFormat.get() : Format);
+}
+
+QString TqnvCustomMemoView::FormatData(const QVariant &Value, const TqnvFormat *Format) const
+{
+    if (!Value.isValid() || Value.isNull())
+        return QString();
+    const IqnvReportContext *ctx = ReportContextOf(this);
+    const QString plain = ctx ? ctx->ValueText(Value) : Value.toString();
+    if (!Format)
+        Format = FFormats->count() ? FFormats->Items(0) : nullptr;
+    if (!Format)
+        return plain;
+    const QString fs = Format->FormatStr();
+    try {
+        switch (Format->Kind()) {
+        case fkNumeric: {
+            const double d = Value.toDouble();
+            QString out;
+            if (fs.contains(QLatin1Char('#')) || fs.startsWith(QLatin1Char('0'))) {
+                out = formatFloat(fs, d);
+            } else if (fs.contains(QLatin1Char('d')) || fs.contains(QLatin1Char('u'))) {
+                FormatArg a;
+                a.kind = FormatArg::Int64;
+                a.i = int64_t(std::trunc(d));
+                out = formatText(fs, {a});
+            } else {
+                FormatArg a;
+                a.kind = FormatArg::Float;
+                a.d = d;
+                out = formatText(fs, {a});
+            }
+            const FormatSettings &sys = formatSettings();
+            const QString thousand = Format->ThousandSeparator();
+            if (thousand.size() == 1 && thousand[0] != sys.thousandSeparator)
+                out.replace(sys.thousandSeparator, thousand[0]);
+            const QString decimal = Format->DecimalSeparator();
+            if (decimal.size() == 1 && decimal[0] != sys.decimalSeparator) {
+                const qsizetype at = out.lastIndexOf(sys.decimalSeparator);
+                if (at >= 0)
+                    out[at] = decimal[0];
+            }
+            return out;
+        }
+        case fkDateTime:
+            return formatDateTime(fs, dateTimeNumber(Value));
+        case fkBoolean: {
+            const qsizetype comma = fs.indexOf(QLatin1Char(','));
+            const QString no = comma < 0 ? fs : fs.left(comma);
+            const QString yes = comma < 0 ? QString() : fs.mid(comma + 1);
+            return isTrue(Value) ? yes : no;
+        }
+        default:
+            return plain;
+        }
+    } catch (const Exception &) {
+        return plain;
+    }
+}
+
+// ---- appearance
+
+void TqnvCustomMemoView::ApplyHighlight(const TqnvHighlight *Highlight)
+{
+    if (!Highlight)
+        return;
+    if (Highlight->ApplyFont())
+        SetFont(Highlight->Font());
+    if (Highlight->ApplyFill())
+        SetFill(Highlight->Fill());
+    if (Highlight->ApplyFrame())
+        SetFrame(Highlight->Frame());
+    SetVisible(Highlight->Visible());
+}
+
+void TqnvCustomMemoView::restoreHighlight()
+{
+    if (!Flag(mbfHighlightActivated))
+        return;
+    if (FTempFill)
+        SetFill(FTempFill.get());
+    if (FTempFont)
+        SetFont(FTempFont.get());
+    if (FTempFrame)
+        SetFrame(FTempFrame.get());
+    SetVisible(FTempVisible);
+    SetFlag(mbfHighlightActivated, false);
+}
+
+void TqnvCustomMemoView::ApplyPreviewHighlight()
+{
+    if (FHighlights->count() > 0 && FHighlights->Items(0)->Active())
+        ApplyHighlight(FHighlights->Items(0));
+}
+
+void TqnvCustomMemoView::ApplyStyle(const TqnvStyleItem *Style)
+{
+    if (!Style)
+        return;
+    if (Style->ApplyFill())
+        SetFill(Style->Fill());
+    if (Style->ApplyFont())
+        SetFont(Style->Font());
+    if (Style->ApplyFrame())
+        if (auto *frame = dynamic_cast<const TqnvFrame *>(Style->Frame()))
+            SetFrame(frame);
+}
+
+void TqnvCustomMemoView::MirrorContent(int Modes)
+{
+    TqnvStretcheable::MirrorContent(Modes);
+    if (Modes & mcmRTLContent) {
+        if (FHAlign == haLeft)
+            FHAlign = haRight;
+        else if (FHAlign == haRight)
+            FHAlign = haLeft;
+    }
+    if (Modes & mcmBTTContent) {
+        if (FVAlign == vaTop)
+            FVAlign = vaBottom;
+        else if (FVAlign == vaBottom)
+            FVAlign = vaTop;
+    }
+    if (Modes & mcmRTLSpecial)
+        SetRTLReading(true);
+}
+
+// ---- page macros and post-processing
+
+void TqnvCustomMemoView::ExtractMacros(TqnvPostProcessor *PostProcessor)
+{
+    if (PostProcessor)
+        if (TqnvMacrosItem *item = PostProcessor->GetMacroList(name()))
+            LoadContentFromDictionary(Report(), item);
+    if (!AllowExpressions())
+        return;
+    QString text = FMemo;
+    text.replace(QLatin1String("[TOTALPAGES#]"), QString::number(TotalPages), Qt::CaseInsensitive);
+    if (text.contains(QLatin1String("[COPYNAME#]"), Qt::CaseInsensitive)) {
+        TqnvVariables *vars = GlobalVariables();
+        QString copy;
+        if (vars && vars->IndexOf(QStringLiteral("CopyName")) >= 0)
+            copy = vars->Variables(QStringLiteral("CopyName")).toString() + QString::number(CopyNo);
+        text.replace(QLatin1String("[COPYNAME#]"), copy, Qt::CaseInsensitive);
+    }
+    if (text != FMemo)
+        FMemo = text;
+}
+
+void TqnvCustomMemoView::SaveContentToDictionary(TqnvComponent *, TqnvPostProcessor *PostProcessor)
+{
+    if (!PostProcessor)
+        return;
+    QString text = FMemo;
+    if (IsDataField()) {
+        const IqnvReportContext *ctx = ReportContextOf(this);
+        text = DisplayFormat()->Kind() != fkText ? FormatData(FValue) : (ctx ? ctx->FieldDisplayText(DataSet(), DataField()) : FMemo);
+    }
+    text = withoutFinalBreak(text);
+    const int mode = Parent() && TqnvStretcheable::IsPostProcessAllowed() ? Processing()->ProcessAt() : paDefault;
+    const int index = PostProcessor->Add(Parent() ? Parent()->name() : QString(), name(), text, mode, this, FDuplicates != dmShow, false);
+    if (index != -1)
+        FMemo = QString::number(index);
+}
+
+bool TqnvCustomMemoView::LoadContentFromDictionary(TqnvComponent *, TqnvMacrosItem *Item)
+{
+    if (!Item || Flag(mbfMacroLoaded))
+        return false;
+    bool ok = false;
+    const QStringList lines = Lines();
+    const int index = lines.isEmpty() ? -1 : lines.first().trimmed().toInt(&ok);
+    if (!ok)
+        return false;
+    SetFlag(mbfMacroLoaded, true);
+    const bool repeat = index == Item->LastIndex();
+    FMemo = (FDuplicates == dmClear && repeat) ? QString() : Item->Items(index);
+    if (repeat && (FDuplicates == dmHide || FDuplicates == dmClear || FDuplicates == dmMerge)) {
+        if (FDuplicates == dmMerge)
+            if (TqnvComponent *first = Item->Component())
+                first->SetHeight(AbsTop() - first->AbsTop() + Height());
+        return FDuplicates != dmClear;
+    }
+    Item->SetLastIndex(index);
+    Item->SetComponent(this);
+    return false;
+}
+
+void TqnvCustomMemoView::ProcessDictionary(TqnvMacrosItem *Item, TqnvComponent *, TqnvPostProcessor *)
+{
+    if (!Item)
+        return;
+    IqnvReportContext *ctx = ReportContextOf(this);
+    const int count = Item->Count();
+    struct Restore {
+        TqnvCustomMemoView *memo;
+        IqnvReportContext *ctx;
+        QString text;
+        TqnvComponent *current;
+        ~Restore()
+        {
+            memo->FMemo = text;
+            if (ctx)
+                ctx->SetCurrentObject(current);
+        }
+    } restore{this, ctx, FMemo, ctx ? ctx->CurrentObject() : nullptr};
+    if (ctx)
+        ctx->SetCurrentObject(this);
+    GetData();
+    Item->SetItems(count - 1, withoutFinalBreak(FMemo));
+}
+
+// ---- compact attributes
+
+QString TqnvCustomMemoView::DiffText() const
+{
+    QString out;
+    AddDiffAttr(out, QStringLiteral("u"), EscapeXmlText(withoutFinalBreak(FMemo)));
+    return out;
+}
+
+QString TqnvCustomMemoView::Diff(const TqnvComponent *Reference) const
+{
+    static const TqnvMemoView defaults;
+    const auto *ref = dynamic_cast<const TqnvCustomMemoView *>(Reference);
+    if (!ref)
+        ref = &defaults;
+    QString out = TqnvStretcheable::Diff(Reference);
+    DiffBool(out, QStringLiteral("AutoWidth"), AutoWidth(), ref->AutoWidth());
+    DiffFloat(out, QStringLiteral("CharSpacing"), FCharSpacing, ref->FCharSpacing);
+    DiffFloat(out, QStringLiteral("GapX"), FGapX, ref->FGapX);
+    DiffFloat(out, QStringLiteral("GapY"), FGapY, ref->FGapY);
+    DiffInt(out, QStringLiteral("HAlign"), FHAlign, ref->FHAlign);
+    DiffFloat(out, QStringLiteral("LineSpacing"), FLineSpacing, ref->FLineSpacing);
+    DiffBool(out, QStringLiteral("UseDefaultCharset"), UseDefaultCharset(), ref->UseDefaultCharset());
+    out += DiffText();
+    if (!Hint().isEmpty())
+        AddDiffAttr(out, QStringLiteral("Hint"), EscapeXmlText(Hint()));
+    DiffFloat(out, QStringLiteral("ParagraphGap"), FParagraphGap, ref->FParagraphGap);
+    DiffInt(out, QStringLiteral("Rotation"), FRotation, ref->FRotation);
+    DiffBool(out, QStringLiteral("RTLReading"), RTLReading(), ref->RTLReading());
+    DiffInt(out, QStringLiteral("UnderlinesTextMode"), FUnderlinesTextMode, ref->FUnderlinesTextMode);
+    DiffInt(out, QStringLiteral("VAlign"), FVAlign, ref->FVAlign);
+    DiffBool(out, QStringLiteral("WordWrap"), WordWrap(), ref->WordWrap());
+    if (FFormats->count() == 1) {
+        const TqnvFormat *f = FFormats->Items(0);
+        const TqnvFormat none;
+        const TqnvFormat *o = ref->FFormats->count() ? ref->FFormats->Items(0) : &none;
+        DiffInt(out, QStringLiteral("DisplayFormat.Kind"), f->Kind(), o->Kind());
+        report::DiffText(out, QStringLiteral("DisplayFormat.DecimalSeparator"), f->DecimalSeparator(), o->DecimalSeparator());
+        report::DiffText(out, QStringLiteral("DisplayFormat.ThousandSeparator"), f->ThousandSeparator(), o->ThousandSeparator());
+        report::DiffText(out, QStringLiteral("DisplayFormat.FormatStr"), f->FormatStr(), o->FormatStr());
+    }
+    if (FirstParaBreak())
+        AddDiffAttr(out, QStringLiteral("FirstParaBreak"), QStringLiteral("1"));
+    if (LastParaBreak())
+        AddDiffAttr(out, QStringLiteral("LastParaBreak"), QStringLiteral("1"));
+    // The next part of a split memo starts as a continued paragraph.
+    auto *self = const_cast<TqnvCustomMemoView *>(this);
+    self->SetFirstParaBreak(LastParaBreak());
+    self->SetLastParaBreak(false);
+    return out;
+}
+
+// ---- TqnvMemoView
+
 const ClassInfo &TqnvMemoView::staticClassInfo()
 {
-    static const ClassInfo info = makeClassInfo<TqnvMemoView, TqnvCustomMemoView>("TqnvMemoView", nullptr);
+    using T = TqnvMemoView;
+    static const ClassInfo info = makeClassInfo<T, TqnvCustomMemoView>("TqnvMemoView", [](PropertyTable<T> &t) {
+        t.boolean("AutoWidth", &T::AutoWidth, &T::SetAutoWidth, false)
+            .boolean("AllowExpressions", &T::AllowExpressions, &T::SetAllowExpressions, true)
+            .boolean("AllowHTMLTags", &T::AllowHTMLTags, &T::SetAllowHTMLTags, false)
+            .number("CharSpacing", &T::CharSpacing, &T::SetCharSpacing)
+            .storedWhen([](const T *o) { return FloatDiffers(o->CharSpacing(), 0); })
+            .boolean("ClearEmptyLines", &T::ClearEmptyLines, &T::SetClearEmptyLines, false)
+            .boolean("Clipped", &T::Clipped, &T::SetClipped, true);
+        PublishViewData(t);
+        t.template owned<TqnvFormat, T>("DisplayFormat", "TqnvFormat", &T::DisplayFormat)
+            .storedWhen([](const T *o) { return o->Formats()->count() == 1; })
+            .template owned<TqnvDataLink, T>("DataLink", "TqnvDataLink", &T::DataLink)
+            .storedWhen([](const T *o) { return o->HasDataLink() && TqnvDataLink::IsDataLinkStored(o->DataLink(), o->ComponentState()); })
+            .enumeration("Duplicates", "TqnvDuplicateMode", {"dmShow", "dmHide", "dmClear", "dmMerge"}, &T::Duplicates, &T::SetDuplicates,
+                         dmShow)
+            .string("ExpressionDelimiters", &T::ExpressionDelimiters, &T::SetExpressionDelimiters)
+            .storedWhen([](const T *o) { return o->ExpressionDelimiters() != QLatin1String("[,]"); })
+            .template reference<TqnvCustomMemoView, T>("FlowTo", "TqnvCustomMemoView", &T::FlowTo, &T::SetFlowTo)
+            .owned("Font", "TFont", &TqnvComponent::Font)
+            .storedWhen([](const T *o) { return !o->ParentFont(); })
+            .number("GapX", &T::GapX, &T::SetGapX)
+            .storedWhen([](const T *o) { return FloatDiffers(o->GapX(), 2); })
+            .number("GapY", &T::GapY, &T::SetGapY)
+            .storedWhen([](const T *o) { return FloatDiffers(o->GapY(), 1); })
+            .enumeration("HAlign", "TqnvHAlign", {"haLeft", "haRight", "haCenter", "haBlock"}, &T::HAlign, &T::SetHAlign, haLeft)
+            .boolean("HideZeros", &T::HideZeros, &T::SetHideZeros, false)
+            .template owned<TqnvHighlight, T>("Highlight", "TqnvHighlight", &T::Highlight)
+            .storedWhen([](const T *o) {
+                return o->Highlights()->count() == 1 && !o->Highlights()->Items(0)->Condition().trimmed().isEmpty();
+            })
+            .number("LineSpacing", &T::LineSpacing, &T::SetLineSpacing)
+            .storedWhen([](const T *o) { return FloatDiffers(o->LineSpacing(), 2); })
+            .number("ParagraphGap", &T::ParagraphGap, &T::SetParagraphGap)
+            .storedWhen([](const T *o) { return FloatDiffers(o->ParagraphGap(), 0); })
+            .boolean("ParentFont", &TqnvComponent::ParentFont, &TqnvComponent::SetParentFont, true)
+            .template owned<TqnvObjectProcessing, TqnvView>("Processing", "TqnvObjectProcessing", &TqnvView::Processing)
+            .integer("Rotation", &T::Rotation, &T::SetRotation, 0)
+            .boolean("RTLReading", &T::RTLReading, &T::SetRTLReading, false)
+            .string("Style", &T::Style, &T::SetStyle)
+            .boolean("SuppressRepeated", &T::SuppressRepeated, &T::SetSuppressRepeated, false)
+            .boolean("Underlines", &T::Underlines, &T::SetUnderlines, false)
+            .enumeration("UnderlinesTextMode", "TqnvUnderlinesTextMode",
+                         {"ulmNone", "ulmUnderlinesAll", "ulmUnderlinesText", "ulmUnderlinesTextAndEmptyLines"}, &T::UnderlinesTextMode,
+                         &T::SetUnderlinesTextMode, ulmNone)
+            .boolean("UseDefaultCharset", &T::UseDefaultCharset, &T::SetUseDefaultCharset, false)
+            .enumeration("VAlign", "TqnvVAlign", {"vaTop", "vaBottom", "vaCenter"}, &T::VAlign, &T::SetVAlign, vaTop)
+            .boolean("WordBreak", &T::WordBreak, &T::SetWordBreak, false)
+            .boolean("WordWrap", &T::WordWrap, &T::SetWordWrap, true)
+            .boolean("Wysiwyg", &T::Wysiwyg, &T::SetWysiwyg, true);
+    });
     return info;
 }
 

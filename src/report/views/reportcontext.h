@@ -19,6 +19,7 @@ public:
     virtual QVariant Calc(const QString &Expression) = 0;
     // The object expressions see as "Self" (null: none).
     virtual void SetCurrentObject(TqnvComponent *Object) = 0;
+    virtual TqnvComponent *CurrentObject() const { return nullptr; }
     // "PascalScript", "C++Script", "JScript", "BasicScript".
     virtual QString ScriptLanguage() const = 0;
     virtual TqnvVariables *ReportVariables() = 0;
@@ -27,6 +28,13 @@ public:
     // A data set by its user name, and the user name of one; null / empty when unknown.
     virtual TqnvComponent *FindDataSet(const QString &) const { return nullptr; }
     virtual QString DataSetUserName(const TqnvComponent *) const { return QString(); }
+    // The script variable "Value": the value a memo computed last.
+    virtual void SetValue(const QVariant &) {}
+    // A failed expression of an object: the report collects the message; the object goes on.
+    virtual void AddError(const QString &) {}
+    // A data field's value and its display text.
+    virtual QVariant FieldValue(TqnvComponent *, const QString &) const { return QVariant(); }
+    virtual QString FieldDisplayText(TqnvComponent *, const QString &) const { return QString(); }
     // Loads a link text into an object through the data-link protocols; false when no
     // protocol took it.
     virtual bool LoadDataLink(const QString &, IqnvDataLinkObject *) { return false; }
