@@ -2,6 +2,7 @@
 
 #include "common/exception.h"
 #include "common/formatsettings.h"
+#include "common/rounding.h"
 #include "common/textformat.h"
 #include "report/core/styles.h"
 #include "report/core/variables.h"
@@ -62,6 +63,24 @@ QString withoutFinalBreak(QString text)
         text.chop(kLineBreak.size());
     return text;
 }
+
+// The layout object of memos outside a report that brings its own.
+TqnvDrawText &layoutObject()
+{
+    static TqnvDrawText layout(fontFileMetrics());
+    return layout;
+}
+
+// Holds the layout objects' lock for a whole sequence of setting, measuring and drawing.
+struct LayoutLock {
+    LayoutLock() { TqnvDrawText::Lock(); }
+    ~LayoutLock() { TqnvDrawText::Unlock(); }
+    LayoutLock(const LayoutLock &) = delete;
+    LayoutLock &operator=(const LayoutLock &) = delete;
+};
+
+// Natural sizes are measured in a rectangle larger than any page.
+const Rect kMeasureRect{0, 0, 10000, 10000};
 
 } // namespace
 
@@ -364,6 +383,197 @@ QString TqnvCustomMemoView::FormatData(const QVariant &Value, const TqnvFormat *
     } catch (const Exception &) {
         return plain;
     }
+}
+
+// ---- measuring, splitting and drawing
+
+Rect TqnvCustomMemoView::TextRectAt(double ScaleX, double ScaleY, double OffsetX, double OffsetY) const
+{
+    const double fw = Frame()->Width();
+    const int typ = Frame()->Typ();
+    const int e = roundToInt((ScaleX * fw - 1) / 2);
+    const int f = roundToInt(ScaleX * fw / 2);
+    const int g = roundToInt((ScaleY * fw - 1) / 2);
+    const int h = roundToInt(ScaleY * fw / 2);
+    const double shadow = ShadowSize();
+    const int l = roundToInt(OffsetX + ScaleX * AbsLeft());
+    const int t = roundToInt(OffsetY + ScaleY * AbsTop());
+    const int r = l + roundToInt(ScaleX * (Width() - shadow));
+    const int b = t + roundToInt(ScaleY * (Height() - shadow));
+    const int gx = roundToInt(ScaleX * FGapX);
+    const int gy = roundToInt(ScaleY * FGapY);
+    return {l + gx + ((typ & ftLeft) ? e : 0), t + gy + ((typ & ftTop) ? g : 0), ((typ & ftRight) ? r - f : r) - gx + 1,
+            ((typ & ftBottom) ? b - h : b) - gy + 1};
+}
+
+double TqnvCustomMemoView::verticalExtra() const
+{
+    const double fw = Frame()->Width();
+    const int typ = Frame()->Typ();
+    return 2 * FGapY + ((typ & ftTop) ? (fw - 1) / 2 : 0) + ((typ & ftBottom) ? fw / 2 : 0) + ShadowSize();
+}
+
+double TqnvCustomMemoView::horizontalExtra() const
+{
+    const double fw = Frame()->Width();
+    const int typ = Frame()->Typ();
+    return 2 * FGapX + ((typ & ftLeft) ? (fw - 1) / 2 : 0) + ((typ & ftRight) ? fw / 2 : 0) + ShadowSize();
+}
+
+void TqnvCustomMemoView::setupFont(TqnvDrawText &Layout) const
+{
+    Layout.UseDefaultCharset = UseDefaultCharset();
+    Layout.UseMonoFont = DrawAsMask();
+    TextFont font;
+    font.Name = Font()->Name();
+    font.Size = Font()->Size();
+    font.Style = Font()->Style();
+    font.Charset = Font()->Charset();
+    font.Color = Font()->Color();
+    Layout.SetFont(font);
+    Layout.SetOptions(WordWrap(), AllowHTMLTags(), RTLReading(), WordBreak(), Clipped(), Wysiwyg(), FRotation);
+    Layout.SetGaps(FParagraphGap, FCharSpacing, FLineSpacing);
+}
+
+void TqnvCustomMemoView::setupLayout(TqnvDrawText &Layout, double ScaleX, double ScaleY, double OffsetX, double OffsetY)
+{
+    setupFont(Layout);
+    if (!(FCanvas && FCanvas->isPrinter()))
+        PrintScale = 1;
+    const bool scaled = ScaleX != 1 || ScaleY != 1 || OffsetX != 0 || OffsetY != 0;
+    Layout.SetDimensions(ScaleX, ScaleY, PrintScale, FTextRect, scaled ? FScaledRect : FTextRect);
+    Layout.SetText(Lines(), FirstParaBreak(), 0);
+    Layout.SetParaBreaks(FirstParaBreak(), LastParaBreak());
+}
+
+void TqnvCustomMemoView::ApplyAutoWidth()
+{
+    if (!AutoWidth() || IsDesigning())
+        return;
+    double width = 0;
+    {
+        LayoutLock lock;
+        TqnvDrawText &layout = layoutObject();
+        setupFont(layout);
+        layout.SetDimensions(1, 1, 1, kMeasureRect, kMeasureRect);
+        layout.SetText(Lines(), false, 0);
+        const bool turned = ReducedAngle() == 90 || ReducedAngle() == 270;
+        width = horizontalExtra() + (turned ? layout.CalcHeight() : layout.CalcWidth());
+    }
+    const double old = Width();
+    if (FHAlign == haRight)
+        SetLeft(Left() + old - width);
+    else if (FHAlign == haCenter)
+        SetLeft(Left() + (old - width) / 2);
+    SetWidth(width);
+}
+
+void TqnvCustomMemoView::ComputePixelBounds(Canvas &Canvas, double ScaleX, double ScaleY, double OffsetX, double OffsetY)
+{
+    ApplyAutoWidth();
+    TqnvStretcheable::ComputePixelBounds(Canvas, ScaleX, ScaleY, OffsetX, OffsetY);
+    FScaledRect = TextRectAt(ScaleX, ScaleY, OffsetX, OffsetY);
+    FTextRect = TextRectAt(1, 1, 0, 0);
+}
+
+double TqnvCustomMemoView::CalcHeight()
+{
+    LayoutLock lock;
+    TqnvDrawText &layout = layoutObject();
+    setupFont(layout);
+    const bool turned = ReducedAngle() == 90 || ReducedAngle() == 270;
+    if (turned || AutoWidth()) {
+        layout.SetDimensions(1, 1, 1, kMeasureRect, kMeasureRect);
+    } else {
+        FTextRect = TextRectAt(1, 1, 0, 0);
+        layout.SetDimensions(1, 1, 1, FTextRect, FTextRect);
+    }
+    layout.SetText(Lines(), false, 0);
+    return roundToInt((turned ? layout.CalcWidth() : layout.CalcHeight()) + verticalExtra());
+}
+
+double TqnvCustomMemoView::CalcWidth()
+{
+    LayoutLock lock;
+    TqnvDrawText &layout = layoutObject();
+    setupFont(layout);
+    const bool turned = ReducedAngle() == 90 || ReducedAngle() == 270;
+    if (turned) {
+        FTextRect = TextRectAt(1, 1, 0, 0);
+        layout.SetDimensions(1, 1, 1, FTextRect, FTextRect);
+    } else {
+        layout.SetDimensions(1, 1, 1, kMeasureRect, kMeasureRect);
+    }
+    layout.SetText(Lines(), false, 0);
+    return roundToInt((turned ? layout.CalcHeight() : layout.CalcWidth()) + horizontalExtra());
+}
+
+bool TqnvCustomMemoView::HasOutboundContent()
+{
+    LayoutLock lock;
+    TqnvDrawText &layout = layoutObject();
+    FTextRect = TextRectAt(1, 1, 0, 0);
+    FScaledRect = FTextRect;
+    setupLayout(layout, 1, 1, 0, 0);
+    return !(layout.CalcWidth() < Width() && layout.CalcHeight() < Height());
+}
+
+void TqnvCustomMemoView::InitPart()
+{
+    FPartMemo = FMemo;
+    SetFirstParaBreak(false);
+    SetLastParaBreak(false);
+}
+
+double TqnvCustomMemoView::DrawPart()
+{
+    FMemo = FPartMemo;
+    LayoutLock lock;
+    TqnvDrawText &layout = layoutObject();
+    FTextRect = TextRectAt(1, 1, 0, 0);
+    FScaledRect = FTextRect;
+    setupLayout(layout, 1, 1, 0, 0);
+    bool paraBreak = false;
+    SetPartText(layout.GetOutBoundsText(paraBreak));
+    FMemo = layout.GetInBoundsText();
+    SetLastParaBreak(paraBreak);
+    const double unused = layout.UnusedSpace();
+    return unused == 0 ? Height() : unused + 2 * FGapY;
+}
+
+void TqnvCustomMemoView::Draw(Canvas &Canvas, double ScaleX, double ScaleY, double OffsetX, double OffsetY)
+{
+    ComputePixelBounds(Canvas, ScaleX, ScaleY, OffsetX, OffsetY);
+    if (!FVC) {
+        PaintBackground();
+        DrawDesignCorners();
+        DrawFrameAndEditors();
+    }
+    // While designed, a data-field memo shows where its text comes from.
+    const QString saved = FMemo;
+    if (!IsDesigning())
+        ExtractMacros(nullptr);
+    else if (IsDataField())
+        FMemo = QStringLiteral("[%1.\"%2\"]").arg(DataSetName(), DataField());
+    {
+        LayoutLock lock;
+        TqnvDrawText &layout = layoutObject();
+        setupLayout(layout, ScaleX, ScaleY, OffsetX, OffsetY);
+        if (FUnderlinesTextMode != ulmNone && FRotation == 0) {
+            Pen pen;
+            pen.color = Frame()->Color() == clNone ? clBlack : Frame()->Color();
+            pen.width = FFrameWidth;
+            Canvas.setPen(pen);
+        }
+        struct Attach {
+            TVectorCanvas *&slot;
+            ~Attach() { slot = nullptr; }
+        } attach{layout.VC};
+        layout.VC = FVC;
+        layout.DrawText(Canvas, TqnvHAlign(FHAlign), TqnvVAlign(FVAlign), TqnvUnderlinesTextMode(FUnderlinesTextMode), -1);
+    }
+    if (IsDesigning())
+        FMemo = saved;
 }
 
 // ---- appearance

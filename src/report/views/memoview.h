@@ -4,6 +4,7 @@
 // turn values into text, conditional highlights, suppressed or merged repeats, and totals
 // filled in later by the post-processor. The text is kept outside the published properties
 // (the serializer writes it as the attribute Text), its lines separated by CR LF.
+#include "report/text/drawtext.h"
 #include "report/views/highlight.h"
 #include "report/views/view.h"
 
@@ -11,10 +12,7 @@
 
 namespace tarmin::report {
 
-enum TqnvHAlign { haLeft, haRight, haCenter, haBlock };
-enum TqnvVAlign { vaTop, vaBottom, vaCenter };
 enum TqnvDuplicateMode { dmShow, dmHide, dmClear, dmMerge };
-enum TqnvUnderlinesTextMode { ulmNone, ulmUnderlinesAll, ulmUnderlinesText, ulmUnderlinesTextAndEmptyLines };
 
 // Bits of the memo's boolean properties.
 enum TqnvCustomMemoViewBehaviourFlag {
@@ -61,6 +59,22 @@ public:
     void MirrorContent(int Modes) override;
     // The text as the compact attribute " u" (the whole text, no final CR LF).
     virtual QString DiffText() const;
+
+    // Measuring, splitting and drawing through the text layout.
+    void ComputePixelBounds(Canvas &Canvas, double ScaleX, double ScaleY, double OffsetX, double OffsetY) override;
+    void Draw(Canvas &Canvas, double ScaleX, double ScaleY, double OffsetX, double OffsetY) override;
+    double CalcHeight() override;
+    virtual double CalcWidth();
+    void InitPart() override;
+    // Keeps the text that fits and the rest for the next part; the height left empty.
+    double DrawPart() override;
+    bool HasOutboundContent();
+    // The text rectangle inside frame, gaps and shadow at a scale and offset.
+    Rect TextRectAt(double ScaleX, double ScaleY, double OffsetX, double OffsetY) const;
+    Rect TextRect() const { return FTextRect; }
+    QString PartText() const { return FPartMemo; }
+    virtual void SetPartText(const QString &Value) { FPartMemo = Value; }
+    void ApplyAutoWidth();
 
     // Expands the expressions of Text with the display formats in turn.
     QString ExpandExpressions(const QString &Text);
@@ -162,6 +176,13 @@ protected:
 
 private:
     QString expressionText(const QString &Expression, const TqnvFormat *Format);
+    void setupFont(TqnvDrawText &Layout) const;
+    void setupLayout(TqnvDrawText &Layout, double ScaleX, double ScaleY, double OffsetX, double OffsetY);
+    double verticalExtra() const;
+    double horizontalExtra() const;
+    Rect FTextRect;
+    Rect FScaledRect;
+    QString FPartMemo;
     void restoreHighlight();
     double FCharSpacing = 0;
     std::unique_ptr<TqnvFormatCollection> FFormats;

@@ -1,0 +1,126 @@
+// Memos measured, split over pages and drawn through the text layout.
+#include "../views/views_support.h"
+
+#include "report/canvas/recordingcanvas.h"
+#include "support/process.h"
+#include "support/testenv.h"
+
+#include <QTemporaryDir>
+#include <cmath>
+#include <gtest/gtest.h>
+
+using namespace tarmin;
+using namespace tarmin::report;
+using namespace tarmin::test;
+
+namespace {
+
+class MemoLayout : public ::testing::Test {
+protected:
+    void SetUp() override { initViews(); }
+};
+
+// The text of the parts put together again, whatever the line breaks between them.
+QString joined(const QStringList &parts)
+{
+    QString all;
+    for (const QString &p : parts)
+        all += p;
+    all.remove(QLatin1Char('\r'));
+    all.remove(QLatin1Char('\n'));
+    all.remove(QLatin1Char(' '));
+    return all;
+}
+
+} // namespace
+
+TEST_F(MemoLayout, TextRectangle)
+{
+    TqnvMemoView m;
+    m.SetBounds(10, 20, 100, 50);
+    EXPECT_EQ(m.TextRectAt(1, 1, 0, 0), (Rect{12, 21, 109, 70}));
+    m.Frame()->SetTyp(ftLeft);
+    EXPECT_EQ(m.TextRectAt(1, 1, 0, 0).left, 12);
+    m.Frame()->SetWidth(3);
+    EXPECT_EQ(m.TextRectAt(1, 1, 0, 0).left, 13);
+    m.Frame()->SetTyp(0);
+    EXPECT_EQ(m.TextRectAt(2, 2, 5, 7), (Rect{29, 49, 222, 146}));
+    // An empty memo needs only its extras: 2 x GapY.
+    TqnvMemoView empty;
+    empty.SetBounds(0, 0, 100, 50);
+    EXPECT_EQ(empty.CalcHeight(), 2);
+}
+
+// A long text split over parts of a fixed height: every part but the last fills its height,
+// and the parts give back the whole text, nothing lost and nothing repeated.
+TEST_F(MemoLayout, SplittingLosesNothing)
+{
+    QStringList words;
+    for (int i = 0; i < 120; ++i)
+        words << QStringLiteral("w%1").arg(i);
+    const QString text = words.join(QLatin1Char(' '));
+    TqnvMemoView probe;
+    probe.SetBounds(0, 0, 120, 10);
+    probe.SetText(text);
+    const double full = probe.CalcHeight();
+    for (const auto &[height, count] : {std::pair{std::ceil(full * 0.6), 2}, std::pair{std::ceil(full * 0.4), 3}}) {
+        TqnvMemoView m;
+        m.SetBounds(0, 0, 120, height);
+        m.SetText(text);
+        m.InitPart();
+        QStringList parts;
+        for (int guard = 0; guard < 20 && (!m.PartText().isEmpty() || parts.isEmpty()); ++guard) {
+            m.SetHeight(height);
+            m.DrawPart();
+            parts << m.Text();
+        }
+        EXPECT_EQ(parts.size(), count) << height << " of " << full;
+        EXPECT_EQ(joined(parts), joined({text})) << height;
+        EXPECT_TRUE(m.PartText().isEmpty());
+    }
+    // Not even one line fits: the whole height is left and all text waits.
+    TqnvMemoView tiny;
+    tiny.SetBounds(0, 0, 120, 4);
+    tiny.SetText(QStringLiteral("some text"));
+    tiny.InitPart();
+    EXPECT_EQ(tiny.DrawPart(), 4);
+    EXPECT_EQ(joined({tiny.PartText()}), QStringLiteral("sometext"));
+}
+
+// Drawn on the recording canvas: the text inside the text rectangle, by alignment.
+TEST_F(MemoLayout, DrawingPlacesTheText)
+{
+    TqnvMemoView m;
+    m.SetBounds(10, 20, 200, 40);
+    m.SetText(QStringLiteral("Hello"));
+    RecordingCanvas rec;
+    m.Draw(rec, 1, 1, 0, 0);
+    ASSERT_EQ(rec.texts().size(), 1u);
+    EXPECT_EQ(rec.texts()[0].text, QStringLiteral("Hello"));
+    EXPECT_EQ(rec.texts()[0].x, 12);
+    EXPECT_EQ(rec.texts()[0].y, 21);
+    rec.clear();
+    m.SetHAlign(haRight);
+    m.Draw(rec, 1, 1, 0, 0);
+    ASSERT_EQ(rec.texts().size(), 1u);
+    EXPECT_GT(rec.texts()[0].x, 150);
+    // An automatic width keeps the right edge of a right-aligned memo.
+    m.SetAutoWidth(true);
+    m.ApplyAutoWidth();
+    EXPECT_LT(m.Width(), 100);
+    EXPECT_NEAR(m.Left() + m.Width(), 210, 1e-9);
+}
+
+// tarmin-report draw of the memos fixture equals its golden picture.
+TEST_F(MemoLayout, FixtureEqualsGolden)
+{
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("memos.png"));
+    const ProcessResult draw = runBuilt(QStringLiteral("tarmin-report"), {QStringLiteral("draw"), dataPath(QStringLiteral("report/memo/memos.qv3")),
+                                                                          QStringLiteral("--png"), out});
+    ASSERT_EQ(draw.code, 0) << draw.errText().toStdString();
+    const ProcessResult cmp = runProcess(QStringLiteral("/usr/bin/compare"), {QStringLiteral("-metric"), QStringLiteral("AE"),
+                                                                              dataPath(QStringLiteral("report/memo/memos.png")), out,
+                                                                              QStringLiteral("null:")});
+    EXPECT_EQ(cmp.errText().trimmed(), QStringLiteral("0"));
+}
