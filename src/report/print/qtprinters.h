@@ -1,0 +1,15 @@
+#pragma once
+// The machine's print queues through the toolkit's printer (CUPS on this platform); raw
+// bytes go to CUPS directly.
+#include "report/print/printerdevice.h"
+
+namespace tarmin::report {
+
+class TqnvQtPrinterBackend : public TqnvPrinterBackend {
+public:
+    QStringList PrinterNames() const override;
+    QString DefaultPrinterName() const override;
+    std::unique_ptr<TqnvPrinterDevice> CreateDevice(const QString &Name) override;
+};
+
+} // namespace tarmin::report
