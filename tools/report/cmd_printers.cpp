@@ -1,6 +1,6 @@
 // printers: the report engine's printer list as the print dialog would show it.
 #include "report/core/resources.h"
-#include "report/print/papers.h"
+#include "report/core/papersizes.h"
 #include "report/print/printers.h"
 
 #include <QStringList>

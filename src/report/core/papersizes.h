@@ -7,6 +7,17 @@ namespace tarmin::report {
 constexpr int kPaperA4 = 9;
 constexpr int kPaperCustom = 256;
 
+// One row: id, name (never filled in this program), width and height in tenths of a
+// millimetre, portrait. The virtual printer lists every row.
+struct TPaperInfo {
+    int Typ;
+    const char *Name;
+    int X;
+    int Y;
+};
+constexpr int PAPERCOUNT = 66;
+extern const TPaperInfo PaperInfo[PAPERCOUNT];
+
 // Width and height of a known paper in millimetres (portrait); false, and both left as they
 // are, for an id the table lacks.
 bool LookupPaperDimensions(int PaperSize, double &Width, double &Height);

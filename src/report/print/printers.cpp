@@ -4,7 +4,7 @@
 #include "common/stringlist.h"
 #include "report/core/guithread.h"
 #include "report/core/resources.h"
-#include "report/print/papers.h"
+#include "report/core/papersizes.h"
 
 #include <algorithm>
 
@@ -101,7 +101,7 @@ void TqnvPrinterCanvas::UpdateFont()
 TqnvCustomPrinter::TqnvCustomPrinter(const QString &AName, const QString &APort) : FName(AName), FPort(APort)
 {
     FBins.append({resourceText("prDefault"), DMBIN_AUTO});
-    FPapers.append({resourceText("prCustom"), DMPAPER_USER});
+    FPapers.append({resourceText("prCustom"), kPaperCustom});
     FCanvas = std::make_unique<TqnvPrinterCanvas>(this);
 }
 
@@ -185,7 +185,7 @@ void TqnvPrinter::Init()
     FDefOrientation = FMode.Orientation == DMORIENT_PORTRAIT ? poPortrait : poLandscape;
     FOrientation = FDefOrientation;
     for (const TqnvDevicePaper &p : FDevice->Papers())
-        if (p.Id != DMPAPER_USER)
+        if (p.Id != kPaperCustom)
             FPapers.append({p.Name, p.Id});
     for (const TqnvDeviceBin &b : FDevice->Bins())
         if (b.Number != DMBIN_AUTO)
@@ -198,11 +198,11 @@ void TqnvPrinter::Init()
 void TqnvPrinter::SetViewParams(int APaperSize, double APaperWidth, double APaperHeight, TPrinterOrientation AOrientation)
 {
     // -1 only comes from the substitute search below: it sends a custom paper without a size.
-    if (APaperSize != DMPAPER_USER && APaperSize != -1 && PaperIndex(APaperSize) == -1)
-        APaperSize = DMPAPER_USER;
-    if (APaperSize != DMPAPER_USER) {
+    if (APaperSize != kPaperCustom && APaperSize != -1 && PaperIndex(APaperSize) == -1)
+        APaperSize = kPaperCustom;
+    if (APaperSize != kPaperCustom) {
         FMode.Fields = dfOrientation | dfPaperSize;
-        FMode.PaperSize = APaperSize == -1 ? DMPAPER_USER : APaperSize;
+        FMode.PaperSize = APaperSize == -1 ? kPaperCustom : APaperSize;
         FMode.Orientation = orientationNumber(AOrientation);
         if (CreateDevice() && UpdateDeviceCaps()) {
             FPaper = APaperSize;
@@ -212,18 +212,18 @@ void TqnvPrinter::SetViewParams(int APaperSize, double APaperWidth, double APape
     }
     // A custom size takes the margins and resolution of a substitute paper the device knows.
     int substitute = -1;
-    if (PaperIndex(DMPAPER_A4) != -1)
-        substitute = DMPAPER_A4;
+    if (PaperIndex(kPaperA4) != -1)
+        substitute = kPaperA4;
     else
         for (const TqnvNumberedName &p : FPapers)
-            if (p.Number != DMPAPER_USER) {
+            if (p.Number != kPaperCustom) {
                 substitute = p.Number;
                 break;
             }
     SetViewParams(substitute, 0, 0, AOrientation);
     FPaperHeight = APaperHeight;
     FPaperWidth = APaperWidth;
-    FPaper = DMPAPER_USER;
+    FPaper = kPaperCustom;
     FOrientation = AOrientation;
 }
 
@@ -231,9 +231,9 @@ void TqnvPrinter::SetPrintParams(int APaperSize, double APaperWidth, double APap
                                  int ABin, TqnvDuplexMode ADuplex, int ACopies)
 {
     FMode.Fields |= dfOrientation | dfPaperSize | dfCopies | dfDefaultSource | dfCollate;
-    if (APaperSize != DMPAPER_USER && PaperIndex(APaperSize) == -1)
-        APaperSize = DMPAPER_USER;
-    if (APaperSize == DMPAPER_USER) {
+    if (APaperSize != kPaperCustom && PaperIndex(APaperSize) == -1)
+        APaperSize = kPaperCustom;
+    if (APaperSize == kPaperCustom) {
         FMode.Fields |= dfPaperLength | dfPaperWidth;
         const bool landscape = AOrientation == poLandscape;
         FMode.PaperLength = roundToInt((landscape ? APaperWidth : APaperHeight) * 10);
@@ -353,7 +353,7 @@ void TqnvVirtualPrinter::Init()
     if (FInitialized)
         return;
     FDPI = QPoint(kVirtualDpi, kVirtualDpi);
-    FDefPaper = DMPAPER_A4;
+    FDefPaper = kPaperA4;
     FDefOrientation = poPortrait;
     FDefPaperWidth = 210;
     FDefPaperHeight = 297;
@@ -370,12 +370,12 @@ void TqnvVirtualPrinter::SetViewParams(int APaperSize, double APaperWidth, doubl
 {
     double w = 0;
     double h = 0;
-    if (APaperSize != DMPAPER_USER && LookupPaperDimensions(APaperSize, w, h)) {
+    if (APaperSize != kPaperCustom && LookupPaperDimensions(APaperSize, w, h)) {
         FPaper = APaperSize;
         FPaperWidth = AOrientation == poLandscape ? h : w;
         FPaperHeight = AOrientation == poLandscape ? w : h;
     } else {
-        FPaper = DMPAPER_USER;
+        FPaper = kPaperCustom;
         FPaperWidth = APaperWidth;
         FPaperHeight = APaperHeight;
     }

@@ -1,6 +1,6 @@
 #include "report/print/qtprinters.h"
 
-#include "report/print/papers.h"
+#include "report/core/papersizes.h"
 
 #include <QPageLayout>
 #include <QPainter>
@@ -70,14 +70,14 @@ public:
         int unnumbered = kFirstUnnumberedPaper;
         for (const QPageSize &size : info.supportedPageSizes()) {
             int id = size.windowsId();
-            if (id <= 0 || id == DMPAPER_USER)
+            if (id <= 0 || id == kPaperCustom)
                 id = unnumbered++;
             papers_.append({id, size.name(), size.size(QPageSize::Millimeter)});
             sizes_.append(size);
         }
         const QPageSize def = info.defaultPageSize();
         const int at = sizes_.indexOf(def);
-        Current.PaperSize = at >= 0 ? papers_[at].Id : (def.windowsId() > 0 ? def.windowsId() : DMPAPER_A4);
+        Current.PaperSize = at >= 0 ? papers_[at].Id : (def.windowsId() > 0 ? def.windowsId() : kPaperA4);
         Current.Orientation = printer_->pageLayout().orientation() == QPageLayout::Landscape ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
         Current.DefaultSource = DMBIN_AUTO;
         Current.Duplex = duplexFromQt(info.defaultDuplexMode());
@@ -191,7 +191,7 @@ public:
 private:
     void apply(const TqnvDeviceMode &m)
     {
-        if (m.PaperSize == DMPAPER_USER) {
+        if (m.PaperSize == kPaperCustom) {
             if (m.PaperLength > 0 && m.PaperWidth > 0)
                 printer_->setPageSize(QPageSize(QSizeF(m.PaperWidth / 10.0, m.PaperLength / 10.0), QPageSize::Millimeter));
         } else {

@@ -1,7 +1,7 @@
 #include "report/print/recordingprinters.h"
 
 #include "common/rounding.h"
-#include "report/print/papers.h"
+#include "report/core/papersizes.h"
 
 #include <QDir>
 #include <QPageLayout>
@@ -162,7 +162,7 @@ private:
     QSizeF paperMillimetres() const
     {
         QSizeF mm(210, 297);
-        if (mode_.PaperSize == DMPAPER_USER && mode_.PaperLength > 0 && mode_.PaperWidth > 0) {
+        if (mode_.PaperSize == kPaperCustom && mode_.PaperLength > 0 && mode_.PaperWidth > 0) {
             mm = QSizeF(mode_.PaperWidth / 10.0, mode_.PaperLength / 10.0);
         } else {
             for (const TqnvDevicePaper &paper : p_.Papers)
@@ -243,7 +243,7 @@ TqnvFakePrinter TqnvRecordingPrinterBackend::PdfPrinter(const QString &Name)
         const QSizeF mm(info.X / 10.0, info.Y / 10.0);
         p.Papers.append({info.Typ, QStringLiteral("%1 x %2 mm").arg(mm.width()).arg(mm.height()), mm});
     }
-    p.Defaults.PaperSize = DMPAPER_A4;
+    p.Defaults.PaperSize = kPaperA4;
     return p;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // Fake printers for the printer tests.
 #include "report/core/coreinit.h"
-#include "report/print/papers.h"
+#include "report/core/papersizes.h"
 #include "report/print/printers.h"
 #include "report/print/recordingprinters.h"
 
