@@ -519,7 +519,7 @@ void TqnvReport::CheckDataPage()
         c->SetParent(this);
     double left = 60;
     for (TqnvComponent *c : all)
-        if (dynamic_cast<TqnvDataSet *>(c)) {
+        if (dynamic_cast<TqnvDialogComponent *>(c)) {
             c->SetParent(page);
             c->SetTop(20);
             c->SetLeft(left);
@@ -662,6 +662,125 @@ void TqnvReport::loadParentTemplate(const QString &Name)
     for (TqnvComponent *c : AllObjects())
         c->SetAncestor(true);
     FParentReportObject = std::move(copy);
+}
+
+// ---- inheriting afterwards
+
+void TqnvReport::mergeObjects(TqnvComponent *From, TqnvComponent *Into, bool DeleteDuplicates, TqnvXMLSerializer &Serializer)
+{
+    const std::vector<TqnvComponent *> children = From->Objects();
+    for (TqnvComponent *source : children) {
+        TqnvComponent *existing = source->name().isEmpty() ? nullptr : FindObject(source->name());
+        if (existing && existing->IsPage() && source->IsPage()) {
+            mergeObjects(source, existing, DeleteDuplicates, Serializer);
+            continue;
+        }
+        if (existing) {
+            if (DeleteDuplicates)
+                continue;
+            source->setName(QString()); // merged as a new object with a name of its own
+        }
+        const ClassInfo *cls = FindClass(source->className());
+        std::unique_ptr<Object> made(cls && cls->factory ? cls->factory() : nullptr);
+        auto *target = dynamic_cast<TqnvComponent *>(made.get());
+        if (!target)
+            continue;
+        made.release();
+        target->create(Into);
+        if (source->name().isEmpty())
+            target->CreateUniqueName(this);
+        else
+            target->SetName(source->name());
+        const QString name = target->name();
+        Serializer.XMLToObj(Serializer.ObjToXML(source), target);
+        target->SetName(name);
+        if (auto *ds = dynamic_cast<TqnvDataSet *>(target)) {
+            ds->SetUserName(name);
+            FDataSets->Add(ds);
+        }
+        mergeObjects(source, target, DeleteDuplicates, Serializer);
+    }
+}
+
+bool TqnvReport::InheritFromTemplate(const QString &TemplateName, int Mode)
+{
+    const QString templatePath = QFileInfo(TemplateName).absoluteFilePath();
+    if (!FFileName.isEmpty() && QFileInfo(FFileName).absoluteFilePath() == templatePath)
+        return false;
+    QBuffer snapshot;
+    snapshot.open(QIODevice::ReadWrite);
+    SaveToStream(snapshot, true, true);
+    const auto restore = [&] {
+        SetParentReport(QString()); // inherited objects are only cleared, not freed, while marked
+        snapshot.seek(0);
+        TqnvComponent::LoadFromStream(snapshot);
+    };
+    auto copy = std::make_unique<TqnvReport>();
+    copy->OnLoadTemplate = [](TqnvReport *, const QString &) { return true; };
+    snapshot.seek(0);
+    copy->TqnvComponent::LoadFromStream(snapshot);
+    const QStringList ownScript = FScriptText->strings();
+
+    const QString relative =
+        FFileName.isEmpty() ? TemplateName : QFileInfo(FFileName).absoluteDir().relativeFilePath(templatePath);
+    SetParentReport(relative);
+    if (!FParentReportObject) {
+        restore();
+        return false;
+    }
+    bool conflict = false;
+    for (TqnvComponent *c : copy->AllObjects())
+        if (!c->IsPage() && !c->name().isEmpty() && FindObject(c->name()))
+            conflict = true;
+    bool deleteDuplicates = Mode == 1;
+    if (conflict && Mode == 0) {
+        const int answer = CurrentReportUi().AskInheritanceConflict();
+        if (answer == 0) {
+            restore();
+            return false;
+        }
+        deleteDuplicates = answer == 1;
+    }
+
+    TqnvXMLSerializer serializer;
+    serializer.SetOwner(this);
+    mergeObjects(copy.get(), this, deleteDuplicates, serializer);
+    serializer.FixupReferences();
+    for (int i = 0; i < copy->DataSets()->count(); ++i) {
+        const QString name = copy->DataSets()->Items(i)->DataSetName();
+        if (FDataSets->Find(name))
+            continue;
+        if (TqnvDataSet *ds = report::FindDataSet(this, nullptr, name))
+            FDataSets->Add(ds);
+    }
+    for (int i = 0; i < copy->Variables()->count(); ++i) {
+        const TqnvVariable *v = copy->Variables()->Items(i);
+        QString name = v->Name();
+        if (FVariables->IndexOf(name) >= 0) {
+            if (deleteDuplicates)
+                continue;
+            name += QStringLiteral("_renamed");
+        }
+        TqnvVariable *added = FVariables->Add();
+        added->SetName(name);
+        added->SetValue(v->Value());
+    }
+
+    // The template's script is kept as a comment below the report's own.
+    QString open = QStringLiteral("{"), close = QStringLiteral("}");
+    if (sameText(FScriptLanguage, QLatin1String("C++Script")) || sameText(FScriptLanguage, QLatin1String("JScript"))) {
+        open = QStringLiteral("/*");
+        close = QStringLiteral("*/");
+    } else if (sameText(FScriptLanguage, QLatin1String("BasicScript"))) {
+        open = close = QStringLiteral("/\\");
+    }
+    QStringList script = ownScript;
+    script << open << QStringLiteral("**********Script from parent report**********") << FScriptText->strings() << close;
+    FScriptText->setStrings(script);
+    for (int i = 0; i < FDataSets->count(); ++i)
+        if (!FDataSets->Items(i)->DataSet())
+            FDataSets->Items(i)->SetDataSetName(FDataSets->Items(i)->DataSetName());
+    return true;
 }
 
 // ---- expressions

@@ -108,6 +108,11 @@ public:
     // Loads the parent template into the report and keeps a copy of it (see report.cpp).
     void SetParentReport(const QString &Value);
     TqnvReport *ParentReportObject() const { return FParentReportObject.get(); }
+    // Makes the report inherit from a template it did not inherit from: the template is
+    // loaded and the report's own objects merged on top. Mode 0 asks the user when names
+    // clash, 1 deletes the report's clashing objects, other values rename them. False when
+    // the template is the report's own file, could not be loaded, or the user cancelled.
+    bool InheritFromTemplate(const QString &TemplateName, int Mode = 0);
     bool DotMatrixReport() const { return FDotMatrixReport; }
     void SetDotMatrixReport(bool Value) { FDotMatrixReport = Value; }
     QString IniFile() const { return FIniFile; }
@@ -195,6 +200,7 @@ private:
     void loadParentTemplate(const QString &Name);
     QString resolveTemplateName(const QString &Name) const;
     void registerScriptObjects(TqnvReport *Active);
+    void mergeObjects(TqnvComponent *From, TqnvComponent *Into, bool DeleteDuplicates, TqnvXMLSerializer &Serializer);
 
     QString FCurObject;
     TqnvGuard<TqnvDataSet> FDataSet;

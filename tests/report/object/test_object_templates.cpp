@@ -183,5 +183,62 @@ TEST_F(TemplateTest, MissingFileLeavesAnEmptyReportUnlessAsked)
     EXPECT_THROW(r.LoadFromFile("/nonexistent/x.qv3", true), Exception);
 }
 
+TEST_F(TemplateTest, InheritingAfterwardsMergesTheReportOverTheTemplate)
+{
+    QTemporaryDir dir;
+    const QString base = writeFile(dir, "base.qv3", reportXml(" ScriptText.Text=\"// base script\"", kPage));
+    const QByteArray own = reportXml("", "<TqnvPage Name=\"Page1\"><TqnvUserDataSet Name=\"Orders\" RangeEndCount=\"8\"/>"
+                                         "<TqnvUserDataSet Name=\"Own\"/></TqnvPage>"
+                                         "<Variables><item Name=\"V\" Value=\"1\"/></Variables>");
+    struct Case {
+        int mode, answer;
+        bool inherits;
+        int objects; // data sets afterwards
+    } cases[] = {{1, 0, true, 3}, {2, 0, true, 4}, {0, 2, true, 4}, {0, 0, false, 2}};
+    for (const Case &c : cases) {
+        RecordingUi ui;
+        ui.conflictAnswer = c.answer;
+        TqnvReport r;
+        r.SetFileName(writeFile(dir, "own.qv3", own));
+        loadReport(r, own);
+        EXPECT_EQ(r.InheritFromTemplate(base, c.mode), c.inherits) << c.mode << c.answer;
+        int dataSets = 0;
+        for (TqnvComponent *o : r.AllObjects())
+            dataSets += dynamic_cast<TqnvDataSet *>(o) != nullptr;
+        EXPECT_EQ(dataSets, c.objects) << c.mode << c.answer;
+        EXPECT_TRUE(r.FindObject("Own"));
+        if (!c.inherits) {
+            EXPECT_FALSE(r.FindObject("Lines"));
+            EXPECT_EQ(r.ParentReport(), "");
+            continue;
+        }
+        EXPECT_EQ(r.ParentReport(), "base.qv3");
+        EXPECT_TRUE(r.FindObject("Lines")->IsAncestor());
+        EXPECT_FALSE(r.FindObject("Own")->IsAncestor());
+        EXPECT_TRUE(r.ScriptText()->text().contains("{\r\n**********Script from parent report**********\r\n// base script\r\n}"))
+            << r.ScriptText()->text().toStdString();
+        EXPECT_EQ(r.Variables()->Variables("V").toInt(), 1);
+    }
+    TqnvReport self;
+    self.SetFileName(base);
+    EXPECT_FALSE(self.InheritFromTemplate(base));
+}
+
+TEST_F(TemplateTest, DataPageIsMadeFirstAndTakesTheDataSets)
+{
+    TqnvReport r;
+    loadReport(r, reportXml("", "<TqnvPage Name=\"Data\"><TqnvUserDataSet Name=\"A\"/><TqnvUserDataSet Name=\"B\"/></TqnvPage>"));
+    ASSERT_EQ(r.ObjectCount(), 2);
+    TqnvComponent *dataPage = r.Objects()[0];
+    EXPECT_EQ(dataPage->className(), "TqnvDataPage");
+    EXPECT_NE(dataPage->name(), "Data"); // the name is taken: a unique one
+    for (const auto &[name, left] : {std::pair{"A", 60.0}, std::pair{"B", 124.0}}) {
+        TqnvComponent *ds = r.FindObject(name);
+        EXPECT_EQ(ds->Parent(), dataPage);
+        EXPECT_EQ(ds->Left(), left);
+        EXPECT_EQ(ds->Top(), 20);
+    }
+}
+
 } // namespace
 } // namespace tarmin::test
