@@ -95,12 +95,17 @@ void BM_RenderAgainstRsvg(benchmark::State &state, bool icons)
     }
     for (auto _ : state) {
         double ours = 0, theirs = 0;
-        const double oursStart = oursSeconds(empty, out), theirsStart = rsvgSeconds(empty, out);
-        for (const QString &file : files) {
-            ours += std::max(0.0, oursSeconds(file, out) - oursStart);
-            theirs += std::max(0.0, rsvgSeconds(file, out) - theirsStart);
+        // The start-up of each tool: the best of several runs on an empty picture.
+        double oursStart = 1e9, theirsStart = 1e9;
+        for (int i = 0; i < 5; ++i) {
+            oursStart = std::min(oursStart, oursSeconds(empty, out));
+            theirsStart = std::min(theirsStart, rsvgSeconds(empty, out));
         }
-        state.SetIterationTime(ours);
+        for (const QString &file : files) {
+            ours += oursSeconds(file, out) - oursStart;
+            theirs += rsvgSeconds(file, out) - theirsStart;
+        }
+        state.SetIterationTime(std::max(ours, 1e-9));
         state.counters["files"] = double(files.size());
         state.counters["ours_s"] = ours;
         state.counters["rsvg_s"] = theirs;
