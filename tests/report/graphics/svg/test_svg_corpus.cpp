@@ -78,3 +78,28 @@ TEST(SvgCorpus, ImagesReadOnlyRegularFilesBesideThePicture)
     EXPECT_EQ(image("dev"), nullptr);
     EXPECT_EQ(image("up"), nullptr);
 }
+
+TEST(SvgCorpus, HostileDocumentsEndWithinBounds)
+{
+    QByteArray nested = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\">";
+    for (int i = 0; i < 100000; ++i)
+        nested += "<g>";
+    nested += "<rect width=\"5\" height=\"5\"/>";
+    for (int i = 0; i < 100000; ++i)
+        nested += "</g>";
+    nested += "</svg>";
+    const QByteArray hugeAttribute = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\"><path d=\"M 0 0"
+        + QByteArray(10 * 1024 * 1024, 'L') + " 5 5\" stroke=\"red\"/><polygon points=\""
+        + QByteArray("1 2 ").repeated(200000) + "\"/></svg>";
+    const QByteArray bigDataUri = "<svg xmlns=\"http://www.w3.org/2000/svg\"><image width=\"5\" height=\"5\" href=\"data:image/png;base64,"
+        + QByteArray(90 * 1024 * 1024, 'A') + "\"/></svg>";
+    for (const QByteArray &document : {nested, hugeAttribute, bigDataUri}) {
+        QElapsedTimer timer;
+        timer.start();
+        try {
+            RenderSVGBytes(document, 64, 64, Qt::white);
+        } catch (const tarmin::Exception &) {
+        }
+        EXPECT_LT(timer.elapsed(), 5000);
+    }
+}
