@@ -1,21 +1,29 @@
-// picture info|decode: a picture file read as a report picture reads it, its format found from
-// its first bytes.
+// picture info|decode: a picture file read as a report picture reads it, its format found by
+// the picture-format registry from its first bytes.
 #include "picturetool.h"
+
+#include "report/canvas/paintercanvas.h"
+#include "report/graphics/formatclasses.h"
+#include "report/graphics/pictures/pictureformats.h"
 
 #include <QFile>
 #include <QImageWriter>
 #include <QStringList>
 
+using namespace tarmin::report;
+
 extern const char cmd_picture_help[] = "info FILE | decode FILE [--png OUT]: a picture's properties, or the picture as drawn";
 
 namespace {
 
+// Formats with a reader of their own for the details `info` shows and for decoding with its
+// errors reported (the GIF graphic itself keeps a damaged file quiet).
 const PictureTool *const kPictureTools[] = {&kGifPictureTool};
 
-const PictureTool *findTool(QIODevice &file)
+const PictureTool *detailTool(const QString &name)
 {
     for (const PictureTool *tool : kPictureTools)
-        if (tool->recognises(file))
+        if (name == QLatin1String(tool->name))
             return tool;
     return nullptr;
 }
@@ -26,15 +34,71 @@ int usage(QTextStream &err)
     return 2;
 }
 
+const char *pixelFormatName(TPixelFormat pf)
+{
+    static const char *const names[] = {"pfDevice", "pf1bit", "pf4bit", "pf8bit", "pf15bit", "pf16bit", "pf24bit", "pf32bit", "pfCustom"};
+    return names[int(pf)];
+}
+
+QString colourText(Color c) { return c == clNone ? QStringLiteral("none") : QStringLiteral("#%1").arg(uint32_t(toQColor(c).rgb() & 0xFFFFFF), 6, 16, QLatin1Char('0')); }
+
+void formatDetails(const TGraphic &g, QTextStream &out)
+{
+    if (const auto *png = dynamic_cast<const TPngImage *>(&g)) {
+        static const char *const types[] = {"grey", "?", "RGB", "palette", "grey with alpha", "?", "RGB with alpha"};
+        out << "colour type: " << int(png->ColorType()) << " (" << types[png->ColorType()] << ")\n";
+        out << "bit depth: " << png->BitDepth() << "\n";
+        out << "interlaced: " << (png->Interlaced() ? "yes" : "no") << "\n";
+        out << "palette entries: " << png->Palette().size() << "\n";
+    } else if (const auto *jpeg = dynamic_cast<const TJPEGImage *>(&g)) {
+        out << "grey: " << (jpeg->Grayscale() ? "yes" : "no") << "\n";
+    } else if (const auto *icon = dynamic_cast<const TIcon *>(&g)) {
+        for (size_t i = 0; i < icon->Entries().size(); ++i) {
+            const IconEntry &e = icon->Entries()[i];
+            out << "entry " << i << ": " << e.width << " x " << e.height << " bits " << e.bitCount << " bytes " << e.size
+                << (int(i) == icon->Current() ? " (shown)" : "") << "\n";
+        }
+    } else if (const auto *m = dynamic_cast<const TMetafile *>(&g)) {
+        out << "enhanced: " << (m->Enhanced() ? "yes" : "no") << "\n";
+        out << "records: " << m->Records().size() << "\n";
+    }
+}
+
+void info(const TqnvCustomGraphicFormat &format, const TGraphic &g, QTextStream &out)
+{
+    const TqnvGraphicProps props = format.GetGraphicProps(g);
+    out << "format: " << format.GetGraphicName() << "\n";
+    out << "class: " << g.ClassName() << "\n";
+    out << "size: " << g.Width() << " x " << g.Height() << "\n";
+    out << "pixel format: " << pixelFormatName(props.PixelFormat) << "\n";
+    const char *kind = format.HasAlphaChanel(g) ? "alpha" : format.HasMaskColor(g) ? "mask colour" : "none";
+    out << "transparency: " << kind << "\n";
+    if (format.HasMaskColor(g))
+        out << "transparent colour: " << colourText(format.GetTransparentColor(g)) << "\n";
+    out << "vector: " << (format.IsVector() ? "yes" : "no") << "\n";
+    formatDetails(g, out);
+}
+
+QImage decode(const TqnvCustomGraphicFormat &format, const TGraphic &g)
+{
+    if (g.Empty())
+        return QImage();
+    QImage image(g.Width(), g.Height(), QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    PainterCanvas canvas(&image);
+    format.Draw(canvas, g, Rect{0, 0, g.Width(), g.Height()}, gqDefault);
+    return image;
+}
+
 } // namespace
 
 int cmd_picture(const QStringList &args, QTextStream &out, QTextStream &err)
 {
     if (args.size() < 2 || (args[0] != "info" && args[0] != "decode"))
         return usage(err);
-    const bool decode = args[0] == "decode";
+    const bool decoding = args[0] == "decode";
     QString png;
-    if (decode && args.size() == 4 && args[2] == "--png")
+    if (decoding && args.size() == 4 && args[2] == "--png")
         png = args[3];
     else if (args.size() != 2)
         return usage(err);
@@ -44,17 +108,24 @@ int cmd_picture(const QStringList &args, QTextStream &out, QTextStream &err)
         err << "cannot open " << args[1] << ": " << file.errorString() << "\n";
         return 1;
     }
-    const PictureTool *tool = findTool(file);
-    if (!tool) {
+    PictureFormatsScope formats;
+    const TqnvCustomGraphicFormat *format = GlobalGraphicFormats().FindByFormat(file, capsOf({gcLoadFrom}));
+    if (!format) {
         err << args[1] << ": not a picture format this program reads\n";
         return 1;
     }
-    if (!decode) {
-        tool->info(file, out);
+    const PictureTool *tool = detailTool(format->GetGraphicName());
+    QImage image;
+    if (!decoding) {
+        if (tool) {
+            tool->info(file, out);
+            return 0;
+        }
+        info(*format, *format->CreateFromStream(file), out);
         return 0;
     }
-    const QImage image = tool->decode(file);
-    out << "format: " << tool->name << "\n";
+    image = tool ? tool->decode(file) : decode(*format, *format->CreateFromStream(file));
+    out << "format: " << format->GetGraphicName() << "\n";
     out << "size: " << image.width() << " x " << image.height() << "\n";
     if (!png.isEmpty()) {
         QImageWriter writer(png, "png");

@@ -13,3 +13,30 @@ bool gifIsSupportedFormat(QIODevice &stream)
 }
 
 } // namespace tarmin::report
+
+#include "report/graphics/gif/gifgraphic.h"
+
+namespace tarmin::report {
+
+const TqnvGIFGraphicFormat &TqnvGIFGraphicFormat::Instance()
+{
+    static const TqnvGIFGraphicFormat instance;
+    return instance;
+}
+
+const GraphicClass &TqnvGIFGraphicFormat::GetGraphicClass() const { return TqnvGIFGraphic::Class; }
+
+void initGIFGraphics()
+{
+    TPicture::RegisterFileFormat(QStringLiteral("gif"), QStringLiteral("GIF Image"), TqnvGIFGraphic::Class);
+    GlobalGraphicFormats().RegisterFormat(&TqnvGIFGraphicFormat::Instance());
+}
+
+void doneGIFGraphics()
+{
+    if (GraphicFormatsExist())
+        GlobalGraphicFormats().UnregisterFormat(&TqnvGIFGraphicFormat::Instance());
+    TPicture::UnregisterGraphicClass(TqnvGIFGraphic::Class);
+}
+
+} // namespace tarmin::report

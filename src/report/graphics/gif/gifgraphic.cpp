@@ -34,6 +34,8 @@ QByteArray readExactly(QIODevice &stream, qint64 count)
 
 } // namespace
 
+const GraphicClass TqnvGIFGraphic::Class = {"TqnvGIFGraphic", nullptr, [] { return std::unique_ptr<TGraphic>(new TqnvGIFGraphic()); }};
+
 TqnvGIFGraphic::TqnvGIFGraphic() : m_image(std::make_unique<TqnvGIFImage>()) {}
 
 TqnvGIFGraphic::~TqnvGIFGraphic() = default;
@@ -42,6 +44,16 @@ void TqnvGIFGraphic::Changed(const void *sender) const
 {
     if (OnChange)
         OnChange(sender);
+    TGraphic::Changed();
+}
+
+void TqnvGIFGraphic::Assign(const TGraphic &source)
+{
+    const auto *gif = dynamic_cast<const TqnvGIFGraphic *>(&source);
+    if (!gif)
+        raiseCannotAssign(source);
+    gif->AssignTo(*this);
+    TGraphic::Changed();
 }
 
 void TqnvGIFGraphic::AssignTo(TqnvGIFGraphic &dest) const

@@ -2,6 +2,7 @@
 // The GIF graphic a picture holds, and its stored form "Data": a 32-bit little-endian byte
 // count followed by a GIF file as the codec writes it.
 #include "report/graphics/gif/gifimage.h"
+#include "report/graphics/graphic.h"
 
 #include <QImage>
 #include <QIODevice>
@@ -13,10 +14,12 @@
 
 namespace tarmin::report {
 
-class TqnvGIFGraphic {
+class TqnvGIFGraphic : public TGraphic {
 public:
     TqnvGIFGraphic();
-    virtual ~TqnvGIFGraphic();
+    ~TqnvGIFGraphic() override;
+    static const GraphicClass Class;
+    const GraphicClass &graphicClass() const override { return Class; }
     TqnvGIFGraphic(const TqnvGIFGraphic &) = delete;
     TqnvGIFGraphic &operator=(const TqnvGIFGraphic &) = delete;
 
@@ -29,21 +32,23 @@ public:
 
     // The "Data" property. Reading raises the codec's errors and the stream's read error (a
     // count that is negative or beyond the bytes present, checked before anything is read).
-    void ReadData(QIODevice &stream);
-    void WriteData(QIODevice &stream) const;
+    void ReadData(QIODevice &stream) override;
+    void WriteData(QIODevice &stream) const override;
 
-    void Draw(Canvas &canvas, const Rect &rect) const;
-    bool Empty() const { return m_image->NumFrames() < 1; }
-    int Width() const { return m_image->Width(); }
-    int Height() const { return m_image->Height(); }
+    void Draw(Canvas &canvas, const Rect &rect) const override;
+    // Another GIF graphic is copied; other graphics raise the conversion error.
+    void Assign(const TGraphic &source) override;
+    bool Empty() const override { return m_image->NumFrames() < 1; }
+    int Width() const override { return m_image->Width(); }
+    int Height() const override { return m_image->Height(); }
     void SetWidth(int value);
     void SetHeight(int value);
 
     // Opens the file (a failure to open raises), then loads as LoadFromStream does.
     void LoadFromFile(const QString &fileName);
     // Never reports a load error: a damaged file leaves the graphic as it was.
-    void LoadFromStream(QIODevice &stream);
-    void SaveToStream(QIODevice &stream) const;
+    void LoadFromStream(QIODevice &stream) override;
+    void SaveToStream(QIODevice &stream) const override;
 
     // The clipboard carries plain bitmaps: loading one replaces the image's own bitmap (the
     // codec, strip and frames stay); saving gives the graphic drawn at its size.

@@ -1,0 +1,218 @@
+#pragma once
+// The pictures a report holds: the abstract graphic, the bitmap, and the picture container
+// that owns one graphic and stores it with its class name. Every graphic class has a class
+// descriptor, so that formats can be looked up by "this class or an ancestor" and a stored
+// picture can be made again from its class name.
+#include "report/canvas/canvas.h"
+#include "report/canvas/paintercanvas.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QIODevice>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace tarmin::report {
+
+class TGraphic;
+
+struct GraphicClass {
+    const char *name;
+    const GraphicClass *parent;
+    std::unique_ptr<TGraphic> (*create)();
+
+    bool inheritsFrom(const GraphicClass &ancestor) const;
+    QString className() const { return QString::fromLatin1(name); }
+};
+
+// Pictures refuse more than this before allocating anything: a side of at most 32768 pixels
+// and at most 64 Mi pixels in all (256 MB at 32 bits per pixel).
+constexpr int kMaxPictureSide = 32768;
+constexpr int64_t kMaxPicturePixels = int64_t(64) << 20;
+// Raises the format's error (`what` names the format) for sizes beyond the limits above.
+void checkPictureSize(int64_t width, int64_t height, const QString &what);
+
+// The picture error of the graphic classes ("EInvalidGraphic"), with the given text.
+[[noreturn]] void raiseInvalidGraphic(const QString &message);
+
+class TGraphic {
+public:
+    virtual ~TGraphic();
+    TGraphic(const TGraphic &) = delete;
+    TGraphic &operator=(const TGraphic &) = delete;
+
+    virtual const GraphicClass &graphicClass() const = 0;
+    QString ClassName() const { return graphicClass().className(); }
+    bool InheritsFrom(const GraphicClass &c) const { return graphicClass().inheritsFrom(c); }
+
+    virtual int Width() const = 0;
+    virtual int Height() const = 0;
+    virtual bool Empty() const { return Width() <= 0 || Height() <= 0; }
+    bool Transparent() const { return transparent_; }
+    virtual void SetTransparent(bool value) { transparent_ = value; }
+
+    // Reading raises "EInvalidGraphic" (or the format's own error) for bytes that are not a
+    // picture of this class; the graphic is then left as it was.
+    virtual void LoadFromStream(QIODevice &stream) = 0;
+    virtual void SaveToStream(QIODevice &stream) const = 0;
+    // The stored form of the picture container's "Data" after the class name. By default the
+    // graphic's own file bytes, read to the end of the stream.
+    virtual void ReadData(QIODevice &stream) { LoadFromStream(stream); }
+    virtual void WriteData(QIODevice &stream) const { SaveToStream(stream); }
+
+    // Takes another graphic's content. Graphics that cannot take a class raise the conversion
+    // error "Cannot assign a <source class> to a <this class>" ("EConvertError").
+    virtual void Assign(const TGraphic &source);
+    // Draws the whole graphic stretched into `rect`.
+    virtual void Draw(Canvas &canvas, const Rect &rect) const = 0;
+
+    // A new graphic of the same class with the same content.
+    std::unique_ptr<TGraphic> Clone() const;
+
+    std::function<void(TGraphic &)> OnChange;
+    void Changed() const;
+
+protected:
+    TGraphic() = default;
+    [[noreturn]] void raiseCannotAssign(const TGraphic &source) const;
+
+private:
+    bool transparent_ = false;
+};
+
+enum class TPixelFormat : uint8_t { pfDevice, pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, pf24bit, pf32bit, pfCustom };
+enum class TAlphaFormat : uint8_t { afIgnored, afDefined, afPremultiplied };
+
+// The toolkit bitmap. New bitmaps are white. Its pixels live in a QImage whose format follows
+// the pixel format: 1 bit mono, 4 and 8 bits indexed, 15 and 16 bits RGB555/RGB16, 24 bits
+// RGB888, 32 bits ARGB32 (premultiplied for afPremultiplied; the fourth byte kept but not
+// drawn for afIgnored).
+class TBitmap : public TGraphic {
+public:
+    TBitmap();
+    TBitmap(int width, int height, TPixelFormat pf = TPixelFormat::pf24bit);
+    static const GraphicClass Class;
+    const GraphicClass &graphicClass() const override { return Class; }
+
+    int Width() const override { return image_.width(); }
+    int Height() const override { return image_.height(); }
+    TPixelFormat PixelFormat() const { return pf_; }
+    // Changing the pixel format converts the pixels.
+    void SetPixelFormat(TPixelFormat pf);
+    TAlphaFormat AlphaFormat() const { return af_; }
+    void SetAlphaFormat(TAlphaFormat af);
+    // Resizing keeps the top-left part; new area is white.
+    void SetSize(int width, int height);
+
+    // The colour drawn as transparent: the one set, else the pixel at the bottom-left corner.
+    Color TransparentColor() const;
+    void SetTransparentColor(Color c) { transparentColor_ = c; }
+
+    const QImage &Image() const { return image_; }
+    // Writable pixels; the kept file bytes are dropped.
+    QImage &MutableImage();
+    // Replaces the pixels with `image`, its pixel format taken from the image's format.
+    void SetImage(const QImage &image);
+    // The pixels as drawn: 32-bit ARGB, the transparent colour cut out when Transparent.
+    QImage ToARGB() const;
+
+    void LoadFromStream(QIODevice &stream) override;
+    void SaveToStream(QIODevice &stream) const override;
+    // The stored form: a 32-bit little-endian byte count, then the BMP file.
+    void ReadData(QIODevice &stream) override;
+    void WriteData(QIODevice &stream) const override;
+    void Assign(const TGraphic &source) override;
+    void Draw(Canvas &canvas, const Rect &rect) const override;
+
+    // Reads a BMP file held in memory (also the bitmaps inside icons, see `readDib`).
+    void LoadFromBytes(const QByteArray &bytes);
+    QByteArray SaveToBytes() const;
+
+private:
+    friend class TBitmapCanvas;
+    static QImage::Format imageFormatFor(TPixelFormat pf, TAlphaFormat af);
+    void makeBlank(int width, int height);
+
+    QImage image_;
+    TPixelFormat pf_ = TPixelFormat::pf24bit;
+    TAlphaFormat af_ = TAlphaFormat::afIgnored;
+    Color transparentColor_ = clNone;
+    QByteArray source_;
+};
+
+// The device-independent bitmap of a BMP file or of an icon entry (no file header): the
+// pixels and the pixel format; `icon` halves the stored height and reads the AND mask that
+// follows (white = transparent), which it returns in `mask` as a mono image.
+struct DibResult {
+    QImage image;
+    TPixelFormat pf = TPixelFormat::pf24bit;
+    TAlphaFormat af = TAlphaFormat::afIgnored;
+    QImage mask;
+};
+DibResult readDib(const uint8_t *data, size_t size, size_t pixelOffset, bool icon);
+
+// The canvas of a bitmap while it is painted on. Bitmaps QPainter cannot paint (mono and
+// indexed) are painted as a 32-bit copy that is written back in the bitmap's pixel format
+// when the canvas is freed.
+class TBitmapCanvas : public PainterCanvas {
+public:
+    explicit TBitmapCanvas(TBitmap &bitmap);
+    ~TBitmapCanvas() override;
+
+private:
+    TBitmapCanvas(TBitmap &bitmap, QImage *target);
+    static QImage *targetFor(TBitmap &bitmap, QImage &work);
+
+    TBitmap &bitmap_;
+    QImage work_;
+    bool converted_;
+};
+
+// The picture container: one graphic (or none), stored as its class name followed by the
+// graphic's own data.
+class TPicture {
+public:
+    TPicture();
+    ~TPicture();
+    TPicture(const TPicture &) = delete;
+    TPicture &operator=(const TPicture &) = delete;
+
+    TGraphic *Graphic() const { return graphic_.get(); }
+    // The picture keeps its own copy; null clears it.
+    void SetGraphic(const TGraphic *graphic);
+    void TakeGraphic(std::unique_ptr<TGraphic> graphic);
+    void Clear() { TakeGraphic(nullptr); }
+    bool Empty() const { return !graphic_ || graphic_->Empty(); }
+    int Width() const { return graphic_ ? graphic_->Width() : 0; }
+    int Height() const { return graphic_ ? graphic_->Height() : 0; }
+
+    // Loads a file by its extension through the class table below.
+    void LoadFromFile(const QString &fileName);
+    // The stored form: a class name (one length byte, Latin-1) and the graphic's data.
+    void ReadData(QIODevice &stream);
+    void WriteData(QIODevice &stream) const;
+
+    std::function<void(TPicture &)> OnChange;
+
+    // The class table of stored pictures and file extensions ("PNG_OLD" among them). Graphic
+    // classes register at start-up.
+    static void RegisterClass(const GraphicClass &c);
+    static void RegisterFileFormat(const QString &extension, const QString &description, const GraphicClass &c);
+    static void UnregisterGraphicClass(const GraphicClass &c);
+    static const GraphicClass *FindClass(const QString &name);
+    static const GraphicClass *FindExtension(const QString &extension);
+
+private:
+    void graphicChanged();
+
+    std::unique_ptr<TGraphic> graphic_;
+};
+
+// Draws a graphic into a fresh 32-bit image of its own size (transparent where it is) and
+// returns it; used to hand any graphic to code that works on pixels.
+QImage renderGraphic(const TGraphic &graphic, int width, int height, const QColor &background = Qt::transparent);
+
+} // namespace tarmin::report
