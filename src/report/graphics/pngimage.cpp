@@ -190,7 +190,10 @@ private:
     bool done_ = false;
 };
 
-int scale16(int v) { return (v * 255 + 32767) / 65535; }
+// 16-bit samples become 8 bits by v / 257, as ImageMagick reduces them.
+int scale16(int v) { return v / 257; }
+// Alpha is reduced from the transparent end, as ImageMagick reduces its opacity.
+int scaleAlpha16(int v) { return 255 - (65535 - v) / 257; }
 
 } // namespace
 
@@ -322,7 +325,9 @@ void TPngImage::SetTransparentColor(Color c)
                 trns_[qsizetype(i)] = 0;
     } else if (colorType_ == COLOR_GRAYSCALE) {
         const int v = stored(r);
-        trns_ = QByteArray({char(v >> 8), char(v & 0xFF)});
+        trns_.clear();
+        trns_.append(char(v >> 8));
+        trns_.append(char(v & 0xFF));
     } else {
         trns_.clear();
         for (int v : {stored(r), stored(g), stored(b)}) {
@@ -420,7 +425,7 @@ QImage TPngImage::ToImage() const
         case COLOR_GRAYSCALEALPHA:
             for (int x = 0; x < width_; ++x) {
                 const int g = bitDepth_ == 16 ? scale16(s[4 * x] << 8 | s[4 * x + 1]) : s[2 * x];
-                const int a = bitDepth_ == 16 ? scale16(s[4 * x + 2] << 8 | s[4 * x + 3]) : s[2 * x + 1];
+                const int a = bitDepth_ == 16 ? scaleAlpha16(s[4 * x + 2] << 8 | s[4 * x + 3]) : s[2 * x + 1];
                 d[x] = qRgba(g, g, g, a);
             }
             break;
@@ -428,7 +433,7 @@ QImage TPngImage::ToImage() const
             if (bitDepth_ == 16) {
                 for (int x = 0; x < width_; ++x) {
                     const uint8_t *p = s + 8 * x;
-                    d[x] = qRgba(scale16(p[0] << 8 | p[1]), scale16(p[2] << 8 | p[3]), scale16(p[4] << 8 | p[5]), scale16(p[6] << 8 | p[7]));
+                    d[x] = qRgba(scale16(p[0] << 8 | p[1]), scale16(p[2] << 8 | p[3]), scale16(p[4] << 8 | p[5]), scaleAlpha16(p[6] << 8 | p[7]));
                 }
             } else {
                 for (int x = 0; x < width_; ++x) {
@@ -446,6 +451,8 @@ QImage TPngImage::ToImage() const
 void TPngImage::SetPixels(const QImage &image)
 {
     const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    // A single transparent colour, read at the old bit depth before the rows change.
+    const Color key = hasTrns_ && colorType_ != COLOR_PALETTE ? TransparentColor() : clNone;
     const int w = argb.width();
     const int h = argb.height();
     if (colorType_ == COLOR_PALETTE) {
@@ -495,14 +502,10 @@ void TPngImage::SetPixels(const QImage &image)
                 }
             }
         }
-        if (hasTrns_ && type != COLOR_PALETTE) {
-            // The transparent colour was stored at the old depth: keep its 8-bit value.
-            const Color key = TransparentColor();
+        if (key != clNone) {
             hasTrns_ = false;
-            if (key != clNone) {
-                SetTransparentColor(key);
-                return;
-            }
+            SetTransparentColor(key);
+            return;
         }
     }
     Modified();
