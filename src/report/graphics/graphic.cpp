@@ -310,21 +310,19 @@ void TBitmap::Draw(Canvas &canvas, const Rect &rect) const
 
 // --- TBitmapCanvas ---------------------------------------------------------------------------
 
-QImage *TBitmapCanvas::targetFor(TBitmap &bitmap, QImage &work)
+TBitmapCanvasWork::TBitmapCanvasWork(TBitmap &bitmap) : target_(&bitmap.image_)
 {
     const QImage::Format f = bitmap.image_.format();
     bitmap.source_.clear();
     if (f == QImage::Format_Mono || f == QImage::Format_Indexed8 || f == QImage::Format_RGB888) {
-        work = bitmap.image_.convertToFormat(QImage::Format_RGB32);
-        return &work;
+        work_ = bitmap.image_.convertToFormat(QImage::Format_RGB32);
+        target_ = &work_;
     }
-    return &bitmap.image_;
 }
 
-TBitmapCanvas::TBitmapCanvas(TBitmap &bitmap) : TBitmapCanvas(bitmap, targetFor(bitmap, work_)) {}
-
-TBitmapCanvas::TBitmapCanvas(TBitmap &bitmap, QImage *target)
-    : PainterCanvas(static_cast<QPaintDevice *>(target), DeviceKind::Image), bitmap_(bitmap), converted_(target == &work_)
+TBitmapCanvas::TBitmapCanvas(TBitmap &bitmap)
+    : TBitmapCanvasWork(bitmap), PainterCanvas(static_cast<QPaintDevice *>(target_), DeviceKind::Image), bitmap_(bitmap),
+      converted_(target_ == &work_)
 {
 }
 

@@ -91,6 +91,7 @@ enum class TAlphaFormat : uint8_t { afIgnored, afDefined, afPremultiplied };
 // RGB888, 32 bits ARGB32 (premultiplied for afPremultiplied; the fourth byte kept but not
 // drawn for afIgnored).
 class TBitmap : public TGraphic {
+    friend struct TBitmapCanvasWork;
 public:
     TBitmap();
     TBitmap(int width, int height, TPixelFormat pf = TPixelFormat::pf24bit);
@@ -157,17 +158,20 @@ DibResult readDib(const uint8_t *data, size_t size, size_t pixelOffset, bool ico
 // The canvas of a bitmap while it is painted on. Bitmaps QPainter cannot paint (mono and
 // indexed) are painted as a 32-bit copy that is written back in the bitmap's pixel format
 // when the canvas is freed.
-class TBitmapCanvas : public PainterCanvas {
+// The 32-bit copy lives in a base constructed before the painter that paints on it.
+struct TBitmapCanvasWork {
+    explicit TBitmapCanvasWork(TBitmap &bitmap);
+    QImage work_;
+    QImage *target_;
+};
+
+class TBitmapCanvas : private TBitmapCanvasWork, public PainterCanvas {
 public:
     explicit TBitmapCanvas(TBitmap &bitmap);
     ~TBitmapCanvas() override;
 
 private:
-    TBitmapCanvas(TBitmap &bitmap, QImage *target);
-    static QImage *targetFor(TBitmap &bitmap, QImage &work);
-
     TBitmap &bitmap_;
-    QImage work_;
     bool converted_;
 };
 

@@ -14,7 +14,8 @@ inline const QString kConvert = QStringLiteral("/usr/bin/convert-im6.q16");
 // ImageMagick's decoding of a file as 8-bit RGBA (non-premultiplied ARGB32), or a null image.
 inline QImage imageMagickPixels(const QString &file, int width, int height)
 {
-    const ProcessResult r = runProcess(kConvert, {file + QStringLiteral("[0]"), QStringLiteral("-depth"), QStringLiteral("8"), QStringLiteral("rgba:-")});
+    const QString frame = file.endsWith(QLatin1Char(0x5D)) ? file : file + QStringLiteral("[0]");
+    const ProcessResult r = runProcess(kConvert, {frame, QStringLiteral("-depth"), QStringLiteral("8"), QStringLiteral("rgba:-")});
     if (r.code != 0 || r.out.size() != qsizetype(width) * height * 4)
         return QImage();
     QImage image(width, height, QImage::Format_ARGB32);
