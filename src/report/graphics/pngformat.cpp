@@ -306,7 +306,7 @@ std::unique_ptr<TGraphic> TqnvPNGGraphicFormat::ConvertFrom(const TGraphic &grap
     return result;
 }
 
-std::unique_ptr<TGraphic> TqnvPNGGraphicFormat::CreateNew(int width, int height, TPixelFormat pixelFormat, bool transparent, int) const
+std::unique_ptr<TGraphic> TqnvPNGGraphicFormat::CreateNew(int width, int height, TPixelFormat pixelFormat, bool, int) const
 {
     auto png = std::make_unique<TPNGObject>();
     PngColorType type = COLOR_RGB;
@@ -319,7 +319,7 @@ std::unique_ptr<TGraphic> TqnvPNGGraphicFormat::CreateNew(int width, int height,
         type = COLOR_PALETTE;
         break;
     case TPixelFormat::pf32bit:
-        type = transparent ? COLOR_RGBALPHA : COLOR_RGB;
+        type = COLOR_RGBALPHA;
         break;
     default:
         break;
