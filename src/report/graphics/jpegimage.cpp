@@ -79,9 +79,14 @@ bool decodeC(const uint8_t *data, size_t size, JpegJob *job, DecodeTarget *t, bo
         return false;
     }
     jpeg_start_decompress(&cinfo);
+    // Several rows per call, as many as the library makes at once, so that it writes them
+    // straight into the picture instead of through its own row buffer.
+    JSAMPROW rows[16];
     while (cinfo.output_scanline < cinfo.output_height) {
-        JSAMPROW row = t->pixels + t->bytesPerLine * qsizetype(cinfo.output_scanline);
-        jpeg_read_scanlines(&cinfo, &row, 1);
+        const JDIMENSION want = std::min<JDIMENSION>(16, cinfo.output_height - cinfo.output_scanline);
+        for (JDIMENSION k = 0; k < want; ++k)
+            rows[k] = t->pixels + t->bytesPerLine * qsizetype(cinfo.output_scanline + k);
+        jpeg_read_scanlines(&cinfo, rows, want);
     }
     jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);

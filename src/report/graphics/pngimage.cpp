@@ -66,42 +66,58 @@ inline uint8_t paeth(int a, int b, int c)
     return uint8_t(pb <= pc ? b : c);
 }
 
-// Reverses a row's filter in place; `prev` is the row above after unfiltering (null for the
-// first row of a pass).
-void unfilterRow(int filter, uint8_t *row, const uint8_t *prev, size_t n, size_t bpp)
+// Reverses a row's filter from `src` into `dst`; `prev` is the row above after unfiltering
+// (a row of zeros for the first row of a pass). Instantiated per pixel size, so that the
+// loops have constant strides.
+template <size_t BPP>
+void unfilterRowT(int filter, const uint8_t *src, uint8_t *dst, const uint8_t *prev, size_t n)
 {
+    const size_t head = std::min(BPP, n);
     switch (filter) {
     case 0:
+        memcpy(dst, src, n);
         break;
     case 1:
-        for (size_t i = bpp; i < n; ++i)
-            row[i] = uint8_t(row[i] + row[i - bpp]);
+        memcpy(dst, src, head);
+        for (size_t i = BPP; i < n; ++i)
+            dst[i] = uint8_t(src[i] + dst[i - BPP]);
         break;
     case 2:
-        if (prev)
-            for (size_t i = 0; i < n; ++i)
-                row[i] = uint8_t(row[i] + prev[i]);
+        for (size_t i = 0; i < n; ++i)
+            dst[i] = uint8_t(src[i] + prev[i]);
         break;
     case 3:
-        for (size_t i = 0; i < n; ++i) {
-            const int a = i >= bpp ? row[i - bpp] : 0;
-            const int b = prev ? prev[i] : 0;
-            row[i] = uint8_t(row[i] + ((a + b) >> 1));
-        }
+        for (size_t i = 0; i < head; ++i)
+            dst[i] = uint8_t(src[i] + (prev[i] >> 1));
+        for (size_t i = BPP; i < n; ++i)
+            dst[i] = uint8_t(src[i] + ((dst[i - BPP] + prev[i]) >> 1));
         break;
     case 4:
-        if (!prev) {
-            for (size_t i = bpp; i < n; ++i)
-                row[i] = uint8_t(row[i] + row[i - bpp]);
-            break;
-        }
-        for (size_t i = 0; i < bpp && i < n; ++i)
-            row[i] = uint8_t(row[i] + prev[i]);
-        for (size_t i = bpp; i < n; ++i)
-            row[i] = uint8_t(row[i] + paeth(row[i - bpp], prev[i], prev[i - bpp]));
+        for (size_t i = 0; i < head; ++i)
+            dst[i] = uint8_t(src[i] + prev[i]);
+        for (size_t i = BPP; i < n; ++i)
+            dst[i] = uint8_t(src[i] + paeth(dst[i - BPP], prev[i], prev[i - BPP]));
         break;
     default:
         invalidPng(QStringLiteral("unknown filter type %1").arg(filter));
+    }
+}
+
+void unfilterRow(int filter, const uint8_t *src, uint8_t *dst, const uint8_t *prev, size_t n, size_t bpp)
+{
+    switch (bpp) {
+    case 1:
+        return unfilterRowT<1>(filter, src, dst, prev, n);
+    case 2:
+        return unfilterRowT<2>(filter, src, dst, prev, n);
+    case 3:
+        return unfilterRowT<3>(filter, src, dst, prev, n);
+    case 4:
+        return unfilterRowT<4>(filter, src, dst, prev, n);
+    case 6:
+        return unfilterRowT<6>(filter, src, dst, prev, n);
+    default:
+        return unfilterRowT<8>(filter, src, dst, prev, n);
     }
 }
 
@@ -132,7 +148,7 @@ inline void copyPixel(const uint8_t *src, int from, uint8_t *dst, int to, int bi
 // size, and more data than that is an error (a picture that inflates beyond its size).
 class Inflater {
 public:
-    explicit Inflater(std::vector<uint8_t> &out) : out_(out)
+    explicit Inflater(PngBytes &out) : out_(out)
     {
         memset(&z_, 0, sizeof z_);
         if (inflateInit(&z_) != Z_OK)
@@ -185,7 +201,7 @@ public:
     size_t produced() const { return out_.size() - z_.avail_out; }
 
 private:
-    std::vector<uint8_t> &out_;
+    PngBytes &out_;
     z_stream z_;
     bool done_ = false;
 };
@@ -269,7 +285,7 @@ void TPngImage::RemoveTransparency()
         const int bytes = bitDepth_ / 8;
         const int from = Channels();
         const int to = from - 1;
-        std::vector<uint8_t> out(size_t(height_) * size_t(width_) * size_t(to * bytes));
+        PngBytes out(size_t(height_) * size_t(width_) * size_t(to * bytes));
         for (int y = 0; y < height_; ++y) {
             const uint8_t *s = Scanline(y);
             uint8_t *d = out.data() + size_t(y) * size_t(width_) * size_t(to * bytes);
@@ -295,7 +311,7 @@ void TPngImage::AddAlphaChannel()
     const int bytes = bitDepth_ / 8;
     const int from = Channels();
     const int to = from + 1;
-    std::vector<uint8_t> out(size_t(height_) * size_t(width_) * size_t(to * bytes), 0xFF);
+    PngBytes out(size_t(height_) * size_t(width_) * size_t(to * bytes), 0xFF);
     for (int y = 0; y < height_; ++y) {
         const uint8_t *s = Scanline(y);
         uint8_t *d = out.data() + size_t(y) * size_t(width_) * size_t(to * bytes);
@@ -575,8 +591,22 @@ void TPngImage::LoadFromBytes(const QByteArray &bytes)
     bool haveData = false;
     bool dataEnded = false;
     bool ended = false;
-    std::vector<uint8_t> raw;
+    PngBytes raw;
     std::unique_ptr<Inflater> inflater;
+    // Rows of a picture without interlacing are unfiltered as soon as the inflater has made
+    // them, while they are still in the cache.
+    std::vector<uint8_t> zeros;
+    size_t rowsDone = 0;
+    auto drainRows = [&] {
+        const size_t rowBytes = size_t(img.RowBytes());
+        const size_t bpp = size_t(std::max(1, img.BitsPerPixel() / 8));
+        const size_t ready = inflater->produced() / (rowBytes + 1);
+        for (; rowsDone < ready; ++rowsDone) {
+            const uint8_t *line = raw.data() + rowsDone * (rowBytes + 1);
+            uint8_t *dst = img.rows_.data() + rowsDone * rowBytes;
+            unfilterRow(line[0], line + 1, dst, rowsDone ? dst - rowBytes : zeros.data(), rowBytes, bpp);
+        }
+    };
     size_t pos = 8;
     while (!ended) {
         if (pos + 12 > size)
@@ -624,7 +654,9 @@ void TPngImage::LoadFromBytes(const QByteArray &bytes)
             if (total > kMaxPngRowBytes)
                 invalidPng(QStringLiteral("the picture is larger than a picture may be"));
             haveHeader = true;
-            raw.assign(size_t(total), 0);
+            raw.resize(size_t(total));
+            img.rows_.resize(size_t(img.height_) * size_t(img.RowBytes()));
+            zeros.assign(size_t(img.RowBytes()), 0);
         } else if (name == QLatin1String("PLTE")) {
             if (haveData || !img.palette_.empty() || length % 3 != 0 || length == 0 || length > 768)
                 invalidPng(QStringLiteral("bad PLTE"));
@@ -655,6 +687,8 @@ void TPngImage::LoadFromBytes(const QByteArray &bytes)
                 inflater = std::make_unique<Inflater>(raw);
             haveData = true;
             inflater->feed(body, length);
+            if (!img.interlaced_)
+                drainRows();
         } else if (name == QLatin1String("IEND")) {
             ended = true;
         } else {
@@ -668,34 +702,28 @@ void TPngImage::LoadFromBytes(const QByteArray &bytes)
         invalidPng(QStringLiteral("the image data is incomplete"));
     inflater.reset();
 
-    const size_t rowBytes = size_t(img.RowBytes());
-    const size_t bpp = size_t(std::max(1, img.BitsPerPixel() / 8));
-    img.rows_.assign(size_t(img.height_) * rowBytes, 0);
-    if (!img.interlaced_) {
-        const uint8_t *prev = nullptr;
-        for (int y = 0; y < img.height_; ++y) {
-            uint8_t *line = raw.data() + size_t(y) * (rowBytes + 1);
-            unfilterRow(line[0], line + 1, prev, rowBytes, bpp);
-            memcpy(img.rows_.data() + size_t(y) * rowBytes, line + 1, rowBytes);
-            prev = line + 1;
-        }
-    } else {
+    if (img.interlaced_) {
+        const size_t rowBytes = size_t(img.RowBytes());
+        const size_t bpp = size_t(std::max(1, img.BitsPerPixel() / 8));
+        memset(img.rows_.data(), 0, img.rows_.size());
         size_t at = 0;
         const int bits = img.BitsPerPixel();
+        std::vector<uint8_t> row(rowBytes);
+        std::vector<uint8_t> above(rowBytes);
         for (const Pass &p : kAdam7) {
             const int pw = passSize(img.width_, p.x0, p.dx);
             const int ph = passSize(img.height_, p.y0, p.dy);
             if (!pw || !ph)
                 continue;
             const size_t passRow = (size_t(pw) * size_t(bits) + 7) / 8;
-            const uint8_t *prev = nullptr;
+            std::fill(above.begin(), above.end(), 0);
             for (int j = 0; j < ph; ++j) {
-                uint8_t *line = raw.data() + at;
-                unfilterRow(line[0], line + 1, prev, passRow, bpp);
+                const uint8_t *line = raw.data() + at;
+                unfilterRow(line[0], line + 1, row.data(), above.data(), passRow, bpp);
                 uint8_t *dst = img.rows_.data() + size_t(p.y0 + j * p.dy) * rowBytes;
                 for (int i = 0; i < pw; ++i)
-                    copyPixel(line + 1, i, dst, p.x0 + i * p.dx, bits);
-                prev = line + 1;
+                    copyPixel(row.data(), i, dst, p.x0 + i * p.dx, bits);
+                std::swap(row, above);
                 at += passRow + 1;
             }
         }
