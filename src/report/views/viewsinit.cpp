@@ -5,6 +5,7 @@
 #include "report/views/pages.h"
 #include "report/views/highlight.h"
 #include "report/views/memoview.h"
+#include "report/views/pictureview.h"
 #include "report/views/view.h"
 
 namespace tarmin::report {
@@ -31,6 +32,8 @@ const std::initializer_list<const ClassInfo *> &viewClasses()
         &TqnvColumnHeader::staticClassInfo(),    &TqnvColumnFooter::staticClassInfo(),    &TqnvOverlay::staticClassInfo(),
         &TqnvNullBand::staticClassInfo(),        &TqnvSubreport::staticClassInfo(),       &TqnvReportPage::staticClassInfo(),
         &TqnvDataPage::staticClassInfo(),        &TqnvDialogPage::staticClassInfo(),
+        &TqnvCustomLineView::staticClassInfo(),  &TqnvLineView::staticClassInfo(),       &TqnvPictureData::staticClassInfo(),
+        &TqnvPictureView::staticClassInfo(),     &TqnvDigitalSignatureView::staticClassInfo(),
     };
     return classes;
 }
