@@ -27,6 +27,33 @@ void checkPictureSize(int64_t width, int64_t height, const QString &what)
 
 void raiseInvalidGraphic(const QString &message) { throw Exception(message, QStringLiteral("EInvalidGraphic")); }
 
+void writeAll(QIODevice &stream, const QByteArray &bytes)
+{
+    if (stream.write(bytes) != bytes.size())
+        throw Exception(QStringLiteral("Stream write error"), QStringLiteral("EWriteError"));
+}
+
+QByteArray readCountedBytes(QIODevice &stream)
+{
+    const QByteArray head = stream.read(4);
+    if (head.size() != 4)
+        throw Exception(QStringLiteral("Stream read error"), QStringLiteral("EReadError"));
+    const uint32_t count = getLe32(reinterpret_cast<const uint8_t *>(head.constData()));
+    if (!stream.isSequential() && int64_t(count) > stream.size() - stream.pos())
+        throw Exception(QStringLiteral("Stream read error"), QStringLiteral("EReadError"));
+    const QByteArray bytes = stream.read(count);
+    if (bytes.size() != qsizetype(count))
+        throw Exception(QStringLiteral("Stream read error"), QStringLiteral("EReadError"));
+    return bytes;
+}
+
+void writeCountedBytes(QIODevice &stream, const QByteArray &bytes)
+{
+    uint8_t head[4];
+    putLe32(head, uint32_t(bytes.size()));
+    writeAll(stream, QByteArray(reinterpret_cast<const char *>(head), 4) + bytes);
+}
+
 TGraphic::~TGraphic() = default;
 
 void TGraphic::raiseCannotAssign(const TGraphic &source) const
@@ -246,35 +273,11 @@ QImage TBitmap::ToARGB() const
 
 void TBitmap::LoadFromStream(QIODevice &stream) { LoadFromBytes(stream.readAll()); }
 
-void TBitmap::SaveToStream(QIODevice &stream) const
-{
-    const QByteArray bytes = SaveToBytes();
-    if (stream.write(bytes) != bytes.size())
-        throw Exception(QStringLiteral("Stream write error"), QStringLiteral("EWriteError"));
-}
+void TBitmap::SaveToStream(QIODevice &stream) const { writeAll(stream, SaveToBytes()); }
 
-void TBitmap::ReadData(QIODevice &stream)
-{
-    const QByteArray head = stream.read(4);
-    if (head.size() != 4)
-        throw Exception(QStringLiteral("Stream read error"), QStringLiteral("EReadError"));
-    const uint32_t count = getLe32(reinterpret_cast<const uint8_t *>(head.constData()));
-    if (!stream.isSequential() && int64_t(count) > stream.size() - stream.pos())
-        throw Exception(QStringLiteral("Stream read error"), QStringLiteral("EReadError"));
-    const QByteArray bytes = stream.read(count);
-    if (bytes.size() != qsizetype(count))
-        throw Exception(QStringLiteral("Stream read error"), QStringLiteral("EReadError"));
-    LoadFromBytes(bytes);
-}
+void TBitmap::ReadData(QIODevice &stream) { LoadFromBytes(readCountedBytes(stream)); }
 
-void TBitmap::WriteData(QIODevice &stream) const
-{
-    const QByteArray bytes = SaveToBytes();
-    uint8_t head[4];
-    putLe32(head, uint32_t(bytes.size()));
-    if (stream.write(reinterpret_cast<const char *>(head), 4) != 4 || stream.write(bytes) != bytes.size())
-        throw Exception(QStringLiteral("Stream write error"), QStringLiteral("EWriteError"));
-}
+void TBitmap::WriteData(QIODevice &stream) const { writeCountedBytes(stream, SaveToBytes()); }
 
 void TBitmap::Assign(const TGraphic &source)
 {

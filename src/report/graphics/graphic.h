@@ -38,6 +38,13 @@ void checkPictureSize(int64_t width, int64_t height, const QString &what);
 // The picture error of the graphic classes ("EInvalidGraphic"), with the given text.
 [[noreturn]] void raiseInvalidGraphic(const QString &message);
 
+// Writes all of `bytes` or raises the stream write error.
+void writeAll(QIODevice &stream, const QByteArray &bytes);
+// The stored form of pictures kept as file bytes: a 32-bit little-endian byte count, then the
+// bytes. Reading checks the count against what the stream holds before reading anything.
+QByteArray readCountedBytes(QIODevice &stream);
+void writeCountedBytes(QIODevice &stream, const QByteArray &bytes);
+
 class TGraphic {
 public:
     virtual ~TGraphic();

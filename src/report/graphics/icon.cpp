@@ -117,11 +117,7 @@ void TIcon::LoadFromBytes(const QByteArray &bytes)
 
 void TIcon::LoadFromStream(QIODevice &stream) { LoadFromBytes(stream.readAll()); }
 
-void TIcon::SaveToStream(QIODevice &stream) const
-{
-    if (stream.write(source_) != source_.size())
-        throw Exception(QStringLiteral("Stream write error"), QStringLiteral("EWriteError"));
-}
+void TIcon::SaveToStream(QIODevice &stream) const { writeAll(stream, source_); }
 
 void TIcon::Assign(const TGraphic &source)
 {

@@ -258,33 +258,11 @@ void TJPEGImage::LoadFromBytes(const QByteArray &bytes)
 
 void TJPEGImage::LoadFromStream(QIODevice &stream) { LoadFromBytes(stream.readAll()); }
 
-void TJPEGImage::SaveToStream(QIODevice &stream) const
-{
-    if (stream.write(data_) != data_.size())
-        throw Exception(QStringLiteral("Stream write error"), QStringLiteral("EWriteError"));
-}
+void TJPEGImage::SaveToStream(QIODevice &stream) const { writeAll(stream, data_); }
 
-void TJPEGImage::ReadData(QIODevice &stream)
-{
-    const QByteArray head = stream.read(4);
-    if (head.size() != 4)
-        throw Exception(QStringLiteral("Stream read error"), QStringLiteral("EReadError"));
-    const uint32_t count = getLe32(reinterpret_cast<const uint8_t *>(head.constData()));
-    if (!stream.isSequential() && int64_t(count) > stream.size() - stream.pos())
-        throw Exception(QStringLiteral("Stream read error"), QStringLiteral("EReadError"));
-    const QByteArray bytes = stream.read(count);
-    if (bytes.size() != qsizetype(count))
-        throw Exception(QStringLiteral("Stream read error"), QStringLiteral("EReadError"));
-    LoadFromBytes(bytes);
-}
+void TJPEGImage::ReadData(QIODevice &stream) { LoadFromBytes(readCountedBytes(stream)); }
 
-void TJPEGImage::WriteData(QIODevice &stream) const
-{
-    uint8_t head[4];
-    putLe32(head, uint32_t(data_.size()));
-    if (stream.write(reinterpret_cast<const char *>(head), 4) != 4 || stream.write(data_) != data_.size())
-        throw Exception(QStringLiteral("Stream write error"), QStringLiteral("EWriteError"));
-}
+void TJPEGImage::WriteData(QIODevice &stream) const { writeCountedBytes(stream, data_); }
 
 void TJPEGImage::Compress(const QImage &image)
 {

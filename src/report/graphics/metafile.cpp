@@ -359,6 +359,59 @@ private:
                 out.append(map(i32(b, at + 8 * k), i32(b, at + 8 * k + 4)));
         }
     }
+    // A polygon or polyline of `count` points at `at`, bounds-checked.
+    void poly(const QByteArray &b, int at, int64_t count, bool small, bool polygon)
+    {
+        if (count < 0 || at + count * (small ? 4 : 8) > b.size())
+            return;
+        QPolygon p;
+        points(b, at, int(count), small, p);
+        applyState();
+        if (polygon)
+            canvas_.polygon(p);
+        else
+            canvas_.polyline(p);
+    }
+    // Polygons whose 16-bit point counts are `countSize` bytes each from `countsAt`, their
+    // 16-bit points following the counts.
+    void polyPolygon(const QByteArray &b, int countsAt, int64_t polys, int countSize)
+    {
+        if (polys < 0 || countsAt + polys * countSize > b.size())
+            return;
+        int64_t at = countsAt + polys * countSize;
+        for (int k = 0; k < polys; ++k) {
+            const int64_t n = countSize == 4 ? i32(b, countsAt + 4 * k) : i16(b, countsAt + 2 * k);
+            if (n < 0 || at + n * 4 > b.size())
+                return;
+            poly(b, int(at), n, true, true);
+            at += n * 4;
+        }
+    }
+    void moveTo(double x, double y)
+    {
+        const QPoint p = map(x, y);
+        canvas_.moveTo(p.x(), p.y());
+    }
+    void lineTo(double x, double y)
+    {
+        applyState();
+        const QPoint p = map(x, y);
+        canvas_.lineTo(p.x(), p.y());
+    }
+    // A packed DIB (header, colours, pixels) at `at` of a WMF record.
+    void packedDib(const QByteArray &b, int at, const Rect &dest)
+    {
+        const QByteArray dib = b.mid(at);
+        if (dib.size() < 40)
+            return;
+        const uint32_t header = getLe32(reinterpret_cast<const uint8_t *>(dib.constData()));
+        const int bpp = i16(dib, 14);
+        const uint32_t used = header >= 40 ? u32(dib, 32) : 0;
+        const int colors = bpp <= 8 ? int(used ? std::min<uint32_t>(used, 256) : (1u << bpp)) : 0;
+        const int compression = header >= 40 ? i32(dib, 16) : 0;
+        const int offBits = int(std::min<uint32_t>(header, 1 << 20)) + colors * 4 + (compression == 3 ? 12 : 0);
+        image(dib, 0, 0, offBits, offBits, int(dib.size()) - offBits, dest, false);
+    }
     void image(const QByteArray &params, int recordBase, int offBmi, int cbBmi, int offBits, int cbBits, const Rect &dest, bool alpha)
     {
         if (cbBmi <= 0 || offBmi < recordBase || offBits < recordBase)
@@ -426,17 +479,12 @@ void Player::playEmf(const MetafileRecord &r)
     case EMR_SETBKCOLOR:
         dc_.bkColor = Color(u32(b, 0) & 0xFFFFFF);
         break;
-    case EMR_MOVETOEX: {
-        const QPoint p = map(i32(b, 0), i32(b, 4));
-        canvas_.moveTo(p.x(), p.y());
+    case EMR_MOVETOEX:
+        moveTo(i32(b, 0), i32(b, 4));
         break;
-    }
-    case EMR_LINETO: {
-        applyState();
-        const QPoint p = map(i32(b, 0), i32(b, 4));
-        canvas_.lineTo(p.x(), p.y());
+    case EMR_LINETO:
+        lineTo(i32(b, 0), i32(b, 4));
         break;
-    }
     case EMR_INTERSECTCLIPRECT:
         canvas_.intersectClipRect(mapRect(i32(b, 0), i32(b, 4), i32(b, 8), i32(b, 12)));
         break;
@@ -489,36 +537,13 @@ void Player::playEmf(const MetafileRecord &r)
     case EMR_POLYGON16:
     case EMR_POLYLINE16: {
         const bool small = r.type == EMR_POLYGON16 || r.type == EMR_POLYLINE16;
-        const int count = i32(b, 16);
-        if (count < 0 || 20 + int64_t(count) * (small ? 4 : 8) > b.size())
-            break;
-        QPolygon poly;
-        points(b, 20, count, small, poly);
-        applyState();
-        if (r.type == EMR_POLYGON || r.type == EMR_POLYGON16)
-            canvas_.polygon(poly);
-        else
-            canvas_.polyline(poly);
+        poly(b, 20, i32(b, 16), small, r.type == EMR_POLYGON || r.type == EMR_POLYGON16);
         break;
     }
-    case EMR_POLYPOLYGON16: {
-        const int polys = i32(b, 16);
-        const int total = i32(b, 20);
-        if (polys < 0 || total < 0 || 24 + int64_t(polys) * 4 + int64_t(total) * 4 > b.size())
-            break;
-        int at = 24 + polys * 4;
+    case EMR_POLYPOLYGON16:
         applyState();
-        for (int k = 0; k < polys; ++k) {
-            const int n = i32(b, 24 + 4 * k);
-            if (n < 0 || at + int64_t(n) * 4 > b.size())
-                break;
-            QPolygon poly;
-            points(b, at, n, true, poly);
-            canvas_.polygon(poly);
-            at += n * 4;
-        }
+        polyPolygon(b, 24, i32(b, 16), 4);
         break;
-    }
     case EMR_EXTTEXTOUTW: {
         const int x = i32(b, 28);
         const int y = i32(b, 32);
@@ -591,17 +616,12 @@ void Player::playWmf(const MetafileRecord &r)
     case META_SETBKCOLOR:
         dc_.bkColor = Color(u32(b, 0) & 0xFFFFFF);
         break;
-    case META_MOVETO: {
-        const QPoint p = map(i16(b, 2), i16(b, 0));
-        canvas_.moveTo(p.x(), p.y());
+    case META_MOVETO:
+        moveTo(i16(b, 2), i16(b, 0));
         break;
-    }
-    case META_LINETO: {
-        applyState();
-        const QPoint p = map(i16(b, 2), i16(b, 0));
-        canvas_.lineTo(p.x(), p.y());
+    case META_LINETO:
+        lineTo(i16(b, 2), i16(b, 0));
         break;
-    }
     case META_SAVEDC:
         saveDc();
         break;
@@ -639,36 +659,13 @@ void Player::playWmf(const MetafileRecord &r)
         canvas_.roundRect(mapRect(i16(b, 10), i16(b, 8), i16(b, 6), i16(b, 4)), mapLength(i16(b, 2)), mapLength(i16(b, 0)));
         break;
     case META_POLYGON:
-    case META_POLYLINE: {
-        const int count = i16(b, 0);
-        if (count < 0 || 2 + int64_t(count) * 4 > b.size())
-            break;
-        QPolygon poly;
-        points(b, 2, count, true, poly);
-        applyState();
-        if (r.type == META_POLYGON)
-            canvas_.polygon(poly);
-        else
-            canvas_.polyline(poly);
+    case META_POLYLINE:
+        poly(b, 2, i16(b, 0), true, r.type == META_POLYGON);
         break;
-    }
-    case META_POLYPOLYGON: {
-        const int polys = i16(b, 0);
-        if (polys < 0 || 2 + int64_t(polys) * 2 > b.size())
-            break;
-        int at = 2 + polys * 2;
+    case META_POLYPOLYGON:
         applyState();
-        for (int k = 0; k < polys; ++k) {
-            const int n = i16(b, 2 + 2 * k);
-            if (n < 0 || at + int64_t(n) * 4 > b.size())
-                break;
-            QPolygon poly;
-            points(b, at, n, true, poly);
-            canvas_.polygon(poly);
-            at += n * 4;
-        }
+        polyPolygon(b, 2, i16(b, 0), 2);
         break;
-    }
     case META_TEXTOUT: {
         const int len = i16(b, 0);
         const int padded = (len + 1) & ~1;
@@ -700,35 +697,14 @@ void Player::playWmf(const MetafileRecord &r)
         text(x, y, s, dx, options & (etoOpaque | etoClipped), box);
         break;
     }
-    case META_STRETCHDIB: {
+    case META_STRETCHDIB:
         // rop(4) usage(2) srcH srcW srcY srcX destH destW destY destX, then the DIB.
-        const Rect dest = mapRect(i16(b, 20), i16(b, 18), i16(b, 20) + i16(b, 16), i16(b, 18) + i16(b, 14));
-        const QByteArray dib = b.mid(22);
-        if (dib.size() < 40)
-            break;
-        const uint32_t header = getLe32(reinterpret_cast<const uint8_t *>(dib.constData()));
-        const int bpp = i16(dib, 14);
-        const uint32_t used = header >= 40 ? u32(dib, 32) : 0;
-        const int colors = bpp <= 8 ? int(used ? std::min<uint32_t>(used, 256) : (1u << bpp)) : 0;
-        const int compression = header >= 40 ? i32(dib, 16) : 0;
-        const int offBits = int(header) + colors * 4 + (compression == 3 ? 12 : 0);
-        image(dib, 0, 0, offBits, offBits, int(dib.size()) - offBits, dest, false);
+        packedDib(b, 22, mapRect(i16(b, 20), i16(b, 18), i16(b, 20) + i16(b, 16), i16(b, 18) + i16(b, 14)));
         break;
-    }
-    case META_DIBSTRETCHBLT: {
+    case META_DIBSTRETCHBLT:
         // rop(4) srcH srcW srcY srcX destH destW destY destX, then the DIB.
-        const Rect dest = mapRect(i16(b, 18), i16(b, 16), i16(b, 18) + i16(b, 14), i16(b, 16) + i16(b, 12));
-        const QByteArray dib = b.mid(20);
-        if (dib.size() < 40)
-            break;
-        const uint32_t header = getLe32(reinterpret_cast<const uint8_t *>(dib.constData()));
-        const int bpp = i16(dib, 14);
-        const uint32_t used = header >= 40 ? u32(dib, 32) : 0;
-        const int colors = bpp <= 8 ? int(used ? std::min<uint32_t>(used, 256) : (1u << bpp)) : 0;
-        const int offBits = int(header) + colors * 4;
-        image(dib, 0, 0, offBits, offBits, int(dib.size()) - offBits, dest, false);
+        packedDib(b, 20, mapRect(i16(b, 18), i16(b, 16), i16(b, 18) + i16(b, 14), i16(b, 16) + i16(b, 12)));
         break;
-    }
     default:
         break;
     }
@@ -869,33 +845,11 @@ void TMetafile::SetRecorded(const QByteArray &emf, int width, int height)
 
 void TMetafile::LoadFromStream(QIODevice &stream) { LoadFromBytes(stream.readAll()); }
 
-void TMetafile::SaveToStream(QIODevice &stream) const
-{
-    if (stream.write(data_) != data_.size())
-        throw Exception(QStringLiteral("Stream write error"), QStringLiteral("EWriteError"));
-}
+void TMetafile::SaveToStream(QIODevice &stream) const { writeAll(stream, data_); }
 
-void TMetafile::ReadData(QIODevice &stream)
-{
-    const QByteArray head = stream.read(4);
-    if (head.size() != 4)
-        throw Exception(QStringLiteral("Stream read error"), QStringLiteral("EReadError"));
-    const uint32_t count = getLe32(reinterpret_cast<const uint8_t *>(head.constData()));
-    if (!stream.isSequential() && int64_t(count) > stream.size() - stream.pos())
-        throw Exception(QStringLiteral("Stream read error"), QStringLiteral("EReadError"));
-    const QByteArray bytes = stream.read(count);
-    if (bytes.size() != qsizetype(count))
-        throw Exception(QStringLiteral("Stream read error"), QStringLiteral("EReadError"));
-    LoadFromBytes(bytes);
-}
+void TMetafile::ReadData(QIODevice &stream) { LoadFromBytes(readCountedBytes(stream)); }
 
-void TMetafile::WriteData(QIODevice &stream) const
-{
-    uint8_t head[4];
-    putLe32(head, uint32_t(data_.size()));
-    if (stream.write(reinterpret_cast<const char *>(head), 4) != 4 || stream.write(data_) != data_.size())
-        throw Exception(QStringLiteral("Stream write error"), QStringLiteral("EWriteError"));
-}
+void TMetafile::WriteData(QIODevice &stream) const { writeCountedBytes(stream, data_); }
 
 void TMetafile::Assign(const TGraphic &source)
 {

@@ -530,12 +530,7 @@ void TPngImage::SetPixels(const QImage &image)
 
 void TPngImage::LoadFromStream(QIODevice &stream) { LoadFromBytes(stream.readAll()); }
 
-void TPngImage::SaveToStream(QIODevice &stream) const
-{
-    const QByteArray bytes = SaveToBytes();
-    if (stream.write(bytes) != bytes.size())
-        throw Exception(QStringLiteral("Stream write error"), QStringLiteral("EWriteError"));
-}
+void TPngImage::SaveToStream(QIODevice &stream) const { writeAll(stream, SaveToBytes()); }
 
 void TPngImage::copyFrom(const TPngImage &o)
 {
