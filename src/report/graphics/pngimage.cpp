@@ -7,6 +7,10 @@
 #include <cstring>
 #include <zlib.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tarmin::report {
 
 namespace {
@@ -103,8 +107,64 @@ void unfilterRowT(int filter, const uint8_t *src, uint8_t *dst, const uint8_t *p
     }
 }
 
+#if defined(__SSE2__)
+// Four-byte pixels (8-bit RGBA, 16-bit grey with alpha) carry their four channels through the
+// average and Paeth predictors side by side in 16-bit lanes; each pixel still waits for the
+// one on its left, as the predictors require.
+inline __m128i load4(const uint8_t *p)
+{
+    int32_t v;
+    memcpy(&v, p, 4);
+    return _mm_unpacklo_epi8(_mm_cvtsi32_si128(v), _mm_setzero_si128());
+}
+
+inline void store4(uint8_t *p, __m128i v)
+{
+    const int32_t out = _mm_cvtsi128_si32(_mm_packus_epi16(v, v));
+    memcpy(p, &out, 4);
+}
+
+inline __m128i abs16(__m128i v) { return _mm_max_epi16(v, _mm_sub_epi16(_mm_setzero_si128(), v)); }
+
+bool unfilterRow4(int filter, const uint8_t *src, uint8_t *dst, const uint8_t *prev, size_t n)
+{
+    if (filter != 3 && filter != 4)
+        return false;
+    const __m128i mask = _mm_set1_epi16(0xFF);
+    __m128i a = _mm_setzero_si128();
+    __m128i c = _mm_setzero_si128();
+    for (size_t i = 0; i + 4 <= n; i += 4) {
+        const __m128i b = load4(prev + i);
+        const __m128i x = load4(src + i);
+        __m128i pred;
+        if (filter == 3) {
+            pred = _mm_srli_epi16(_mm_add_epi16(a, b), 1);
+        } else {
+            const __m128i p = _mm_sub_epi16(b, c);
+            const __m128i q = _mm_sub_epi16(a, c);
+            const __m128i pa = abs16(p);
+            const __m128i pb = abs16(q);
+            const __m128i pc = abs16(_mm_add_epi16(p, q));
+            // a where pa <= pb and pa <= pc; else b where pb <= pc; else c.
+            const __m128i useA = _mm_andnot_si128(_mm_or_si128(_mm_cmpgt_epi16(pa, pb), _mm_cmpgt_epi16(pa, pc)), _mm_set1_epi16(-1));
+            const __m128i useB = _mm_andnot_si128(_mm_cmpgt_epi16(pb, pc), _mm_set1_epi16(-1));
+            const __m128i bc = _mm_or_si128(_mm_and_si128(useB, b), _mm_andnot_si128(useB, c));
+            pred = _mm_or_si128(_mm_and_si128(useA, a), _mm_andnot_si128(useA, bc));
+        }
+        a = _mm_and_si128(_mm_add_epi16(x, pred), mask);
+        store4(dst + i, a);
+        c = b;
+    }
+    return true;
+}
+#endif
+
 void unfilterRow(int filter, const uint8_t *src, uint8_t *dst, const uint8_t *prev, size_t n, size_t bpp)
 {
+#if defined(__SSE2__)
+    if (bpp == 4 && unfilterRow4(filter, src, dst, prev, n))
+        return;
+#endif
     switch (bpp) {
     case 1:
         return unfilterRowT<1>(filter, src, dst, prev, n);
