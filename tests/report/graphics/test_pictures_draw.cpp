@@ -6,10 +6,12 @@
 #include "report/graphics/drawhelpers.h"
 #include "report/graphics/formatclasses.h"
 #include "report/graphics/pictures/pictureformats.h"
+#include "support/process.h"
 
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QTemporaryDir>
 
 #include <zlib.h>
 
@@ -263,4 +265,56 @@ TEST(PngFormat, PicturesStoredUnderTheLibrarysClassNameLoad)
     picture.WriteData(out);
     EXPECT_EQ(written, stored);
     EXPECT_EQ(TPicture::FindExtension("PNG_OLD"), &TPNGObject::Class);
+}
+
+TEST(DrawHelpers, AlphaMasksKeepTheirAlphaOnTheScreen)
+{
+    // A 32-bit bitmap drawn transparently at high quality goes through the off-screen copy with
+    // its alpha as mask: where the alpha is 0 the destination must stay, not turn white.
+    TBitmap picture(2, 1, TPixelFormat::pf32bit);
+    picture.SetAlphaFormat(TAlphaFormat::afDefined);
+    auto *line = reinterpret_cast<QRgb *>(picture.MutableImage().scanLine(0));
+    line[0] = qRgba(255, 0, 0, 0);
+    line[1] = qRgba(0, 0, 255, 255);
+    QImage target = patterned(2, 1);
+    const QImage before = target;
+    {
+        PainterCanvas canvas(&target);
+        TqnvBitmapGraphicFormat::Instance().DrawTransparent(canvas, picture, Rect{0, 0, 2, 1}, clNone, gqHiQuality);
+    }
+    EXPECT_EQ(target.pixel(0, 0), before.pixel(0, 0));
+    EXPECT_EQ(target.pixel(1, 0), qRgb(0, 0, 255));
+}
+
+TEST(DrawHelpers, TransparentDrawingReachesPdfAsIs)
+{
+    // The same transparent drawing through the PDF engine, read back by pdftoppm: the grey
+    // background shows where the picture had its transparent colour.
+    // Cells of 20 x 20 pixels drawn at their size, so that no resampling blurs their edges.
+    TBitmap picture(80, 80, TPixelFormat::pf24bit);
+    for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 80; ++x)
+            picture.MutableImage().setPixel(x, y, ((x / 20 + y / 20) % 2) ? qRgb(255, 255, 255) : qRgb(255, 0, 0));
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("t.pdf");
+    {
+        PdfCanvas canvas(pdf, QSizeF(30, 30), 96);
+        canvas.setBrush(Brush{0x808080, BrushStyle::Solid});
+        canvas.fillRect(Rect{0, 0, 113, 113});
+        SafeStretchDraw(canvas, Rect{20, 20, 100, 100}, picture, true, false, true, clWhite, nullptr);
+        ASSERT_TRUE(canvas.finish());
+    }
+    const tarmin::test::ProcessResult r =
+        tarmin::test::runProcess(QStringLiteral("pdftoppm"), {"-r", "96", "-png", "-singlefile", pdf, dir.filePath("page")});
+    ASSERT_EQ(r.code, 0) << r.errText().toStdString();
+    const QImage page(dir.filePath("page.png"));
+    ASSERT_FALSE(page.isNull());
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) {
+            // The PDF engine may store the picture's colours a step off: a few units are allowed.
+            const QRgb p = page.pixel(30 + 20 * x, 30 + 20 * y);
+            const QRgb want = (x + y) % 2 ? qRgb(128, 128, 128) : qRgb(255, 0, 0);
+            EXPECT_LE(std::abs(qRed(p) - qRed(want)) + std::abs(qGreen(p) - qGreen(want)) + std::abs(qBlue(p) - qBlue(want)), 8)
+                << x << "," << y << " " << std::hex << p;
+        }
 }
