@@ -66,13 +66,13 @@ QImage TIcon::EntryImage(int index) const
                     break;
                 }
         }
-    for (int y = 0; y < argb.height(); ++y) {
+    // Without alpha of its own the AND mask decides; an entry without one (compressed
+    // bitmaps carry none) is opaque.
+    for (int y = 0; y < argb.height() && !alpha; ++y) {
         auto *line = reinterpret_cast<QRgb *>(argb.scanLine(y));
-        const uchar *mask = dib.mask.constScanLine(y);
+        const uchar *mask = dib.mask.isNull() ? nullptr : dib.mask.constScanLine(y);
         for (int x = 0; x < argb.width(); ++x) {
-            if (alpha)
-                continue;
-            const bool transparent = (mask[x >> 3] >> (7 - (x & 7))) & 1;
+            const bool transparent = mask && ((mask[x >> 3] >> (7 - (x & 7))) & 1);
             line[x] = transparent ? (line[x] & 0x00FFFFFF) : (line[x] | 0xFF000000);
         }
     }

@@ -21,6 +21,7 @@ constexpr size_t kPlaceableSize = 22;
 constexpr size_t kWmfHeaderSize = 18;
 constexpr uint32_t kStockObject = 0x80000000u;
 constexpr uint32_t kPatCopy = 0x00F00021;
+constexpr int kMaxFontPixels = 4096;
 
 [[noreturn]] void invalidMetafile() { raiseInvalidGraphic(QStringLiteral("Metafile is not valid")); }
 
@@ -211,7 +212,9 @@ private:
         if (!emf_ && dc_.winExtSet)
             d = QPointF(x, y) - dc_.winOrg;
         const QPointF s = scale();
-        return QPoint(dest_.left + roundToInt((d.x() - frame_.left()) * s.x()), dest_.top + roundToInt((d.y() - frame_.top()) * s.y()));
+        // Coordinates from the file may be anything: the sums are made in doubles and kept
+        // inside the integers at the end.
+        return QPoint(roundToInt(dest_.left + (d.x() - frame_.left()) * s.x()), roundToInt(dest_.top + (d.y() - frame_.top()) * s.y()));
     }
     Rect mapRect(double l, double t, double r, double b) const
     {
@@ -223,7 +226,7 @@ private:
     {
         const QPoint a = map(0, 0);
         const QPoint b = map(v, 0);
-        return std::abs(b.x() - a.x());
+        return clampToInt(std::abs(double(b.x()) - a.x()));
     }
     void applyState()
     {
@@ -302,9 +305,9 @@ private:
         const int height = wide ? i32(b, at) : i16(b, at);
         const int weight = wide ? i32(b, at + 16) : i16(b, at + 8);
         const int o = wide ? at + 20 : at + 10;
-        f.height = std::max(1, std::abs(roundToInt(height * scale().y() * (emf_ ? std::abs(dc_.vpExt.height() / (dc_.winExt.height() ? dc_.winExt.height() : 1)) : 1))));
-        if (emf_ && dc_.mapMode == MM_TEXT)
-            f.height = std::max(1, std::abs(roundToInt(height * scale().y())));
+        const double ratio = emf_ && dc_.mapMode != MM_TEXT ? std::abs(dc_.vpExt.height() / (dc_.winExt.height() ? dc_.winExt.height() : 1)) : 1;
+        // Heights beyond any page are cut to one: text is measured at the size asked for.
+        f.height = std::clamp(roundToInt(std::abs(double(height) * scale().y() * ratio)), 1, kMaxFontPixels);
         f.orientation = wide ? i32(b, at + 8) : i16(b, at + 4);
         auto byteAt = [&b](int i) { return i < b.size() ? uint8_t(b[i]) : uint8_t(0); };
         f.style = (weight >= 600 ? fsBold : 0) | (byteAt(o) ? fsItalic : 0) | (byteAt(o + 1) ? fsUnderline : 0) | (byteAt(o + 2) ? fsStrikeOut : 0);
@@ -332,23 +335,23 @@ private:
         canvas_.setBkMode(dc_.bkMode);
         canvas_.setBkColor(dc_.bkColor);
         const QPoint p = map(x, y);
-        int left = p.x();
-        int top = p.y();
-        int width = 0;
+        double left = p.x();
+        double top = p.y();
+        double width = 0;
         if (!dx.empty())
             for (int d : dx)
                 width += d;
         else
             width = canvas_.textWidth(s);
         if ((dc_.textAlign & 6) == 6)
-            left -= width / 2;
+            left -= std::trunc(width / 2);
         else if (dc_.textAlign & 2)
             left -= width;
         if ((dc_.textAlign & 24) == 24)
             top -= canvas_.fontAscent();
         else if (dc_.textAlign & 8)
             top -= canvas_.fontCellHeight();
-        canvas_.extTextOut(left, top, options, box, s, dx);
+        canvas_.extTextOut(clampToInt(left), clampToInt(top), options, box, s, dx);
     }
     void points(const QByteArray &b, int at, int count, bool small, QPolygon &out) const
     {
@@ -492,8 +495,8 @@ void Player::playEmf(const MetafileRecord &r)
         saveDc();
         break;
     case EMR_RESTOREDC: {
-        const int n = i32(b, 0);
-        for (int k = n < 0 ? -n : int(saved_.size()) - n; k > 0; --k)
+        const int64_t n = i32(b, 0);
+        for (int64_t k = n < 0 ? -n : int64_t(saved_.size()) - n; k > 0 && !saved_.empty(); --k)
             restoreDc();
         break;
     }
@@ -565,18 +568,18 @@ void Player::playEmf(const MetafileRecord &r)
         break;
     }
     case EMR_STRETCHDIBITS: {
-        const Rect dest = mapRect(i32(b, 16), i32(b, 20), i32(b, 16) + i32(b, 64), i32(b, 20) + i32(b, 68));
+        const Rect dest = mapRect(i32(b, 16), i32(b, 20), double(i32(b, 16)) + i32(b, 64), double(i32(b, 20)) + i32(b, 68));
         image(b, 8, i32(b, 40), i32(b, 44), i32(b, 48), i32(b, 52), dest, false);
         break;
     }
     case EMR_ALPHABLEND: {
-        const Rect dest = mapRect(i32(b, 16), i32(b, 20), i32(b, 16) + i32(b, 24), i32(b, 20) + i32(b, 28));
+        const Rect dest = mapRect(i32(b, 16), i32(b, 20), double(i32(b, 16)) + i32(b, 24), double(i32(b, 20)) + i32(b, 28));
         image(b, 8, i32(b, 76), i32(b, 80), i32(b, 84), i32(b, 88), dest, true);
         break;
     }
     case EMR_BITBLT:
     case EMR_STRETCHBLT: {
-        const Rect dest = mapRect(i32(b, 16), i32(b, 20), i32(b, 16) + i32(b, 24), i32(b, 20) + i32(b, 28));
+        const Rect dest = mapRect(i32(b, 16), i32(b, 20), double(i32(b, 16)) + i32(b, 24), double(i32(b, 20)) + i32(b, 28));
         const int cbBmi = i32(b, 80);
         if (cbBmi == 0 && u32(b, 32) == kPatCopy) {
             applyState();
