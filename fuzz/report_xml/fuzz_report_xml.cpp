@@ -21,7 +21,11 @@ QString outline(TqnvXMLDocument &doc, XmlItem *item)
     QString text = item->Text();
     while (text.startsWith(QLatin1Char(' ')))
         text.remove(0, 1);
-    QString s = item->Name() + QLatin1Char('[') + text + QLatin1Char(']') + QString::number(item->Count()) + QLatin1Char('(');
+    // Names are 8-bit: the byte the code page leaves unassigned reads as U+FFFD and is written
+    // back as '?'.
+    QString name = item->Name();
+    name.replace(QChar(0xFFFD), QLatin1Char('?'));
+    QString s = name + QLatin1Char('[') + text + QLatin1Char(']') + QString::number(item->Count()) + QLatin1Char('(');
     for (int i = 0; i < item->Count(); ++i)
         s += outline(doc, item->Items(i)) + QLatin1Char(',');
     return s + QLatin1Char(')');
