@@ -345,35 +345,6 @@ void TqnvDataBand::SetCurColumn(int Value)
     SetLeft((FColumnWidth + FColumnGap) * (FCurColumn - 1));
 }
 
-void TqnvDataBand::SetDataSet(TqnvComponent *Value)
-{
-    FDataSet = Value;
-    if (!Value) {
-        FDataSetName.clear();
-        return;
-    }
-    const IqnvReportContext *ctx = ReportContextOf(this);
-    const QString user = ctx ? ctx->DataSetUserName(Value) : QString();
-    FDataSetName = user.isEmpty() ? Value->name() : user;
-}
-
-QString TqnvDataBand::DataSetName() const
-{
-    if (TqnvComponent *ds = FDataSet.get()) {
-        const IqnvReportContext *ctx = ReportContextOf(this);
-        const QString user = ctx ? ctx->DataSetUserName(ds) : QString();
-        return user.isEmpty() ? ds->name() : user;
-    }
-    return FDataSetName;
-}
-
-void TqnvDataBand::SetDataSetName(const QString &Value)
-{
-    FDataSetName = Value;
-    const IqnvReportContext *ctx = ReportContextOf(this);
-    FDataSet = ctx ? ctx->FindDataSet(Value) : nullptr;
-}
-
 // ---- the band classes
 
 #define TQNV_BAND_INFO(Name, Base, ...)                                                                                       \

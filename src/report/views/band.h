@@ -143,10 +143,10 @@ public:
     int CurColumn() const { return FCurColumn; }
     // Past the last column it starts again at 1 (and 1 starts a new row of columns).
     void SetCurColumn(int Value);
-    TqnvComponent *DataSet() const { return FDataSet.get(); }
-    void SetDataSet(TqnvComponent *Value);
-    QString DataSetName() const;
-    void SetDataSetName(const QString &Value);
+    TqnvComponent *DataSet() const { return FDataSet.Get(); }
+    void SetDataSet(TqnvComponent *Value) { FDataSet.Set(this, Value); }
+    QString DataSetName() const { return FDataSet.Name(this); }
+    void SetDataSetName(const QString &Value) { FDataSet.SetName(this, Value); }
     QString Filter() const { return FFilter; }
     void SetFilter(const QString &Value) { FFilter = Value; }
     int RowCount() const { return FRowCount; }
@@ -166,8 +166,7 @@ private:
     double FColumnWidth = 0;
     int FColumns = 0;
     int FCurColumn = 1;
-    TqnvGuard<TqnvComponent> FDataSet;
-    QString FDataSetName;
+    TqnvDataSetBinding FDataSet;
     QString FFilter;
     bool FFooterAfterEach = false;
     bool FKeepFooter = false;

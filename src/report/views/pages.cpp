@@ -184,35 +184,6 @@ void TqnvReportPage::SetPageCount(int Value)
         FPageCount = Value;
 }
 
-void TqnvReportPage::SetDataSet(TqnvComponent *Value)
-{
-    FDataSet = Value;
-    if (!Value) {
-        FDataSetName.clear();
-        return;
-    }
-    const IqnvReportContext *ctx = ReportContextOf(this);
-    const QString user = ctx ? ctx->DataSetUserName(Value) : QString();
-    FDataSetName = user.isEmpty() ? Value->name() : user;
-}
-
-QString TqnvReportPage::DataSetName() const
-{
-    if (TqnvComponent *ds = FDataSet.get()) {
-        const IqnvReportContext *ctx = ReportContextOf(this);
-        const QString user = ctx ? ctx->DataSetUserName(ds) : QString();
-        return user.isEmpty() ? ds->name() : user;
-    }
-    return FDataSetName;
-}
-
-void TqnvReportPage::SetDataSetName(const QString &Value)
-{
-    FDataSetName = Value;
-    const IqnvReportContext *ctx = ReportContextOf(this);
-    FDataSet = ctx ? ctx->FindDataSet(Value) : nullptr;
-}
-
 TqnvBand *TqnvReportPage::FindBand(const ClassInfo &BandClass) const
 {
     for (TqnvComponent *c : Objects())

@@ -64,10 +64,10 @@ public:
     int Color() const { return FColor; }
     void SetColor(int Value) { FColor = Value; }
     TqnvFrame *Frame() const { return FFrame.get(); }
-    TqnvComponent *DataSet() const { return FDataSet.get(); }
-    void SetDataSet(TqnvComponent *Value);
-    QString DataSetName() const;
-    void SetDataSetName(const QString &Value);
+    TqnvComponent *DataSet() const { return FDataSet.Get(); }
+    void SetDataSet(TqnvComponent *Value) { FDataSet.Set(this, Value); }
+    QString DataSetName() const { return FDataSet.Name(this); }
+    void SetDataSetName(const QString &Value) { FDataSet.SetName(this, Value); }
     int Duplex() const { return FDuplex; }
     void SetDuplex(int Value) { FDuplex = Value; }
     int MirrorMode() const { return FMirrorMode; }
@@ -125,8 +125,7 @@ private:
     int FColumns = 0;
     double FColumnWidth = 0;
     std::unique_ptr<StringList> FColumnPositions;
-    TqnvGuard<TqnvComponent> FDataSet;
-    QString FDataSetName;
+    TqnvDataSetBinding FDataSet;
     int FDuplex = dmNone;
     double FLeftMargin = 0;
     bool FMirrorMargins = false;

@@ -95,33 +95,31 @@ const ClassInfo &TqnvView::staticClassInfo()
 
 const ClassInfo &TqnvView::classInfo() const { return staticClassInfo(); }
 
-void TqnvView::SetDataSet(TqnvComponent *Value)
+void TqnvDataSetBinding::Set(const TqnvComponent *Owner, TqnvComponent *Value)
 {
-    FDataSet = Value;
+    m_dataSet = Value;
     if (!Value) {
-        FDataSetName.clear();
+        m_name.clear();
         return;
     }
-    const IqnvReportContext *ctx = ReportContextOf(this);
-    const QString user = ctx ? ctx->DataSetUserName(Value) : QString();
-    FDataSetName = user.isEmpty() ? Value->name() : user;
+    m_name = Name(Owner);
 }
 
-QString TqnvView::DataSetName() const
+QString TqnvDataSetBinding::Name(const TqnvComponent *Owner) const
 {
-    if (TqnvComponent *ds = FDataSet.get()) {
-        const IqnvReportContext *ctx = ReportContextOf(this);
-        const QString user = ctx ? ctx->DataSetUserName(ds) : QString();
-        return user.isEmpty() ? ds->name() : user;
-    }
-    return FDataSetName;
+    TqnvComponent *ds = m_dataSet.get();
+    if (!ds)
+        return m_name;
+    const IqnvReportContext *ctx = ReportContextOf(Owner);
+    const QString user = ctx ? ctx->DataSetUserName(ds) : QString();
+    return user.isEmpty() ? ds->name() : user;
 }
 
-void TqnvView::SetDataSetName(const QString &Value)
+void TqnvDataSetBinding::SetName(const TqnvComponent *Owner, const QString &Value)
 {
-    FDataSetName = Value;
-    const IqnvReportContext *ctx = ReportContextOf(this);
-    FDataSet = ctx ? ctx->FindDataSet(Value) : nullptr;
+    m_name = Value;
+    const IqnvReportContext *ctx = ReportContextOf(Owner);
+    m_dataSet = ctx ? ctx->FindDataSet(Value) : nullptr;
 }
 
 void TqnvView::SetURL(const QString &Value)
@@ -315,8 +313,8 @@ void TqnvView::MirrorContent(int Modes)
 void TqnvView::Notification(TqnvComponent *Component, bool Removing)
 {
     TqnvReportComponent::Notification(Component, Removing);
-    if (Removing && Component && Component == FDataSet.get())
-        FDataSet.reset();
+    if (Removing && Component && Component == FDataSet.Get())
+        FDataSet.Reset();
 }
 
 TqnvRect TqnvView::GetExportBounds() const

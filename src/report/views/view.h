@@ -56,6 +56,22 @@ private:
     int FGroupLevel = 0;
 };
 
+// A data set bound by reference and by the name templates carry: writing the data set takes
+// its user name, writing the name looks the data set up through the report, and reading the
+// name gives the linked data set's user name while one is linked. A freed data set unlinks.
+class TqnvDataSetBinding {
+public:
+    TqnvComponent *Get() const { return m_dataSet.get(); }
+    void Set(const TqnvComponent *Owner, TqnvComponent *Value);
+    QString Name(const TqnvComponent *Owner) const;
+    void SetName(const TqnvComponent *Owner, const QString &Value);
+    void Reset() { m_dataSet.reset(); }
+
+private:
+    TqnvGuard<TqnvComponent> m_dataSet;
+    QString m_name;
+};
+
 class TqnvView : public TqnvReportComponent {
 public:
     TqnvView();
@@ -111,10 +127,10 @@ public:
     void SetCursor(int Value) { FCursor = Value; }
     QString DataField() const { return FDataField; }
     void SetDataField(const QString &Value) { FDataField = Value; }
-    TqnvComponent *DataSet() const { return FDataSet.get(); }
-    void SetDataSet(TqnvComponent *Value);
-    QString DataSetName() const;
-    void SetDataSetName(const QString &Value);
+    TqnvComponent *DataSet() const { return FDataSet.Get(); }
+    void SetDataSet(TqnvComponent *Value) { FDataSet.Set(this, Value); }
+    QString DataSetName() const { return FDataSet.Name(this); }
+    void SetDataSetName(const QString &Value) { FDataSet.SetName(this, Value); }
     TqnvFrame *Frame() const { return FFrame.get(); }
     void SetFrame(const TqnvFrame *Value) { FFrame->assign(Value); }
     int ShiftMode() const { return FShiftMode; }
@@ -190,8 +206,7 @@ private:
     int FAlign = baNone;
     int FCursor = 0;
     QString FDataField;
-    TqnvGuard<TqnvComponent> FDataSet;
-    QString FDataSetName;
+    TqnvDataSetBinding FDataSet;
     std::unique_ptr<TqnvFrame> FFrame;
     int FShiftMode = smAlways;
     QString FTagStr;

@@ -172,14 +172,9 @@ TEST_F(Bands, HitTestAndDrillName)
 // back byte for byte.
 TEST_F(Bands, TemplateRoundTrip)
 {
-    QFile f(dataPath(QStringLiteral("report/memo/bands.qv3")));
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QByteArray text = f.readAll();
-    QBuffer in;
-    in.setData(text);
-    in.open(QIODevice::ReadOnly);
+    QByteArray text;
     QStringList errors;
-    std::unique_ptr<TqnvComponent> root = LoadTemplate(in, errors);
+    std::unique_ptr<TqnvComponent> root = loadFixtureTemplate(QStringLiteral("report/memo/bands.qv3"), text, errors);
     ASSERT_TRUE(root);
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
     auto *title = dynamic_cast<TqnvReportTitle *>(root->FindObject(QStringLiteral("ReportTitle1")));
@@ -191,11 +186,7 @@ TEST_F(Bands, TemplateRoundTrip)
     EXPECT_EQ(data->RowCount(), 3);
     EXPECT_EQ(data->FillType(), ftGradient);
     EXPECT_EQ(data->FillGap()->Left(), 2);
-    QByteArray out;
-    QBuffer buf(&out);
-    buf.open(QIODevice::WriteOnly);
-    root->SaveToStream(buf);
-    EXPECT_EQ(out, text);
+    EXPECT_EQ(savedTemplate(root.get()), text);
 }
 
 TEST_F(Bands, Subreport)

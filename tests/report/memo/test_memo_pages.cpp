@@ -146,14 +146,9 @@ TEST_F(Pages, BandLayout)
 // and it saves back byte for byte.
 TEST_F(Pages, TemplateRoundTrip)
 {
-    QFile f(dataPath(QStringLiteral("report/memo/pages.qv3")));
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QByteArray text = f.readAll();
-    QBuffer in;
-    in.setData(text);
-    in.open(QIODevice::ReadOnly);
+    QByteArray text;
     QStringList errors;
-    std::unique_ptr<TqnvComponent> root = LoadTemplate(in, errors);
+    std::unique_ptr<TqnvComponent> root = loadFixtureTemplate(QStringLiteral("report/memo/pages.qv3"), text, errors);
     ASSERT_TRUE(root);
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
     auto *page = dynamic_cast<TqnvReportPage *>(root->FindObject(QStringLiteral("Page1")));
@@ -169,11 +164,7 @@ TEST_F(Pages, TemplateRoundTrip)
     EXPECT_EQ(dialog->Caption(), QStringLiteral("Choose"));
     auto *data = dynamic_cast<TqnvDataPage *>(root->FindObject(QStringLiteral("Data")));
     ASSERT_TRUE(data);
-    QByteArray out;
-    QBuffer buf(&out);
-    buf.open(QIODevice::WriteOnly);
-    root->SaveToStream(buf);
-    EXPECT_EQ(out, text);
+    EXPECT_EQ(savedTemplate(root.get()), text);
 }
 
 namespace {

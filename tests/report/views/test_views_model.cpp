@@ -21,23 +21,6 @@ protected:
     void SetUp() override { initViews(); }
 };
 
-std::unique_ptr<TqnvComponent> loadFixture(const QString &relative, QStringList &errors)
-{
-    QFile f(dataPath(relative));
-    if (!f.open(QIODevice::ReadOnly))
-        return nullptr;
-    return LoadTemplate(f, errors);
-}
-
-QByteArray saved(TqnvComponent *root)
-{
-    QByteArray out;
-    QBuffer buf(&out);
-    buf.open(QIODevice::WriteOnly);
-    root->SaveToStream(buf);
-    return out;
-}
-
 } // namespace
 
 // Frames write only what differs: a new frame only its (empty) sides; a line only where it
@@ -107,14 +90,12 @@ TEST_F(Views, ViewDiffReadsBack)
 // XML), and every view draws.
 TEST_F(Views, FixtureTemplateRoundTrips)
 {
+    QByteArray text;
     QStringList errors;
-    std::unique_ptr<TqnvComponent> root = loadFixture(QStringLiteral("report/views/views.qv3"), errors);
+    std::unique_ptr<TqnvComponent> root = loadFixtureTemplate(QStringLiteral("report/views/views.qv3"), text, errors);
     ASSERT_TRUE(root);
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
-    QFile f(dataPath(QStringLiteral("report/views/views.qv3")));
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QByteArray text = f.readAll();
-    EXPECT_EQ(saved(root.get()), text);
+    EXPECT_EQ(savedTemplate(root.get()), text);
 
     auto *glass = dynamic_cast<TqnvView *>(root->FindObject(QStringLiteral("Glass")));
     ASSERT_TRUE(glass);
@@ -183,7 +164,7 @@ TEST_F(Views, EveryPublishedPropertyRoundTrips)
                                  "Hyperlink", "Hint", "ShowHint", "Visibility", "Description", "IndexTag"})
             EXPECT_TRUE(cls->findProperty(QLatin1String(must))) << cls->name.toStdString() << " " << must;
 
-        const QByteArray first = saved(&report);
+        const QByteArray first = savedTemplate(&report);
         QBuffer in;
         in.setData(first);
         in.open(QIODevice::ReadOnly);

@@ -3,12 +3,16 @@
 // on and the pixels drawn.
 #include "report/canvas/paintercanvas.h"
 #include "report/core/coreinit.h"
+#include "report/core/serializer.h"
 #include "report/core/variables.h"
 #include "report/views/memoview.h"
 #include "report/views/reportcontext.h"
 #include "report/views/viewsinit.h"
 
+#include <QBuffer>
+#include <QFile>
 #include <QImage>
+#include "support/testenv.h"
 #include <functional>
 #include <ostream>
 #include <map>
@@ -53,6 +57,28 @@ public:
     QString language = QStringLiteral("PascalScript");
     TqnvVariables variables;
 };
+
+// A fixture template under tests/data, loaded; its bytes in `text`.
+inline std::unique_ptr<TqnvComponent> loadFixtureTemplate(const QString &relative, QByteArray &text, QStringList &errors)
+{
+    QFile f(dataPath(relative));
+    if (!f.open(QIODevice::ReadOnly))
+        return nullptr;
+    text = f.readAll();
+    QBuffer in;
+    in.setData(text);
+    in.open(QIODevice::ReadOnly);
+    return LoadTemplate(in, errors);
+}
+
+inline QByteArray savedTemplate(TqnvComponent *root)
+{
+    QByteArray out;
+    QBuffer buf(&out);
+    buf.open(QIODevice::WriteOnly);
+    root->SaveToStream(buf);
+    return out;
+}
 
 inline QImage whiteImage(int w, int h)
 {
