@@ -1,0 +1,102 @@
+#include "report/forms/reportforms.h"
+
+#include "common/ui/dialogs.h"
+#include "report/core/resources.h"
+#include "report/forms/dialogforms.h"
+#include "report/print/printerdevice.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPageSetupDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QRadioButton>
+
+namespace tarmin::report {
+namespace {
+
+// The toolkit's sources back to the spooler's bin numbers.
+int binFromQt(QPrinter::PaperSource source)
+{
+    if (source == QPrinter::Cassette)
+        return 14;
+    if (source == QPrinter::FormSource)
+        return 15;
+    return int(source) + 1;
+}
+
+int duplexFromQt(QPrinter::DuplexMode mode)
+{
+    switch (mode) {
+    case QPrinter::DuplexLongSide:
+    case QPrinter::DuplexAuto: return 2;
+    case QPrinter::DuplexShortSide: return 3;
+    default: return 1;
+    }
+}
+
+int showPrinterProperties(const QString &PrinterName, TqnvDeviceMode &Mode)
+{
+    const QPrinterInfo info = QPrinterInfo::printerInfo(PrinterName);
+    if (info.isNull())
+        return 0;
+    QPrinter printer(info, QPrinter::HighResolution);
+    QPageSetupDialog dialog(&printer, QApplication::activeWindow());
+    if (execDialog(dialog) != QDialog::Accepted)
+        return 0;
+    Mode.DefaultSource = binFromQt(printer.paperSource());
+    Mode.Duplex = duplexFromQt(printer.duplex());
+    return 1;
+}
+
+} // namespace
+
+TqnvFormsReportUi::~TqnvFormsReportUi() { delete FProgress.data(); }
+
+void TqnvFormsReportUi::ShowErrors(const QString &Message) { ErrorMessageBox(Message); }
+
+bool TqnvFormsReportUi::AskPassword(QString &Entered)
+{
+    TqnvPasswordForm form(QApplication::activeWindow());
+    if (execDialog(form) != QDialog::Accepted)
+        return false;
+    Entered = form.PasswordE->text();
+    return true;
+}
+
+int TqnvFormsReportUi::AskInheritanceConflict()
+{
+    TqnvInheritErrorForm form(QApplication::activeWindow());
+    if (execDialog(form) != QDialog::Accepted)
+        return 0;
+    return form.DeleteRB->isChecked() ? 1 : 2;
+}
+
+void TqnvFormsReportUi::ProgressStart(const QString &Caption)
+{
+    if (!FProgress)
+        FProgress = new TqnvProgress();
+    FProgress->Execute(0, Caption, true, false);
+}
+
+void TqnvFormsReportUi::Progress(int Done)
+{
+    if (FProgress)
+        FProgress->SetPosition(Done);
+}
+
+void TqnvFormsReportUi::ProgressStop()
+{
+    if (FProgress)
+        FProgress->deleteLater();
+    FProgress = nullptr;
+}
+
+void InstallReportForms()
+{
+    static TqnvFormsReportUi ui;
+    SetReportUi(&ui);
+    SetPropertiesDialogHook(&showPrinterProperties);
+}
+
+} // namespace tarmin::report
