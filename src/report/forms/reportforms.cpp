@@ -4,6 +4,7 @@
 #include "report/core/resources.h"
 #include "report/forms/dialogforms.h"
 #include "report/print/printerdevice.h"
+#include "report/print/qtprinters.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -15,26 +16,6 @@
 namespace tarmin::report {
 namespace {
 
-// The toolkit's sources back to the spooler's bin numbers.
-int binFromQt(QPrinter::PaperSource source)
-{
-    if (source == QPrinter::Cassette)
-        return 14;
-    if (source == QPrinter::FormSource)
-        return 15;
-    return int(source) + 1;
-}
-
-int duplexFromQt(QPrinter::DuplexMode mode)
-{
-    switch (mode) {
-    case QPrinter::DuplexLongSide:
-    case QPrinter::DuplexAuto: return 2;
-    case QPrinter::DuplexShortSide: return 3;
-    default: return 1;
-    }
-}
-
 int showPrinterProperties(const QString &PrinterName, TqnvDeviceMode &Mode)
 {
     const QPrinterInfo info = QPrinterInfo::printerInfo(PrinterName);
@@ -44,8 +25,8 @@ int showPrinterProperties(const QString &PrinterName, TqnvDeviceMode &Mode)
     QPageSetupDialog dialog(&printer, QApplication::activeWindow());
     if (execDialog(dialog) != QDialog::Accepted)
         return 0;
-    Mode.DefaultSource = binFromQt(printer.paperSource());
-    Mode.Duplex = duplexFromQt(printer.duplex());
+    Mode.DefaultSource = SpoolerBin(printer.paperSource());
+    Mode.Duplex = SpoolerDuplex(printer.duplex());
     return 1;
 }
 

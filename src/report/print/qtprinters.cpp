@@ -15,16 +15,6 @@ namespace {
 // they stay selectable by number.
 constexpr int kFirstUnnumberedPaper = 1000;
 
-int duplexFromQt(QPrinter::DuplexMode mode)
-{
-    switch (mode) {
-    case QPrinter::DuplexLongSide:
-    case QPrinter::DuplexAuto: return 2;
-    case QPrinter::DuplexShortSide: return 3;
-    default: return 1;
-    }
-}
-
 QPrinter::DuplexMode duplexToQt(int number)
 {
     switch (number) {
@@ -80,7 +70,7 @@ public:
         Current.PaperSize = at >= 0 ? papers_[at].Id : (def.windowsId() > 0 ? def.windowsId() : kPaperA4);
         Current.Orientation = printer_->pageLayout().orientation() == QPageLayout::Landscape ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
         Current.DefaultSource = DMBIN_AUTO;
-        Current.Duplex = duplexFromQt(info.defaultDuplexMode());
+        Current.Duplex = SpoolerDuplex(info.defaultDuplexMode());
         Current.Copies = 1;
         mode_ = Current;
         apply(mode_);
@@ -226,6 +216,25 @@ private:
 };
 
 } // namespace
+
+int SpoolerDuplex(QPrinter::DuplexMode Mode)
+{
+    switch (Mode) {
+    case QPrinter::DuplexLongSide:
+    case QPrinter::DuplexAuto: return 2;
+    case QPrinter::DuplexShortSide: return 3;
+    default: return 1;
+    }
+}
+
+int SpoolerBin(QPrinter::PaperSource Source)
+{
+    if (Source == QPrinter::Cassette)
+        return 14;
+    if (Source == QPrinter::FormSource)
+        return 15;
+    return int(Source) + 1;
+}
 
 QStringList TqnvQtPrinterBackend::PrinterNames() const { return QPrinterInfo::availablePrinterNames(); }
 

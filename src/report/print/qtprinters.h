@@ -3,7 +3,13 @@
 // bytes go to CUPS directly.
 #include "report/print/printerdevice.h"
 
+#include <QPrinter>
+
 namespace tarmin::report {
+
+// The toolkit's duplex modes and paper sources as the spooler numbers them.
+int SpoolerDuplex(QPrinter::DuplexMode Mode);
+int SpoolerBin(QPrinter::PaperSource Source);
 
 class TqnvQtPrinterBackend : public TqnvPrinterBackend {
 public:
