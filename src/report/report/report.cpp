@@ -51,6 +51,7 @@ public:
 
 SilentUi g_silentUi;
 ReportUi *g_ui = nullptr;
+TqnvQV2Events *g_qv2Events = nullptr;
 
 bool isDataPage(const TqnvComponent *c)
 {
@@ -59,6 +60,15 @@ bool isDataPage(const TqnvComponent *c)
 }
 
 } // namespace
+
+TqnvQV2Events *QV2Events() { return g_qv2Events; }
+void SetQV2Events(TqnvQV2Events *Events) { g_qv2Events = Events; }
+
+std::recursive_mutex &TemplateLock()
+{
+    static std::recursive_mutex lock;
+    return lock;
+}
 
 ReportUi &CurrentReportUi() { return g_ui ? *g_ui : g_silentUi; }
 void SetReportUi(ReportUi *Ui) { g_ui = Ui; }
@@ -401,7 +411,11 @@ void TqnvReport::LoadFromStream(QIODevice &Stream)
     FStreamLoaded = true;
     ++FActionDepth;
     try {
-        TqnvComponent::LoadFromStream(Stream);
+        std::unique_lock<std::recursive_mutex> lock(TemplateLock(), std::defer_lock);
+        if (FEngineOptions->EnableThreadSafe)
+            lock.lock();
+        if (!(g_qv2Events && g_qv2Events->OnLoad && g_qv2Events->OnLoad(this, Stream)))
+            TqnvComponent::LoadFromStream(Stream);
         for (const QString &e : LoadErrors())
             AddError(e);
     } catch (const Exception &e) {
@@ -809,6 +823,13 @@ void TqnvReport::SetTerminated(bool Value)
 bool TqnvReport::LookupValue(const QString &Name, QVariant &Value)
 {
     Value = NullValue();
+    if (g_qv2Events && g_qv2Events->OnGetValue) {
+        const QVariant v = g_qv2Events->OnGetValue(Name);
+        if (v.isValid()) {
+            Value = v;
+            return true;
+        }
+    }
     TqnvDataSet *ds = nullptr;
     QString field;
     GetDatasetAndField(Name, ds, field);
@@ -876,6 +897,8 @@ bool TqnvReport::LookupValue(const QString &Name, QVariant &Value)
         Value = global->Variables(Name);
         return true;
     }
+    if (g_qv2Events && g_qv2Events->OnGetScriptValue)
+        return false;
     if (TvpCustomVariable *v = FScript->FindLocal(Name)) {
         if (!dynamic_cast<script::TvpProcVariable *>(v) && !dynamic_cast<script::TvpMethodHelper *>(v)) {
             Value = script::vpToVariant(v->GetValue());

@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 
 namespace tarmin::report {
 
@@ -245,6 +246,26 @@ private:
     QStringList FLoadingChain;
     script::TvpObject FScriptOwner;
 };
+
+// The hook object of the older template generation. Nothing in this program assigns its
+// events; every path that asks it goes on as usual when they are empty.
+struct TqnvQV2Events {
+    // A value for a name, asked before anything else (an invalid QVariant: none).
+    std::function<QVariant(const QString &Name)> OnGetValue;
+    // Called at the end of registering a report's script.
+    std::function<void(TqnvReport *Report)> OnPrepareScript;
+    // Asked to load a template stream before the normal reader; true when it did.
+    std::function<bool(TqnvReport *Report, QIODevice &Stream)> OnLoad;
+    // Answers the names scripts ask for that nothing else resolves.
+    std::function<QVariant(const QString &Name)> OnGetScriptValue;
+    QString Filter;
+};
+
+// Made and freed by the report object's init (null outside it).
+TqnvQV2Events *QV2Events();
+void SetQV2Events(TqnvQV2Events *Events);
+// Held by template reading while a report's EnableThreadSafe is set.
+std::recursive_mutex &TemplateLock();
 
 // Scrambling of template passwords written without a crypter (each UTF-16 unit minus 10).
 QString ScramblePassword(const QString &Password);

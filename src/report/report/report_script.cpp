@@ -202,6 +202,9 @@ bool TqnvReport::PrepareScript(TqnvReport *ActiveReport)
                            }));
     }
 
+    if (TqnvQV2Events *hook = QV2Events(); hook && hook->OnPrepareScript)
+        hook->OnPrepareScript(this);
+
     FScript->SetLines(FScriptText->strings());
     FScript->FSyntaxType = FScriptLanguage;
     FIsScriptObjectsAdded = FScript->Compile();
@@ -218,6 +221,8 @@ QVariant TqnvReport::scriptGet(const QString &Name)
     QString inside;
     if (!aggregateName(Name.trimmed(), inside).isEmpty())
         return Calc(Name, true);
+    if (TqnvQV2Events *hook = QV2Events(); hook && hook->OnGetScriptValue)
+        return hook->OnGetScriptValue(Name);
     if (FEngineOptions->IgnoreExprError)
         return Name;
     AddError(res("clUnknownVar") + QLatin1Char(' ') + Name);

@@ -35,6 +35,7 @@ void InitReportObject()
     for (const ClassInfo *c : objectClasses())
         RegisterClass(*c);
     script::RTTIModuleClasses().push_back(&MakeReportFunctions);
+    SetQV2Events(new TqnvQV2Events);
 }
 
 void DoneReportObject()
@@ -42,6 +43,8 @@ void DoneReportObject()
     if (!g_initialised)
         return;
     g_initialised = false;
+    delete QV2Events();
+    SetQV2Events(nullptr);
     auto &modules = script::RTTIModuleClasses();
     modules.erase(std::remove(modules.begin(), modules.end(), &MakeReportFunctions), modules.end());
     for (const ClassInfo *c : objectClasses())

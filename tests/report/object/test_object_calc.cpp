@@ -168,6 +168,17 @@ TEST_F(CalcTest, ReloadedTemplateTurnsScriptReferencesIntoErrors)
     EXPECT_THROW(report.Script()->CallFunction("Count", script::TvpValue::array({{0, -1}}), true), Exception);
 }
 
+TEST_F(CalcTest, OlderGenerationHookAnswersFirstWhenAssigned)
+{
+    prepare();
+    ASSERT_TRUE(QV2Events());
+    QV2Events()->OnGetValue = [](const QString &name) { return name == "Page#" ? QVariant(99) : QVariant(); };
+    EXPECT_EQ(report.Calc("Page#").toInt(), 99);
+    EXPECT_EQ(report.Calc("qnvUserDataSet1.\"FosName\"").toString(), "Fos A"); // unanswered names go on as usual
+    QV2Events()->OnGetValue = nullptr;
+    EXPECT_EQ(report.Calc("Page#").toInt(), 1);
+}
+
 TEST(CalcCommand, PrintsValuesAndTheCompileCount)
 {
     const ProcessResult r =
