@@ -112,6 +112,18 @@ inline QByteArray reportXml(const QByteArray &attrs, const QByteArray &body)
     return "<?xml version=\"1.0\" encoding=\"utf-8\"?><TqnvReport" + attrs + ">" + body + "</TqnvReport>";
 }
 
+// A silent report's user data set of that name and fields, in its DataSets list.
+inline TqnvUserDataSet *addUserDataSet(TqnvReport &report, const char *name, const QString &fields)
+{
+    report.EngineOptions()->NewSilentMode = simSilent;
+    auto *ds = new TqnvUserDataSet;
+    ds->create(&report);
+    ds->setName(name);
+    ds->Fields()->setText(fields);
+    report.DataSets()->Add(ds);
+    return ds;
+}
+
 class ReportObjectTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { initReportObject(); }

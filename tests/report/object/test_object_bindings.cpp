@@ -11,15 +11,10 @@ class BindingTest : public ReportObjectTest {
 protected:
     void SetUp() override
     {
-        report.EngineOptions()->NewSilentMode = simSilent;
-        ds = new TqnvUserDataSet;
-        ds->create(&report);
-        ds->setName("qnvUserDataSet1");
-        ds->Fields()->setText("FosName");
+        ds = addUserDataSet(report, "qnvUserDataSet1", "FosName");
         ds->SetRangeEnd(reCount);
         ds->SetRangeEndCount(4);
         ds->OnGetValue = [this](const QString &f, QVariant &v) { v = f + QString::number(ds->RecNo()); };
-        report.DataSets()->Add(ds);
     }
     QVariant run(const QString &language, const QString &script, const QString &expression)
     {

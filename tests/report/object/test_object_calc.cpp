@@ -13,16 +13,11 @@ class CalcTest : public ReportObjectTest {
 protected:
     void SetUp() override
     {
-        report.EngineOptions()->NewSilentMode = simSilent;
-        ds = new TqnvUserDataSet;
-        ds->create(&report);
-        ds->setName("qnvUserDataSet1");
-        ds->Fields()->setText("FosName\r\nEmpty");
+        ds = addUserDataSet(report, "qnvUserDataSet1", "FosName\r\nEmpty");
         ds->OnGetValue = [](const QString &f, QVariant &v) {
             if (f == QLatin1String("FosName"))
                 v = QStringLiteral("Fos A");
         };
-        report.DataSets()->Add(ds);
     }
     void prepare(const QString &script = QString())
     {
