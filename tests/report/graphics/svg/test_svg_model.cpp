@@ -595,3 +595,17 @@ TEST(SvgQtCanvas, ZeroWidthsHugeNumbersAndHardStops)
         for (int x = 0; x < 40; ++x)
             ASSERT_EQ(empty.pixel(x, y), QColor(Qt::white).rgba()) << x << "," << y;
 }
+
+TEST(SvgPaintServers, ScaleFactorsAreNotLengthsAndStrayChildrenAreNoStops)
+{
+    // Inside a user-space pattern every length is drawn seven times larger; a scale factor is
+    // a number and stays 2 (as a length it would become 14).
+    LoggedDocument doc(svg(QStringLiteral(
+        "<pattern id=\"p\" patternUnits=\"userSpaceOnUse\" width=\"10\" height=\"10\">"
+        "<rect id=\"r\" width=\"1\" height=\"1\" transform=\"translate(1 1) scale(2)\"/></pattern>"
+        "<linearGradient id=\"g\"><stop stop-color=\"red\"/><g/><stop offset=\"1\" stop-color=\"blue\"/></linearGradient>"
+        "<rect width=\"100\" height=\"100\" fill=\"url(#p)\" stroke=\"url(#g)\"/>")));
+    const QStringList lines = doc.Paint();
+    EXPECT_FALSE(lines.filter(QStringLiteral("SetTransform 2 0 0 2 7 7")).isEmpty()) << lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(static_cast<TSVGGradient &>(byId(*doc.root, QStringLiteral("g"))).GetStops(1).size(), 2u);
+}
