@@ -22,6 +22,10 @@ constexpr size_t kWmfHeaderSize = 18;
 constexpr uint32_t kStockObject = 0x80000000u;
 constexpr uint32_t kPatCopy = 0x00F00021;
 constexpr int kMaxFontPixels = 4096;
+constexpr int kMaxPenPixels = 4096;
+// Played coordinates stay within this distance of the origin, so that sizes and widths made
+// from them fit in an integer.
+constexpr double kMaxCoordinate = 1 << 26;
 
 [[noreturn]] void invalidMetafile() { raiseInvalidGraphic(QStringLiteral("Metafile is not valid")); }
 
@@ -214,7 +218,8 @@ private:
         const QPointF s = scale();
         // Coordinates from the file may be anything: the sums are made in doubles and kept
         // inside the integers at the end.
-        return QPoint(roundToInt(dest_.left + (d.x() - frame_.left()) * s.x()), roundToInt(dest_.top + (d.y() - frame_.top()) * s.y()));
+        const auto coordinate = [](double v) { return roundToInt(std::clamp(v, -kMaxCoordinate, kMaxCoordinate)); };
+        return QPoint(coordinate(dest_.left + (d.x() - frame_.left()) * s.x()), coordinate(dest_.top + (d.y() - frame_.top()) * s.y()));
     }
     Rect mapRect(double l, double t, double r, double b) const
     {
@@ -231,7 +236,7 @@ private:
     void applyState()
     {
         Pen p = dc_.pen;
-        p.width = p.width <= 1 && !p.geometric ? 1 : std::max(1, mapLength(p.width));
+        p.width = p.width <= 1 && !p.geometric ? 1 : std::clamp(mapLength(p.width), 1, kMaxPenPixels);
         canvas_.setPen(p);
         canvas_.setBrush(dc_.brush);
         canvas_.setBkMode(dc_.bkMode);
@@ -551,9 +556,9 @@ void Player::playEmf(const MetafileRecord &r)
         const int x = i32(b, 28);
         const int y = i32(b, 32);
         const int chars = i32(b, 36);
-        const int offString = i32(b, 40) - 8;
+        const int64_t offString = int64_t(i32(b, 40)) - 8;
         const int options = i32(b, 44);
-        const int offDx = i32(b, 64) - 8;
+        const int64_t offDx = int64_t(i32(b, 64)) - 8;
         if (chars < 0 || offString < 0 || offString + int64_t(chars) * 2 > b.size())
             break;
         QString s;
