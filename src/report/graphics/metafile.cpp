@@ -23,6 +23,7 @@ constexpr uint32_t kStockObject = 0x80000000u;
 constexpr uint32_t kPatCopy = 0x00F00021;
 constexpr int kMaxFontPixels = 4096;
 constexpr int kMaxPenPixels = 4096;
+constexpr int kMaxTextChars = 32768;
 // Played coordinates stay within this distance of the origin, so that sizes and widths made
 // from them fit in an integer.
 constexpr double kMaxCoordinate = 1 << 26;
@@ -313,7 +314,7 @@ private:
         const double ratio = emf_ && dc_.mapMode != MM_TEXT ? std::abs(dc_.vpExt.height() / (dc_.winExt.height() ? dc_.winExt.height() : 1)) : 1;
         // Heights beyond any page are cut to one: text is measured at the size asked for.
         f.height = std::clamp(roundToInt(std::abs(double(height) * scale().y() * ratio)), 1, kMaxFontPixels);
-        f.orientation = wide ? i32(b, at + 8) : i16(b, at + 4);
+        f.orientation = int((wide ? int64_t(i32(b, at + 8)) : int64_t(i16(b, at + 4))) % 3600);
         auto byteAt = [&b](int i) { return i < b.size() ? uint8_t(b[i]) : uint8_t(0); };
         f.style = (weight >= 600 ? fsBold : 0) | (byteAt(o) ? fsItalic : 0) | (byteAt(o + 1) ? fsUnderline : 0) | (byteAt(o + 2) ? fsStrikeOut : 0);
         f.charset = byteAt(o + 3);
@@ -555,7 +556,9 @@ void Player::playEmf(const MetafileRecord &r)
     case EMR_EXTTEXTOUTW: {
         const int x = i32(b, 28);
         const int y = i32(b, 32);
-        const int chars = i32(b, 36);
+        // Texts are cut at kMaxTextChars and advances at kMaxPenPixels, so that a line's width
+        // stays an integer.
+        const int chars = std::min(i32(b, 36), kMaxTextChars);
         const int64_t offString = int64_t(i32(b, 40)) - 8;
         const int options = i32(b, 44);
         const int64_t offDx = int64_t(i32(b, 64)) - 8;
@@ -567,7 +570,7 @@ void Player::playEmf(const MetafileRecord &r)
         std::vector<int> dx;
         if (offDx > 0 && offDx + int64_t(chars) * 4 <= b.size())
             for (int k = 0; k < chars; ++k)
-                dx.push_back(mapLength(i32(b, offDx + 4 * k)));
+                dx.push_back(std::min(mapLength(i32(b, offDx + 4 * k)), kMaxPenPixels));
         const Rect box = mapRect(i32(b, 48), i32(b, 52), i32(b, 56), i32(b, 60));
         text(x, y, s, dx, options & (etoOpaque | etoClipped), box);
         break;
@@ -686,7 +689,7 @@ void Player::playWmf(const MetafileRecord &r)
     case META_EXTTEXTOUT: {
         const int y = i16(b, 0);
         const int x = i16(b, 2);
-        const int len = i16(b, 4);
+        const int len = std::min<int>(i16(b, 4), kMaxTextChars);
         const int options = uint16_t(i16(b, 6));
         int at = 8;
         Rect box;
@@ -701,7 +704,7 @@ void Player::playWmf(const MetafileRecord &r)
         std::vector<int> dx;
         if (at + int64_t(len) * 2 <= b.size())
             for (int k = 0; k < len; ++k)
-                dx.push_back(mapLength(i16(b, at + 2 * k)));
+                dx.push_back(std::min(mapLength(i16(b, at + 2 * k)), kMaxPenPixels));
         text(x, y, s, dx, options & (etoOpaque | etoClipped), box);
         break;
     }
