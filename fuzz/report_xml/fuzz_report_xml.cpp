@@ -1,7 +1,8 @@
 // The report XML reader on arbitrary bytes, loaded partially: it must end in a tree or in
 // "Invalid file format"; every unloaded subtree must read back, and what we save must load
-// again (partially) to the same tree. (Bytes may differ: an attribute text that starts with
-// blanks gives up one of them as the separator after the name on every reading.)
+// again (partially) to the same tree. (Bytes may differ: an attribute text that starts or ends
+// with blanks gives up one of them on every reading, as the separator after the name or as
+// the blank before the closing bracket.)
 #include "common/exception.h"
 #include "report/core/xml.h"
 
@@ -14,13 +15,15 @@ using namespace tarmin::report;
 
 namespace {
 
-// Names, attribute texts without leading blanks, and children, of the whole tree.
+// Names, attribute texts without leading and trailing blanks, and children, of the whole tree.
 QString outline(TqnvXMLDocument &doc, XmlItem *item)
 {
     doc.LoadItem(item);
     QString text = item->Text();
     while (text.startsWith(QLatin1Char(' ')))
         text.remove(0, 1);
+    while (text.endsWith(QLatin1Char(' ')))
+        text.chop(1);
     // Names are 8-bit: the byte the code page leaves unassigned reads as U+FFFD and is written
     // back as '?'.
     QString name = item->Name();
