@@ -4,6 +4,7 @@
 #include "common/formatsettings.h"
 #include "common/rounding.h"
 #include "common/textformat.h"
+#include "report/core/serializer.h"
 #include "report/core/styles.h"
 #include "report/core/variables.h"
 #include "report/views/diffattrs.h"
@@ -240,6 +241,13 @@ void TqnvCustomMemoView::GetData()
             FMemo.clear();
         else
             FLastValue = FMemo;
+    }
+    // The text that does not fit goes on in the flow target, expanded already.
+    if (TqnvCustomMemoView *target = FFlowTo.get(); target && target != this) {
+        InitPart();
+        DrawPart();
+        target->SetText(FPartMemo);
+        target->SetAllowExpressions(false);
     }
     if (ClearEmptyLines()) {
         QStringList lines = Lines();
@@ -780,64 +788,126 @@ QString TqnvCustomMemoView::Diff(const TqnvComponent *Reference) const
     return out;
 }
 
-// ---- TqnvMemoView
+// ---- TqnvMemoView and TqnvSysMemoView
 
-const ClassInfo &TqnvMemoView::staticClassInfo()
+namespace {
+
+// The memo's published properties in template order; the system-text memo publishes the
+// ones marked `all` only in the full memo.
+template <class T>
+void publishMemo(PropertyTable<T> &t, bool all)
 {
-    using T = TqnvMemoView;
-    static const ClassInfo info = makeClassInfo<T, TqnvCustomMemoView>("TqnvMemoView", [](PropertyTable<T> &t) {
-        t.boolean("AutoWidth", &T::AutoWidth, &T::SetAutoWidth, false)
-            .boolean("AllowExpressions", &T::AllowExpressions, &T::SetAllowExpressions, true)
-            .boolean("AllowHTMLTags", &T::AllowHTMLTags, &T::SetAllowHTMLTags, false)
-            .number("CharSpacing", &T::CharSpacing, &T::SetCharSpacing)
-            .storedWhen([](const T *o) { return FloatDiffers(o->CharSpacing(), 0); })
-            .boolean("ClearEmptyLines", &T::ClearEmptyLines, &T::SetClearEmptyLines, false)
+    t.boolean("AutoWidth", &T::AutoWidth, &T::SetAutoWidth, false);
+    if (all)
+        t.boolean("AllowExpressions", &T::AllowExpressions, &T::SetAllowExpressions, true)
+            .boolean("AllowHTMLTags", &T::AllowHTMLTags, &T::SetAllowHTMLTags, false);
+    t.number("CharSpacing", &T::CharSpacing, &T::SetCharSpacing)
+        .storedWhen([](const T *o) { return FloatDiffers(o->CharSpacing(), 0); });
+    if (all) {
+        t.boolean("ClearEmptyLines", &T::ClearEmptyLines, &T::SetClearEmptyLines, false)
             .boolean("Clipped", &T::Clipped, &T::SetClipped, true);
         PublishViewData(t);
-        t.template owned<TqnvFormat, T>("DisplayFormat", "TqnvFormat", &T::DisplayFormat)
-            .storedWhen([](const T *o) { return o->Formats()->count() == 1; })
-            .template owned<TqnvDataLink, T>("DataLink", "TqnvDataLink", &T::DataLink)
-            .storedWhen([](const T *o) { return o->HasDataLink() && TqnvDataLink::IsDataLinkStored(o->DataLink(), o->ComponentState()); })
-            .enumeration("Duplicates", "TqnvDuplicateMode", {"dmShow", "dmHide", "dmClear", "dmMerge"}, &T::Duplicates, &T::SetDuplicates,
-                         dmShow)
-            .string("ExpressionDelimiters", &T::ExpressionDelimiters, &T::SetExpressionDelimiters)
+    }
+    t.template owned<TqnvFormat, T>("DisplayFormat", "TqnvFormat", &T::DisplayFormat)
+        .storedWhen([](const T *o) { return o->Formats()->count() == 1; });
+    if (all)
+        t.template owned<TqnvDataLink, T>("DataLink", "TqnvDataLink", &T::DataLink)
+            .storedWhen([](const T *o) { return o->HasDataLink() && TqnvDataLink::IsDataLinkStored(o->DataLink(), o->ComponentState()); });
+    t.enumeration("Duplicates", "TqnvDuplicateMode", {"dmShow", "dmHide", "dmClear", "dmMerge"}, &T::Duplicates, &T::SetDuplicates,
+                  dmShow);
+    if (all)
+        t.string("ExpressionDelimiters", &T::ExpressionDelimiters, &T::SetExpressionDelimiters)
             .storedWhen([](const T *o) { return o->ExpressionDelimiters() != QLatin1String("[,]"); })
-            .template reference<TqnvCustomMemoView, T>("FlowTo", "TqnvCustomMemoView", &T::FlowTo, &T::SetFlowTo)
-            .owned("Font", "TFont", &TqnvComponent::Font)
-            .storedWhen([](const T *o) { return !o->ParentFont(); })
-            .number("GapX", &T::GapX, &T::SetGapX)
-            .storedWhen([](const T *o) { return FloatDiffers(o->GapX(), 2); })
-            .number("GapY", &T::GapY, &T::SetGapY)
-            .storedWhen([](const T *o) { return FloatDiffers(o->GapY(), 1); })
-            .enumeration("HAlign", "TqnvHAlign", {"haLeft", "haRight", "haCenter", "haBlock"}, &T::HAlign, &T::SetHAlign, haLeft)
-            .boolean("HideZeros", &T::HideZeros, &T::SetHideZeros, false)
-            .template owned<TqnvHighlight, T>("Highlight", "TqnvHighlight", &T::Highlight)
-            .storedWhen([](const T *o) {
-                return o->Highlights()->count() == 1 && !o->Highlights()->Items(0)->Condition().trimmed().isEmpty();
-            })
-            .number("LineSpacing", &T::LineSpacing, &T::SetLineSpacing)
+            .template reference<TqnvCustomMemoView, T>("FlowTo", "TqnvCustomMemoView", &T::FlowTo, &T::SetFlowTo);
+    t.owned("Font", "TFont", &TqnvComponent::Font)
+        .storedWhen([](const T *o) { return !o->ParentFont(); })
+        .number("GapX", &T::GapX, &T::SetGapX)
+        .storedWhen([](const T *o) { return FloatDiffers(o->GapX(), 2); })
+        .number("GapY", &T::GapY, &T::SetGapY)
+        .storedWhen([](const T *o) { return FloatDiffers(o->GapY(), 1); })
+        .enumeration("HAlign", "TqnvHAlign", {"haLeft", "haRight", "haCenter", "haBlock"}, &T::HAlign, &T::SetHAlign, haLeft)
+        .boolean("HideZeros", &T::HideZeros, &T::SetHideZeros, false)
+        .template owned<TqnvHighlight, T>("Highlight", "TqnvHighlight", &T::Highlight)
+        .storedWhen([](const T *o) { return o->Highlights()->count() == 1 && !o->Highlights()->Items(0)->Condition().trimmed().isEmpty(); });
+    if (all)
+        t.number("LineSpacing", &T::LineSpacing, &T::SetLineSpacing)
             .storedWhen([](const T *o) { return FloatDiffers(o->LineSpacing(), 2); })
             .number("ParagraphGap", &T::ParagraphGap, &T::SetParagraphGap)
-            .storedWhen([](const T *o) { return FloatDiffers(o->ParagraphGap(), 0); })
-            .boolean("ParentFont", &TqnvComponent::ParentFont, &TqnvComponent::SetParentFont, true)
-            .template owned<TqnvObjectProcessing, TqnvView>("Processing", "TqnvObjectProcessing", &TqnvView::Processing)
-            .integer("Rotation", &T::Rotation, &T::SetRotation, 0)
-            .boolean("RTLReading", &T::RTLReading, &T::SetRTLReading, false)
-            .string("Style", &T::Style, &T::SetStyle)
-            .boolean("SuppressRepeated", &T::SuppressRepeated, &T::SetSuppressRepeated, false)
-            .boolean("Underlines", &T::Underlines, &T::SetUnderlines, false)
+            .storedWhen([](const T *o) { return FloatDiffers(o->ParagraphGap(), 0); });
+    t.boolean("ParentFont", &TqnvComponent::ParentFont, &TqnvComponent::SetParentFont, true)
+        .template owned<TqnvObjectProcessing, TqnvView>("Processing", "TqnvObjectProcessing", &TqnvView::Processing)
+        .integer("Rotation", &T::Rotation, &T::SetRotation, 0)
+        .boolean("RTLReading", &T::RTLReading, &T::SetRTLReading, false)
+        .string("Style", &T::Style, &T::SetStyle)
+        .boolean("SuppressRepeated", &T::SuppressRepeated, &T::SetSuppressRepeated, false);
+    if (all)
+        t.boolean("Underlines", &T::Underlines, &T::SetUnderlines, false)
             .enumeration("UnderlinesTextMode", "TqnvUnderlinesTextMode",
                          {"ulmNone", "ulmUnderlinesAll", "ulmUnderlinesText", "ulmUnderlinesTextAndEmptyLines"}, &T::UnderlinesTextMode,
                          &T::SetUnderlinesTextMode, ulmNone)
-            .boolean("UseDefaultCharset", &T::UseDefaultCharset, &T::SetUseDefaultCharset, false)
-            .enumeration("VAlign", "TqnvVAlign", {"vaTop", "vaBottom", "vaCenter"}, &T::VAlign, &T::SetVAlign, vaTop)
-            .boolean("WordBreak", &T::WordBreak, &T::SetWordBreak, false)
-            .boolean("WordWrap", &T::WordWrap, &T::SetWordWrap, true)
-            .boolean("Wysiwyg", &T::Wysiwyg, &T::SetWysiwyg, true);
-    });
+            .boolean("UseDefaultCharset", &T::UseDefaultCharset, &T::SetUseDefaultCharset, false);
+    t.enumeration("VAlign", "TqnvVAlign", {"vaTop", "vaBottom", "vaCenter"}, &T::VAlign, &T::SetVAlign, vaTop);
+    if (all)
+        t.boolean("WordBreak", &T::WordBreak, &T::SetWordBreak, false);
+    t.boolean("WordWrap", &T::WordWrap, &T::SetWordWrap, true);
+    if (all)
+        t.boolean("Wysiwyg", &T::Wysiwyg, &T::SetWysiwyg, true);
+}
+
+} // namespace
+
+const ClassInfo &TqnvMemoView::staticClassInfo()
+{
+    static const ClassInfo info =
+        makeClassInfo<TqnvMemoView, TqnvCustomMemoView>("TqnvMemoView", [](PropertyTable<TqnvMemoView> &t) { publishMemo(t, true); });
     return info;
 }
 
 const ClassInfo &TqnvMemoView::classInfo() const { return staticClassInfo(); }
+
+const ClassInfo &TqnvSysMemoView::staticClassInfo()
+{
+    static const ClassInfo info = makeClassInfo<TqnvSysMemoView, TqnvCustomMemoView>(
+        "TqnvSysMemoView", [](PropertyTable<TqnvSysMemoView> &t) { publishMemo(t, false); });
+    return info;
+}
+
+const ClassInfo &TqnvSysMemoView::classInfo() const { return staticClassInfo(); }
+
+// ---- formats and highlights as child elements
+
+void TqnvCustomMemoView::WriteNestedProperties(TqnvXMLItem *Item, TqnvComponent *Ancestor)
+{
+    TqnvXMLSerializer serializer;
+    serializer.SetOwner(Report() ? Report() : this);
+    if (FFormats->count() > 1) {
+        TqnvXMLItem *element = Item->Add(QStringLiteral("Formats"));
+        for (int i = 0; i < FFormats->count(); ++i)
+            element->Add(QStringLiteral("item"))->SetText(serializer.ObjToXML(FFormats->Items(i)).trimmed());
+    }
+    if (FHighlights->count() > 1) {
+        auto *ancestor = dynamic_cast<TqnvCustomMemoView *>(Ancestor);
+        WriteCollectionXML(serializer, FHighlights.get(), QStringLiteral("Highlights"), Item,
+                           ancestor ? ancestor->FHighlights.get() : nullptr);
+    }
+}
+
+bool TqnvCustomMemoView::ReadNestedProperty(TqnvXMLItem *Item)
+{
+    TqnvXMLSerializer serializer;
+    serializer.SetOwner(Report() ? Report() : this);
+    if (Item->Name().compare(QLatin1String("Formats"), Qt::CaseInsensitive) == 0) {
+        FFormats->clear();
+        for (int i = 0; i < Item->Count(); ++i)
+            serializer.XMLToObj(Item->Items(i)->Text(), FFormats->Add());
+        return true;
+    }
+    if (Item->Name().compare(QLatin1String("Highlights"), Qt::CaseInsensitive) == 0) {
+        FHighlights->clear();
+        ReadCollectionXML(serializer, FHighlights.get(), Item);
+        return true;
+    }
+    return false;
+}
 
 } // namespace tarmin::report

@@ -60,6 +60,10 @@ public:
     // The text as the compact attribute " u" (the whole text, no final CR LF).
     virtual QString DiffText() const;
 
+    // More than one format or highlight: the child elements "Formats" and "Highlights".
+    void WriteNestedProperties(TqnvXMLItem *Item, TqnvComponent *Ancestor) override;
+    bool ReadNestedProperty(TqnvXMLItem *Item) override;
+
     // Measuring, splitting and drawing through the text layout.
     void ComputePixelBounds(Canvas &Canvas, double ScaleX, double ScaleY, double OffsetX, double OffsetY) override;
     void Draw(Canvas &Canvas, double ScaleX, double ScaleY, double OffsetX, double OffsetY) override;
@@ -213,6 +217,13 @@ private:
 };
 
 class TqnvMemoView : public TqnvCustomMemoView {
+public:
+    const ClassInfo &classInfo() const override;
+    static const ClassInfo &staticClassInfo();
+};
+
+// A memo of system texts: fewer published properties, the same behaviour.
+class TqnvSysMemoView : public TqnvCustomMemoView {
 public:
     const ClassInfo &classInfo() const override;
     static const ClassInfo &staticClassInfo();

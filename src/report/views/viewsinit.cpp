@@ -23,6 +23,7 @@ const std::initializer_list<const ClassInfo *> &viewClasses()
         &TqnvDataLink::staticClassInfo(),        &TqnvObjectProcessing::staticClassInfo(), &TqnvView::staticClassInfo(),
         &TqnvStretcheable::staticClassInfo(),    &TqnvShapeView::staticClassInfo(),       &TqnvHighlight::staticClassInfo(),
         &TqnvFormat::staticClassInfo(),          &TqnvCustomMemoView::staticClassInfo(),  &TqnvMemoView::staticClassInfo(),
+        &TqnvSysMemoView::staticClassInfo(),
         &TqnvFillGaps::staticClassInfo(),        &TqnvBand::staticClassInfo(),            &TqnvDataBand::staticClassInfo(),
         &TqnvReportTitle::staticClassInfo(),     &TqnvReportSummary::staticClassInfo(),   &TqnvPageHeader::staticClassInfo(),
         &TqnvPageFooter::staticClassInfo(),      &TqnvHeader::staticClassInfo(),          &TqnvFooter::staticClassInfo(),

@@ -124,3 +124,24 @@ TEST_F(MemoLayout, FixtureEqualsGolden)
                                                                               QStringLiteral("null:")});
     EXPECT_EQ(cmp.errText().trimmed(), QStringLiteral("0"));
 }
+
+// A memo with a flow target keeps what fits and hands the rest on, expanded once.
+TEST_F(MemoLayout, FlowTo)
+{
+    TFakeReport report;
+    report.eval = [](const QString &) -> QVariant { return QStringLiteral("[x]"); };
+    auto *first = new TqnvMemoView;
+    first->create(&report);
+    auto *second = new TqnvMemoView;
+    second->create(&report);
+    first->SetBounds(0, 0, 120, 40);
+    QStringList words;
+    for (int i = 0; i < 40; ++i)
+        words << QStringLiteral("w%1").arg(i);
+    first->SetText(words.join(QLatin1Char(' ')) + QStringLiteral(" [e]"));
+    first->SetFlowTo(second);
+    first->GetData();
+    EXPECT_FALSE(second->Text().isEmpty());
+    EXPECT_FALSE(second->AllowExpressions());
+    EXPECT_EQ(joined({first->Text(), second->Text()}), joined({words.join(QString()) + QStringLiteral("[x]")}));
+}

@@ -6,6 +6,8 @@
 #include "common/formatsettings.h"
 #include "report/views/postprocessor.h"
 
+#include <QBuffer>
+
 #include <gtest/gtest.h>
 
 using namespace tarmin;
@@ -265,4 +267,49 @@ TEST_F(MemoText, MacrosAndDuplicates)
     ASSERT_TRUE(item);
     EXPECT_EQ(item->Count(), 2);
     EXPECT_EQ(item->BandName(), QStringLiteral("Band1"));
+}
+
+// Two formats and two highlights travel as child elements; one of each as dotted attributes.
+TEST_F(MemoText, FormatsAndHighlightsInTemplates)
+{
+    TqnvComponent root;
+    auto *page = new TqnvPage;
+    page->SetParent(&root);
+    page->SetName(QStringLiteral("Page1"));
+    auto *m = new TqnvMemoView;
+    m->SetParent(page);
+    m->SetName(QStringLiteral("M"));
+    m->DisplayFormat()->SetKind(fkNumeric);
+    m->Formats()->Add()->SetFormatStr(QStringLiteral("%.2f"));
+    m->Highlight()->SetCondition(QStringLiteral("Value > 0"));
+    m->Highlights()->Add()->SetCondition(QStringLiteral("Value < 0"));
+    auto *one = new TqnvSysMemoView;
+    one->SetParent(page);
+    one->SetName(QStringLiteral("S"));
+    one->Highlight()->SetCondition(QStringLiteral("True"));
+    const QByteArray text = savedTemplate(&root);
+    EXPECT_TRUE(text.contains("<Formats>")) << text.toStdString();
+    EXPECT_TRUE(text.contains("<Highlights>"));
+    EXPECT_TRUE(text.contains("Highlight.Condition=\"True\""));
+
+    QBuffer in;
+    in.setData(text);
+    in.open(QIODevice::ReadOnly);
+    QStringList errors;
+    std::unique_ptr<TqnvComponent> back = LoadTemplate(in, errors);
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char(' ')).toStdString();
+    auto *m2 = dynamic_cast<TqnvMemoView *>(back->FindObject(QStringLiteral("M")));
+    auto *s2 = dynamic_cast<TqnvSysMemoView *>(back->FindObject(QStringLiteral("S")));
+    ASSERT_TRUE(m2 && s2);
+    ASSERT_EQ(m2->Formats()->count(), 2);
+    EXPECT_EQ(m2->Formats()->Items(0)->Kind(), fkNumeric);
+    EXPECT_EQ(m2->Formats()->Items(1)->FormatStr(), QStringLiteral("%.2f"));
+    ASSERT_EQ(m2->Highlights()->count(), 2);
+    EXPECT_EQ(m2->Highlights()->Items(1)->Condition(), QStringLiteral("Value < 0"));
+    EXPECT_EQ(s2->Highlights()->Items(0)->Condition(), QStringLiteral("True"));
+    EXPECT_EQ(savedTemplate(back.get()), text);
+    // The system-text memo publishes the shorter list.
+    EXPECT_FALSE(TqnvSysMemoView::staticClassInfo().findProperty(QStringLiteral("AllowExpressions")));
+    EXPECT_TRUE(TqnvSysMemoView::staticClassInfo().findProperty(QStringLiteral("Duplicates")));
 }
