@@ -293,6 +293,8 @@ void TBitmap::Assign(const TGraphic &source)
         Changed();
         return;
     }
+    if (source.AssignTo(*this))
+        return;
     // Any other graphic is drawn onto a white bitmap of its size.
     const int w = source.Width();
     const int h = source.Height();

@@ -73,6 +73,9 @@ public:
     // Takes another graphic's content. Graphics that cannot take a class raise the conversion
     // error "Cannot assign a <source class> to a <this class>" ("EConvertError").
     virtual void Assign(const TGraphic &source);
+    // A graphic that decides itself how it is assigned to `dest` does so and answers true; the
+    // destination's Assign then takes nothing else from it.
+    virtual bool AssignTo(TGraphic &) const { return false; }
     // Draws the whole graphic stretched into `rect`.
     virtual void Draw(Canvas &canvas, const Rect &rect) const = 0;
 

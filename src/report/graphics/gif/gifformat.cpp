@@ -26,9 +26,18 @@ const TqnvGIFGraphicFormat &TqnvGIFGraphicFormat::Instance()
 
 const GraphicClass &TqnvGIFGraphicFormat::GetGraphicClass() const { return TqnvGIFGraphic::Class; }
 
+void TqnvGIFGraphicFormat::Draw(Canvas &canvas, const TGraphic &graphic, const Rect &area, TqnvGraphicQuality quality) const
+{
+    const auto *gif = dynamic_cast<const TqnvGIFGraphic *>(&graphic);
+    if (gif && gif->IsTransparent())
+        DrawTransparent(canvas, graphic, area, Color(TqnvGIFGraphic::TransparentColor()), quality);
+    else
+        TqnvCustomGraphicFormat::Draw(canvas, graphic, area, quality);
+}
+
 void initGIFGraphics()
 {
-    TPicture::RegisterFileFormat(QStringLiteral("gif"), QStringLiteral("GIF Image"), TqnvGIFGraphic::Class);
+    TPicture::RegisterFileFormat(QStringLiteral("GIF"), QStringLiteral("Graphics Interchange Format"), TqnvGIFGraphic::Class);
     GlobalGraphicFormats().RegisterFormat(&TqnvGIFGraphicFormat::Instance());
 }
 

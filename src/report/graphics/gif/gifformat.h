@@ -20,6 +20,8 @@ public:
     QString GetGraphicExt() const override { return QStringLiteral(".gif"); }
     int GetGraphicConst() const override { return 7; }
     bool IsSupportedFormat(QIODevice &stream) const override { return gifIsSupportedFormat(stream); }
+    // A transparent GIF is drawn the masked way, its marker colour as the mask colour.
+    void Draw(Canvas &canvas, const TGraphic &graphic, const Rect &area, TqnvGraphicQuality quality) const override;
 };
 
 // Registers the GIF picture class and format (second, after SVG, in the program's order).

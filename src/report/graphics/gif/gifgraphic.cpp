@@ -56,6 +56,13 @@ void TqnvGIFGraphic::Assign(const TGraphic &source)
     TGraphic::Changed();
 }
 
+bool TqnvGIFGraphic::AssignTo(TGraphic &dest) const
+{
+    if (auto *gif = dynamic_cast<TqnvGIFGraphic *>(&dest))
+        AssignTo(*gif);
+    return true;
+}
+
 void TqnvGIFGraphic::AssignTo(TqnvGIFGraphic &dest) const
 {
     if (&dest == this)

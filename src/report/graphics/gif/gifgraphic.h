@@ -29,6 +29,8 @@ public:
     // A deep copy into another GIF graphic; this graphic's change notification fires with
     // `dest` as sender.
     void AssignTo(TqnvGIFGraphic &dest) const;
+    // Other destinations take nothing from a GIF graphic (and raise nothing).
+    bool AssignTo(TGraphic &dest) const override;
 
     // The "Data" property. Reading raises the codec's errors and the stream's read error (a
     // count that is negative or beyond the bytes present, checked before anything is read).
