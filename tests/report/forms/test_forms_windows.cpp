@@ -1,4 +1,5 @@
 // The engine's windows driven as a user would: a timer finds the modal window and answers it.
+#include "common/inifile.h"
 #include "report/core/coreinit.h"
 #include "report/core/resources.h"
 #include "report/forms/dialogforms.h"
@@ -13,6 +14,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QKeyEvent>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
@@ -232,3 +234,68 @@ TEST_F(FormsTest, DialogFormClosesOnlyWhenItsPageAgrees)
 }
 
 } // namespace
+
+namespace {
+
+// A window whose store is its parent's, as the engine's tool windows ask their host.
+class StoreForm : public TqnvBaseForm {
+public:
+    explicit StoreForm(const QString &file) : file_(file) { AfterConstruction(); }
+    std::unique_ptr<CustomIniFile> GetPreferencesStorage(bool Default) override
+    {
+        return Default ? nullptr : std::make_unique<IniFile>(file_);
+    }
+
+private:
+    QString file_;
+};
+
+class PrefForm : public TqnvBaseForm {
+    Q_OBJECT
+public:
+    explicit PrefForm(QWidget *parent) : TqnvBaseForm(parent) { AfterConstruction(); }
+
+protected:
+    unsigned KeptPreferenceTypes() const override { return PreferenceBit(qvPtFormPos) | PreferenceBit(qvPtFormSize); }
+};
+
+TEST_F(FormsTest, BaseFormKeepsPositionAndSizeInItsParentsStore)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("prefs.ini"));
+    {
+        IniFile ini(file);
+        ASSERT_TRUE(ini.writeInteger(QStringLiteral("Form5.PrefForm"), QStringLiteral("Left"), 40));
+        ASSERT_TRUE(ini.writeInteger(QStringLiteral("Form5.PrefForm"), QStringLiteral("Top"), 30));
+        ASSERT_TRUE(ini.writeInteger(QStringLiteral("Form5.PrefForm"), QStringLiteral("Width"), 300));
+        ASSERT_TRUE(ini.writeInteger(QStringLiteral("Form5.PrefForm"), QStringLiteral("Height"), 200));
+    }
+    StoreForm host(file);
+    PrefForm form(&host);
+    EXPECT_EQ(form.PreferenceSection(), QStringLiteral("Form5.PrefForm"));
+    form.show();
+    EXPECT_EQ(form.geometry(), QRect(40, 30, 300, 200));
+    form.setGeometry(50, 60, 320, 240);
+    form.close();
+    IniFile ini(file);
+    EXPECT_EQ(ini.readInteger(QStringLiteral("Form5.PrefForm"), QStringLiteral("Left"), 0), 50);
+    EXPECT_EQ(ini.readInteger(QStringLiteral("Form5.PrefForm"), QStringLiteral("Height"), 0), 240);
+    EXPECT_FALSE(ini.readBool(QStringLiteral("Form5.PrefForm"), QStringLiteral("Maximized"), true));
+
+    // Bounds off every monitor are not taken.
+    ASSERT_TRUE(ini.writeInteger(QStringLiteral("Form5.PrefForm"), QStringLiteral("Left"), 50000));
+    ASSERT_TRUE(ini.writeInteger(QStringLiteral("Form5.PrefForm"), QStringLiteral("Top"), 50000));
+    PrefForm again(&host);
+    again.show();
+    EXPECT_LT(again.geometry().left(), 5000);
+    EXPECT_LT(again.geometry().top(), 5000);
+
+    // Without types or without a store nothing is read or written.
+    TqnvPasswordForm lonely;
+    lonely.ProcessPreferences(qvPaSave, PreferenceBit(qvPtFormPos));
+    EXPECT_FALSE(ini.sectionExists(QStringLiteral("Form5.TqnvPasswordForm")));
+}
+
+} // namespace
+
+#include "test_forms_windows.moc"
