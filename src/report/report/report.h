@@ -185,11 +185,16 @@ public:
     // Script events: RunAlways also outside a preparation.
     void DoNotifyEvent(TqnvComponent *Object, const QString &EventName, bool RunAlways = false);
     void DoParamEvent(const QString &EventName, QVariantList &Params, bool RunAlways = false);
+    // The program's event first, then the object's script event.
+    void DoBeforePrint(TqnvReportComponent *Object);
+    void DoAfterPrint(TqnvReportComponent *Object);
 
     // Program events.
     std::function<void(const QString &Name, QVariant &Value)> OnGetValue;
     std::function<void(TqnvReport *Sender, const QString &Name, QVariant &Value)> OnNewGetValue;
     std::function<QVariant(const QString &Name, const QVariantList &Params)> OnUserFunction;
+    std::function<void(TqnvReportComponent *Object)> OnBeforePrint;
+    std::function<void(TqnvReportComponent *Object)> OnAfterPrint;
     // Loads a parent template into the report instead of the file lookup.
     std::function<bool(TqnvReport *Report, const QString &TemplateName)> OnLoadTemplate;
 

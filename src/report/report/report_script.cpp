@@ -266,4 +266,18 @@ void TqnvReport::DoParamEvent(const QString &EventName, QVariantList &Params, bo
         Params[i] = script::vpToVariant(params.element(&i, 1));
 }
 
+void TqnvReport::DoBeforePrint(TqnvReportComponent *Object)
+{
+    if (OnBeforePrint)
+        OnBeforePrint(Object);
+    DoNotifyEvent(Object, Object->OnBeforePrint());
+}
+
+void TqnvReport::DoAfterPrint(TqnvReportComponent *Object)
+{
+    if (OnAfterPrint)
+        OnAfterPrint(Object);
+    DoNotifyEvent(Object, Object->OnAfterPrint());
+}
+
 } // namespace tarmin::report

@@ -142,6 +142,17 @@ TEST_F(CalcTest, ScriptFunctionsAndEvents)
     EXPECT_EQ(params[0].toInt(), 42);
     EXPECT_EQ(report.Variables()->Variables("Counter").toInt(), 5);
 
+    // Print events: the program's first, then the object's script procedure, while preparing.
+    QStringList order;
+    report.OnBeforePrint = [&](TqnvReportComponent *o) { order << "program " + o->name(); };
+    report.SetPreparing(true);
+    ds->SetOnBeforePrint("OnThing");
+    report.Script()->SetVariables("Seen", script::TvpValue(QString()));
+    report.DoBeforePrint(ds);
+    report.SetPreparing(false);
+    EXPECT_EQ(order, QStringList{"program qnvUserDataSet1"});
+    EXPECT_EQ(script::vpToVariant(report.Script()->GetVariables("Seen")).toString(), "Fos A");
+
     report.Script()->CallFunction("Missing", script::TvpValue::array({{0, -1}}), true);
     EXPECT_TRUE(report.Errors().contains("Unknown variable or datafield: NoSuchName"));
 }
