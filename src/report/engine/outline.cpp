@@ -1,0 +1,100 @@
+#include "report/engine/outline.h"
+
+namespace tarmin::report {
+
+namespace {
+
+bool readInt(const TqnvXMLItem *item, const QString &name, int &value)
+{
+    if (!item->PropExists(name))
+        return false;
+    bool ok = false;
+    const int v = item->GetProp(name).trimmed().toInt(&ok);
+    if (ok)
+        value = v;
+    return ok;
+}
+
+void shiftTree(TqnvXMLItem *item, int delta)
+{
+    int page = 0, top = 0;
+    readInt(item, QStringLiteral("page"), page);
+    readInt(item, QStringLiteral("top"), top);
+    item->SetProp(QStringLiteral("page"), QString::number(page + 1));
+    item->SetProp(QStringLiteral("top"), QString::number(top + delta));
+    for (int i = 0; i < item->Count(); ++i)
+        shiftTree(item->Items(i), delta);
+}
+
+} // namespace
+
+TqnvOutline::TqnvOutline(std::function<TqnvXMLItem *()> Root, std::function<int()> CurPage)
+    : m_root(std::move(Root)), m_curPage(std::move(CurPage))
+{
+}
+
+void TqnvOutline::LevelDown(int Index)
+{
+    if (FCurItem && Index >= 0 && Index < FCurItem->Count())
+        FCurItem = FCurItem->Items(Index);
+}
+
+void TqnvOutline::LevelUp()
+{
+    if (FCurItem && FCurItem != Root() && FCurItem->Parent())
+        FCurItem = FCurItem->Parent();
+}
+
+int TqnvOutline::Count() const { return FCurItem ? FCurItem->Count() : 0; }
+
+void TqnvOutline::AddItem(const QString &Text, int Top)
+{
+    if (!FCurItem)
+        FCurItem = Root();
+    TqnvXMLItem *item = FCurItem->Add(QStringLiteral("item"));
+    item->SetProp(QStringLiteral("text"), Text);
+    item->SetProp(QStringLiteral("page"), QString::number(m_curPage()));
+    item->SetProp(QStringLiteral("top"), QString::number(Top));
+    FCurItem = item;
+}
+
+void TqnvOutline::GetItem(int Index, QString &Text, int &Page, int &Top) const
+{
+    if (!FCurItem || Index < 0 || Index >= FCurItem->Count())
+        return;
+    const TqnvXMLItem *item = FCurItem->Items(Index);
+    Text = item->GetProp(QStringLiteral("text"));
+    readInt(item, QStringLiteral("page"), Page);
+    readInt(item, QStringLiteral("top"), Top);
+}
+
+TqnvXMLItem *TqnvOutline::GetCurPosition() const
+{
+    return FCurItem && FCurItem->Count() > 0 ? FCurItem->Items(FCurItem->Count() - 1) : nullptr;
+}
+
+void TqnvOutline::DeleteItems(TqnvXMLItem *From)
+{
+    if (!From || !From->Parent())
+        return;
+    TqnvXMLItem *parent = From->Parent();
+    const int at = parent->IndexOf(From);
+    while (parent->Count() > at + 1)
+        delete parent->Items(parent->Count() - 1);
+}
+
+void TqnvOutline::ShiftItems(TqnvXMLItem *From, int NewTop)
+{
+    if (!From || !From->Parent())
+        return;
+    TqnvXMLItem *parent = From->Parent();
+    const int next = parent->IndexOf(From) + 1;
+    if (next >= parent->Count())
+        return;
+    TqnvXMLItem *item = parent->Items(next);
+    int top = 0;
+    readInt(item, QStringLiteral("top"), top);
+    shiftTree(item, NewTop - top);
+}
+
+} // namespace tarmin::report

@@ -1,0 +1,36 @@
+#pragma once
+// The outline of prepared pages: headings with the page and position they point to. It keeps
+// no tree of its own; it works on the "outline" element of the store's document through a
+// cursor whose children are the current level.
+#include "report/core/xml.h"
+
+#include <QString>
+#include <functional>
+
+namespace tarmin::report {
+
+class TqnvOutline {
+public:
+    // Root gives the store's "outline" element (made when missing); CurPage its current page.
+    TqnvOutline(std::function<TqnvXMLItem *()> Root, std::function<int()> CurPage);
+
+    TqnvXMLItem *Root() const { return m_root(); }
+    void LevelRoot() { FCurItem = Root(); }
+    // Out-of-range indexes leave the cursor where it is.
+    void LevelDown(int Index);
+    void LevelUp();
+    int Count() const;
+    void AddItem(const QString &Text, int Top);
+    // Page and Top are left as they are when the entry lacks them (or holds no number).
+    void GetItem(int Index, QString &Text, int &Page, int &Top) const;
+    TqnvXMLItem *GetCurPosition() const;
+    void DeleteItems(TqnvXMLItem *From);
+    void ShiftItems(TqnvXMLItem *From, int NewTop);
+
+private:
+    std::function<TqnvXMLItem *()> m_root;
+    std::function<int()> m_curPage;
+    TqnvXMLItem *FCurItem = nullptr;
+};
+
+} // namespace tarmin::report

@@ -1,0 +1,161 @@
+#include "report/engine/picturecache.h"
+
+#include "report/core/md5.h"
+
+#include <QBuffer>
+#include <QImageReader>
+
+namespace tarmin::report {
+
+namespace {
+
+// Decoders are asked for no more than this many pixels; a stored size is not trusted.
+constexpr qint64 kMaxPicturePixels = 100'000'000;
+
+int hexDigit(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= '0' && u <= '9')
+        return u - '0';
+    if (u >= 'A' && u <= 'F')
+        return u - 'A' + 10;
+    if (u >= 'a' && u <= 'f')
+        return u - 'a' + 10;
+    return -1;
+}
+
+QByteArray digestOf(const QByteArray &bytes)
+{
+    TqnvMD5 md5;
+    md5.Update(bytes.constData(), bytes.size());
+    md5.Finalize();
+    return md5.Digest();
+}
+
+int readSize(const TqnvXMLItem *item, const char *name)
+{
+    bool ok = false;
+    const int v = item->GetProp(QLatin1String(name)).toInt(&ok);
+    return ok && v > 0 ? v : 0;
+}
+
+} // namespace
+
+QString BytesToHexText(const QByteArray &Bytes) { return QString::fromLatin1(Bytes.toHex().toUpper()); }
+
+QByteArray HexTextToBytes(QStringView Text)
+{
+    QByteArray out;
+    out.reserve(Text.size() / 2);
+    for (qsizetype i = 0; i + 1 < Text.size(); i += 2) {
+        const int hi = hexDigit(Text[i]);
+        const int lo = hexDigit(Text[i + 1]);
+        if (hi < 0 || lo < 0)
+            break;
+        out.append(char(hi * 16 + lo));
+    }
+    return out;
+}
+
+int TqnvPictureCache::AddPicture(const QByteArray &Bytes, int Width, int Height)
+{
+    if (Bytes.isEmpty() || (Width <= 0 && Height <= 0))
+        return 0;
+    QByteArray digest;
+    if (CalculateHash) {
+        digest = digestOf(Bytes);
+        const auto found = m_byDigest.constFind(digest);
+        if (found != m_byDigest.constEnd())
+            return found.value();
+    }
+    m_items.push_back({Bytes, Width, Height});
+    const int index = int(m_items.size());
+    if (CalculateHash)
+        m_byDigest.insert(digest, index);
+    return index;
+}
+
+int TqnvPictureCache::AddImage(const QImage &Image)
+{
+    if (Image.isNull())
+        return 0;
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    Image.save(&buffer, "PNG");
+    return AddPicture(bytes, Image.width(), Image.height());
+}
+
+QByteArray TqnvPictureCache::Bytes(int Index) const
+{
+    return Index >= 1 && Index <= Count() ? m_items[size_t(Index - 1)].bytes : QByteArray();
+}
+
+QSize TqnvPictureCache::OriginalSize(int Index) const
+{
+    if (Index < 1 || Index > Count())
+        return QSize();
+    const Entry &e = m_items[size_t(Index - 1)];
+    return QSize(e.width, e.height);
+}
+
+QImage TqnvPictureCache::GetGraphic(int Index) const
+{
+    const QByteArray bytes = Bytes(Index);
+    if (bytes.isEmpty())
+        return QImage();
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (!size.isValid() || qint64(size.width()) * size.height() > kMaxPicturePixels)
+        return QImage();
+    return reader.read();
+}
+
+void TqnvPictureCache::Clear()
+{
+    m_items.clear();
+    m_byDigest.clear();
+}
+
+void TqnvPictureCache::SaveToXML(TqnvXMLItem *Root) const
+{
+    TqnvXMLItem *store = Root->FindItem(QStringLiteral("picturecache"));
+    if (!store)
+        store = Root->Add(QStringLiteral("picturecache"));
+    store->Clear();
+    for (const Entry &e : m_items) {
+        TqnvXMLItem *item = store->Add(QStringLiteral("item"));
+        item->SetProp(QStringLiteral("stream"), BytesToHexText(e.bytes));
+        TqnvXMLItem *size = item->Add(QStringLiteral("size"));
+        size->SetProp(QStringLiteral("w"), QString::number(e.width));
+        size->SetProp(QStringLiteral("h"), QString::number(e.height));
+    }
+}
+
+void TqnvPictureCache::LoadFromXML(TqnvXMLItem *Root, QStringList &Errors)
+{
+    TqnvXMLItem *store = Root->FindItem(QStringLiteral("picturecache"));
+    if (!store)
+        return;
+    Clear();
+    for (int i = 0; i < store->Count(); ++i) {
+        const TqnvXMLItem *item = store->Items(i);
+        Entry e;
+        e.bytes = HexTextToBytes(item->GetProp(QStringLiteral("stream")));
+        if (item->Count() > 0) {
+            e.width = readSize(item->Items(0), "w");
+            e.height = readSize(item->Items(0), "h");
+        }
+        if (e.bytes.isEmpty())
+            Errors << QStringLiteral("picture %1: no picture data").arg(i + 1);
+        // Every item keeps its place, so that image indexes on the pages still match.
+        m_items.push_back(e);
+        if (CalculateHash && !e.bytes.isEmpty())
+            m_byDigest.insert(digestOf(e.bytes), int(m_items.size()));
+    }
+}
+
+} // namespace tarmin::report

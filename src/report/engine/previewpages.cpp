@@ -1,0 +1,830 @@
+#include "report/engine/previewpages.h"
+
+#include "common/exception.h"
+#include "common/rounding.h"
+#include "report/canvas/paintercanvas.h"
+#include "report/core/registry.h"
+#include "report/core/serializer.h"
+#include "report/views/pages.h"
+#include "report/views/view.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+
+namespace tarmin::report {
+
+namespace {
+
+const QString kReportPageClass = QStringLiteral("TqnvReportPage");
+const QString kDMPPageClass = QStringLiteral("TqnvDMPPage");
+// Page elements after the first two may be moved out of memory.
+constexpr int kPagesAlwaysLoaded = 2;
+// An object name in a dictionary entry is at most this long.
+constexpr int kMaxObjectNameLength = 255;
+// "page" + at most this many digits names a source page.
+constexpr int kMaxSourceIndexDigits = 5;
+// A page element's attribute text up to this length is not applied to a rebuilt page.
+constexpr int kPageAttributeMinLength = 10;
+
+bool isFullPageName(const QString &name)
+{
+    return name.compare(kReportPageClass, Qt::CaseInsensitive) == 0 || name.compare(kDMPPageClass, Qt::CaseInsensitive) == 0;
+}
+
+// A new object of the class a registered name stands for; null for a name that is none.
+std::unique_ptr<TqnvComponent> makeComponent(const QString &className)
+{
+    const ClassInfo *cls = FindClass(className);
+    std::unique_ptr<Object> made(cls && cls->factory ? cls->factory() : nullptr);
+    auto *c = dynamic_cast<TqnvComponent *>(made.get());
+    if (!c)
+        return nullptr;
+    made.release();
+    return std::unique_ptr<TqnvComponent>(c);
+}
+
+QString joined(const QString &head, const QString &attributes)
+{
+    return attributes.isEmpty() ? head : head + QLatin1Char(' ') + attributes;
+}
+
+bool readInt(const TqnvXMLItem *item, const QString &name, int &value)
+{
+    if (!item || !item->PropExists(name))
+        return false;
+    bool ok = false;
+    const int v = item->GetProp(name).trimmed().toInt(&ok);
+    if (ok)
+        value = v;
+    return ok;
+}
+
+double readFloat(const QString &text, bool &ok)
+{
+    QString t = text.trimmed();
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    return t.toDouble(&ok);
+}
+
+} // namespace
+
+// ---- dictionary
+
+void TqnvDictionary::Add(const QString &Name, const QString &SourceName, TqnvComponent *Obj)
+{
+    FSourceNames.emplace_back(SourceName, Obj);
+    FNames.emplace(Name, int(FSourceNames.size()) - 1);
+}
+
+QString TqnvDictionary::CreateUniqueName(const QString &Base)
+{
+    int n = 1;
+    if (FNames.size() >= 4) {
+        const QString low = Base + QLatin1Char('0');
+        const QString high = Base + QLatin1Char('A');
+        FNames.emplace(low, 0);
+        FNames.emplace(high, 0);
+        n = int(std::distance(FNames.upper_bound(low), FNames.lower_bound(high)));
+        while (n > 0 && !FNames.count(Base + QString::number(n)))
+            --n;
+    }
+    while (FNames.count(Base + QString::number(n)))
+        ++n;
+    return Base + QString::number(n);
+}
+
+QString TqnvDictionary::AddUnique(const QString &Base, const QString &SourceName, TqnvComponent *Obj)
+{
+    const QString name = CreateUniqueName(Base);
+    Add(name, SourceName, Obj);
+    return name;
+}
+
+const std::pair<QString, TqnvComponent *> *TqnvDictionary::source(const QString &Name) const
+{
+    const auto found = FNames.find(Name);
+    if (found == FNames.end() || found->second < 0 || found->second >= int(FSourceNames.size()))
+        return nullptr;
+    return &FSourceNames[size_t(found->second)];
+}
+
+TqnvComponent *TqnvDictionary::GetObject(const QString &Name) const
+{
+    const auto *s = source(Name);
+    return s ? s->second : nullptr;
+}
+
+QString TqnvDictionary::GetSourceName(const QString &Name) const
+{
+    const auto *s = source(Name);
+    return s ? s->first : QString();
+}
+
+void TqnvDictionary::Clear()
+{
+    FNames.clear();
+    FSourceNames.clear();
+}
+
+std::vector<std::pair<QString, QString>> TqnvDictionary::Entries() const
+{
+    std::vector<std::pair<QString, QString>> out;
+    out.reserve(FNames.size());
+    for (const auto &[name, index] : FNames)
+        out.emplace_back(name, index >= 0 && index < int(FSourceNames.size()) ? FSourceNames[size_t(index)].first : QString());
+    return out;
+}
+
+// ---- the store
+
+TqnvPreviewPages::TqnvPreviewPages()
+    : FOutline([this] { return child(QStringLiteral("outline")); }, [this] { return FCurPage; })
+{
+    Clear();
+}
+
+TqnvPreviewPages::~TqnvPreviewPages()
+{
+    FPageCache.clear();
+    m_copyText.clear();
+    FSourcePages.clear();
+}
+
+TqnvXMLItem *TqnvPreviewPages::child(const QString &Name)
+{
+    TqnvXMLItem *item = Root()->FindItem(Name);
+    return item ? item : Root()->Add(Name);
+}
+
+TqnvXMLItem *TqnvPreviewPages::pageItem(int Index)
+{
+    TqnvXMLItem *pages = pagesItem();
+    return Index >= 0 && Index < pages->Count() ? pages->Items(Index) : nullptr;
+}
+
+void TqnvPreviewPages::Clear()
+{
+    FPageCache.clear();
+    m_copyText.clear();
+    FSourcePages.clear();
+    FXMLDoc.Clear();
+    Root()->SetName(QStringLiteral("preparedreport"));
+    FDictionary.Clear();
+    FPictureCache.Clear();
+    FOutline.LevelRoot();
+    FCurPage = -1;
+    FLastY = 0;
+    FLogicalPageN = 0;
+    FFirstPageIndex = -1;
+    m_errors.clear();
+}
+
+void TqnvPreviewPages::BeginPass()
+{
+    FFirstPageIndex = Count() - 1;
+    if (FFirstPageIndex >= 0) {
+        FFirstObjectIndex = pageItem(FFirstPageIndex)->Count();
+        FFirstOutlineIndex = child(QStringLiteral("outline"))->Count();
+    }
+    ResetLogicalPageNumber();
+}
+
+TqnvComponent *TqnvPreviewPages::sourceCopyOf(TqnvComponent *designPage) const
+{
+    for (const auto &copy : FSourcePages)
+        if (copy->OriginalComponent() == designPage)
+            return copy.get();
+    return nullptr;
+}
+
+void TqnvPreviewPages::AddSourcePage(TqnvComponent *Page)
+{
+    std::unique_ptr<TqnvComponent> pageCopy = makeComponent(Page->className());
+    if (!pageCopy)
+        return;
+    pageCopy->create(nullptr);
+    pageCopy->assign(Page);
+    pageCopy->SetName(Page->name());
+    pageCopy->SetOriginalComponent(Page);
+    TqnvComponent *copyRoot = pageCopy.get();
+    FSourcePages.push_back(std::move(pageCopy));
+    const QString pagePrefix = QStringLiteral("Page%1.").arg(FSourcePages.size() - 1);
+
+    TqnvXMLSerializer serializer;
+    std::function<void(TqnvComponent *, TqnvComponent *)> copyChildren = [&](TqnvComponent *design, TqnvComponent *copyParent) {
+        for (TqnvComponent *obj : design->Objects()) {
+            if (!(obj->ComponentStyle() & csPreviewVisible))
+                continue;
+            TqnvComponent *copy = makeComponent(obj->className()).release();
+            if (!copy)
+                continue;
+            copy->create(copyRoot);
+            copy->SetParent(copyParent);
+            copy->assign(obj);
+            copy->SetName(obj->name());
+            copy->SetOriginalComponent(obj);
+            obj->SetOriginalComponent(copy);
+            copyChildren(obj, copy);
+        }
+    };
+    copyChildren(Page, copyRoot);
+    // Aliases in the walk order (parents before children, children in list order).
+    for (TqnvComponent *copy : copyRoot->AllObjects()) {
+        const QString base = copy->IsBand() ? QStringLiteral("b") : copy->BaseName().left(1).toLower();
+        const QString alias = FDictionary.AddUnique(base, pagePrefix + copy->name(), copy);
+        m_copyText[copy] = serializer.WriteComponentStr(copy);
+        copy->SetAliasName(alias);
+        if (TqnvComponent *design = copy->OriginalComponent())
+            design->SetAliasName(alias);
+    }
+}
+
+void TqnvPreviewPages::AddToSourcePage(TqnvComponent *Obj)
+{
+    if (FSourcePages.empty())
+        return;
+    TqnvComponent *page = FSourcePages.back().get();
+    TqnvComponent *copy = makeComponent(Obj->className()).release();
+    if (!copy)
+        return;
+    copy->create(page);
+    copy->SetParent(page);
+    copy->assign(Obj);
+    copy->CreateUniqueName();
+    const QString alias = FDictionary.AddUnique(copy->IsBand() ? QStringLiteral("b") : copy->BaseName().left(1).toLower(),
+                                                QStringLiteral("Page%1.%2").arg(FSourcePages.size() - 1).arg(copy->name()), copy);
+    TqnvXMLSerializer serializer;
+    m_copyText[copy] = (copy->ComponentStyle() & csDefaultDiff) ? copy->className() : serializer.WriteComponentStr(copy);
+    Obj->SetOriginalComponent(copy);
+    copy->SetOriginalComponent(Obj);
+    Obj->SetAliasName(alias);
+    copy->SetAliasName(alias);
+}
+
+void TqnvPreviewPages::AddPage(TqnvComponent *Page)
+{
+    ++FCurPage;
+    if (FCurPage < Count() && FAddPageAction != apAdd)
+        return;
+    int sourceIndex = 0;
+    for (size_t i = 0; i < FSourcePages.size(); ++i)
+        if (FSourcePages[i]->OriginalComponent() == Page)
+            sourceIndex = int(i);
+    TqnvXMLItem *item = pagesItem()->Add(QStringLiteral("page%1").arg(sourceIndex));
+    item->SetUnloadable(Count() > kPagesAlwaysLoaded);
+    FAddPageAction = apWriteOver;
+    FCurPage = Count() - 1;
+    IncLogicalPageNumber();
+}
+
+void TqnvPreviewPages::writeObject(TqnvComponent *obj, TqnvXMLItem *parent, bool full)
+{
+    if (!obj->Visible() || !(obj->ComponentStyle() & csPreviewVisible))
+        return;
+    TqnvComponent *copy = obj->OriginalComponent();
+    TqnvXMLItem *item;
+    if (!copy || full) {
+        item = parent->Add(obj->className());
+        item->SetText(obj->AllDiff(nullptr));
+    } else {
+        item = parent->Add(obj->AliasName());
+        if (DoublePass && !FinalPass)
+            item->SetText(obj->BaseDiff(copy));
+        else if (obj->ComponentStyle() & csDefaultDiff)
+            item->SetText(obj->AllDiff(copy));
+        else
+            item->SetText(obj->Diff(copy));
+    }
+    for (TqnvComponent *c : obj->Objects())
+        writeObject(c, item, full);
+}
+
+void TqnvPreviewPages::AddObject(TqnvComponent *Obj)
+{
+    TqnvXMLItem *page = pageItem(FCurPage);
+    if (page)
+        writeObject(Obj, page, isFullPageName(page->Name()));
+}
+
+void TqnvPreviewPages::Finish()
+{
+    FLastY = 0;
+    ClearPageCache();
+    for (const auto &copy : FSourcePages) {
+        copy->SetOriginalComponent(nullptr);
+        for (TqnvComponent *c : copy->AllObjects())
+            c->SetOriginalComponent(nullptr);
+    }
+}
+
+void TqnvPreviewPages::UpdatePageDimensions(TqnvComponent *Page, double Width, double Height)
+{
+    auto *copy = dynamic_cast<TqnvReportPage *>(sourceCopyOf(Page));
+    if (!copy)
+        return;
+    copy->SetPaperSize(256);
+    copy->SetPaperWidth(Width / kUnitsPerMm);
+    copy->SetPaperHeight(Height / kUnitsPerMm);
+}
+
+// ---- logical page numbers
+
+void TqnvPreviewPages::IncLogicalPageNumber()
+{
+    if (DoublePass && FinalPass)
+        return;
+    ++FLogicalPageN;
+    child(QStringLiteral("logicalpagenumbers"))->Add(QStringLiteral("page"))->SetProp(QStringLiteral("n"), QString::number(FLogicalPageN));
+}
+
+void TqnvPreviewPages::ResetLogicalPageNumber()
+{
+    if (DoublePass && FinalPass)
+        return;
+    TqnvXMLItem *numbers = child(QStringLiteral("logicalpagenumbers"));
+    for (int i = FCurPage; i > FFirstPageIndex && i >= 0; --i) {
+        if (i >= numbers->Count())
+            continue;
+        TqnvXMLItem *item = numbers->Items(i);
+        item->SetProp(QStringLiteral("t"), QString::number(FLogicalPageN));
+        if (item->GetProp(QStringLiteral("n")) == QLatin1String("1"))
+            break;
+    }
+    FLogicalPageN = 0;
+}
+
+int TqnvPreviewPages::GetLogicalPageNo() const
+{
+    TqnvXMLItem *numbers = Root()->FindItem(QStringLiteral("logicalpagenumbers"));
+    int n = FCurPage - FFirstPage + 1;
+    if (numbers && FCurPage >= 0 && FCurPage < numbers->Count())
+        readInt(numbers->Items(FCurPage), QStringLiteral("n"), n);
+    return n;
+}
+
+int TqnvPreviewPages::GetLogicalTotalPages(int EngineTotalPages) const
+{
+    TqnvXMLItem *numbers = Root()->FindItem(QStringLiteral("logicalpagenumbers"));
+    if (numbers && FCurPage >= 0 && FCurPage < numbers->Count()) {
+        int t = 0;
+        readInt(numbers->Items(FCurPage), QStringLiteral("t"), t);
+        return t;
+    }
+    return EngineTotalPages - FFirstPage;
+}
+
+// ---- reading pages
+
+int TqnvPreviewPages::Count() const
+{
+    TqnvXMLItem *pages = Root()->FindItem(QStringLiteral("previewpages"));
+    return pages ? pages->Count() : 0;
+}
+
+void TqnvPreviewPages::readObjects(TqnvXMLItem *parentItem, TqnvComponent *parent, TqnvComponent *owner)
+{
+    for (int i = 0; i < parentItem->Count(); ++i) {
+        TqnvXMLItem *item = parentItem->Items(i);
+        TqnvComponent *copy = FDictionary.Contains(item->Name()) ? FDictionary.GetObject(item->Name()) : nullptr;
+        const auto text = copy ? m_copyText.find(copy) : m_copyText.end();
+        const QString head = text != m_copyText.end() ? text->second : item->Name();
+        TqnvComponent *obj = nullptr;
+        try {
+            TqnvXMLSerializer serializer;
+            obj = serializer.ReadComponentStr(owner, joined(head, item->Text()));
+            for (const QString &e : serializer.Errors())
+                m_errors << QStringLiteral("%1: %2").arg(item->Name(), e);
+        } catch (const Exception &e) {
+            m_errors << QStringLiteral("%1: %2").arg(item->Name(), e.message());
+            continue;
+        }
+        if (!obj)
+            continue;
+        if (copy)
+            obj->SetName(copy->name());
+        obj->SetParent(parent);
+        obj->SetSerializedItem(item);
+        readObjects(item, obj, owner);
+    }
+}
+
+std::shared_ptr<TqnvComponent> TqnvPreviewPages::buildPage(TqnvXMLItem *item, int index)
+{
+    if (!item->Loaded())
+        FXMLDoc.LoadItem(item);
+    std::unique_ptr<TqnvComponent> page;
+    const QString &name = item->Name();
+    if (isFullPageName(name)) {
+        page = makeComponent(name.compare(kDMPPageClass, Qt::CaseInsensitive) == 0 ? kDMPPageClass : kReportPageClass);
+        if (!page) {
+            m_errors << QStringLiteral("page %1: the class %2 is not registered").arg(index + 1).arg(name);
+            return nullptr;
+        }
+        page->create(nullptr);
+        TqnvXMLSerializer serializer;
+        serializer.ReadRootComponent(page.get(), item);
+        for (const QString &e : serializer.Errors())
+            m_errors << QStringLiteral("page %1: %2").arg(index + 1).arg(e);
+    } else {
+        bool ok = name.startsWith(QLatin1String("page"), Qt::CaseInsensitive);
+        const int source = ok ? name.mid(4, kMaxSourceIndexDigits).toInt(&ok) : -1;
+        if (!ok || source < 0 || source >= int(FSourcePages.size())) {
+            m_errors << QStringLiteral("page %1: the element %2 names no source page").arg(index + 1).arg(name);
+            return nullptr;
+        }
+        TqnvComponent *copy = FSourcePages[size_t(source)].get();
+        page = makeComponent(copy->className());
+        page->create(nullptr);
+        page->assign(copy);
+        page->SetName(copy->name());
+        if (item->Text().size() > kPageAttributeMinLength) {
+            TqnvXMLSerializer serializer;
+            serializer.XMLToObj(item->Text(), page.get());
+        }
+        readObjects(item, page.get(), page.get());
+    }
+    page->AlignChildren(false, 0);
+    return std::shared_ptr<TqnvComponent>(page.release());
+}
+
+std::shared_ptr<TqnvComponent> TqnvPreviewPages::GetPage(int Index)
+{
+    TqnvXMLItem *item = pageItem(Index);
+    if (!item)
+        return nullptr;
+    if (!EngineRunning) {
+        for (auto it = FPageCache.begin(); it != FPageCache.end(); ++it)
+            if (it->first == Index) {
+                FPageCache.splice(FPageCache.begin(), FPageCache, it);
+                return FPageCache.front().second;
+            }
+    }
+    std::shared_ptr<TqnvComponent> page;
+    try {
+        page = buildPage(item, Index);
+    } catch (const Exception &e) {
+        m_errors << QStringLiteral("page %1: %2").arg(Index + 1).arg(e.message());
+    }
+    if (!page)
+        return nullptr;
+    FPageCache.emplace_front(Index, page);
+    // Holders of an evicted page keep it alive through their own share.
+    const size_t limit = size_t(std::max(1, PagesInCache));
+    while (FPageCache.size() > limit)
+        FPageCache.pop_back();
+    return page;
+}
+
+QPoint TqnvPreviewPages::GetPageSize(int Index)
+{
+    TqnvXMLItem *item = pageItem(Index);
+    if (!item)
+        return QPoint(0, 0);
+    std::shared_ptr<TqnvComponent> built;
+    TqnvComponent *page = nullptr;
+    bool ok = item->Name().startsWith(QLatin1String("page"), Qt::CaseInsensitive) && !isFullPageName(item->Name());
+    if (ok) {
+        const int source = item->Name().mid(4, kMaxSourceIndexDigits).toInt(&ok);
+        if (ok && source >= 0 && source < int(FSourcePages.size()))
+            page = FSourcePages[size_t(source)].get();
+    } else {
+        built = GetPage(Index);
+        page = built.get();
+    }
+    if (!page)
+        return QPoint(0, 0);
+    double w = page->Width();
+    double h = page->Height();
+    if (auto *rp = dynamic_cast<TqnvReportPage *>(page); rp && rp->PaperWidth() > 0 && rp->PaperHeight() > 0) {
+        w = rp->PaperWidth() * kUnitsPerMm;
+        h = rp->PaperHeight() * kUnitsPerMm;
+    }
+    if (item->Text().size() > kPageAttributeMinLength) {
+        bool okW = false, okH = false;
+        const double pw = readFloat(item->GetProp(QStringLiteral("PaperWidth")), okW);
+        const double ph = readFloat(item->GetProp(QStringLiteral("PaperHeight")), okH);
+        if (okW)
+            w = pw * kUnitsPerMm;
+        if (okH)
+            h = ph * kUnitsPerMm;
+    }
+    return QPoint(roundToInt(w), roundToInt(h));
+}
+
+void TqnvPreviewPages::ClearPageCache() { FPageCache.clear(); }
+
+void TqnvPreviewPages::AddEmptyPage(int Index)
+{
+    TqnvXMLItem *at = pageItem(Index);
+    if (!at)
+        return;
+    auto *item = new TqnvXMLItem;
+    item->SetName(at->Name());
+    pagesItem()->InsertItem(Index, item);
+    ClearPageCache();
+}
+
+void TqnvPreviewPages::DeletePage(int Index)
+{
+    TqnvXMLItem *item = pageItem(Index);
+    if (!item || Count() <= 1)
+        return;
+    delete item;
+    ClearPageCache();
+}
+
+void TqnvPreviewPages::ModifyPage(int Index, TqnvComponent *Page)
+{
+    TqnvXMLItem *old = pageItem(Index);
+    if (!old || !Page)
+        return;
+    auto *item = new TqnvXMLItem;
+    TqnvXMLSerializer serializer;
+    serializer.WriteRootComponent(Page, true, item);
+    item->SetUnloadable(false);
+    pagesItem()->InsertItem(Index, item);
+    ClearPageCache();
+    delete old;
+}
+
+void TqnvPreviewPages::ModifyObject(TqnvComponent *Component)
+{
+    TqnvXMLItem *item = Component ? Component->SerializedItem() : nullptr;
+    if (!item)
+        return;
+    TqnvComponent *copy = FDictionary.Contains(item->Name()) ? FDictionary.GetObject(item->Name()) : nullptr;
+    const int state = Component->ComponentState();
+    Component->SetComponentState(state | csQnvModifyObject);
+    if (!copy || (Component->ComponentStyle() & csDefaultDiff))
+        item->SetText(Component->AllDiff(copy));
+    else
+        item->SetText(Component->Diff(copy));
+    Component->SetComponentState(state);
+    // An edited page never leaves memory, so that the edit cannot be lost.
+    TqnvXMLItem *pages = Root()->FindItem(QStringLiteral("previewpages"));
+    TqnvXMLItem *page = item;
+    while (page->Parent() && page->Parent() != pages)
+        page = page->Parent();
+    page->SetUnloadable(false);
+}
+
+void TqnvPreviewPages::AddFrom(TqnvPreviewPages &Pages)
+{
+    if (&Pages == this)
+        return;
+    const int c = Count();
+    for (int i = 0; i < Pages.Count(); ++i) {
+        const std::shared_ptr<TqnvComponent> page = Pages.GetPage(i);
+        if (!page)
+            continue;
+        TqnvXMLItem *item = pagesItem()->Add();
+        TqnvXMLSerializer serializer;
+        serializer.WriteRootComponent(page.get(), true, item);
+        item->SetUnloadable(false);
+    }
+    if (TqnvXMLItem *anchors = Pages.Root()->FindItem(QStringLiteral("anchors")))
+        for (int i = 0; i < anchors->Count(); ++i) {
+            TqnvXMLItem *from = anchors->Items(i);
+            TqnvXMLItem *to = child(QStringLiteral("anchors"))->Add(QStringLiteral("item"));
+            int page = 0;
+            readInt(from, QStringLiteral("page"), page);
+            to->SetProp(QStringLiteral("text"), from->GetProp(QStringLiteral("text")));
+            to->SetProp(QStringLiteral("page"), QString::number(page + c));
+            to->SetProp(QStringLiteral("top"), from->GetProp(QStringLiteral("top")));
+        }
+    const int savedPage = FCurPage;
+    std::function<void(TqnvOutline &)> copyLevel = [&](TqnvOutline &from) {
+        for (int i = 0; i < from.Count(); ++i) {
+            QString text;
+            int page = 0, top = 0;
+            from.GetItem(i, text, page, top);
+            FCurPage = c + page;
+            FOutline.AddItem(text, top);
+            from.LevelDown(i);
+            copyLevel(from);
+            from.LevelUp();
+            FOutline.LevelUp();
+        }
+    };
+    Pages.Outline().LevelRoot();
+    FOutline.LevelRoot();
+    copyLevel(Pages.Outline());
+    FCurPage = savedPage;
+    ClearPageCache();
+}
+
+// ---- drawing
+
+void TqnvPreviewPages::DrawPage(int Index, Canvas &Canvas, double ScaleX, double ScaleY, double OffsetX, double OffsetY)
+{
+    const std::shared_ptr<TqnvComponent> page = GetPage(Index);
+    if (!page)
+        return;
+    const bool printer = Canvas.isPrinter();
+    auto *reportPage = dynamic_cast<TqnvReportPage *>(page.get());
+    double left = 0, top = 0;
+    if (reportPage) {
+        const bool swap = reportPage->MirrorMargins() && Index % 2 == 1;
+        left = swap ? reportPage->RightMargin() : reportPage->LeftMargin();
+        top = reportPage->TopMargin();
+    }
+    if (!printer && reportPage) {
+        Canvas.saveClip();
+        Canvas.intersectClipRect(Rect{roundToInt(OffsetX), roundToInt(OffsetY),
+                                      roundToInt(reportPage->PaperWidth() * kUnitsPerMm * ScaleX + OffsetX) - 1,
+                                      roundToInt(reportPage->PaperHeight() * kUnitsPerMm * ScaleY + OffsetY) - 1});
+    }
+    OffsetX += left * kUnitsPerMm * ScaleX;
+    OffsetY += top * kUnitsPerMm * ScaleY;
+    const int wanted = printer ? vsPrint : vsPreview;
+    for (TqnvComponent *c : page->AllObjects()) {
+        auto *view = dynamic_cast<TqnvView *>(c);
+        if (!view || !(view->Visibility() & wanted) || view->IsOwnerDraw())
+            continue;
+        view->InteractiveDraw(Canvas, ScaleX, ScaleY, OffsetX, OffsetY, false, kNoHighlightColor);
+    }
+    if (!printer && reportPage)
+        Canvas.restoreClip();
+}
+
+QImage RenderPreparedPage(TqnvPreviewPages &Pages, int Index, double Scale)
+{
+    // Images of pages stay well within what QImage and memory allow.
+    constexpr int kMaxImageSide = 20000;
+    const QPoint size = Pages.GetPageSize(Index);
+    if (size.x() <= 0 || size.y() <= 0)
+        return QImage();
+    QImage image(std::clamp(roundToInt(size.x() * Scale), 1, kMaxImageSide), std::clamp(roundToInt(size.y() * Scale), 1, kMaxImageSide),
+                 QImage::Format_RGB32);
+    image.fill(Qt::white);
+    PainterCanvas canvas(&image, DeviceKind::Screen);
+    Pages.DrawPage(Index, canvas, Scale, Scale, 0, 0);
+    return image;
+}
+
+// ---- files
+
+void TqnvPreviewPages::prepareForSave()
+{
+    TqnvXMLItem *report = child(QStringLiteral("report"));
+    report->Clear();
+    TqnvXMLItem *info = report->Add(QStringLiteral("TqnvReport"));
+    info->SetProp(QStringLiteral("DotMatrixReport"), ReportInfo.DotMatrixReport ? QStringLiteral("1") : QStringLiteral("0"));
+    info->SetProp(QStringLiteral("PreviewOptions.OutlineVisible"), ReportInfo.OutlineVisible ? QStringLiteral("1") : QStringLiteral("0"));
+    info->SetProp(QStringLiteral("PreviewOptions.OutlineWidth"), QString::number(ReportInfo.OutlineWidth));
+    info->SetProp(QStringLiteral("ReportOptions.Name"), ReportInfo.Name);
+
+    TqnvXMLItem *sources = child(QStringLiteral("sourcepages"));
+    sources->Clear();
+    for (const auto &copy : FSourcePages) {
+        TqnvXMLSerializer serializer;
+        serializer.WriteRootComponent(copy.get(), true, sources->Add());
+    }
+    TqnvXMLItem *dictionary = child(QStringLiteral("dictionary"));
+    dictionary->Clear();
+    for (const auto &[alias, source] : FDictionary.Entries())
+        dictionary->Add(alias)->SetProp(QStringLiteral("name"), source);
+    FPictureCache.SaveToXML(Root());
+}
+
+void TqnvPreviewPages::SaveToStream(QIODevice &Stream)
+{
+    prepareForSave();
+    if (Codec.Encode) {
+        QBuffer plain;
+        plain.open(QIODevice::WriteOnly);
+        FXMLDoc.SaveToStream(plain);
+        Stream.write(Codec.Encode(plain.data()));
+    } else {
+        FXMLDoc.SaveToStream(Stream);
+    }
+    // The source copies live in memory; the document need not hold them twice.
+    child(QStringLiteral("sourcepages"))->Clear();
+}
+
+void TqnvPreviewPages::readReportInfo()
+{
+    TqnvXMLItem *report = Root()->FindItem(QStringLiteral("report"));
+    if (!report || report->Count() == 0)
+        return;
+    const TqnvXMLItem *info = report->Items(0);
+    ReportInfo.DotMatrixReport = info->GetProp(QStringLiteral("DotMatrixReport")) == QLatin1String("1");
+    ReportInfo.OutlineVisible = info->GetProp(QStringLiteral("PreviewOptions.OutlineVisible")) == QLatin1String("1");
+    readInt(info, QStringLiteral("PreviewOptions.OutlineWidth"), ReportInfo.OutlineWidth);
+    ReportInfo.Name = info->GetProp(QStringLiteral("ReportOptions.Name"));
+}
+
+void TqnvPreviewPages::readSourcePages()
+{
+    TqnvXMLItem *sources = Root()->FindItem(QStringLiteral("sourcepages"));
+    if (!sources)
+        return;
+    for (int i = 0; i < sources->Count(); ++i) {
+        TqnvXMLItem *item = sources->Items(i);
+        std::unique_ptr<TqnvComponent> page =
+            makeComponent(item->Name().compare(kDMPPageClass, Qt::CaseInsensitive) == 0 ? kDMPPageClass : kReportPageClass);
+        if (!page) {
+            m_errors << QStringLiteral("source page %1: the class %2 is not registered").arg(i).arg(item->Name());
+            continue;
+        }
+        page->create(nullptr);
+        TqnvXMLSerializer serializer;
+        try {
+            serializer.ReadRootComponent(page.get(), item);
+        } catch (const Exception &e) {
+            m_errors << QStringLiteral("source page %1: %2").arg(i).arg(e.message());
+        }
+        for (const QString &e : serializer.Errors())
+            m_errors << QStringLiteral("source page %1: %2").arg(i).arg(e);
+        TqnvXMLSerializer writer;
+        for (TqnvComponent *c : page->AllObjects())
+            m_copyText[c] = writer.WriteComponentStr(c);
+        FSourcePages.push_back(std::move(page));
+    }
+    sources->Clear();
+}
+
+void TqnvPreviewPages::readDictionary()
+{
+    TqnvXMLItem *dictionary = Root()->FindItem(QStringLiteral("dictionary"));
+    if (!dictionary)
+        return;
+    for (int i = 0; i < dictionary->Count(); ++i) {
+        const TqnvXMLItem *item = dictionary->Items(i);
+        const QString source = item->GetProp(QStringLiteral("name"));
+        const qsizetype dot = source.indexOf(QLatin1Char('.'));
+        bool ok = dot > 4 && source.startsWith(QLatin1String("Page"), Qt::CaseInsensitive);
+        const int pageIndex = ok ? source.mid(4, dot - 4).toInt(&ok) : -1;
+        TqnvComponent *obj = nullptr;
+        if (ok && pageIndex >= 0 && pageIndex < int(FSourcePages.size()))
+            obj = FSourcePages[size_t(pageIndex)]->FindObject(source.mid(dot + 1).left(kMaxObjectNameLength));
+        if (!obj) {
+            // The two sentinels of every alias base name nothing; they only keep their place.
+            if (!item->Name().endsWith(QLatin1Char('0')) && !item->Name().endsWith(QLatin1Char('A')))
+                m_errors << QStringLiteral("dictionary: %1 (%2) names no source object").arg(item->Name(), source);
+            continue;
+        }
+        if (FDictionary.Contains(item->Name())) {
+            m_errors << QStringLiteral("dictionary: %1 is given twice").arg(item->Name());
+            continue;
+        }
+        FDictionary.Add(item->Name(), source, obj);
+        obj->SetAliasName(item->Name());
+    }
+}
+
+void TqnvPreviewPages::LoadFromStream(QIODevice &Stream, bool AllowPartialLoading)
+{
+    Clear();
+    QByteArray decoded;
+    if (Codec.Decode) {
+        const QByteArray all = Stream.readAll();
+        decoded = Codec.Decode(all);
+        if (decoded.isEmpty())
+            decoded = all;
+        AllowPartialLoading = false;
+    }
+    if (!decoded.isEmpty()) {
+        auto buffer = std::make_unique<QBuffer>();
+        buffer->setData(decoded);
+        buffer->open(QIODevice::ReadOnly);
+        FXMLDoc.LoadFromStream(std::move(buffer), false);
+    } else if (AllowPartialLoading) {
+        // The document keeps the stream it reads unloaded pages from: give it its own copy.
+        auto buffer = std::make_unique<QBuffer>();
+        buffer->setData(Stream.readAll());
+        buffer->open(QIODevice::ReadOnly);
+        FXMLDoc.LoadFromStream(std::move(buffer), true);
+    } else {
+        FXMLDoc.LoadFromStream(Stream);
+    }
+    if (Root()->Name() != QLatin1String("preparedreport"))
+        m_errors << QStringLiteral("the root element is %1, not preparedreport").arg(Root()->Name());
+    Root()->SetName(QStringLiteral("preparedreport"));
+    // Diff-encoded pages after the first two may leave memory again, as when they were made.
+    TqnvXMLItem *pages = pagesItem();
+    for (int i = kPagesAlwaysLoaded; i < pages->Count(); ++i)
+        if (!isFullPageName(pages->Items(i)->Name()))
+            pages->Items(i)->SetUnloadable(true);
+    readReportInfo();
+    readSourcePages();
+    readDictionary();
+    FPictureCache.LoadFromXML(Root(), m_errors);
+}
+
+void TqnvPreviewPages::SaveToFile(const QString &FileName)
+{
+    SaveFileWith(FileName, [this](QIODevice &out) { SaveToStream(out); });
+}
+
+bool TqnvPreviewPages::LoadFromFile(const QString &FileName, bool ExceptionIfNotFound)
+{
+    if (!QFileInfo::exists(FileName) && !ExceptionIfNotFound)
+        return false;
+    ReadFileWith(FileName, [this](QIODevice &in) { LoadFromStream(in, false); });
+    return true;
+}
+
+} // namespace tarmin::report

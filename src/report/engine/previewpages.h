@@ -1,0 +1,175 @@
+#pragma once
+// The store of prepared pages. It holds one document whose root is "preparedreport": each
+// object the engine outputs is one element that holds only what differs from a source copy of
+// its design object, named by a short alias that the dictionary maps back to that copy. Page
+// objects are rebuilt from the elements on demand and kept in a small most-recently-used
+// cache; they are shared, so that evicting a page never frees one a painter still holds.
+#include "report/core/xml.h"
+#include "report/engine/outline.h"
+#include "report/engine/picturecache.h"
+
+#include <QImage>
+#include <QPoint>
+#include <functional>
+#include <QString>
+#include <QStringList>
+#include <list>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace tarmin::report {
+
+class Canvas;
+class TqnvComponent;
+
+// Aliases to source copies. Names sort without regard to case; the two sentinels that
+// CreateUniqueName adds stay and resolve to the first source entry.
+class TqnvDictionary {
+public:
+    void Add(const QString &Name, const QString &SourceName, TqnvComponent *Obj);
+    QString AddUnique(const QString &Base, const QString &SourceName, TqnvComponent *Obj);
+    QString CreateUniqueName(const QString &Base);
+    TqnvComponent *GetObject(const QString &Name) const;
+    QString GetSourceName(const QString &Name) const;
+    bool Contains(const QString &Name) const { return FNames.count(Name) > 0; }
+    void Clear();
+    // Alias and source name pairs in the sorted order.
+    std::vector<std::pair<QString, QString>> Entries() const;
+
+private:
+    struct CiLess {
+        bool operator()(const QString &a, const QString &b) const { return QString::compare(a, b, Qt::CaseInsensitive) < 0; }
+    };
+    const std::pair<QString, TqnvComponent *> *source(const QString &Name) const;
+    std::map<QString, int, CiLess> FNames;
+    std::vector<std::pair<QString, TqnvComponent *>> FSourceNames;
+};
+
+enum TqnvAddPageAction { apWriteOver, apAdd };
+
+// What the "report" element of a prepared report records about its report.
+struct TqnvPreparedReportInfo {
+    bool DotMatrixReport = false;
+    bool OutlineVisible = false;
+    int OutlineWidth = 120;
+    QString Name;
+};
+
+// Turns the bytes of a saved document into what is written (compression, encryption) and
+// back; an empty result of Decode means the bytes are not in its format and are read as
+// they are.
+struct TqnvStreamCodec {
+    std::function<QByteArray(const QByteArray &)> Encode;
+    std::function<QByteArray(const QByteArray &)> Decode;
+};
+
+class TqnvPreviewPages {
+public:
+    TqnvPreviewPages();
+    ~TqnvPreviewPages();
+    TqnvPreviewPages(const TqnvPreviewPages &) = delete;
+    TqnvPreviewPages &operator=(const TqnvPreviewPages &) = delete;
+
+    // Settings the report gives its store.
+    int PagesInCache = 50;
+    bool DoublePass = false;
+    bool FinalPass = true;
+    bool EngineRunning = false;
+    TqnvPreparedReportInfo ReportInfo;
+    TqnvStreamCodec Codec;
+
+    TqnvXMLItem *Root() const { return FXMLDoc.Root(); }
+    TqnvDictionary &Dictionary() { return FDictionary; }
+    TqnvOutline &Outline() { return FOutline; }
+    TqnvPictureCache &PictureCache() { return FPictureCache; }
+    // Problems met while loading and rebuilding pages (nothing is thrown for bad content).
+    const QStringList &Errors() const { return m_errors; }
+
+    // Building.
+    void Clear();
+    void BeginPass();
+    void AddSourcePage(TqnvComponent *Page);
+    void AddToSourcePage(TqnvComponent *Obj);
+    void AddPage(TqnvComponent *Page);
+    void AddObject(TqnvComponent *Obj);
+    // Stores a picture in the cache; its 1-based index (0 for none).
+    int AddPicture(const QImage &Image) { return FPictureCache.AddImage(Image); }
+    void Finish();
+    int CurPage() const { return FCurPage; }
+    void SetCurPage(int Value) { FCurPage = Value; }
+    int FirstPage() const { return FFirstPage; }
+    void SetFirstPage(int Value) { FFirstPage = Value; }
+    TqnvAddPageAction AddPageAction() const { return FAddPageAction; }
+    void SetAddPageAction(TqnvAddPageAction Value) { FAddPageAction = Value; }
+    void UpdatePageDimensions(TqnvComponent *Page, double Width, double Height);
+
+    // Logical page numbers.
+    void IncLogicalPageNumber();
+    void ResetLogicalPageNumber();
+    int GetLogicalPageNo() const;
+    int GetLogicalTotalPages(int EngineTotalPages) const;
+
+    // Reading and editing.
+    int Count() const;
+    // The page object of a page index, rebuilt when not in the cache; null for a bad index or
+    // a page that cannot be rebuilt (the reason is in Errors).
+    std::shared_ptr<TqnvComponent> GetPage(int Index);
+    QPoint GetPageSize(int Index);
+    void ClearPageCache();
+    int CachedPages() const { return int(FPageCache.size()); }
+    void AddEmptyPage(int Index);
+    void DeletePage(int Index);
+    void ModifyPage(int Index, TqnvComponent *Page);
+    void ModifyObject(TqnvComponent *Component);
+    void AddFrom(TqnvPreviewPages &Pages);
+
+    // Paints a page with its top-left paper corner at (OffsetX, OffsetY) in canvas pixels,
+    // page units multiplied by the scales.
+    void DrawPage(int Index, Canvas &Canvas, double ScaleX, double ScaleY, double OffsetX, double OffsetY);
+
+    // Files. Loading never throws for bad content; a document that is no XML raises the
+    // XML layer's "Invalid file format".
+    void SaveToStream(QIODevice &Stream);
+    void LoadFromStream(QIODevice &Stream, bool AllowPartialLoading = false);
+    void SaveToFile(const QString &FileName);
+    bool LoadFromFile(const QString &FileName, bool ExceptionIfNotFound = false);
+
+private:
+    TqnvXMLItem *child(const QString &Name);
+    TqnvXMLItem *pagesItem() { return child(QStringLiteral("previewpages")); }
+    TqnvXMLItem *pageItem(int Index);
+    TqnvComponent *sourceCopyOf(TqnvComponent *designPage) const;
+    void writeObject(TqnvComponent *obj, TqnvXMLItem *parent, bool full);
+    void readObjects(TqnvXMLItem *parentItem, TqnvComponent *parent, TqnvComponent *owner);
+    std::shared_ptr<TqnvComponent> buildPage(TqnvXMLItem *item, int index);
+    void prepareForSave();
+    void readSourcePages();
+    void readDictionary();
+    void readReportInfo();
+
+    TqnvAddPageAction FAddPageAction = apWriteOver;
+    int FCurPage = -1;
+    int FFirstPage = 0;
+    int FFirstPageIndex = -1;
+    int FFirstObjectIndex = 0;
+    int FFirstOutlineIndex = 0;
+    int FLogicalPageN = 0;
+    double FLastY = 0;
+    TqnvXMLDocument FXMLDoc;
+    TqnvDictionary FDictionary;
+    TqnvOutline FOutline;
+    TqnvPictureCache FPictureCache;
+    std::vector<std::unique_ptr<TqnvComponent>> FSourcePages;
+    // Each source copy's class name and stored attributes: an element's own attributes are
+    // read after them, so they override the copy's.
+    std::map<const TqnvComponent *, QString> m_copyText;
+    std::list<std::pair<int, std::shared_ptr<TqnvComponent>>> FPageCache;
+    QStringList m_errors;
+};
+
+// A white image of a page's paper at Scale device pixels per unit with the page drawn on it
+// as the screen shows it; a null image for a page index that is none.
+QImage RenderPreparedPage(TqnvPreviewPages &Pages, int Index, double Scale);
+
+} // namespace tarmin::report
