@@ -1,6 +1,7 @@
 #include "report/engine/previewpages.h"
 
 #include "common/exception.h"
+#include "common/floatformat.h"
 #include "common/rounding.h"
 #include "report/canvas/paintercanvas.h"
 #include "report/core/registry.h"
@@ -61,12 +62,6 @@ bool readInt(const TqnvXMLItem *item, const QString &name, int &value)
     return ok;
 }
 
-double readFloat(const QString &text, bool &ok)
-{
-    QString t = text.trimmed();
-    t.replace(QLatin1Char(','), QLatin1Char('.'));
-    return t.toDouble(&ok);
-}
 
 } // namespace
 
@@ -502,13 +497,10 @@ QPoint TqnvPreviewPages::GetPageSize(int Index)
         h = rp->PaperHeight() * kUnitsPerMm;
     }
     if (item->Text().size() > kPageAttributeMinLength) {
-        bool okW = false, okH = false;
-        const double pw = readFloat(item->GetProp(QStringLiteral("PaperWidth")), okW);
-        const double ph = readFloat(item->GetProp(QStringLiteral("PaperHeight")), okH);
-        if (okW)
-            w = pw * kUnitsPerMm;
-        if (okH)
-            h = ph * kUnitsPerMm;
+        if (const std::optional<double> pw = parseFloat(item->GetProp(QStringLiteral("PaperWidth"))))
+            w = *pw * kUnitsPerMm;
+        if (const std::optional<double> ph = parseFloat(item->GetProp(QStringLiteral("PaperHeight"))))
+            h = *ph * kUnitsPerMm;
     }
     return QPoint(roundToInt(w), roundToInt(h));
 }
