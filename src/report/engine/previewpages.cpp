@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <cmath>
 
 namespace tarmin::report {
 
@@ -62,6 +63,20 @@ bool readInt(const TqnvXMLItem *item, const QString &name, int &value)
     return ok;
 }
 
+
+// Device coordinates beyond this are no drawing anyone can see; objects of a damaged file that
+// reach them are left out rather than overflow the drawing code's integers.
+constexpr double kMaxDeviceCoordinate = 1 << 24;
+
+bool drawable(const TqnvComponent *c, double sx, double sy, double ox, double oy)
+{
+    const double edges[] = {c->AbsLeft() * sx + ox, c->AbsTop() * sy + oy, (c->AbsLeft() + c->Width()) * sx + ox,
+                            (c->AbsTop() + c->Height()) * sy + oy};
+    for (double e : edges)
+        if (!(std::abs(e) < kMaxDeviceCoordinate))
+            return false;
+    return true;
+}
 
 } // namespace
 
@@ -633,7 +648,7 @@ void TqnvPreviewPages::DrawPage(int Index, Canvas &Canvas, double ScaleX, double
     const int wanted = printer ? vsPrint : vsPreview;
     for (TqnvComponent *c : page->AllObjects()) {
         auto *view = dynamic_cast<TqnvView *>(c);
-        if (!view || !(view->Visibility() & wanted) || view->IsOwnerDraw())
+        if (!view || !(view->Visibility() & wanted) || view->IsOwnerDraw() || !drawable(view, ScaleX, ScaleY, OffsetX, OffsetY))
             continue;
         view->InteractiveDraw(Canvas, ScaleX, ScaleY, OffsetX, OffsetY, false, kNoHighlightColor);
     }
