@@ -2,24 +2,24 @@
 
 namespace tarmin::report {
 
-namespace {
-
-bool readInt(const TqnvXMLItem *item, const QString &name, int &value)
+bool ReadIntProp(const TqnvXMLItem *Item, const QString &Name, int &Value)
 {
-    if (!item->PropExists(name))
+    if (!Item || !Item->PropExists(Name))
         return false;
     bool ok = false;
-    const int v = item->GetProp(name).trimmed().toInt(&ok);
+    const int v = Item->GetProp(Name).trimmed().toInt(&ok);
     if (ok)
-        value = v;
+        Value = v;
     return ok;
 }
+
+namespace {
 
 void shiftTree(TqnvXMLItem *item, int delta)
 {
     int page = 0, top = 0;
-    readInt(item, QStringLiteral("page"), page);
-    readInt(item, QStringLiteral("top"), top);
+    ReadIntProp(item, QStringLiteral("page"), page);
+    ReadIntProp(item, QStringLiteral("top"), top);
     item->SetProp(QStringLiteral("page"), QString::number(page + 1));
     item->SetProp(QStringLiteral("top"), QString::number(top + delta));
     for (int i = 0; i < item->Count(); ++i)
@@ -64,8 +64,8 @@ void TqnvOutline::GetItem(int Index, QString &Text, int &Page, int &Top) const
         return;
     const TqnvXMLItem *item = FCurItem->Items(Index);
     Text = item->GetProp(QStringLiteral("text"));
-    readInt(item, QStringLiteral("page"), Page);
-    readInt(item, QStringLiteral("top"), Top);
+    ReadIntProp(item, QStringLiteral("page"), Page);
+    ReadIntProp(item, QStringLiteral("top"), Top);
 }
 
 TqnvXMLItem *TqnvOutline::GetCurPosition() const
@@ -93,7 +93,7 @@ void TqnvOutline::ShiftItems(TqnvXMLItem *From, int NewTop)
         return;
     TqnvXMLItem *item = parent->Items(next);
     int top = 0;
-    readInt(item, QStringLiteral("top"), top);
+    ReadIntProp(item, QStringLiteral("top"), top);
     shiftTree(item, NewTop - top);
 }
 

@@ -9,6 +9,10 @@
 
 namespace tarmin::report {
 
+// An integer attribute of a store element into Value; false (Value as it was) when the
+// attribute is absent or holds no number.
+bool ReadIntProp(const TqnvXMLItem *Item, const QString &Name, int &Value);
+
 class TqnvOutline {
 public:
     // Root gives the store's "outline" element (made when missing); CurPage its current page.

@@ -1,6 +1,7 @@
 #include "report/engine/picturecache.h"
 
 #include "report/core/md5.h"
+#include "report/core/utils.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -11,18 +12,6 @@ namespace {
 
 // Decoders are asked for no more than this many pixels; a stored size is not trusted.
 constexpr qint64 kMaxPicturePixels = 100'000'000;
-
-int hexDigit(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= '0' && u <= '9')
-        return u - '0';
-    if (u >= 'A' && u <= 'F')
-        return u - 'A' + 10;
-    if (u >= 'a' && u <= 'f')
-        return u - 'a' + 10;
-    return -1;
-}
 
 QByteArray digestOf(const QByteArray &bytes)
 {
@@ -41,20 +30,21 @@ int readSize(const TqnvXMLItem *item, const char *name)
 
 } // namespace
 
-QString BytesToHexText(const QByteArray &Bytes) { return QString::fromLatin1(Bytes.toHex().toUpper()); }
-
-QByteArray HexTextToBytes(QStringView Text)
+QString BytesToHexText(const QByteArray &Bytes)
 {
-    QByteArray out;
-    out.reserve(Text.size() / 2);
-    for (qsizetype i = 0; i + 1 < Text.size(); i += 2) {
-        const int hi = hexDigit(Text[i]);
-        const int lo = hexDigit(Text[i + 1]);
-        if (hi < 0 || lo < 0)
-            break;
-        out.append(char(hi * 16 + lo));
-    }
-    return out;
+    QByteArray copy = Bytes;
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    return StreamToHexText(buffer);
+}
+
+QByteArray HexTextToBytes(const QString &Text)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadWrite);
+    HexTextToStream(Text, buffer);
+    return bytes;
 }
 
 int TqnvPictureCache::AddPicture(const QByteArray &Bytes, int Width, int Height)

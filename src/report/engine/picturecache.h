@@ -47,9 +47,9 @@ private:
     QHash<QByteArray, int> m_byDigest;
 };
 
-// Upper-case hexadecimal, two digits per byte, and back up to the first character that is no
-// hexadecimal digit (an odd last digit is dropped).
+// The stored form of picture bytes: upper-case hexadecimal, two digits per byte, read back up
+// to the first character that is no hexadecimal digit (an odd last digit is dropped).
 QString BytesToHexText(const QByteArray &Bytes);
-QByteArray HexTextToBytes(QStringView Text);
+QByteArray HexTextToBytes(const QString &Text);
 
 } // namespace tarmin::report

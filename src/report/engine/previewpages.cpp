@@ -52,17 +52,6 @@ QString joined(const QString &head, const QString &attributes)
     return attributes.isEmpty() ? head : head + QLatin1Char(' ') + attributes;
 }
 
-bool readInt(const TqnvXMLItem *item, const QString &name, int &value)
-{
-    if (!item || !item->PropExists(name))
-        return false;
-    bool ok = false;
-    const int v = item->GetProp(name).trimmed().toInt(&ok);
-    if (ok)
-        value = v;
-    return ok;
-}
-
 
 // Device coordinates beyond this are no drawing anyone can see; objects of a damaged file that
 // reach them are left out rather than overflow the drawing code's integers.
@@ -370,7 +359,7 @@ int TqnvPreviewPages::GetLogicalPageNo() const
     TqnvXMLItem *numbers = Root()->FindItem(QStringLiteral("logicalpagenumbers"));
     int n = FCurPage - FFirstPage + 1;
     if (numbers && FCurPage >= 0 && FCurPage < numbers->Count())
-        readInt(numbers->Items(FCurPage), QStringLiteral("n"), n);
+        ReadIntProp(numbers->Items(FCurPage), QStringLiteral("n"), n);
     return n;
 }
 
@@ -379,7 +368,7 @@ int TqnvPreviewPages::GetLogicalTotalPages(int EngineTotalPages) const
     TqnvXMLItem *numbers = Root()->FindItem(QStringLiteral("logicalpagenumbers"));
     if (numbers && FCurPage >= 0 && FCurPage < numbers->Count()) {
         int t = 0;
-        readInt(numbers->Items(FCurPage), QStringLiteral("t"), t);
+        ReadIntProp(numbers->Items(FCurPage), QStringLiteral("t"), t);
         return t;
     }
     return EngineTotalPages - FFirstPage;
@@ -596,7 +585,7 @@ void TqnvPreviewPages::AddFrom(TqnvPreviewPages &Pages)
             TqnvXMLItem *from = anchors->Items(i);
             TqnvXMLItem *to = child(QStringLiteral("anchors"))->Add(QStringLiteral("item"));
             int page = 0;
-            readInt(from, QStringLiteral("page"), page);
+            ReadIntProp(from, QStringLiteral("page"), page);
             to->SetProp(QStringLiteral("text"), from->GetProp(QStringLiteral("text")));
             to->SetProp(QStringLiteral("page"), QString::number(page + c));
             to->SetProp(QStringLiteral("top"), from->GetProp(QStringLiteral("top")));
@@ -719,7 +708,7 @@ void TqnvPreviewPages::readReportInfo()
     const TqnvXMLItem *info = report->Items(0);
     ReportInfo.DotMatrixReport = info->GetProp(QStringLiteral("DotMatrixReport")) == QLatin1String("1");
     ReportInfo.OutlineVisible = info->GetProp(QStringLiteral("PreviewOptions.OutlineVisible")) == QLatin1String("1");
-    readInt(info, QStringLiteral("PreviewOptions.OutlineWidth"), ReportInfo.OutlineWidth);
+    ReadIntProp(info, QStringLiteral("PreviewOptions.OutlineWidth"), ReportInfo.OutlineWidth);
     ReportInfo.Name = info->GetProp(QStringLiteral("ReportOptions.Name"));
 }
 

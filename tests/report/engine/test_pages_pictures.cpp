@@ -79,8 +79,8 @@ TEST(PagePictures, HashOffHexAndBadEntries)
     EXPECT_TRUE(cache.GetGraphic(0).isNull());
     EXPECT_TRUE(cache.GetGraphic(3).isNull());
 
-    EXPECT_EQ(HexTextToBytes(u"00FFa1"), QByteArray("\x00\xFF\xA1", 3));
-    EXPECT_EQ(HexTextToBytes(u"0AzzFF"), QByteArray("\x0A", 1));
-    EXPECT_EQ(HexTextToBytes(u"ABC"), QByteArray("\xAB", 1));
+    EXPECT_EQ(HexTextToBytes(QStringLiteral("00FFa1")), QByteArray("\x00\xFF\xA1", 3));
+    EXPECT_EQ(HexTextToBytes(QStringLiteral("0AzzFF")), QByteArray("\x0A", 1));
+    EXPECT_EQ(HexTextToBytes(QStringLiteral("ABC")), QByteArray("\xAB", 1));
     EXPECT_EQ(BytesToHexText(QByteArray("\x0A\xFF", 2)), QStringLiteral("0AFF"));
 }
