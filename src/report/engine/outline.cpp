@@ -13,6 +13,12 @@ bool ReadIntProp(const TqnvXMLItem *Item, const QString &Name, int &Value)
     return ok;
 }
 
+TqnvXMLItem *ExistingChild(const TqnvXMLItem *Parent, const QString &Name)
+{
+    const int at = Parent ? Parent->Find(Name) : -1;
+    return at >= 0 ? Parent->Items(at) : nullptr;
+}
+
 namespace {
 
 void shiftTree(TqnvXMLItem *item, int delta)

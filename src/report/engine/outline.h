@@ -13,6 +13,9 @@ namespace tarmin::report {
 // attribute is absent or holds no number.
 bool ReadIntProp(const TqnvXMLItem *Item, const QString &Name, int &Value);
 
+// The first child of that name (ignoring case), or null; unlike FindItem it adds nothing.
+TqnvXMLItem *ExistingChild(const TqnvXMLItem *Parent, const QString &Name);
+
 class TqnvOutline {
 public:
     // Root gives the store's "outline" element (made when missing); CurPage its current page.

@@ -2,6 +2,7 @@
 
 #include "report/core/md5.h"
 #include "report/core/utils.h"
+#include "report/engine/outline.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -113,8 +114,6 @@ void TqnvPictureCache::Clear()
 void TqnvPictureCache::SaveToXML(TqnvXMLItem *Root) const
 {
     TqnvXMLItem *store = Root->FindItem(QStringLiteral("picturecache"));
-    if (!store)
-        store = Root->Add(QStringLiteral("picturecache"));
     store->Clear();
     for (const Entry &e : m_items) {
         TqnvXMLItem *item = store->Add(QStringLiteral("item"));
@@ -127,7 +126,7 @@ void TqnvPictureCache::SaveToXML(TqnvXMLItem *Root) const
 
 void TqnvPictureCache::LoadFromXML(TqnvXMLItem *Root, QStringList &Errors)
 {
-    TqnvXMLItem *store = Root->FindItem(QStringLiteral("picturecache"));
+    TqnvXMLItem *store = ExistingChild(Root, QStringLiteral("picturecache"));
     if (!store)
         return;
     Clear();

@@ -6,6 +6,7 @@
 #include "report/canvas/paintercanvas.h"
 #include "report/core/registry.h"
 #include "report/core/serializer.h"
+#include "report/views/band.h"
 #include "report/views/pages.h"
 #include "report/views/view.h"
 
@@ -52,6 +53,10 @@ QString joined(const QString &head, const QString &attributes)
     return attributes.isEmpty() ? head : head + QLatin1Char(' ') + attributes;
 }
 
+
+// An element record's share of the memory estimate of page text.
+constexpr qint64 kElementRecordSize = 64;
+constexpr qint64 kMegabyte = 1024 * 1024;
 
 // Device coordinates beyond this are no drawing anyone can see; objects of a damaged file that
 // reach them are left out rather than overflow the drawing code's integers.
@@ -153,8 +158,7 @@ TqnvPreviewPages::~TqnvPreviewPages()
 
 TqnvXMLItem *TqnvPreviewPages::child(const QString &Name)
 {
-    TqnvXMLItem *item = Root()->FindItem(Name);
-    return item ? item : Root()->Add(Name);
+    return Root()->FindItem(Name);
 }
 
 TqnvXMLItem *TqnvPreviewPages::pageItem(int Index)
@@ -165,7 +169,9 @@ TqnvXMLItem *TqnvPreviewPages::pageItem(int Index)
 
 void TqnvPreviewPages::Clear()
 {
+    FLockedPage.reset();
     FPageCache.clear();
+    FXMLSize = 0;
     m_copyText.clear();
     FSourcePages.clear();
     FXMLDoc.Clear();
@@ -262,8 +268,24 @@ void TqnvPreviewPages::AddToSourcePage(TqnvComponent *Obj)
     copy->SetAliasName(alias);
 }
 
+void TqnvPreviewPages::unloadPages()
+{
+    if (!UseFileCache || FXMLSize <= qint64(MaxMemSize) * kMegabyte)
+        return;
+    TqnvXMLItem *pages = pagesItem();
+    for (int i = pages->Count() - 2; i >= 0; --i) {
+        TqnvXMLItem *item = pages->Items(i);
+        if (!item->Loaded())
+            break;
+        if (item->Unloadable())
+            FXMLDoc.UnloadItem(item);
+    }
+    FXMLSize = 0;
+}
+
 void TqnvPreviewPages::AddPage(TqnvComponent *Page)
 {
+    unloadPages();
     ++FCurPage;
     if (FCurPage < Count() && FAddPageAction != apAdd)
         return;
@@ -296,6 +318,7 @@ void TqnvPreviewPages::writeObject(TqnvComponent *obj, TqnvXMLItem *parent, bool
         else
             item->SetText(obj->Diff(copy));
     }
+    FXMLSize += item->Name().size() + item->Text().size() + kElementRecordSize + 16;
     for (TqnvComponent *c : obj->Objects())
         writeObject(c, item, full);
 }
@@ -328,6 +351,196 @@ void TqnvPreviewPages::UpdatePageDimensions(TqnvComponent *Page, double Width, d
     copy->SetPaperHeight(Height / kUnitsPerMm);
 }
 
+void TqnvPreviewPages::UpdatePageLastColumn(int Column, bool Reset, double ColumnPos)
+{
+    TqnvXMLItem *page = curPageItem();
+    if (!page)
+        return;
+    if (Reset || Column > 0)
+        page->SetProp(QStringLiteral("c"), QString::number(Column));
+    if (Reset || ColumnPos != 0)
+        page->SetProp(QStringLiteral("cp"), floatToStr(ColumnPos));
+}
+
+void TqnvPreviewPages::GetLastColumnPos(int &Column, double &ColumnPos)
+{
+    TqnvXMLItem *page = curPageItem();
+    if (!page)
+        return;
+    ReadIntProp(page, QStringLiteral("c"), Column);
+    if (page->PropExists(QStringLiteral("cp")))
+        if (const std::optional<double> v = parseFloat(page->GetProp(QStringLiteral("cp"))))
+            ColumnPos = *v;
+}
+
+void TqnvPreviewPages::ClearFirstPassPages()
+{
+    if (FFirstPageIndex == -1) {
+        for (int i = 0; i < Root()->Count(); ++i) {
+            TqnvXMLItem *item = Root()->Items(i);
+            if (item->Name() != QLatin1String("anchors") && item->Name() != QLatin1String("logicalpagenumbers"))
+                item->Clear();
+        }
+    } else {
+        if (TqnvXMLItem *page = pageItem(FFirstPageIndex))
+            while (page->Count() > FFirstObjectIndex)
+                delete page->Items(page->Count() - 1);
+        TqnvXMLItem *pages = pagesItem();
+        while (pages->Count() > FFirstPageIndex + 1)
+            delete pages->Items(pages->Count() - 1);
+        TqnvXMLItem *outline = child(QStringLiteral("outline"));
+        while (outline->Count() > FFirstOutlineIndex)
+            delete outline->Items(outline->Count() - 1);
+    }
+    dropPages();
+    ResetLogicalPageNumber();
+    FCurPage = FFirstPageIndex;
+    FXMLSize = 0;
+}
+
+int TqnvPreviewPages::GetCurPosition()
+{
+    TqnvXMLItem *page = curPageItem();
+    return page ? page->Count() : 0;
+}
+
+void TqnvPreviewPages::DeleteObjects(int Position)
+{
+    TqnvXMLItem *page = curPageItem();
+    if (!page)
+        return;
+    while (page->Count() > std::max(Position, 0))
+        delete page->Items(page->Count() - 1);
+}
+
+void TqnvPreviewPages::CutObjects(int Position)
+{
+    TqnvXMLItem *page = curPageItem();
+    if (!page)
+        return;
+    TqnvXMLItem *cutted = child(QStringLiteral("cutted"));
+    const int from = std::max(Position, 0);
+    while (page->Count() > from) {
+        TqnvXMLItem *item = page->Items(from);
+        cutted->AddItem(item);
+    }
+}
+
+void TqnvPreviewPages::PasteObjects(double X, double Y)
+{
+    TqnvXMLItem *cutted = ExistingChild(Root(), QStringLiteral("cutted"));
+    if (!cutted)
+        return;
+    TqnvXMLItem *page = curPageItem();
+    if (page && cutted->Count() > 0) {
+        const auto number = [](const TqnvXMLItem *item, const char *name) {
+            return parseFloat(item->GetProp(QLatin1String(name))).value_or(0);
+        };
+        const TqnvXMLItem *first = cutted->Items(0);
+        double dx = X - number(first, "l");
+        if (first->Name() == QLatin1String("TqnvNullBand") && dx < 0 && X == 0)
+            dx = 0;
+        const double dy = Y - number(first, "t");
+        while (cutted->Count() > 0) {
+            TqnvXMLItem *item = cutted->Items(0);
+            if (dx != 0)
+                item->SetProp(QStringLiteral("l"), floatToStr(number(item, "l") + dx));
+            item->SetProp(QStringLiteral("t"), floatToStr(number(item, "t") + dy));
+            page->AddItem(item);
+        }
+    }
+    delete cutted;
+}
+
+double TqnvPreviewPages::GetLastY(double ColumnPosition)
+{
+    double result = 0;
+    TqnvXMLItem *page = curPageItem();
+    for (int i = 0; page && i < page->Count(); ++i) {
+        const TqnvXMLItem *item = page->Items(i);
+        TqnvComponent *copy = FDictionary.Contains(item->Name()) ? FDictionary.GetObject(item->Name()) : nullptr;
+        if (!copy || !copy->IsBand() || dynamic_cast<TqnvPageFooter *>(copy) || dynamic_cast<TqnvOverlay *>(copy))
+            continue;
+        const auto value = [item](const char *name, double fallback) {
+            return item->PropExists(QLatin1String(name)) ? parseFloat(item->GetProp(QLatin1String(name))).value_or(fallback) : fallback;
+        };
+        const double left = value("l", copy->Left());
+        if (ColumnPosition == 0 || std::abs(ColumnPosition - left) < 0.001 || dynamic_cast<TqnvPageHeader *>(copy) ||
+            dynamic_cast<TqnvReportTitle *>(copy))
+            result = std::max(result, value("t", copy->Top()) + value("h", copy->Height()));
+    }
+    return result == 0 && FLastY != 0 ? FLastY : result;
+}
+
+bool TqnvPreviewPages::BandExists(TqnvComponent *Band)
+{
+    TqnvXMLItem *page = curPageItem();
+    for (int i = 0; page && i < page->Count(); ++i) {
+        const QString &name = page->Items(i)->Name();
+        TqnvComponent *copy = FDictionary.Contains(name) ? FDictionary.GetObject(name) : nullptr;
+        TqnvComponent *design = copy ? copy->OriginalComponent() : nullptr;
+        if (!design)
+            continue;
+        if (design == Band || (dynamic_cast<TqnvPageFooter *>(design) && dynamic_cast<TqnvPageFooter *>(Band)) ||
+            (dynamic_cast<TqnvColumnFooter *>(design) && dynamic_cast<TqnvColumnFooter *>(Band)))
+            return true;
+    }
+    return false;
+}
+
+void TqnvPreviewPages::AddAnchor(const QString &Text, double CurY)
+{
+    TqnvXMLItem *item = child(QStringLiteral("anchors"))->Add(QStringLiteral("item"));
+    item->SetProp(QStringLiteral("text"), Text);
+    item->SetProp(QStringLiteral("page"), QString::number(FCurPage));
+    item->SetProp(QStringLiteral("top"), QString::number(roundToInt(CurY)));
+}
+
+TqnvXMLItem *TqnvPreviewPages::FindAnchor(const QString &Text)
+{
+    TqnvXMLItem *anchors = child(QStringLiteral("anchors"));
+    for (int i = anchors->Count() - 1; i >= 0; --i)
+        if (anchors->Items(i)->GetProp(QStringLiteral("text")).compare(Text, Qt::CaseInsensitive) == 0)
+            return anchors->Items(i);
+    return nullptr;
+}
+
+int TqnvPreviewPages::GetAnchorPage(const QString &Text)
+{
+    int page = 0;
+    if (TqnvXMLItem *anchor = FindAnchor(Text))
+        ReadIntProp(anchor, QStringLiteral("page"), page);
+    return page + 1;
+}
+
+int TqnvPreviewPages::GetAnchorCurPosition() { return child(QStringLiteral("anchors"))->Count() - 1; }
+
+void TqnvPreviewPages::DeleteAnchors(int From)
+{
+    TqnvXMLItem *anchors = child(QStringLiteral("anchors"));
+    if (From + 1 < 0 || From + 1 >= anchors->Count())
+        return;
+    while (anchors->Count() > From + 1)
+        delete anchors->Items(anchors->Count() - 1);
+}
+
+void TqnvPreviewPages::ShiftAnchors(int From, int NewTop)
+{
+    TqnvXMLItem *anchors = child(QStringLiteral("anchors"));
+    if (From + 1 < 0 || From + 1 >= anchors->Count())
+        return;
+    int base = 0;
+    ReadIntProp(anchors->Items(From + 1), QStringLiteral("top"), base);
+    for (int i = From + 1; i < anchors->Count(); ++i) {
+        TqnvXMLItem *item = anchors->Items(i);
+        int page = 0, top = 0;
+        ReadIntProp(item, QStringLiteral("page"), page);
+        ReadIntProp(item, QStringLiteral("top"), top);
+        item->SetProp(QStringLiteral("page"), QString::number(page + 1));
+        item->SetProp(QStringLiteral("top"), QString::number(NewTop + top - base));
+    }
+}
+
 // ---- logical page numbers
 
 void TqnvPreviewPages::IncLogicalPageNumber()
@@ -356,7 +569,7 @@ void TqnvPreviewPages::ResetLogicalPageNumber()
 
 int TqnvPreviewPages::GetLogicalPageNo() const
 {
-    TqnvXMLItem *numbers = Root()->FindItem(QStringLiteral("logicalpagenumbers"));
+    TqnvXMLItem *numbers = ExistingChild(Root(), QStringLiteral("logicalpagenumbers"));
     int n = FCurPage - FFirstPage + 1;
     if (numbers && FCurPage >= 0 && FCurPage < numbers->Count())
         ReadIntProp(numbers->Items(FCurPage), QStringLiteral("n"), n);
@@ -365,7 +578,7 @@ int TqnvPreviewPages::GetLogicalPageNo() const
 
 int TqnvPreviewPages::GetLogicalTotalPages(int EngineTotalPages) const
 {
-    TqnvXMLItem *numbers = Root()->FindItem(QStringLiteral("logicalpagenumbers"));
+    TqnvXMLItem *numbers = ExistingChild(Root(), QStringLiteral("logicalpagenumbers"));
     if (numbers && FCurPage >= 0 && FCurPage < numbers->Count()) {
         int t = 0;
         ReadIntProp(numbers->Items(FCurPage), QStringLiteral("t"), t);
@@ -378,7 +591,7 @@ int TqnvPreviewPages::GetLogicalTotalPages(int EngineTotalPages) const
 
 int TqnvPreviewPages::Count() const
 {
-    TqnvXMLItem *pages = Root()->FindItem(QStringLiteral("previewpages"));
+    TqnvXMLItem *pages = ExistingChild(Root(), QStringLiteral("previewpages"));
     return pages ? pages->Count() : 0;
 }
 
@@ -456,8 +669,12 @@ std::shared_ptr<TqnvComponent> TqnvPreviewPages::GetPage(int Index)
     if (!EngineRunning) {
         for (auto it = FPageCache.begin(); it != FPageCache.end(); ++it)
             if (it->first == Index) {
-                FPageCache.splice(FPageCache.begin(), FPageCache, it);
-                return FPageCache.front().second;
+                // A pinned page keeps the front; the page asked for comes right after it.
+                auto at = FPageCache.begin();
+                if (FLockedPage && at->second == FLockedPage && it != at)
+                    ++at;
+                FPageCache.splice(at, FPageCache, it);
+                return it->second;
             }
     }
     std::shared_ptr<TqnvComponent> page;
@@ -468,10 +685,14 @@ std::shared_ptr<TqnvComponent> TqnvPreviewPages::GetPage(int Index)
     }
     if (!page)
         return nullptr;
-    FPageCache.emplace_front(Index, page);
+    auto at = FPageCache.begin();
+    if (FLockedPage && at != FPageCache.end() && at->second == FLockedPage)
+        ++at;
+    FPageCache.emplace(at, Index, page);
     // Holders of an evicted page keep it alive through their own share.
-    const size_t limit = size_t(std::max(1, PagesInCache));
-    while (FPageCache.size() > limit)
+    // The pinned page does not count, so that the page just built is never the one evicted.
+    const size_t limit = size_t(std::max(1, PagesInCache)) + (FLockedPage ? 1 : 0);
+    while (FPageCache.size() > limit && FPageCache.back().second != FLockedPage)
         FPageCache.pop_back();
     return page;
 }
@@ -509,7 +730,25 @@ QPoint TqnvPreviewPages::GetPageSize(int Index)
     return QPoint(roundToInt(w), roundToInt(h));
 }
 
-void TqnvPreviewPages::ClearPageCache() { FPageCache.clear(); }
+void TqnvPreviewPages::ClearPageCache()
+{
+    FPageCache.remove_if([this](const auto &entry) { return entry.second != FLockedPage; });
+}
+
+void TqnvPreviewPages::dropPages()
+{
+    // Page indexes moved: a pinned page would stand for another page now.
+    FLockedPage.reset();
+    FPageCache.clear();
+}
+
+void TqnvPreviewPages::LockPage()
+{
+    if (!FPageCache.empty())
+        FLockedPage = FPageCache.front().second;
+}
+
+void TqnvPreviewPages::UnlockPage() { FLockedPage.reset(); }
 
 void TqnvPreviewPages::AddEmptyPage(int Index)
 {
@@ -519,7 +758,7 @@ void TqnvPreviewPages::AddEmptyPage(int Index)
     auto *item = new TqnvXMLItem;
     item->SetName(at->Name());
     pagesItem()->InsertItem(Index, item);
-    ClearPageCache();
+    dropPages();
 }
 
 void TqnvPreviewPages::DeletePage(int Index)
@@ -528,7 +767,7 @@ void TqnvPreviewPages::DeletePage(int Index)
     if (!item || Count() <= 1)
         return;
     delete item;
-    ClearPageCache();
+    dropPages();
 }
 
 void TqnvPreviewPages::ModifyPage(int Index, TqnvComponent *Page)
@@ -541,7 +780,7 @@ void TqnvPreviewPages::ModifyPage(int Index, TqnvComponent *Page)
     serializer.WriteRootComponent(Page, true, item);
     item->SetUnloadable(false);
     pagesItem()->InsertItem(Index, item);
-    ClearPageCache();
+    dropPages();
     delete old;
 }
 
@@ -550,6 +789,13 @@ void TqnvPreviewPages::ModifyObject(TqnvComponent *Component)
     TqnvXMLItem *item = Component ? Component->SerializedItem() : nullptr;
     if (!item)
         return;
+    // A page that left the cache may outlive its elements (a holder keeps it after the page
+    // was deleted or replaced): only objects of cached pages still point into the document.
+    TqnvComponent *top = Component->TopParent() ? Component->TopParent() : Component;
+    if (std::none_of(FPageCache.begin(), FPageCache.end(), [top](const auto &entry) { return entry.second.get() == top; })) {
+        m_errors << QStringLiteral("%1: the page of this object is no longer in the store").arg(Component->name());
+        return;
+    }
     TqnvComponent *copy = FDictionary.Contains(item->Name()) ? FDictionary.GetObject(item->Name()) : nullptr;
     const int state = Component->ComponentState();
     Component->SetComponentState(state | csQnvModifyObject);
@@ -559,7 +805,7 @@ void TqnvPreviewPages::ModifyObject(TqnvComponent *Component)
         item->SetText(Component->Diff(copy));
     Component->SetComponentState(state);
     // An edited page never leaves memory, so that the edit cannot be lost.
-    TqnvXMLItem *pages = Root()->FindItem(QStringLiteral("previewpages"));
+    TqnvXMLItem *pages = ExistingChild(Root(), QStringLiteral("previewpages"));
     TqnvXMLItem *page = item;
     while (page->Parent() && page->Parent() != pages)
         page = page->Parent();
@@ -580,7 +826,7 @@ void TqnvPreviewPages::AddFrom(TqnvPreviewPages &Pages)
         serializer.WriteRootComponent(page.get(), true, item);
         item->SetUnloadable(false);
     }
-    if (TqnvXMLItem *anchors = Pages.Root()->FindItem(QStringLiteral("anchors")))
+    if (TqnvXMLItem *anchors = ExistingChild(Pages.Root(), QStringLiteral("anchors")))
         for (int i = 0; i < anchors->Count(); ++i) {
             TqnvXMLItem *from = anchors->Items(i);
             TqnvXMLItem *to = child(QStringLiteral("anchors"))->Add(QStringLiteral("item"));
@@ -702,7 +948,7 @@ void TqnvPreviewPages::SaveToStream(QIODevice &Stream)
 
 void TqnvPreviewPages::readReportInfo()
 {
-    TqnvXMLItem *report = Root()->FindItem(QStringLiteral("report"));
+    TqnvXMLItem *report = ExistingChild(Root(), QStringLiteral("report"));
     if (!report || report->Count() == 0)
         return;
     const TqnvXMLItem *info = report->Items(0);
@@ -714,7 +960,7 @@ void TqnvPreviewPages::readReportInfo()
 
 void TqnvPreviewPages::readSourcePages()
 {
-    TqnvXMLItem *sources = Root()->FindItem(QStringLiteral("sourcepages"));
+    TqnvXMLItem *sources = ExistingChild(Root(), QStringLiteral("sourcepages"));
     if (!sources)
         return;
     for (int i = 0; i < sources->Count(); ++i) {
@@ -744,7 +990,7 @@ void TqnvPreviewPages::readSourcePages()
 
 void TqnvPreviewPages::readDictionary()
 {
-    TqnvXMLItem *dictionary = Root()->FindItem(QStringLiteral("dictionary"));
+    TqnvXMLItem *dictionary = ExistingChild(Root(), QStringLiteral("dictionary"));
     if (!dictionary)
         return;
     for (int i = 0; i < dictionary->Count(); ++i) {

@@ -103,6 +103,32 @@ public:
     TqnvAddPageAction AddPageAction() const { return FAddPageAction; }
     void SetAddPageAction(TqnvAddPageAction Value) { FAddPageAction = Value; }
     void UpdatePageDimensions(TqnvComponent *Page, double Width, double Height);
+    void UpdatePageLastColumn(int Column, bool Reset, double ColumnPos);
+    void GetLastColumnPos(int &Column, double &ColumnPos);
+    // Before the final pass of a two-pass report: drops what the first pass wrote.
+    void ClearFirstPassPages();
+
+    // Object elements of the current page.
+    int GetCurPosition();
+    void DeleteObjects(int Position);
+    void CutObjects(int Position);
+    void PasteObjects(double X, double Y);
+    // The bottom of the lowest band of the current page (page footers and overlays aside).
+    double GetLastY(double ColumnPosition = 0);
+    bool BandExists(TqnvComponent *Band);
+
+    // Anchors: a text, a page index and the engine's Y when it was added.
+    void AddAnchor(const QString &Text, double CurY);
+    TqnvXMLItem *FindAnchor(const QString &Text);
+    int GetAnchorPage(const QString &Text);
+    int GetAnchorCurPosition();
+    void DeleteAnchors(int From);
+    void ShiftAnchors(int From, int NewTop);
+
+    // Page elements move to the document's unload file once this many bytes of page text
+    // were written (with UseFileCache); the first two pages always stay.
+    bool UseFileCache = false;
+    int MaxMemSize = 10;
 
     // Logical page numbers.
     void IncLogicalPageNumber();
@@ -117,6 +143,9 @@ public:
     std::shared_ptr<TqnvComponent> GetPage(int Index);
     QPoint GetPageSize(int Index);
     void ClearPageCache();
+    // Pins the page built or used last: it stays at the front and survives ClearPageCache.
+    void LockPage();
+    void UnlockPage();
     int CachedPages() const { return int(FPageCache.size()); }
     void AddEmptyPage(int Index);
     void DeletePage(int Index);
@@ -139,6 +168,9 @@ private:
     TqnvXMLItem *child(const QString &Name);
     TqnvXMLItem *pagesItem() { return child(QStringLiteral("previewpages")); }
     TqnvXMLItem *pageItem(int Index);
+    TqnvXMLItem *curPageItem() { return pageItem(FCurPage); }
+    void unloadPages();
+    void dropPages();
     TqnvComponent *sourceCopyOf(TqnvComponent *designPage) const;
     void writeObject(TqnvComponent *obj, TqnvXMLItem *parent, bool full);
     void readObjects(TqnvXMLItem *parentItem, TqnvComponent *parent, TqnvComponent *owner);
@@ -165,6 +197,8 @@ private:
     // read after them, so they override the copy's.
     std::map<const TqnvComponent *, QString> m_copyText;
     std::list<std::pair<int, std::shared_ptr<TqnvComponent>>> FPageCache;
+    std::shared_ptr<TqnvComponent> FLockedPage;
+    qint64 FXMLSize = 0;
     QStringList m_errors;
 };
 

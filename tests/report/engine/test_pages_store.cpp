@@ -362,3 +362,106 @@ TEST_F(PagesTest, BadFilesLoadWhatTheyCan)
     TqnvPreviewPages pages;
     EXPECT_ANY_THROW(loadBytes(pages, "not xml at all"));
 }
+
+// Pages written out to the unload file come back when built and when saved; a file loaded
+// with partial loading gives the same dump.
+TEST_F(PagesTest, UnloadedAndPartiallyLoadedPages)
+{
+    Design design;
+    TqnvPreviewPages pages;
+    pages.UseFileCache = true;
+    pages.MaxMemSize = 0;
+    design.prepare(pages, 5, 3);
+    EXPECT_FALSE(pages.Root()->FindItem(QStringLiteral("previewpages"))->Items(2)->Loaded());
+    const QString dump = dumpOf(pages);
+    EXPECT_EQ(dump.count(QLatin1Char('\n')), 5 * 3 * 3);
+    const QByteArray saved = saveBytes(pages);
+    EXPECT_EQ(saved.count("ld=\"0\""), 3);
+
+    TqnvPreviewPages partial;
+    QBuffer in;
+    in.setData(saved);
+    in.open(QIODevice::ReadOnly);
+    partial.LoadFromStream(in, true);
+    EXPECT_FALSE(partial.Root()->FindItem(QStringLiteral("previewpages"))->Items(4)->Loaded());
+    EXPECT_EQ(dumpOf(partial), dump);
+}
+
+// A two-pass report: the first pass's pages go, its logical totals serve the final pass.
+TEST_F(PagesTest, SecondPassKeepsLogicalTotals)
+{
+    Design design;
+    TqnvPreviewPages pages;
+    pages.DoublePass = true;
+    pages.FinalPass = false;
+    pages.BeginPass();
+    design.prepare(pages, 3, 1);
+    pages.FinalPass = true;
+    pages.ClearFirstPassPages();
+    EXPECT_EQ(pages.Count(), 0);
+    pages.BeginPass();
+    design.prepare(pages, 3, 1);
+    ASSERT_EQ(pages.Count(), 3);
+    pages.SetCurPage(1);
+    EXPECT_EQ(pages.GetLogicalPageNo(), 2);
+    EXPECT_EQ(pages.GetLogicalTotalPages(0), 3);
+}
+
+// Cut and paste of a page's last objects, the last Y, anchors moved to the next page.
+TEST_F(PagesTest, CutPasteLastYAndAnchors)
+{
+    Design design;
+    TqnvPreviewPages pages;
+    design.prepare(pages, 2, 3);
+    pages.SetCurPage(0);
+    EXPECT_DOUBLE_EQ(pages.GetLastY(), 60);
+    pages.CutObjects(1);
+    EXPECT_EQ(pages.GetCurPosition(), 1);
+    EXPECT_DOUBLE_EQ(pages.GetLastY(), 20);
+    pages.SetCurPage(1);
+    pages.PasteObjects(0, 100);
+    EXPECT_EQ(pages.GetCurPosition(), 5);
+    EXPECT_DOUBLE_EQ(pages.GetLastY(), 140);
+    EXPECT_EQ(ExistingChild(pages.Root(), QStringLiteral("cutted")), nullptr);
+    pages.PasteObjects(0, 0);
+    pages.DeleteObjects(3);
+    EXPECT_EQ(pages.GetCurPosition(), 3);
+
+    pages.SetCurPage(0);
+    pages.AddAnchor(QStringLiteral("first"), 10.5);
+    pages.AddAnchor(QStringLiteral("Moved"), 500);
+    pages.AddAnchor(QStringLiteral("moved too"), 520);
+    pages.ShiftAnchors(0, 30);
+    EXPECT_EQ(pages.GetAnchorPage(QStringLiteral("FIRST")), 1);
+    EXPECT_EQ(pages.GetAnchorPage(QStringLiteral("moved")), 2);
+    EXPECT_EQ(pages.FindAnchor(QStringLiteral("moved too"))->GetProp(QStringLiteral("top")), QStringLiteral("50"));
+    EXPECT_EQ(pages.GetAnchorPage(QStringLiteral("none")), 1);
+    pages.DeleteAnchors(0);
+    EXPECT_EQ(pages.GetAnchorCurPosition(), 0);
+}
+
+// A pinned page stays in front and through clearing; a held page whose element was deleted
+// can no longer be edited into the document.
+TEST_F(PagesTest, PinnedAndStalePages)
+{
+    Design design;
+    TqnvPreviewPages pages;
+    pages.PagesInCache = 1;
+    design.prepare(pages, 3, 1);
+    const auto pinned = pages.GetPage(0);
+    pages.LockPage();
+    pages.GetPage(1);
+    pages.GetPage(2);
+    EXPECT_EQ(pages.CachedPages(), 2);
+    pages.ClearPageCache();
+    EXPECT_EQ(pages.GetPage(0), pinned);
+    pages.UnlockPage();
+
+    const auto held = pages.GetPage(2);
+    pages.DeletePage(2);
+    TqnvComponent *memo = held->Objects()[0]->Objects()[0];
+    memo->SetMemoText(QStringLiteral("late edit"));
+    pages.ModifyObject(memo);
+    EXPECT_FALSE(pages.Errors().isEmpty());
+    EXPECT_FALSE(dumpOf(pages).contains(QStringLiteral("late edit")));
+}
