@@ -2,6 +2,7 @@
 #include "common/exception.h"
 #include "report/engine/pagedump.h"
 #include "report/engine/previewpages.h"
+#include "report/graphics/pictures/pictureformats.h"
 
 #include <QImageWriter>
 #include <functional>
@@ -62,6 +63,8 @@ int cmd_load(const QStringList &args, QTextStream &out, QTextStream &err)
         err << "the scale must lie above 0 and at most 16\n";
         return 2;
     }
+    // Picture views on the pages read their pictures through the formats.
+    PictureFormatsScope formats;
     TqnvPreviewPages pages;
     try {
         pages.LoadFromFile(qp3, true);

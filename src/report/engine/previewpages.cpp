@@ -8,6 +8,7 @@
 #include "report/core/serializer.h"
 #include "report/views/band.h"
 #include "report/views/pages.h"
+#include "report/views/pictureview.h"
 #include "report/views/view.h"
 
 #include <QBuffer>
@@ -228,6 +229,9 @@ void TqnvPreviewPages::AddSourcePage(TqnvComponent *Page)
             copy->create(copyRoot);
             copy->SetParent(copyParent);
             copy->assign(obj);
+            // Pictures live in the picture cache; the copy keeps only the view's settings.
+            if (auto *picture = dynamic_cast<TqnvPictureView *>(copy))
+                picture->Picture().Clear();
             copy->SetName(obj->name());
             copy->SetOriginalComponent(obj);
             obj->SetOriginalComponent(copy);
@@ -311,16 +315,52 @@ void TqnvPreviewPages::writeObject(TqnvComponent *obj, TqnvXMLItem *parent, bool
         item->SetText(obj->AllDiff(nullptr));
     } else {
         item = parent->Add(obj->AliasName());
+        auto *picture = dynamic_cast<TqnvPictureView *>(obj);
+        const bool pictureStored = picture && picture->IsPictureStored();
+        const bool indexStored = picture && picture->IsImageIndexStored();
+        if (picture && !(DoublePass && !FinalPass)) {
+            // The page keeps the image index; the picture itself goes to the cache once.
+            storePicture(picture);
+            picture->SetIsPictureStored(false);
+            picture->SetIsImageIndexStored(true);
+        }
         if (DoublePass && !FinalPass)
             item->SetText(obj->BaseDiff(copy));
         else if (obj->ComponentStyle() & csDefaultDiff)
             item->SetText(obj->AllDiff(copy));
         else
             item->SetText(obj->Diff(copy));
+        if (picture) {
+            picture->SetIsPictureStored(pictureStored);
+            picture->SetIsImageIndexStored(indexStored);
+        }
     }
     FXMLSize += item->Name().size() + item->Text().size() + kElementRecordSize + 16;
     for (TqnvComponent *c : obj->Objects())
         writeObject(c, item, full);
+}
+
+void TqnvPreviewPages::storePicture(TqnvPictureView *View)
+{
+    const TGraphic *graphic = View->GetGraphic();
+    if (!graphic || graphic->Empty())
+        return;
+    QBuffer bytes;
+    bytes.open(QIODevice::WriteOnly);
+    graphic->SaveToStream(bytes);
+    View->SetImageIndex(FPictureCache.AddPicture(bytes.data(), graphic->Width(), graphic->Height()));
+}
+
+void TqnvPreviewPages::fetchPicture(TqnvPictureView *View)
+{
+    const QByteArray bytes = FPictureCache.Bytes(View->ImageIndex());
+    if (bytes.isEmpty())
+        return;
+    QBuffer in;
+    in.setData(bytes);
+    in.open(QIODevice::ReadOnly);
+    if (View->LoadPictureFromStream(in, true) != 0)
+        m_errors << QStringLiteral("%1: picture %2 cannot be read").arg(View->name()).arg(View->ImageIndex());
 }
 
 void TqnvPreviewPages::AddObject(TqnvComponent *Obj)
@@ -616,6 +656,8 @@ void TqnvPreviewPages::readObjects(TqnvXMLItem *parentItem, TqnvComponent *paren
             continue;
         if (copy)
             obj->SetName(copy->name());
+        if (auto *picture = dynamic_cast<TqnvPictureView *>(obj); picture && picture->ImageIndex() > 0)
+            fetchPicture(picture);
         obj->SetParent(parent);
         obj->SetSerializedItem(item);
         readObjects(item, obj, owner);

@@ -22,6 +22,7 @@ namespace tarmin::report {
 
 class Canvas;
 class TqnvComponent;
+class TqnvPictureView;
 
 // Aliases to source copies. Names sort without regard to case; the two sentinels that
 // CreateUniqueName adds stay and resolve to the first source entry.
@@ -170,6 +171,9 @@ private:
     TqnvXMLItem *pageItem(int Index);
     TqnvXMLItem *curPageItem() { return pageItem(FCurPage); }
     void unloadPages();
+    // Picture views keep only an image index on the pages; the picture is in the cache.
+    void storePicture(TqnvPictureView *View);
+    void fetchPicture(TqnvPictureView *View);
     void dropPages();
     TqnvComponent *sourceCopyOf(TqnvComponent *designPage) const;
     void writeObject(TqnvComponent *obj, TqnvXMLItem *parent, bool full);

@@ -2,10 +2,12 @@
 // page numbers, the outline, the page cache under a painter and hostile files.
 #include "report/core/coreinit.h"
 #include "report/engine/pagedump.h"
+#include "report/graphics/pictures/pictureformats.h"
 #include "report/engine/previewpages.h"
 #include "report/views/band.h"
 #include "report/views/memoview.h"
 #include "report/views/pages.h"
+#include "report/views/pictureview.h"
 #include "report/views/viewsinit.h"
 
 #include "support/process.h"
@@ -28,7 +30,9 @@ protected:
     {
         InitReportCore();
         InitReportViews();
+        initPictureFormats();
     }
+    static void TearDownTestSuite() { donePictureFormats(); }
 };
 
 QString fixture(const char *name) { return dataPath(QStringLiteral("report/engine/") + QLatin1String(name)); }
@@ -464,4 +468,44 @@ TEST_F(PagesTest, PinnedAndStalePages)
     pages.ModifyObject(memo);
     EXPECT_FALSE(pages.Errors().isEmpty());
     EXPECT_FALSE(dumpOf(pages).contains(QStringLiteral("late edit")));
+}
+
+// A picture view output twice stores its picture once; after saving and loading, the page
+// rebuilt from the store carries the picture again and draws it.
+TEST_F(PagesTest, PictureViewsThroughTheCache)
+{
+    Design design;
+    auto *logo = new TqnvPictureView;
+    logo->create(design.page.get());
+    logo->SetParent(design.band);
+    logo->SetName(QStringLiteral("Logo"));
+    logo->SetBounds(300, 0, 40, 20);
+    QImage image(40, 20, QImage::Format_RGB32);
+    image.fill(qRgb(0, 0, 200));
+    QByteArray png;
+    QBuffer pngOut(&png);
+    pngOut.open(QIODevice::WriteOnly);
+    image.save(&pngOut, "PNG");
+    QBuffer pngIn(&png);
+    pngIn.open(QIODevice::ReadOnly);
+    ASSERT_EQ(logo->LoadPictureFromStream(pngIn, true), 0);
+
+    TqnvPreviewPages pages;
+    design.prepare(pages, 1, 2);
+    EXPECT_EQ(pages.PictureCache().Count(), 1);
+    const QByteArray saved = saveBytes(pages);
+    EXPECT_EQ(saved.count("<item stream="), 1);
+    EXPECT_EQ(saved.count("ImageIndex=\"1\""), 2);
+
+    TqnvPreviewPages again;
+    loadBytes(again, saved);
+    EXPECT_TRUE(again.Errors().isEmpty()) << again.Errors().join(QLatin1Char('\n')).toStdString();
+    const auto page = again.GetPage(0);
+    auto *shown = dynamic_cast<TqnvPictureView *>(page->Objects()[1]->Objects()[2]);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->GraphicWidth(), 40);
+    const QImage drawn = RenderPreparedPage(again, 0, 1);
+    // The second band at 20, no margins: the picture's middle.
+    const QRgb mid = drawn.pixel(320, 30);
+    EXPECT_EQ(mid, qRgb(0, 0, 200));
 }
