@@ -83,20 +83,26 @@ void appendUtf8(QByteArray &out, QStringView text)
     out.truncate(end - out.constData());
 }
 
-// Removes the partial-load flag, which stands after a blank or at the very start.
+// Removes the partial-load flag, which stands after a blank or at the very start; a text that
+// carries it more than once (not from our writer) loses every copy, so that the flag is never
+// taken for an attribute of the element.
 bool removeUnloadFlag(QString &text)
 {
     static const QString flag = QStringLiteral("ld=\"0\"");
-    if (text.startsWith(flag, Qt::CaseInsensitive)) {
-        text.remove(0, flag.size());
-        return true;
-    }
     static const QString spaced = QStringLiteral(" ld=\"0\"");
-    const qsizetype at = text.indexOf(spaced, 0, Qt::CaseInsensitive);
-    if (at < 0)
-        return false;
-    text.remove(at, spaced.size());
-    return true;
+    bool found = false;
+    for (;;) {
+        if (text.startsWith(flag, Qt::CaseInsensitive)) {
+            text.remove(0, flag.size());
+            found = true;
+            continue;
+        }
+        const qsizetype at = text.indexOf(spaced, 0, Qt::CaseInsensitive);
+        if (at < 0)
+            return found;
+        text.remove(at, spaced.size());
+        found = true;
+    }
 }
 
 } // namespace
