@@ -1,94 +1,56 @@
-// A GIF picture's "Data" through a template written and read by the report's serializer: a
-// component that keeps the graphic's data among its own bytes stands in for the picture view.
+// A GIF picture's "Data" through a picture view written and read by the report's serializer:
+// the class name, the count and exactly the codec's bytes, and the same GIF back.
 #include "report/graphics/gif/gifgraphic.h"
 
-#include "report/core/component.h"
-#include "report/core/propdata.h"
-#include "report/core/reflect.h"
-#include "report/core/registry.h"
 #include "report/core/serializer.h"
 #include "report/graphics/gif/gif_builder.h"
+#include "report/graphics/pictures/pictureformats.h"
+#include "report/views/pictureview.h"
+#include "report/views/views_support.h"
 
 #include <gtest/gtest.h>
 
 #include <QBuffer>
 
-using namespace tarmin;
 using namespace tarmin::report;
 namespace g = tarmin::test::gif;
 
-namespace {
-
-class TGifHolder : public TqnvComponent, public TqnvPropDataObject {
-public:
-    const ClassInfo &classInfo() const override { return staticClassInfo(); }
-    static const ClassInfo &staticClassInfo()
-    {
-        static const ClassInfo info = makeClassInfo<TGifHolder, TqnvComponent>("TGifHolder", [](PropertyTable<TGifHolder> &) {});
-        return info;
-    }
-    void WritePropData(TqnvPropDataWriter &w) const override
-    {
-        QByteArray data;
-        QBuffer buf(&data);
-        buf.open(QIODevice::WriteOnly);
-        Graphic.WriteData(buf);
-        w.WriteBytes(QStringLiteral("Data"), data);
-    }
-    void ReadPropData(const std::vector<TqnvPropRecord> &records) override
-    {
-        for (const TqnvPropRecord &r : records) {
-            if (r.Name != QLatin1String("Data"))
-                continue;
-            QByteArray data = r.BytesValue;
-            QBuffer buf(&data);
-            buf.open(QIODevice::ReadOnly);
-            Graphic.ReadData(buf);
-        }
-    }
-    TqnvGIFGraphic Graphic;
-};
-
-QByteArray saveTemplate(TqnvComponent &root)
+TEST(GifTemplate, PictureViewStoresTheCodecBytes)
 {
-    QByteArray out;
-    QBuffer buf(&out);
-    buf.open(QIODevice::WriteOnly);
-    root.SaveToStream(buf);
-    return out;
-}
-
-} // namespace
-
-TEST(GifTemplate, DataSurvivesSaveAndLoad)
-{
-    RegisterClass(TGifHolder::staticClassInfo());
+    tarmin::test::initViews();
+    PictureFormatsScope formats;
+    tarmin::test::TFakeReport report;
+    auto *view = new TqnvPictureView;
+    view->create(&report);
+    view->SetName(QStringLiteral("Logo"));
     QByteArray file = g::screen(3, 2) + g::graphicControl(2, true, 9, 3) + g::pixelImage(0, 0, 3, 2, QByteArray("\x01\x02\x03\x00\x01\x02", 6)) +
                       g::netscape(QByteArray("\x01\x07\x00", 3)) + g::pixelImage(1, 1, 1, 1, QByteArray(1, 2));
-    TGifHolder holder;
-    holder.SetName(QStringLiteral("Picture1"));
     QBuffer in(&file);
     in.open(QIODevice::ReadOnly);
-    holder.Graphic.LoadFromStream(in);
-    ASSERT_FALSE(holder.Graphic.Empty());
-    const QByteArray codecBytes = holder.Graphic.GIFImage().Gif().SaveToBytes();
+    ASSERT_EQ(view->LoadPictureFromStream(in, true), 0);
+    const auto *gif = dynamic_cast<const TqnvGIFGraphic *>(view->Picture().Graphic());
+    ASSERT_TRUE(gif);
+    const QByteArray codecBytes = gif->GIFImage().Gif().SaveToBytes();
 
-    const QByteArray first = saveTemplate(holder);
-    QByteArray copy = first;
-    QBuffer back(&copy);
-    back.open(QIODevice::ReadOnly);
-    QStringList errors;
-    std::unique_ptr<TqnvComponent> loaded = LoadTemplate(back, errors);
-    UnregisterClass(TGifHolder::staticClassInfo());
-    EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
-    auto *h = dynamic_cast<TGifHolder *>(loaded.get());
-    ASSERT_TRUE(h);
-    EXPECT_EQ(h->Graphic.GIFImage().Gif().SaveToBytes(), codecBytes);
-    EXPECT_EQ(h->Graphic.GIFImage().Gif().LoopCount(), 7);
-    EXPECT_EQ(h->Graphic.Width(), 3);
-    EXPECT_EQ(saveTemplate(*h), first);
-    // The stored record: the count, then exactly the codec's bytes.
+    TqnvXMLSerializer s;
+    s.SetOwner(&report);
+    const QString xml = s.ObjToXML(view);
+    const qsizetype at = xml.indexOf("Picture.PropData=\"");
+    ASSERT_GE(at, 0) << xml.toStdString();
+    const QByteArray data = QByteArray::fromHex(xml.mid(at + 18, xml.indexOf('"', at + 18) - at - 18).toLatin1());
+    // The class name, then the count field equal to the length of the codec's bytes that follow.
     QByteArray count(4, 0);
     count[0] = char(codecBytes.size());
-    EXPECT_TRUE(first.contains((count + codecBytes).toHex().toUpper())) << first.constData();
+    EXPECT_TRUE(data.contains("\x0ETqnvGIFGraphic" + count + codecBytes)) << data.toHex().toStdString();
+
+    auto *copy = new TqnvPictureView;
+    copy->create(&report);
+    s.XMLToObj(xml, copy);
+    EXPECT_TRUE(s.Errors().isEmpty()) << s.Errors().join('\n').toStdString();
+    const auto *back = dynamic_cast<const TqnvGIFGraphic *>(copy->Picture().Graphic());
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->GIFImage().Gif().SaveToBytes(), codecBytes);
+    EXPECT_EQ(back->GIFImage().Gif().LoopCount(), 7);
+    EXPECT_EQ(back->Width(), 3);
+    EXPECT_EQ(s.ObjToXML(copy), xml);
 }
