@@ -397,21 +397,24 @@ QString TqnvCustomMemoView::FormatData(const QVariant &Value, const TqnvFormat *
 
 Rect TqnvCustomMemoView::TextRectAt(double ScaleX, double ScaleY, double OffsetX, double OffsetY) const
 {
+    // Sizes come from templates unchecked (a width of 1E20): the sums are taken in 64 bits and
+    // clamped once, so that no addition of two clamped ints can overflow.
     const double fw = Frame()->Width();
     const int typ = Frame()->Typ();
-    const int e = roundToInt((ScaleX * fw - 1) / 2);
-    const int f = roundToInt(ScaleX * fw / 2);
-    const int g = roundToInt((ScaleY * fw - 1) / 2);
-    const int h = roundToInt(ScaleY * fw / 2);
+    const int64_t e = roundToInt((ScaleX * fw - 1) / 2);
+    const int64_t f = roundToInt(ScaleX * fw / 2);
+    const int64_t g = roundToInt((ScaleY * fw - 1) / 2);
+    const int64_t h = roundToInt(ScaleY * fw / 2);
     const double shadow = ShadowSize();
-    const int l = roundToInt(OffsetX + ScaleX * AbsLeft());
-    const int t = roundToInt(OffsetY + ScaleY * AbsTop());
-    const int r = l + roundToInt(ScaleX * (Width() - shadow));
-    const int b = t + roundToInt(ScaleY * (Height() - shadow));
-    const int gx = roundToInt(ScaleX * FGapX);
-    const int gy = roundToInt(ScaleY * FGapY);
-    return {l + gx + ((typ & ftLeft) ? e : 0), t + gy + ((typ & ftTop) ? g : 0), ((typ & ftRight) ? r - f : r) - gx + 1,
-            ((typ & ftBottom) ? b - h : b) - gy + 1};
+    const int64_t l = roundToInt(OffsetX + ScaleX * AbsLeft());
+    const int64_t t = roundToInt(OffsetY + ScaleY * AbsTop());
+    const int64_t r = l + roundToInt(ScaleX * (Width() - shadow));
+    const int64_t b = t + roundToInt(ScaleY * (Height() - shadow));
+    const int64_t gx = roundToInt(ScaleX * FGapX);
+    const int64_t gy = roundToInt(ScaleY * FGapY);
+    return {clampToInt(double(l + gx + ((typ & ftLeft) ? e : 0))), clampToInt(double(t + gy + ((typ & ftTop) ? g : 0))),
+            clampToInt(double(((typ & ftRight) ? r - f : r) - gx + 1)),
+            clampToInt(double(((typ & ftBottom) ? b - h : b) - gy + 1))};
 }
 
 double TqnvCustomMemoView::verticalExtra() const

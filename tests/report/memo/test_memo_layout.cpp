@@ -49,6 +49,12 @@ TEST_F(MemoLayout, TextRectangle)
     TqnvMemoView empty;
     empty.SetBounds(0, 0, 100, 50);
     EXPECT_EQ(empty.CalcHeight(), 2);
+    // Sizes from a hostile template stop at the ends of the range instead of overflowing.
+    TqnvMemoView huge;
+    huge.SetBounds(1E20, 1E20, 1E20, 1E20);
+    const Rect r = huge.TextRectAt(1, 1, 0, 0);
+    EXPECT_EQ(r.left, INT_MAX);
+    EXPECT_EQ(r.right, INT_MAX);
 }
 
 // A long text split over parts of a fixed height: every part but the last fills its height,
