@@ -1,0 +1,236 @@
+#pragma once
+// In-place editors per report-object class: the process-wide registry, the editor instances a
+// host (the preview) asks for, and the manager through which an object reaches the editors of
+// its own class. Registrations are by exact class name and are not inherited.
+#include "report/core/component.h"
+
+#include <QIODevice>
+#include <QPoint>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace tarmin {
+class CustomIniFile;
+}
+
+namespace tarmin::report {
+
+class Canvas;
+class TqnvComponentEditorsList;
+
+// Integer bounds as editors report them; Right and Bottom are inclusive where tested.
+struct TRect {
+    int Left = 0;
+    int Top = 0;
+    int Right = 0;
+    int Bottom = 0;
+};
+using TqnvRectArray = std::vector<TRect>;
+
+enum TqnvInteractiveEventSender : uint8_t { esDesigner, esPreview };
+enum TqnvDesignTool : uint8_t { dtSelect, dtHand, dtZoom, dtText, dtFormat, dtEditor };
+enum TqnvGridType : uint8_t { gt1pt, gt1cm, gt1in, gtDialog, gtChar, gtNone };
+enum TqnvCopyPasteType : uint8_t { cptDefault, cptText, cptImage, cptNative };
+enum TqnvMouseButton : uint8_t { mbLeft, mbRight, mbMiddle };
+enum TqnvDragState : uint8_t { dsDragEnter, dsDragLeave, dsDragMove };
+using TqnvShiftState = unsigned;
+
+// The objects selected in a preview, in selection order.
+using TqnvSelectedObjectsList = std::vector<TqnvComponent *>;
+
+// What travels with an interactive event from the prepared pages to objects and editors.
+struct TqnvInteractiveEventsParams {
+    void *Sender = nullptr;
+    bool Refresh = false;
+    bool Modified = false;
+    bool FireParentEvent = false;
+    TqnvInteractiveEventSender EventSender = esDesigner;
+    std::function<void(void *Sender, bool Refresh, bool Modified)> OnFinish;
+    TqnvDesignTool EditMode = dtSelect;
+    bool PopupVisible = false;
+    bool EditRestricted = false;
+    TqnvComponentEditorsList *EditorsList = nullptr;
+    TqnvSelectedObjectsList *SelectionList = nullptr;
+    double OffsetX = 0;
+    double OffsetY = 0;
+    double Scale = 1;
+    int DevicePPI = 96;
+    bool GridAlign = false;
+    TqnvGridType GridType = gtNone;
+    double GridX = 0;
+    double GridY = 0;
+};
+
+// The in-place editor as the manager sees it; the editors themselves live with the preview.
+// Every query answers false and every event is left unhandled unless an editor says more.
+class TqnvInPlaceEditor {
+public:
+    virtual ~TqnvInPlaceEditor() = default;
+
+    virtual void SetOffset(double OffsetX, double OffsetY, double Scale)
+    {
+        FOffsetX = OffsetX;
+        FOffsetY = OffsetY;
+        FScale = Scale;
+    }
+    virtual bool DoMouseDown(int, int, TqnvMouseButton, TqnvShiftState, TqnvInteractiveEventsParams &) { return false; }
+    virtual bool DoMouseUp(int, int, TqnvMouseButton, TqnvShiftState, TqnvInteractiveEventsParams &) { return false; }
+    virtual bool DoMouseMove(int, int, TqnvShiftState, TqnvInteractiveEventsParams &) { return false; }
+    virtual bool DoMouseWheel(TqnvShiftState, int, QPoint, TqnvInteractiveEventsParams &) { return false; }
+    virtual bool DoCustomDragOver(void *, int, int, TqnvDragState, bool &, TqnvInteractiveEventsParams &) { return false; }
+    virtual bool DoCustomDragDrop(void *, int, int, TqnvInteractiveEventsParams &) { return false; }
+    virtual void DrawCustomEditor(Canvas *, const TRect &) {}
+    virtual void InitializeUI(TqnvInteractiveEventsParams &) {}
+    virtual void FinalizeUI(TqnvInteractiveEventsParams &) {}
+    virtual TRect GetActiveRect() const { return {}; }
+    virtual TqnvCopyPasteType DefaultContentType() const { return cptText; }
+    virtual void CopyGoupContent(TqnvComponent *, TqnvInteractiveEventsParams &, QIODevice *, TqnvCopyPasteType) {}
+    virtual void CopyContent(TqnvComponent *, TqnvInteractiveEventsParams &, QIODevice *, TqnvCopyPasteType) {}
+    virtual void PasteGoupContent(TqnvComponent *, TqnvInteractiveEventsParams &, QIODevice *, TqnvCopyPasteType) {}
+    virtual void PasteContent(TqnvComponent *, TqnvInteractiveEventsParams &, QIODevice *, TqnvCopyPasteType) {}
+    virtual bool IsPasteAvailable(TqnvComponent *, TqnvInteractiveEventsParams &, TqnvCopyPasteType) { return false; }
+    virtual void SetComponent(TqnvComponent *Value) { FComponent = Value; }
+    TqnvComponent *Component() const { return FComponent.get(); }
+
+    TqnvComponentEditorsList *FEditors = nullptr;
+    TqnvSelectedObjectsList *FComponents = nullptr;
+    Persistent *FClipboardObject = nullptr;
+
+protected:
+    double FOffsetX = 0;
+    double FOffsetY = 0;
+    double FScale = 1;
+
+private:
+    TqnvGuard<TqnvComponent> FComponent;
+};
+
+// An editor class: its name (the ini key) and how an instance is made for a host window.
+struct TqnvInPlaceEditorClass {
+    QString Name;
+    std::function<std::unique_ptr<TqnvInPlaceEditor>(void *Owner)> Create;
+    bool operator==(const TqnvInPlaceEditorClass &o) const { return Name == o.Name; }
+};
+
+// Bit 0 preview, bit 1 designer.
+enum TqnvComponentEditorVisibilityState { evPreview, evDesigner };
+using TqnvComponentEditorVisibility = uint8_t;
+constexpr TqnvComponentEditorVisibility kEditorVisibleEverywhere = 3;
+
+class TqnvComponentEditorsRegItem {
+public:
+    explicit TqnvComponentEditorsRegItem(const QString &ComponentClass) : FComponentClass(ComponentClass) {}
+    int Count() const { return int(FEditorsClasses.size()); }
+    const TqnvInPlaceEditorClass &EditorClass(int Index) const { return FEditorsClasses.at(size_t(Index)); }
+    void SetEditorClass(int Index, const TqnvInPlaceEditorClass &Value) { FEditorsClasses.at(size_t(Index)) = Value; }
+    TqnvComponentEditorVisibility EditorVisibility(int Index) const { return FEditorsVisibility.at(size_t(Index)); }
+    void SetEditorVisibility(int Index, TqnvComponentEditorVisibility Value) { FEditorsVisibility.at(size_t(Index)) = Value; }
+    QString ComponentClassName() const { return FComponentClass; }
+    void Add(const TqnvInPlaceEditorClass &Class, TqnvComponentEditorVisibility Visibility);
+    void RemoveEditor(const TqnvInPlaceEditorClass &Class);
+
+private:
+    std::vector<TqnvInPlaceEditorClass> FEditorsClasses;
+    std::vector<TqnvComponentEditorVisibility> FEditorsVisibility;
+    QString FComponentClass;
+};
+
+class TqnvComponentEditorsManager {
+public:
+    explicit TqnvComponentEditorsManager(const QString &ComponentClass) : FComponentClass(ComponentClass) {}
+    ~TqnvComponentEditorsManager();
+    TqnvComponentEditorsManager(const TqnvComponentEditorsManager &) = delete;
+    TqnvComponentEditorsManager &operator=(const TqnvComponentEditorsManager &) = delete;
+
+    void SetOffset(double OffsetX, double OffsetY, double Scale);
+    bool DoMouseDown(int X, int Y, TqnvMouseButton Button, TqnvShiftState Shift, TqnvInteractiveEventsParams &EventParams);
+    bool DoMouseUp(int X, int Y, TqnvMouseButton Button, TqnvShiftState Shift, TqnvInteractiveEventsParams &EventParams);
+    bool DoMouseMove(int X, int Y, TqnvShiftState Shift, TqnvInteractiveEventsParams &EventParams);
+    bool DoMouseWheel(TqnvShiftState Shift, int WheelDelta, QPoint MousePos, TqnvInteractiveEventsParams &EventParams);
+    bool DoCustomDragOver(void *Source, int X, int Y, TqnvDragState State, bool &Accept,
+                          TqnvInteractiveEventsParams &EventParams);
+    bool DoCustomDragDrop(void *Source, int X, int Y, TqnvInteractiveEventsParams &EventParams);
+    void DrawCustomEditor(Canvas *aCanvas, const TRect &aRect);
+    void InitializeUI(TqnvInteractiveEventsParams &EventParams);
+    void FinalizeUI(TqnvInteractiveEventsParams &EventParams);
+    TqnvRectArray EditorsActiveRects(const TqnvComponent *aComponent) const;
+    bool IsContain(const TRect &ObjectRect, double X, double Y) const;
+    void CopyContent(TqnvComponent *CopyFrom, TqnvInteractiveEventsParams &EventParams, QIODevice *Buffer,
+                     TqnvCopyPasteType CopyAs);
+    void PasteContent(TqnvComponent *PasteTo, TqnvInteractiveEventsParams &EventParams, QIODevice *Buffer,
+                      TqnvCopyPasteType PasteAs);
+    bool IsPasteAvailable(TqnvComponent *PasteTo, TqnvInteractiveEventsParams &EventParams, TqnvCopyPasteType PasteAs);
+    void SetClipboardObject(Persistent *aObject);
+    void SetComponent(TqnvComponent *Value);
+    TqnvComponent *Component() const;
+
+    int Count() const { return int(FEditorsGlasses.size()); }
+    TqnvInPlaceEditor *Editor(int Index) const { return FEditorsGlasses.at(size_t(Index)); }
+    void AddEditor(TqnvInPlaceEditor *Editor) { FEditorsGlasses.push_back(Editor); }
+    QString ComponentClassName() const { return FComponentClass; }
+
+private:
+    // Visits the editors in order, each told the offsets first, until one answers true.
+    bool FirstThatAnswers(const std::function<bool(TqnvInPlaceEditor *)> &Call);
+
+    double FOffsetX = 0;
+    double FOffsetY = 0;
+    double FScale = 0;
+    std::vector<TqnvInPlaceEditor *> FEditorsGlasses;
+    QString FComponentClass;
+};
+
+// One manager per registered class, under the class name; the list owns the managers and
+// every editor instance made for them.
+class TqnvComponentEditorsList {
+public:
+    TqnvComponentEditorsList() = default;
+    ~TqnvComponentEditorsList();
+    TqnvComponentEditorsList(const TqnvComponentEditorsList &) = delete;
+    TqnvComponentEditorsList &operator=(const TqnvComponentEditorsList &) = delete;
+
+    void CreateInstanceFromItem(const TqnvComponentEditorsRegItem *aItem, void *aOwner,
+                                TqnvComponentEditorVisibilityState aVisibility);
+    int Count() const { return int(FManagers.size()); }
+    QString Name(int Index) const { return FNames.at(size_t(Index)); }
+    TqnvComponentEditorsManager *Editors(int Index) const { return FManagers.at(size_t(Index)).get(); }
+    // Exact class name, compared without regard to case; -1 when absent.
+    int IndexOf(const QString &ClassName) const;
+
+private:
+    std::vector<QString> FNames;
+    std::vector<std::unique_ptr<TqnvComponentEditorsManager>> FManagers;
+    std::vector<std::unique_ptr<TqnvInPlaceEditor>> FEditorsInstances;
+};
+
+class TqnvComponentEditorsClasses {
+public:
+    int Count() const { return int(FList.size()); }
+    int IndexOf(const QString &ClassName) const;
+    TqnvComponentEditorsRegItem *EditorsClasses(int Index) const { return FList.at(size_t(Index)).get(); }
+
+    void Register(const QString &ComponentClass, const std::vector<TqnvInPlaceEditorClass> &ComponentEditors,
+                  const std::vector<TqnvComponentEditorVisibility> &EditorsVisibility = {});
+    void UnRegister(const QString &ComponentClass);
+    void UnRegister(const QString &ComponentClass, const TqnvInPlaceEditorClass &EditroClass);
+    void UnRegisterEditor(const TqnvInPlaceEditorClass &EditroClass);
+
+    std::unique_ptr<TqnvComponentEditorsList> CreateEditorsInstances(TqnvComponentEditorVisibilityState aVisibility,
+                                                                     void *aOwner) const;
+    void SaveToIni(CustomIniFile &IniFile) const;
+    void LoadFromIni(const CustomIniFile &IniFile);
+
+private:
+    std::vector<std::unique_ptr<TqnvComponentEditorsRegItem>> FList;
+};
+
+TqnvComponentEditorsClasses &GlobalComponentEditors();
+void UnregisterComponentEditor(const QString &ComponentClass, const TqnvInPlaceEditorClass &EditroClass);
+// The manager of the component's own class; none when the class is not listed or its manager
+// has no editors.
+TqnvComponentEditorsManager *FindComponentEditors(const TqnvComponentEditorsList *List, const TqnvComponent *Component);
+
+} // namespace tarmin::report
