@@ -1,0 +1,127 @@
+// The preview base: event defaults and the clipboard commands handed to a fake preview.
+#include "report/core/options.h"
+#include "report/core/reflect.h"
+#include "report/io/previewbase.h"
+#include "report/report/report.h"
+#include "report/report/reportinit.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace tarmin;
+using namespace tarmin::report;
+
+class Memo : public TqnvComponent {
+public:
+    const ClassInfo &classInfo() const override { return staticClassInfo(); }
+    static const ClassInfo &staticClassInfo()
+    {
+        static const ClassInfo info = makeClassInfo<Memo, TqnvComponent>("TPreviewTestMemo", [](PropertyTable<Memo> &) {});
+        return info;
+    }
+};
+
+QStringList gCalls;
+
+class ClipEditor : public TqnvInPlaceEditor {
+public:
+    void CopyContent(TqnvComponent *From, TqnvInteractiveEventsParams &p, QIODevice *, TqnvCopyPasteType) override
+    {
+        gCalls << QStringLiteral("copy ") + From->name() + (p.EventSender == esPreview ? " preview" : "");
+    }
+    void CopyGoupContent(TqnvComponent *From, TqnvInteractiveEventsParams &, QIODevice *, TqnvCopyPasteType) override
+    {
+        gCalls << QStringLiteral("group ") + From->name();
+    }
+    void PasteContent(TqnvComponent *, TqnvInteractiveEventsParams &p, QIODevice *, TqnvCopyPasteType) override
+    {
+        gCalls << QStringLiteral("paste");
+        p.Refresh = true;
+    }
+};
+
+class FakePreview : public TqnvCustomPreview {
+public:
+    TqnvReport *Report() const override { return report; }
+    bool Init(TqnvReport *) override { return true; }
+    void UnInit(TqnvReport *) override {}
+    bool Lock() override { return true; }
+    void Unlock(bool) override {}
+    void RefreshReport() override {}
+    void InternalOnProgressStart(TqnvReport *, TqnvProgressType, int) override {}
+    void InternalOnProgress(TqnvReport *, TqnvProgressType, int) override {}
+    void InternalOnProgressStop(TqnvReport *, TqnvProgressType, int) override {}
+    bool HasVisibleTabs() override { return true; }
+    void PreviewPagesChanged() override {}
+    void Invalidate() override { gCalls << QStringLiteral("invalidate"); }
+    TqnvReport *report = nullptr;
+};
+
+class PreviewTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { InitReportObject(); }
+    void SetUp() override
+    {
+        gCalls.clear();
+        editors.Register(QStringLiteral("TPreviewTestMemo"), {{QStringLiteral("TClip"), [](void *) { return std::make_unique<ClipEditor>(); }}});
+        preview.SetInPlaceEditorsList(editors.CreateEditorsInstances(evPreview, &preview));
+        preview.report = &report;
+        a.SetName(QStringLiteral("A"));
+        b.SetName(QStringLiteral("B"));
+        a.SetEditable(ferAllowInPreview);
+    }
+    TqnvComponentEditorsClasses editors;
+    FakePreview preview;
+    TqnvReport report;
+    Memo a, b;
+};
+
+TEST_F(PreviewTest, DefaultEventRecordFollowsTheReport)
+{
+    TqnvInteractiveEventsParams p;
+    p.EditMode = dtEditor;
+    p.Scale = 3;
+    preview.SetDefaultEventParams(p);
+    EXPECT_EQ(p.EventSender, esPreview);
+    EXPECT_EQ(p.EditMode, dtEditor);
+    EXPECT_EQ(p.Scale, 1);
+    EXPECT_EQ(p.EditorsList, preview.InPlaceEditorsList());
+    EXPECT_EQ(p.SelectionList, &preview.SelectionList());
+    EXPECT_FALSE(p.EditRestricted);
+    report.PreviewOptions()->AllowPreviewEdit = false;
+    preview.SetDefaultEventParams(p);
+    EXPECT_TRUE(p.EditRestricted);
+    preview.report = nullptr;
+    preview.SetDefaultEventParams(p);
+    EXPECT_FALSE(p.EditRestricted);
+}
+
+TEST_F(PreviewTest, ClipboardCommandsWorkOnTheFirstSelectedObjectWhenAllowed)
+{
+    preview.InternalCopy(); // nothing selected
+    preview.SelectionList() = {&a};
+    preview.InternalCopy();
+    EXPECT_EQ(gCalls, QStringList{QStringLiteral("copy A preview")});
+
+    preview.SelectionList() = {&a, &b};
+    gCalls.clear();
+    preview.InternalCopy();
+    EXPECT_EQ(gCalls, QStringList{QStringLiteral("group A")});
+
+    report.PreviewOptions()->Buttons &= ~PreviewButtonBit(pbCopy);
+    gCalls.clear();
+    preview.InternalCopy();
+    EXPECT_TRUE(gCalls.isEmpty());
+
+    // Paste is off by default; once on, a paste that asks for it repaints.
+    preview.SelectionList() = {&a};
+    EXPECT_FALSE(preview.InternalIsPasteAvailable());
+    preview.InternalPaste();
+    EXPECT_TRUE(gCalls.isEmpty());
+    report.PreviewOptions()->Buttons |= PreviewButtonBit(pbPaste);
+    preview.InternalPaste();
+    EXPECT_EQ(gCalls, (QStringList{QStringLiteral("paste"), QStringLiteral("invalidate")}));
+}
+
+} // namespace
