@@ -1,0 +1,69 @@
+#pragma once
+// The registries that hosts look report object classes and property editors up in. Export
+// filters list themselves (see ExportFilters()).
+#include "common/classinfo.h"
+
+#include <QImage>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+namespace tarmin::report {
+
+enum TqnvObjectCategory { ctData = 1, ctReport = 2, ctDialog = 4, ctDMP = 8, ctNone = 16 };
+using TqnvObjectCategories = unsigned;
+
+struct TqnvObjectItem {
+    const ClassInfo *ClassRef = nullptr; // none for a category entry
+    QImage ButtonBmp;
+    int ButtonImageIndex = -1;
+    QString ButtonHint;
+    QString CategoryName;
+    uint16_t Flags = 0;
+    TqnvObjectCategories Category = 0;
+};
+
+class TqnvObjectCollection {
+public:
+    void RegisterCategory(const QString &CategoryName, const QImage &ButtonBmp, const QString &ButtonHint, int ImageIndex = -1);
+    void RegisterObject(const ClassInfo *ClassRef, const QImage &ButtonBmp, const QString &CategoryName = QString());
+    void RegisterObject1(const ClassInfo *ClassRef, const QImage &ButtonBmp, const QString &ButtonHint,
+                         const QString &CategoryName, uint16_t Flags, int ImageIndex, TqnvObjectCategories Category);
+    void Unregister(const ClassInfo *ClassRef);
+    int Count() const { return int(FItems.size()); }
+    const TqnvObjectItem &GetObjectItem(int Index) const { return FItems.at(size_t(Index)); }
+
+private:
+    std::vector<TqnvObjectItem> FItems;
+};
+
+// An editor class by its name; the editors themselves serve an inspector this program lacks.
+struct TqnvPropertyEditorItem {
+    QString PropertyType; // empty for the event editor
+    const ClassInfo *ComponentClass = nullptr; // none: any class
+    QString PropertyName; // empty: any property
+    QString EditorClass;
+};
+
+class TqnvPropertyEditorCollection {
+public:
+    void Register(const QString &PropertyType, const ClassInfo *ComponentClass, const QString &PropertyName,
+                  const QString &EditorClass);
+    void RegisterEventEditor(const QString &EditorClass);
+    void UnRegister(const QString &EditorClass);
+    // The entry's index, -1 when none fits.
+    int GetPropertyEditor(const QString &PropertyType, const ClassInfo *Component, const QString &PropertyName) const;
+    int Count() const { return int(FItems.size()); }
+    const TqnvPropertyEditorItem &GetPropertyEditorItem(int Index) const { return FItems.at(size_t(Index)); }
+
+private:
+    std::vector<TqnvPropertyEditorItem> FItems;
+    int FEventEditorItem = -1;
+};
+
+TqnvObjectCollection &GlobalObjectCollection();
+// Made on first use with the twelve editors of the program's start.
+TqnvPropertyEditorCollection &GlobalPropertyEditors();
+
+} // namespace tarmin::report
