@@ -1,0 +1,127 @@
+#pragma once
+// Property editors: a published property of one or more objects as a display text and back,
+// with the list of values an inspector offers. They work on the class descriptions, so any
+// object with published properties can be edited.
+#include "common/classinfo.h"
+
+#include <QStringList>
+
+#include <vector>
+
+namespace tarmin::report {
+
+enum TqnvPropertyAttribute {
+    paValueList = 1,
+    paSortList = 2,
+    paDialog = 4,
+    paMultiSelect = 8,
+    paSubProperties = 16,
+    paReadOnly = 32,
+    paOwnerDraw = 64
+};
+using TqnvPropertyAttributes = unsigned;
+
+class TqnvPropertyEditor {
+public:
+    // Objects and their property of the same name; at least one.
+    TqnvPropertyEditor(std::vector<Object *> Components, const QString &PropertyName);
+    virtual ~TqnvPropertyEditor() = default;
+
+    // Moves to the next value of the list (the first after the last or an unknown one).
+    virtual bool Edit();
+    virtual TqnvPropertyAttributes GetAttributes() const { return paMultiSelect; }
+    QString GetName() const { return PropInfo() ? PropInfo()->name : QString(); }
+    int GetExtraLBSize() const { return ItemHeight + 2; }
+    virtual QString GetValue() const { return QStringLiteral("(Unknown)"); }
+    virtual void GetValues();
+    virtual void SetValue(const QString &) {}
+
+    Object *Component() const { return FCompList.front(); }
+    const tarmin::PropInfo *PropInfo() const { return FPropList.front(); }
+    const QStringList &Values() const { return FValues; }
+    int ItemHeight = 0;
+
+protected:
+    double ReadFloatValue() const;
+    int ReadOrdValue() const;
+    QString ReadStrValue() const;
+    void WriteFloatValue(double Value);
+    void WriteOrdValue(int Value);
+    void WriteStrValue(const QString &Value);
+    void AddValueItem(const QString &Text) { FValues.append(Text); }
+    void WriteValue(const QVariant &Value);
+
+    QStringList FValues;
+
+private:
+    std::vector<const tarmin::PropInfo *> FPropList;
+    std::vector<Object *> FCompList;
+};
+
+class TqnvIntegerProperty : public TqnvPropertyEditor {
+public:
+    using TqnvPropertyEditor::TqnvPropertyEditor;
+    QString GetValue() const override { return QString::number(ReadOrdValue()); }
+    // A text that is no integer raises EConvertError; nothing is written then.
+    void SetValue(const QString &Value) override;
+};
+
+class TqnvStringProperty : public TqnvPropertyEditor {
+public:
+    using TqnvPropertyEditor::TqnvPropertyEditor;
+    QString GetValue() const override { return ReadStrValue(); }
+    void SetValue(const QString &Value) override { WriteStrValue(Value); }
+};
+
+class TqnvClassProperty : public TqnvPropertyEditor {
+public:
+    using TqnvPropertyEditor::TqnvPropertyEditor;
+    TqnvPropertyAttributes GetAttributes() const override { return paMultiSelect | paSubProperties | paReadOnly; }
+    QString GetValue() const override;
+};
+
+class TqnvNameProperty : public TqnvStringProperty {
+public:
+    using TqnvStringProperty::TqnvStringProperty;
+    TqnvPropertyAttributes GetAttributes() const override { return 0; }
+};
+
+// An integer shown by the name of a table entry where it has one.
+class TqnvNamedIntegerProperty : public TqnvIntegerProperty {
+public:
+    struct Entry {
+        const char *Name;
+        int Value;
+    };
+    TqnvNamedIntegerProperty(std::vector<Object *> Components, const QString &PropertyName, const Entry *Table,
+                             int Count, int Offered);
+    QString GetValue() const override;
+    void SetValue(const QString &Value) override;
+    void GetValues() override;
+
+private:
+    const Entry *FTable;
+    int FCount;
+    int FOffered;
+};
+
+class TqnvModalResultProperty : public TqnvNamedIntegerProperty {
+public:
+    TqnvModalResultProperty(std::vector<Object *> Components, const QString &PropertyName);
+    TqnvPropertyAttributes GetAttributes() const override { return paValueList | paMultiSelect; }
+    void SetValue(const QString &Value) override;
+};
+
+class TqnvCursorProperty : public TqnvNamedIntegerProperty {
+public:
+    TqnvCursorProperty(std::vector<Object *> Components, const QString &PropertyName);
+    TqnvPropertyAttributes GetAttributes() const override { return paValueList | paSortList | paMultiSelect; }
+};
+
+class TqnvFontCharsetProperty : public TqnvNamedIntegerProperty {
+public:
+    TqnvFontCharsetProperty(std::vector<Object *> Components, const QString &PropertyName);
+    TqnvPropertyAttributes GetAttributes() const override { return paValueList | paSortList | paMultiSelect; }
+};
+
+} // namespace tarmin::report
