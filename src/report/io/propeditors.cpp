@@ -25,6 +25,61 @@ constexpr TqnvNamedIntegerProperty::Entry kCharsets[] = {
     {"ARABIC_CHARSET", 178}, {"BALTIC_CHARSET", 186}, {"RUSSIAN_CHARSET", 204}, {"THAI_CHARSET", 222},
     {"EASTEUROPE_CHARSET", 238}, {"OEM_CHARSET", 255}};
 
+// Colour values keep red in the low byte; 0xFF0000nn is system colour nn.
+constexpr TqnvNamedIntegerProperty::Entry kColors[] = {
+    {"clBlack", int(0x000000U)},
+    {"clMaroon", int(0x000080U)},
+    {"clGreen", int(0x008000U)},
+    {"clOlive", int(0x008080U)},
+    {"clNavy", int(0x800000U)},
+    {"clPurple", int(0x800080U)},
+    {"clTeal", int(0x808000U)},
+    {"clGray", int(0x808080U)},
+    {"clSilver", int(0xC0C0C0U)},
+    {"clRed", int(0x0000FFU)},
+    {"clLime", int(0x00FF00U)},
+    {"clYellow", int(0x00FFFFU)},
+    {"clBlue", int(0xFF0000U)},
+    {"clFuchsia", int(0xFF00FFU)},
+    {"clAqua", int(0xFFFF00U)},
+    {"clWhite", int(0xFFFFFFU)},
+    {"clMoneyGreen", int(0xC0DCC0U)},
+    {"clSkyBlue", int(0xF0CAA6U)},
+    {"clCream", int(0xF0FBFFU)},
+    {"clMedGray", int(0xA4A0A0U)},
+    {"clActiveBorder", int(0xFF00000AU)},
+    {"clActiveCaption", int(0xFF000002U)},
+    {"clAppWorkSpace", int(0xFF00000CU)},
+    {"clBackground", int(0xFF000001U)},
+    {"clBtnFace", int(0xFF00000FU)},
+    {"clBtnHighlight", int(0xFF000014U)},
+    {"clBtnShadow", int(0xFF000010U)},
+    {"clBtnText", int(0xFF000012U)},
+    {"clCaptionText", int(0xFF000009U)},
+    {"clDefault", int(0x20000000U)},
+    {"clGradientActiveCaption", int(0xFF00001BU)},
+    {"clGradientInactiveCaption", int(0xFF00001CU)},
+    {"clGrayText", int(0xFF000011U)},
+    {"clHighlight", int(0xFF00000DU)},
+    {"clHighlightText", int(0xFF00000EU)},
+    {"clHotLight", int(0xFF00001AU)},
+    {"clInactiveBorder", int(0xFF00000BU)},
+    {"clInactiveCaption", int(0xFF000003U)},
+    {"clInactiveCaptionText", int(0xFF000013U)},
+    {"clInfoBk", int(0xFF000018U)},
+    {"clInfoText", int(0xFF000017U)},
+    {"clMenu", int(0xFF000004U)},
+    {"clMenuBar", int(0xFF00001EU)},
+    {"clMenuHighlight", int(0xFF00001DU)},
+    {"clMenuText", int(0xFF000007U)},
+    {"clNone", int(0x1FFFFFFFU)},
+    {"clScrollBar", int(0xFF000000U)},
+    {"cl3DDkShadow", int(0xFF000015U)},
+    {"cl3DLight", int(0xFF000016U)},
+    {"clWindow", int(0xFF000005U)},
+    {"clWindowFrame", int(0xFF000006U)},
+    {"clWindowText", int(0xFF000008U)}};
+
 template <size_t N>
 constexpr int CountOf(const TqnvNamedIntegerProperty::Entry (&)[N])
 {
@@ -143,6 +198,19 @@ TqnvCursorProperty::TqnvCursorProperty(std::vector<Object *> Components, const Q
 TqnvFontCharsetProperty::TqnvFontCharsetProperty(std::vector<Object *> Components, const QString &PropertyName)
     : TqnvNamedIntegerProperty(std::move(Components), PropertyName, kCharsets, CountOf(kCharsets), CountOf(kCharsets))
 {
+}
+
+TqnvColorProperty::TqnvColorProperty(std::vector<Object *> Components, const QString &PropertyName)
+    : TqnvNamedIntegerProperty(std::move(Components), PropertyName, kColors, CountOf(kColors), CountOf(kColors))
+{
+}
+
+QString TqnvColorProperty::GetValue() const
+{
+    const QString named = TqnvNamedIntegerProperty::GetValue();
+    if (!named.isEmpty() && !named.at(0).isDigit() && named.at(0) != QLatin1Char('-'))
+        return named;
+    return QStringLiteral("$%1").arg(uint32_t(ReadOrdValue()), 8, 16, QLatin1Char('0'));
 }
 
 } // namespace tarmin::report

@@ -124,4 +124,12 @@ public:
     TqnvPropertyAttributes GetAttributes() const override { return paValueList | paSortList | paMultiSelect; }
 };
 
+// A colour by its name, else "$" and eight lower-case hexadecimal digits; names in table order.
+class TqnvColorProperty : public TqnvNamedIntegerProperty {
+public:
+    TqnvColorProperty(std::vector<Object *> Components, const QString &PropertyName);
+    TqnvPropertyAttributes GetAttributes() const override { return paValueList | paMultiSelect | paOwnerDraw; }
+    QString GetValue() const override;
+};
+
 } // namespace tarmin::report

@@ -75,6 +75,26 @@ TEST(PropertyEditors, NamedIntegersRoundTripAndOfferTheirLists)
                                [](const QString &x, const QString &y) { return QString::compare(x, y, Qt::CaseInsensitive) < 0; }));
 }
 
+TEST(PropertyEditors, ColoursByNameOrHexadecimal)
+{
+    TqnvFont font;
+    TqnvColorProperty color({&font}, QStringLiteral("Color"));
+    struct Case {
+        const char *in;
+        const char *shown;
+    };
+    const Case cases[] = {{"clRed", "clRed"}, {"clbtnface", "clBtnFace"}, {"$00123456", "$00123456"},
+                          {"255", "clRed"}, {"clNone", "clNone"}, {"$FF000099", "$ff000099"}};
+    for (const Case &c : cases) {
+        color.SetValue(QLatin1String(c.in));
+        EXPECT_EQ(color.GetValue(), QLatin1String(c.shown)) << c.in;
+    }
+    EXPECT_THROW(color.SetValue(QStringLiteral("clPlaid")), Exception);
+    color.GetValues();
+    ASSERT_EQ(color.Values().size(), 52);
+    EXPECT_EQ(color.Values().at(20), QStringLiteral("clActiveBorder"));
+}
+
 TEST(PropertyEditors, FontCharsetNamesAndPlainKinds)
 {
     TqnvFont font;
