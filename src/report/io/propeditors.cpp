@@ -200,6 +200,110 @@ TqnvFontCharsetProperty::TqnvFontCharsetProperty(std::vector<Object *> Component
 {
 }
 
+namespace {
+
+constexpr int kShift = 0x2000, kCtrl = 0x4000, kAlt = 0x8000;
+const QString kNone = QStringLiteral("(None)");
+
+QString KeyName(int Key)
+{
+    if ((Key >= 'A' && Key <= 'Z') || (Key >= '0' && Key <= '9'))
+        return QString(QChar(Key));
+    if (Key >= 0x70 && Key <= 0x7B)
+        return QStringLiteral("F%1").arg(Key - 0x6F);
+    switch (Key) {
+    case 0x08: return QStringLiteral("Backspace");
+    case 0x2D: return QStringLiteral("Ins");
+    case 0x2E: return QStringLiteral("Del");
+    default: return QString();
+    }
+}
+
+int KeyOfName(const QString &Name)
+{
+    for (int key = 1; key < 0x100; ++key)
+        if (const QString name = KeyName(key); !name.isEmpty() && QString::compare(name, Name, Qt::CaseInsensitive) == 0)
+            return key;
+    return 0;
+}
+
+// The standard list, in the order an inspector offers it.
+std::vector<int> StandardShortCuts()
+{
+    std::vector<int> list;
+    for (int c = 'A'; c <= 'Z'; ++c)
+        list.push_back(kCtrl | c);
+    for (int c = 'A'; c <= 'Z'; ++c)
+        list.push_back(kCtrl | kAlt | c);
+    for (int mods : {0, kCtrl, kShift, kShift | kCtrl})
+        for (int f = 0x70; f <= 0x7B; ++f)
+            list.push_back(mods | f);
+    for (int key : {0x2D, 0x2E})
+        for (int mods : {0, kShift, kCtrl})
+            list.push_back(mods | key);
+    list.push_back(kAlt | 0x08);
+    list.push_back(kShift | kAlt | 0x08);
+    return list;
+}
+
+} // namespace
+
+QString ShortCutToText(int ShortCut)
+{
+    const QString key = KeyName(ShortCut & 0xFF);
+    if (key.isEmpty())
+        return QString();
+    QString text;
+    if (ShortCut & kShift)
+        text += QStringLiteral("Shift+");
+    if (ShortCut & kCtrl)
+        text += QStringLiteral("Ctrl+");
+    if (ShortCut & kAlt)
+        text += QStringLiteral("Alt+");
+    return text + key;
+}
+
+int TextToShortCut(const QString &Text)
+{
+    QStringList parts = Text.split(QLatin1Char('+'));
+    const int key = KeyOfName(parts.takeLast().trimmed());
+    if (!key)
+        return 0;
+    int mods = 0;
+    for (const QString &part : parts) {
+        const QString p = part.trimmed();
+        if (p.compare(QLatin1String("Shift"), Qt::CaseInsensitive) == 0)
+            mods |= kShift;
+        else if (p.compare(QLatin1String("Ctrl"), Qt::CaseInsensitive) == 0)
+            mods |= kCtrl;
+        else if (p.compare(QLatin1String("Alt"), Qt::CaseInsensitive) == 0)
+            mods |= kAlt;
+        else
+            return 0;
+    }
+    return mods | key;
+}
+
+QString TqnvShortCutProperty::GetValue() const
+{
+    const int value = ReadOrdValue();
+    return value == 0 ? kNone : ShortCutToText(value);
+}
+
+void TqnvShortCutProperty::SetValue(const QString &Value)
+{
+    const bool none = Value.isEmpty() || Value.compare(kNone, Qt::CaseInsensitive) == 0;
+    WriteOrdValue(none ? 0 : TextToShortCut(Value));
+}
+
+void TqnvShortCutProperty::GetValues()
+{
+    TqnvPropertyEditor::GetValues();
+    AddValueItem(kNone);
+    for (int s : StandardShortCuts())
+        AddValueItem(ShortCutToText(s));
+}
+
 TqnvColorProperty::TqnvColorProperty(std::vector<Object *> Components, const QString &PropertyName)
     : TqnvNamedIntegerProperty(std::move(Components), PropertyName, kColors, CountOf(kColors), CountOf(kColors))
 {

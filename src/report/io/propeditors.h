@@ -132,4 +132,19 @@ public:
     QString GetValue() const override;
 };
 
+// A shortcut: the key code in the low byte, Shift 0x2000, Ctrl 0x4000, Alt 0x8000; shown as
+// "Ctrl+A", 0 as "(None)".
+class TqnvShortCutProperty : public TqnvPropertyEditor {
+public:
+    using TqnvPropertyEditor::TqnvPropertyEditor;
+    TqnvPropertyAttributes GetAttributes() const override { return paValueList | paMultiSelect; }
+    QString GetValue() const override;
+    // An unknown text sets 0.
+    void SetValue(const QString &Value) override;
+    void GetValues() override;
+};
+
+QString ShortCutToText(int ShortCut);
+int TextToShortCut(const QString &Text);
+
 } // namespace tarmin::report

@@ -4,6 +4,7 @@
 #include "report/core/reflect.h"
 #include "report/io/propeditors.h"
 
+#include <QSet>
 #include <gtest/gtest.h>
 
 namespace {
@@ -93,6 +94,31 @@ TEST(PropertyEditors, ColoursByNameOrHexadecimal)
     color.GetValues();
     ASSERT_EQ(color.Values().size(), 52);
     EXPECT_EQ(color.Values().at(20), QStringLiteral("clActiveBorder"));
+}
+
+TEST(PropertyEditors, ShortCutsAsText)
+{
+    Button a;
+    TqnvShortCutProperty sc({&a}, QStringLiteral("Cursor")); // any integer property will do
+    struct Case {
+        const char *in;
+        int stored;
+        const char *shown;
+    };
+    const Case cases[] = {{"Ctrl+A", 0x4041, "Ctrl+A"},       {"shift+ctrl+f5", 0x6074, "Shift+Ctrl+F5"},
+                          {"(none)", 0, "(None)"},            {"Alt+Backspace", 0x8008, "Alt+Backspace"},
+                          {"Ctrl+Nothing", 0, "(None)"},     {"", 0, "(None)"}};
+    for (const Case &c : cases) {
+        sc.SetValue(QLatin1String(c.in));
+        EXPECT_EQ(a.cursor, c.stored) << c.in;
+        EXPECT_EQ(sc.GetValue(), QLatin1String(c.shown)) << c.in;
+    }
+    sc.GetValues();
+    ASSERT_EQ(sc.Values().size(), 109);
+    EXPECT_EQ(sc.Values().at(27), QStringLiteral("Ctrl+Alt+A"));
+    EXPECT_EQ(sc.Values().at(101), QStringLiteral("Ins"));
+    EXPECT_EQ(sc.Values().back(), QStringLiteral("Shift+Alt+Backspace"));
+    EXPECT_EQ(sc.Values().size(), QSet<QString>(sc.Values().begin(), sc.Values().end()).size());
 }
 
 TEST(PropertyEditors, FontCharsetNamesAndPlainKinds)
