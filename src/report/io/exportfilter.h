@@ -12,7 +12,9 @@
 
 namespace tarmin::report {
 
+namespace storage {
 class TqnvPictureHashMap;
+}
 
 enum TqnvShowDialogOption { doShowExportSettings = 1, doShowSaveDialog = 2 };
 using TqnvShowDialogOptions = unsigned;
@@ -64,7 +66,7 @@ public:
     TqnvCustomIOTransport *GetDefaultIOTransport();
     void SetDefaultIOTransport(std::unique_ptr<TqnvCustomIOTransport> Value);
 
-    TqnvPictureHashMap *PictureHashMap() const { return FqnvPictureHashMap.get(); }
+    storage::TqnvPictureHashMap *PictureHashMap() const { return FqnvPictureHashMap.get(); }
     QStringList &Files() { return FFIles; }
     bool NoRegister() const { return FNoRegister; }
 
@@ -97,7 +99,7 @@ private:
     QStringList FFIles;
     TqnvCustomIOTransport *FIOTransport = nullptr;
     std::unique_ptr<TqnvCustomIOTransport> FDefaultIOTransport;
-    std::unique_ptr<TqnvPictureHashMap> FqnvPictureHashMap;
+    std::unique_ptr<storage::TqnvPictureHashMap> FqnvPictureHashMap;
 };
 
 // The transport that saves a compressed report (".qp3" prepared reports, templates otherwise).

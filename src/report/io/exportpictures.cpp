@@ -1,5 +1,4 @@
-// The parts of the export filter that hold the picture hash map; kept apart from the report
-// object's headers, whose variable arrays share a class name with the preparation arrays.
+// The parts of the export filter that hold the picture hash map.
 #include "report/io/exportfilter.h"
 #include "report/text/storage.h"
 
@@ -12,7 +11,7 @@ TqnvCustomExportFilter::~TqnvCustomExportFilter() { Unregister(); }
 bool TqnvCustomExportFilter::DoStart()
 {
     if (UsesPictureHash())
-        FqnvPictureHashMap = std::make_unique<TqnvPictureHashMap>(CalculatePictureHash);
+        FqnvPictureHashMap = std::make_unique<storage::TqnvPictureHashMap>(CalculatePictureHash);
     BeforeStart();
     return Start();
 }

@@ -7,7 +7,7 @@
 #include <QBuffer>
 #include <cstring>
 
-namespace tarmin::report {
+namespace tarmin::report::storage {
 
 namespace {
 
@@ -302,4 +302,4 @@ int TqnvPictureHashMap::FindOrAddGraphic(const std::function<void(QIODevice &)> 
     return ResultType == phmData ? FqnvDataHashMap->GetData(index) : index;
 }
 
-} // namespace tarmin::report
+} // namespace tarmin::report::storage

@@ -11,7 +11,9 @@
 #include <functional>
 #include <vector>
 
-namespace tarmin::report {
+// The unit has its own namespace: the report variables have a class of the same name
+// (`TqnvArray` of the script-visible associative arrays) and the two must not meet.
+namespace tarmin::report::storage {
 
 // Compares two items given by address: negative, 0 or positive.
 using TqnvArrayCompare = std::function<int(const void *, const void *)>;
@@ -150,4 +152,4 @@ private:
     bool FRealHash = false;
 };
 
-} // namespace tarmin::report
+} // namespace tarmin::report::storage

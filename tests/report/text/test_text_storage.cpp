@@ -9,6 +9,7 @@
 
 using namespace tarmin;
 using namespace tarmin::report;
+using namespace tarmin::report::storage;
 
 namespace {
 
