@@ -109,8 +109,8 @@ TEST_F(MemoText, ExpressionErrorsAreCollected)
     EXPECT_EQ(errors, QStringList{QStringLiteral("M: Unknown identifier: Bad")});
 }
 
-// Display formats, one per expression in turn (the last one for the rest), and the inline
-// specification after " #".
+// Display formats, one per expression in turn (the last one for the rest), and the format
+// written inline after " #".
 TEST_F(MemoText, DisplayFormats)
 {
     struct Case {
