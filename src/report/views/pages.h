@@ -3,6 +3,7 @@
 // on it), the dialog page (a window shown before preparation; the window itself comes from
 // the preview layer through IqnvDialogForm), and the data page that holds data components.
 #include "common/stringlist.h"
+#include "report/core/options.h"
 #include "report/views/band.h"
 
 #include <QRect>
@@ -11,7 +12,6 @@
 namespace tarmin::report {
 
 enum TqnvPrinterOrientation { poPortrait, poLandscape };
-enum TqnvDuplexMode { dmNone, dmVertical, dmHorizontal, dmSimplex };
 
 // One millimetre in report units.
 constexpr double kUnitsPerMm = 3.77953;

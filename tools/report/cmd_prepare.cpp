@@ -1,0 +1,114 @@
+// prepare: a template prepared over user data sets filled from a JSON object of named row
+// lists ({"DataSet1": [{"Field": value, ...}, ...]}); the prepared pages are dumped as text
+// and may be saved as a prepared report.
+#include "common/exception.h"
+#include "report/engine/pagedump.h"
+#include "report/engine/previewpages.h"
+#include "report/prepare/engine.h"
+#include "report/report/report.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <QStringList>
+#include <QTextStream>
+
+using namespace tarmin;
+using namespace tarmin::report;
+
+extern const char cmd_prepare_help[] = "TEMPLATE --data JSON --dump OUT [--qp3 OUT]: prepare a report over user data sets "
+                                       "filled from a JSON object of named row lists; write the dump of its pages";
+
+namespace {
+
+int usage(QTextStream &err)
+{
+    err << "usage: tarmin-report prepare " << cmd_prepare_help << "\n";
+    return 2;
+}
+
+bool readRows(const QString &fileName, QJsonObject &rows, QTextStream &err)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        err << "cannot read " << fileName << "\n";
+        return false;
+    }
+    QJsonParseError parseError;
+    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parseError);
+    if (!doc.isObject()) {
+        err << fileName << ": not a JSON object of row lists (" << parseError.errorString() << ")\n";
+        return false;
+    }
+    rows = doc.object();
+    for (auto it = rows.begin(); it != rows.end(); ++it)
+        if (!it.value().isArray()) {
+            err << fileName << ": \"" << it.key() << "\" is not a list of rows\n";
+            return false;
+        }
+    return true;
+}
+
+} // namespace
+
+int cmd_prepare(const QStringList &args, QTextStream &out, QTextStream &err)
+{
+    Q_UNUSED(out);
+    QString templ, data, dump, qp3;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString &a = args[i];
+        const bool hasValue = i + 1 < args.size();
+        if (a == QLatin1String("--data") && hasValue)
+            data = args[++i];
+        else if (a == QLatin1String("--dump") && hasValue)
+            dump = args[++i];
+        else if (a == QLatin1String("--qp3") && hasValue)
+            qp3 = args[++i];
+        else if (!a.startsWith(QLatin1String("--")) && templ.isEmpty())
+            templ = a;
+        else
+            return usage(err);
+    }
+    if (templ.isEmpty() || data.isEmpty() || dump.isEmpty())
+        return usage(err);
+    QJsonObject rows;
+    if (!readRows(data, rows, err))
+        return 1;
+    TqnvReport report;
+    report.EngineOptions()->NewSilentMode = simSilent;
+    TqnvPreviewPages pages;
+    try {
+        if (!report.LoadFromFile(templ)) {
+            err << "cannot read " << templ << "\n";
+            return 1;
+        }
+        FillUserDataSets(report, rows);
+        if (!report.PrepareScript() || !PrepareReport(report, pages)) {
+            for (const QString &e : report.Errors())
+                err << "error: " << e << "\n";
+            return 1;
+        }
+        QSaveFile target(dump);
+        if (!target.open(QIODevice::WriteOnly)) {
+            err << "cannot write " << dump << "\n";
+            return 1;
+        }
+        QTextStream stream(&target);
+        DumpPreparedPages(pages, stream);
+        stream.flush();
+        if (!target.commit()) {
+            err << "cannot write " << dump << "\n";
+            return 1;
+        }
+        if (!qp3.isEmpty())
+            pages.SaveToFile(qp3);
+    } catch (const Exception &e) {
+        err << "error: " << e.message() << "\n";
+        return 1;
+    }
+    for (const QString &e : report.Errors())
+        err << "error: " << e << "\n";
+    return 0;
+}
