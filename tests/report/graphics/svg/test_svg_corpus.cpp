@@ -5,6 +5,8 @@
 #include "report/graphics/svg/svgelements.h"
 #include "report/graphics/svg/svgrender.h"
 
+#include "support/boundedrun.h"
+
 #include <gtest/gtest.h>
 
 #include <QDirIterator>
@@ -100,6 +102,8 @@ TEST(SvgCorpus, HostileDocumentsEndWithinBounds)
             RenderSVGBytes(document, 64, 64, Qt::white);
         } catch (const tarmin::Exception &) {
         }
-        EXPECT_LT(timer.elapsed(), 5000);
+        // Each document is tens of megabytes: under the sanitizers and beside the other tests it
+        // takes seconds, where a reader that loops or grows quadratically takes minutes.
+        EXPECT_LT(timer.elapsed(), 2 * tarmin::test::kHostileTimeLimitMs);
     }
 }
