@@ -350,4 +350,58 @@ TqnvComponent *TqnvComponentEditorsManager::Component() const
     return FEditorsGlasses.empty() ? nullptr : FEditorsGlasses.front()->Component();
 }
 
+// ---------------------------------------------------------------------------------------------
+// TqnvSelectedObjectsList
+
+TqnvSelectedObjectsList::TqnvSelectedObjectsList(std::initializer_list<TqnvComponent *> Items)
+{
+    for (TqnvComponent *item : Items)
+        Add(item);
+}
+
+TqnvSelectedObjectsList &TqnvSelectedObjectsList::operator=(std::initializer_list<TqnvComponent *> Items)
+{
+    Clear();
+    for (TqnvComponent *item : Items)
+        Add(item);
+    return *this;
+}
+
+void TqnvSelectedObjectsList::Add(Persistent *Item)
+{
+    auto *component = dynamic_cast<TqnvComponent *>(Item);
+    // Selecting an object twice would need two removals to deselect it.
+    if (!Item || (component && IsSelected(component)))
+        return;
+    FInspSelectedObjects.push_back(Item);
+    if (component)
+        FItems.push_back(component);
+    FUpdated = true;
+}
+
+void TqnvSelectedObjectsList::Remove(TqnvComponent *Item)
+{
+    const auto at = std::find(FItems.begin(), FItems.end(), Item);
+    if (at == FItems.end())
+        return;
+    FItems.erase(at);
+    // The last one out takes the inspector entries of objects that were never report objects.
+    if (FItems.empty())
+        FInspSelectedObjects.clear();
+    else
+        std::erase(FInspSelectedObjects, static_cast<Persistent *>(Item));
+    FUpdated = true;
+}
+
+void TqnvSelectedObjectsList::Clear()
+{
+    while (!FItems.empty())
+        Remove(FItems.back());
+}
+
+bool TqnvSelectedObjectsList::IsSelected(const TqnvComponent *Item) const
+{
+    return std::find(FItems.begin(), FItems.end(), Item) != FItems.end();
+}
+
 } // namespace tarmin::report

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -38,8 +39,40 @@ enum TqnvMouseButton : uint8_t { mbLeft, mbRight, mbMiddle };
 enum TqnvDragState : uint8_t { dsDragEnter, dsDragLeave, dsDragMove };
 using TqnvShiftState = unsigned;
 
-// The objects selected in a preview, in selection order.
-using TqnvSelectedObjectsList = std::vector<TqnvComponent *>;
+// The report objects selected in a preview, in selection order, with the objects an inspector
+// would list for them. An object offered that is no report object is kept in the inspector
+// list alone. Updated tells the reader the selection changed since it last cleared the flag.
+class TqnvSelectedObjectsList {
+public:
+    TqnvSelectedObjectsList() = default;
+    TqnvSelectedObjectsList(std::initializer_list<TqnvComponent *> Items);
+    TqnvSelectedObjectsList(const TqnvSelectedObjectsList &) = delete;
+    TqnvSelectedObjectsList &operator=(const TqnvSelectedObjectsList &) = delete;
+    TqnvSelectedObjectsList &operator=(std::initializer_list<TqnvComponent *> Items);
+
+    void Add(Persistent *Item);
+    // Removes a selected object; a no longer selected one does nothing.
+    void Remove(TqnvComponent *Item);
+    void Clear();
+    // Empties the inspector list only.
+    void ClearInspectorList() { FInspSelectedObjects.clear(); }
+    bool IsSelected(const TqnvComponent *Item) const;
+
+    const std::vector<TqnvComponent *> &Items() const { return FItems; }
+    const std::vector<Persistent *> &InspSelectedObjects() const { return FInspSelectedObjects; }
+    bool FUpdated = false;
+
+    size_t size() const { return FItems.size(); }
+    bool empty() const { return FItems.empty(); }
+    TqnvComponent *front() const { return FItems.front(); }
+    TqnvComponent *operator[](size_t Index) const { return FItems[Index]; }
+    auto begin() const { return FItems.begin(); }
+    auto end() const { return FItems.end(); }
+
+private:
+    std::vector<TqnvComponent *> FItems;
+    std::vector<Persistent *> FInspSelectedObjects;
+};
 
 // What travels with an interactive event from the prepared pages to objects and editors.
 struct TqnvInteractiveEventsParams {
@@ -48,7 +81,7 @@ struct TqnvInteractiveEventsParams {
     bool Modified = false;
     bool FireParentEvent = false;
     TqnvInteractiveEventSender EventSender = esDesigner;
-    std::function<void(void *Sender, bool Refresh, bool Modified)> OnFinish;
+    std::function<void(Object *Sender, bool Refresh, bool Modified)> OnFinish;
     TqnvDesignTool EditMode = dtSelect;
     bool PopupVisible = false;
     bool EditRestricted = false;

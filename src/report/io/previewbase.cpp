@@ -1,6 +1,7 @@
 #include "report/io/previewbase.h"
 
 #include "report/core/options.h"
+#include "report/engine/previewpages.h"
 #include "report/report/report.h"
 
 namespace tarmin::report {
@@ -15,7 +16,7 @@ void TqnvCustomPreview::SetDefaultEventParams(TqnvInteractiveEventsParams &Event
     EventParams.GridAlign = false;
     EventParams.EditorsList = FInPlaceditorsList.get();
     EventParams.SelectionList = &FSelectionList;
-    EventParams.OnFinish = [this](void *Sender, bool Refresh, bool Modified) { DoContentChanged(Sender, Refresh, Modified); };
+    EventParams.OnFinish = [this](Object *Sender, bool Refresh, bool Modified) { DoContentChanged(Sender, Refresh, Modified); };
     EventParams.OffsetX = 0;
     EventParams.OffsetY = 0;
     EventParams.Scale = 1;
@@ -64,6 +65,14 @@ bool TqnvCustomPreview::InternalIsPasteAvailable()
     TqnvInteractiveEventsParams params;
     SetDefaultEventParams(params);
     return manager->IsPasteAvailable(FSelectionList.front(), params, cptDefault);
+}
+
+void TqnvCustomPreview::DoContentChanged(Object *Sender, bool, bool Modified)
+{
+    auto *component = dynamic_cast<TqnvComponent *>(Sender);
+    TqnvPreviewPages *pages = PreviewPages();
+    if (Modified && component && pages)
+        pages->ModifyObject(component);
 }
 
 } // namespace tarmin::report

@@ -10,7 +10,24 @@ namespace tarmin::report {
 
 class TqnvReport;
 
+class TqnvPreviewPages;
+
 enum TqnvProgressType : uint8_t { ptRunning, ptExporting, ptPrinting };
+enum TqnvMouseIntEvents : uint8_t { meClick, meDbClick, meMouseMove, meMouseUp, meMouseDown, meDragOver, meDragDrop, meMouseWheel };
+
+// What a preview hands its prepared pages with a mouse, drag or wheel event; Cursor, Accept
+// and RetResult come back filled.
+struct TqnvPreviewIntEventParams {
+    TqnvMouseIntEvents MouseEventType = meClick;
+    Object *Sender = nullptr; // the object a drag started from
+    int16_t Cursor = 0;
+    TqnvDesignTool EditMode = dtHand;
+    TqnvDragState State = dsDragEnter; // drag-over only
+    bool Accept = false;
+    int32_t WheelDelta = 0; // wheel only
+    QPoint MousePos;        // wheel only
+    bool RetResult = false;
+};
 
 class TqnvCustomPreview {
 public:
@@ -20,10 +37,13 @@ public:
     TqnvCustomPreview &operator=(const TqnvCustomPreview &) = delete;
 
     virtual TqnvReport *Report() const { return nullptr; }
-    // Edits reach the prepared pages through the concrete control, which owns them.
-    virtual void DoContentChanged(void *, bool, bool) {}
+    // An object edited in place is stored into the prepared pages when it changed, so the
+    // edit survives the page leaving the page cache.
+    virtual void DoContentChanged(Object *Sender, bool Refresh, bool Modified);
+    // The prepared pages shown; none without a report.
+    virtual TqnvPreviewPages *PreviewPages() const { return nullptr; }
     virtual void SetDefaultEventParams(TqnvInteractiveEventsParams &EventParams);
-    virtual bool Init(TqnvReport *aReport) = 0;
+    virtual bool Init(TqnvReport *aReport, TqnvPreviewPages *aPrevPages) = 0;
     virtual void UnInit(TqnvReport *aReport) = 0;
     virtual bool Lock() = 0;
     virtual void Unlock(bool DoUpdate = true) = 0;
@@ -34,7 +54,16 @@ public:
     virtual void InternalOnProgressStart(TqnvReport *Sender, TqnvProgressType ProgressType, int Progress) = 0;
     virtual void InternalOnProgress(TqnvReport *Sender, TqnvProgressType ProgressType, int Progress) = 0;
     virtual void InternalOnProgressStop(TqnvReport *Sender, TqnvProgressType ProgressType, int Progress) = 0;
+    virtual void AddPreviewTab(TqnvReport *AReport, const QString &TabName, const QString &TabCaption, bool FreeObjects,
+                               const QString &aDetailPage) = 0;
+    virtual void AddPreviewTabOrSwitch(TqnvReport *AReport, const QString &TabName, const QString &TabCaption,
+                                       bool FreeObjects, const QString &aDetailPage) = 0;
+    virtual void RemoveTab(int TabIndex) = 0;
+    virtual bool HasTab(const QString &TabName) = 0;
+    virtual bool HasTab(TqnvReport *aReport) = 0;
     virtual bool HasVisibleTabs() = 0;
+    virtual void SwitchToTab(const QString &TabName) = 0;
+    virtual void SwitchToTab(TqnvReport *aReport) = 0;
     virtual void PreviewPagesChanged() = 0;
     // Repaints the control; called when a paste asks for it.
     virtual void Invalidate() = 0;

@@ -1,7 +1,11 @@
 #include "report/io/propeditors.h"
 
+#include "common/datetime.h"
 #include "common/exception.h"
 #include "common/strtoint.h"
+
+#include <QFontDatabase>
+#include <optional>
 
 namespace tarmin::report {
 
@@ -316,5 +320,109 @@ QString TqnvColorProperty::GetValue() const
         return named;
     return QStringLiteral("$%1").arg(uint32_t(ReadOrdValue()), 8, 16, QLatin1Char('0'));
 }
+
+namespace {
+constexpr Color kDrawnPenColor = Color(0x808080);
+}
+
+void TqnvPropertyEditor::OnDrawLBItem(Canvas &Canvas, const QStringList &Items, int Index, const Rect &ARect, int)
+{
+    Canvas.fillRect(ARect);
+    if (Index >= 0 && Index < Items.size())
+        Canvas.textOut(ARect.left + ItemHeight + 4, ARect.top + 1, Items.at(Index));
+    Canvas.setPenColor(kDrawnPenColor);
+}
+
+void TqnvPropertyEditor::OnDrawItem(Canvas &Canvas, const Rect &ARect)
+{
+    Canvas.textOut(ARect.left + ItemHeight - 2, ARect.top, GetValue());
+    Canvas.setPenColor(kDrawnPenColor);
+}
+
+namespace {
+std::optional<Color> ColorByName(const QString &Name)
+{
+    for (const auto &e : kColors)
+        if (QString::compare(QLatin1String(e.Name), Name, Qt::CaseInsensitive) == 0)
+            return Color(e.Value);
+    return std::nullopt;
+}
+
+void DrawSwatch(Canvas &Canvas, Color Value, const Rect &Swatch)
+{
+    Brush brush = Canvas.brush();
+    brush.color = Value;
+    brush.style = BrushStyle::Solid;
+    Canvas.setBrush(brush);
+    Canvas.rectangle(Swatch);
+}
+} // namespace
+
+void TqnvColorProperty::OnDrawLBItem(Canvas &Canvas, const QStringList &Items, int Index, const Rect &ARect, int State)
+{
+    TqnvPropertyEditor::OnDrawLBItem(Canvas, Items, Index, ARect, State);
+    if (Index < 0 || Index >= Items.size())
+        return;
+    const auto value = ColorByName(Items.at(Index));
+    if (!value)
+        return;
+    const int h = ARect.height();
+    DrawSwatch(Canvas, *value, {ARect.left + 2, ARect.top + 2, ARect.left + h - 2, ARect.bottom - 2});
+}
+
+void TqnvColorProperty::OnDrawItem(Canvas &Canvas, const Rect &ARect)
+{
+    TqnvPropertyEditor::OnDrawItem(Canvas, ARect);
+    const int h = ARect.height();
+    DrawSwatch(Canvas, Color(ReadOrdValue()), {ARect.left, ARect.top + 1, ARect.left + h - 5, ARect.bottom - 4});
+}
+
+void TqnvFontNameProperty::GetValues()
+{
+    TqnvPropertyEditor::GetValues();
+    FValues = QFontDatabase::families();
+    FValues.sort(Qt::CaseInsensitive);
+}
+
+void TqnvClassNameProperty::GetValues()
+{
+    TqnvPropertyEditor::GetValues();
+    const auto *provider = dynamic_cast<const ClassListProvider *>(Component());
+    const std::vector<const ClassInfo *> *classes = provider ? provider->ClassList() : nullptr;
+    if (!classes)
+        return;
+    for (size_t i = 0; i < classes->size(); ++i) {
+        const ClassInfo *c = (*classes)[i];
+        if (c)
+            AddValueItem(c->name);
+        else if (i == 0)
+            AddValueItem(QString());
+    }
+}
+
+void TqnvClassNameProperty::SetValue(const QString &Value)
+{
+    WriteStrValue(Value);
+    if (UpdateInspector)
+        UpdateInspector();
+}
+
+QString TqnvDateTimeProperty::GetValue() const
+{
+    const double value = ReadFloatValue();
+    return value == 0 ? QString() : ToText(value);
+}
+
+void TqnvDateTimeProperty::SetValue(const QString &Value)
+{
+    WriteFloatValue(Value.isEmpty() ? 0.0 : FromText(Value));
+}
+
+QString TqnvDateTimeProperty::ToText(double Value) const { return dateTimeToStr(Value); }
+double TqnvDateTimeProperty::FromText(const QString &Text) const { return strToDateTime(Text); }
+QString TqnvDateProperty::ToText(double Value) const { return dateToStr(Value); }
+double TqnvDateProperty::FromText(const QString &Text) const { return strToDate(Text); }
+QString TqnvTimeProperty::ToText(double Value) const { return timeToStr(Value); }
+double TqnvTimeProperty::FromText(const QString &Text) const { return strToTime(Text); }
 
 } // namespace tarmin::report

@@ -3,9 +3,11 @@
 // with the list of values an inspector offers. They work on the class descriptions, so any
 // object with published properties can be edited.
 #include "common/classinfo.h"
+#include "report/canvas/canvas.h"
 
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 namespace tarmin::report {
@@ -35,6 +37,10 @@ public:
     virtual QString GetValue() const { return QStringLiteral("(Unknown)"); }
     virtual void GetValues();
     virtual void SetValue(const QString &) {}
+    // Owner drawing: row Index of a value list whose texts are Items, and the value cell.
+    // Both leave the pen grey.
+    virtual void OnDrawLBItem(Canvas &Canvas, const QStringList &Items, int Index, const Rect &ARect, int State);
+    virtual void OnDrawItem(Canvas &Canvas, const Rect &ARect);
 
     Object *Component() const { return FCompList.front(); }
     const tarmin::PropInfo *PropInfo() const { return FPropList.front(); }
@@ -130,6 +136,66 @@ public:
     TqnvColorProperty(std::vector<Object *> Components, const QString &PropertyName);
     TqnvPropertyAttributes GetAttributes() const override { return paValueList | paMultiSelect | paOwnerDraw; }
     QString GetValue() const override;
+    // A swatch of the colour after the text.
+    void OnDrawLBItem(Canvas &Canvas, const QStringList &Items, int Index, const Rect &ARect, int State) override;
+    void OnDrawItem(Canvas &Canvas, const Rect &ARect) override;
+};
+
+// The names of the screen's fonts.
+class TqnvFontNameProperty : public TqnvStringProperty {
+public:
+    using TqnvStringProperty::TqnvStringProperty;
+    TqnvPropertyAttributes GetAttributes() const override { return paValueList | paSortList | paMultiSelect; }
+    void GetValues() override;
+};
+
+// What an object offers as the classes its class-name property may take; an empty entry
+// (nullptr) stands for "none" when it comes first.
+class ClassListProvider {
+public:
+    virtual ~ClassListProvider() = default;
+    virtual const std::vector<const ClassInfo *> *ClassList() const = 0;
+};
+
+class TqnvClassNameProperty : public TqnvStringProperty {
+public:
+    using TqnvStringProperty::TqnvStringProperty;
+    TqnvPropertyAttributes GetAttributes() const override { return paValueList | paSortList | paReadOnly; }
+    void GetValues() override;
+    // Called after a write, so an inspector shows the object's new properties.
+    std::function<void()> UpdateInspector;
+    void SetValue(const QString &Value) override;
+};
+
+// A date value (days since 30.12.1899, time as the fraction) as text; 0 shows empty and an
+// empty text writes 0. A text that does not parse raises EConvertError before anything is written.
+class TqnvDateTimeProperty : public TqnvPropertyEditor {
+public:
+    using TqnvPropertyEditor::TqnvPropertyEditor;
+    QString GetValue() const override;
+    void SetValue(const QString &Value) override;
+
+protected:
+    virtual QString ToText(double Value) const;
+    virtual double FromText(const QString &Text) const;
+};
+
+class TqnvDateProperty : public TqnvDateTimeProperty {
+public:
+    using TqnvDateTimeProperty::TqnvDateTimeProperty;
+
+protected:
+    QString ToText(double Value) const override;
+    double FromText(const QString &Text) const override;
+};
+
+class TqnvTimeProperty : public TqnvDateTimeProperty {
+public:
+    using TqnvDateTimeProperty::TqnvDateTimeProperty;
+
+protected:
+    QString ToText(double Value) const override;
+    double FromText(const QString &Text) const override;
 };
 
 // A shortcut: the key code in the low byte, Shift 0x2000, Ctrl 0x4000, Alt 0x8000; shown as

@@ -1,6 +1,7 @@
 // The preview base: event defaults and the clipboard commands handed to a fake preview.
 #include "report/core/options.h"
 #include "report/core/reflect.h"
+#include "report/engine/previewpages.h"
 #include "report/io/previewbase.h"
 #include "report/report/report.h"
 #include "report/report/reportinit.h"
@@ -44,7 +45,8 @@ public:
 class FakePreview : public TqnvCustomPreview {
 public:
     TqnvReport *Report() const override { return report; }
-    bool Init(TqnvReport *) override { return true; }
+    TqnvPreviewPages *PreviewPages() const override { return pages; }
+    bool Init(TqnvReport *, TqnvPreviewPages *) override { return true; }
     void UnInit(TqnvReport *) override {}
     bool Lock() override { return true; }
     void Unlock(bool) override {}
@@ -52,10 +54,18 @@ public:
     void InternalOnProgressStart(TqnvReport *, TqnvProgressType, int) override {}
     void InternalOnProgress(TqnvReport *, TqnvProgressType, int) override {}
     void InternalOnProgressStop(TqnvReport *, TqnvProgressType, int) override {}
+    void AddPreviewTab(TqnvReport *, const QString &, const QString &, bool, const QString &) override {}
+    void AddPreviewTabOrSwitch(TqnvReport *, const QString &, const QString &, bool, const QString &) override {}
+    void RemoveTab(int) override {}
+    bool HasTab(const QString &) override { return false; }
+    bool HasTab(TqnvReport *) override { return false; }
     bool HasVisibleTabs() override { return true; }
+    void SwitchToTab(const QString &) override {}
+    void SwitchToTab(TqnvReport *) override {}
     void PreviewPagesChanged() override {}
     void Invalidate() override { gCalls << QStringLiteral("invalidate"); }
     TqnvReport *report = nullptr;
+    TqnvPreviewPages *pages = nullptr;
 };
 
 class PreviewTest : public ::testing::Test {
@@ -122,6 +132,39 @@ TEST_F(PreviewTest, ClipboardCommandsWorkOnTheFirstSelectedObjectWhenAllowed)
     report.PreviewOptions()->Buttons |= PreviewButtonBit(pbPaste);
     preview.InternalPaste();
     EXPECT_EQ(gCalls, (QStringList{QStringLiteral("paste"), QStringLiteral("invalidate")}));
+}
+
+TEST_F(PreviewTest, SelectionKeepsTheInspectorListAndTheUpdatedFlag)
+{
+    TqnvSelectedObjectsList &sel = preview.SelectionList();
+    TqnvFont font; // a persistent object that is no report object
+    sel.Add(&a);
+    sel.Add(&font);
+    sel.Add(&b);
+    sel.Add(&a); // already selected
+    EXPECT_EQ(sel.Items(), (std::vector<TqnvComponent *>{&a, &b}));
+    EXPECT_EQ(sel.InspSelectedObjects(), (std::vector<Persistent *>{&a, &font, &b}));
+    EXPECT_TRUE(sel.IsSelected(&b));
+    EXPECT_TRUE(sel.FUpdated);
+
+    sel.FUpdated = false;
+    sel.Remove(&a);
+    EXPECT_FALSE(sel.IsSelected(&a));
+    EXPECT_EQ(sel.InspSelectedObjects(), (std::vector<Persistent *>{&font, &b}));
+    EXPECT_TRUE(sel.FUpdated);
+    sel.FUpdated = false;
+    sel.Remove(&a); // no longer selected: no change
+    EXPECT_FALSE(sel.FUpdated);
+
+    // The last one out empties the inspector list, the other kind of object too.
+    sel.Remove(&b);
+    EXPECT_TRUE(sel.empty());
+    EXPECT_TRUE(sel.InspSelectedObjects().empty());
+
+    sel = {&a, &b};
+    sel.ClearInspectorList();
+    EXPECT_EQ(sel.size(), 2u);
+    EXPECT_TRUE(sel.InspSelectedObjects().empty());
 }
 
 } // namespace

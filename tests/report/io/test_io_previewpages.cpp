@@ -1,0 +1,95 @@
+// A preview stores what its in-place editors changed into the prepared pages it shows.
+#include "report/core/coreinit.h"
+#include "report/engine/previewpages.h"
+#include "report/io/previewbase.h"
+#include "report/views/band.h"
+#include "report/views/memoview.h"
+#include "report/views/pages.h"
+#include "report/views/viewsinit.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace tarmin;
+using namespace tarmin::report;
+
+// A preview without a report: the prepared pages are handed to it directly.
+class PagesPreview : public TqnvCustomPreview {
+public:
+    TqnvPreviewPages *PreviewPages() const override { return pages; }
+    bool Init(TqnvReport *, TqnvPreviewPages *) override { return true; }
+    void UnInit(TqnvReport *) override {}
+    bool Lock() override { return true; }
+    void Unlock(bool) override {}
+    void RefreshReport() override {}
+    void InternalOnProgressStart(TqnvReport *, TqnvProgressType, int) override {}
+    void InternalOnProgress(TqnvReport *, TqnvProgressType, int) override {}
+    void InternalOnProgressStop(TqnvReport *, TqnvProgressType, int) override {}
+    void AddPreviewTab(TqnvReport *, const QString &, const QString &, bool, const QString &) override {}
+    void AddPreviewTabOrSwitch(TqnvReport *, const QString &, const QString &, bool, const QString &) override {}
+    void RemoveTab(int) override {}
+    bool HasTab(const QString &) override { return false; }
+    bool HasTab(TqnvReport *) override { return false; }
+    bool HasVisibleTabs() override { return false; }
+    void PreviewPagesChanged() override {}
+    void SwitchToTab(const QString &) override {}
+    void SwitchToTab(TqnvReport *) override {}
+    void Invalidate() override {}
+    TqnvPreviewPages *pages = nullptr;
+};
+
+class PreviewPagesTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        InitReportCore();
+        InitReportViews();
+    }
+    PagesPreview preview;
+};
+
+// An object edited in place reaches the prepared pages only when the edit changed it: the
+// page rebuilt from the store shows the edit.
+TEST_F(PreviewPagesTest, ContentChangesAreStoredInThePreparedPages)
+{
+    TqnvReportPage page;
+    page.create(nullptr);
+    page.SetName(QStringLiteral("Page1"));
+    auto *band = new TqnvMasterData;
+    band->create(&page);
+    band->SetParent(&page);
+    band->SetName(QStringLiteral("MasterData1"));
+    band->SetHeight(20);
+    auto *memo = new TqnvMemoView;
+    memo->create(&page);
+    memo->SetParent(band);
+    memo->SetName(QStringLiteral("Memo1"));
+    memo->SetBounds(0, 0, 90, 18);
+    memo->SetMemoText(QStringLiteral("printed"));
+    TqnvPreviewPages pages;
+    pages.AddSourcePage(&page);
+    pages.AddPage(&page);
+    pages.AddObject(band);
+    pages.Finish();
+
+    const auto shownText = [&] { return pages.GetPage(0)->Objects()[0]->Objects()[0]->GetMemoText(); };
+    const auto edit = [&](const QString &text, bool modified) {
+        TqnvComponent *shown = pages.GetPage(0)->Objects()[0]->Objects()[0];
+        shown->SetMemoText(text);
+        TqnvInteractiveEventsParams p;
+        preview.SetDefaultEventParams(p);
+        p.OnFinish(shown, true, modified);
+        pages.ClearPageCache();
+    };
+    edit(QStringLiteral("not stored"), true); // without pages nothing happens
+    EXPECT_EQ(shownText(), QStringLiteral("printed"));
+    preview.pages = &pages;
+    edit(QStringLiteral("looked at"), false);
+    EXPECT_EQ(shownText(), QStringLiteral("printed"));
+    edit(QStringLiteral("edited"), true);
+    EXPECT_EQ(shownText(), QStringLiteral("edited"));
+    EXPECT_TRUE(pages.Errors().isEmpty());
+}
+
+} // namespace
