@@ -395,15 +395,19 @@ void TqnvXMLSerializer::applyPair(Object *obj, const QString &name, const QStrin
     }
     if (last == QLatin1String("PropData")) {
         if (auto *p = dynamic_cast<TqnvPropDataObject *>(target)) {
+            std::vector<TqnvPropRecord> records;
             try {
                 QByteArray bytes;
                 QBuffer buf(&bytes);
                 buf.open(QIODevice::ReadWrite);
                 HexTextToStream(value, buf);
-                p->ReadPropData(ReadPropData(bytes));
+                records = ReadPropData(bytes);
             } catch (...) {
-                // Data an object cannot read back is left out, as if absent.
+                // Data that is not a property record list is left out, as if absent.
+                return;
             }
+            // An object that cannot read its records keeps them itself; its error is listed.
+            p->ReadPropData(records);
         }
         return;
     }

@@ -31,7 +31,13 @@ void TqnvPictureData::assign(const Persistent *Source)
 
 void TqnvPictureData::WritePropData(TqnvPropDataWriter &Writer) const
 {
-    if (!FView || !FView->FPicture.Graphic())
+    if (!FView)
+        return;
+    if (!FView->FUnreadPicture.isEmpty()) {
+        Writer.WriteBytes(QStringLiteral("Data"), FView->FUnreadPicture);
+        return;
+    }
+    if (!FView->FPicture.Graphic())
         return;
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -50,7 +56,16 @@ void TqnvPictureData::ReadPropData(const std::vector<TqnvPropRecord> &Records)
         QByteArray bytes = r.BytesValue;
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::ReadOnly);
-        FView->FPicture.ReadData(buffer);
+        try {
+            FView->FPicture.ReadData(buffer);
+            FView->FUnreadPicture.clear();
+        } catch (...) {
+            // A picture this program cannot read is kept as it came, so that saving the
+            // template does not lose it; the view shows nothing meanwhile.
+            FView->FPicture.Clear();
+            FView->FUnreadPicture = r.BytesValue;
+            throw;
+        }
     }
 }
 
@@ -117,6 +132,7 @@ void TqnvPictureView::applyAutoSize()
 
 void TqnvPictureView::pictureChanged()
 {
+    FUnreadPicture.clear();
     applyAutoSize();
     FPictureChanged = true;
     FImageIndex = 0;
@@ -203,7 +219,16 @@ void TqnvPictureView::Draw(Canvas &Canvas, double ScaleX, double ScaleY, double 
         ext.DrawProps = FGraphicProps;
         ext.TransparentColor = FTransparentColor;
         ext.Quality = Canvas.isPrinter() ? gqPrint : HightQuality() ? gqHiQuality : gqDefault;
-        f->DrawExt(ext, Canvas, *g, Rect{FX, FY, FX1, FY1}, ScaleX, ScaleY);
+        try {
+            f->DrawExt(ext, Canvas, *g, Rect{FX, FY, FX1, FY1}, ScaleX, ScaleY);
+        } catch (const std::exception &e) {
+            // A picture that fails to draw never takes the page's paint down with it; the
+            // report lists its error (once: the list keeps each line once).
+            const QString message = dynamic_cast<const Exception *>(&e) ? static_cast<const Exception &>(e).message()
+                                                                         : QString::fromLocal8Bit(e.what());
+            if (IqnvReportContext *ctx = ReportContextOf(this))
+                ctx->AddError(name() + QLatin1String(": ") + message);
+        }
     } else if (IsDesigning()) {
         const QList<QImage> &images = GlobalResources().ObjectImages();
         if (images.size() > 3)

@@ -168,6 +168,8 @@ private:
     bool FIsImageIndexStored = false;
     bool FIsPictureStored = true;
     TPicture FPicture;
+    // The stored "Data" of a picture that could not be read, written back as it came.
+    QByteArray FUnreadPicture;
     bool FPictureChanged = false;
     int FTransparentColor = clWhite;
     mutable const TqnvCustomGraphicFormat *FGFormat = nullptr;

@@ -49,10 +49,12 @@ public:
         loadedLinks << Link;
         return true;
     }
+    void AddError(const QString &Line) override { errors << Line; }
 
     std::function<QVariant(const QString &)> eval;
     QStringList calls;
     QStringList loadedLinks;
+    QStringList errors;
     TqnvComponent *self = nullptr;
     QString language = QStringLiteral("PascalScript");
     TqnvVariables variables;

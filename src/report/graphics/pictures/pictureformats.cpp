@@ -2,6 +2,7 @@
 
 #include "report/graphics/gif/gifformat.h"
 #include "report/graphics/graphicformats.h"
+#include "report/graphics/svgpicture/svggraphicformat.h"
 
 namespace tarmin::report {
 
@@ -16,6 +17,7 @@ void initPictureFormats()
 {
     if (initCount++ > 0)
         return;
+    initSVGGraphics();
     initGIFGraphics();
     initPNGGraphics();
     initJPEGGraphics();
@@ -34,6 +36,7 @@ void donePictureFormats()
     doneJPEGGraphics();
     donePNGGraphics();
     doneGIFGraphics();
+    doneSVGGraphics();
 }
 
 } // namespace tarmin::report

@@ -1,6 +1,6 @@
 #pragma once
-// Registers every picture format of the program in the order that decides lookups: SVG
-// (when its picture class is built), GIF, PNG, JPEG, ICO, the metafiles (WMF, EMF, QVEMF)
+// Registers every picture format of the program in the order that decides lookups: SVG,
+// GIF, PNG, JPEG, ICO, the metafiles (WMF, EMF, QVEMF)
 // and BMP; unregistering goes the other way.
 namespace tarmin::report {
 
