@@ -27,7 +27,7 @@ QString nameOf(const TqnvCustomGraphicFormat *f) { return f ? f->GetGraphicName(
 
 TEST_F(Registry, LookupsFollowTheRegistrationOrder)
 {
-    EXPECT_EQ(r.BuildFormatsStrings(stName).join(' '), "GIF PNG JPG ICO WMF EMF QVEMF BMP");
+    EXPECT_EQ(r.BuildFormatsStrings(stName).join(' '), "SVG GIF PNG JPG ICO WMF EMF QVEMF BMP");
     // The metafile classes share a base: the class finds WMF, constant 2 and ".emf" find EMF,
     // and QVEMF is reached by its name only.
     EXPECT_EQ(nameOf(r.FindByGraphic(TqnvMetafile::Class)), "WMF");
@@ -46,10 +46,10 @@ TEST_F(Registry, LookupsFollowTheRegistrationOrder)
     icon.SetSize(16, 16);
     EXPECT_EQ(r.ScaleGraphicToNew(icon, 8, 8), nullptr);
 
-    EXPECT_EQ(r.BuildFormatsStrings(stExtension, capsOf({gcSaveTo})).join(' '), "*.png *.jpg *.wmf *.emf *.emf *.bmp");
+    EXPECT_EQ(r.BuildFormatsStrings(stExtension, capsOf({gcSaveTo})).join(' '), "*.svg *.png *.jpg *.wmf *.emf *.emf *.bmp");
     EXPECT_EQ(r.BuildFormatsString(stMime, ",", capsOf({gcLoadFrom})),
-              "image/gif,image/png,image/jpeg,image/vnd.microsoft.icon,image/metafile,image/metafile,image/metafile,image/bitmap");
-    EXPECT_EQ(r.BuildFormatsStrings(stClassName).first(), "TqnvGIFGraphicFormat");
+              "image/svg+xml,image/gif,image/png,image/jpeg,image/vnd.microsoft.icon,image/metafile,image/metafile,image/metafile,image/bitmap");
+    EXPECT_EQ(r.BuildFormatsStrings(stClassName).first(), "TqnvSVGGraphicFormat");
 }
 
 TEST_F(Registry, FormatsRecogniseTheirFirstBytesAndLeaveThePosition)
@@ -160,9 +160,9 @@ TEST(RegistryLifetime, TheLastUnregisteredFormatEndsTheRegistry)
     {
         PictureFormatsScope formats;
         EXPECT_TRUE(GraphicFormatsExist());
-        EXPECT_EQ(GlobalGraphicFormats().Count(), 8);
+        EXPECT_EQ(GlobalGraphicFormats().Count(), 9);
     }
     EXPECT_FALSE(GraphicFormatsExist());
     PictureFormatsScope again;
-    EXPECT_EQ(GlobalGraphicFormats().Count(), 8);
+    EXPECT_EQ(GlobalGraphicFormats().Count(), 9);
 }
