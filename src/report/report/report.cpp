@@ -196,6 +196,7 @@ TqnvReport::TqnvReport()
     FScript->FExtendedCharset = true;
     FScript->AddRTTI();
     FExpressionCache = std::make_unique<TqnvExpressionCache>(FScript.get());
+    FStyles = std::make_unique<TqnvStyles>(this);
     SetComponentStyle(ComponentStyle() | csHandlesNestedProperties);
     Clear();
 }
@@ -213,6 +214,7 @@ void TqnvReport::Clear()
     FIsScriptObjectsAdded = false;
     FDataSets->clear();
     FVariables->clear();
+    FStyles->clear();
     FEngineOptions->Clear();
     FPreviewOptions->Clear();
     FPrintOptions->Clear();
@@ -559,6 +561,8 @@ void TqnvReport::WriteNestedProperties(TqnvXMLItem *Item, TqnvComponent *Ancesto
     auto *parent = dynamic_cast<TqnvReport *>(Ancestor);
     if (FVariables->count() > 0)
         WriteCollectionXML(serializer, FVariables.get(), QStringLiteral("Variables"), Item, parent ? parent->Variables() : nullptr);
+    if (FStyles->count() > 0)
+        WriteCollectionXML(serializer, FStyles.get(), QStringLiteral("Styles"), Item, parent ? parent->Styles() : nullptr);
 }
 
 bool TqnvReport::ReadNestedProperty(TqnvXMLItem *Item)
@@ -579,6 +583,10 @@ bool TqnvReport::ReadNestedProperty(TqnvXMLItem *Item)
     }
     if (sameText(Item->Name(), QLatin1String("Variables"))) {
         ReadCollectionXML(serializer, FVariables.get(), Item);
+        return true;
+    }
+    if (sameText(Item->Name(), QLatin1String("Styles"))) {
+        ReadCollectionXML(serializer, FStyles.get(), Item);
         return true;
     }
     return false;

@@ -4,6 +4,7 @@
 // delayed commands; reader and writer of templates, with template inheritance.
 #include "report/core/component.h"
 #include "report/core/options.h"
+#include "report/core/styles.h"
 #include "report/core/variables.h"
 #include "report/report/datasets.h"
 #include "report/report/delayed.h"
@@ -76,6 +77,7 @@ public:
     TqnvReportDataSets *DataSets() const { return FDataSets.get(); }
     TqnvReportDataSets *EnabledDataSets() const { return FEnabledDataSets.get(); }
     TqnvVariables *Variables() const { return FVariables.get(); }
+    TqnvStyles *Styles() const { return FStyles.get(); }
     TqnvEngineOptions *EngineOptions() const { return FEngineOptions.get(); }
     TqnvPreviewOptions *PreviewOptions() const { return FPreviewOptions.get(); }
     TqnvPrintOptions *PrintOptions() const { return FPrintOptions.get(); }
@@ -165,6 +167,7 @@ public:
     QVariant Calc(const QString &Expression) override { return Calc(Expression, false); }
     void SetCurrentObject(TqnvComponent *Object) override;
     TqnvVariables *ReportVariables() override { return FVariables.get(); }
+    const TqnvStyleItem *FindStyle(const QString &Name) const override { return FStyles->Find(Name); }
     TqnvComponent *FindDataSet(const QString &Name) const override;
     QString DataSetUserName(const TqnvComponent *DataSet) const override;
     // The name lookup of Calc and Get: true when Name resolved without compiling.
@@ -236,6 +239,7 @@ private:
     QStringList FSysVariables;
     bool FTerminated = false;
     std::unique_ptr<TqnvVariables> FVariables;
+    std::unique_ptr<TqnvStyles> FStyles;
     bool FStreamLoaded = false;
     bool FIsScriptObjectsAdded = false;
     std::unique_ptr<TqnvDelayedCommandManager> FCommandManager;

@@ -134,7 +134,12 @@ void TqnvCustomMemoView::SetUnderlines(bool Value)
         FUnderlinesTextMode = ulmUnderlinesAll;
 }
 
-void TqnvCustomMemoView::SetStyle(const QString &Value) { FStyle = Value; }
+void TqnvCustomMemoView::SetStyle(const QString &Value)
+{
+    FStyle = Value;
+    if (IqnvReportContext *ctx = ReportContextOf(this))
+        ApplyStyle(ctx->FindStyle(Value));
+}
 
 TqnvHighlight *TqnvCustomMemoView::Highlight() const
 {
@@ -527,6 +532,31 @@ bool TqnvCustomMemoView::HasOutboundContent()
     FScaledRect = FTextRect;
     setupLayout(layout, 1, 1, 0, 0);
     return !(layout.CalcWidth() < Width() && layout.CalcHeight() < Height());
+}
+
+QString TqnvCustomMemoView::WrapText(bool WrapWords, std::vector<TqnvWrappedLine> *ParaText)
+{
+    LayoutLock lock;
+    TqnvDrawText &layout = layoutObject();
+    FTextRect = TextRectAt(1, 1, 0, 0);
+    FScaledRect = FTextRect;
+    // Laid out as on a screen bitmap, whatever device the memo was drawn on last.
+    Canvas *const lastCanvas = FCanvas;
+    FCanvas = nullptr;
+    setupLayout(layout, 1, 1, 0, 0);
+    FCanvas = lastCanvas;
+    const QString result = WrapWords ? layout.WrappedText() : layout.DeleteTags(FMemo);
+    if (ParaText) {
+        ParaText->clear();
+        if (!result.isEmpty())
+            for (const QString &line : result.split(kLineBreak))
+                ParaText->push_back(TqnvWrappedLine{line, 0, false});
+        const std::vector<TqnvWrappedLine> &laidOut = layout.Text();
+        if (laidOut.size() == ParaText->size())
+            for (size_t i = 0; i < laidOut.size(); ++i)
+                (*ParaText)[i].Flags = laidOut[i].Flags;
+    }
+    return result;
 }
 
 void TqnvCustomMemoView::InitPart()

@@ -73,6 +73,10 @@ public:
     // Keeps the text that fits and the rest for the next part; the height left empty.
     double DrawPart() override;
     bool HasOutboundContent();
+    // The text as laid out at scale 1 for the preview's editor: the wrapped lines joined by CR
+    // LF (WrapWords), else the text without its inline tags. ParaText, when given, gets those
+    // lines, with the layout's paragraph flags when the line counts agree.
+    QString WrapText(bool WrapWords, std::vector<TqnvWrappedLine> *ParaText = nullptr);
     // The text rectangle inside frame, gaps and shadow at a scale and offset.
     Rect TextRectAt(double ScaleX, double ScaleY, double OffsetX, double OffsetY) const;
     Rect TextRect() const { return FTextRect; }

@@ -2,6 +2,7 @@
 
 #include "common/rounding.h"
 #include "report/canvas/paintercanvas.h"
+#include "report/views/pages.h"
 #include "report/views/view.h"
 
 #include <algorithm>
@@ -56,6 +57,8 @@ QImage DrawPageObjects(TqnvComponent *Page, double Scale)
     PainterCanvas canvas(&image);
     const double ox = -Page->AbsLeft() * Scale;
     const double oy = -Page->AbsTop() * Scale;
+    if (auto *reportPage = dynamic_cast<TqnvReportPage *>(Page))
+        reportPage->Draw(canvas, Scale, Scale, ox, oy);
     for (TqnvComponent *c : Page->AllObjects()) {
         auto *rc = dynamic_cast<TqnvReportComponent *>(c);
         if (!rc || !shown(c, Page) || rc->IsOwnerDraw())

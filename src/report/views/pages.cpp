@@ -30,8 +30,10 @@ bool spansColumns(const TqnvBand *band)
 
 // ---- TqnvReportPage
 
-TqnvReportPage::TqnvReportPage() : FColumnPositions(std::make_unique<StringList>()), FFrame(std::make_unique<TqnvFrame>())
+TqnvReportPage::TqnvReportPage() : FColumnPositions(std::make_unique<StringList>()), FBackPicture(std::make_unique<TqnvPictureView>())
 {
+    FBackPicture->SetKeepAspectRatio(false);
+    FBackPicture->SetColor(clTransparent);
     SetPaperSize(kPaperA4);
 }
 
@@ -63,11 +65,12 @@ const ClassInfo &TqnvReportPage::staticClassInfo()
             .template owned<StringList, T>("ColumnPositions", "TStrings", &T::ColumnPositions)
             .integer("Bin", &T::Bin, &T::SetBin, 7)
             .integer("BinOtherPages", &T::BinOtherPages, &T::SetBinOtherPages, 7)
+            .template owned<TqnvPictureData, T>("BackPicture", "TPicture", &T::BackPicture)
             .boolean("BackPictureVisible", &T::BackPictureVisible, &T::SetBackPictureVisible, true)
             .boolean("BackPicturePrintable", &T::BackPicturePrintable, &T::SetBackPicturePrintable, true)
             .boolean("BackPictureStretched", &T::BackPictureStretched, &T::SetBackPictureStretched, true)
             .integer("PageCount", &T::PageCount, &T::SetPageCount, 1)
-            .integer("Color", &T::Color, &T::SetColor, clNone)
+            .integer("Color", &T::Color, &T::SetColor, clTransparent)
             .template reference<TqnvComponent, T>("DataSet", "TqnvDataSet", &T::DataSet, &T::SetDataSet)
             .storedWhen([](const T *) { return false; })
             .string("DataSetName", &T::DataSetName, &T::SetDataSetName)
@@ -95,6 +98,21 @@ const ClassInfo &TqnvReportPage::staticClassInfo()
 }
 
 const ClassInfo &TqnvReportPage::classInfo() const { return staticClassInfo(); }
+
+void TqnvReportPage::Draw(Canvas &Canvas, double ScaleX, double ScaleY, double OffsetX, double OffsetY)
+{
+    TqnvPictureView *picture = FBackPicture.get();
+    if (BackPictureStretched()) {
+        picture->SetWidth((FPaperWidth - FLeftMargin - FRightMargin) * kUnitsPerMm);
+        picture->SetHeight((FPaperHeight - FTopMargin - FBottomMargin) * kUnitsPerMm);
+    } else {
+        picture->SetWidth(picture->GraphicWidth());
+        picture->SetHeight(picture->GraphicHeight());
+    }
+    if (!BackPictureVisible() || (Canvas.isPrinter() && !BackPicturePrintable()))
+        return;
+    picture->Draw(Canvas, ScaleX, ScaleY, OffsetX + ScaleX * FLeftMargin * kUnitsPerMm, OffsetY + ScaleY * FTopMargin * kUnitsPerMm);
+}
 
 void TqnvReportPage::updateDimensions()
 {

@@ -5,6 +5,7 @@
 #include "common/stringlist.h"
 #include "report/core/options.h"
 #include "report/views/band.h"
+#include "report/views/pictureview.h"
 
 #include <QRect>
 #include <memory>
@@ -61,9 +62,15 @@ public:
     int PageCount() const { return FPageCount; }
     // Only counts above 0 are taken.
     void SetPageCount(int Value);
-    int Color() const { return FColor; }
-    void SetColor(int Value) { FColor = Value; }
-    TqnvFrame *Frame() const { return FFrame.get(); }
+    // The page's colour and frame are the background picture's, so one drawing paints all three.
+    int Color() const { return FBackPicture->Color(); }
+    void SetColor(int Value) { FBackPicture->SetColor(Value); }
+    TqnvFrame *Frame() const { return FBackPicture->Frame(); }
+    TqnvPictureView *BackPictureView() const { return FBackPicture.get(); }
+    TqnvPictureData *BackPicture() const { return FBackPicture->PictureData(); }
+    // The background picture over the printable area (stretched) or at its own size, from the
+    // top-left margin corner; left out when hidden, and on printers when not printable.
+    virtual void Draw(Canvas &Canvas, double ScaleX, double ScaleY, double OffsetX, double OffsetY);
     TqnvComponent *DataSet() const { return FDataSet.Get(); }
     void SetDataSet(TqnvComponent *Value) { FDataSet.Set(this, Value); }
     QString DataSetName() const { return FDataSet.Name(this); }
@@ -140,8 +147,7 @@ private:
     double FPaperHeight = 0;
     int FPaperSize = 0;
     double FPaperWidth = 0;
-    int FColor = clNone;
-    std::unique_ptr<TqnvFrame> FFrame;
+    std::unique_ptr<TqnvPictureView> FBackPicture;
     std::vector<TqnvGuard<TqnvBand>> FSubBands, FVSubBands;
 };
 

@@ -10,6 +10,7 @@ namespace tarmin::report {
 
 class TqnvComponent;
 class TqnvVariables;
+class TqnvStyleItem;
 class IqnvDataLinkObject;
 
 class IqnvReportContext {
@@ -38,6 +39,8 @@ public:
     // Loads a link text into an object through the data-link protocols; false when no
     // protocol took it.
     virtual bool LoadDataLink(const QString &, IqnvDataLinkObject *) { return false; }
+    // The report's style of that name (ignoring case), or null.
+    virtual const TqnvStyleItem *FindStyle(const QString &) const { return nullptr; }
 };
 
 // The context of the report a component belongs to, or null.

@@ -151,3 +151,38 @@ TEST_F(MemoLayout, FlowTo)
     EXPECT_FALSE(second->AllowExpressions());
     EXPECT_EQ(joined({first->Text(), second->Text()}), joined({words.join(QString()) + QStringLiteral("[x]")}));
 }
+
+// The preview's editor gets the lines as laid out, each with its paragraph flags; without
+// wrapping, the text as written less its tags.
+TEST_F(MemoLayout, WrappedTextForTheEditor)
+{
+    TqnvMemoView m;
+    m.SetBounds(0, 0, 80, 200);
+    m.SetText(QStringLiteral("alpha beta gamma delta epsilon\r\nzeta"));
+    std::vector<TqnvWrappedLine> para;
+    const QStringList lines = m.WrapText(true, &para).split(QStringLiteral("\r\n"));
+    ASSERT_GT(lines.size(), 2);
+    EXPECT_EQ(joined(lines), QStringLiteral("alphabetagammadeltaepsilonzeta"));
+    ASSERT_EQ(para.size(), size_t(lines.size()));
+    for (size_t i = 0; i < para.size(); ++i)
+        EXPECT_EQ(para[i].Text, lines[int(i)]) << i;
+    // First line of the first paragraph, its last line, and a one-line paragraph.
+    EXPECT_EQ(para.front().Flags & 1, 1);
+    EXPECT_EQ(para[para.size() - 2].Flags & 2, 2);
+    EXPECT_EQ(para.back().Flags, 3);
+    EXPECT_EQ(para[1].Flags & 1, 0);
+
+    m.SetAllowHTMLTags(true);
+    m.SetText(QStringLiteral("<b>bold</b> and plain words"));
+    EXPECT_EQ(m.WrapText(false, &para), QStringLiteral("bold and plain words"));
+    ASSERT_EQ(para.size(), 1u);
+    EXPECT_EQ(para[0].Flags, 0); // laid out on more lines than given: no flags to match
+    m.SetWidth(400);
+    EXPECT_EQ(m.WrapText(false, &para), QStringLiteral("bold and plain words"));
+    ASSERT_EQ(para.size(), 1u);
+    EXPECT_EQ(para[0].Flags, 3);
+
+    m.SetText(QString());
+    EXPECT_TRUE(m.WrapText(true, &para).isEmpty());
+    EXPECT_TRUE(para.empty());
+}

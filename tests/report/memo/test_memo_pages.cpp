@@ -1,9 +1,11 @@
 // Pages: paper sizes from our table, orientation, margins, columns, band layout, templates,
 // the dialog page's window geometry and the data page.
+#include "../graphics/calllog.h"
 #include "../views/views_support.h"
 
 #include "report/core/papersizes.h"
 #include "report/core/serializer.h"
+#include "report/graphics/pngimage.h"
 #include "report/views/pages.h"
 #include "support/testenv.h"
 
@@ -215,4 +217,52 @@ TEST_F(Pages, DialogPageWindow)
     TqnvDataPage data;
     EXPECT_EQ(data.Width(), 1000);
     EXPECT_EQ(data.Height(), 1000);
+}
+
+namespace {
+
+class PrinterLog : public CallLogCanvas {
+public:
+    DeviceKind deviceKind() const override { return DeviceKind::Printer; }
+};
+
+QStringList imageCalls(TqnvReportPage &Page, CallLogCanvas &Canvas)
+{
+    Canvas.calls.clear();
+    Page.Draw(Canvas, 1, 1, 0, 0);
+    return Canvas.calls.filter(QStringLiteral("image"));
+}
+
+} // namespace
+
+TEST_F(Pages, BackPicture)
+{
+    TqnvReportPage p;
+    p.SetLeftMargin(10);
+    p.SetRightMargin(10);
+    p.SetTopMargin(20);
+    p.SetBottomMargin(20);
+    auto png = std::make_unique<TPNGObject>();
+    png->CreateBlank(COLOR_RGB, 8, 20, 10);
+    p.BackPictureView()->Picture().TakeGraphic(std::move(png));
+
+    CallLogCanvas screen;
+    PrinterLog printer;
+    // Stretched over the printable area (the aspect ratio is not kept), from the margin corner.
+    EXPECT_EQ(imageCalls(p, screen), QStringList{"image (38,76,756,1047) 20x10"});
+    p.SetBackPictureStretched(false);
+    EXPECT_EQ(imageCalls(p, screen), QStringList{"image (38,76,58,86) 20x10"});
+    EXPECT_EQ(imageCalls(p, printer), QStringList{"image (38,76,58,86) 20x10"});
+    p.SetBackPicturePrintable(false);
+    EXPECT_EQ(imageCalls(p, screen).size(), 1);
+    EXPECT_TRUE(imageCalls(p, printer).isEmpty());
+    p.SetBackPicturePrintable(true);
+    p.SetBackPictureVisible(false);
+    EXPECT_TRUE(imageCalls(p, screen).isEmpty());
+
+    // The page's colour and frame are the picture's.
+    EXPECT_EQ(p.Color(), clTransparent);
+    p.SetColor(0x0000FF);
+    EXPECT_EQ(p.BackPictureView()->Color(), 0x0000FF);
+    EXPECT_EQ(p.Frame(), p.BackPictureView()->Frame());
 }

@@ -4,6 +4,8 @@
 
 #include "common/exception.h"
 #include "common/formatsettings.h"
+#include "report/core/styles.h"
+#include "report/views/fill.h"
 #include "report/views/postprocessor.h"
 
 #include <QBuffer>
@@ -312,4 +314,41 @@ TEST_F(MemoText, FormatsAndHighlightsInTemplates)
     // The system-text memo publishes the shorter list.
     EXPECT_FALSE(TqnvSysMemoView::staticClassInfo().findProperty(QStringLiteral("AllowExpressions")));
     EXPECT_TRUE(TqnvSysMemoView::staticClassInfo().findProperty(QStringLiteral("Duplicates")));
+}
+
+// A memo's style comes from its report's sheet (names ignoring case), only the parts the style
+// applies; a sheet applied again clears the names it does not hold.
+TEST_F(MemoText, StylesFromTheReport)
+{
+    struct Report : TFakeReport {
+        TqnvStyles styles{this};
+        const TqnvStyleItem *FindStyle(const QString &Name) const override { return styles.Find(Name); }
+    } r;
+    TqnvStyleItem *heading = r.styles.Add();
+    heading->SetName(QStringLiteral("Heading"));
+    heading->Font()->SetSize(14);
+    heading->SetFillType(ftBrush);
+    dynamic_cast<TqnvBrushFill *>(heading->Fill())->SetBackColor(0x00FF00);
+    heading->SetApplyFrame(false);
+
+    auto *m = new TqnvMemoView;
+    m->create(&r);
+    m->Frame()->SetTyp(15);
+    m->SetStyle(QStringLiteral("heading"));
+    EXPECT_EQ(m->Font()->Size(), 14);
+    EXPECT_EQ(m->Color(), 0x00FF00);
+    EXPECT_EQ(m->Frame()->Typ(), 15);
+
+    m->SetStyle(QStringLiteral("Missing"));
+    EXPECT_EQ(m->Style(), QStringLiteral("Missing"));
+    EXPECT_EQ(m->Font()->Size(), 14);
+    r.styles.Apply();
+    EXPECT_TRUE(m->Style().isEmpty());
+
+    // Outside a report the name is only kept.
+    TqnvMemoView alone;
+    const int size = alone.Font()->Size();
+    alone.SetStyle(QStringLiteral("Heading"));
+    EXPECT_EQ(alone.Style(), QStringLiteral("Heading"));
+    EXPECT_EQ(alone.Font()->Size(), size);
 }
