@@ -208,12 +208,16 @@ void TqnvEngine::ShowPageObjects()
 void TqnvEngine::EndPage(bool Last)
 {
     auto *footer = dynamic_cast<TqnvPageFooter *>(FPageFooter);
-    if (footer && footer->Visible() && (!FFirstPage || footer->PrintOnFirstPage())) {
-        Stretch(footer);
-        PlaceBand(footer, FPageHeight - footer->Height());
-        UnStretch(footer);
+    if (footer && footer->Visible()) {
+        bool show = !(FFirstPage && !footer->PrintOnFirstPage()) && !(Last && !footer->PrintOnLastPage());
+        if (FFirstPage && Last && footer->PrintOnSinglePage())
+            show = true;
+        if (show) {
+            Stretch(footer);
+            PlaceBand(footer, FPageHeight - footer->Height());
+            UnStretch(footer);
+        }
     }
-    Q_UNUSED(Last);
     FFirstPage = false;
 }
 
@@ -313,11 +317,66 @@ void TqnvEngine::PlaceBand(TqnvBand *Band, double Top)
     Band->SetTop(top);
 }
 
+namespace {
+
+// One object of a stretched band: its design top and bottom, how much it grew, how far it
+// has to move down.
+struct ShiftItem {
+    TqnvReportComponent *Object;
+    double Top, Bottom, Grown;
+    double ShiftedTo = 0, MinDist = 0;
+    bool Shifted = false;
+};
+
+int shiftModeOf(const TqnvReportComponent *Object)
+{
+    const auto *view = dynamic_cast<const TqnvView *>(Object);
+    return view ? view->ShiftMode() : smDontShift;
+}
+
+bool overlapsHorizontally(const TqnvReportComponent *A, const TqnvReportComponent *B)
+{
+    return std::min(A->Left() + A->Width(), B->Left() + B->Width()) - std::max(A->Left(), B->Left()) > kFitTolerance;
+}
+
+// Objects below a grown (or shrunk) object follow it, in the order of their tops; an object
+// below several ends below the lowest of them. The positions change only at the end.
+void shiftLinear(std::vector<ShiftItem> &Items)
+{
+    std::stable_sort(Items.begin(), Items.end(), [](const ShiftItem &a, const ShiftItem &b) { return a.Top < b.Top; });
+    for (size_t i = 0; i < Items.size(); ++i) {
+        const ShiftItem &a = Items[i];
+        const double b = a.Grown, c = a.ShiftedTo;
+        const double finalBottom = a.Bottom + b + c;
+        for (size_t j = i + 1; j < Items.size(); ++j) {
+            ShiftItem &item = Items[j];
+            const int mode = shiftModeOf(item.Object);
+            if (mode == smDontShift || item.Top < a.Bottom - kFitTolerance)
+                continue;
+            if (mode == smWhenOverlapped && !overlapsHorizontally(a.Object, item.Object))
+                continue;
+            const bool larger = b > 0 || (item.Shifted && finalBottom < item.Top + item.ShiftedTo);
+            const double t = larger ? std::max(item.ShiftedTo, b + c) : std::min(item.ShiftedTo, b + c);
+            if (item.Shifted && item.MinDist > item.Top + t)
+                break;
+            item.MinDist = std::max(item.MinDist, finalBottom);
+            item.ShiftedTo = t;
+            item.Shifted = true;
+        }
+    }
+    for (const ShiftItem &item : Items)
+        if (item.ShiftedTo != 0)
+            item.Object->SetTop(item.Object->Top() + item.ShiftedTo);
+}
+
+} // namespace
+
 void TqnvEngine::Stretch(TqnvBand *Band)
 {
     FReport.SetCurrentObject(Band);
     Band->BeforePrint();
-    double lowest = 0;
+    std::vector<ShiftItem> items;
+    bool grown = false;
     for (TqnvComponent *c : Band->Objects()) {
         auto *object = dynamic_cast<TqnvReportComponent *>(c);
         if (!object)
@@ -327,11 +386,18 @@ void TqnvEngine::Stretch(TqnvBand *Band)
             FReport.SetCurrentObject(object);
             object->GetData();
         }
+        const double height = object->Height();
         auto *stretcheable = dynamic_cast<TqnvStretcheable *>(object);
         if (Band->Stretched() && stretcheable && (stretcheable->StretchMode() != smDontStretch || stretcheable->CanShrink()))
             stretcheable->SetHeight(stretcheable->CalcHeight());
-        lowest = std::max(lowest, object->Top() + object->Height());
+        items.push_back({object, object->Top(), object->Top() + height, object->Height() - height});
+        grown = grown || items.back().Grown != 0;
     }
+    if (grown && Band->ShiftEngine() != seDontShift)
+        shiftLinear(items);
+    double lowest = 0;
+    for (const ShiftItem &item : items)
+        lowest = std::max(lowest, item.Object->Top() + item.Object->Height());
     if (Band->Stretched())
         Band->SetHeight(lowest);
     Band->SetStretchedHeight(Band->Height());

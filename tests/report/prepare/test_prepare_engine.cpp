@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <gtest/gtest.h>
+#include <map>
 
 using namespace tarmin;
 using namespace tarmin::report;
@@ -267,6 +268,40 @@ TEST_F(PrepareTest, TallBandsEndAndToleranceHolds)
     }
 }
 
+// Which pages of a one-page and a three-page report carry the page footer.
+TEST_F(PrepareTest, PageFooterFlags)
+{
+    struct Case {
+        const char *flags;
+        int rows;
+        QString pagesWithFooter;
+    } cases[] = {
+        {"", 1, "1"},
+        {R"( PrintOnFirstPage="False")", 1, ""},
+        {R"( PrintOnFirstPage="False" PrintOnSinglePage="True")", 1, "1"},
+        {R"( PrintOnLastPage="False")", 1, ""},
+        {"", 3, "123"},
+        {R"( PrintOnFirstPage="False")", 3, "23"},
+        {R"( PrintOnLastPage="False")", 3, "12"},
+        {R"( PrintOnFirstPage="False" PrintOnLastPage="False" PrintOnSinglePage="True")", 3, "2"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.flags + QString::number(c.rows).toStdString());
+        pages.Clear();
+        loadText(bandPage(QStringLiteral(R"(<TqnvMasterData Name="MasterData1" Top="0" Height="900" Width="700" DataSet="D"/>)"
+                                         R"(<TqnvPageFooter Name="PageFooter1" Top="1000" Height="20" Width="700"%1/>)")
+                              .arg(c.flags)));
+        setRowCount("D", c.rows);
+        ASSERT_TRUE(prepare());
+        EXPECT_EQ(pages.Count(), c.rows);
+        QString withFooter;
+        for (const Placed &p : bands())
+            if (p.name == "PageFooter1")
+                withFooter += QString::number(p.page);
+        EXPECT_EQ(withFooter, c.pagesWithFooter);
+    }
+}
+
 // A run stopped part way leaves whole pages: the rows shown so far and the page footer.
 TEST_F(PrepareTest, TerminatedRunLeavesFinishedPage)
 {
@@ -285,6 +320,40 @@ TEST_F(PrepareTest, TerminatedRunLeavesFinishedPage)
     appendRows(expected, 1, "MasterData1", 0, 3);
     expected.push_back({1, "PageFooter1", 1046.92981 - 20});
     expectBands(bands(), expected);
+}
+
+// A stretched band grows with its memo; the objects below follow by their shift mode, and
+// the next row starts below the grown band.
+TEST_F(PrepareTest, StretchedBandShiftsObjectsBelow)
+{
+    loadText(bandPage(R"(<TqnvMasterData Name="MasterData1" Top="0" Height="60" Width="700" DataSet="D" Stretched="True">
+      <TqnvMemoView Name="Grows" Left="0" Top="0" Width="100" Height="20" StretchMode="smActualHeight" Text="A&#13;&#10;B&#13;&#10;C"/>
+      <TqnvMemoView Name="Always" Left="0" Top="20" Width="100" Height="20" Text="x"/>
+      <TqnvMemoView Name="Beside" Left="200" Top="20" Width="100" Height="20" ShiftMode="smWhenOverlapped" Text="x"/>
+      <TqnvMemoView Name="Stays" Left="0" Top="40" Width="100" Height="20" ShiftMode="smDontShift" Text="x"/>
+    </TqnvMasterData>)"));
+    setRowCount("D", 2);
+    ASSERT_TRUE(prepare());
+    auto field = [](const QString &line, const char *key) {
+        for (const QString &f : line.split(QLatin1Char(' ')))
+            if (f.startsWith(QLatin1String(key)))
+                return f.mid(2).toDouble();
+        return -1.0;
+    };
+    std::map<QString, double> top, height;
+    for (const QString &line : dumpLines()) {
+        const QString name = line.section(QLatin1Char(' '), 2, 2);
+        top[name] = field(line, "t=");
+        height[name] = field(line, "h=");
+    }
+    const double grown = height["Grows"] - 20;
+    ASSERT_GT(grown, 10);
+    EXPECT_DOUBLE_EQ(top["Always"], 20 + grown);
+    EXPECT_DOUBLE_EQ(top["Beside"], 20);
+    EXPECT_DOUBLE_EQ(top["Stays"], 40);
+    EXPECT_DOUBLE_EQ(height["MasterData1"], 40 + grown);
+    // The second row (the last written) starts below the grown first one.
+    EXPECT_DOUBLE_EQ(top["MasterData1"], 40 + grown);
 }
 
 TEST_F(PrepareTest, PrepareCommandWritesDumpAndPreparedReport)
