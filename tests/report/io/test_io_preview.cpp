@@ -1,8 +1,8 @@
 // The preview base: event defaults and the clipboard commands handed to a fake preview.
 #include "report/core/options.h"
 #include "report/core/reflect.h"
-#include "report/engine/previewpages.h"
 #include "report/io/previewbase.h"
+#include "report/io/quietpreview.h"
 #include "report/report/report.h"
 #include "report/report/reportinit.h"
 
@@ -42,30 +42,12 @@ public:
     }
 };
 
-class FakePreview : public TqnvCustomPreview {
+class FakePreview : public test::QuietPreview {
 public:
     TqnvReport *Report() const override { return report; }
-    TqnvPreviewPages *PreviewPages() const override { return pages; }
-    bool Init(TqnvReport *, TqnvPreviewPages *) override { return true; }
-    void UnInit(TqnvReport *) override {}
-    bool Lock() override { return true; }
-    void Unlock(bool) override {}
-    void RefreshReport() override {}
-    void InternalOnProgressStart(TqnvReport *, TqnvProgressType, int) override {}
-    void InternalOnProgress(TqnvReport *, TqnvProgressType, int) override {}
-    void InternalOnProgressStop(TqnvReport *, TqnvProgressType, int) override {}
-    void AddPreviewTab(TqnvReport *, const QString &, const QString &, bool, const QString &) override {}
-    void AddPreviewTabOrSwitch(TqnvReport *, const QString &, const QString &, bool, const QString &) override {}
-    void RemoveTab(int) override {}
-    bool HasTab(const QString &) override { return false; }
-    bool HasTab(TqnvReport *) override { return false; }
     bool HasVisibleTabs() override { return true; }
-    void SwitchToTab(const QString &) override {}
-    void SwitchToTab(TqnvReport *) override {}
-    void PreviewPagesChanged() override {}
     void Invalidate() override { gCalls << QStringLiteral("invalidate"); }
     TqnvReport *report = nullptr;
-    TqnvPreviewPages *pages = nullptr;
 };
 
 class PreviewTest : public ::testing::Test {

@@ -1,7 +1,7 @@
 // A preview stores what its in-place editors changed into the prepared pages it shows.
 #include "report/core/coreinit.h"
 #include "report/engine/previewpages.h"
-#include "report/io/previewbase.h"
+#include "report/io/quietpreview.h"
 #include "report/views/band.h"
 #include "report/views/memoview.h"
 #include "report/views/pages.h"
@@ -15,27 +15,9 @@ using namespace tarmin;
 using namespace tarmin::report;
 
 // A preview without a report: the prepared pages are handed to it directly.
-class PagesPreview : public TqnvCustomPreview {
+class PagesPreview : public test::QuietPreview {
 public:
     TqnvPreviewPages *PreviewPages() const override { return pages; }
-    bool Init(TqnvReport *, TqnvPreviewPages *) override { return true; }
-    void UnInit(TqnvReport *) override {}
-    bool Lock() override { return true; }
-    void Unlock(bool) override {}
-    void RefreshReport() override {}
-    void InternalOnProgressStart(TqnvReport *, TqnvProgressType, int) override {}
-    void InternalOnProgress(TqnvReport *, TqnvProgressType, int) override {}
-    void InternalOnProgressStop(TqnvReport *, TqnvProgressType, int) override {}
-    void AddPreviewTab(TqnvReport *, const QString &, const QString &, bool, const QString &) override {}
-    void AddPreviewTabOrSwitch(TqnvReport *, const QString &, const QString &, bool, const QString &) override {}
-    void RemoveTab(int) override {}
-    bool HasTab(const QString &) override { return false; }
-    bool HasTab(TqnvReport *) override { return false; }
-    bool HasVisibleTabs() override { return false; }
-    void PreviewPagesChanged() override {}
-    void SwitchToTab(const QString &) override {}
-    void SwitchToTab(TqnvReport *) override {}
-    void Invalidate() override {}
     TqnvPreviewPages *pages = nullptr;
 };
 
