@@ -2,6 +2,9 @@
 // templates and their cycles, and loads queued while the report is busy.
 #include "object_support.h"
 
+#include "report/views/memoview.h"
+#include "report/views/pages.h"
+
 namespace tarmin::test {
 namespace {
 
@@ -30,6 +33,36 @@ TEST_F(TemplateTest, UnknownClassesAndDuplicateNamesAreListedAndTheRestLoads)
     EXPECT_TRUE(r.Errors().contains("Cannot find class TqnvNoSuchView"));
     EXPECT_EQ(r.Errors().size(), 2) << r.Errors().join("|").toStdString(); // and the duplicate name
     EXPECT_TRUE(r.StreamLoaded());
+}
+
+// The report's style sheet travels in the template, and its memos take their styles from it.
+TEST_F(TemplateTest, StylesAreStoredAndAppliedToMemos)
+{
+    TqnvReport r;
+    auto *page = new TqnvReportPage;
+    page->create(&r);
+    page->SetName("Page1");
+    auto *memo = new TqnvMemoView;
+    memo->create(page);
+    memo->SetName("M1");
+    TqnvStyleItem *big = r.Styles()->Add();
+    big->SetName("Big");
+    big->Font()->SetSize(16);
+    memo->SetStyle("big");
+    EXPECT_EQ(memo->Font()->Size(), 16);
+
+    const QByteArray saved = saveReport(r);
+    EXPECT_TRUE(saved.contains("<Styles>")) << saved.toStdString();
+    TqnvReport loaded;
+    loadReport(loaded, saved);
+    ASSERT_EQ(loaded.Styles()->count(), 1);
+    EXPECT_EQ(loaded.Styles()->Find("BIG")->Font()->Size(), 16);
+    auto *m = dynamic_cast<TqnvMemoView *>(loaded.FindObject("M1"));
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->Style(), "big");
+    EXPECT_EQ(m->Font()->Size(), 16);
+    loaded.Clear();
+    EXPECT_EQ(loaded.Styles()->count(), 0);
 }
 
 TEST_F(TemplateTest, ProgramSettingsSurviveALoadAndTemplateSettingsAreTaken)
