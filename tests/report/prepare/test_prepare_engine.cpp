@@ -268,6 +268,18 @@ TEST_F(PrepareTest, TallBandsEndAndToleranceHolds)
     }
 }
 
+// The page header opens every later page; the summary follows the last row.
+TEST_F(PrepareTest, PageHeaderAndSummary)
+{
+    loadText(bandPage(R"(<TqnvPageHeader Name="PageHeader1" Top="0" Height="30" Width="700" PrintOnFirstPage="False"/>)"
+                      R"(<TqnvMasterData Name="MasterData1" Top="40" Height="500" Width="700" DataSet="D"/>)"
+                      R"(<TqnvReportSummary Name="ReportSummary1" Top="600" Height="40" Width="700"/>)"));
+    setRowCount("D", 3);
+    ASSERT_TRUE(prepare());
+    expectBands(bands(), {{1, "TqnvNullBand", 0}, {1, "MasterData1", 0}, {1, "MasterData1", 500}, {2, "PageHeader1", 0},
+                          {2, "MasterData1", 30}, {2, "ReportSummary1", 530}});
+}
+
 // Which pages of a one-page and a three-page report carry the page footer.
 TEST_F(PrepareTest, PageFooterFlags)
 {
