@@ -1,13 +1,16 @@
 #pragma once
 // Measuring SVG text from the font's own tables: advances and 'kern' pairs read at a 1000-pixel
 // em without hinting, so that cached values are thousandths of the em whatever size is drawn
-// and whatever screen the program runs on.
+// and whatever screen the program runs on; and the guide that text follows along a path.
 #include <QChar>
+#include <QPainterPath>
+#include <QPointF>
 #include <QRawFont>
 #include <QString>
 
 #include <cstdint>
 #include <unordered_map>
+#include <vector>
 
 namespace tarmin::report {
 
@@ -43,6 +46,32 @@ private:
     int FLastStyle = -1;
     double FFontSizeFactor = 0;
     QRawFont FRawFont;
+};
+
+
+// A guide for text along a path, flattened to a polyline. Positions on it are fractional point
+// indices: k + f lies on the segment from point k to point k + 1 at fraction f.
+class TGPPathText {
+public:
+    // Raises "Path is invalid" without a guide. Curves are cut in halves until they are
+    // flat within 0.25.
+    explicit TGPPathText(const QPainterPath *guide);
+
+    const std::vector<QPointF> &Points() const { return FPoints; }
+    // The position at `distance` along the guide from its start; -1 beyond its end or for a
+    // guide of fewer than two points.
+    double IndexAt(double distance) const;
+    QPointF PointAt(double position) const;
+    // The position after `position` whose point is at straight-line distance `width` from the
+    // point at `position`; -1 when the guide ends first.
+    double ChordEnd(double width, double position) const;
+    // The length of guide from its start to `position`.
+    double DistanceAt(double position) const;
+
+private:
+    bool onGuide(double position) const;
+
+    std::vector<QPointF> FPoints;
 };
 
 } // namespace tarmin::report

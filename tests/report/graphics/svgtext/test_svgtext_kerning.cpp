@@ -9,6 +9,10 @@
 #include <QFont>
 #include <QRawFont>
 
+#include "common/exception.h"
+
+#include <cmath>
+
 using namespace tarmin::report;
 using tarmin::roundToInt;
 
@@ -92,4 +96,44 @@ TEST(SvgTextKerning, MeasuringSumsKernedCellsScaledToTheSize)
     EXPECT_EQ(k.MeasureText(QString(), kFace, 400, false, 20, 1, 1), 0);
     // A bold face is measured apart from the regular one.
     EXPECT_GT(k.MeasureText(QStringLiteral("A"), kFace, 700, false, 20, 1, 1), a);
+}
+
+TEST(SvgTextGuide, PositionsOnABentGuide)
+{
+    QPainterPath guide(QPointF(0, 0));
+    guide.lineTo(3, 4);
+    guide.lineTo(3, 10);
+    const TGPPathText text(&guide);
+    EXPECT_NEAR(text.IndexAt(6), 1 + 1.0 / 6, 1e-12);
+    EXPECT_NEAR(text.ChordEnd(6, 0), 1 + (std::sqrt(27.0) - 4) / 6, 1e-12);
+    EXPECT_NEAR(text.DistanceAt(1.5), 8, 1e-12);
+    EXPECT_EQ(text.IndexAt(11.5), -1);
+    EXPECT_EQ(text.ChordEnd(20, 0), -1);
+    EXPECT_NEAR(text.ChordEnd(2.5, 0), 0.5, 1e-12);
+    EXPECT_EQ(text.PointAt(2), QPointF(0, 0));
+    EXPECT_EQ(text.PointAt(1.5), QPointF(3, 7));
+    try {
+        TGPPathText none(nullptr);
+        FAIL();
+    } catch (const tarmin::Exception &e) {
+        EXPECT_EQ(e.message(), "Path is invalid");
+    }
+}
+
+TEST(SvgTextGuide, CurvesAreFlatWithinAQuarterUnit)
+{
+    QPainterPath guide(QPointF(0, 0));
+    guide.cubicTo(0, 100, 100, 100, 100, 0);
+    const TGPPathText text(&guide);
+    ASSERT_GT(text.Points().size(), 8u);
+    const QPainterPath exact = guide;
+    for (size_t i = 0; i + 1 < text.Points().size(); ++i) {
+        const QPointF mid = (text.Points()[i] + text.Points()[i + 1]) / 2;
+        // The chord's midpoint stays near the curve: no point of the curve is far below it.
+        double best = 1e9;
+        for (int s = 0; s <= 2000; ++s)
+            best = std::min(best, std::hypot(exact.pointAtPercent(s / 2000.0).x() - mid.x(), exact.pointAtPercent(s / 2000.0).y() - mid.y()));
+        EXPECT_LE(best, 0.3) << i;
+    }
+    EXPECT_EQ(text.Points().back(), QPointF(100, 0));
 }
