@@ -680,6 +680,8 @@ void TqnvReport::loadParentTemplate(const QString &Name)
     }
     for (int i = 0; i < FVariables->count(); ++i)
         FVariables->Items(i)->SetIsInherited(true);
+    for (int i = 0; i < FStyles->count(); ++i)
+        FStyles->Items(i)->SetIsInherited(true);
     SetAncestor(true);
     for (TqnvComponent *c : AllObjects())
         c->SetAncestor(true);

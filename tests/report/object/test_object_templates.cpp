@@ -115,7 +115,7 @@ TEST_F(TemplateTest, PasswordIsStoredScrambledAndAskedForOnLoad)
 TEST_F(TemplateTest, ChildTemplateInheritsOverridesAndSavesOnlyDifferences)
 {
     QTemporaryDir dir;
-    writeFile(dir, "parent.qv3", reportXml("", kPage));
+    writeFile(dir, "parent.qv3", reportXml("", kPage + "<Styles><item Name=\"Big\"/></Styles>"));
     const QString child = writeFile(dir, "child.qv3",
                                     reportXml(" ParentReport=\"parent.qv3\"",
                                               "<TqnvPage Name=\"Page1\"><TqnvUserDataSet Name=\"Orders\" RangeEndCount=\"9\"/>"
@@ -132,6 +132,8 @@ TEST_F(TemplateTest, ChildTemplateInheritsOverridesAndSavesOnlyDifferences)
     EXPECT_FALSE(r.FindObject("Extra")->IsAncestor());
     EXPECT_THROW(lines->SetName("Renamed"), Exception); // introduced by the parent
     ASSERT_TRUE(r.ParentReportObject());
+    ASSERT_EQ(r.Styles()->count(), 1);
+    EXPECT_TRUE(r.Styles()->Items(0)->IsInherited());
 
     const QByteArray saved = saveReport(r);
     EXPECT_TRUE(saved.contains("ParentReport=\"parent.qv3\""));
