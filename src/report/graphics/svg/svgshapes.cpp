@@ -711,22 +711,29 @@ double TSVGRootObj::GetHeight()
     return atLengthAuto(A::at_height);
 }
 
-double TSVGRootObj::GetOuterWidth()
+// The bounds of the children that have any: what an outer size without its own width, height
+// or viewBox comes to.
+static TSingleBounds unitedChildBounds(const std::vector<std::unique_ptr<TSVGElementObj>> &items)
 {
-    if (!FIsPrepared)
-        Prepare();
-    if (IsAttrSet(A::at_width) || IsAttrSet(A::at_viewBox))
-        return GetWidth();
     TSingleBounds united;
     bool any = false;
-    for (auto &child : FItems) {
+    for (auto &child : items) {
         const TSVGElementOptionSet o = child->Options();
         if (!o.Contains(O::eoChildBounds) && !o.Contains(O::eoSelfBounds))
             continue;
         united = any ? UnionBounds(united, child->Bounds()) : child->Bounds();
         any = true;
     }
-    return united.Width;
+    return united;
+}
+
+double TSVGRootObj::GetOuterWidth()
+{
+    if (!FIsPrepared)
+        Prepare();
+    if (IsAttrSet(A::at_width) || IsAttrSet(A::at_viewBox))
+        return GetWidth();
+    return unitedChildBounds(FItems).Width;
 }
 
 double TSVGRootObj::GetOuterHeight()
@@ -735,16 +742,7 @@ double TSVGRootObj::GetOuterHeight()
         Prepare();
     if (IsAttrSet(A::at_height) || IsAttrSet(A::at_viewBox))
         return GetHeight();
-    TSingleBounds united;
-    bool any = false;
-    for (auto &child : FItems) {
-        const TSVGElementOptionSet o = child->Options();
-        if (!o.Contains(O::eoChildBounds) && !o.Contains(O::eoSelfBounds))
-            continue;
-        united = any ? UnionBounds(united, child->Bounds()) : child->Bounds();
-        any = true;
-    }
-    return united.Height;
+    return unitedChildBounds(FItems).Height;
 }
 
 double TSVGRootObj::GetHostDiagonal()
