@@ -2,6 +2,7 @@
 
 #include "report/core/component.h"
 #include "report/core/registry.h"
+#include "report/views/dmp.h"
 
 #include <algorithm>
 
@@ -63,7 +64,15 @@ void TqnvObjectCollection::Unregister(const ClassInfo *ClassRef)
 
 TqnvObjectCollection &GlobalObjectCollection()
 {
-    static TqnvObjectCollection collection;
+    // The character-printer objects are the ones this program places; the images index the
+    // designer's tool strip.
+    static TqnvObjectCollection collection = [] {
+        TqnvObjectCollection c;
+        c.RegisterObject1(&TqnvDMPMemoView::staticClassInfo(), QImage(), QString(), QString(), 0, 2, ctDMP);
+        c.RegisterObject1(&TqnvDMPLineView::staticClassInfo(), QImage(), QString(), QString(), 0, 5, ctDMP);
+        c.RegisterObject1(&TqnvDMPCommand::staticClassInfo(), QImage(), QString(), QString(), 0, 21, ctDMP);
+        return c;
+    }();
     return collection;
 }
 

@@ -62,6 +62,7 @@ private:
     int FEventEditorItem = -1;
 };
 
+// Made on first use with the dot-matrix objects of the program's start.
 TqnvObjectCollection &GlobalObjectCollection();
 // Made on first use with the twelve editors of the program's start.
 TqnvPropertyEditorCollection &GlobalPropertyEditors();

@@ -157,6 +157,13 @@ void TqnvReportPage::SetSizeAndDimensions(int Size, double Width, double Height)
     updateDimensions();
 }
 
+void TqnvReportPage::StorePaperDimensions(double Width, double Height)
+{
+    FPaperWidth = Width;
+    FPaperHeight = Height;
+    updateDimensions();
+}
+
 void TqnvReportPage::SetDefaults()
 {
     FLeftMargin = FRightMargin = FTopMargin = FBottomMargin = kDefaultMargin;

@@ -124,6 +124,11 @@ public:
     std::vector<TqnvGuard<TqnvBand>> &SubBands() { return FSubBands; }
     std::vector<TqnvGuard<TqnvBand>> &VSubBands() { return FVSubBands; }
 
+protected:
+    // The paper in mm exactly as given, keeping its id: for pages that adjust what the
+    // setters stored.
+    void StorePaperDimensions(double Width, double Height);
+
 private:
     void updateDimensions();
     int FBin = 7;

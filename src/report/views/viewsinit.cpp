@@ -2,6 +2,7 @@
 
 #include "report/core/registry.h"
 #include "report/views/band.h"
+#include "report/views/dmp.h"
 #include "report/views/pages.h"
 #include "report/views/highlight.h"
 #include "report/views/memoview.h"
@@ -35,6 +36,8 @@ const std::initializer_list<const ClassInfo *> &viewClasses()
         &TqnvDataPage::staticClassInfo(),        &TqnvDialogPage::staticClassInfo(),
         &TqnvCustomLineView::staticClassInfo(),  &TqnvLineView::staticClassInfo(),       &TqnvPictureData::staticClassInfo(),
         &TqnvPictureView::staticClassInfo(),     &TqnvDigitalSignatureView::staticClassInfo(),
+        &TqnvDMPPage::staticClassInfo(),         &TqnvDMPMemoView::staticClassInfo(),     &TqnvDMPLineView::staticClassInfo(),
+        &TqnvDMPCommand::staticClassInfo(),
     };
     return classes;
 }
