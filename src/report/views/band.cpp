@@ -4,6 +4,7 @@
 #include "common/rounding.h"
 #include "report/core/resources.h"
 #include "report/views/diffattrs.h"
+#include "report/views/dmp.h"
 #include "report/views/reportcontext.h"
 
 #include <algorithm>
@@ -12,9 +13,6 @@ namespace tarmin::report {
 
 namespace {
 
-// Character cell of dot-matrix pages, in units.
-constexpr double kDotMatrixCellWidth = 9.6;
-constexpr double kDotMatrixCellHeight = 17;
 constexpr Color kDesignOutline = 0x808080;
 
 bool onDotMatrixPage(const TqnvComponent *band)
@@ -202,13 +200,13 @@ void TqnvBand::SetFill(const TqnvCustomFill *Value)
     FFill->assign(Value);
 }
 
-void TqnvBand::SetLeft(double Value) { TqnvReportComponent::SetLeft(onDotMatrixPage(this) ? snap(Value, kDotMatrixCellWidth) : Value); }
+void TqnvBand::SetLeft(double Value) { TqnvReportComponent::SetLeft(onDotMatrixPage(this) ? snap(Value, kDMPCharWidth) : Value); }
 
-void TqnvBand::SetTop(double Value) { TqnvReportComponent::SetTop(onDotMatrixPage(this) ? snap(Value, kDotMatrixCellHeight) : Value); }
+void TqnvBand::SetTop(double Value) { TqnvReportComponent::SetTop(onDotMatrixPage(this) ? snap(Value, kDMPCharHeight) : Value); }
 
 void TqnvBand::SetHeight(double Value)
 {
-    TqnvReportComponent::SetHeight(onDotMatrixPage(this) ? snap(Value, kDotMatrixCellHeight) : Value);
+    TqnvReportComponent::SetHeight(onDotMatrixPage(this) ? snap(Value, kDMPCharHeight) : Value);
 }
 
 bool TqnvBand::IsContain(double X, double Y) const
