@@ -73,6 +73,14 @@ void TqnvFormsReportUi::ProgressStop()
     FProgress = nullptr;
 }
 
+void TqnvFormsReportUi::ProgressMessage(const QString &Text)
+{
+    if (FProgress)
+        FProgress->SetMessage(Text);
+}
+
+bool TqnvFormsReportUi::ProgressCancelled() { return FProgress && FProgress->Terminated(); }
+
 void InstallReportForms()
 {
     static TqnvFormsReportUi ui;

@@ -17,6 +17,8 @@ public:
     void ProgressStart(const QString &Caption) override;
     void Progress(int Done) override;
     void ProgressStop() override;
+    void ProgressMessage(const QString &Text) override;
+    bool ProgressCancelled() override;
     // The progress window while one runs (its Cancel sets Terminated).
     TqnvProgress *ProgressWindow() const { return FProgress; }
 

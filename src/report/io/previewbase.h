@@ -3,6 +3,7 @@
 // commands on the first selected object, the event record's defaults, and the lock, refresh
 // and tab operations that a concrete preview control provides.
 #include "report/io/editors.h"
+#include "report/report/reportrunner.h"
 
 #include <memory>
 
@@ -12,7 +13,6 @@ class TqnvReport;
 
 class TqnvPreviewPages;
 
-enum TqnvProgressType : uint8_t { ptRunning, ptExporting, ptPrinting };
 enum TqnvMouseIntEvents : uint8_t { meClick, meDbClick, meMouseMove, meMouseUp, meMouseDown, meDragOver, meDragDrop, meMouseWheel };
 
 // What a preview hands its prepared pages with a mouse, drag or wheel event; Cursor, Accept
@@ -29,7 +29,9 @@ struct TqnvPreviewIntEventParams {
     bool RetResult = false;
 };
 
-class TqnvCustomPreview {
+// Init, UnInit, RefreshReport, PreviewPagesChanged and the progress notifications come from
+// the report's attached-preview interface.
+class TqnvCustomPreview : public IqnvAttachedPreview {
 public:
     TqnvCustomPreview() = default;
     virtual ~TqnvCustomPreview() = default;
@@ -43,17 +45,11 @@ public:
     // The prepared pages shown; none without a report.
     virtual TqnvPreviewPages *PreviewPages() const { return nullptr; }
     virtual void SetDefaultEventParams(TqnvInteractiveEventsParams &EventParams);
-    virtual bool Init(TqnvReport *aReport, TqnvPreviewPages *aPrevPages) = 0;
-    virtual void UnInit(TqnvReport *aReport) = 0;
     virtual bool Lock() = 0;
     virtual void Unlock(bool DoUpdate = true) = 0;
-    virtual void RefreshReport() = 0;
     virtual void InternalCopy();
     virtual void InternalPaste();
     virtual bool InternalIsPasteAvailable();
-    virtual void InternalOnProgressStart(TqnvReport *Sender, TqnvProgressType ProgressType, int Progress) = 0;
-    virtual void InternalOnProgress(TqnvReport *Sender, TqnvProgressType ProgressType, int Progress) = 0;
-    virtual void InternalOnProgressStop(TqnvReport *Sender, TqnvProgressType ProgressType, int Progress) = 0;
     virtual void AddPreviewTab(TqnvReport *AReport, const QString &TabName, const QString &TabCaption, bool FreeObjects,
                                const QString &aDetailPage) = 0;
     virtual void AddPreviewTabOrSwitch(TqnvReport *AReport, const QString &TabName, const QString &TabCaption,
@@ -64,7 +60,6 @@ public:
     virtual bool HasVisibleTabs() = 0;
     virtual void SwitchToTab(const QString &TabName) = 0;
     virtual void SwitchToTab(TqnvReport *aReport) = 0;
-    virtual void PreviewPagesChanged() = 0;
     // Repaints the control; called when a paste asks for it.
     virtual void Invalidate() = 0;
     virtual int DevicePPI() const { return 96; }

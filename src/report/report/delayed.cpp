@@ -34,6 +34,37 @@ void TqnvLoadFromStreamCommand::Run()
     FReport->LoadFromStream(buf);
 }
 
+TqnvBasePrepareReportCommand::TqnvBasePrepareReportCommand(TqnvReport *Report, bool ClearLast)
+    : FReport(Report), FClearLast(ClearLast)
+{
+    FEngineOptions.assign(Report->EngineOptions());
+    FEngineOptions.AssignThreadProps(Report->EngineOptions());
+}
+
+void TqnvBasePrepareReportCommand::Run()
+{
+    FReport->EngineOptions()->assign(&FEngineOptions);
+    FReport->EngineOptions()->AssignThreadProps(&FEngineOptions);
+}
+
+void TqnvPrepareReportCommand::Run()
+{
+    TqnvBasePrepareReportCommand::Run();
+    FReport->PrepareReport(FClearLast);
+}
+
+void TqnvShowReportCommand::Run()
+{
+    TqnvBasePrepareReportCommand::Run();
+    FReport->ShowReport(FClearLast);
+}
+
+void TqnvRefreshReportCommand::Run()
+{
+    TqnvBasePrepareReportCommand::Run();
+    FReport->RefreshActivePreviewedReport();
+}
+
 void TqnvDelayedCommandManager::AddCommand(std::unique_ptr<TqnvBaseDelayedCommand> Command)
 {
     if (FIsRunning || !Command)

@@ -1,7 +1,9 @@
 #pragma once
-// Delayed commands: loads (and, from the engine, preparations and shows) that a program or a
-// script asks for while a report action runs wait here and run when the action ends. At most
-// one command of each kind waits; the newest wins.
+// Delayed commands: loads, preparations, shows and refreshes that a program or a script asks
+// for while a report action runs wait here and run when the action ends. At most one command
+// of each kind waits; the newest wins.
+#include "report/core/options.h"
+
 #include <QByteArray>
 #include <QIODevice>
 #include <QString>
@@ -42,6 +44,40 @@ public:
 private:
     TqnvReport *FReport;
     QByteArray FStream;
+};
+
+// A preparation-type command brings back, when it runs, the engine options the report had
+// when it was queued (the running action may change them meanwhile).
+class TqnvBasePrepareReportCommand : public TqnvBaseDelayedCommand {
+public:
+    TqnvBasePrepareReportCommand(TqnvReport *Report, bool ClearLast);
+    void Run() override;
+
+protected:
+    TqnvReport *FReport;
+    bool FClearLast;
+    TqnvEngineOptions FEngineOptions;
+};
+
+class TqnvPrepareReportCommand : public TqnvBasePrepareReportCommand {
+public:
+    using TqnvBasePrepareReportCommand::TqnvBasePrepareReportCommand;
+    QString GetName() const override { return QStringLiteral("TqnvPrepareReportCommand"); }
+    void Run() override;
+};
+
+class TqnvShowReportCommand : public TqnvBasePrepareReportCommand {
+public:
+    using TqnvBasePrepareReportCommand::TqnvBasePrepareReportCommand;
+    QString GetName() const override { return QStringLiteral("TqnvShowReportCommand"); }
+    void Run() override;
+};
+
+class TqnvRefreshReportCommand : public TqnvBasePrepareReportCommand {
+public:
+    using TqnvBasePrepareReportCommand::TqnvBasePrepareReportCommand;
+    QString GetName() const override { return QStringLiteral("TqnvRefreshReportCommand"); }
+    void Run() override;
 };
 
 class TqnvDelayedCommandManager {

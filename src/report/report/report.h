@@ -8,6 +8,7 @@
 #include "report/core/variables.h"
 #include "report/report/datasets.h"
 #include "report/report/delayed.h"
+#include "report/report/reportrunner.h"
 #include "report/views/reportcontext.h"
 #include "script/vp_script.h"
 
@@ -17,6 +18,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+
+class QTimer;
 
 namespace tarmin::report {
 
@@ -155,8 +158,39 @@ public:
     void Notification(TqnvComponent *Component, bool Removing) override;
 
     // Report actions and delayed commands.
-    bool IsReportActionRunning() const { return FPreparing || FActionDepth > 0; }
+    bool IsReportActionRunning() const { return FPreparing || FActionDepth > 0 || FEngineRunning || ScriptRunning(); }
     void SetPreparing(bool Value) { FPreparing = Value; }
+    // The report's script is running a procedure (an event, the main program, a Calc).
+    bool ScriptRunning() const;
+    // Set by the engine while it runs, and in its last pass (for the progress texts).
+    void SetEngineRunning(bool Value) { FEngineRunning = Value; }
+    bool EngineRunning() const { return FEngineRunning; }
+    void SetEngineFinalPass(bool Value) { FEngineFinalPass = Value; }
+
+    // Preparing, showing, printing, exporting (through the runner the upper layers install).
+    // The current prepared pages: made on first use; null while no pages layer is installed.
+    std::shared_ptr<TqnvPreviewPages> PreviewPages();
+    void SetPreviewPages(std::shared_ptr<TqnvPreviewPages> Pages);
+    // Runs the script and the engine into the current pages; false with the errors reported.
+    bool PrepareReport(bool ClearLastReport = true);
+    // Shows the preview at once and prepares 50 ms later (old-style progress: prepares first).
+    void ShowReport(bool ClearLastReport = true);
+    void ShowPreparedReport();
+    // Prepares one page into the current pages, without dialogs.
+    bool PreparePage(TqnvComponent *Page);
+    bool Print();
+    bool Export(TqnvCustomExportFilter &Filter);
+    void RefreshActivePreviewedReport();
+    // The attached preview control (not owned).
+    IqnvAttachedPreview *Preview() const { return FPreview; }
+    void SetPreview(IqnvAttachedPreview *Value);
+    // Progress of the engine, the printing and the exporting.
+    void InternalOnProgressStart(TqnvProgressType ProgressType);
+    void InternalOnProgress(TqnvProgressType ProgressType, int Progress);
+    void InternalOnProgressStop(TqnvProgressType ProgressType);
+    void SetProgressMessage(const QString &Text, bool IsHint = false, bool ProcessMessages = false);
+    // Whether the 50 ms preparation of ShowReport waits to start.
+    bool PrepareTimerActive() const;
     TqnvDelayedCommandManager *CommandManager() const { return FCommandManager.get(); }
     void RunDelayedCommands() { FCommandManager->RunAll(); }
 
@@ -198,11 +232,26 @@ public:
     std::function<QVariant(const QString &Name, const QVariantList &Params)> OnUserFunction;
     std::function<void(TqnvReportComponent *Object)> OnBeforePrint;
     std::function<void(TqnvReportComponent *Object)> OnAfterPrint;
+    // Program events of preparing and of progress.
+    std::function<void(TqnvReport *Sender)> OnBeginDoc;
+    std::function<void(TqnvReport *Sender)> OnAfterScriptCompile;
+    std::function<void(TqnvReport *Sender)> OnEndDoc;
+    std::function<void(TqnvReport *Sender)> OnPreview;
+    std::function<void(TqnvReport *Sender, TqnvProgressType ProgressType, int Progress)> OnProgressStart;
+    std::function<void(TqnvReport *Sender, TqnvProgressType ProgressType, int Progress)> OnProgress;
+    std::function<void(TqnvReport *Sender, TqnvProgressType ProgressType, int Progress)> OnProgressStop;
     // Loads a parent template into the report instead of the file lookup.
     std::function<bool(TqnvReport *Report, const QString &TemplateName)> OnLoadTemplate;
 
 private:
     void reportErrors();
+    // A report action whose layer is not installed: the line reported as an error.
+    bool reportMissingLayer(const QString &Line);
+    void runPreparation(TqnvPreviewPages &Pages);
+    // After the template was loaded back: the script's object variables name the new objects.
+    void repointScriptObjects();
+    void onPrepareTimer();
+    bool progressWindowWanted(TqnvProgressType ProgressType) const;
     QVariant scriptGet(const QString &Name);
     // A whole expression that is one aggregate call: true with Value set.
     bool aggregateCall(const QString &Expression, QVariant &Value);
@@ -246,6 +295,12 @@ private:
     std::unique_ptr<TqnvAggregateList> FAggregates;
     bool FPreparing = false;
     int FActionDepth = 0;
+    bool FEngineRunning = false;
+    bool FEngineFinalPass = true;
+    std::shared_ptr<TqnvPreviewPages> FPreviewPages;
+    IqnvAttachedPreview *FPreview = nullptr;
+    std::unique_ptr<QTimer> FTimer;
+    bool FProgressShown = false;
     QString FOnRunDialogs, FOnStartReport, FOnStopReport, FOnReportPrint;
     TqnvSystemValues FSystemValues;
     TqnvGuard<TqnvComponent> FCurrentBand;

@@ -20,6 +20,10 @@ public:
     virtual void ProgressStart(const QString &Caption) = 0;
     virtual void Progress(int Done) = 0;
     virtual void ProgressStop() = 0;
+    // The text of the running progress ("Preparing page 3").
+    virtual void ProgressMessage(const QString &) {}
+    // The user asked the running progress to stop.
+    virtual bool ProgressCancelled() { return false; }
 };
 
 // The report user interface the process uses; never null (a silent one until the program

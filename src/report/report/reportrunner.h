@@ -1,0 +1,57 @@
+#pragma once
+// How a report reaches the layers above it. The report object knows nothing of the engine, the
+// preview or printing: each of those layers fills its own slots of the one runner at init and
+// empties them at shutdown, and a report action whose slot is empty reports a clear error
+// instead of doing nothing.
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace tarmin::report {
+
+class TqnvComponent;
+class TqnvCustomExportFilter;
+class TqnvPreviewPages;
+class TqnvReport;
+
+enum TqnvProgressType : uint8_t { ptRunning, ptExporting, ptPrinting };
+
+// A preview control attached to a report (the report's Preview): it is handed the report and
+// its current prepared pages, told when they change and told the progress of a preparation.
+class IqnvAttachedPreview {
+public:
+    virtual ~IqnvAttachedPreview() = default;
+    virtual bool Init(TqnvReport *aReport, TqnvPreviewPages *aPrevPages) = 0;
+    virtual void UnInit(TqnvReport *aReport) = 0;
+    virtual void RefreshReport() = 0;
+    virtual void PreviewPagesChanged() = 0;
+    virtual void InternalOnProgressStart(TqnvReport *Sender, TqnvProgressType ProgressType, int Progress) = 0;
+    virtual void InternalOnProgress(TqnvReport *Sender, TqnvProgressType ProgressType, int Progress) = 0;
+    virtual void InternalOnProgressStop(TqnvReport *Sender, TqnvProgressType ProgressType, int Progress) = 0;
+    // The status line of the control's window: a hint or a message.
+    virtual void ShowStatusText(const QString &, bool /*IsHint*/) {}
+};
+
+struct ReportRunner {
+    // Prepared pages: a new, empty set for the report, and emptying one.
+    std::function<std::shared_ptr<TqnvPreviewPages>(TqnvReport &Report)> NewPages;
+    std::function<void(TqnvPreviewPages &Pages)> ClearPages;
+    // The engine: runs the report into Pages. Without a page every report page is prepared
+    // and the dialog pages are shown; with one, only that page and no dialogs. False when a
+    // dialog was cancelled, Terminated was set or the engine failed (its lines go to the
+    // report's errors).
+    std::function<bool(TqnvReport &Report, TqnvPreviewPages &Pages, TqnvComponent *Page)> Prepare;
+    // The preview window on the report's current pages. It attaches its control as the
+    // report's Preview while it is open (SetPreview(nullptr) when it closes); with
+    // PreviewOptions.Modal it returns only when the user closed it.
+    std::function<void(TqnvReport &Report, const std::shared_ptr<TqnvPreviewPages> &Pages)> Show;
+    // Printing (the print dialog first when PrintOptions.ShowDialog) and export of the pages.
+    std::function<bool(TqnvReport &Report, TqnvPreviewPages &Pages)> Print;
+    std::function<bool(TqnvReport &Report, TqnvPreviewPages &Pages, TqnvCustomExportFilter &Filter)> Export;
+};
+
+// The process's one runner; its slots start empty.
+ReportRunner &CurrentReportRunner();
+
+} // namespace tarmin::report
