@@ -351,6 +351,38 @@ TqnvComponent *TqnvComponentEditorsManager::Component() const
 }
 
 // ---------------------------------------------------------------------------------------------
+// The editor base
+
+TqnvInPlaceEditor::TqnvInPlaceEditor(const ClassInfo *aClassRef, void *aOwner) : FOwner(aOwner), FClassRef(aClassRef) {}
+
+TqnvInPlaceEditor::~TqnvInPlaceEditor() { SetComponent(nullptr); }
+
+void TqnvInPlaceEditor::DoFinishInPlace(Object *, bool Refresh, bool Modified)
+{
+    // Cleared before the call: a callback that ends the edit again (the box losing the focus
+    // to a repaint) finds nothing left to call.
+    auto callback = std::move(FOnFinishInPlace);
+    FOnFinishInPlace = nullptr;
+    if (callback)
+        callback(Component(), Refresh, Modified);
+}
+
+void TqnvInPlaceEditor::SetComponent(TqnvComponent *Value)
+{
+    if (Value == Component())
+        return;
+    // The object a pop-up works on stays until the pop-up closes.
+    if (Value && FLocked)
+        return;
+    if (Component())
+        EditInPlaceDone();
+    FComponentEditors = nullptr;
+    FComponent = Value;
+    if (Value)
+        FComponentEditors = FindComponentEditors(FEditors, Value);
+}
+
+// ---------------------------------------------------------------------------------------------
 // TqnvSelectedObjectsList
 
 TqnvSelectedObjectsList::TqnvSelectedObjectsList(std::initializer_list<TqnvComponent *> Items)

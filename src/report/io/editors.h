@@ -21,6 +21,7 @@ namespace tarmin::report {
 
 class Canvas;
 class TqnvComponentEditorsList;
+class TqnvComponentEditorsManager;
 
 // Integer bounds as editors report them; Right and Bottom are inclusive where tested.
 struct TRect {
@@ -97,48 +98,96 @@ struct TqnvInteractiveEventsParams {
     double GridY = 0;
 };
 
-// The in-place editor as the manager sees it; the editors themselves live with the preview.
-// Every query answers false and every event is left unhandled unless an editor says more.
+// An editor attached to one report object of its class at a time: it draws marks on the
+// object, takes the host's mouse, drag and wheel events, copies and pastes the object's content,
+// and reports back once when an edit ends. Every query answers false and every event is left
+// unhandled unless a subclass says more. The virtual operations keep the order in which
+// subclasses are written against them.
 class TqnvInPlaceEditor {
 public:
-    virtual ~TqnvInPlaceEditor() = default;
+    // aOwner is the host control (the page workspace in the preview); headless hosts give none.
+    explicit TqnvInPlaceEditor(const ClassInfo *aClassRef = nullptr, void *aOwner = nullptr);
+    // Detaches the object; a subclass whose detaching finishes an edit of its own detaches in
+    // its own destructor, while its overrides are still reachable.
+    virtual ~TqnvInPlaceEditor();
+    TqnvInPlaceEditor(const TqnvInPlaceEditor &) = delete;
+    TqnvInPlaceEditor &operator=(const TqnvInPlaceEditor &) = delete;
 
-    virtual void SetOffset(double OffsetX, double OffsetY, double Scale)
+    virtual TRect GetActiveRect() const { return {}; }
+    virtual bool HasInPlaceEditor() const { return false; }
+    virtual bool HasCustomEditor() const { return false; }
+    virtual void DrawCustomEditor(Canvas *, const TRect &) {}
+    virtual bool FillData() { return false; }
+    virtual void EditInPlace(void *, const TRect &) {}
+    // Whether finishing changed the object.
+    virtual bool EditInPlaceDone() { return false; }
+    // Runs the finish callback taken from the event record, at most once per edit.
+    virtual void DoFinishInPlace(Object *Sender, bool Refresh, bool Modified);
+    virtual bool DoCustomDragOver(void *, int, int, TqnvDragState, bool &, TqnvInteractiveEventsParams &) { return false; }
+    virtual bool DoCustomDragDrop(void *, int, int, TqnvInteractiveEventsParams &) { return false; }
+    virtual bool DoMouseMove(int, int, TqnvShiftState, TqnvInteractiveEventsParams &) { return false; }
+    virtual bool DoMouseUp(int, int, TqnvMouseButton, TqnvShiftState, TqnvInteractiveEventsParams &) { return false; }
+    virtual bool DoMouseDown(int, int, TqnvMouseButton, TqnvShiftState, TqnvInteractiveEventsParams &) { return false; }
+    virtual bool DoMouseWheel(TqnvShiftState, int, QPoint, TqnvInteractiveEventsParams &) { return false; }
+    virtual void InitializeUI(TqnvInteractiveEventsParams &EventParams) { FDevicePPI = EventParams.DevicePPI; }
+    virtual void FinalizeUI(TqnvInteractiveEventsParams &) {}
+    virtual void CopyGoupContent(TqnvComponent *CopyFrom, TqnvInteractiveEventsParams &EventParams, QIODevice *Buffer,
+                                 TqnvCopyPasteType CopyAs)
+    {
+        CopyContent(CopyFrom, EventParams, Buffer, CopyAs);
+    }
+    virtual void PasteGoupContent(TqnvComponent *PasteTo, TqnvInteractiveEventsParams &EventParams, QIODevice *Buffer,
+                                  TqnvCopyPasteType PasteAs)
+    {
+        PasteContent(PasteTo, EventParams, Buffer, PasteAs);
+    }
+    virtual void CopyContent(TqnvComponent *, TqnvInteractiveEventsParams &, QIODevice *, TqnvCopyPasteType) {}
+    virtual void PasteContent(TqnvComponent *, TqnvInteractiveEventsParams &, QIODevice *, TqnvCopyPasteType) {}
+    virtual bool IsPasteAvailable(TqnvComponent *, TqnvInteractiveEventsParams &, TqnvCopyPasteType) { return false; }
+    virtual TqnvCopyPasteType DefaultContentType() const { return cptDefault; }
+
+    // Where the page's printable origin lies in the host's client area, and the zoom.
+    void SetOffset(double OffsetX, double OffsetY, double Scale)
     {
         FOffsetX = OffsetX;
         FOffsetY = OffsetY;
         FScale = Scale;
     }
-    virtual bool DoMouseDown(int, int, TqnvMouseButton, TqnvShiftState, TqnvInteractiveEventsParams &) { return false; }
-    virtual bool DoMouseUp(int, int, TqnvMouseButton, TqnvShiftState, TqnvInteractiveEventsParams &) { return false; }
-    virtual bool DoMouseMove(int, int, TqnvShiftState, TqnvInteractiveEventsParams &) { return false; }
-    virtual bool DoMouseWheel(TqnvShiftState, int, QPoint, TqnvInteractiveEventsParams &) { return false; }
-    virtual bool DoCustomDragOver(void *, int, int, TqnvDragState, bool &, TqnvInteractiveEventsParams &) { return false; }
-    virtual bool DoCustomDragDrop(void *, int, int, TqnvInteractiveEventsParams &) { return false; }
-    virtual void DrawCustomEditor(Canvas *, const TRect &) {}
-    virtual void InitializeUI(TqnvInteractiveEventsParams &) {}
-    virtual void FinalizeUI(TqnvInteractiveEventsParams &) {}
-    virtual TRect GetActiveRect() const { return {}; }
-    virtual TqnvCopyPasteType DefaultContentType() const { return cptText; }
-    virtual void CopyGoupContent(TqnvComponent *, TqnvInteractiveEventsParams &, QIODevice *, TqnvCopyPasteType) {}
-    virtual void CopyContent(TqnvComponent *, TqnvInteractiveEventsParams &, QIODevice *, TqnvCopyPasteType) {}
-    virtual void PasteGoupContent(TqnvComponent *, TqnvInteractiveEventsParams &, QIODevice *, TqnvCopyPasteType) {}
-    virtual void PasteContent(TqnvComponent *, TqnvInteractiveEventsParams &, QIODevice *, TqnvCopyPasteType) {}
-    virtual bool IsPasteAvailable(TqnvComponent *, TqnvInteractiveEventsParams &, TqnvCopyPasteType) { return false; }
-    virtual void SetComponent(TqnvComponent *Value) { FComponent = Value; }
     TqnvComponent *Component() const { return FComponent.get(); }
+    // Attaches an object: the one attached before is finished first. While locked (a pop-up of
+    // the editor holds its object) the attached object stays.
+    void SetComponent(TqnvComponent *Value);
+    // The manager of the attached object's class in FEditors; none when idle or unlisted.
+    TqnvComponentEditorsManager *ComponentEditors() const { return FComponentEditors; }
+    const ClassInfo *ClassRef() const { return FClassRef; }
+    void *Owner() const { return FOwner; }
+    bool Locked() const { return FLocked; }
+    int DevicePPI() const { return FDevicePPI; }
+    double OffsetX() const { return FOffsetX; }
+    double OffsetY() const { return FOffsetY; }
+    double Scale() const { return FScale; }
 
     TqnvComponentEditorsList *FEditors = nullptr;
     TqnvSelectedObjectsList *FComponents = nullptr;
     Persistent *FClipboardObject = nullptr;
 
 protected:
+    // Takes the record's finish callback for the edit about to start.
+    void TakeFinishCallback(const TqnvInteractiveEventsParams &EventParams) { FOnFinishInPlace = EventParams.OnFinish; }
+
+    TqnvGuard<TqnvComponent> FParentComponent;
+    void *FOwner = nullptr;
+    std::function<void(Object *Sender, bool Refresh, bool Modified)> FOnFinishInPlace;
+    const ClassInfo *FClassRef = nullptr;
     double FOffsetX = 0;
     double FOffsetY = 0;
-    double FScale = 1;
+    double FScale = 0;
+    bool FLocked = false;
+    int FDevicePPI = kScreenPPI;
 
 private:
     TqnvGuard<TqnvComponent> FComponent;
+    TqnvComponentEditorsManager *FComponentEditors = nullptr;
 };
 
 // An editor class: its name (the ini key) and how an instance is made for a host window.
