@@ -1,13 +1,18 @@
 #include "report/prepare/engine.h"
 
+#include "common/datetime.h"
 #include "common/rounding.h"
+#include "report/core/messagepump.h"
 #include "report/engine/previewpages.h"
+#include "report/report/aggregates.h"
 #include "report/report/datasets.h"
 #include "report/report/report.h"
 #include "report/views/band.h"
+#include "report/views/memoview.h"
 #include "report/views/pages.h"
 #include "report/views/view.h"
 
+#include <QDateTime>
 #include <QJsonArray>
 
 #include <algorithm>
@@ -19,6 +24,8 @@ namespace {
 
 // A band fits while it overshoots the free space by no more than this.
 constexpr double kFitTolerance = 0.0001;
+// A child chain longer than this points back into itself.
+constexpr int kMaxChildChain = 1000;
 
 enum BandKind {
     bkTitle = 0, bkSummary = 1, bkPageHeader = 2, bkPageFooter = 3, bkHeader = 4, bkFooter = 5,
@@ -38,9 +45,83 @@ std::vector<TqnvBand *> pageBands(TqnvReportPage *Page)
     return bands;
 }
 
+std::vector<TqnvReportPage *> reportPages(TqnvReport &Report)
+{
+    std::vector<TqnvReportPage *> pages;
+    for (TqnvComponent *c : Report.Objects())
+        if (auto *page = dynamic_cast<TqnvReportPage *>(c))
+            pages.push_back(page);
+    return pages;
+}
+
+// The top-level data bands of a page or the detail bands of a data band.
+std::vector<TqnvBand *> subBandsOf(TqnvComponent *Container)
+{
+    std::vector<TqnvBand *> bands;
+    std::vector<TqnvGuard<TqnvBand>> *list = nullptr;
+    if (auto *page = dynamic_cast<TqnvReportPage *>(Container))
+        list = &page->SubBands();
+    else if (auto *band = dynamic_cast<TqnvBand *>(Container))
+        list = &band->SubBands();
+    if (list)
+        for (const auto &guard : *list)
+            if (TqnvBand *b = guard.get())
+                bands.push_back(b);
+    return bands;
+}
+
+double chainHeight(const TqnvBand *Band)
+{
+    double height = 0;
+    for (int depth = 0; Band && depth < kMaxChildChain; ++depth, Band = Band->Child())
+        height += Band->Height();
+    return height;
+}
+
+bool isMaxHeightStretch(const TqnvComponent *Object)
+{
+    const auto *s = dynamic_cast<const TqnvStretcheable *>(Object);
+    return s && (s->StretchMode() == smMaxHeight || s->StretchMode() == smPartMaxHeight);
+}
+
+// Runs Action and then Always, also when Action throws.
+template <class A, class B>
+void withFinally(A Action, B Always)
+{
+    try {
+        Action();
+    } catch (...) {
+        Always();
+        throw;
+    }
+    Always();
+}
+
 } // namespace
 
+void TqnvHeaderList::AddItem(TqnvBand *Band, double Left, bool InKeepList)
+{
+    Item item;
+    item.Band = Band;
+    item.Left = Left;
+    item.IsInKeepList = InKeepList;
+    FItems.push_back(item);
+}
+
+void TqnvHeaderList::RemoveItem(TqnvBand *Band)
+{
+    for (auto it = FItems.begin(); it != FItems.end(); ++it)
+        if (it->Band.get() == Band) {
+            FItems.erase(it);
+            return;
+        }
+}
+
 TqnvEngine::TqnvEngine(TqnvReport &Report, TqnvPreviewPages &Pages) : FReport(Report), FPages(Pages) {}
+
+TqnvEngine::~TqnvEngine() = default;
+
+// ---- the band tree
 
 std::vector<TqnvDataBand *> TqnvEngine::BuildBandTree(TqnvReportPage *Page, QStringList &Errors)
 {
@@ -48,13 +129,15 @@ std::vector<TqnvDataBand *> TqnvEngine::BuildBandTree(TqnvReportPage *Page, QStr
     // band on the same top cannot be placed in the order, so it is reported, not dropped
     // silently.
     std::map<qint64, TqnvBand *> byTop;
+    Page->SubBands().clear();
     for (TqnvBand *band : pageBands(Page)) {
+        band->SetHeader(nullptr);
+        band->SetFooter(nullptr);
+        band->SetGroup(nullptr);
+        band->SubBands().clear();
         const int number = band->BandNumber();
         if (number < bkHeader || number > bkGroupFooter || band->Vertical())
             continue;
-        band->SetHeader(nullptr);
-        band->SetFooter(nullptr);
-        band->SubBands().clear();
         if (!byTop.emplace(roundToInt64(band->Top() * 100), band).second)
             Errors << bandError("Incorrect band position:", band);
     }
@@ -82,7 +165,9 @@ std::vector<TqnvDataBand *> TqnvEngine::BuildBandTree(TqnvReportPage *Page, QStr
         if (!isDataKind(number))
             continue;
         if (number == bkMaster) {
-            masters.push_back(static_cast<TqnvDataBand *>(list[i]));
+            auto *master = static_cast<TqnvDataBand *>(list[i]);
+            masters.push_back(master);
+            Page->SubBands().emplace_back(master);
             used[i] = true;
         }
         // Details follow their master; a band of a lower level ends the collection.
@@ -117,77 +202,327 @@ std::vector<TqnvDataBand *> TqnvEngine::BuildBandTree(TqnvReportPage *Page, QStr
     return masters;
 }
 
-bool TqnvEngine::Run()
+TqnvDataSet *TqnvEngine::DataSetOf(TqnvBand *Band)
 {
-    std::vector<TqnvReportPage *> pages;
-    for (TqnvComponent *c : FReport.Objects())
-        if (auto *page = dynamic_cast<TqnvReportPage *>(c))
-            pages.push_back(page);
-    QStringList errors;
-    for (TqnvReportPage *page : pages)
-        BuildBandTree(page, errors);
-    for (const QString &e : errors)
-        FReport.AddError(e);
-    if (!errors.isEmpty() || pages.empty())
-        return false;
-    for (TqnvReportPage *page : pages) {
-        if (FReport.Terminated())
-            break;
-        RunReportPage(page);
+    auto *data = dynamic_cast<TqnvDataBand *>(Band);
+    if (!data)
+        return nullptr;
+    if (auto *ds = dynamic_cast<TqnvDataSet *>(data->DataSet()))
+        return ds;
+    if (data->RowCount() <= 0)
+        return nullptr;
+    // A band with only a row count walks a data set of its own with that many records.
+    auto &own = FVirtualDataSets[Band];
+    if (!own) {
+        own = std::make_unique<TqnvUserDataSet>();
+        own->SetRangeEnd(reCount);
     }
+    own->SetRangeEndCount(data->RowCount());
+    return own.get();
+}
+
+TqnvBand *TqnvEngine::PageBand(const ClassInfo &BandClass) const { return FPage ? FPage->FindBand(BandClass) : nullptr; }
+
+// ---- the run
+
+bool TqnvEngine::Run(TqnvReportPage *Page)
+{
+    if (!Initialize()) {
+        Finalize();
+        return false;
+    }
+    auto stopReport = [this] {
+        FReport.DoNotifyEvent(&FReport, FReport.OnStopReport());
+    };
+    try {
+        FReport.DataSets()->Initialize();
+        FReport.DoNotifyEvent(&FReport, FReport.OnStartReport());
+        const std::vector<TqnvReportPage *> pages = Page ? std::vector<TqnvReportPage *>{Page} : reportPages(FReport);
+        for (TqnvReportPage *page : pages) {
+            FPage = page;
+            FPages.AddSourcePage(page);
+            AddAggregateItems(page);
+        }
+        FFinalPass = true;
+        FTotalPages = 0;
+        FPages.BeginPass();
+        RunPass(Page);
+    } catch (...) {
+        try {
+            stopReport();
+        } catch (...) {
+            // The first failure is the one the caller hears of.
+        }
+        Finalize();
+        throw;
+    }
+    withFinally(stopReport, [this] { Finalize(); });
     return true;
 }
 
-double TqnvEngine::FooterHeight() const { return FPageFooter && FPageFooter->Visible() ? FPageFooter->Height() : 0; }
+bool TqnvEngine::Initialize()
+{
+    FPrevFooterHeight = 0;
+    FPages.SetAddPageAction(apAdd);
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDate date = now.date();
+    const QTime time = now.time();
+    TqnvSystemValues &values = FReport.SystemValues();
+    values.StartDate = encodeDateTime(date.year(), date.month(), date.day());
+    values.StartTime = encodeDateTime(1899, 12, 30, time.hour(), time.minute(), time.second(), time.msec());
+    FRunning = true;
+    FReport.Aggregates()->Clear();
+    const std::vector<TqnvReportPage *> pages = reportPages(FReport);
+    QStringList errors;
+    for (TqnvReportPage *page : pages) {
+        page->AlignChildren(false, 0);
+        BuildBandTree(page, errors);
+    }
+    for (const QString &e : errors)
+        FReport.AddError(e);
+    CheckDataSetConflicts(pages);
+    return FReport.Errors().isEmpty();
+}
 
-double TqnvEngine::FreeSpace() const { return FPageHeight - FooterHeight() - FCurY; }
+void TqnvEngine::CheckDataSetConflicts(const std::vector<TqnvReportPage *> &Pages)
+{
+    TqnvDataSet *reportDs = FReport.DataSet();
+    for (TqnvReportPage *page : Pages) {
+        TqnvComponent *pageDs = page->DataSet();
+        if (reportDs && pageDs == reportDs) {
+            FReport.AddError(QStringLiteral("Cannot use the same dataset for Report.DataSet and Page.DataSet"));
+            return;
+        }
+        for (TqnvBand *band : subBandsOf(page)) {
+            TqnvComponent *bandDs = static_cast<TqnvDataBand *>(band)->DataSet();
+            if (reportDs && bandDs == reportDs) {
+                FReport.AddError(QStringLiteral("Cannot use the same dataset for Report.DataSet and Band.DataSet"));
+                break;
+            }
+            if (pageDs && bandDs == pageDs) {
+                FReport.AddError(QStringLiteral("Cannot use the same dataset for Page.DataSet and Band.DataSet"));
+                break;
+            }
+        }
+    }
+}
+
+void TqnvEngine::Finalize()
+{
+    withFinally([this] { FReport.DataSets()->Finalize(); },
+                [this] {
+                    FRunning = false;
+                    FShiftEngine.Clear();
+                    FVirtualDataSets.clear();
+                });
+}
+
+void TqnvEngine::RunPass(TqnvReportPage *Page)
+{
+    FFirstReportPage = true;
+    TqnvDataSet *ds = FReport.DataSet();
+    if (!ds) {
+        RunPages(Page);
+        return;
+    }
+    for (ds->First(); !ds->Eof() && !FReport.Terminated(); ds->Next())
+        RunPages(Page);
+}
+
+void TqnvEngine::RunPages(TqnvReportPage *Page)
+{
+    if (Page) {
+        FPage = Page;
+        RunReportPage(Page);
+        FFirstReportPage = false;
+        return;
+    }
+    for (TqnvReportPage *page : reportPages(FReport)) {
+        if (FReport.Terminated())
+            return;
+        FPage = page;
+        if (!page->IsSubReport() && page->Visible())
+            RunReportPage(page);
+        FFirstReportPage = false;
+    }
+}
 
 void TqnvEngine::RunReportPage(TqnvReportPage *Page)
 {
     FPage = Page;
-    FTitle = FSummary = FPageHeader = FPageFooter = nullptr;
-    FReprintHeaders.clear();
-    for (TqnvBand *band : pageBands(Page)) {
-        TqnvBand **slot = nullptr;
-        switch (band->BandNumber()) {
-        case bkTitle: slot = &FTitle; break;
-        case bkSummary: slot = &FSummary; break;
-        case bkPageHeader: slot = &FPageHeader; break;
-        case bkPageFooter: slot = &FPageFooter; break;
-        default: break;
-        }
-        if (slot && !*slot)
-            *slot = band;
+    if (Page->IsSubReport()) {
+        RunDataBands(Page);
+        return;
     }
-    QStringList unused;
-    const std::vector<TqnvDataBand *> masters = BuildBandTree(Page, unused);
+    FIsFirstBand = true;
+    FReport.DoNotifyEvent(Page, Page->OnBeforePrint());
+    if (auto *ds = dynamic_cast<TqnvDataSet *>(Page->DataSet())) {
+        for (ds->First(); !ds->Eof() && !FReport.Terminated(); ds->Next())
+            RunPageInstance(Page);
+    } else {
+        for (int i = 0; i < Page->PageCount() && !FReport.Terminated(); ++i)
+            RunPageInstance(Page);
+    }
+    FReport.DoNotifyEvent(Page, Page->OnAfterPrint());
+}
+
+bool TqnvEngine::HasDataToPrint(TqnvComponent *Container, bool Force)
+{
+    if (Force)
+        return true;
+    const std::vector<TqnvBand *> bands = subBandsOf(Container);
+    if (bands.empty() && !Container->IsPage())
+        return true;
+    for (TqnvBand *band : bands) {
+        TqnvDataSet *ds = DataSetOf(band);
+        if (!ds)
+            continue;
+        auto *data = static_cast<TqnvDataBand *>(band);
+        FReport.DoNotifyEvent(band, data->OnMasterDetail());
+        for (ds->First(); !ds->Eof(); ds->Next())
+            if (HasDataToPrint(band, data->PrintIfDetailEmpty()))
+                return true;
+    }
+    return false;
+}
+
+void TqnvEngine::RunPageInstance(TqnvReportPage *Page)
+{
+    if (!HasDataToPrint(Page, Page->PrintIfEmpty() && FReport.EngineOptions()->PrintIfEmpty))
+        return;
     BeginReportPage(Page);
     ShowPageObjects();
-    RunDataBands(masters);
-    if (FSummary && !FReport.Terminated())
-        ShowBand(FSummary);
-    EndPage(true);
+    if (OnManualBuild)
+        OnManualBuild(Page);
+    else if (!Page->OnManualBuild().trimmed().isEmpty())
+        FReport.DoNotifyEvent(Page, Page->OnManualBuild());
+    else
+        RunDataBands(Page);
+    FIsLastPage = true;
+    EndPage();
+    FIsLastPage = false;
+    FinishBand(nullptr, paReportPageFinished);
 }
 
 void TqnvEngine::BeginReportPage(TqnvReportPage *Page)
 {
+    auto *title = PageBand(TqnvReportTitle::staticClassInfo());
+    auto *header = PageBand(TqnvPageHeader::staticClassInfo());
+    FHeaderList.Clear();
+    if (Page->TitleBeforeHeader()) {
+        FHeaderList.AddItem(title, 0, false);
+        FHeaderList.AddItem(header, 0, false);
+    } else {
+        FHeaderList.AddItem(header, 0, false);
+        FHeaderList.AddItem(title, 0, false);
+    }
     FPageHeight = (Page->PaperHeight() - Page->TopMargin() - Page->BottomMargin()) * kUnitsPerMm;
-    FFirstPage = true;
-    AddPage();
-    if (FTitle)
-        ShowBand(FTitle);
+    FPageWidth = (Page->PaperWidth() - Page->LeftMargin() - Page->RightMargin()) * kUnitsPerMm;
+    FCurX = FCurY = FPageCurX = 0;
+    FCurColumn = 1;
+    FIsFirstPage = true;
+    FIsLastPage = false;
+    FPages.Outline().LevelRoot();
+    if (Page->ResetPageNumbers())
+        FPages.ResetLogicalPageNumber();
+    if (FPages.Count() > 0 && Page->PrintOnPreviousPage()) {
+        // The page goes on below the last band of the page before.
+        FPages.SetCurPage(FPages.Count() - 1);
+        int column = 0;
+        FPages.GetLastColumnPos(column, FCurX);
+        const bool restart = Page->Columns() < 2 || (title && Page->ShowTitleOnPreviousPage());
+        if (restart) {
+            FCurX = 0;
+            column = 0;
+        }
+        FCurY = FPages.GetLastY(FCurX);
+        if (column != 0)
+            FCurColumn = column;
+        else
+            FFirstColumnY = FCurY;
+        FHeaderList.RemoveItem(title);
+        if (restart) {
+            FCurColumn = std::max(1, Page->Columns());
+            ShowBand(title);
+            FCurColumn = 1;
+            FFirstColumnY = FCurY;
+        }
+    } else {
+        AddPageWithHeaders();
+        FFirstColumnY = FCurY;
+    }
+    if (FFirstReportPage)
+        FPages.SetFirstPage(FPages.CurPage());
+    auto *columnHeader = PageBand(TqnvColumnHeader::staticClassInfo());
+    ShowBand(columnHeader);
+    if (columnHeader)
+        FHeaderList.AddItem(columnHeader, 0, false);
+    FBodyTop = FCurY;
+    FHeaderList.RemoveItem(title);
+    AddPageOutline();
 }
 
-void TqnvEngine::AddPage()
+bool TqnvEngine::SkipHeaderItem(TqnvBand *Band) const
 {
+    if (!Band || Band == FStartNewPageBand.get())
+        return true;
+    if (dynamic_cast<TqnvHeader *>(Band) && (FDontShowHeaders || Band == FLastBandOnPage.get()))
+        return true;
+    return dynamic_cast<TqnvGroupHeader *>(Band) && FDontShowHeaders;
+}
+
+void TqnvEngine::AddPageWithHeaders()
+{
+    FPrevFooterHeight = 0;
     FPages.AddPage(FPage);
     ++FPagesAdded;
-    FCurX = 0;
     FCurY = 0;
     UpdateSystemValues();
-    auto *header = dynamic_cast<TqnvPageHeader *>(FPageHeader);
-    if (header && (!FFirstPage || header->PrintOnFirstPage()))
-        ShowBand(header);
+    if (auto *overlay = dynamic_cast<TqnvOverlay *>(PageBand(TqnvOverlay::staticClassInfo())); overlay && !overlay->PrintOnTop()) {
+        // Under everything else.
+        ShowBand(overlay);
+        FCurY = 0;
+    }
+    FFirstColumnY = 0;
+    const double savedX = FCurX;
+    for (int i = 0; i < FHeaderList.Count(); ++i) {
+        TqnvHeaderList::Item &item = FHeaderList.Items(i);
+        TqnvBand *band = item.Band.get();
+        if (SkipHeaderItem(band))
+            continue;
+        FCurX = item.Left;
+        auto *pageHeader = dynamic_cast<TqnvPageHeader *>(band);
+        if (pageHeader && FIsFirstPage && !pageHeader->PrintOnFirstPage()) {
+            if (pageHeader->PrintChildIfInvisible())
+                band = pageHeader->Child();
+            else
+                continue;
+            if (!band)
+                continue;
+        }
+        const bool isTitle = dynamic_cast<TqnvReportTitle *>(item.Band.get()) != nullptr;
+        const int saveLine = FCurLine, saveLineThrough = FCurLineThrough;
+        FCurLine = band->LineN;
+        FCurLineThrough = band->LineThrough;
+        band->SetOverflow(true);
+        FCallFromAddPage = true;
+        FCallFromPHeader = pageHeader != nullptr;
+        if (isTitle)
+            item.Band = nullptr; // the title prints once
+        withFinally([&] { ShowBand(band); },
+                    [&] {
+                        band->SetOverflow(false);
+                        FCallFromAddPage = false;
+                        FCallFromPHeader = false;
+                        FCurLine = saveLine;
+                        FCurLineThrough = saveLineThrough;
+                    });
+        if (pageHeader)
+            FFirstColumnY = pageHeader->StretchedHeight();
+        if (isTitle && FIsFirstBand)
+            FTitlePrinted = true;
+    }
+    FCurX = savedX;
     FBodyTop = FCurY;
 }
 
@@ -195,241 +530,505 @@ void TqnvEngine::UpdateSystemValues()
 {
     TqnvSystemValues &values = FReport.SystemValues();
     values.PageIndex = FPages.CurPage();
-    values.Page = FPages.CurPage() + 1;
+    values.Page = FPages.GetLogicalPageNo();
+    values.TotalPagesN = FTotalPages;
+    values.TotalPages = FPages.GetLogicalTotalPages(FTotalPages);
+    values.Line = FCurLine;
+    values.LineN = FCurLineThrough;
 }
 
 void TqnvEngine::ShowPageObjects()
 {
-    // Objects lying on the page outside every band print once, at the top of the first page.
-    TqnvNullBand band;
-    PlaceBand(&band, 0);
+    // Objects lying on the page outside every band print once, at their page coordinates,
+    // from a container that takes no height. They are lent to it and given back in their
+    // order.
+    std::vector<TqnvComponent *> objects;
+    for (TqnvComponent *c : FPage->Objects())
+        if (!c->IsBand() && dynamic_cast<TqnvReportComponent *>(c))
+            objects.push_back(c);
+    auto band = std::make_unique<TqnvNullBand>();
+    band->SetFont(FPage->Font());
+    band->SetBounds(0, 0, FPageWidth, PageHeight());
+    band->SetParent(FPage);
+    for (TqnvComponent *c : objects)
+        c->SetParent(band.get());
+    const double savedY = FCurY;
+    withFinally(
+        [&] {
+            band->AlignChildren(false, 0);
+            FCurY = 0;
+            ShowBand(band.get());
+        },
+        [&] {
+            FCurY = savedY;
+            for (TqnvComponent *c : objects)
+                c->SetParent(FPage);
+            band->SetParent(nullptr);
+        });
 }
 
-void TqnvEngine::EndPage(bool Last)
+void TqnvEngine::EndPage()
 {
-    auto *footer = dynamic_cast<TqnvPageFooter *>(FPageFooter);
-    if (footer && footer->Visible()) {
-        bool show = !(FFirstPage && !footer->PrintOnFirstPage()) && !(Last && !footer->PrintOnLastPage());
-        if (FFirstPage && Last && footer->PrintOnSinglePage())
-            show = true;
-        if (show) {
-            Stretch(footer);
-            PlaceBand(footer, FPageHeight - footer->Height());
-            UnStretch(footer);
-        }
+    if (!FCallFromEndPage)
+        ShowColumnFooter();
+    if (!FIsLastPage) {
+        FCurX = FPageCurX;
+        FCurColumn = 1;
     }
-    FFirstPage = false;
+    if (FIsLastPage && !FCallFromEndPage) {
+        FCallFromEndPage = true;
+        withFinally(
+            [this] {
+                if (TqnvBand *summary = PageBand(TqnvReportSummary::staticClassInfo()))
+                    ShowBand(summary);
+                else
+                    FinishBand(nullptr, paReportFinished);
+            },
+            [this] { FCallFromEndPage = false; });
+    }
+    if (auto *footer = dynamic_cast<TqnvPageFooter *>(PageBand(TqnvPageFooter::staticClassInfo()))) {
+        FCurY = PageHeight() - footer->Height();
+        FPrevFooterHeight = FIsLastPage && footer->PrintOnLastPage() && !FCallFromEndPage ? footer->Height() : 0;
+        ShowPageFooter(footer);
+    }
+    if (auto *overlay = dynamic_cast<TqnvOverlay *>(PageBand(TqnvOverlay::staticClassInfo())); overlay && overlay->PrintOnTop()) {
+        FCurY = 0;
+        ShowPageFooter(overlay);
+    }
+    FIsFirstPage = false;
+    if (OnProgress)
+        OnProgress(FPages.Count());
+    PumpMessages();
 }
 
-void TqnvEngine::NewPage()
+void TqnvEngine::ShowPageFooter(TqnvBand *Band)
 {
-    EndPage(false);
-    FInPageBreak = true;
-    AddPage();
-    for (TqnvBand *header : FReprintHeaders)
-        ShowBand(header);
-    FInPageBreak = false;
-    FBodyTop = FCurY;
+    if (!Band)
+        return;
+    Stretch(Band);
+    bool skipped = false;
+    withFinally(
+        [&] {
+            if (!Band->Visible())
+                return;
+            if (auto *footer = dynamic_cast<TqnvPageFooter *>(Band)) {
+                const bool hidden = (FIsFirstPage && !footer->PrintOnFirstPage()) ||
+                                    (FIsLastPage && !footer->PrintOnLastPage() && !FCallFromEndPage);
+                if (hidden && !(footer->PrintOnSinglePage() && FIsFirstPage && FIsLastPage)) {
+                    skipped = true;
+                    return;
+                }
+            }
+            if (!FPages.BandExists(Band))
+                PlaceBand(Band, 0, FCurY);
+            FCurY += Band->Height();
+        },
+        [&] { UnStretch(Band); });
+    if (!skipped)
+        FinishBand(Band, paDefault);
 }
 
-void TqnvEngine::RunDataBands(const std::vector<TqnvDataBand *> &Bands)
+void TqnvEngine::ShowColumnFooter()
 {
-    for (TqnvDataBand *band : Bands) {
+    TqnvBand *footer = PageBand(TqnvColumnFooter::staticClassInfo());
+    if (!footer)
+        return;
+    Stretch(footer);
+    withFinally(
+        [&] {
+            if (!footer->Visible())
+                return;
+            PlaceBand(footer, FCurX - FPageCurX, FCurY);
+            FCurY += footer->Height();
+        },
+        [&] { UnStretch(footer); });
+    FinishBand(footer, paColumnFinished);
+}
+
+void TqnvEngine::FinishBand(TqnvBand *Band, int Moment)
+{
+    if (FLockResetAggregates)
+        return;
+    // Values kept for a later moment are filled by the post processor, which this store does
+    // not hold; the aggregates of the band start again.
+    (void)Moment;
+    if (Band)
+        FReport.Aggregates()->Reset(Band);
+}
+
+void TqnvEngine::AddAggregateItems(TqnvReportPage *Page)
+{
+    TqnvAggregateList *list = FReport.Aggregates();
+    const std::vector<TqnvBand *> bands = subBandsOf(Page);
+    for (TqnvBand *band : bands)
+        ScanDataBandForAggregates(band);
+    if (bands.empty())
+        return;
+    for (const ClassInfo *kind : {&TqnvPageFooter::staticClassInfo(), &TqnvColumnFooter::staticClassInfo(), &TqnvReportSummary::staticClassInfo()})
+        if (TqnvBand *band = Page->FindBand(*kind))
+            list->ScanBand(band, bands.front());
+}
+
+void TqnvEngine::ScanDataBandForAggregates(TqnvBand *Band)
+{
+    TqnvAggregateList *list = FReport.Aggregates();
+    list->ScanBand(Band->Footer(), Band);
+    if (TqnvBand *group = Band->Group())
+        for (TqnvBand *header : subBandsOf(group))
+            list->ScanBand(header->Footer(), Band);
+    for (TqnvBand *detail : subBandsOf(Band))
+        ScanDataBandForAggregates(detail);
+}
+
+double TqnvEngine::PageHeight() const { return FPageHeight; }
+
+double TqnvEngine::HeaderHeight(bool AddReprintOnNewPage) const
+{
+    double height = chainHeight(PageBand(TqnvColumnHeader::staticClassInfo())) + chainHeight(PageBand(TqnvPageHeader::staticClassInfo()));
+    if (AddReprintOnNewPage)
+        for (int i = 0; i < const_cast<TqnvHeaderList &>(FHeaderList).Count(); ++i) {
+            const TqnvBand *band = const_cast<TqnvHeaderList &>(FHeaderList).Items(i).Band.get();
+            if (band && !dynamic_cast<const TqnvPageHeader *>(band) && !dynamic_cast<const TqnvColumnHeader *>(band))
+                height += band->Height();
+        }
+    return height;
+}
+
+double TqnvEngine::FooterHeight() const
+{
+    double height = 0;
+    for (const ClassInfo *kind : {&TqnvColumnFooter::staticClassInfo(), &TqnvPageFooter::staticClassInfo()})
+        if (const TqnvBand *band = PageBand(*kind))
+            height += band->Height();
+    return height;
+}
+
+double TqnvEngine::FreeSpace() const
+{
+    if (FPrevFooterHeight != 0)
+        return PageHeight() - FPrevFooterHeight - FCurY;
+    return PageHeight() - FooterHeight() - FCurY;
+}
+
+// ---- data bands
+
+void TqnvEngine::RunDataBands(TqnvComponent *Container)
+{
+    PumpMessages();
+    if (FReport.Terminated())
+        return;
+    for (TqnvBand *band : subBandsOf(Container)) {
+        auto *data = dynamic_cast<TqnvDataBand *>(band);
+        if (!data || !DataSetOf(data))
+            continue;
+        RunDataBand(data);
         if (FReport.Terminated())
             return;
-        RunDataBand(band);
+        FIsFirstBand = false;
     }
+}
+
+bool TqnvEngine::PassesFilter(TqnvDataBand *Band)
+{
+    if (Band->Filter().trimmed().isEmpty())
+        return true;
+    FReport.SetCurrentObject(Band);
+    const QVariant value = FReport.Calc(Band->Filter());
+    return value.typeId() == QMetaType::Bool && value.toBool();
 }
 
 void TqnvEngine::RunDataBand(TqnvDataBand *Band)
 {
-    auto *ds = dynamic_cast<TqnvDataSet *>(Band->DataSet());
-    const int rowCount = Band->RowCount();
-    if (!ds && rowCount <= 0)
-        return;
-    std::vector<TqnvDataBand *> details;
-    for (auto &sub : Band->SubBands())
-        if (auto *detail = dynamic_cast<TqnvDataBand *>(sub.get()))
-            details.push_back(detail);
-    auto *header = dynamic_cast<TqnvHeader *>(Band->Header());
-    if (ds)
-        ds->First();
-    int lineN = 1;
-    auto atEnd = [&] { return (ds && ds->Eof()) || (rowCount > 0 && lineN > rowCount) || FReport.Terminated(); };
-    while (!atEnd()) {
-        if (lineN == 1 && header) {
-            ShowBand(header);
-            if (header->ReprintOnNewPage())
-                FReprintHeaders.push_back(header);
+    TqnvDataSet *ds = DataSetOf(Band);
+    auto *header = Band->Header();
+    auto *footer = Band->Footer();
+    ds->First();
+    Band->LineN = Band->LineThrough = 1;
+    Band->SetCurColumn(1);
+    ResetSuppressValues(Band);
+    bool firstRow = true;
+    bool printed = false;
+    while (!ds->Eof() && !FReport.Terminated()) {
+        if (Band->RowCount() != 0 && Band->LineN > Band->RowCount())
+            break;
+        if (PassesFilter(Band) && HasDataToPrint(Band, Band->PrintIfDetailEmpty())) {
+            if (firstRow && header) {
+                if (auto *h = dynamic_cast<TqnvHeader *>(header); h && h->ReprintOnNewPage())
+                    FHeaderList.AddItem(header, FPageCurX, false);
+                ShowBand(header);
+            }
+            FCurLine = Band->LineN;
+            FCurLineThrough = Band->LineThrough;
+            ShowBand(Band);
+            firstRow = false;
+            printed = true;
+            FHBandNamesTree.emplace_back(Band->name(), Band->LineThrough);
+            ++Band->LineN;
+            ++Band->LineThrough;
+            AddBandOutline(Band);
+            withFinally([&] { RunDataBands(Band); }, [&] { FHBandNamesTree.pop_back(); });
+            if (!Band->OutlineText().isEmpty())
+                FPages.Outline().LevelUp();
+            FIsFirstBand = false;
+            if (Band->FooterAfterEach() && footer)
+                ShowBand(footer);
         }
-        FReport.SystemValues().Line = lineN;
-        FReport.SystemValues().LineN = lineN;
-        if (lineN > 1 && Band->StartNewPage() && Band->Visible())
-            NewPage();
-        ShowBand(Band);
-        RunDataBands(details);
-        ++lineN;
-        if (ds)
-            ds->Next();
+        ds->Next();
     }
+    if (printed && !Band->FooterAfterEach() && footer)
+        ShowBand(footer);
     if (header)
-        FReprintHeaders.erase(std::remove(FReprintHeaders.begin(), FReprintHeaders.end(), header), FReprintHeaders.end());
-    if (lineN > 1 && Band->Footer())
-        ShowBand(Band->Footer());
+        FHeaderList.RemoveItem(header);
 }
 
-void TqnvEngine::ShowBand(TqnvBand *Band)
+void TqnvEngine::ResetSuppressValues(TqnvBand *Band)
 {
+    for (TqnvComponent *c : Band->Objects())
+        if (auto *memo = dynamic_cast<TqnvCustomMemoView *>(c))
+            memo->ResetSuppress();
+}
+
+void TqnvEngine::AddPageOutline()
+{
+    const QString text = FPage ? FPage->OutlineText() : QString();
+    if (text.isEmpty())
+        return;
+    FPages.Outline().LevelRoot();
+    FReport.SetCurrentObjectName(FPage->name());
+    const QVariant value = FReport.Calc(text);
+    FPages.Outline().AddItem(value.toString(), 0);
+}
+
+void TqnvEngine::AddBandOutline(TqnvBand *Band)
+{
+    if (Band->OutlineText().isEmpty())
+        return;
+    FReport.SetCurrentObjectName(Band->name());
+    const QVariant value = FReport.Calc(Band->OutlineText());
+    if (!Band->Visible())
+        return;
+    const double height = Band->Stretched() ? Band->StretchedHeight() : Band->Height();
+    FPages.Outline().AddItem(value.toString(), int(roundToInt64(FCurY - height)));
+}
+
+// ---- band output
+
+TqnvBand *TqnvEngine::ShowBand(const ClassInfo &BandClass) { return ShowBand(PageBand(BandClass)); }
+
+void TqnvEngine::ShowBandByName(const QString &BandName) { ShowBand(dynamic_cast<TqnvBand *>(FReport.FindObject(BandName))); }
+
+void TqnvEngine::StopReport() { FReport.SetTerminated(true); }
+
+TqnvBand *TqnvEngine::ShowBand(TqnvBand *Band)
+{
+    if (!Band)
+        return nullptr;
+    TqnvBand *repeat = nullptr;
+    TqnvBand *band = Band;
     // A child chain that points back into itself would never end.
-    for (int depth = 0; Band && depth < 1000; ++depth) {
-        const bool visible = Band->Visible();
-        if (visible)
-            OutputBand(Band);
-        if (!visible && !Band->PrintChildIfInvisible())
-            return;
-        Band = Band->Child();
+    for (int depth = 0; band && depth < kMaxChildChain; ++depth) {
+        OutputBand(band);
+        TqnvChild *child = band->Child();
+        if (!child)
+            break;
+        // A child repeated to a row count is shown by the caller after the last row.
+        if (child->ToNRowsMode() == rmTillPageEnds || child->ToNRows() > 0) {
+            repeat = band;
+            break;
+        }
+        auto *data = dynamic_cast<TqnvDataBand *>(band);
+        if (!(band->Visible() || band->PrintChildIfInvisible()) || (data && data->CurColumn() > 1))
+            break;
+        band = child;
     }
+    if (dynamic_cast<TqnvDataBand *>(Band))
+        FReport.Aggregates()->AddValue(Band, 0);
+    return repeat == Band ? Band : nullptr;
 }
 
 void TqnvEngine::OutputBand(TqnvBand *Band)
 {
-    Stretch(Band);
-    // A band that does not fit goes to a new page and is placed there without a second
-    // test: a band taller than the page is placed once and preparation moves on. On a page
-    // that holds only its headers a new page would not give more room, so it stays.
-    if (!FInPageBreak && FCurY > FBodyTop && Band->Height() - FreeSpace() > kFitTolerance) {
-        UnStretch(Band);
+    auto *data = dynamic_cast<TqnvDataBand *>(Band);
+    const bool firstRowOfData = (data || dynamic_cast<TqnvGroupHeader *>(Band)) && Band->LineN == 1;
+    if (!FCallFromAddPage && Band->Visible() && Band->StartNewPage() && !firstRowOfData) {
+        FStartNewPageBand = Band;
+        if (auto *group = dynamic_cast<TqnvGroupHeader *>(Band); group && group->ResetPageNumbers())
+            FPages.ResetLogicalPageNumber();
         NewPage();
-        Stretch(Band);
+        FStartNewPageBand = nullptr;
     }
-    PlaceBand(Band, FCurY);
-    FCurY += Band->Height();
-    UnStretch(Band);
+    Stretch(Band);
+    Band->SetStretchedHeight(Band->Height());
+    withFinally(
+        [&] {
+            const bool visible = Band->Visible();
+            const bool tested = visible && !dynamic_cast<TqnvOverlay *>(Band) && !Band->IsNullBand() && !(data && data->Columns() > 1);
+            // A band that does not fit goes to a new page and is placed there without a
+            // second test: a band taller than the page is placed once and preparation moves
+            // on. On a page that holds only its headers a new page would not give more room,
+            // so it stays; so do the headers that open a page.
+            if (tested && Band->Height() - FreeSpace() > kFitTolerance && !FCallFromAddPage && FCurY > FBodyTop + kFitTolerance) {
+                FCurBand = Band;
+                UnStretch(Band);
+                NewPage();
+                Stretch(Band);
+                Band->SetStretchedHeight(Band->Height());
+            }
+            if (!visible)
+                return;
+            const double left = data && data->Columns() > 1 ? Band->Left() + FCurX : FCurX;
+            if (!FCallFromAddPage || !FPages.BandExists(Band))
+                PlaceBand(Band, left, FCurY);
+            if (!Band->IsNullBand())
+                FCurY += Band->Height();
+        },
+        [&] { UnStretch(Band); });
+    FinishBand(Band, paDefault);
 }
 
-void TqnvEngine::PlaceBand(TqnvBand *Band, double Top)
+void TqnvEngine::PlaceBand(TqnvBand *Band, double Left, double Top)
 {
+    if (!Band->Visible())
+        return;
     const double left = Band->Left(), top = Band->Top();
-    Band->SetLeft(FCurX);
+    Band->SetLeft(Left);
     Band->SetTop(Top);
-    FPages.AddObject(Band);
-    Band->SetLeft(left);
-    Band->SetTop(top);
+    if (FFinalPass)
+        Band->CreateFillMemo();
+    withFinally([&] { FPages.AddObject(Band); },
+                [&] {
+                    Band->DisposeFillMemo();
+                    Band->SetLeft(left);
+                    Band->SetTop(top);
+                });
 }
 
-namespace {
-
-// One object of a stretched band: its design top and bottom, how much it grew, how far it
-// has to move down.
-struct ShiftItem {
-    TqnvReportComponent *Object;
-    double Top, Bottom, Grown;
-    double ShiftedTo = 0, MinDist = 0;
-    bool Shifted = false;
-};
-
-int shiftModeOf(const TqnvReportComponent *Object)
+void TqnvEngine::NewPage()
 {
-    const auto *view = dynamic_cast<const TqnvView *>(Object);
-    return view ? view->ShiftMode() : smDontShift;
+    FLastBandOnPage = FCurBand.get();
+    EndPage();
+    AddPageWithHeaders();
+    FLastBandOnPage = nullptr;
+    AddPageOutline();
 }
 
-bool overlapsHorizontally(const TqnvReportComponent *A, const TqnvReportComponent *B)
+void TqnvEngine::Stretch(TqnvReportComponent *Container, bool SkipGetData)
 {
-    return std::min(A->Left() + A->Width(), B->Left() + B->Width()) - std::max(A->Left(), B->Left()) > kFitTolerance;
-}
-
-// Objects below a grown (or shrunk) object follow it, in the order of their tops; an object
-// below several ends below the lowest of them. The positions change only at the end.
-void shiftLinear(std::vector<ShiftItem> &Items)
-{
-    std::stable_sort(Items.begin(), Items.end(), [](const ShiftItem &a, const ShiftItem &b) { return a.Top < b.Top; });
-    for (size_t i = 0; i < Items.size(); ++i) {
-        const ShiftItem &a = Items[i];
-        const double b = a.Grown, c = a.ShiftedTo;
-        const double finalBottom = a.Bottom + b + c;
-        for (size_t j = i + 1; j < Items.size(); ++j) {
-            ShiftItem &item = Items[j];
-            const int mode = shiftModeOf(item.Object);
-            if (mode == smDontShift || item.Top < a.Bottom - kFitTolerance)
-                continue;
-            if (mode == smWhenOverlapped && !overlapsHorizontally(a.Object, item.Object))
-                continue;
-            const bool larger = b > 0 || (item.Shifted && finalBottom < item.Top + item.ShiftedTo);
-            const double t = larger ? std::max(item.ShiftedTo, b + c) : std::min(item.ShiftedTo, b + c);
-            if (item.Shifted && item.MinDist > item.Top + t)
-                break;
-            item.MinDist = std::max(item.MinDist, finalBottom);
-            item.ShiftedTo = t;
-            item.Shifted = true;
-        }
+    auto *band = dynamic_cast<TqnvBand *>(Container);
+    if (band) {
+        FCurBand = band;
+        FReport.SetCurrentBand(band);
     }
-    for (const ShiftItem &item : Items)
-        if (item.ShiftedTo != 0)
-            item.Object->SetTop(item.Object->Top() + item.ShiftedTo);
-}
-
-} // namespace
-
-void TqnvEngine::Stretch(TqnvBand *Band)
-{
-    FReport.SetCurrentObject(Band);
-    Band->BeforePrint();
-    std::vector<ShiftItem> items;
-    bool grown = false;
-    for (TqnvComponent *c : Band->Objects()) {
+    FShiftEngine.PrepareShiftTree(Container);
+    FReport.SetCurrentObject(Container);
+    if (band) {
+        band->BeforePrint();
+        FReport.DoBeforePrint(band);
+    }
+    UpdateSystemValues();
+    const bool visible = Container->Visible();
+    bool changed = false;
+    for (TqnvComponent *c : Container->Objects()) {
         auto *object = dynamic_cast<TqnvReportComponent *>(c);
         if (!object)
             continue;
-        object->BeforePrint();
-        if (object->Visible()) {
+        if (!SkipGetData) {
             FReport.SetCurrentObject(object);
-            object->GetData();
+            object->BeforePrint();
+            if (visible) {
+                FReport.DoBeforePrint(object);
+                if (band)
+                    FReport.SetCurrentBand(band);
+                auto *view = dynamic_cast<TqnvView *>(object);
+                if (object->Visible() && !(view && view->IsPostProcessAllowed())) {
+                    object->GetData();
+                    FReport.DoNotifyEvent(object, object->OnAfterData());
+                }
+            }
         }
-        const double height = object->Height();
+        TqnvShiftEngine::InitShiftAmount(object, 0);
         auto *stretcheable = dynamic_cast<TqnvStretcheable *>(object);
-        if (Band->Stretched() && stretcheable && (stretcheable->StretchMode() != smDontStretch || stretcheable->CanShrink()))
-            stretcheable->SetHeight(stretcheable->CalcHeight());
-        items.push_back({object, object->Top(), object->Top() + height, object->Height() - height});
-        grown = grown || items.back().Grown != 0;
+        if (!visible || !stretcheable || !stretcheable->Visible())
+            continue;
+        if (stretcheable->StretchMode() == smDontStretch && !stretcheable->CanShrink())
+            continue;
+        const double before = stretcheable->Height();
+        const double difference = stretcheable->CalcHeight() - before;
+        const bool grew = difference > 0 && stretcheable->StretchMode() != smDontStretch;
+        const bool shrank = difference < 0 && stretcheable->CanShrink();
+        // A shrinking object gives its room back as well: the tolerance holds both ways.
+        if ((grew || shrank) && std::abs(difference) > kFitTolerance) {
+            TqnvShiftEngine::InitShiftAmount(object, difference);
+            stretcheable->SetHeight(before + difference);
+            changed = true;
+        }
     }
-    if (grown && Band->ShiftEngine() != seDontShift)
-        shiftLinear(items);
+    if (!visible)
+        return;
+    if (changed)
+        FShiftEngine.ShiftObjects(Container);
     double lowest = 0;
-    for (const ShiftItem &item : items)
-        lowest = std::max(lowest, item.Object->Top() + item.Object->Height());
-    if (Band->Stretched())
-        Band->SetHeight(lowest);
-    Band->SetStretchedHeight(Band->Height());
+    for (TqnvComponent *c : Container->Objects())
+        lowest = std::max(lowest, c->Top() + c->Height());
+    if (!band || band->Stretched())
+        Container->SetHeight(lowest);
+    FReport.SetCurrentObject(Container);
+    if (band)
+        FReport.DoNotifyEvent(band, band->OnAfterCalcHeight());
+    for (TqnvComponent *c : Container->Objects())
+        if (isMaxHeightStretch(c))
+            c->SetHeight(lowest - c->Top());
 }
 
-void TqnvEngine::UnStretch(TqnvBand *Band)
+void TqnvEngine::UnStretch(TqnvReportComponent *Container)
 {
-    for (TqnvComponent *c : Band->Objects())
-        if (auto *object = dynamic_cast<TqnvReportComponent *>(c))
-            object->AfterPrint();
-    Band->AfterPrint();
+    auto *band = dynamic_cast<TqnvBand *>(Container);
+    if (Container->Visible())
+        for (TqnvComponent *c : Container->Objects())
+            if (auto *object = dynamic_cast<TqnvReportComponent *>(c)) {
+                FReport.SetCurrentObject(object);
+                FReport.DoAfterPrint(object);
+            }
+    // The design bounds come back without re-anchoring the children to the band's own.
+    Container->BeginAnchorsUpdate();
+    withFinally(
+        [&] {
+            for (TqnvComponent *c : Container->Objects())
+                if (auto *object = dynamic_cast<TqnvReportComponent *>(c))
+                    object->AfterPrint();
+            FReport.SetCurrentObject(Container);
+            FReport.DoAfterPrint(Container);
+            if (band)
+                band->AfterPrint();
+        },
+        [&] { Container->EndAnchorsUpdate(); });
 }
+
+void TqnvEngine::PumpMessages()
+{
+    if (!FReport.EngineOptions()->EnableThreadSafe)
+        ProcessPendingMessages();
+}
+
+// ---- entry points
 
 bool PrepareReport(TqnvReport &Report, TqnvPreviewPages &Pages)
 {
     Pages.Clear();
-    for (TqnvComponent *c : Report.Objects())
-        if (dynamic_cast<TqnvReportPage *>(c))
-            Pages.AddSourcePage(c);
     Pages.EngineRunning = true;
-    Pages.BeginPass();
+    // Script events run only while the report prepares.
+    const bool wasPreparing = Report.IsReportActionRunning();
+    if (!wasPreparing)
+        Report.SetPreparing(true);
     TqnvEngine engine(Report, Pages);
     bool ok = false;
-    try {
-        ok = engine.Run();
-    } catch (...) {
-        Pages.EngineRunning = false;
-        Pages.Finish();
-        throw;
-    }
-    Pages.EngineRunning = false;
-    Pages.Finish();
+    withFinally([&] { ok = engine.Run(); },
+                [&] {
+                    if (!wasPreparing)
+                        Report.SetPreparing(false);
+                    Pages.EngineRunning = false;
+                    Pages.Finish();
+                });
     return ok;
 }
 

@@ -1,10 +1,18 @@
 #pragma once
-// The preparation engine: builds the band tree of every report page, runs the master data
-// bands over their data sets and writes the bands it shows into the store of prepared pages,
-// breaking pages where a band no longer fits above the page footer.
+// The preparation engine: builds the band tree of every report page, runs the report and page
+// instances and the master data bands over their data sets, and writes the bands it shows into
+// the store of prepared pages, breaking pages where a band no longer fits above the page
+// footer. Script events and aggregates are driven at the moments templates rely on.
+#include "report/core/component.h"
+#include "report/prepare/shiftengine.h"
+
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
+#include <functional>
+#include <map>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace tarmin::report {
@@ -14,58 +22,145 @@ class TqnvDataBand;
 class TqnvDataSet;
 class TqnvPreviewPages;
 class TqnvReport;
+class TqnvReportComponent;
 class TqnvReportPage;
+class TqnvUserDataSet;
+
+// Bands printed again at the start of every new page and column, at the X they were shown at.
+class TqnvHeaderList {
+public:
+    struct Item {
+        TqnvGuard<TqnvBand> Band;
+        double Left = 0;
+        bool IsInKeepList = false;
+    };
+    void Clear() { FItems.clear(); }
+    // Duplicates are allowed: a band added twice is printed twice.
+    void AddItem(TqnvBand *Band, double Left, bool InKeepList);
+    // Removes the first item of that band; nothing when there is none.
+    void RemoveItem(TqnvBand *Band);
+    int Count() const { return int(FItems.size()); }
+    Item &Items(int Index) { return FItems[size_t(Index)]; }
+
+private:
+    std::vector<Item> FItems;
+};
 
 class TqnvEngine {
 public:
     TqnvEngine(TqnvReport &Report, TqnvPreviewPages &Pages);
+    ~TqnvEngine();
 
-    // Prepares every report page; false when the band trees had errors (they are in the
-    // report's Errors) or nothing could be run.
-    bool Run();
+    // Prepares every report page (or only Page); false when the band trees or the data sets
+    // had errors (they are in the report's Errors). A terminated run still ends cleanly and
+    // answers true.
+    bool Run(TqnvReportPage *Page = nullptr);
 
+    double CurX() const { return FCurX; }
     double CurY() const { return FCurY; }
-    double PageHeight() const { return FPageHeight; }
+    int CurLine() const { return FCurLine; }
+    int CurLineThrough() const { return FCurLineThrough; }
+    bool FinalPass() const { return FFinalPass; }
+    int TotalPages() const { return FTotalPages; }
+    bool Running() const { return FRunning; }
+    double PageHeight() const;
+    double PageWidth() const { return FPageWidth; }
+    double HeaderHeight(bool AddReprintOnNewPage) const;
     double FooterHeight() const;
     double FreeSpace() const;
     int PagesAdded() const { return FPagesAdded; }
+    TqnvHeaderList &HeaderList() { return FHeaderList; }
+
+    // Script-visible operations.
+    void NewPage();
+    void StopReport();
+    void ShowBandByName(const QString &BandName);
 
     // Links headers and footers to their data bands and data bands to their masters; the
     // error lines go to Errors. The first-level data bands of the page are returned.
     static std::vector<TqnvDataBand *> BuildBandTree(TqnvReportPage *Page, QStringList &Errors);
 
+    // The program's page builder: when set it runs instead of the page's data bands.
+    std::function<void(TqnvReportPage *Page)> OnManualBuild;
+    // Told the number of finished pages each time a page is finished.
+    std::function<void(int Pages)> OnProgress;
+
 private:
+    bool Initialize();
+    void Finalize();
+    void CheckDataSetConflicts(const std::vector<TqnvReportPage *> &Pages);
+    void RunPass(TqnvReportPage *Page);
+    void RunPages(TqnvReportPage *Page);
     void RunReportPage(TqnvReportPage *Page);
+    void RunPageInstance(TqnvReportPage *Page);
+    bool HasDataToPrint(TqnvComponent *Container, bool Force);
     void BeginReportPage(TqnvReportPage *Page);
-    void AddPage();
-    void EndPage(bool Last);
+    void AddPageWithHeaders();
+    bool SkipHeaderItem(TqnvBand *Band) const;
     void ShowPageObjects();
-    void RunDataBands(const std::vector<TqnvDataBand *> &Bands);
+    void EndPage();
+    void ShowPageFooter(TqnvBand *Band);
+    void ShowColumnFooter();
+    void FinishBand(TqnvBand *Band, int Moment);
+    void AddAggregateItems(TqnvReportPage *Page);
+    void ScanDataBandForAggregates(TqnvBand *Band);
+
+    void RunDataBands(TqnvComponent *Container);
     void RunDataBand(TqnvDataBand *Band);
-    void ShowBand(TqnvBand *Band);
+    bool PassesFilter(TqnvDataBand *Band);
+    void ResetSuppressValues(TqnvBand *Band);
+    void AddBandOutline(TqnvBand *Band);
+    void AddPageOutline();
+
+    TqnvBand *ShowBand(TqnvBand *Band);
+    TqnvBand *ShowBand(const ClassInfo &BandClass);
     void OutputBand(TqnvBand *Band);
-    void PlaceBand(TqnvBand *Band, double Top);
-    void Stretch(TqnvBand *Band);
-    void UnStretch(TqnvBand *Band);
-    void NewPage();
+    void PlaceBand(TqnvBand *Band, double Left, double Top);
+    void Stretch(TqnvReportComponent *Container, bool SkipGetData = false);
+    void UnStretch(TqnvReportComponent *Container);
     void UpdateSystemValues();
+    // Lets the window work; the store's page objects may change meanwhile.
+    void PumpMessages();
+
+    // The rows of a data band: its data set, or the band's own counter of RowCount rows.
+    TqnvDataSet *DataSetOf(TqnvBand *Band);
+    TqnvBand *PageBand(const ClassInfo &BandClass) const;
 
     TqnvReport &FReport;
     TqnvPreviewPages &FPages;
+    TqnvShiftEngine FShiftEngine;
     TqnvReportPage *FPage = nullptr;
-    TqnvBand *FTitle = nullptr, *FSummary = nullptr, *FPageHeader = nullptr, *FPageFooter = nullptr;
-    std::vector<TqnvBand *> FReprintHeaders;
-    double FPageHeight = 0;
-    double FCurX = 0, FCurY = 0;
-    // Where the bands of the body start on the current page (below its headers).
+    TqnvHeaderList FHeaderList;
+    TqnvGuard<TqnvBand> FCurBand, FLastBandOnPage, FStartNewPageBand;
+    std::map<TqnvBand *, std::unique_ptr<TqnvUserDataSet>> FVirtualDataSets;
+    // The (band name, LineThrough) pairs of the master-detail levels being run.
+    std::vector<std::pair<QString, int>> FHBandNamesTree;
+    double FPageHeight = 0, FPageWidth = 0;
+    double FCurX = 0, FCurY = 0, FPageCurX = 0;
+    double FFirstColumnY = 0;
+    // Where the body of the current page starts, below the bands that open it.
     double FBodyTop = 0;
-    bool FFirstPage = true;
-    bool FInPageBreak = false;
+    double FPrevFooterHeight = 0;
+    int FCurColumn = 1;
+    int FCurLine = 0, FCurLineThrough = 0;
+    int FTotalPages = 0;
     int FPagesAdded = 0;
+    bool FFinalPass = true;
+    bool FRunning = false;
+    bool FFirstReportPage = false;
+    bool FIsFirstBand = false;
+    bool FIsFirstPage = false;
+    bool FIsLastPage = false;
+    bool FTitlePrinted = false;
+    bool FCallFromAddPage = false;
+    bool FCallFromEndPage = false;
+    bool FCallFromPHeader = false;
+    bool FDontShowHeaders = false;
+    bool FLockResetAggregates = false;
 };
 
-// Prepares a report into a store: clears the store, copies the report pages as source pages
-// and runs the engine. False when preparing failed (the report's Errors say why).
+// Prepares a report into a store: clears the store, runs the engine over the report's pages
+// and finishes the store. False when preparing failed (the report's Errors say why).
 bool PrepareReport(TqnvReport &Report, TqnvPreviewPages &Pages);
 
 // Gives every user data set of the report the rows of its user name in Rows, a JSON object

@@ -1,0 +1,18 @@
+#pragma once
+// Long work (preparing, printing, exporting) lets the window handle its pending messages at a
+// few fixed points. All of them go through this one pump, so that a program, a test or a tool
+// can count the calls, run something re-entrant there (close a preview, stop a report), or
+// keep a headless run quiet.
+#include <functional>
+
+namespace tarmin::report {
+
+using MessagePump = std::function<void()>;
+
+// Runs the installed pump; without one, handles the pending messages of the application's
+// thread when called on it (nothing elsewhere, or before an application object exists).
+void ProcessPendingMessages();
+// Installs a pump (an empty one restores the default) and answers the one it replaces.
+MessagePump SetMessagePump(MessagePump Pump);
+
+} // namespace tarmin::report

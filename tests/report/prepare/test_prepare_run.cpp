@@ -1,0 +1,286 @@
+// The run around the bands: script events at their moments, which records and page instances
+// print (filters, empty details, PrintIfEmpty, page data sets and counts), aggregates fed and
+// reset, the header list order, page objects, logical page numbers and the message pump.
+#include "report/core/messagepump.h"
+#include "report/engine/pagedump.h"
+#include "report/engine/previewpages.h"
+#include "report/prepare/engine.h"
+#include "report/report/datasets.h"
+#include "report/report/report.h"
+#include "report/report/reportinit.h"
+#include "report/views/band.h"
+#include "report/views/pages.h"
+#include "script/vp_host.h"
+#include "script/vp_script.h"
+
+#include <QBuffer>
+#include <QJsonArray>
+#include <QTextStream>
+#include <gtest/gtest.h>
+
+using namespace tarmin;
+using namespace tarmin::report;
+
+namespace {
+
+class PrepareRunTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { InitReportObject(); }
+
+    // A report of one A4 page (10 mm margins: body 1046.92981) with the user data sets D and
+    // E, the page's attributes and bands as given, and a script.
+    void load(const QString &bands, const QString &pageAttributes = QString(), const QString &script = QStringLiteral("begin end."))
+    {
+        const QString xml = QStringLiteral(R"(<?xml version="1.0" encoding="utf-8"?>
+<TqnvReport Version="2023.1.3" ScriptLanguage="PascalScript">
+  <TqnvPage Name="Data"><TqnvUserDataSet Name="D" UserName="D"/><TqnvUserDataSet Name="E" UserName="E"/></TqnvPage>
+  <TqnvReportPage Name="Page1" PaperWidth="210" PaperHeight="297" LeftMargin="10" RightMargin="10" TopMargin="10" BottomMargin="10"%2>
+%1
+  </TqnvReportPage>
+  <Datasets><item DataSet="D" DataSetName="D"/><item DataSet="E" DataSetName="E"/></Datasets>
+</TqnvReport>)")
+                                .arg(bands, pageAttributes);
+        QByteArray bytes = xml.toUtf8();
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        report.LoadFromStream(buffer);
+        report.ScriptText()->setText(script);
+    }
+
+    void rowsOf(const QString &dataSet, const QJsonArray &list) { rows[dataSet] = list; }
+    void countRows(const QString &dataSet, int count)
+    {
+        QJsonArray list;
+        for (int i = 0; i < count; ++i)
+            list.append(QJsonObject{{"V", i + 1}});
+        rows[dataSet] = list;
+    }
+
+    bool prepare()
+    {
+        pages.Clear();
+        FillUserDataSets(report, rows);
+        EXPECT_TRUE(report.PrepareScript()) << report.Errors().join("\n").toStdString();
+        return PrepareReport(report, pages);
+    }
+
+    QStringList dumpLines()
+    {
+        QString text;
+        QTextStream out(&text);
+        DumpPreparedPages(pages, out);
+        out.flush();
+        return text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
+    // "page:name" (the class for an unnamed band) of every band in store order.
+    QStringList bands()
+    {
+        QStringList result;
+        for (const QString &line : dumpLines()) {
+            const QStringList f = line.split(QLatin1Char(' '));
+            if (f.size() > 3 && f[1] == QLatin1String("0"))
+                result << f[0].mid(1) + QLatin1Char(':') + (f[2].isEmpty() ? f[3] : f[2]);
+        }
+        return result;
+    }
+
+    // The final texts of the memos of that name, in store order.
+    QStringList texts(const QString &memo)
+    {
+        QStringList result;
+        for (const QString &line : dumpLines())
+            if (line.section(QLatin1Char(' '), 2, 2) == memo)
+                result << line.section(QLatin1Char('"'), 1, 1);
+        return result;
+    }
+
+    QString scriptText(const char *variable) { return script::vpToVariant(report.Script()->GetVariables(QString::fromLatin1(variable))).toString(); }
+
+    TqnvReport report;
+    TqnvPreviewPages pages;
+    QJsonObject rows;
+};
+
+QString memo(const char *name, const QString &text, int top = 0)
+{
+    return QStringLiteral(R"(<TqnvMemoView Name="%1" Left="0" Top="%3" Width="200" Height="20" Text="%2"/>)").arg(name, text.toHtmlEscaped()).arg(top);
+}
+
+QString band(const char *cls, const char *name, int top, const QString &attributes = QString(), const QString &children = QString())
+{
+    return QStringLiteral(R"(<%1 Name="%2" Top="%3" Height="20" Width="700" %4>%5</%1>)").arg(cls, name).arg(top).arg(attributes, children);
+}
+
+const char *kTraceScript = "var Trace: String;\r\n"
+                           "procedure Start(Sender: TObject); begin Trace := Trace + 'start;' end;\r\n"
+                           "procedure Stop(Sender: TObject); begin Trace := Trace + 'stop;' end;\r\n"
+                           "procedure PageBefore(Sender: TObject); begin Trace := Trace + 'page+;' end;\r\n"
+                           "procedure PageAfter(Sender: TObject); begin Trace := Trace + 'page-;' end;\r\n"
+                           "procedure BandBefore(Sender: TObject); begin Trace := Trace + 'band+;' end;\r\n"
+                           "procedure BandHeight(Sender: TObject); begin Trace := Trace + 'height;' end;\r\n"
+                           "procedure BandAfter(Sender: TObject); begin Trace := Trace + 'band-;' end;\r\n"
+                           "procedure MemoData(Sender: TObject); begin Trace := Trace + 'data;' end;\r\n"
+                           "procedure Details(Sender: TObject); begin Trace := Trace + 'details;' end;\r\n"
+                           "procedure Build(Sender: TObject); begin Trace := Trace + 'build;' end;\r\n"
+                           "begin end.";
+
+// Report, page, band and object events in the order a run reaches them; details are asked
+// for before each master row.
+TEST_F(PrepareRunTest, EventsRunAtTheirMoments)
+{
+    load(band("TqnvMasterData", "MasterData1", 0, R"(DataSet="D" OnBeforePrint="BandBefore" OnAfterCalcHeight="BandHeight" OnAfterPrint="BandAfter")",
+              QStringLiteral(R"(<TqnvMemoView Name="M" Width="100" Height="20" OnAfterData="MemoData" Text="x"/>)")) +
+             band("TqnvDetailData", "DetailData1", 40, R"(DataSet="E" OnMasterDetail="Details")"),
+         R"( OnBeforePrint="PageBefore" OnAfterPrint="PageAfter")", kTraceScript);
+    report.SetOnStartReport("Start");
+    report.SetOnStopReport("Stop");
+    countRows("D", 2);
+    countRows("E", 1);
+    ASSERT_TRUE(prepare());
+    const QString row = "details;band+;data;height;band-;";
+    EXPECT_EQ(scriptText("Trace"), "start;page+;" + row + row + "page-;stop;");
+
+    // A page built by its script procedure runs no data bands.
+    static_cast<TqnvReportPage *>(report.FindObject("Page1"))->SetOnManualBuild("Build");
+    report.Script()->SetVariables("Trace", script::TvpValue(QString()));
+    ASSERT_TRUE(prepare());
+    EXPECT_EQ(scriptText("Trace"), "start;page+;build;page-;stop;");
+    EXPECT_FALSE(bands().join(' ').contains("MasterData1"));
+}
+
+// Which records print: the filter (only a true value passes, skipped records do not count as
+// lines), empty details, and the row count.
+TEST_F(PrepareRunTest, RecordsThatPrint)
+{
+    struct Case {
+        const char *what;
+        QString attributes;
+        int detailRows;
+        QStringList lines;
+    } cases[] = {
+        {"filter", R"(Filter="Get('D.&quot;Keep&quot;') = 1")", 1, {"1", "2"}},
+        {"filter that is no boolean", R"(Filter="1")", 1, {}},
+        {"empty details", "", 0, {}},
+        {"empty details printed", R"(PrintIfDetailEmpty="True")", 0, {"1", "2", "3", "4"}},
+        {"row count", R"(RowCount="3")", 1, {"1", "2", "3"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        load(band("TqnvMasterData", "MasterData1", 0, QStringLiteral(R"(DataSet="D" )") + c.attributes, memo("Line", "[Line]")) +
+             band("TqnvDetailData", "DetailData1", 40, R"(DataSet="E")"));
+        rowsOf("D", {QJsonObject{{"Keep", 0}}, QJsonObject{{"Keep", 1}}, QJsonObject{{"Keep", 2}}, QJsonObject{{"Keep", 1}}});
+        countRows("E", c.detailRows);
+        ASSERT_TRUE(prepare());
+        EXPECT_EQ(texts("Line"), c.lines);
+    }
+}
+
+// A page without data bands prints once when both the page and the engine options allow
+// empty pages; every instance of PageCount and every record of the page's data set prints.
+TEST_F(PrepareRunTest, PageInstances)
+{
+    struct Case {
+        const char *what;
+        QString pageAttributes;
+        bool engineEmpty;
+        int pages;
+    } cases[] = {
+        {"empty page", "", true, 1},
+        {"empty page not wanted", R"( PrintIfEmpty="False")", true, 0},
+        {"empty page not wanted by the engine", "", false, 0},
+        {"two instances", R"( PageCount="2")", true, 2},
+        {"one instance per record", R"( DataSet="D")", true, 3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        load(band("TqnvReportTitle", "ReportTitle1", 0, QString(), memo("Title", "T")), c.pageAttributes);
+        report.EngineOptions()->PrintIfEmpty = c.engineEmpty;
+        countRows("D", 3);
+        ASSERT_TRUE(prepare());
+        EXPECT_EQ(pages.Count(), c.pages);
+        EXPECT_EQ(texts("Title").size(), c.pages);
+    }
+}
+
+// Logical page numbers run on across instances unless the page starts them again.
+TEST_F(PrepareRunTest, LogicalPageNumbers)
+{
+    for (const auto &[attributes, expected] : {std::pair{QString(" PageCount=\"2\""), QStringList{"1/1", "2/2"}},
+                                               std::pair{QString(" PageCount=\"2\" ResetPageNumbers=\"True\""), QStringList{"1/1", "1/2"}}}) {
+        SCOPED_TRACE(attributes.toStdString());
+        load(band("TqnvPageFooter", "PageFooter1", 500, QString(), memo("Number", "[Page]/[Page#]")), attributes);
+        ASSERT_TRUE(prepare());
+        EXPECT_EQ(texts("Number"), expected);
+    }
+}
+
+// Footers after every row or after the last; aggregates count the rows of their band and
+// start again when their footer is finished.
+TEST_F(PrepareRunTest, FootersAndAggregates)
+{
+    // A footer follows its data band directly in top order; the details come below.
+    load(band("TqnvMasterData", "MasterData1", 0, R"(DataSet="D")") + band("TqnvFooter", "Footer1", 30, QString(), memo("Count1", "[COUNT(MasterData1)]")) +
+         band("TqnvDetailData", "DetailData1", 60, R"(DataSet="E")") +
+         band("TqnvFooter", "Footer2", 100, QString(), memo("Count2", "[COUNT(DetailData1)] [SUM(E.\"V\", DetailData1)]")));
+    countRows("D", 2);
+    countRows("E", 3);
+    ASSERT_TRUE(prepare());
+    EXPECT_EQ(texts("Count2"), (QStringList{"3 6", "3 6"}));
+    EXPECT_EQ(texts("Count1"), QStringList{"2"});
+    EXPECT_EQ(bands().filter("Footer").join(' '), "1:Footer2 1:Footer2 1:Footer1");
+
+    static_cast<TqnvDataBand *>(report.FindObject("MasterData1"))->SetFooterAfterEach(true);
+    ASSERT_TRUE(prepare());
+    EXPECT_EQ(bands().filter("Footer").join(' '), "1:Footer2 1:Footer1 1:Footer2 1:Footer1");
+    EXPECT_EQ(texts("Count1"), (QStringList{"1", "1"}));
+}
+
+// The title and the page header open the first page in the order TitleBeforeHeader asks;
+// objects on the page outside bands print from the page-objects band at their own place and
+// stay on the page afterwards.
+TEST_F(PrepareRunTest, PageStartOrderAndPageObjects)
+{
+    const QString bandsXml = band("TqnvReportTitle", "ReportTitle1", 0) + band("TqnvPageHeader", "PageHeader1", 40) +
+                             QStringLiteral(R"(<TqnvMemoView Name="Loose" Left="30" Top="900" Width="100" Height="20" Text="loose"/>)");
+    for (const auto &[attributes, expected] : {std::pair{QString(), QString("1:ReportTitle1 1:PageHeader1 1:TqnvNullBand")},
+                                               std::pair{QString(" TitleBeforeHeader=\"False\""), QString("1:PageHeader1 1:ReportTitle1 1:TqnvNullBand")}}) {
+        SCOPED_TRACE(attributes.toStdString());
+        load(bandsXml, attributes);
+        ASSERT_TRUE(prepare());
+        EXPECT_EQ(bands().join(' '), expected);
+    }
+    const QStringList loose = dumpLines().filter(" Loose ");
+    ASSERT_EQ(loose.size(), 1);
+    EXPECT_TRUE(loose[0].startsWith("p1 1 Loose TqnvMemoView l=30.0000 t=900.0000")) << loose[0].toStdString();
+    EXPECT_EQ(report.FindObject("Loose")->Parent(), report.FindObject("Page1"));
+}
+
+// The window is given its messages once per level of data bands and once per page; a pump
+// that stops the report part way leaves a finished store.
+TEST_F(PrepareRunTest, MessagesArePumpedAndCanStopTheRun)
+{
+    load(band("TqnvMasterData", "MasterData1", 0, R"(DataSet="D")") + band("TqnvDetailData", "DetailData1", 40, R"(DataSet="E")"));
+    countRows("D", 3);
+    countRows("E", 1);
+    int calls = 0;
+    const MessagePump previous = SetMessagePump([&] { ++calls; });
+    ASSERT_TRUE(prepare());
+    // The page's level, the level below each master and each detail row, one page.
+    EXPECT_EQ(calls, 1 + 3 + 3 + 1);
+
+    countRows("D", 100);
+    calls = 0;
+    SetMessagePump([&] {
+        if (++calls == 10)
+            report.SetTerminated(true);
+    });
+    ASSERT_TRUE(prepare());
+    SetMessagePump(previous);
+    report.SetTerminated(false);
+    const int masters = int(bands().filter("MasterData1").size());
+    EXPECT_EQ(masters, 5);
+    EXPECT_EQ(pages.Count(), 1);
+}
+
+} // namespace
