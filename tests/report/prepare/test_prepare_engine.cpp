@@ -1,6 +1,7 @@
 // The preparation engine: the band tree and its errors, data bands with headers and footers,
 // page breaks above the page footer, and the configuration-report shaped fixture whose
 // positions were computed by hand.
+#include "prepare_support.h"
 #include "report/engine/pagedump.h"
 #include "report/engine/previewpages.h"
 #include "report/prepare/engine.h"
@@ -68,14 +69,7 @@ protected:
         return PrepareReport(report, pages);
     }
 
-    QStringList dumpLines()
-    {
-        QString text;
-        QTextStream out(&text);
-        DumpPreparedPages(pages, out);
-        out.flush();
-        return text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    }
+    QStringList dumpLines() { return test::DumpLines(pages); }
 
     // The bands of the dump: page, name (the class for an unnamed band) and top.
     std::vector<Placed> bands()

@@ -2,6 +2,7 @@
 // print (filters, empty details, PrintIfEmpty, page data sets and counts), aggregates fed and
 // reset, the header list order, page objects, logical page numbers and the message pump.
 #include "report/core/messagepump.h"
+#include "prepare_support.h"
 #include "report/engine/pagedump.h"
 #include "report/engine/previewpages.h"
 #include "report/prepare/engine.h"
@@ -64,14 +65,7 @@ protected:
         return PrepareReport(report, pages);
     }
 
-    QStringList dumpLines()
-    {
-        QString text;
-        QTextStream out(&text);
-        DumpPreparedPages(pages, out);
-        out.flush();
-        return text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    }
+    QStringList dumpLines() { return test::DumpLines(pages); }
 
     // "page:name" (the class for an unnamed band) of every band in store order.
     QStringList bands()
