@@ -15,6 +15,8 @@ enum TqnvZoomMode { zmDefault, zmWholePage, zmPageWidth, zmManyPages };
 enum TqnvPrintMode { pmDefault, pmSplit, pmJoin, pmScale };
 enum TqnvPrintPages { ppAll, ppOdd, ppEven };
 enum TqnvDuplexMode { dmNone, dmVertical, dmHorizontal, dmSimplex };
+// Of report pages and of printers.
+enum TqnvPrinterOrientation { poPortrait, poLandscape };
 enum TqnvPreviewButton {
     pbPrint, pbLoad, pbSave, pbExport, pbZoom, pbFind, pbOutline, pbPageSetup, pbTools, pbEdit,
     pbNavigator, pbExportQuick, pbNoClose, pbNoFullScreen, pbNoEmail, pbCopy, pbPaste, pbSelection, pbInplaceEdit

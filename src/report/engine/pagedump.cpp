@@ -9,16 +9,17 @@ namespace {
 
 QString number(double v) { return QString::number(v == 0 ? 0.0 : v, 'f', 4); }
 
-void dumpObject(TqnvComponent *c, int page, int depth, QTextStream &out)
+} // namespace
+
+void DumpPreparedObject(TqnvComponent *c, int page, int depth, bool children, QTextStream &out)
 {
     out << 'p' << page << ' ' << depth << ' ' << c->name() << ' ' << c->className() << " l=" << number(c->Left())
         << " t=" << number(c->Top()) << " w=" << number(c->Width()) << " h=" << number(c->Height()) << " \""
         << (c->HasMemoText() ? DumpEscape(c->GetMemoText()) : QString()) << "\"\n";
-    for (TqnvComponent *child : c->Objects())
-        dumpObject(child, page, depth + 1, out);
+    if (children)
+        for (TqnvComponent *child : c->Objects())
+            DumpPreparedObject(child, page, depth + 1, true, out);
 }
-
-} // namespace
 
 QString DumpEscape(const QString &Text)
 {
@@ -39,7 +40,7 @@ QString DumpEscape(const QString &Text)
 void DumpPreparedPage(TqnvComponent *Page, int PageNumber, QTextStream &Out)
 {
     for (TqnvComponent *c : Page->Objects())
-        dumpObject(c, PageNumber, 0, Out);
+        DumpPreparedObject(c, PageNumber, 0, true, Out);
 }
 
 void DumpPreparedPages(TqnvPreviewPages &Pages, QTextStream &Out)

@@ -14,6 +14,8 @@ class TqnvPreviewPages;
 
 // The text with backslash, quote, CR and LF written as \\, \", \r, \n.
 QString DumpEscape(const QString &Text);
+// The line of one object at a depth, and with Children the lines of everything below it.
+void DumpPreparedObject(TqnvComponent *Object, int PageNumber, int Depth, bool Children, QTextStream &Out);
 // The lines of one page object (PageNumber from 1).
 void DumpPreparedPage(TqnvComponent *Page, int PageNumber, QTextStream &Out);
 // Every page of a store; a page that cannot be rebuilt writes no line (the store's Errors

@@ -7,6 +7,7 @@
 #include "report/core/registry.h"
 #include "report/core/serializer.h"
 #include "report/views/band.h"
+#include "report/views/memoview.h"
 #include "report/views/pages.h"
 #include "report/views/pictureview.h"
 #include "report/views/view.h"
@@ -927,6 +928,11 @@ void TqnvPreviewPages::DrawPage(int Index, Canvas &Canvas, double ScaleX, double
         auto *view = dynamic_cast<TqnvView *>(c);
         if (!view || !(view->Visibility() & wanted) || view->IsOwnerDraw() || !drawable(view, ScaleX, ScaleY, OffsetX, OffsetY))
             continue;
+        if (auto *memo = dynamic_cast<TqnvCustomMemoView *>(view)) {
+            memo->TotalPages = Count();
+            memo->CopyNo = CopyNo;
+            memo->PrintScale = PrintScale;
+        }
         view->InteractiveDraw(Canvas, ScaleX, ScaleY, OffsetX, OffsetY, false, kNoHighlightColor);
     }
     if (!printer && reportPage)

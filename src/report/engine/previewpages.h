@@ -154,6 +154,11 @@ public:
     void ModifyObject(TqnvComponent *Component);
     void AddFrom(TqnvPreviewPages &Pages);
 
+    // What text objects show while pages are drawn: the copy being printed (0 outside a
+    // print job) and the scale of a page fitted onto a sheet.
+    int CopyNo = 0;
+    double PrintScale = 1;
+
     // Paints a page with its top-left paper corner at (OffsetX, OffsetY) in canvas pixels,
     // page units multiplied by the scales.
     void DrawPage(int Index, Canvas &Canvas, double ScaleX, double ScaleY, double OffsetX, double OffsetY);

@@ -98,6 +98,9 @@ public:
     virtual bool EndRawDoc() = 0;
     // The driver's settings dialog over the record; a value above 0 when the user accepted.
     virtual int PropertiesDialog(TqnvDeviceMode &Mode) = 0;
+    // False when the device prints each page once whatever copy count it is sent (PDF output
+    // does): the print job then repeats the pages itself.
+    virtual bool SupportsCopies() const { return true; }
 };
 
 class TqnvPrinterBackend {

@@ -18,7 +18,8 @@
 
 namespace tarmin::report {
 
-enum TPrinterOrientation { poPortrait, poLandscape };
+// The report pages' orientation values, which the printers take as they are.
+using TPrinterOrientation = TqnvPrinterOrientation;
 
 // A name with the spooler's number for it (paper id or bin number).
 struct TqnvNumberedName {
@@ -76,6 +77,8 @@ public:
     virtual void SetPrintParams(int APaperSize, double APaperWidth, double APaperHeight, TPrinterOrientation AOrientation,
                                 int ABin, TqnvDuplexMode ADuplex, int ACopies) = 0;
     virtual void PropertiesDlg() = 0;
+    // False when copies sent with SetPrintParams come out once (PDF output).
+    virtual bool SupportsCopies() const { return true; }
 
     int PaperIndex(int APaper) const;
     int BinIndex(int ABin) const;
@@ -163,6 +166,7 @@ public:
 
     // The settings record as last sent.
     const TqnvDeviceMode &DeviceMode() const { return FMode; }
+    bool SupportsCopies() const override { return FDevice && FDevice->SupportsCopies(); }
     TqnvPrinterDevice *Device() const { return FDevice.get(); }
 
 private:

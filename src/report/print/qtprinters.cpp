@@ -112,6 +112,7 @@ public:
     }
 
     QPainter *Painter() override { return painter_.isActive() ? &painter_ : nullptr; }
+    bool SupportsCopies() const override { return printer_ && printer_->supportsMultipleCopies(); }
 
     int StartDoc(const QString &Title, const QString &FileName) override
     {

@@ -158,6 +158,8 @@ public:
         return p_.DialogResult;
     }
 
+    bool SupportsCopies() const override { return p_.MultipleCopies; }
+
 private:
     QSizeF paperMillimetres() const
     {
@@ -244,6 +246,7 @@ TqnvFakePrinter TqnvRecordingPrinterBackend::PdfPrinter(const QString &Name)
         p.Papers.append({info.Typ, QStringLiteral("%1 x %2 mm").arg(mm.width()).arg(mm.height()), mm});
     }
     p.Defaults.PaperSize = kPaperA4;
+    p.MultipleCopies = false;
     return p;
 }
 

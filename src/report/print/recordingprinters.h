@@ -23,6 +23,8 @@ struct TqnvFakePrinter {
     int RightEdge = 0;
     int BottomEdge = 0;
     bool Opens = true;
+    // Takes the copy count as the spooler does; PDF output ignores it.
+    bool MultipleCopies = true;
     // The properties dialog: its answer, and the record it leaves when it answers above 0.
     int DialogResult = 0;
     TqnvDeviceMode DialogMode;

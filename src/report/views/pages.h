@@ -12,8 +12,6 @@
 
 namespace tarmin::report {
 
-enum TqnvPrinterOrientation { poPortrait, poLandscape };
-
 // One millimetre in report units.
 constexpr double kUnitsPerMm = 3.77953;
 

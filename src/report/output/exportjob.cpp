@@ -1,0 +1,266 @@
+#include "report/output/exportjob.h"
+
+#include "common/exception.h"
+#include "report/core/resources.h"
+#include "report/core/utils.h"
+#include "report/engine/pagedump.h"
+#include "report/engine/previewpages.h"
+#include "report/report/report.h"
+#include "report/report/reportui.h"
+#include "report/views/band.h"
+#include "report/views/memoview.h"
+#include "report/views/pages.h"
+#include "report/views/pictureview.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <set>
+
+namespace tarmin::report {
+
+namespace {
+
+const QString kPageBackground = QStringLiteral("_pagebackground");
+
+class ExportRun {
+public:
+    ExportRun(TqnvPreviewPages &pages, TqnvCustomExportFilter &filter, const TqnvExportContext &context)
+        : pages_(pages), filter_(filter), context_(context)
+    {
+    }
+    void SetPageList(const QStringList &list)
+    {
+        for (const QString &n : list)
+            list_.insert(n.toInt() - 1);
+    }
+    void Run();
+
+private:
+    void pump() const
+    {
+        if (context_.Report && context_.Report->EngineOptions()->EnableThreadSafe)
+            return;
+        if (context_.Pump)
+            context_.Pump();
+        else
+            QCoreApplication::processEvents();
+    }
+    void exportPage(int index);
+    void exportBackground(TqnvReportPage *page);
+    void exportObject(TqnvComponent *object);
+    // Page headers print on the first page only and page footers on the last only.
+    bool suppressed(const TqnvComponent *object, int index) const
+    {
+        if (!filter_.SuppressPageHeadersFooters)
+            return false;
+        return (dynamic_cast<const TqnvPageHeader *>(object) && index > 0) ||
+               (dynamic_cast<const TqnvPageFooter *>(object) && index < pages_.Count() - 1);
+    }
+
+    TqnvPreviewPages &pages_;
+    TqnvCustomExportFilter &filter_;
+    const TqnvExportContext &context_;
+    std::set<int> list_;
+};
+
+void ExportRun::Run()
+{
+    if (!filter_.DoStart())
+        return;
+    if (context_.LockPreview)
+        context_.LockPreview();
+    const bool ownProgress = filter_.ShowProgress;
+    if (ownProgress)
+        CurrentReportUi().ProgressStart(GlobalResources().Get(QStringLiteral("prExporting")).arg(QString()).trimmed());
+    struct Ending {
+        ExportRun *run;
+        bool progress;
+        ~Ending()
+        {
+            if (run->context_.UnlockPreview)
+                run->context_.UnlockPreview();
+            if (progress)
+                CurrentReportUi().ProgressStop();
+            run->filter_.DoFinish();
+        }
+    } ending{this, ownProgress};
+    try {
+        for (int i = 0; i < pages_.Count(); ++i) {
+            exportPage(i);
+            pump();
+        }
+    } catch (const Exception &e) {
+        if (e.className() != QLatin1String(kExportTerminated))
+            throw;
+        filter_.Terminated = false;
+    }
+}
+
+void ExportRun::exportPage(int index)
+{
+    if (!list_.empty() && !list_.count(index))
+        return;
+    const std::shared_ptr<TqnvComponent> held = pages_.GetPage(index);
+    if (!held)
+        return;
+    pages_.LockPage();
+    if (filter_.ShowProgress)
+        CurrentReportUi().Progress(index + 1);
+    if (context_.Progress)
+        context_.Progress(index + 1);
+    auto *page = dynamic_cast<TqnvReportPage *>(held.get());
+    struct Ending {
+        ExportRun *run;
+        TqnvComponent *page;
+        TqnvReportPage *reportPage;
+        int index;
+        ~Ending()
+        {
+            run->filter_.FinishPage(page, index);
+            run->pages_.UnlockPage();
+            if (run->context_.CurPreviewPage > 0) {
+                if (reportPage)
+                    reportPage->ClearMarginOffset();
+            } else {
+                run->pages_.ClearPageCache();
+            }
+        }
+    } ending{this, held.get(), page, index};
+    filter_.StartPage(held.get(), index);
+    if (page) {
+        page->SetMarginOffset(index);
+        exportBackground(page);
+    }
+    for (TqnvComponent *object : held->Objects()) {
+        if (suppressed(object, index))
+            continue;
+        exportObject(object);
+        for (TqnvComponent *child : object->Objects())
+            exportObject(child);
+    }
+}
+
+void ExportRun::exportBackground(TqnvReportPage *page)
+{
+    TqnvPictureView background;
+    background.assign(page->BackPictureView());
+    background.setName(kPageBackground);
+    background.SetBounds(page->Left(), page->Top(),
+                         page->Width() - (page->LeftMargin() + page->RightMargin()) * kUnitsPerMm,
+                         page->Height() - (page->TopMargin() + page->BottomMargin()) * kUnitsPerMm);
+    exportObject(&background);
+}
+
+void ExportRun::exportObject(TqnvComponent *object)
+{
+    if (filter_.DataOnly && !dynamic_cast<TqnvDataBand *>(object->Parent()))
+        return;
+    if (auto *view = dynamic_cast<TqnvView *>(object); view && !(view->Visibility() & vsExport))
+        return;
+    if (auto *memo = dynamic_cast<TqnvCustomMemoView *>(object)) {
+        memo->TotalPages = pages_.Count();
+        memo->CopyNo = 1;
+        memo->ExtractMacros();
+        memo->ApplyAutoWidth();
+    }
+    filter_.ExportObject(object);
+    if ((context_.Report && context_.Report->Terminated()) || filter_.Terminated)
+        throw Exception(QString(), QLatin1String(kExportTerminated));
+}
+
+} // namespace
+
+bool ExportPreparedPages(TqnvPreviewPages &Pages, TqnvCustomExportFilter &Filter, const TqnvExportContext &Context)
+{
+    Pages.CopyNo = 0;
+    Filter.CreationTime = QDateTime::currentDateTime();
+    Filter.SetReport(Context.Report);
+    TqnvCustomIOTransport *defaultTransport = Filter.GetDefaultIOTransport();
+    if (!Filter.IOTransport())
+        Filter.SetIOTransport(defaultTransport);
+    TqnvCustomIOTransport *transport = Filter.IOTransport();
+    if (!transport)
+        return false;
+    struct Closing {
+        TqnvCustomExportFilter &filter;
+        TqnvCustomIOTransport *transport;
+        TqnvCustomIOTransport *defaultTransport;
+        ~Closing()
+        {
+            transport->CloseFilter();
+            if (filter.IOTransport() == defaultTransport)
+                filter.SetIOTransport(nullptr);
+        }
+    } closing{Filter, transport, defaultTransport};
+    transport->InitFromExport(&Filter);
+    if (!transport->OpenFilter())
+        return false;
+    Filter.SetFileName(transport->FileName);
+    if (Filter.CurPage)
+        Filter.PageNumbers = QString::number(Context.CurPreviewPage > 0 ? Context.CurPreviewPage : 1);
+    bool result = true;
+    if (Context.Report)
+        Context.Report->SetTerminated(false);
+    ExportRun run(Pages, Filter, Context);
+    try {
+        QStringList list;
+        ParsePageRange(Filter.PageNumbers, list, Pages.Count());
+        run.SetPageList(list);
+        run.Run();
+    } catch (const Exception &e) {
+        result = false;
+        TqnvSilentMode mode = simMessageBoxes;
+        QStringList errors{e.message()};
+        if (Context.Report) {
+            Context.Report->AddError(e.message());
+            errors = Context.Report->Errors();
+            mode = Context.Report->EngineOptions()->NewSilentMode;
+        }
+        ReportErrorMessage(mode, GlobalResources().Get(QStringLiteral("clErrors")) + QLatin1String("\r\n") +
+                                     errors.join(QLatin1String("\r\n")));
+    }
+    return result;
+}
+
+TqnvDumpExportFilter::TqnvDumpExportFilter() : TqnvCustomExportFilter(true)
+{
+    ShowDialogOptions = 0;
+    ShowProgress = false;
+    DefaultExt = QStringLiteral(".dump");
+}
+
+TqnvDumpExportFilter::~TqnvDumpExportFilter() = default;
+
+bool TqnvDumpExportFilter::Start()
+{
+    QIODevice *device = Stream ? Stream : (IOTransport() ? IOTransport()->GetStream(FileName()) : nullptr);
+    if (!device)
+        return false;
+    FOut = std::make_unique<QTextStream>(device);
+    return true;
+}
+
+void TqnvDumpExportFilter::Finish()
+{
+    if (FOut)
+        FOut->flush();
+    FOut.reset();
+}
+
+void TqnvDumpExportFilter::StartPage(TqnvComponent *Page, int Index)
+{
+    FPage = Page;
+    FPageNumber = Index + 1;
+}
+
+void TqnvDumpExportFilter::ExportObject(TqnvComponent *Object)
+{
+    if (!FOut || Object->name() == kPageBackground)
+        return;
+    // The export hands over the page's bands and their own objects; what lies deeper is
+    // written with the object that holds it.
+    const bool band = Object->Parent() == FPage;
+    DumpPreparedObject(Object, FPageNumber, band ? 0 : 1, !band, *FOut);
+}
+
+} // namespace tarmin::report
