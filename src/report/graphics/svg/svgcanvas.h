@@ -2,6 +2,7 @@
 #include "report/graphics/svg/svgcolor.h"
 #include "report/graphics/svg/svgcomponents.h"
 #include "report/graphics/svg/svghelpers.h"
+#include "report/graphics/svg/svgkerningtext.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -70,6 +71,10 @@ struct TSVGFontData {
     TSVGWordSet Decoration;
 };
 
+// The bars a text run may carry, in the order the text elements keep their paths.
+enum class TTextDecoration : uint8_t { tdUnderline, tdLineThrow, tdOwerline };
+constexpr size_t kTextDecorationCount = 3;
+
 // A geometric path in user units. Consecutive lines and curves join into one figure until
 // StartFigure or CloseFigure; ellipses and rectangles are closed figures of their own.
 class TSVGCanvasPath {
@@ -91,6 +96,9 @@ public:
     virtual QString Log() const = 0;
     // The geometry as Qt holds it, for canvases that draw with Qt.
     virtual QPainterPath PainterPath() const = 0;
+    // Adds the figures of a Qt path (glyph outlines and the like), each a figure of its own;
+    // a figure that ends where it began is closed.
+    virtual void AddFigures(const QPainterPath &figures);
 
     void AddBezier(const TSinglePoint &p1, const TSinglePoint &p2, const TSinglePoint &p3, const TSinglePoint &p4)
     {
@@ -110,6 +118,21 @@ public:
     virtual ~TSVGCanvasImage() = default;
     virtual int GetWidth() const = 0;
     virtual int GetHeight() const = 0;
+};
+
+using TSVGDecorationPaths = std::array<TSVGCanvasPath *, kTextDecorationCount>;
+
+// Text laid along a guide, made by the canvas class on the guide's geometry.
+class TSVGCanvasPathText {
+public:
+    virtual ~TSVGCanvasPathText() = default;
+    // Places the text into `path` from `indent` along the guide; returns the length of guide
+    // the placed characters cover.
+    virtual double AddPathText(TSVGCanvasPath &path, const QString &text, double indent, const TSVGFontData &font) = 0;
+
+    // The transform of the element whose text is being placed, for canvases that apply it to
+    // each glyph.
+    TSVGTransform FAdditionalMatrix;
 };
 
 // The surface of one paint: transform, clip, paint state, fill and stroke of paths, images.
@@ -164,7 +187,28 @@ public:
     virtual std::unique_ptr<TSVGCanvasPath> CreatePath() const;
     // An image that could not be decoded has size 0 and draws nothing.
     virtual std::unique_ptr<TSVGCanvasImage> CreateImage(const QByteArray &bytes) const;
+
+    // Text, from the font's own tables (no device is needed to measure).
+    // Raises "Path is invalid" when the guide has no geometry.
+    virtual std::unique_ptr<TSVGCanvasPathText> CreatePathText(const TSVGCanvasPath *guide) const;
+    virtual double GetPathLength(const TSVGCanvasPath &path) const;
+    // The kerned width of the text and the font's cell ascent at its size.
+    virtual void MeasureString(const QString &text, const TSVGFontData &font, double &width, double &fontHeight) const;
+    // The glyphs of the run into `path` with the top of the first em box at the origin, and
+    // the bars into the decoration paths that are given.
+    virtual void AddStringToPath(const QString &text, TSVGCanvasPath &path, const TSVGDecorationPaths &decorations,
+                                 const TTextOrigin &origin, const TSVGFontData &font) const;
+    // The font's line metrics in user units for a font of round(size) units; false when the
+    // face has none.
+    virtual bool GetFontMetrics(const TSVGFontData &font, TSVGTextMetrics &metrics) const;
 };
+
+// The face a font-family list names: the family itself when it is installed under exactly that
+// name, else the first installed family the list resolves to, else "Arial".
+QString GetFontFamily(const QString &names);
+// CSS weights from 600 up are drawn bold; the faces come in regular and bold.
+int SVGFaceWeight(int weight);
+bool SVGFaceItalic(const TSVGFontData &font);
 
 // The path of the Qt canvases: the figure rules over a QPainterPath, whose own closeSubpath and
 // moveTo behave differently. Coordinates that are not finite are read as 0.
@@ -184,6 +228,7 @@ public:
     void StartFigure() override;
     QString Log() const override;
     QPainterPath PainterPath() const override { return m_path; }
+    void AddFigures(const QPainterPath &figures) override;
     using TSVGCanvasPath::AddBezier;
     using TSVGCanvasPath::AddLine;
     using TSVGCanvasPath::AddRectangle;

@@ -46,7 +46,9 @@ std::unique_ptr<TSVGElementObj> CreateSVGElement(TSVGElement kind)
     case E::el_stop: return std::make_unique<Tel_stop>();
     case E::el_svg: return std::make_unique<Tel_svg>();
     case E::el_switch: return std::make_unique<Tel_switch>();
-    case E::el_text: case E::el_textPath: case E::el_tspan: return std::make_unique<TSVGCustomText>(kind);
+    case E::el_text: return std::make_unique<Tel_text>();
+    case E::el_textPath: return std::make_unique<Tel_textPath>();
+    case E::el_tspan: return std::make_unique<Tel_tspan>();
     case E::el_use: return std::make_unique<Tel_use>();
     default: return nullptr;
     }
@@ -610,13 +612,6 @@ TSVGGradientStopData Tel_stop::GetStopData()
     return stop;
 }
 
-void TSVGCustomText::AssignTo(TSVGElementObj &dest) const
-{
-    TSVGBaseObj::AssignTo(dest);
-    if (auto *text = dynamic_cast<TSVGCustomText *>(&dest))
-        text->FText = FText;
-}
-
 void TSVGCustomText::CreatePlainText(TSVGElementObj &parent, const QString &text, int childNodeCount,
                                      int childNodeIndex)
 {
@@ -629,8 +624,8 @@ void TSVGCustomText::CreatePlainText(TSVGElementObj &parent, const QString &text
         owner->FText = blank ? QLatin1Char(' ') + text : text;
         return;
     }
-    auto chunk = std::make_unique<TSVGCustomText>(parent.Element());
-    chunk->FText = childNodeIndex > 0 ? QLatin1Char(' ') + text : text;
+    std::unique_ptr<TSVGElementObj> chunk = CreateSVGElement(parent.Element());
+    static_cast<TSVGCustomText &>(*chunk).FText = childNodeIndex > 0 ? QLatin1Char(' ') + text : text;
     parent.AddChild(std::move(chunk));
 }
 

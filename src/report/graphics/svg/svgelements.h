@@ -464,18 +464,60 @@ private:
     TSVGTransform FLastMatrix;
 };
 
-// Text elements keep their character data; their layout belongs to the text layer, which
-// builds their geometry.
+// Text elements: their characters become glyph outlines laid out from their own origin lists
+// or from those of the run before them, and the bars of their decorations.
 class TSVGCustomText : public TSVGBaseObj {
 public:
     using TSVGBaseObj::TSVGBaseObj;
     const QString &Text() const { return FText; }
     void SetText(const QString &text) { FText = text; }
+    double TextWidth() const { return FTextWidth; }
+    double FontHeight() const { return FFontHeight; }
+    const TTextOrigin &TextOrigin() const { return FTextOrigin; }
+    TSVGCanvasPath *Decoration(TTextDecoration d) const { return FDecorations[size_t(d)].get(); }
     void AssignTo(TSVGElementObj &dest) const override;
+    void ConstructPath() override;
+    void PaintGeometry(TSVGCanvas &canvas) override;
+    TSVGFontData GetFontData();
+    void CalcTextLayout();
+    // The width of the element's own characters and of all the text inside it.
+    double Advance() const;
     static void CreatePlainText(TSVGElementObj &parent, const QString &text, int childNodeCount, int childNodeIndex);
 
 protected:
+    bool IsInsideTextPath() const;
+    void FreeDecorations();
+    void JoinLines();
+    void TakeOverOrigin();
+    void AdjustBaseline(const TSVGFontData &font);
+
     QString FText;
+    double FTextWidth = 0;
+    std::array<std::unique_ptr<TSVGCanvasPath>, kTextDecorationCount> FDecorations;
+    TTextOrigin FTextOrigin;
+    double FFontHeight = 0;
+
+    friend class Tel_textPath;
+};
+
+class Tel_text final : public TSVGCustomText {
+public:
+    Tel_text() : TSVGCustomText(TSVGElement::el_text) {}
+};
+
+class Tel_tspan final : public TSVGCustomText {
+public:
+    Tel_tspan() : TSVGCustomText(TSVGElement::el_tspan) {}
+};
+
+// Lays its own characters and those of the text inside it along the geometry of a "path".
+class Tel_textPath final : public TSVGCustomText {
+public:
+    Tel_textPath() : TSVGCustomText(TSVGElement::el_textPath) {}
+    void ConstructPath() override;
+
+private:
+    void LayOut(TSVGCustomText &text, TSVGCanvasPathText &pathText, double startOffset, double &offset);
 };
 
 class Tel_svg : public TSVGBaseObj {

@@ -4,6 +4,8 @@
 #include "report/graphics/svg/svgelements.h"
 
 #include <QFont>
+#include <QPainter>
+#include <QTransform>
 
 #include <cmath>
 
@@ -12,6 +14,48 @@ namespace tarmin::report {
 namespace {
 
 constexpr int kMetricsEm = 1000;
+// Faces kept per thread before their caches are dropped together.
+constexpr size_t kMaxFaces = 64;
+// Decoration bars: thickness a twentieth of the size, placed at these shares of the em box.
+constexpr double kDecorationThickness = 1.0 / 20;
+constexpr double kUnderlineFactor = 0.95;
+constexpr double kOverlineFactor = 0.05;
+constexpr double kLineThroughFactor = 0.55;
+
+int be16(const QByteArray &t, qsizetype at) { return (uint8_t(t[at]) << 8) | uint8_t(t[at + 1]); }
+int be16s(const QByteArray &t, qsizetype at) { return int16_t(be16(t, at)); }
+
+// Offsets in the OS/2 and hhea tables.
+constexpr qsizetype kWinAscentAt = 74, kWinDescentAt = 76, kOS2MinSize = 78;
+constexpr qsizetype kAscenderAt = 4, kDescenderAt = 6, kLineGapAt = 8, kHheaMinSize = 10;
+
+// Line metrics as the platform's text metrics give them for the face: ascent and descent from
+// the Windows fields of OS/2, the external leading what hhea's line gap leaves beyond them.
+bool readTextMetrics(const QRawFont &raw, TSVGTextMetrics &m)
+{
+    const QByteArray os2 = raw.fontTable("OS/2"), hhea = raw.fontTable("hhea");
+    const double upem = raw.unitsPerEm();
+    if (os2.size() < kOS2MinSize || upem <= 0)
+        return false;
+    m.Ascent = be16(os2, kWinAscentAt);
+    m.Descent = be16(os2, kWinDescentAt);
+    m.Height = m.Ascent + m.Descent;
+    if (m.Height <= 0)
+        return false;
+    m.InternalLeading = m.Height - upem;
+    m.ExternalLeading = 0;
+    if (hhea.size() >= kHheaMinSize) {
+        const double hheaHeight = be16s(hhea, kAscenderAt) - be16s(hhea, kDescenderAt);
+        m.ExternalLeading = std::max(0.0, be16s(hhea, kLineGapAt) - (m.Height - hheaHeight));
+    }
+    return true;
+}
+
+QRectF decorationBar(QPointF start, double size, double factor, double width)
+{
+    const double t = size * kDecorationThickness;
+    return QRectF(start.x(), start.y() + size * factor + t / 2, width, t);
+}
 
 } // namespace
 
@@ -21,37 +65,57 @@ TGPKerningText &TGPKerningText::Instance()
     return instance;
 }
 
-void TGPKerningText::PrepareFont(const QString &family, int weight, bool italic, double size)
+std::unique_ptr<TGPKerningText::Face> TGPKerningText::loadFace(const QString &family, int weight, bool italic)
 {
-    FFontSizeFactor = size / kMetricsEm;
-    if (family == FLastFont && weight == FLastWeight && int(italic) == FLastStyle && FRawFont.isValid())
-        return;
-    FLastFont = family;
-    FLastWeight = weight;
-    FLastStyle = int(italic);
     QFont font(family);
     font.setPixelSize(kMetricsEm);
     font.setWeight(QFont::Weight(std::clamp(weight, 1, 1000)));
     font.setItalic(italic);
     font.setHintingPreference(QFont::PreferNoHinting);
     font.setKerning(false);
-    FRawFont = QRawFont::fromFont(font);
-    FKerningList.clear();
+    auto face = std::make_unique<Face>();
+    face->raw = QRawFont::fromFont(font);
+    face->hasMetrics = readTextMetrics(face->raw, face->metrics);
+    const double upem = face->raw.unitsPerEm();
+    face->cellAscent = face->hasMetrics && upem > 0 ? face->metrics.Ascent / upem : face->raw.ascent() / kMetricsEm;
+    return face;
+}
+
+void TGPKerningText::PrepareFont(const QString &family, int weight, bool italic, double size)
+{
+    FFontSize = size;
+    FFontSizeFactor = size / kMetricsEm;
+    if (m_face && family == FLastFont && weight == FLastWeight && int(italic) == FLastStyle)
+        return;
+    FLastFont = family;
+    FLastWeight = weight;
+    FLastStyle = int(italic);
+    const QString key = family + QLatin1Char('|') + QString::number(weight) + QLatin1Char('|') + QString::number(int(italic));
+    auto it = m_faces.find(key);
+    if (it == m_faces.end()) {
+        if (m_faces.size() >= kMaxFaces)
+            m_faces.clear();
+        it = m_faces.emplace(key, loadFace(family, weight, italic)).first;
+    }
+    m_face = it->second.get();
 }
 
 bool TGPKerningText::lookUp(QChar first, QChar second, Entry &entry)
 {
+    if (!m_face)
+        return false;
     const uint32_t key = uint32_t(first.unicode()) << 16 | second.unicode();
-    if (auto it = FKerningList.find(key); it != FKerningList.end()) {
+    if (auto it = m_face->pairs.find(key); it != m_face->pairs.end()) {
         entry = it->second;
         return true;
     }
-    if (!FRawFont.isValid())
+    const QRawFont &raw = m_face->raw;
+    if (!raw.isValid())
         return false;
-    const QList<quint32> glyphs = FRawFont.glyphIndexesForString(second.unicode() ? QString(first) + second : QString(first));
+    const QList<quint32> glyphs = raw.glyphIndexesForString(second.unicode() ? QString(first) + second : QString(first));
     if (glyphs.isEmpty())
         return false;
-    const QList<QPointF> plain = FRawFont.advancesForGlyphIndexes(glyphs, QRawFont::SeparateAdvances);
+    const QList<QPointF> plain = raw.advancesForGlyphIndexes(glyphs, QRawFont::SeparateAdvances);
     if (plain.isEmpty())
         return false;
     entry.advance = roundToInt(plain[0].x() + plain[0].y());
@@ -59,11 +123,11 @@ bool TGPKerningText::lookUp(QChar first, QChar second, Entry &entry)
     if (glyphs.size() > 1) {
         // The font's kerning is what the engine applies between the two glyphs: the first
         // advance with pairs taken into account less the advance alone.
-        const QList<QPointF> kerned = FRawFont.advancesForGlyphIndexes(glyphs, QRawFont::KernedAdvances);
+        const QList<QPointF> kerned = raw.advancesForGlyphIndexes(glyphs, QRawFont::KernedAdvances);
         if (!kerned.isEmpty())
             entry.kerning = roundToInt(kerned[0].x() - plain[0].x());
     }
-    FKerningList.emplace(key, entry);
+    m_face->pairs.emplace(key, entry);
     return true;
 }
 
@@ -99,10 +163,88 @@ int TGPKerningText::KerningAmount(QChar first, QChar second)
     return lookUp(first, second, entry) ? entry.kerning : 0;
 }
 
+const QPainterPath &TGPKerningText::GlyphOutline(QChar c)
+{
+    static const QPainterPath none;
+    if (!m_face || !m_face->raw.isValid())
+        return none;
+    auto it = m_face->outlines.find(c.unicode());
+    if (it == m_face->outlines.end()) {
+        const QList<quint32> glyphs = m_face->raw.glyphIndexesForString(QString(c));
+        it = m_face->outlines.emplace(c.unicode(), glyphs.isEmpty() ? QPainterPath() : m_face->raw.pathForGlyph(glyphs[0])).first;
+    }
+    return it->second;
+}
+
+double TGPKerningText::CellAscent() const
+{
+    return m_face ? m_face->cellAscent : 0;
+}
+
+bool TGPKerningText::TextMetrics(TSVGTextMetrics &metrics) const
+{
+    if (!m_face || !m_face->hasMetrics)
+        return false;
+    metrics = m_face->metrics;
+    return true;
+}
+
+QPainterPath TGPKerningText::PlacedGlyph(QChar c, QPointF topLeft)
+{
+    const QPainterPath &outline = GlyphOutline(c);
+    if (outline.isEmpty())
+        return outline;
+    const QTransform place(FFontSizeFactor, 0, 0, FFontSizeFactor, topLeft.x(), topLeft.y() + CellAscent() * FFontSize);
+    return place.map(outline);
+}
+
+int TGPKerningText::AddToPath(QPainterPath &path, QPainterPath *underline, QPainterPath *lineThrough, QPainterPath *overline,
+                              const QString &text, const QString &family, int weight, bool italic, double size,
+                              const TTextOrigin &origin, double spacingFactor, double kerningFactor)
+{
+    if (text.isEmpty())
+        return 0;
+    auto at = [](const std::vector<double> &list, size_t i, double otherwise) { return i < list.size() ? list[i] : otherwise; };
+    const double width = MeasureText(text, family, weight, italic, size, spacingFactor, kerningFactor);
+    const QPointF start(at(origin.X, 0, 0) + at(origin.DX, 0, 0), at(origin.Y, 0, 0) + at(origin.DY, 0, 0));
+    auto addBar = [&](QPainterPath *bar, double factor) {
+        if (!bar)
+            return;
+        bar->setFillRule(Qt::WindingFill);
+        bar->addRect(decorationBar(start, size, factor, width));
+    };
+    addBar(lineThrough, kLineThroughFactor);
+    QPointF p = start;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        path.addPath(PlacedGlyph(text[i], p));
+        const auto next = size_t(i + 1);
+        const double advance = GetCellWidth(text[i], next < size_t(text.size()) ? text[i + 1] : QChar(0), spacingFactor, kerningFactor);
+        p.setX(at(origin.X, next, p.x() + advance) + at(origin.DX, next, 0));
+        p.setY(at(origin.Y, next, p.y()) + at(origin.DY, next, 0));
+    }
+    addBar(underline, kUnderlineFactor);
+    addBar(overline, kOverlineFactor);
+    return 0;
+}
+
+int TGPKerningText::AddToGraphics(QPainter &painter, const QString &text, const QString &family, int weight, bool italic, double size,
+                                  QPointF origin, const QBrush &brush, double spacingFactor, double kerningFactor)
+{
+    PrepareFont(family, weight, italic, size);
+    QPointF p = origin;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        painter.fillPath(PlacedGlyph(text[i], p), brush);
+        p.rx() += GetCellWidth(text[i], i + 1 < text.size() ? text[i + 1] : QChar(0), spacingFactor, kerningFactor);
+    }
+    return 0;
+}
+
 
 namespace {
 
 constexpr double kGuideFlatness = 0.25;
+// Measuring a guide's length needs less detail than placing glyphs on it.
+constexpr double kLengthFlatness = 2.5;
 // Halving depth at which a curve counts as flat whatever its control points say (against
 // coordinates that never converge, such as huge or non-finite ones).
 constexpr int kMaxCurveDepth = 16;
@@ -118,15 +260,31 @@ double distanceToChord(QPointF p, QPointF a, QPointF b)
     return std::abs(m.x() * (p.y() - a.y()) - m.y() * (p.x() - a.x())) / l;
 }
 
-void flattenCubic(QPointF p0, QPointF p1, QPointF p2, QPointF p3, int depth, std::vector<QPointF> &out)
+void flattenCubic(QPointF p0, QPointF p1, QPointF p2, QPointF p3, double flatness, int depth, std::vector<QPointF> &out)
 {
-    if (depth >= kMaxCurveDepth || std::max(distanceToChord(p1, p0, p3), distanceToChord(p2, p0, p3)) <= kGuideFlatness) {
+    if (depth >= kMaxCurveDepth || std::max(distanceToChord(p1, p0, p3), distanceToChord(p2, p0, p3)) <= flatness) {
         out.push_back(p3);
         return;
     }
     const QPointF a = (p0 + p1) / 2, b = (p1 + p2) / 2, c = (p2 + p3) / 2, d = (a + b) / 2, e = (b + c) / 2, m = (d + e) / 2;
-    flattenCubic(p0, a, d, m, depth + 1, out);
-    flattenCubic(m, e, c, p3, depth + 1, out);
+    flattenCubic(p0, a, d, m, flatness, depth + 1, out);
+    flattenCubic(m, e, c, p3, flatness, depth + 1, out);
+}
+
+// The points of every figure of the path in order, curves cut until flat within `flatness`.
+std::vector<QPointF> flattenPath(const QPainterPath &path, double flatness)
+{
+    std::vector<QPointF> points;
+    for (int i = 0; i < path.elementCount(); ++i) {
+        const QPainterPath::Element e = path.elementAt(i);
+        if (e.isCurveTo() && i + 2 < path.elementCount() && !points.empty()) {
+            flattenCubic(points.back(), e, path.elementAt(i + 1), path.elementAt(i + 2), flatness, 0, points);
+            i += 2;
+        } else {
+            points.push_back(e);
+        }
+    }
+    return points;
 }
 
 // The parameter in [0, 1] where segment A-B crosses the circle of squared radius r2 around C,
@@ -162,15 +320,16 @@ TGPPathText::TGPPathText(const QPainterPath *guide)
 {
     if (!guide)
         RaiseSVGError(QStringLiteral("Path is invalid"));
-    for (int i = 0; i < guide->elementCount(); ++i) {
-        const QPainterPath::Element e = guide->elementAt(i);
-        if (e.isCurveTo() && i + 2 < guide->elementCount() && !FPoints.empty()) {
-            flattenCubic(FPoints.back(), e, guide->elementAt(i + 1), guide->elementAt(i + 2), 0, FPoints);
-            i += 2;
-        } else {
-            FPoints.push_back(e);
-        }
-    }
+    FPoints = flattenPath(*guide, kGuideFlatness);
+}
+
+double TGPPathText::GetPathLength(const QPainterPath &path)
+{
+    const std::vector<QPointF> points = flattenPath(path, kLengthFlatness);
+    double sum = 0;
+    for (size_t i = 1; i < points.size(); ++i)
+        sum += length(points[i] - points[i - 1]);
+    return sum;
 }
 
 bool TGPPathText::onGuide(double position) const
@@ -227,6 +386,46 @@ double TGPPathText::DistanceAt(double position) const
     for (size_t i = 0; i < k; ++i)
         sum += length(FPoints[i + 1] - FPoints[i]);
     return sum + (position - double(k)) * length(FPoints[k + 1] - FPoints[k]);
+}
+
+double TGPPathText::AddPathText(QPainterPath &path, const QString &text, double indent, const QString &family, int weight, bool italic,
+                                double size, double spacingFactor, double kerningFactor)
+{
+    path.setFillRule(Qt::WindingFill);
+    const double start = IndexAt(indent);
+    FSize = size;
+    FDistanceFactor = spacingFactor;
+    FKerningFactor = kerningFactor;
+    TGPKerningText::Instance().PrepareFont(family, weight, italic, size);
+    double position = start, last = -1;
+    for (qsizetype i = 0; i < text.size() && position >= 0; ++i) {
+        position = PlaceGlyph(path, text[i], i + 1 < text.size() ? text[i + 1] : QChar(0), position);
+        if (position >= 0)
+            last = position;
+    }
+    // What the characters cover of the guide, so that the next run follows on from there: the
+    // difference of the two distances, not the distance at the difference of the positions,
+    // which differs wherever the guide's segments are of unequal length.
+    return last < 0 ? 0 : DistanceAt(last) - DistanceAt(start);
+}
+
+double TGPPathText::PlaceGlyph(QPainterPath &path, QChar c, QChar next, double position)
+{
+    TGPKerningText &kerning = TGPKerningText::Instance();
+    const double w = kerning.GetCellWidth(c, next, FDistanceFactor, FKerningFactor);
+    // A character without width (or without metrics) ends the text: a chord of no length has
+    // no direction to turn the glyph to.
+    if (!(w > 0))
+        return -1;
+    const double end = ChordEnd(w, position);
+    if (end < 0)
+        return -1;
+    const QPointF p0 = PointAt(position), p1 = PointAt(end);
+    const double cs = (p1.x() - p0.x()) / w, sn = (p1.y() - p0.y()) / w;
+    const QPainterPath glyph = kerning.PlacedGlyph(c, QPointF(0, -FSize));
+    const QTransform turn(cs, sn, -FRotation * sn, (cs - 1) * FRotation + 1, p0.x(), p0.y());
+    path.addPath(turn.map(glyph));
+    return end;
 }
 
 } // namespace tarmin::report

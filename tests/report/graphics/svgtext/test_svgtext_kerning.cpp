@@ -1,83 +1,59 @@
 // Text measuring from the font's tables: DejaVu Sans at a 1000-unit em, advances and 'kern'
-// pairs against the face's own hmtx and 'kern' tables read here byte by byte.
+// pairs against what fontTools reads from the same font file.
 #include "report/graphics/svg/svgkerningtext.h"
 
-#include "common/rounding.h"
+#include "common/exception.h"
 
 #include <gtest/gtest.h>
 
-#include <QFont>
-#include <QRawFont>
-
-#include "common/exception.h"
+#include <QProcess>
 
 #include <cmath>
 
 using namespace tarmin::report;
-using tarmin::roundToInt;
 
 namespace {
 
 const QString kFace = QStringLiteral("DejaVu Sans");
 
-int be16(const QByteArray &t, qsizetype at) { return (uint8_t(t[at]) << 8) | uint8_t(t[at + 1]); }
-
-QRawFont rawFace()
+QString run(const QString &program, const QStringList &args)
 {
-    QFont font(kFace);
-    font.setPixelSize(1000);
-    font.setHintingPreference(QFont::PreferNoHinting);
-    return QRawFont::fromFont(font);
-}
-
-quint32 glyphOf(const QRawFont &f, QChar c) { return f.glyphIndexesForString(QString(c)).value(0); }
-
-// The advance of the glyph in the face's hmtx table, in thousandths of the em.
-int tableAdvance(const QRawFont &f, QChar c)
-{
-    const QByteArray hhea = f.fontTable("hhea"), hmtx = f.fontTable("hmtx");
-    const int metrics = be16(hhea, 34);
-    const int glyph = std::min<int>(int(glyphOf(f, c)), metrics - 1);
-    return roundToInt(be16(hmtx, glyph * 4) * 1000.0 / f.unitsPerEm());
-}
-
-// The pair's value in the first format-0 subtable of the face's 'kern' table, in thousandths.
-int tableKerning(const QRawFont &f, QChar a, QChar b)
-{
-    const QByteArray kern = f.fontTable("kern");
-    if (kern.size() < 18 || be16(kern, 2) < 1 || (be16(kern, 8) >> 8) != 0)
-        return 0;
-    const int pairs = be16(kern, 10);
-    const quint32 left = glyphOf(f, a), right = glyphOf(f, b);
-    for (int i = 0; i < pairs; ++i) {
-        const qsizetype at = 18 + qsizetype(i) * 6;
-        if (at + 6 > kern.size())
-            break;
-        if (quint32(be16(kern, at)) == left && quint32(be16(kern, at + 2)) == right)
-            return roundToInt(int16_t(be16(kern, at + 4)) * 1000.0 / f.unitsPerEm());
-    }
-    return 0;
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return QString();
+    return QString::fromUtf8(p.readAllStandardOutput());
 }
 
 } // namespace
 
-TEST(SvgTextKerning, AdvancesAndPairsAreTheFaceTables)
+TEST(SvgTextKerning, AdvancesAndPairsAreWhatFontToolsReads)
 {
-    const QRawFont face = rawFace();
-    ASSERT_TRUE(face.isValid());
-    ASSERT_EQ(face.familyName(), kFace) << "DejaVu Sans is not installed";
-    ASSERT_FALSE(face.fontTable("kern").isEmpty());
+    const QString file = run(QStringLiteral("fc-match"), {QStringLiteral("-f"), QStringLiteral("%{file}"), kFace});
+    ASSERT_TRUE(file.endsWith(QLatin1String("DejaVuSans.ttf"))) << file.toStdString();
+    const QString tables = run(QStringLiteral(TARMIN_PYTHON), {QStringLiteral(TARMIN_FONT_TABLES), file});
+    ASSERT_FALSE(tables.isEmpty()) << "fontTools did not read " << file.toStdString();
     TGPKerningText &k = TGPKerningText::Instance();
     k.PrepareFont(kFace, 400, false, 1000);
-    for (QChar c : QStringLiteral("AVTo.,W iy")) {
-        EXPECT_EQ(k.Advance(c), tableAdvance(face, c)) << QString(c).toStdString();
+    int advances = 0, pairs = 0;
+    for (const QString &line : tables.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QStringList f = line.split(QLatin1Char(' '));
+        if (f[0] == QLatin1String("advance")) {
+            const QChar c(f[1].toInt());
+            EXPECT_EQ(k.Advance(c), f[2].toInt()) << line.toStdString();
+            ++advances;
+        } else {
+            const QChar a(f[1].toInt()), b(f[2].toInt());
+            EXPECT_EQ(k.KerningAmount(a, b), f[3].toInt()) << line.toStdString();
+            ++pairs;
+        }
     }
+    EXPECT_GT(advances, 150);
+    EXPECT_GT(pairs, 500);
     EXPECT_EQ(k.Advance(QLatin1Char('A')), 684);
-    for (const char *pair : {"AV", "To", "Ty", "AA", "VA", "W."}) {
-        const QChar a = QLatin1Char(pair[0]), b = QLatin1Char(pair[1]);
-        EXPECT_EQ(k.KerningAmount(a, b), tableKerning(face, a, b)) << pair;
-    }
-    EXPECT_LT(k.KerningAmount(QLatin1Char('A'), QLatin1Char('V')), 0);
+    EXPECT_EQ(k.KerningAmount(QLatin1Char('A'), QLatin1Char('V')), -64);
+    // A pair the table does not list is not kerned.
+    EXPECT_EQ(k.KerningAmount(QLatin1Char('o'), QLatin1Char('o')), 0);
 }
 
 TEST(SvgTextKerning, MeasuringSumsKernedCellsScaledToTheSize)
