@@ -191,7 +191,8 @@ TqnvReport::TqnvReport()
       FPrintOptions(std::make_unique<TqnvPrintOptions>()), FReportOptions(std::make_unique<TqnvReportOptions>()),
       FIniFile(QStringLiteral("\\Software\\Quillon")), FScript(std::make_unique<TvpScript>()),
       FScriptText(std::make_unique<StringList>()), FVariables(std::make_unique<TqnvVariables>()),
-      FCommandManager(std::make_unique<TqnvDelayedCommandManager>()), FAggregates(std::make_unique<TqnvAggregateList>(this))
+      FCommandManager(std::make_unique<TqnvDelayedCommandManager>()), FAggregates(std::make_unique<TqnvAggregateList>(this)),
+      FPreviewPagesList(std::make_unique<TqnvPreviewPagesList>(this))
 {
     FScript->FExtendedCharset = true;
     FScript->AddRTTI();
@@ -428,6 +429,7 @@ void TqnvReport::LoadFromStream(QIODevice &Stream)
     }
     --FActionDepth;
     CheckDataPage();
+    rebuildDataSets();
     {
         TqnvEngineOptions loaded;
         loaded.assign(FEngineOptions.get());
@@ -503,6 +505,25 @@ void TqnvReport::SaveToStream(QIODevice &Stream, bool SaveChildren, bool SaveDef
         };
     }
     serializer.WriteRootComponent(this, SaveChildren);
+}
+
+void TqnvReport::rebuildDataSets()
+{
+    if (FEngineOptions->UseGlobalDataSetList || FEnabledDataSets->count() == 0)
+        return;
+    for (int i = FDataSets->count() - 1; i >= 0; --i) {
+        TqnvDataSetItem *item = FDataSets->Items(i);
+        TqnvDataSet *ds = item->DataSet();
+        if (!ds)
+            continue;
+        TqnvDataSetItem *enabled = FEnabledDataSets->Find(ds->UserName());
+        if (!enabled || !enabled->DataSet())
+            enabled = FEnabledDataSets->Find(ds->name());
+        if (enabled && enabled->DataSet())
+            item->SetDataSet(enabled->DataSet());
+        else if (!ds->Report() && !dynamic_cast<const TqnvReport *>(ds->owner()))
+            delete item;
+    }
 }
 
 void TqnvReport::CheckDataPage()

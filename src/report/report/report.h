@@ -8,6 +8,7 @@
 #include "report/core/variables.h"
 #include "report/report/datasets.h"
 #include "report/report/delayed.h"
+#include "report/report/previewpageslist.h"
 #include "report/report/reportrunner.h"
 #include "report/views/reportcontext.h"
 #include "script/vp_script.h"
@@ -169,8 +170,13 @@ public:
 
     // Preparing, showing, printing, exporting (through the runner the upper layers install).
     // The current prepared pages: made on first use; null while no pages layer is installed.
-    std::shared_ptr<TqnvPreviewPages> PreviewPages();
-    void SetPreviewPages(std::shared_ptr<TqnvPreviewPages> Pages);
+    std::shared_ptr<TqnvPreviewPages> PreviewPages() { return FPreviewPagesList->Current(); }
+    void SetPreviewPages(const std::shared_ptr<TqnvPreviewPages> &Pages) { FPreviewPagesList->SetCurrent(Pages); }
+    std::shared_ptr<TqnvPreviewPages> MainPreviewPages() { return FPreviewPagesList->Main(); }
+    void SetMainPreviewPages(const std::shared_ptr<TqnvPreviewPages> &Pages) { FPreviewPagesList->SetMain(Pages); }
+    TqnvPreviewPagesList *PreviewPagesList() const { return FPreviewPagesList.get(); }
+    // Another set became current: the script and the attached preview are told.
+    void CurrentPreviewPagesChanged();
     // Runs the script and the engine into the current pages; false with the errors reported.
     bool PrepareReport(bool ClearLastReport = true);
     // Shows the preview at once and prepares 50 ms later (old-style progress: prepares first).
@@ -245,6 +251,8 @@ public:
 
 private:
     void reportErrors();
+    // With the global data-set list off, the DataSets list names the program's enabled sets.
+    void rebuildDataSets();
     // A report action whose layer is not installed: the line reported as an error.
     bool reportMissingLayer(const QString &Line);
     void runPreparation(TqnvPreviewPages &Pages);
@@ -297,7 +305,7 @@ private:
     int FActionDepth = 0;
     bool FEngineRunning = false;
     bool FEngineFinalPass = true;
-    std::shared_ptr<TqnvPreviewPages> FPreviewPages;
+    std::unique_ptr<TqnvPreviewPagesList> FPreviewPagesList;
     IqnvAttachedPreview *FPreview = nullptr;
     std::unique_ptr<QTimer> FTimer;
     bool FProgressShown = false;

@@ -66,19 +66,8 @@ bool TqnvReport::reportMissingLayer(const QString &Line)
 
 // ---- prepared pages
 
-std::shared_ptr<TqnvPreviewPages> TqnvReport::PreviewPages()
+void TqnvReport::CurrentPreviewPagesChanged()
 {
-    if (!FPreviewPages)
-        if (const auto &make = CurrentReportRunner().NewPages)
-            FPreviewPages = make(*this);
-    return FPreviewPages;
-}
-
-void TqnvReport::SetPreviewPages(std::shared_ptr<TqnvPreviewPages> Pages)
-{
-    if (Pages == FPreviewPages)
-        return;
-    FPreviewPages = std::move(Pages);
     if (FIsScriptObjectsAdded)
         registerScriptObjects(this);
     if (FPreview)

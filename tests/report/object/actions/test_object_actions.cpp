@@ -351,5 +351,60 @@ TEST_F(ReportActionsTest, PreparingOnePageRegistersTheScriptObjects)
     EXPECT_TRUE(report.Script()->FindLocal("Report"));
 }
 
+// Drill-down sets: the engine writes into the current one, the main one is never removed,
+// and the attached preview hears of every change of the current set.
+TEST_F(ReportActionsTest, PreparedPageSetsKeepOneCurrentAndTheMainOne)
+{
+    FakeLayers layers;
+    RecordingPreview preview;
+    report.SetPreview(&preview);
+    TqnvPreviewPagesList &list = *report.PreviewPagesList();
+    const std::shared_ptr<TqnvPreviewPages> main = report.MainPreviewPages();
+    ASSERT_TRUE(main);
+    list.Delete(0); // the only set stays
+    EXPECT_EQ(list.Count(), 1);
+
+    const std::shared_ptr<TqnvPreviewPages> second = list.AddAsCurrent();
+    const std::shared_ptr<TqnvPreviewPages> third = list.Add();
+    EXPECT_EQ(report.PreviewPages(), second);
+    EXPECT_TRUE(report.PrepareReport());
+    EXPECT_EQ(layers.preparedInto, second.get());
+
+    preview.log.clear();
+    list.Delete(main.get()); // not current: the current set stays current
+    EXPECT_EQ(report.PreviewPages(), second);
+    EXPECT_EQ(report.MainPreviewPages(), second);
+    EXPECT_TRUE(preview.log.isEmpty());
+    report.SetMainPreviewPages(main);
+    EXPECT_EQ(list.IndexOf(main.get()), 0);
+    EXPECT_EQ(report.PreviewPages(), second);
+
+    list.Delete(second.get()); // current: the last set takes over, and the preview hears of it
+    EXPECT_EQ(report.PreviewPages(), third);
+    EXPECT_EQ(preview.log, QStringList{"changed"});
+    report.SetPreviewPages(second); // a set from elsewhere is appended
+    EXPECT_EQ(list.Count(), 3);
+    list.Clear();
+    EXPECT_EQ(list.Count(), 1);
+    EXPECT_EQ(report.PreviewPages(), main);
+    EXPECT_EQ(second.use_count(), 1); // only this test holds it now
+    report.SetPreview(nullptr);
+}
+
+// With the global list off, the template's data-set list names the program's enabled sets.
+TEST_F(ReportActionsTest, DataSetListIsRebuiltFromTheEnabledSets)
+{
+    TqnvUserDataSet program;
+    program.setName("Orders");
+    report.EngineOptions()->UseGlobalDataSetList = false;
+    report.EnabledDataSets()->Add(&program);
+    loadReport(report, reportXml("", "<TqnvDataPage Name=\"Data\"><TqnvUserDataSet Name=\"Orders\"/>"
+                                     "<TqnvUserDataSet Name=\"Lines\"/></TqnvDataPage>"
+                                     "<Datasets><item DataSet=\"Orders\"/><item DataSet=\"Lines\"/></Datasets>"));
+    ASSERT_EQ(report.DataSets()->count(), 2);
+    EXPECT_EQ(report.DataSets()->Items(0)->DataSet(), &program);
+    EXPECT_EQ(report.DataSets()->Items(1)->DataSet(), report.FindObject("Lines"));
+}
+
 } // namespace
 } // namespace tarmin::test
