@@ -2,14 +2,12 @@
 // lists ({"DataSet1": [{"Field": value, ...}, ...]}); the prepared pages are dumped as text
 // and may be saved as a prepared report.
 #include "common/exception.h"
+#include "jsonrows.h"
 #include "report/engine/pagedump.h"
 #include "report/engine/previewpages.h"
 #include "report/prepare/engine.h"
 #include "report/report/report.h"
 
-#include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
 #include <QStringList>
@@ -27,28 +25,6 @@ int usage(QTextStream &err)
 {
     err << "usage: tarmin-report prepare " << cmd_prepare_help << "\n";
     return 2;
-}
-
-bool readRows(const QString &fileName, QJsonObject &rows, QTextStream &err)
-{
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        err << "cannot read " << fileName << "\n";
-        return false;
-    }
-    QJsonParseError parseError;
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parseError);
-    if (!doc.isObject()) {
-        err << fileName << ": not a JSON object of row lists (" << parseError.errorString() << ")\n";
-        return false;
-    }
-    rows = doc.object();
-    for (auto it = rows.begin(); it != rows.end(); ++it)
-        if (!it.value().isArray()) {
-            err << fileName << ": \"" << it.key() << "\" is not a list of rows\n";
-            return false;
-        }
-    return true;
 }
 
 } // namespace
@@ -74,7 +50,7 @@ int cmd_prepare(const QStringList &args, QTextStream &out, QTextStream &err)
     if (templ.isEmpty() || data.isEmpty() || dump.isEmpty())
         return usage(err);
     QJsonObject rows;
-    if (!readRows(data, rows, err))
+    if (!readJsonRows(data, rows, err))
         return 1;
     TqnvReport report;
     report.EngineOptions()->NewSilentMode = simSilent;

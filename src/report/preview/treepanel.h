@@ -1,0 +1,93 @@
+#pragma once
+// The outline panel: a tree with a strip of flat image buttons and a filter box above it.
+// Filtering hides the nodes that neither match nor lead to a match; the nodes themselves
+// stay where they are, so clearing the filter gives back the tree in its own order.
+#include "report/canvas/reportcolor.h"
+
+#include <QLineEdit>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QWidget>
+#include <functional>
+
+class QHBoxLayout;
+
+namespace tarmin::report {
+
+// Mixes two colours: A is a percentage of C1 below 100 and a per-mille value from 100 up.
+Color Blend(Color C1, Color C2, int A);
+
+// Scoped: the anchors of report objects use the same short names.
+enum class TqnvFilterAlign { qvaLeft, qvaRight, qvaWidth };
+
+// How wide the filter box of a strip is: -1 when it is hidden for want of room.
+int FilterPanelWidth(int PanelWidth, int ButtonsWidth, int StripHeight, TqnvFilterAlign Align, int MinWidth, int MaxWidth);
+
+// A one-line search box with a clear mark that shows while it holds text.
+class TqnvFilterEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit TqnvFilterEdit(QWidget *Parent = nullptr);
+signals:
+    void FilterChanged(const QString &Text);
+};
+
+// A tree whose nodes can be filtered without being removed.
+class TqnvTreeView : public QTreeWidget {
+    Q_OBJECT
+public:
+    explicit TqnvTreeView(QWidget *Parent = nullptr);
+    // Shows the nodes whose text holds the filter (ignoring case) and their ancestors; an
+    // empty filter shows every node.
+    void Filter(const QString &aFilter);
+    void ResetFilter();
+    void UpdateFilter() { Filter(FLastFilter); }
+    QString LastFilter() const { return FLastFilter; }
+    // Extra matching beside the text (the node and the filter as given).
+    std::function<bool(QTreeWidgetItem *Node, const QString &Filter)> OnFilterCompare;
+    // -1: a filter pass expands every node; otherwise only the first.
+    int FExpandLevel = -1;
+
+private:
+    bool filterNode(QTreeWidgetItem *Node, const QString &Upper, const QString &Given);
+    QString FLastFilter;
+};
+
+// A strip of flat image buttons; radio buttons of one group release each other.
+class TqnvToolPanel : public QWidget {
+    Q_OBJECT
+public:
+    explicit TqnvToolPanel(QWidget *Parent = nullptr);
+    QToolButton *AddButton(const QIcon &Icon, const QString &HintText, int Tag, bool Check = false, int Group = -1);
+    int TotalButtonWidth() const;
+    const QList<QToolButton *> &Buttons() const { return FButtons; }
+signals:
+    void BtnClick(QToolButton *Button);
+
+private:
+    QHBoxLayout *FLayout;
+    QList<QToolButton *> FButtons;
+};
+
+class TqnvTreePanel : public QWidget {
+    Q_OBJECT
+public:
+    explicit TqnvTreePanel(QWidget *Parent = nullptr);
+    TqnvTreeView *TreeView() const { return FTreeView; }
+    TqnvToolPanel *ToolPanel() const { return FToolPanel; }
+    TqnvFilterEdit *FilterEdit() const { return FFilter; }
+    int FileterMinWidth = 40;
+    int FileterMaxWidth = 200;
+    TqnvFilterAlign FilterAlign = TqnvFilterAlign::qvaRight;
+
+protected:
+    void resizeEvent(QResizeEvent *Event) override;
+
+private:
+    void layoutFilter();
+    TqnvToolPanel *FToolPanel;
+    TqnvFilterEdit *FFilter;
+    TqnvTreeView *FTreeView;
+};
+
+} // namespace tarmin::report

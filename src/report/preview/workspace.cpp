@@ -1,0 +1,395 @@
+#include "report/preview/workspace.h"
+
+#include "common/rounding.h"
+#include "report/canvas/paintercanvas.h"
+#include "report/engine/previewpages.h"
+#include "report/preview/preview.h"
+#include "report/views/pages.h"
+#include "report/views/view.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleHints>
+#include <QWheelEvent>
+
+namespace tarmin::report {
+
+namespace {
+
+constexpr int kSmallChange = 8;
+constexpr int kLargeChange = 300;
+// Pages painted around the first page at the scroll position, whatever the report's length.
+constexpr int kPagesBefore = 60;
+constexpr int kPagesAfter = 340;
+constexpr Color kSelectColor = 12632256;
+
+qint64 clickTicks()
+{
+    static QElapsedTimer timer;
+    if (!timer.isValid())
+        timer.start();
+    // Never 0: 0 marks "a double click just ended".
+    return timer.elapsed() + 1;
+}
+
+std::shared_ptr<TqnvReportPage> reportPage(TqnvPreviewPages *Pages, int Index)
+{
+    if (!Pages || Index < 0 || Index >= Pages->Count())
+        return nullptr;
+    return std::dynamic_pointer_cast<TqnvReportPage>(Pages->GetPage(Index));
+}
+
+} // namespace
+
+TqnvPreviewWorkspace::TqnvPreviewWorkspace(TqnvPreview *Preview, bool Thumbnail, QWidget *Parent)
+    : QAbstractScrollArea(Parent), FPreview(Preview), FIsThumbnail(Thumbnail)
+{
+    setFrameShape(QFrame::NoFrame);
+    viewport()->setAutoFillBackground(false);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    viewport()->setMouseTracking(true);
+    viewport()->setCursor(Qt::OpenHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    verticalScrollBar()->setSingleStep(kSmallChange);
+    horizontalScrollBar()->setSingleStep(kSmallChange);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+}
+
+Rect TqnvPreviewWorkspace::PageRectInView(int Index) const
+{
+    Rect r = FPageList.GetPageBounds(Index, viewport()->width(), FZoom, RTLLanguage);
+    const int dx = HorzPosition();
+    const int dy = VertPosition();
+    return Rect{r.left - dx, r.top - dy, r.right - dx, r.bottom - dy};
+}
+
+int TqnvPreviewWorkspace::LayoutWidth() const
+{
+    // The grid is laid out for the width beside the vertical scroll bar (shown or not), less
+    // the frame, so that a scroll bar coming and going does not move the pages.
+    return width() - style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this) - kZoomFrame;
+}
+
+// ---- scrolling
+
+void TqnvPreviewWorkspace::UpdateScrollRanges()
+{
+    const QPoint extent = FPageList.GetMaxBounds();
+    FHorzRange = extent.x() + kPageGap;
+    FVertRange = extent.y() + kPageGap;
+    QScrollBar *h = horizontalScrollBar();
+    QScrollBar *v = verticalScrollBar();
+    h->setPageStep(viewport()->width());
+    v->setPageStep(viewport()->height());
+    h->setRange(0, std::max(0, FHorzRange - viewport()->width()));
+    v->setRange(0, std::max(0, FVertRange - viewport()->height()));
+}
+
+int TqnvPreviewWorkspace::HorzPosition() const { return horizontalScrollBar()->value(); }
+int TqnvPreviewWorkspace::VertPosition() const { return verticalScrollBar()->value(); }
+
+void TqnvPreviewWorkspace::SetHorzPosition(int Value) { horizontalScrollBar()->setValue(Value); }
+
+void TqnvPreviewWorkspace::SetVertPosition(int Value) { verticalScrollBar()->setValue(Value); }
+
+void TqnvPreviewWorkspace::ScrollBy(int Dx, int Dy)
+{
+    SetHorzPosition(HorzPosition() + Dx);
+    SetVertPosition(VertPosition() + Dy);
+}
+
+void TqnvPreviewWorkspace::scrollContentsBy(int Dx, int Dy)
+{
+    if (FLocked)
+        return;
+    viewport()->scroll(Dx, Dy);
+    if (Dy != 0)
+        verticalPositionChanged();
+}
+
+void TqnvPreviewWorkspace::verticalPositionChanged()
+{
+    if (LockVScroll || FIsThumbnail || FPageList.Count() == 0)
+        return;
+    DisableUpdate = true;
+    const int saved = FPreview->SavedPageNo();
+    FPreview->SetPageNoKeepingView(saved >= 0 ? saved : FPageList.FindPage(VertPosition(), 0) + 1);
+    DisableUpdate = false;
+}
+
+void TqnvPreviewWorkspace::ScrollToPage(int PageNo)
+{
+    if (DisableUpdate || PageNo < 1 || PageNo > FPageList.Count())
+        return;
+    SetVertPosition(FPageList.Items(PageNo - 1).OffsetY - kPageGap);
+}
+
+void TqnvPreviewWorkspace::SetPosition(int PageN, int Top)
+{
+    if (PageN < 1 || PageN > FPageList.Count())
+        return;
+    const auto page = reportPage(FPreview->PreviewPages(), PageN - 1);
+    if (!page)
+        return;
+    const int d = Top != 0 ? roundToInt((page->TopMargin() * kUnitsPerMm + Top) * FZoom) : 0;
+    SetVertPosition(FPageList.Items(PageN - 1).OffsetY + d - kPageGap);
+}
+
+int TqnvPreviewWorkspace::GetTopPosition() const
+{
+    if (FPageNo < 1 || FPageNo > FPageList.Count())
+        return 0;
+    const auto page = reportPage(FPreview->PreviewPages(), FPageNo - 1);
+    if (!page)
+        return 0;
+    return roundToInt((VertPosition() - FPageList.Items(FPageNo - 1).OffsetY + kPageGap) / FZoom - page->TopMargin() * kUnitsPerMm);
+}
+
+void TqnvPreviewWorkspace::SetPageNo(int Value)
+{
+    if (Value == FPageNo)
+        return;
+    FPageNo = Value;
+    viewport()->update();
+}
+
+void TqnvPreviewWorkspace::SetLocked(bool Value)
+{
+    if (Value == FLocked)
+        return;
+    if (Value) {
+        FCachedView = viewport()->grab();
+        FLocked = true;
+    } else {
+        FLocked = false;
+        FCachedView = QPixmap();
+        viewport()->update();
+    }
+}
+
+void TqnvPreviewWorkspace::resizeEvent(QResizeEvent *Event)
+{
+    QAbstractScrollArea::resizeEvent(Event);
+    UpdateScrollRanges();
+}
+
+// ---- painting
+
+void TqnvPreviewWorkspace::paintEvent(QPaintEvent *Event)
+{
+    QPainter painter(viewport());
+    PaintInto(painter, Event->rect());
+}
+
+void TqnvPreviewWorkspace::PaintInto(QPainter &Painter, const QRect &Clip)
+{
+    const QRect client = viewport()->rect();
+    TqnvPreviewPages *pages = FPreview->PreviewPages();
+    if (FLocked || FPageList.Count() == 0 || !pages) {
+        if (FLocked && !FCachedView.isNull() && FPageList.Count() > 0)
+            Painter.drawPixmap(0, 0, FCachedView);
+        else
+            Painter.fillRect(client, toQColor(BackColor));
+        return;
+    }
+    // The pages near the scroll position that the clip meets.
+    const int n = FPageList.FindPage(VertPosition(), 0);
+    std::vector<std::pair<int, Rect>> visible;
+    const int last = std::min(FPageList.Count() - 1, n + kPagesAfter);
+    for (int i = std::max(0, n - kPagesBefore); i <= last; ++i) {
+        const Rect r = PageRectInView(i);
+        if (r.top <= client.height() && r.bottom >= 0 && r.toQRect().adjusted(0, 0, 0, 1).intersects(Clip))
+            visible.emplace_back(i, r);
+    }
+    // Background around the pages only, so that pages never flash grey.
+    QRegion background(client);
+    for (const auto &v : visible)
+        background -= QRegion(v.second.toQRect());
+    Painter.save();
+    Painter.setClipRegion(background.intersected(QRegion(Clip)));
+    Painter.fillRect(client, toQColor(BackColor));
+    Painter.restore();
+
+    PainterCanvas canvas(&Painter, DeviceKind::Screen);
+    if (FPageNo >= 1 && FPageNo <= FPageList.Count()) {
+        const Rect r = PageRectInView(FPageNo - 1);
+        Pen pen;
+        pen.color = ActiveFrameColor;
+        pen.width = 2;
+        canvas.setPen(pen);
+        canvas.polyline(QPolygon({QPoint(r.left - 1, r.top - 1), QPoint(r.right + 1, r.top - 1), QPoint(r.right + 1, r.bottom + 1),
+                                  QPoint(r.left - 1, r.bottom + 1), QPoint(r.left - 1, r.top - 2)}));
+    }
+    for (const auto &[index, r] : visible)
+        paintPage(Painter, canvas, index, r);
+
+    if (!FIsThumbnail && FDown && FPreview->HasButton(pbSelection) && FSelectRect.width() != 0 && FSelectRect.height() != 0) {
+        Pen pen;
+        pen.color = kSelectColor;
+        pen.style = PenStyle::Dot;
+        pen.mode = PenMode::Xor;
+        canvas.setPen(pen);
+        canvas.setBrush(Brush{clWhite, BrushStyle::Clear});
+        const QRect s = FSelectRect.normalized();
+        canvas.rectangle(Rect{s.left(), s.top(), s.left() + s.width(), s.top() + s.height()});
+    }
+}
+
+void TqnvPreviewWorkspace::paintPage(QPainter &Painter, Canvas &Canvas, int Index, const Rect &R)
+{
+    Pen pen;
+    pen.color = FrameColor;
+    Canvas.setPen(pen);
+    Canvas.setBrush(Brush{clWhite, BrushStyle::Solid});
+    Canvas.rectangle(R);
+    // Pages are shared: one evicted from the store's cache while it is drawn stays alive.
+    FPreview->PreviewPages()->DrawPage(Index, Canvas, FZoom, FZoom, R.left, R.top);
+    if (FIsThumbnail) {
+        Painter.save();
+        QFont font(QStringLiteral("Arial"));
+        font.setPointSize(8);
+        Painter.setFont(font);
+        const QString label = QStringLiteral(" %1 ").arg(Index + 1);
+        const QFontMetrics fm(font);
+        const QRect box(R.left + 1, R.top + 1, fm.horizontalAdvance(label), fm.height());
+        Painter.fillRect(box, toQColor(BackColor));
+        Painter.setPen(Qt::white);
+        Painter.drawText(box, Qt::AlignLeft | Qt::AlignTop, label);
+        Painter.restore();
+    }
+    const TqnvFindState &find = FindState();
+    if (find.Found && Index == LastFoundPage)
+        paintFound(Painter, R);
+}
+
+void TqnvPreviewWorkspace::paintFound(QPainter &Painter, const Rect &PageRect)
+{
+    const Rect &f = FindState().FoundRect;
+    const int left = roundToInt(f.left * FZoom);
+    const int top = roundToInt(f.top * FZoom);
+    const int right = roundToInt(f.right * FZoom);
+    const int bottom = roundToInt(f.bottom * FZoom);
+    Painter.save();
+    Painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    // Inverting rows one by one, as the lines of the found mark are; drawn twice it is gone.
+    Painter.fillRect(QRect(QPoint(PageRect.left + left - 1, PageRect.top + top), QPoint(PageRect.left + right, PageRect.top + bottom)),
+                     Qt::white);
+    Painter.restore();
+}
+
+// ---- mouse and keys
+
+void TqnvPreviewWorkspace::mousePressEvent(QMouseEvent *Event)
+{
+    setFocus();
+    if (Event->button() != Qt::LeftButton || FPageList.Count() == 0 || FLocked)
+        return;
+    FDown = true;
+    FLastPoint = Event->position().toPoint();
+    if (!FIsThumbnail && (Event->modifiers() & Qt::ShiftModifier))
+        FSelectRect = QRect(FLastPoint, QSize(0, 0));
+    else
+        FSelectRect = QRect();
+    if (!FIsThumbnail && FSelectRect.isNull())
+        viewport()->setCursor(Qt::ClosedHandCursor);
+}
+
+void TqnvPreviewWorkspace::mouseMoveEvent(QMouseEvent *Event)
+{
+    if (FIsThumbnail || !FDown)
+        return;
+    const QPoint p = Event->position().toPoint();
+    if (Event->modifiers() & Qt::ShiftModifier) {
+        FSelectRect.setBottomRight(p);
+        viewport()->update();
+    } else {
+        ScrollBy(-(p.x() - FLastPoint.x()), -(p.y() - FLastPoint.y()));
+    }
+    FLastPoint = p;
+}
+
+void TqnvPreviewWorkspace::mouseReleaseEvent(QMouseEvent *Event)
+{
+    if (!FIsThumbnail)
+        FPreview->WorkspaceClicked();
+    const bool wasDown = FDown;
+    FDown = false;
+    viewport()->setCursor(Qt::OpenHandCursor);
+    if (FPageList.Count() == 0 || FLocked)
+        return;
+    const QPoint p = Event->position().toPoint();
+    const int x = RTLLanguage ? viewport()->width() - (p.x() + HorzPosition()) : p.x() + HorzPosition();
+    const int page = FPageList.FindPage(p.y() + VertPosition(), x);
+    if (page >= 0) {
+        DisableUpdate = true;
+        if (FIsThumbnail)
+            FPreview->SetPageNo(page + 1);
+        else
+            FPreview->SetPageNoKeepingView(page + 1);
+        DisableUpdate = false;
+    }
+    if (FIsThumbnail || Event->button() != Qt::LeftButton || page < 0)
+        return;
+    if (wasDown && (Event->modifiers() & Qt::ShiftModifier))
+        finishSelection(page);
+    const qint64 now = clickTicks();
+    if (FTimeOffset != 0 && now - FTimeOffset <= QGuiApplication::styleHints()->mouseDoubleClickInterval())
+        FTimeOffset = 0;
+    else
+        FTimeOffset = now;
+}
+
+void TqnvPreviewWorkspace::finishSelection(int Page)
+{
+    TqnvPreviewPages *pages = FPreview->PreviewPages();
+    const auto pageObj = reportPage(pages, Page);
+    const QRect sel = FSelectRect.normalized();
+    FSelectRect = QRect();
+    viewport()->update();
+    if (!pageObj || !FPreview->HasButton(pbSelection))
+        return;
+    const Rect r = PageRectInView(Page);
+    const bool swap = pageObj->MirrorMargins() && Page % 2 == 1;
+    const double originX = r.left + (swap ? pageObj->RightMargin() : pageObj->LeftMargin()) * kUnitsPerMm * FZoom;
+    const double originY = r.top + pageObj->TopMargin() * kUnitsPerMm * FZoom;
+    TqnvRect area;
+    area.Left = (sel.left() - originX) / FZoom;
+    area.Top = (sel.top() - originY) / FZoom;
+    area.Right = (sel.left() + sel.width() - originX) / FZoom;
+    area.Bottom = (sel.top() + sel.height() - originY) / FZoom;
+    FPreview->SelectViews(pageObj, area, sel.width() == 0 && sel.height() == 0);
+}
+
+void TqnvPreviewWorkspace::mouseDoubleClickEvent(QMouseEvent *Event)
+{
+    // The toolkit turns the second press into this event: it presses as well.
+    mousePressEvent(Event);
+    if (!FIsThumbnail)
+        FPreview->WorkspaceDoubleClicked();
+}
+
+void TqnvPreviewWorkspace::wheelEvent(QWheelEvent *Event)
+{
+    if (FIsThumbnail) {
+        QAbstractScrollArea::wheelEvent(Event);
+        return;
+    }
+    const QPoint delta = Event->angleDelta();
+    const bool horz = delta.y() == 0 && delta.x() != 0;
+    FPreview->MouseWheelScroll(horz ? delta.x() : delta.y(), Event->modifiers(), Event->position().toPoint(), horz);
+    Event->accept();
+}
+
+void TqnvPreviewWorkspace::keyPressEvent(QKeyEvent *Event)
+{
+    // The control's keys: arrows, pages, Home and End are its own, not the scroll bars'.
+    Event->ignore();
+}
+
+} // namespace tarmin::report

@@ -1,0 +1,65 @@
+// preview: a template prepared over user data sets in the preview window, for trying the
+// preview by hand. The window opens at once; the pages appear when they are prepared.
+#include "common/exception.h"
+#include "jsonrows.h"
+#include "report/engine/previewpages.h"
+#include "report/prepare/engine.h"
+#include "report/preview/previewform.h"
+#include "report/report/report.h"
+
+#include <QStringList>
+#include <QTextStream>
+
+using namespace tarmin;
+using namespace tarmin::report;
+
+extern const char cmd_preview_help[] = "TEMPLATE --data JSON: prepare a report over user data sets filled from a JSON "
+                                       "object of named row lists and show it in the preview window";
+
+namespace {
+
+int usage(QTextStream &err)
+{
+    err << "usage: tarmin-report preview " << cmd_preview_help << "\n";
+    return 2;
+}
+
+} // namespace
+
+int cmd_preview(const QStringList &args, QTextStream &out, QTextStream &err)
+{
+    Q_UNUSED(out);
+    QString templ, data;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString &a = args[i];
+        if (a == QLatin1String("--data") && i + 1 < args.size())
+            data = args[++i];
+        else if (!a.startsWith(QLatin1String("--")) && templ.isEmpty())
+            templ = a;
+        else
+            return usage(err);
+    }
+    if (templ.isEmpty() || data.isEmpty())
+        return usage(err);
+    QJsonObject rows;
+    if (!readJsonRows(data, rows, err))
+        return 1;
+    TqnvReport report;
+    try {
+        if (!report.LoadFromFile(templ)) {
+            err << "cannot read " << templ << "\n";
+            return 1;
+        }
+        FillUserDataSets(report, rows);
+        auto pages = std::make_shared<TqnvPreviewPages>();
+        ShowPreviewWhilePreparing(report, pages, [&report, &pages](TqnvPreview &) {
+            return report.PrepareScript() && PrepareReport(report, *pages);
+        });
+    } catch (const Exception &e) {
+        err << "error: " << e.message() << "\n";
+        return 1;
+    }
+    for (const QString &e : report.Errors())
+        err << "error: " << e << "\n";
+    return 0;
+}
