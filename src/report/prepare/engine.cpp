@@ -7,6 +7,7 @@
 #include "report/report/aggregates.h"
 #include "report/report/datasets.h"
 #include "report/report/report.h"
+#include "report/report/reportrunner.h"
 #include "report/views/band.h"
 #include "report/views/memoview.h"
 #include "report/views/pages.h"
@@ -596,9 +597,11 @@ void TqnvEngine::EndPage()
         ShowPageFooter(overlay);
     }
     FIsFirstPage = false;
+    // The progress of a page lets the window work; without a listener the engine does.
     if (OnProgress)
         OnProgress(FPages.Count());
-    PumpMessages();
+    else
+        PumpMessages();
 }
 
 void TqnvEngine::ShowPageFooter(TqnvBand *Band)
@@ -1012,24 +1015,59 @@ void TqnvEngine::PumpMessages()
 
 // ---- entry points
 
-bool PrepareReport(TqnvReport &Report, TqnvPreviewPages &Pages)
+bool RunPreparation(TqnvReport &Report, TqnvPreviewPages &Pages, TqnvReportPage *Page)
 {
-    Pages.Clear();
-    Pages.EngineRunning = true;
     // Script events run only while the report prepares.
     const bool wasPreparing = Report.IsReportActionRunning();
     if (!wasPreparing)
         Report.SetPreparing(true);
+    Pages.EngineRunning = true;
+    Pages.FinalPass = true;
+    Report.SetEngineRunning(true);
+    Report.SetEngineFinalPass(true);
     TqnvEngine engine(Report, Pages);
+    engine.OnProgress = [&Report](int Done) { Report.InternalOnProgress(ptRunning, Done); };
     bool ok = false;
-    withFinally([&] { ok = engine.Run(); },
+    Report.InternalOnProgressStart(ptRunning);
+    withFinally([&] { ok = engine.Run(Page); },
                 [&] {
-                    if (!wasPreparing)
-                        Report.SetPreparing(false);
                     Pages.EngineRunning = false;
                     Pages.Finish();
+                    Report.SetEngineRunning(false);
+                    if (!wasPreparing)
+                        Report.SetPreparing(false);
+                    Report.InternalOnProgressStop(ptRunning);
                 });
     return ok;
+}
+
+bool PrepareReport(TqnvReport &Report, TqnvPreviewPages &Pages)
+{
+    Pages.Clear();
+    return RunPreparation(Report, Pages, nullptr);
+}
+
+void InstallPreparer()
+{
+    ReportRunner &runner = CurrentReportRunner();
+    runner.NewPages = [](TqnvReport &) { return std::make_shared<TqnvPreviewPages>(); };
+    runner.ClearPages = [](TqnvPreviewPages &Pages) { Pages.Clear(); };
+    runner.Prepare = [](TqnvReport &Report, TqnvPreviewPages &Pages, TqnvComponent *Page) {
+        auto *page = dynamic_cast<TqnvReportPage *>(Page);
+        if (Page && !page) {
+            Report.AddError(QStringLiteral("%1 is no report page").arg(Page->name()));
+            return false;
+        }
+        return RunPreparation(Report, Pages, page) && !Report.Terminated();
+    };
+}
+
+void UninstallPreparer()
+{
+    ReportRunner &runner = CurrentReportRunner();
+    runner.NewPages = nullptr;
+    runner.ClearPages = nullptr;
+    runner.Prepare = nullptr;
 }
 
 void FillUserDataSets(TqnvReport &Report, const QJsonObject &Rows)

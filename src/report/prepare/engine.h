@@ -159,9 +159,17 @@ private:
     bool FLockResetAggregates = false;
 };
 
-// Prepares a report into a store: clears the store, runs the engine over the report's pages
-// and finishes the store. False when preparing failed (the report's Errors say why).
+// Runs the engine over the report's pages (or only Page) into Pages as they are, telling the
+// report's progress of every finished page, and finishes the store. False when preparing
+// failed (the report's Errors say why).
+bool RunPreparation(TqnvReport &Report, TqnvPreviewPages &Pages, TqnvReportPage *Page = nullptr);
+// The same into an emptied store.
 bool PrepareReport(TqnvReport &Report, TqnvPreviewPages &Pages);
+
+// Lets reports prepare themselves through this engine (the program's init calls it after the
+// report object's init); Uninstall empties those slots again.
+void InstallPreparer();
+void UninstallPreparer();
 
 // Gives every user data set of the report the rows of its user name in Rows, a JSON object
 // of row lists ({"DataSet1": [{"Field": value}, ...]}); a data set without a list is empty.

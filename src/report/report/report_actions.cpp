@@ -1,6 +1,7 @@
 // The report's actions: preparing, showing, printing and exporting, each reaching its layer
 // through the runner, and the progress of long work.
 #include "common/exception.h"
+#include "report/core/messagepump.h"
 #include "report/core/resources.h"
 #include "report/report/report.h"
 #include "report/report/reportui.h"
@@ -338,7 +339,7 @@ void TqnvReport::InternalOnProgressStart(TqnvProgressType ProgressType)
     }
     if (FPreview && ProgressType == ptRunning)
         FPreview->InternalOnProgressStart(this, ProgressType, 0);
-    QCoreApplication::processEvents();
+    ProcessPendingMessages();
 }
 
 void TqnvReport::InternalOnProgress(TqnvProgressType ProgressType, int Progress)
@@ -360,7 +361,7 @@ void TqnvReport::InternalOnProgress(TqnvProgressType ProgressType, int Progress)
     }
     if (FPreview && ProgressType == ptRunning)
         FPreview->InternalOnProgress(this, ProgressType, Progress);
-    QCoreApplication::processEvents();
+    ProcessPendingMessages();
 }
 
 void TqnvReport::InternalOnProgressStop(TqnvProgressType ProgressType)
@@ -375,7 +376,7 @@ void TqnvReport::InternalOnProgressStop(TqnvProgressType ProgressType)
     }
     if (FPreview && ProgressType == ptRunning)
         FPreview->InternalOnProgressStop(this, ProgressType, 0);
-    QCoreApplication::processEvents();
+    ProcessPendingMessages();
 }
 
 void TqnvReport::SetProgressMessage(const QString &Text, bool IsHint, bool ProcessMessages)
@@ -387,7 +388,7 @@ void TqnvReport::SetProgressMessage(const QString &Text, bool IsHint, bool Proce
     if (FPreview)
         FPreview->ShowStatusText(Text, IsHint);
     if (ProcessMessages)
-        QCoreApplication::processEvents();
+        ProcessPendingMessages();
 }
 
 } // namespace tarmin::report

@@ -260,8 +260,9 @@ TEST_F(PrepareRunTest, MessagesArePumpedAndCanStopTheRun)
     int calls = 0;
     const MessagePump previous = SetMessagePump([&] { ++calls; });
     ASSERT_TRUE(prepare());
-    // The page's level, the level below each master and each detail row, one page.
-    EXPECT_EQ(calls, 1 + 3 + 3 + 1);
+    // The progress start, the page's level, the level below each master and each detail
+    // row, one page, the progress stop.
+    EXPECT_EQ(calls, 1 + 1 + 3 + 3 + 1 + 1);
 
     countRows("D", 100);
     calls = 0;
@@ -273,8 +274,24 @@ TEST_F(PrepareRunTest, MessagesArePumpedAndCanStopTheRun)
     SetMessagePump(previous);
     report.SetTerminated(false);
     const int masters = int(bands().filter("MasterData1").size());
-    EXPECT_EQ(masters, 5);
+    EXPECT_EQ(masters, 4);
     EXPECT_EQ(pages.Count(), 1);
+}
+
+// The report's own preparation runs this engine once it is installed, into the report's
+// current prepared pages.
+TEST_F(PrepareRunTest, ReportPreparesThroughTheInstalledEngine)
+{
+    load(band("TqnvMasterData", "MasterData1", 0, R"(DataSet="D")", memo("V", "[D.\"V\"]")));
+    countRows("D", 60);
+    FillUserDataSets(report, rows);
+    InstallPreparer();
+    const bool ok = report.PrepareReport();
+    UninstallPreparer();
+    ASSERT_TRUE(ok) << report.Errors().join("\n").toStdString();
+    ASSERT_TRUE(report.PreviewPages());
+    EXPECT_EQ(report.PreviewPages()->Count(), 2);
+    EXPECT_FALSE(report.PrepareReport());
 }
 
 } // namespace
