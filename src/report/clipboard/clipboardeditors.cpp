@@ -265,33 +265,10 @@ const TqnvInPlaceEditorClass kPictureCopyPasteEditorClass{
         return std::make_unique<TqnvInPlacePictureCopyPasteEditor>(&TqnvPictureView::staticClassInfo(), Owner);
     }};
 
-namespace {
-
-bool Listed(const QString &ComponentClass, const TqnvInPlaceEditorClass &Editor)
-{
-    const TqnvComponentEditorsClasses &registry = GlobalComponentEditors();
-    const int index = registry.IndexOf(ComponentClass);
-    if (index < 0)
-        return false;
-    const TqnvComponentEditorsRegItem *item = registry.EditorsClasses(index);
-    for (int j = 0; j < item->Count(); ++j)
-        if (item->EditorClass(j) == Editor)
-            return true;
-    return false;
-}
-
-void RegisterOnce(const QString &ComponentClass, const TqnvInPlaceEditorClass &Editor)
-{
-    if (!Listed(ComponentClass, Editor))
-        GlobalComponentEditors().Register(ComponentClass, {Editor}, {kEditorVisibleEverywhere});
-}
-
-} // namespace
-
 void RegisterClipboardEditors()
 {
-    RegisterOnce(QStringLiteral("TqnvMemoView"), kMemoCopyPasteEditorClass);
-    RegisterOnce(QStringLiteral("TqnvPictureView"), kPictureCopyPasteEditorClass);
+    GlobalComponentEditors().RegisterOnce(QStringLiteral("TqnvMemoView"), kMemoCopyPasteEditorClass, kEditorVisibleEverywhere);
+    GlobalComponentEditors().RegisterOnce(QStringLiteral("TqnvPictureView"), kPictureCopyPasteEditorClass, kEditorVisibleEverywhere);
 }
 
 void UnregisterClipboardEditors()

@@ -93,6 +93,25 @@ void TqnvComponentEditorsClasses::UnRegisterEditor(const TqnvInPlaceEditorClass 
         item->RemoveEditor(EditroClass);
 }
 
+bool TqnvComponentEditorsClasses::IsRegistered(const QString &ComponentClass, const TqnvInPlaceEditorClass &EditorClass) const
+{
+    const int index = IndexOf(ComponentClass);
+    if (index < 0)
+        return false;
+    const TqnvComponentEditorsRegItem &item = *FList[size_t(index)];
+    for (int j = 0; j < item.Count(); ++j)
+        if (item.EditorClass(j) == EditorClass)
+            return true;
+    return false;
+}
+
+void TqnvComponentEditorsClasses::RegisterOnce(const QString &ComponentClass, const TqnvInPlaceEditorClass &EditorClass,
+                                               TqnvComponentEditorVisibility Visibility)
+{
+    if (!IsRegistered(ComponentClass, EditorClass))
+        Register(ComponentClass, {EditorClass}, {Visibility});
+}
+
 std::unique_ptr<TqnvComponentEditorsList>
 TqnvComponentEditorsClasses::CreateEditorsInstances(TqnvComponentEditorVisibilityState aVisibility, void *aOwner) const
 {

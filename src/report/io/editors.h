@@ -39,6 +39,8 @@ enum TqnvCopyPasteType : uint8_t { cptDefault, cptText, cptImage, cptNative };
 enum TqnvMouseButton : uint8_t { mbLeft, mbRight, mbMiddle };
 enum TqnvDragState : uint8_t { dsDragEnter, dsDragLeave, dsDragMove };
 using TqnvShiftState = unsigned;
+// Bits of a shift state.
+enum TqnvShiftFlag : unsigned { ssShift = 1, ssAlt = 2, ssCtrl = 4, ssLeft = 8, ssRight = 16, ssMiddle = 32, ssDouble = 64 };
 
 // The report objects selected in a preview, in selection order, with the objects an inspector
 // would list for them. An object offered that is no report object is kept in the inspector
@@ -299,6 +301,10 @@ public:
     void UnRegister(const QString &ComponentClass);
     void UnRegister(const QString &ComponentClass, const TqnvInPlaceEditorClass &EditroClass);
     void UnRegisterEditor(const TqnvInPlaceEditorClass &EditroClass);
+    bool IsRegistered(const QString &ComponentClass, const TqnvInPlaceEditorClass &EditorClass) const;
+    // Registers one editor unless it is listed for the class already.
+    void RegisterOnce(const QString &ComponentClass, const TqnvInPlaceEditorClass &EditorClass,
+                      TqnvComponentEditorVisibility Visibility);
 
     std::unique_ptr<TqnvComponentEditorsList> CreateEditorsInstances(TqnvComponentEditorVisibilityState aVisibility,
                                                                      void *aOwner) const;
