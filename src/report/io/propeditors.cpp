@@ -138,7 +138,24 @@ void TqnvPropertyEditor::WriteValue(const QVariant &Value)
 
 void TqnvPropertyEditor::WriteFloatValue(double Value) { WriteValue(Value); }
 
-void TqnvPropertyEditor::WriteOrdValue(int Value) { WriteValue(Value); }
+void TqnvPropertyEditor::WriteOrdValue(int Value)
+{
+    // The inspector shows the value once, after the last object took it.
+    if (FDesigner && !FCompList.empty())
+        FDesigner->DisableInspectorUpdate();
+    for (size_t i = 0; i < FCompList.size(); ++i) {
+        if (FDesigner && i + 1 == FCompList.size())
+            FDesigner->EnableInspectorUpdate();
+        if (FPropList[i] && FPropList[i]->set)
+            FPropList[i]->set(FCompList[i], Value);
+    }
+}
+
+TqnvPropertyDialogs &PropertyDialogs()
+{
+    static TqnvPropertyDialogs dialogs;
+    return dialogs;
+}
 
 void TqnvPropertyEditor::WriteStrValue(const QString &Value) { WriteValue(Value); }
 
@@ -321,6 +338,36 @@ QString TqnvColorProperty::GetValue() const
     return QStringLiteral("$%1").arg(uint32_t(ReadOrdValue()), 8, 16, QLatin1Char('0'));
 }
 
+bool TqnvColorProperty::Edit()
+{
+    const auto &choose = PropertyDialogs().ChooseColor;
+    if (!choose)
+        return false;
+    int value = ReadOrdValue();
+    const bool accepted = choose(value);
+    if (accepted)
+        WriteOrdValue(value);
+    return accepted;
+}
+
+bool TqnvFontProperty::Edit()
+{
+    const auto &choose = PropertyDialogs().ChooseFont;
+    const auto *current = PropInfo() ? dynamic_cast<const TqnvFont *>(PropInfo()->get(Component()).value<Object *>()) : nullptr;
+    if (!choose || !current)
+        return false;
+    constexpr int kSymbolCharset = 2;
+    TqnvFont font;
+    font.assign(current);
+    const int charset = font.Charset();
+    const bool accepted = choose(font);
+    if (font.Charset() == kSymbolCharset)
+        font.SetCharset(charset);
+    if (accepted)
+        WriteValue(QVariant::fromValue<Object *>(&font));
+    return accepted;
+}
+
 namespace {
 constexpr Color kDrawnPenColor = Color(0x808080);
 }
@@ -403,6 +450,8 @@ void TqnvClassNameProperty::GetValues()
 void TqnvClassNameProperty::SetValue(const QString &Value)
 {
     WriteStrValue(Value);
+    if (Designer())
+        Designer()->UpdateInspector();
     if (UpdateInspector)
         UpdateInspector();
 }

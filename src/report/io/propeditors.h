@@ -4,6 +4,7 @@
 // object with published properties can be edited.
 #include "common/classinfo.h"
 #include "report/canvas/canvas.h"
+#include "report/core/component.h"
 
 #include <QStringList>
 
@@ -22,6 +23,23 @@ enum TqnvPropertyAttribute {
     paOwnerDraw = 64
 };
 using TqnvPropertyAttributes = unsigned;
+
+// What the editors need of a designer: told when a written value should show in its inspector.
+class TqnvCustomDesigner {
+public:
+    virtual ~TqnvCustomDesigner() = default;
+    virtual void UpdateInspector() = 0;
+    virtual void DisableInspectorUpdate() = 0;
+    virtual void EnableInspectorUpdate() = 0;
+};
+
+// The colour and font dialogs the editors open. The window layer installs them; each edits the
+// value in place and answers whether the user accepted it. Without them Edit answers false.
+struct TqnvPropertyDialogs {
+    std::function<bool(int &Color)> ChooseColor;
+    std::function<bool(TqnvFont &Font)> ChooseFont;
+};
+TqnvPropertyDialogs &PropertyDialogs();
 
 class TqnvPropertyEditor {
 public:
@@ -43,6 +61,8 @@ public:
     virtual void OnDrawItem(Canvas &Canvas, const Rect &ARect);
 
     Object *Component() const { return FCompList.front(); }
+    TqnvCustomDesigner *Designer() const { return FDesigner; }
+    void SetDesigner(TqnvCustomDesigner *Value) { FDesigner = Value; }
     const tarmin::PropInfo *PropInfo() const { return FPropList.front(); }
     const QStringList &Values() const { return FValues; }
     int ItemHeight = 0;
@@ -60,6 +80,7 @@ protected:
     QStringList FValues;
 
 private:
+    TqnvCustomDesigner *FDesigner = nullptr;
     std::vector<const tarmin::PropInfo *> FPropList;
     std::vector<Object *> FCompList;
 };
@@ -136,9 +157,20 @@ public:
     TqnvColorProperty(std::vector<Object *> Components, const QString &PropertyName);
     TqnvPropertyAttributes GetAttributes() const override { return paValueList | paMultiSelect | paOwnerDraw; }
     QString GetValue() const override;
+    // The colour dialog; the chosen colour goes to every object.
+    bool Edit() override;
     // A swatch of the colour after the text.
     void OnDrawLBItem(Canvas &Canvas, const QStringList &Items, int Index, const Rect &ARect, int State) override;
     void OnDrawItem(Canvas &Canvas, const Rect &ARect) override;
+};
+
+// A font edited in the font dialog. A symbol character set the dialog leaves behind is taken
+// back to the one the font had, whatever the answer.
+class TqnvFontProperty : public TqnvClassProperty {
+public:
+    using TqnvClassProperty::TqnvClassProperty;
+    TqnvPropertyAttributes GetAttributes() const override { return paDialog | paMultiSelect | paSubProperties | paReadOnly; }
+    bool Edit() override;
 };
 
 // The names of the screen's fonts.

@@ -3,6 +3,7 @@
 #include "report/editors/editorsinit.h"
 #include "report/editors/memoeditor.h"
 #include "report/editors/popupform.h"
+#include "report/editors/workspaceeditors.h"
 #include "report/report/datasets.h"
 #include "report/report/reportinit.h"
 #include "report/views/band.h"
@@ -261,6 +262,74 @@ TEST(InPlaceEditors, RegisteredPerObjectClassAndVisibility)
     UnregisterInPlaceEditors();
     auto after = r.CreateEditorsInstances(evDesigner, nullptr);
     EXPECT_EQ(FindComponentEditors(after.get(), &memo), nullptr);
+}
+
+// A preview that records what its objects' edits store.
+class StoringPreview : public TqnvCustomPreview {
+public:
+    bool Init(TqnvReport *, TqnvPreviewPages *) override { return true; }
+    void UnInit(TqnvReport *) override {}
+    bool Lock() override { return true; }
+    void Unlock(bool) override {}
+    void RefreshReport() override {}
+    void InternalOnProgressStart(TqnvReport *, TqnvProgressType, int) override {}
+    void InternalOnProgress(TqnvReport *, TqnvProgressType, int) override {}
+    void InternalOnProgressStop(TqnvReport *, TqnvProgressType, int) override {}
+    void AddPreviewTab(TqnvReport *, const QString &, const QString &, bool, const QString &) override {}
+    void AddPreviewTabOrSwitch(TqnvReport *, const QString &, const QString &, bool, const QString &) override {}
+    void RemoveTab(int) override {}
+    bool HasTab(const QString &) override { return false; }
+    bool HasTab(TqnvReport *) override { return false; }
+    bool HasVisibleTabs() override { return false; }
+    void SwitchToTab(const QString &) override {}
+    void SwitchToTab(TqnvReport *) override {}
+    void PreviewPagesChanged() override {}
+    void Invalidate() override {}
+    void DoContentChanged(Object *Sender, bool, bool Modified) override
+    {
+        if (Modified)
+            stored << dynamic_cast<TqnvComponent *>(Sender)->name();
+    }
+    QStringList stored;
+};
+
+TEST(WorkspaceEditors, AClickOnAHighlightedMemoOpensItsBoxAndTheEditIsStored)
+{
+    RegisterInPlaceEditors();
+    QWidget workspace;
+    workspace.resize(600, 400);
+    StoringPreview preview;
+    preview.SetInPlaceEditorsList(GlobalComponentEditors().CreateEditorsInstances(evPreview, &workspace));
+    TqnvComponent page;
+    auto *memo = new TqnvMemoView;
+    memo->SetName(QStringLiteral("Memo1"));
+    memo->SetParent(&page);
+    memo->SetBounds(10, 10, 100, 20);
+    memo->SetText(QStringLiteral("old"));
+    memo->SetEditable(ferAllowInPreview);
+
+    TqnvWorkspaceEditors editors(preview);
+    const QPointF origin(50, 30);
+    // (60, 20) on the page is (50 + 60 x 2, 30 + 20 x 2) at zoom 2; outside the memo nothing happens.
+    EXPECT_FALSE(editors.MouseEvent(meMouseMove, &page, {10, 10}, origin, 2, mbLeft, 0));
+    EXPECT_EQ(editors.Hovered(), nullptr);
+    editors.MouseEvent(meMouseMove, &page, {170, 70}, origin, 2, mbLeft, ssAlt);
+    EXPECT_EQ(editors.Hovered(), memo);
+    editors.MouseEvent(meMouseUp, &page, {170, 70}, origin, 2, mbLeft, ssAlt);
+    auto *box = workspace.findChild<QPlainTextEdit *>(QStringLiteral("TUnicodeMemo"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_FALSE(box->isHidden());
+    EXPECT_EQ(box->geometry().topLeft(), QPoint(70, 50));
+    // The wheel is the box's while it is open.
+    EXPECT_TRUE(editors.MouseEvent(meMouseWheel, &page, {170, 70}, origin, 2, mbLeft, 0, 120));
+    box->selectAll();
+    box->insertPlainText(QStringLiteral("new"));
+    Press(box, Qt::Key_Enter, Qt::ControlModifier);
+    EXPECT_EQ(memo->Text(), QStringLiteral("new"));
+    EXPECT_EQ(preview.stored, QStringList{QStringLiteral("Memo1")});
+    editors.Leave();
+    EXPECT_EQ(editors.Hovered(), nullptr);
+    UnregisterInPlaceEditors();
 }
 
 } // namespace

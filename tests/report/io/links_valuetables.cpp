@@ -133,4 +133,77 @@ TEST(ValueTables, TheStandardShortcutsOnOurVirtualKeys)
     EXPECT_EQ(editor.Values().at(108), QStringLiteral("Shift+Alt+Backspace"));
 }
 
+// Holds a font like the report objects do.
+class FontHolder : public Persistent {
+public:
+    const ClassInfo &classInfo() const override { return staticClassInfo(); }
+    static const ClassInfo &staticClassInfo()
+    {
+        static const ClassInfo info = [] {
+            ClassInfo c;
+            c.name = QStringLiteral("TValueTableFontHolder");
+            c.ancestor = &Persistent::staticClassInfo();
+            c.properties.push_back(typedProperty<FontHolder>("Font", PropKind::Class, "TFont",
+                [](FontHolder *h) { return QVariant::fromValue<Object *>(&h->font); },
+                [](FontHolder *h, const QVariant &v) { h->font.assign(dynamic_cast<Persistent *>(v.value<Object *>())); }));
+            return c;
+        }();
+        return info;
+    }
+    TqnvFont font;
+};
+
+class LogDesigner : public TqnvCustomDesigner {
+public:
+    void UpdateInspector() override { log << QStringLiteral("update"); }
+    void DisableInspectorUpdate() override { log << QStringLiteral("disable"); }
+    void EnableInspectorUpdate() override { log << QStringLiteral("enable"); }
+    QStringList log;
+};
+
+TEST(PropertyDialogs, ColourAndFontDialogsWriteOnlyWhatWasAccepted)
+{
+    Holder a, b;
+    TqnvColorProperty colour({&a, &b}, QStringLiteral("Value"));
+    LogDesigner designer;
+    colour.SetDesigner(&designer);
+    EXPECT_FALSE(colour.Edit()); // no dialog installed
+    PropertyDialogs().ChooseColor = [](int &c) {
+        c = 0x00FF00;
+        return true;
+    };
+    EXPECT_TRUE(colour.Edit());
+    EXPECT_EQ(a.value, 0x00FF00);
+    EXPECT_EQ(b.value, 0x00FF00);
+    // The inspector is held while the objects are written and let go before the last write.
+    EXPECT_EQ(designer.log, (QStringList{"disable", "enable"}));
+    PropertyDialogs().ChooseColor = [](int &c) {
+        c = 0;
+        return false;
+    };
+    EXPECT_FALSE(colour.Edit());
+    EXPECT_EQ(a.value, 0x00FF00);
+
+    FontHolder h;
+    h.font.SetCharset(204);
+    TqnvFontProperty font({&h}, QStringLiteral("Font"));
+    EXPECT_EQ(font.GetAttributes(), unsigned(paDialog | paMultiSelect | paSubProperties | paReadOnly));
+    PropertyDialogs().ChooseFont = [](TqnvFont &f) {
+        f.SetName(QStringLiteral("Symbolic"));
+        f.SetCharset(2);
+        return true;
+    };
+    EXPECT_TRUE(font.Edit());
+    EXPECT_EQ(h.font.Name(), QStringLiteral("Symbolic"));
+    EXPECT_EQ(h.font.Charset(), 204); // the symbol set the dialog left is taken back
+    PropertyDialogs().ChooseFont = [](TqnvFont &f) {
+        f.SetName(QStringLiteral("Dropped"));
+        return false;
+    };
+    EXPECT_FALSE(font.Edit());
+    EXPECT_EQ(h.font.Name(), QStringLiteral("Symbolic"));
+    PropertyDialogs() = {};
+}
+
+
 } // namespace
