@@ -137,14 +137,17 @@ void TqnvInPlaceBaseCopyPasteEditor::CopyGoupContent(TqnvComponent *CopyFrom, Tq
     {
         SelectionSetAside aside(EventParams);
         ManagerCache managers(EventParams.EditorsList);
+        QByteArray bytes;
+        QBuffer cell(&bytes);
+        cell.open(QIODevice::WriteOnly);
         table = CopyCellsAsTable(spans, [&](size_t i, QByteArray &Out) {
             TqnvComponentEditorsManager *manager = managers.For(ordered[i]);
             if (!manager)
                 return;
-            QBuffer cell;
-            cell.open(QIODevice::WriteOnly);
             manager->CopyContent(ordered[i], EventParams, &cell, cptText);
-            Out += cell.data();
+            Out += bytes;
+            bytes.clear();
+            cell.seek(0);
         });
     }
     SetClipboardText(TextOfPasteBuffer(table));
@@ -161,12 +164,15 @@ void TqnvInPlaceBaseCopyPasteEditor::PasteGoupContent(TqnvComponent *PasteTo, Tq
     const std::vector<TqnvComponent *> ordered = OrderedSelection(*EventParams.SelectionList, spans);
     SelectionSetAside aside(EventParams);
     ManagerCache managers(EventParams.EditorsList);
+    // One buffer serves every cell: each object reads its own field from the start.
+    QByteArray bytes;
+    QBuffer cell(&bytes);
     PasteTableIntoCells(spans, ClipboardText(), [&](size_t i, const QString &Field) {
         TqnvComponentEditorsManager *manager = managers.For(ordered[i]);
         if (!manager)
             return;
-        QByteArray bytes = PasteBufferOf(Field);
-        QBuffer cell(&bytes);
+        cell.close();
+        bytes = PasteBufferOf(Field);
         cell.open(QIODevice::ReadOnly);
         manager->PasteContent(ordered[i], EventParams, &cell, cptText);
     });

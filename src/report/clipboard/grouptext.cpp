@@ -1,6 +1,9 @@
 #include "report/clipboard/grouptext.h"
 
+#include "common/formatsettings.h"
 #include "common/textformat.h"
+
+#include <cmath>
 
 #include <map>
 
@@ -15,12 +18,44 @@ constexpr char16_t kLF = u'\n';
 // were computed as bottom = top + height come back a hair short.
 constexpr double kRowTolerance = 0.0001;
 
-QString KeyPart(double Value)
+constexpr int kKeyWidth = 9;
+// Magnitudes below this (in hundredths) are written directly; the general formatter takes the
+// rest, and every value close to a rounding tie, so that both always agree.
+constexpr double kDirectLimit = 1e8;
+constexpr double kTieMargin = 1e-6;
+
+QString Formatted(double Magnitude)
 {
     FormatArg arg;
     arg.kind = FormatArg::Float;
-    arg.d = Value < 0 ? -Value : Value;
-    return (Value < 0 ? QStringLiteral("0") : QStringLiteral("1")) + formatText(QStringLiteral("%9.2f"), {arg});
+    arg.d = Magnitude;
+    return formatText(QStringLiteral("%9.2f"), {arg});
+}
+
+// "%9.2f" of a magnitude. Selections are keyed object by object, so the common case avoids the
+// general formatter's cost.
+QString FixedKey(double Magnitude)
+{
+    const double scaled = Magnitude * 100;
+    if (!(scaled < kDirectLimit))
+        return Formatted(Magnitude);
+    const double whole = std::floor(scaled);
+    const double fraction = scaled - whole;
+    if (std::abs(fraction - 0.5) < kTieMargin)
+        return Formatted(Magnitude);
+    const auto cents = int64_t(whole) + (fraction > 0.5 ? 1 : 0);
+    QString digits = QString::number(cents / 100);
+    digits += formatSettings().decimalSeparator;
+    digits += QLatin1Char(char('0' + cents % 100 / 10));
+    digits += QLatin1Char(char('0' + cents % 10));
+    if (digits.size() < kKeyWidth)
+        digits.prepend(QString(kKeyWidth - digits.size(), QLatin1Char(' ')));
+    return digits;
+}
+
+QString KeyPart(double Value)
+{
+    return (Value < 0 ? QStringLiteral("0") : QStringLiteral("1")) + FixedKey(Value < 0 ? -Value : Value);
 }
 
 struct Band {

@@ -1,5 +1,6 @@
 // Copy and paste through the real clipboard: memo texts, pictures, and selections of several
 // objects as one table.
+#include "common/textformat.h"
 #include "report/clipboard/clipboardeditors.h"
 #include "report/clipboard/grouptext.h"
 #include "report/core/options.h"
@@ -229,6 +230,13 @@ TEST(GroupText, FieldsEndAtTabsAndCrLfOnly)
     // separator is the process's.
     EXPECT_EQ(GroupOrderKey(12.5, 3).replace(QLatin1Char(','), QLatin1Char('.')), QStringLiteral("1    12.501     3.00"));
     EXPECT_EQ(GroupOrderKey(-1, 0).replace(QLatin1Char(','), QLatin1Char('.')), QStringLiteral("0     1.001     0.00"));
+    // The key's number is always what the general formatter writes, ties and large values too.
+    for (double v : {0.0, 0.125, 0.005, 1.005, 2.675, 12.345, 19.99995, 999999.994, 999999.995, 1e7, 123456789.125}) {
+        FormatArg arg;
+        arg.kind = FormatArg::Float;
+        arg.d = v;
+        EXPECT_EQ(GroupOrderKey(v, 0).chopped(10), QStringLiteral("1") + formatText(QStringLiteral("%9.2f"), {arg})) << v;
+    }
     EXPECT_EQ(GroupOrder({{0, 100, 1, 1}, {50, 5, 1, 1}, {10, 5, 1, 1}, {10, 5, 9, 9}}), (std::vector<size_t>{2, 1, 0}));
     EXPECT_EQ(SplitLoadedLines(QStringLiteral("a\r\n\nb\r")), (QStringList{"a", "", "b"}));
     EXPECT_EQ(TextOfPasteBuffer(QByteArray("\xFF\xFE" "A\0B", 5)), QStringLiteral("A"));

@@ -4,6 +4,7 @@
 #include "report/editors/memoeditor.h"
 #include "report/editors/popupform.h"
 #include "report/editors/workspaceeditors.h"
+#include "report/io/quietpreview.h"
 #include "report/report/datasets.h"
 #include "report/report/reportinit.h"
 #include "report/views/band.h"
@@ -265,26 +266,8 @@ TEST(InPlaceEditors, RegisteredPerObjectClassAndVisibility)
 }
 
 // A preview that records what its objects' edits store.
-class StoringPreview : public TqnvCustomPreview {
+class StoringPreview : public test::QuietPreview {
 public:
-    bool Init(TqnvReport *, TqnvPreviewPages *) override { return true; }
-    void UnInit(TqnvReport *) override {}
-    bool Lock() override { return true; }
-    void Unlock(bool) override {}
-    void RefreshReport() override {}
-    void InternalOnProgressStart(TqnvReport *, TqnvProgressType, int) override {}
-    void InternalOnProgress(TqnvReport *, TqnvProgressType, int) override {}
-    void InternalOnProgressStop(TqnvReport *, TqnvProgressType, int) override {}
-    void AddPreviewTab(TqnvReport *, const QString &, const QString &, bool, const QString &) override {}
-    void AddPreviewTabOrSwitch(TqnvReport *, const QString &, const QString &, bool, const QString &) override {}
-    void RemoveTab(int) override {}
-    bool HasTab(const QString &) override { return false; }
-    bool HasTab(TqnvReport *) override { return false; }
-    bool HasVisibleTabs() override { return false; }
-    void SwitchToTab(const QString &) override {}
-    void SwitchToTab(TqnvReport *) override {}
-    void PreviewPagesChanged() override {}
-    void Invalidate() override {}
     void DoContentChanged(Object *Sender, bool, bool Modified) override
     {
         if (Modified)
