@@ -1,6 +1,7 @@
 // draw: the objects of one template page drawn as they stand (no preparation) into a PNG.
 #include "report/core/serializer.h"
 #include "report/views/pagedraw.h"
+#include "report/graphics/pictures/pictureformats.h"
 
 #include <QFile>
 #include <QImageWriter>
@@ -59,6 +60,8 @@ int cmd_draw(const QStringList &args, QTextStream &out, QTextStream &err)
         return 1;
     }
     QStringList errors;
+    // Picture views read and write their pictures through the formats.
+    PictureFormatsScope formats;
     const std::unique_ptr<TqnvComponent> root = LoadTemplate(in, errors);
     for (const QString &e : errors)
         err << "error: " << e << "\n";

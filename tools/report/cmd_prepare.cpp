@@ -7,6 +7,7 @@
 #include "report/engine/previewpages.h"
 #include "report/prepare/engine.h"
 #include "report/report/report.h"
+#include "report/graphics/pictures/pictureformats.h"
 
 #include <QJsonObject>
 #include <QSaveFile>
@@ -52,6 +53,8 @@ int cmd_prepare(const QStringList &args, QTextStream &out, QTextStream &err)
     QJsonObject rows;
     if (!readJsonRows(data, rows, err))
         return 1;
+    // Picture views read and write their pictures through the formats.
+    PictureFormatsScope formats;
     TqnvReport report;
     report.EngineOptions()->NewSilentMode = simSilent;
     TqnvPreviewPages pages;

@@ -1,5 +1,6 @@
 // roundtrip: load a template and save it again through the object serializer.
 #include "report/core/serializer.h"
+#include "report/graphics/pictures/pictureformats.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -23,6 +24,8 @@ int cmd_roundtrip(const QStringList &args, QTextStream &out, QTextStream &err)
         err << "cannot read " << args[0] << "\n";
         return 1;
     }
+    // Picture views read and write their pictures through the formats.
+    PictureFormatsScope formats;
     QStringList errors;
     const std::unique_ptr<TqnvComponent> root = LoadTemplate(in, errors);
     for (const QString &e : errors)
