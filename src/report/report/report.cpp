@@ -8,6 +8,7 @@
 #include "report/core/xml.h"
 #include "report/report/aggregates.h"
 #include "report/report/reportui.h"
+#include "report/views/band.h"
 #include "script/vp_host.h"
 
 #include <QBuffer>
@@ -16,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <unordered_map>
 
 namespace tarmin::report {
 
@@ -711,20 +713,31 @@ void TqnvReport::loadParentTemplate(const QString &Name)
 
 // ---- inheriting afterwards
 
-void TqnvReport::mergeObjects(TqnvComponent *From, TqnvComponent *Into, bool DeleteDuplicates, TqnvXMLSerializer &Serializer)
+// The report's own objects are written by a serializer that knows them (their references by
+// name) and read into the report by one that resolves names there.
+struct TqnvReport::MergeState {
+    bool DeleteDuplicates = false;
+    TqnvXMLSerializer Writer;
+    TqnvXMLSerializer Reader;
+    // The report's own objects merged under a new name, and what each own object became.
+    std::unordered_map<const Object *, TqnvComponent *> Renamed;
+    std::vector<std::pair<TqnvComponent *, TqnvComponent *>> Merged;
+};
+
+void TqnvReport::mergeObjects(TqnvComponent *From, TqnvComponent *Into, MergeState &State)
 {
     const std::vector<TqnvComponent *> children = From->Objects();
     for (TqnvComponent *source : children) {
         TqnvComponent *existing = source->name().isEmpty() ? nullptr : FindObject(source->name());
-        if (existing && existing->IsPage() && source->IsPage()) {
-            mergeObjects(source, existing, DeleteDuplicates, Serializer);
+        // A subreport's page gets a page of its own, never the template's page of that name.
+        const auto *host = dynamic_cast<const IqnvSubreportHost *>(source);
+        const bool subreportPage = host && host->SubReport();
+        if (existing && existing->IsPage() && source->IsPage() && !subreportPage) {
+            mergeObjects(source, existing, State);
             continue;
         }
-        if (existing) {
-            if (DeleteDuplicates)
-                continue;
-            source->setName(QString()); // merged as a new object with a name of its own
-        }
+        if (existing && State.DeleteDuplicates && !subreportPage)
+            continue;
         const ClassInfo *cls = FindClass(source->className());
         std::unique_ptr<Object> made(cls && cls->factory ? cls->factory() : nullptr);
         auto *target = dynamic_cast<TqnvComponent *>(made.get());
@@ -732,18 +745,21 @@ void TqnvReport::mergeObjects(TqnvComponent *From, TqnvComponent *Into, bool Del
             continue;
         made.release();
         target->create(Into);
-        if (source->name().isEmpty())
+        if (existing || source->name().isEmpty())
             target->CreateUniqueName(this);
         else
             target->SetName(source->name());
         const QString name = target->name();
-        Serializer.XMLToObj(Serializer.ObjToXML(source), target);
+        if (existing)
+            State.Renamed[source] = target;
+        State.Merged.emplace_back(source, target);
+        State.Reader.XMLToObj(State.Writer.ObjToXML(source), target);
         target->SetName(name);
         if (auto *ds = dynamic_cast<TqnvDataSet *>(target)) {
             ds->SetUserName(name);
             FDataSets->Add(ds);
         }
-        mergeObjects(source, target, DeleteDuplicates, Serializer);
+        mergeObjects(source, target, State);
     }
 }
 
@@ -787,10 +803,22 @@ bool TqnvReport::InheritFromTemplate(const QString &TemplateName, int Mode)
         deleteDuplicates = answer == 1;
     }
 
-    TqnvXMLSerializer serializer;
-    serializer.SetOwner(this);
-    mergeObjects(copy.get(), this, deleteDuplicates, serializer);
-    serializer.FixupReferences();
+    MergeState merge;
+    merge.DeleteDuplicates = deleteDuplicates;
+    merge.Writer.SetOwner(copy.get());
+    merge.Reader.SetOwner(this);
+    mergeObjects(copy.get(), this, merge);
+    merge.Reader.FixupReferences();
+    // A reference by name finds the template's object of the old name: references of the
+    // report's own objects to an object merged under a new name follow it.
+    for (const auto &[source, target] : merge.Merged)
+        for (const PropInfo *p : target->classInfo().allProperties()) {
+            if (p->kind != PropKind::Class || p->subObject || !p->get || !p->set)
+                continue;
+            const auto renamed = merge.Renamed.find(p->get(source).value<Object *>());
+            if (renamed != merge.Renamed.end())
+                p->set(target, QVariant::fromValue<Object *>(renamed->second));
+        }
     for (int i = 0; i < copy->DataSets()->count(); ++i) {
         const QString name = copy->DataSets()->Items(i)->DataSetName();
         if (FDataSets->Find(name))

@@ -9,6 +9,7 @@
 #include "report/report/datasets.h"
 #include "report/report/delayed.h"
 #include "report/report/previewpageslist.h"
+#include "report/report/reportini.h"
 #include "report/report/reportrunner.h"
 #include "report/views/reportcontext.h"
 #include "script/vp_script.h"
@@ -124,6 +125,10 @@ public:
     void SetDotMatrixReport(bool Value) { FDotMatrixReport = Value; }
     QString IniFile() const { return FIniFile; }
     void SetIniFile(const QString &Value) { FIniFile = Value; }
+    // The settings store IniFile names (the user's settings for "\Software\..." names).
+    std::unique_ptr<CustomIniFile> GetIniFile() const;
+    // Makes the printer PrintOptions.Printer names the current one, when the printer list has it.
+    void SelectPrinter();
     bool OldStyleProgress() const { return FOldStyleProgress; }
     void SetOldStyleProgress(bool Value) { FOldStyleProgress = Value; }
     bool ShowProgress() const { return FShowProgress; }
@@ -266,7 +271,8 @@ private:
     void loadParentTemplate(const QString &Name);
     QString resolveTemplateName(const QString &Name) const;
     void registerScriptObjects(TqnvReport *Active);
-    void mergeObjects(TqnvComponent *From, TqnvComponent *Into, bool DeleteDuplicates, TqnvXMLSerializer &Serializer);
+    struct MergeState;
+    void mergeObjects(TqnvComponent *From, TqnvComponent *Into, MergeState &State);
 
     QString FCurObject;
     TqnvGuard<TqnvDataSet> FDataSet;

@@ -3,6 +3,7 @@
 #include "common/exception.h"
 #include "report/core/messagepump.h"
 #include "report/core/resources.h"
+#include "report/print/printers.h"
 #include "report/report/report.h"
 #include "report/report/reportui.h"
 #include "script/vp_stmt.h"
@@ -316,6 +317,18 @@ bool TqnvReport::Export(TqnvCustomExportFilter &Filter)
     if (!pages)
         return reportMissingLayer(QLatin1String(kNoEngine));
     return exportPages(*this, *pages, Filter);
+}
+
+// ---- settings and printer
+
+std::unique_ptr<CustomIniFile> TqnvReport::GetIniFile() const { return MakeReportIniFile(FIniFile); }
+
+void TqnvReport::SelectPrinter()
+{
+    TqnvPrinters &printers = GlobalPrinters();
+    const int index = printers.IndexOf(FPrintOptions->Printer);
+    if (index >= 0 && index != printers.PrinterIndex())
+        printers.WritePrinterIndex(index);
 }
 
 // ---- progress

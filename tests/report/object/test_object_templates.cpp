@@ -2,6 +2,7 @@
 // templates and their cycles, and loads queued while the report is busy.
 #include "object_support.h"
 
+#include "report/views/band.h"
 #include "report/views/memoview.h"
 #include "report/views/pages.h"
 
@@ -216,6 +217,36 @@ TEST_F(TemplateTest, MissingFileLeavesAnEmptyReportUnlessAsked)
     EXPECT_FALSE(r.LoadFromFile("/nonexistent/x.qv3"));
     EXPECT_EQ(r.ObjectCount(), 0);
     EXPECT_THROW(r.LoadFromFile("/nonexistent/x.qv3", true), Exception);
+}
+
+// The report's own objects that clash with the template's are merged under new names; its
+// own references follow them, and a subreport's page becomes a page of its own.
+TEST_F(TemplateTest, InheritingRenamesKeepTheReportsOwnReferences)
+{
+    QTemporaryDir dir;
+    const QString base = writeFile(dir, "base.qv3", reportXml("", "<TqnvDataPage Name=\"Data\"><TqnvUserDataSet Name=\"Orders\"/></TqnvDataPage>"
+                                                                   "<TqnvReportPage Name=\"Page1\"/><TqnvReportPage Name=\"Page2\"/>"));
+    const QByteArray own = reportXml("", "<TqnvDataPage Name=\"Data\"><TqnvUserDataSet Name=\"Orders\"/></TqnvDataPage>"
+                                         "<TqnvReportPage Name=\"Page1\"><TqnvMasterData Name=\"OwnBand\" DataSet=\"Orders\"/>"
+                                         "<TqnvSubreport Name=\"Sub\" Page=\"Page2\"/></TqnvReportPage>"
+                                         "<TqnvReportPage Name=\"Page2\"><TqnvMasterData Name=\"SubBand\"/></TqnvReportPage>");
+    TqnvReport r;
+    r.SetFileName(writeFile(dir, "own.qv3", own));
+    loadReport(r, own);
+    ASSERT_TRUE(r.InheritFromTemplate(base, 2));
+
+    auto *band = dynamic_cast<TqnvDataBand *>(r.FindObject("OwnBand"));
+    ASSERT_TRUE(band);
+    ASSERT_TRUE(band->DataSet());
+    EXPECT_NE(band->DataSet(), r.FindObject("Orders")); // not the template's data set
+    EXPECT_FALSE(band->DataSet()->IsAncestor());
+    EXPECT_NE(band->DataSet()->name(), "Orders");
+
+    auto *sub = dynamic_cast<TqnvSubreport *>(r.FindObject("Sub"));
+    ASSERT_TRUE(sub && sub->Page());
+    EXPECT_NE(sub->Page(), r.FindObject("Page2"));
+    EXPECT_EQ(r.FindObject("SubBand")->Parent(), sub->Page());
+    EXPECT_TRUE(r.FindObject("Page2")->Objects().empty()); // the template's page is left alone
 }
 
 TEST_F(TemplateTest, InheritingAfterwardsMergesTheReportOverTheTemplate)

@@ -5,6 +5,12 @@
 
 #include "report/engine/previewpages.h"
 #include "report/io/exportfilter.h"
+#include "report/io/reporttransport.h"
+#include "report/print/printerdevice.h"
+#include "report/print/printers.h"
+#include "report/print/recordingprinters.h"
+
+#include <QSettings>
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -404,6 +410,85 @@ TEST_F(ReportActionsTest, DataSetListIsRebuiltFromTheEnabledSets)
     ASSERT_EQ(report.DataSets()->count(), 2);
     EXPECT_EQ(report.DataSets()->Items(0)->DataSet(), &program);
     EXPECT_EQ(report.DataSets()->Items(1)->DataSet(), report.FindObject("Lines"));
+}
+
+// Templates through a transport: read and written under the transport's name, the transport
+// closed either way, and a load asked for during a preparation run afterwards with a
+// transport of its own.
+TEST_F(ReportActionsTest, TemplatesLoadAndSaveThroughATransport)
+{
+    QTemporaryDir dir;
+    report.Variables()->SetVariables("Title", "'saved'");
+    TqnvIOTransportFile transport(true);
+    transport.BasePath = dir.path();
+    ASSERT_TRUE(SaveToFilter(report, transport, "one.qv3"));
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath("one.qv3")));
+    EXPECT_EQ(transport.Report, nullptr);
+
+    TqnvReport loaded;
+    EXPECT_TRUE(LoadFromFilter(loaded, transport, "one.qv3"));
+    EXPECT_EQ(loaded.Calc("Title").toString(), "saved");
+    EXPECT_EQ(loaded.FileName(), "one.qv3");
+
+    FakeLayers layers;
+    auto queued = std::make_unique<TqnvIOTransportFile>(true);
+    queued->BasePath = dir.path();
+    report.OnBeginDoc = [&](TqnvReport *r) {
+        EXPECT_FALSE(LoadFromFilter(*r, *queued, "one.qv3"));
+        queued.reset(); // the caller's transport may go at once
+    };
+    report.Variables()->SetVariables("Title", "'other'");
+    report.PrepareReport();
+    EXPECT_EQ(report.Calc("Title").toString(), "saved");
+    report.OnBeginDoc = nullptr;
+
+    TqnvReport missing;
+    EXPECT_THROW(LoadFromFilter(missing, transport, "none/../../x.qv3"), Exception);
+    EXPECT_EQ(transport.Report, nullptr);
+}
+
+TEST_F(ReportActionsTest, SelectPrinterPicksTheNamedPrinterWhenItExists)
+{
+    TqnvRecordingPrinterBackend backend;
+    backend.Add(TqnvRecordingPrinterBackend::PdfPrinter("First"));
+    backend.Add(TqnvRecordingPrinterBackend::PdfPrinter("Second"));
+    backend.SetDefault("First");
+    TqnvPrinterBackend *previous = SetPrinterBackend(&backend);
+    FreeGlobalPrinters();
+    const int first = GlobalPrinters().PrinterIndex();
+    report.PrintOptions()->Printer = "Nowhere";
+    report.SelectPrinter();
+    EXPECT_EQ(GlobalPrinters().PrinterIndex(), first);
+    report.PrintOptions()->Printer = "Second";
+    report.SelectPrinter();
+    EXPECT_EQ(GlobalPrinters().PrinterIndex(), GlobalPrinters().IndexOf("Second"));
+    FreeGlobalPrinters();
+    SetPrinterBackend(previous);
+}
+
+TEST_F(ReportActionsTest, IniFileNamesTheUsersSettingsOrAFile)
+{
+    QTemporaryDir dir;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
+    report.SetIniFile("\\Software\\TarminTest\\Report");
+    {
+        std::unique_ptr<CustomIniFile> ini = report.GetIniFile();
+        ASSERT_TRUE(ini->writeString("Preview/Window", "Left", "12"));
+        EXPECT_EQ(ini->readString("Preview/Window", "Left", ""), "12");
+        EXPECT_EQ(ini->readSections(), QStringList{"Preview\\Window"});
+        EXPECT_EQ(ini->readSectionValues("Preview/Window"), QStringList{"Left=12"});
+        ASSERT_TRUE(ini->deleteKey("Preview/Window", "Left"));
+        EXPECT_FALSE(ini->valueExists("Preview/Window", "Left"));
+    }
+    const QString file = dir.filePath("report.ini");
+    report.SetIniFile(file);
+    {
+        std::unique_ptr<CustomIniFile> ini = report.GetIniFile();
+        ASSERT_TRUE(ini->writeString("Preview", "Top", "3"));
+    }
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().contains("Top=3"));
 }
 
 } // namespace
