@@ -1,0 +1,82 @@
+// tarmin-report config-report end to end: the PDF's words, read back by poppler, hold row for
+// row what report_rows.py computes from the same model.
+#include "app/report/reportmodel.h"
+#include "modelbuilder.h"
+#include "support/process.h"
+#include "support/testenv.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace tarmin;
+using namespace tarmin::test;
+
+namespace {
+
+// The checker lies beside this test.
+const QString kChecker = QStringLiteral(TARMIN_TEST_DATA "/../app/report/report_rows.py");
+
+// Runs config-report on the model source, then the checker on the model it wrote out.
+void expectReport(const QStringList &source, int pages)
+{
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("report.pdf"), model = dir.filePath("model.json");
+    const ProcessResult made = runBuilt("tarmin-report", QStringList{"config-report"} << source << "--pdf" << pdf
+                                                                                      << "--model-out" << model);
+    ASSERT_EQ(made.code, 0) << made.errText().toStdString();
+    EXPECT_EQ(made.outText().trimmed(), QStringLiteral("%1 page(s)").arg(pages));
+    const ProcessResult checked = runProcess("python3", {kChecker, model, pdf, QString::number(pages)});
+    EXPECT_EQ(checked.code, 0) << checked.outText().toStdString() << checked.errText().toStdString();
+}
+
+} // namespace
+
+TEST(ReportPdf, FixtureModel) { expectReport({"--model", dataPath("report/config/basic.json")}, 1); }
+
+TEST(ReportPdf, DesignSystemExportThroughTheImporter)
+{
+    expectReport({"--export", dataPath("import/worked_example.xml")}, 1);
+}
+
+// The 60/40/30 model whose band tops the template test computes: four pages.
+TEST(ReportPdf, RowsAcrossPageBreaks)
+{
+    QTemporaryDir dir;
+    ReportModel model;
+    model.nodes = *makeSequentialNodes(60, 40, 30);
+    model.headerTexts = {"№ заказа: 1", "Зав.№: 2", "Клиент: 3", "Объект: 4"};
+    QFile file(dir.filePath("model.json"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(WriteReportModel(model));
+    file.close();
+    expectReport({"--model", file.fileName()}, 4);
+}
+
+TEST(ReportPdf, BadModelsAreRefused)
+{
+    QTemporaryDir dir;
+    const struct {
+        const char *json;
+        const char *message;
+    } cases[] = {
+        {"[]", "not a JSON object"},
+        {R"({"nodes": [{"canAddress": 1, "inputs": [{"slot": 8, "kind": 2}]}]})", "\"slot\" must be a whole number from 0 to 7"},
+        {R"({"nodes": [{"canAddress": 0}]})", "\"record\" is missing"},
+        {R"({"nodes": [{"canAddress": 300}]})", "\"canAddress\" must be a whole number from 0 to 255"},
+        {R"({"nodes": [{"record": 127, "canAddress": 1}]})", "\"record\" must be a whole number from 0 to 126"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.json);
+        QFile file(dir.filePath("bad.json"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.json);
+        file.close();
+        const ProcessResult r =
+            runBuilt("tarmin-report", {"config-report", "--model", file.fileName(), "--pdf", dir.filePath("x.pdf")});
+        EXPECT_EQ(r.code, 1);
+        EXPECT_TRUE(r.errText().contains(QString::fromUtf8(c.message))) << r.errText().toStdString();
+        EXPECT_FALSE(QFile::exists(dir.filePath("x.pdf")));
+    }
+    EXPECT_EQ(runBuilt("tarmin-report", {"config-report", "--pdf", dir.filePath("x.pdf")}).code, 2);
+}

@@ -1,0 +1,147 @@
+// config-report: the configuration report of a block model (from JSON, or from a design-system
+// export through the program's importer) prepared over MBrep.qv3 and written as a PDF.
+#include "app/core/catalogue.h"
+#include "app/core/configdecode.h"
+#include "app/core/mainmodel.h"
+#include "app/report/configreport.h"
+#include "app/report/reportmodel.h"
+#include "common/exception.h"
+#include "editor/importsession.h"
+#include "report/engine/previewpages.h"
+#include "report/graphics/pictures/pictureformats.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QStringList>
+#include <QTextStream>
+
+using namespace tarmin;
+
+extern const char cmd_config_report_help[] =
+    "--model JSON|--export XML --pdf OUT [--model-out JSON]: the configuration report of a block "
+    "model (JSON, or a design-system export read by the program's importer) as a PDF; --model-out writes the model "
+    "as JSON";
+
+namespace {
+
+// The title picture of the template needs the picture formats while the report is made.
+struct PictureFormats {
+    PictureFormats() { report::initPictureFormats(); }
+    ~PictureFormats() { report::donePictureFormats(); }
+    PictureFormats(const PictureFormats &) = delete;
+    PictureFormats &operator=(const PictureFormats &) = delete;
+};
+
+int usage(QTextStream &err)
+{
+    err << "usage: tarmin-report config-report " << cmd_config_report_help << "\n";
+    return 2;
+}
+
+bool readModelFile(const QString &fileName, ReportModel &model, QTextStream &err)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        err << "cannot read " << fileName << "\n";
+        return false;
+    }
+    QString error;
+    if (!ReadReportModel(file.readAll(), model, error)) {
+        err << fileName << ": " << error << "\n";
+        return false;
+    }
+    return true;
+}
+
+// The model as the command-line mode builds it: the import committed, then the configuration
+// image decoded against the device catalogue beside the program.
+bool importModel(const QString &fileName, ReportModel &model, QTextStream &err)
+{
+    auto import = std::make_unique<ImportSession>();
+    if (!import->run(fileName)) {
+        err << fileName << ": " << import->errorText() << "\n";
+        return false;
+    }
+    if (import->configLength() == 0) {
+        err << fileName << ": the export holds no configuration\n";
+        return false;
+    }
+    auto main = std::make_unique<MainModel>();
+    ImportTarget target = ImportTarget::of(*main);
+    target.logicBlocks = nullptr;
+    target.logicBlockCount = nullptr;
+    import->commit(target);
+    main->noDeviceData = 1;
+    DeviceCatalogue catalogue;
+    if (BuildDeviceModel(*main, catalogue, nullptr) != 1) {
+        err << fileName << ": the configuration could not be decoded\n";
+        return false;
+    }
+    model.nodes = main->nodes;
+    model.headerTexts = main->headerTexts;
+    return true;
+}
+
+bool writeModel(const ReportModel &model, const QString &fileName, QTextStream &err)
+{
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(WriteReportModel(model)) < 0 || !file.commit()) {
+        err << "cannot write " << fileName << "\n";
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int cmd_config_report(const QStringList &args, QTextStream &out, QTextStream &err)
+{
+    QString modelFile, exportFile, pdf, modelOut;
+    const QString templ = reportTemplatePath();
+    for (int i = 0; i < args.size(); ++i) {
+        const QString &a = args[i];
+        const bool hasValue = i + 1 < args.size();
+        if (a == QLatin1String("--model") && hasValue)
+            modelFile = args[++i];
+        else if (a == QLatin1String("--export") && hasValue)
+            exportFile = args[++i];
+        else if (a == QLatin1String("--pdf") && hasValue)
+            pdf = args[++i];
+        else if (a == QLatin1String("--model-out") && hasValue)
+            modelOut = args[++i];
+        else
+            return usage(err);
+    }
+    if (pdf.isEmpty() || modelFile.isEmpty() == exportFile.isEmpty())
+        return usage(err);
+    const PictureFormats formats;
+    auto model = std::make_unique<ReportModel>();
+    if (!(modelFile.isEmpty() ? importModel(exportFile, *model, err) : readModelFile(modelFile, *model, err)))
+        return 1;
+    if (!modelOut.isEmpty() && !writeModel(*model, modelOut, err))
+        return 1;
+    if (!QFile::exists(templ))
+        err << "warning: no template " << templ << "; the report is empty\n";
+    ConfigReport report;
+    report.qnvReport2.EngineOptions()->NewSilentMode = report::simSilent;
+    report.data.nodes = &model->nodes;
+    report.data.headerTexts = model->headerTexts;
+    report::TqnvPreviewPages pages;
+    try {
+        const bool prepared = report.PrepareInto(pages, templ);
+        for (const QString &e : report.qnvReport2.Errors())
+            err << "error: " << e << "\n";
+        if (!prepared)
+            return 1;
+        QString error;
+        if (!WritePreparedPagesPdf(pages, pdf, error)) {
+            err << error << "\n";
+            return 1;
+        }
+    } catch (const Exception &e) {
+        err << "error: " << e.message() << "\n";
+        return 1;
+    }
+    out << pages.Count() << " page(s)\n";
+    return 0;
+}
