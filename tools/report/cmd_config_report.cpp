@@ -129,6 +129,8 @@ int cmd_config_report(const QStringList &args, QTextStream &out, QTextStream &er
     report::TqnvPreviewPages pages;
     try {
         const bool prepared = report.PrepareInto(pages, templ);
+        for (const QString &e : report.templateErrors)
+            err << "error: " << e << "\n";
         for (const QString &e : report.qnvReport2.Errors())
             err << "error: " << e << "\n";
         if (!prepared)

@@ -234,6 +234,10 @@ void ConfigReport::PrepareData(const QString &templatePath)
 bool ConfigReport::PrepareInto(report::TqnvPreviewPages &pages, const QString &templatePath)
 {
     PrepareData(templatePath);
+    // The load's errors were the template's to report; the preparation starts from a clean
+    // list, as a preparation through the report object does.
+    templateErrors = qnvReport2.Errors();
+    qnvReport2.ClearErrors();
     return qnvReport2.PrepareScript() && report::PrepareReport(qnvReport2, pages);
 }
 

@@ -112,8 +112,10 @@ public:
     // opening the file itself propagate before any count is set.
     void PrepareData(const QString &templatePath = reportTemplatePath());
     // PrepareData, then the report prepared into `pages` without a window. False when the
-    // preparation failed (the report's Errors say why).
+    // preparation failed (the report's Errors say why; templateErrors holds the load's).
     bool PrepareInto(report::TqnvPreviewPages &pages, const QString &templatePath = reportTemplatePath());
+
+    QStringList templateErrors;
 };
 
 // Draws prepared pages into a PDF file at the first page's paper size. False with `error`

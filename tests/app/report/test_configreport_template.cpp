@@ -206,6 +206,7 @@ TEST_F(ReportTemplate, DamagedTemplateReportsOnceAndPreparesTheRest)
     useNodes(makeSequentialNodes(2, 0, 0));
     report.qnvReport2.EngineOptions()->NewSilentMode = simSilent;
     EXPECT_TRUE(report.PrepareInto(pages, damaged.fileName()));
-    EXPECT_EQ(report.qnvReport2.Errors().size(), 1) << report.qnvReport2.Errors().join('\n').toStdString();
+    EXPECT_EQ(report.templateErrors.size(), 1) << report.templateErrors.join('\n').toStdString();
+    EXPECT_TRUE(report.qnvReport2.Errors().isEmpty());
     EXPECT_EQ(dumpLines().filter(R"("ВОД 2")").size(), 1);
 }
