@@ -52,9 +52,11 @@ int cmd_preview(const QStringList &args, QTextStream &out, QTextStream &err)
         }
         FillUserDataSets(report, rows);
         auto pages = std::make_shared<TqnvPreviewPages>();
+        InstallPreview();
         ShowPreviewWhilePreparing(report, pages, [&report, &pages](TqnvPreview &) {
             return report.PrepareScript() && PrepareReport(report, *pages);
         });
+        UninstallPreview();
     } catch (const Exception &e) {
         err << "error: " << e.message() << "\n";
         return 1;

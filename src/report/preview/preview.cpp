@@ -4,7 +4,9 @@
 #include "common/messages.h"
 #include "common/rounding.h"
 #include "common/ui/dialogs.h"
+#include "report/core/messagepump.h"
 #include "report/core/resources.h"
+#include "report/output/printjob.h"
 #include "report/engine/previewpages.h"
 #include "report/preview/previewres.h"
 #include "report/preview/searchform.h"
@@ -156,6 +158,13 @@ TqnvPreview::TqnvPreview(QWidget *Parent) : QWidget(Parent)
 
 TqnvPreview::~TqnvPreview()
 {
+    // A report never keeps a control that is gone.
+    for (const TqnvPreviewTabItem &tab : FTabItems)
+        if (tab.FReport && tab.FReport->Preview() == this) {
+            FCalledFromPreview = true;
+            tab.FReport->SetPreview(nullptr);
+            FCalledFromPreview = false;
+        }
     ClearAllTabs();
 }
 
@@ -227,7 +236,9 @@ int TqnvPreview::Buttons() const
 
 bool TqnvPreview::Init(TqnvReport *aReport, TqnvPreviewPages *aPrevPages)
 {
-    // Pages handed over without shared ownership stay the caller's to keep alive.
+    // The report's own pages are shared with it; others stay the caller's to keep alive.
+    if (aReport && aReport->PreviewPages().get() == aPrevPages)
+        return Init(aReport, aReport->PreviewPages());
     return Init(aReport, std::shared_ptr<TqnvPreviewPages>(std::shared_ptr<TqnvPreviewPages>(), aPrevPages));
 }
 
@@ -709,7 +720,9 @@ void TqnvPreview::InternalOnProgress(TqnvReport *Sender, TqnvProgressType Progre
         return;
     }
     const bool finalPass = FPages && FPages->FinalPass;
-    if (finalPass && Progress < kProgressiveLayoutPages && FPages && Progress < FPages->Count()) {
+    // A page already laid out (a re-layout ran meanwhile) is not added twice.
+    if (finalPass && Progress < kProgressiveLayoutPages && FPages && Progress < FPages->Count() &&
+        FWorkspace->PageList().Count() == Progress) {
         const QPoint s = FPages->GetPageSize(Progress);
         FWorkspace->AddPage(s.x(), s.y());
         FWorkspace->CalcPageBounds(FWorkspace->LayoutWidth());
@@ -733,7 +746,7 @@ void TqnvPreview::InternalOnProgress(TqnvReport *Sender, TqnvProgressType Progre
             FWorkspace->UpdateScrollRanges();
     }
     // The window stays responsive: its commands, Cancel among them, run between pages.
-    QCoreApplication::processEvents();
+    ProcessPendingMessages();
 }
 
 void TqnvPreview::InternalOnProgressStop(TqnvReport *Sender, TqnvProgressType ProgressType, int Progress)
@@ -899,8 +912,19 @@ void TqnvPreview::Print()
 {
     if (FRunning || !FPages || PageCount() == 0)
         return;
-    if (printHandler())
+    if (printHandler()) {
         printHandler()(*this);
+        return;
+    }
+    TqnvPrintOptions defaults;
+    TqnvPrintOptions &options = Report() ? *Report()->PrintOptions() : defaults;
+    TqnvPrintContext context;
+    context.Report = Report();
+    context.CurPreviewPage = FPageNo;
+    context.LockPreview = [this] { Lock(); };
+    context.UnlockPreview = [this] { Unlock(); };
+    PrintPreparedPages(*FPages, options, context);
+    FWorkspace->viewport()->update();
 }
 
 void TqnvPreview::SaveToFile()

@@ -172,8 +172,8 @@ public:
     void WorkspaceClicked() { emit Clicked(); }
     void WorkspaceDoubleClicked() { emit DoubleClicked(); }
 
-    // The print operation the Print command runs; the program installs the print dialog's.
-    // Without one, Print tells the user that printing is not available.
+    // Replaces what the Print command runs (by default the print job over the pages, with the
+    // print dialog when the report's print options ask for it and one is installed).
     using PrintHandler = std::function<void(TqnvPreview &Preview)>;
     static void SetPrintHandler(PrintHandler Handler);
 

@@ -4,15 +4,18 @@
 #include "common/rounding.h"
 #include "common/textformat.h"
 #include "common/ui/dialogs.h"
+#include "report/clipboard/clipboardeditors.h"
 #include "report/core/resources.h"
 #include "report/engine/previewpages.h"
 #include "report/preview/previewres.h"
 #include "report/preview/searchform.h"
 #include "report/preview/workspace.h"
 #include "report/report/report.h"
+#include "report/report/reportrunner.h"
 
 #include <QAbstractItemView>
 #include <QActionGroup>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -233,7 +236,7 @@ void TqnvPreviewForm::createToolBar()
         if (copyHandler())
             copyHandler()(*FPreview);
         else
-            FPreview->InternalCopy();
+            CopySelectedContent(*FPreview);
     });
     addAction(CopyCmd);
     PasteCmd = new QAction(buttonIcon(27), res("161"), this);
@@ -542,5 +545,35 @@ void ShowPreviewWhilePreparing(TqnvReport &Report, std::shared_ptr<TqnvPreviewPa
     });
     execDialog(form);
 }
+
+namespace {
+
+void showReportWindow(TqnvReport &Report, const std::shared_ptr<TqnvPreviewPages> &Pages)
+{
+    auto *form = new TqnvPreviewForm(QApplication::activeWindow());
+    form->Init(&Report, Pages);
+    // Attached while open: the report's preparation and refreshes reach the control.
+    Report.SetPreview(form->Preview());
+    if (Report.PreviewOptions()->Modal) {
+        execDialog(*form);
+        Report.SetPreview(nullptr);
+        delete form;
+        return;
+    }
+    // A free-standing window frees itself on closing and detaches from the report then.
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    form->show();
+}
+
+} // namespace
+
+void InstallPreview()
+{
+    // "Copy content" of the preview goes through the clipboard editors.
+    RegisterClipboardEditors();
+    CurrentReportRunner().Show = showReportWindow;
+}
+
+void UninstallPreview() { CurrentReportRunner().Show = nullptr; }
 
 } // namespace tarmin::report

@@ -116,4 +116,9 @@ void ShowPreviewModal(TqnvReport &Report, std::shared_ptr<TqnvPreviewPages> Page
 void ShowPreviewWhilePreparing(TqnvReport &Report, std::shared_ptr<TqnvPreviewPages> Pages,
                                const std::function<bool(TqnvPreview &Preview)> &Prepare, QWidget *Parent = nullptr);
 
+// Makes the preview window the report's show operation (TqnvReport::ShowReport and
+// ShowPreparedReport open it); Uninstall empties the slot again.
+void InstallPreview();
+void UninstallPreview();
+
 } // namespace tarmin::report

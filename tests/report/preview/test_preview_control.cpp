@@ -9,8 +9,11 @@
 #include "report/preview/workspace.h"
 #include "support/fakes.h"
 #include "support/process.h"
+#include "report/report/reportrunner.h"
+#include "report/views/pages.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -70,6 +73,13 @@ protected:
 
     FixtureReport fx;
     TqnvPreview preview;
+};
+
+class PreviewFormTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { InitReportObject(); }
+    void SetUp() override { ASSERT_TRUE(fx.Prepare()); }
+    FixtureReport fx;
 };
 
 TEST_F(PreviewControlTest, KeysAndWheelMoveByTheirSteps)
@@ -301,12 +311,31 @@ TEST_F(PreviewControlTest, ShiftDragSelectsMemos)
     EXPECT_EQ(preview.SelectionList()[0]->name(), QStringLiteral("DeviceName"));
 }
 
-class PreviewFormTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { InitReportObject(); }
-    void SetUp() override { ASSERT_TRUE(fx.Prepare()); }
-    FixtureReport fx;
-};
+TEST_F(PreviewFormTest, CopyContentPutsTheSelectionOnTheClipboard)
+{
+    InstallPreview();
+    TqnvPreviewForm form;
+    form.resize(900, 700);
+    form.Init(&fx.report, fx.pages);
+    form.show();
+    QApplication::processEvents();
+    TqnvPreview *p = form.Preview();
+    p->SetZoom(1.0);
+    const auto page = std::dynamic_pointer_cast<TqnvReportPage>(fx.pages->GetPage(0));
+    ASSERT_TRUE(page);
+    TqnvRect all;
+    all.Right = 700;
+    all.Bottom = 200;
+    p->SelectViews(page, all, false);
+    ASSERT_GE(p->SelectionList().size(), 2u);
+    EXPECT_TRUE(form.CopyCmd->isEnabled());
+    QApplication::clipboard()->clear();
+    form.CopyCmd->trigger();
+    const QString copied = QApplication::clipboard()->text();
+    EXPECT_TRUE(copied.contains(QStringLiteral("Конфигурация"))) << copied.toStdString();
+    EXPECT_TRUE(copied.contains(QStringLiteral("Блок защиты"))) << copied.toStdString();
+    UninstallPreview();
+}
 
 TEST_F(PreviewFormTest, ToolBarFollowsTheOptions)
 {
@@ -423,6 +452,64 @@ TEST_F(PreviewFormTest, FailingOpenIsShownAndTheWindowCarriesOn)
     EXPECT_EQ(messages.shown[0].caption, QStringLiteral("Error"));
     EXPECT_FALSE(form.Preview()->Locked());
     EXPECT_FALSE(form.Preview()->MessagePanel()->isVisible());
+}
+
+// The report's own road: ShowReport opens the window at once, prepares 50 ms later inside
+// it and the pages appear one by one; the window is the report's preview while it is open.
+TEST_F(PreviewFormTest, ShowReportOpensTheWindowAndPagesAppear)
+{
+    ReportRunner &runner = CurrentReportRunner();
+    const ReportRunner saved = runner;
+    std::vector<int> laidOut;
+    bool attached = false;
+    bool runningMeanwhile = true;
+    int thumbnailsMeanwhile = 0;
+    runner.NewPages = [](TqnvReport &) { return std::make_shared<TqnvPreviewPages>(); };
+    runner.ClearPages = [](TqnvPreviewPages &Pages) { Pages.Clear(); };
+    // An engine double: prepares, then tells the report of every page as the engine does.
+    runner.Prepare = [&](TqnvReport &Report, TqnvPreviewPages &Pages, TqnvComponent *) {
+        if (!PrepareReport(Report, Pages))
+            return false;
+        auto *form = qobject_cast<TqnvPreviewForm *>(QApplication::activeModalWidget());
+        attached = form && Report.Preview() == form->Preview();
+        Report.InternalOnProgressStart(ptRunning);
+        for (int i = 0; i < Pages.Count(); ++i) {
+            Report.InternalOnProgress(ptRunning, i);
+            if (!form)
+                continue;
+            laidOut.push_back(form->Preview()->Workspace()->PageList().Count());
+            runningMeanwhile = runningMeanwhile && form->Preview()->Running() && form->CancelB->text() == QStringLiteral("Cancel");
+            thumbnailsMeanwhile += form->Preview()->Thumbnail()->PageList().Count();
+        }
+        Report.InternalOnProgressStop(ptRunning);
+        return true;
+    };
+    InstallPreview();
+    QTimer closer;
+    closer.setInterval(20);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        auto *form = qobject_cast<TqnvPreviewForm *>(QApplication::activeModalWidget());
+        if (form && !laidOut.empty() && !form->Preview()->Running()) {
+            EXPECT_EQ(form->StatusPanels[0]->text(), QStringLiteral("Page 1 of 3"));
+            EXPECT_EQ(form->CancelB->text(), QStringLiteral("Close"));
+            // Thumbnails are laid out once preparing has ended.
+            EXPECT_EQ(form->Preview()->Thumbnail()->PageList().Count(), 3);
+            form->close();
+        }
+    });
+    closer.start();
+    fx.report.ShowReport();
+    UninstallPreview();
+    runner = saved;
+    EXPECT_TRUE(attached);
+    // Every page is in the view as soon as it is reported (this double reports them after
+    // preparing all three, so the first report already finds three).
+    ASSERT_EQ(laidOut.size(), 3u);
+    for (size_t i = 0; i < laidOut.size(); ++i)
+        EXPECT_GE(laidOut[i], int(i) + 1);
+    EXPECT_TRUE(runningMeanwhile);
+    EXPECT_EQ(thumbnailsMeanwhile, 0);
+    EXPECT_EQ(fx.report.Preview(), nullptr);
 }
 
 } // namespace
