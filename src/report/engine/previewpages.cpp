@@ -392,6 +392,18 @@ void TqnvPreviewPages::UpdatePageDimensions(TqnvComponent *Page, double Width, d
     copy->SetPaperHeight(Height / kUnitsPerMm);
 }
 
+void TqnvPreviewPages::UpdatePageDimension(int Index, double Width, double Height)
+{
+    TqnvXMLItem *page = pageItem(Index);
+    if (!page)
+        return;
+    // Two decimals when there is a fraction, else a whole number.
+    const auto mm = [](double v) { return v != std::trunc(v) ? QString::asprintf("%.2f", v) : floatToStr(v); };
+    page->SetProp(QStringLiteral("PaperSize"), QStringLiteral("256"));
+    page->SetProp(QStringLiteral("PaperWidth"), mm(Width));
+    page->SetProp(QStringLiteral("PaperHeight"), mm(Height));
+}
+
 void TqnvPreviewPages::UpdatePageLastColumn(int Column, bool Reset, double ColumnPos)
 {
     TqnvXMLItem *page = curPageItem();

@@ -104,6 +104,9 @@ public:
     TqnvAddPageAction AddPageAction() const { return FAddPageAction; }
     void SetAddPageAction(TqnvAddPageAction Value) { FAddPageAction = Value; }
     void UpdatePageDimensions(TqnvComponent *Page, double Width, double Height);
+    // The one prepared page at Index takes its own paper size (millimetres); the source copy
+    // that other pages are built from keeps the template's.
+    void UpdatePageDimension(int Index, double Width, double Height);
     void UpdatePageLastColumn(int Column, bool Reset, double ColumnPos);
     void GetLastColumnPos(int &Column, double &ColumnPos);
     // Before the final pass of a two-pass report: drops what the first pass wrote.

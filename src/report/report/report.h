@@ -88,6 +88,8 @@ public:
     TqnvPrintOptions *PrintOptions() const { return FPrintOptions.get(); }
     TqnvReportOptions *ReportOptions() const { return FReportOptions.get(); }
     const QStringList &Errors() const { return FErrors; }
+    // The drill-down groups the user expanded, by their drill names; the preview toggles them.
+    QStringList &DrillState() { return FDrillState; }
     // Adds a line to the sorted error list (each line once).
     void AddError(const QString &Line);
     void ClearErrors() { FErrors.clear(); }
@@ -285,6 +287,7 @@ private:
     std::unique_ptr<TqnvPrintOptions> FPrintOptions;
     std::unique_ptr<TqnvReportOptions> FReportOptions;
     QStringList FErrors;
+    QStringList FDrillState;
     QString FFileName;
     QString FIniFile;
     bool FOldStyleProgress = false;
