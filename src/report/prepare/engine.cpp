@@ -27,6 +27,8 @@ namespace {
 constexpr double kFitTolerance = 0.0001;
 // A child chain longer than this points back into itself.
 constexpr int kMaxChildChain = 1000;
+// The free space of a page that grows with its content.
+constexpr double kEndlessFreeSpace = 1000000;
 
 enum BandKind {
     bkTitle = 0, bkSummary = 1, bkPageHeader = 2, bkPageFooter = 3, bkHeader = 4, bkFooter = 5,
@@ -145,6 +147,7 @@ std::vector<TqnvDataBand *> TqnvEngine::BuildBandTree(TqnvReportPage *Page, QStr
     std::vector<TqnvBand *> list;
     for (const auto &entry : byTop)
         list.push_back(entry.second);
+    LinkGroups(list, Errors);
 
     std::vector<bool> used(list.size(), false);
     for (size_t i = 0; i < list.size(); ++i) {
@@ -244,10 +247,7 @@ bool TqnvEngine::Run(TqnvReportPage *Page)
             FPages.AddSourcePage(page);
             AddAggregateItems(page);
         }
-        FFinalPass = true;
-        FTotalPages = 0;
-        FPages.BeginPass();
-        RunPass(Page);
+        RunPasses(Page);
     } catch (...) {
         try {
             stopReport();
@@ -401,6 +401,7 @@ void TqnvEngine::RunPageInstance(TqnvReportPage *Page)
         RunDataBands(Page);
     FIsLastPage = true;
     EndPage();
+    ResizeEndlessPage();
     FIsLastPage = false;
     FinishBand(nullptr, paReportPageFinished);
 }
@@ -683,7 +684,7 @@ void TqnvEngine::ScanDataBandForAggregates(TqnvBand *Band)
         ScanDataBandForAggregates(detail);
 }
 
-double TqnvEngine::PageHeight() const { return FPageHeight; }
+double TqnvEngine::PageHeight() const { return FPage && FPage->EndlessHeight() ? FooterHeight() + FCurY : FPageHeight; }
 
 double TqnvEngine::HeaderHeight(bool AddReprintOnNewPage) const
 {
@@ -708,6 +709,8 @@ double TqnvEngine::FooterHeight() const
 
 double TqnvEngine::FreeSpace() const
 {
+    if (FPage && FPage->EndlessHeight())
+        return kEndlessFreeSpace;
     if (FPrevFooterHeight != 0)
         return PageHeight() - FPrevFooterHeight - FCurY;
     return PageHeight() - FooterHeight() - FCurY;
@@ -745,43 +748,127 @@ void TqnvEngine::RunDataBand(TqnvDataBand *Band)
     TqnvDataSet *ds = DataSetOf(Band);
     auto *header = Band->Header();
     auto *footer = Band->Footer();
+    TqnvBand *group = Band->Group();
+    // Columns move the band sideways while it runs; the template keeps its own place.
+    const double designLeft = Band->Left();
     ds->First();
     Band->LineN = Band->LineThrough = 1;
     Band->SetCurColumn(1);
     ResetSuppressValues(Band);
     bool firstRow = true;
     bool printed = false;
+    bool headerKept = false;
+    double rowStartY = FCurY, columnStartY = FCurY;
+    int columnPosition = -1, footerPosition = 0;
+    TqnvBand *repeat = nullptr;
     while (!ds->Eof() && !FReport.Terminated()) {
         if (Band->RowCount() != 0 && Band->LineN > Band->RowCount())
             break;
+        if (headerKept && Band->KeepHeader() && header) {
+            EndKeepBlock(Band);
+            headerKept = false;
+        }
         if (PassesFilter(Band) && HasDataToPrint(Band, Band->PrintIfDetailEmpty())) {
-            if (firstRow && header) {
-                if (auto *h = dynamic_cast<TqnvHeader *>(header); h && h->ReprintOnNewPage())
-                    FHeaderList.AddItem(header, FPageCurX, false);
-                ShowBand(header);
+            if (firstRow) {
+                if (header) {
+                    if (Band->KeepHeader()) {
+                        if (FIsFirstBand)
+                            FIsFirstBand = !FTitlePrinted;
+                        FKeepHeader = !FIsFirstBand;
+                        if (Band->Columns() > 1 && Band->CurColumn() == 1) {
+                            columnPosition = FPages.GetCurPosition();
+                            columnStartY = FCurY;
+                        }
+                        BeginKeepBlock(Band, 0);
+                        headerKept = true;
+                    }
+                    if (auto *h = dynamic_cast<TqnvHeader *>(header); h && h->ReprintOnNewPage())
+                        FHeaderList.AddItem(header, FPageCurX, false);
+                    ShowBand(header);
+                }
+                if (Band->KeepTogether() && !headerKept)
+                    BeginKeepBlock(Band, 0);
+            } else if (!group && Band->KeepTogether() && !headerKept) {
+                BeginKeepBlock(Band, 0);
             }
+            if (group && firstRow)
+                InitGroups(Band, group, true, 0);
+            else if (group)
+                CheckGroups(Band, group, rowStartY, columnPosition);
+            if (Band->KeepFooter()) {
+                footerPosition = FPages.GetCurPosition();
+                if (Band->Columns() > 1 && Band->CurColumn() == 1)
+                    columnPosition = footerPosition;
+            }
+            RememberColumnRow(Band);
+            rowStartY = FCurY;
             FCurLine = Band->LineN;
             FCurLineThrough = Band->LineThrough;
-            ShowBand(Band);
+            repeat = ShowBand(Band);
+            FKeepHeader = false;
+            if (firstRow && Band->KeepHeader() && header && !(Band->KeepFooter() && footer)) {
+                EndKeepBlock(Band);
+                headerKept = false;
+            }
             firstRow = false;
             printed = true;
             FHBandNamesTree.emplace_back(Band->name(), Band->LineThrough);
             ++Band->LineN;
             ++Band->LineThrough;
+            CheckColumn(Band, columnPosition, columnStartY, rowStartY);
             AddBandOutline(Band);
             withFinally([&] { RunDataBands(Band); }, [&] { FHBandNamesTree.pop_back(); });
             if (!Band->OutlineText().isEmpty())
                 FPages.Outline().LevelUp();
             FIsFirstBand = false;
-            if (Band->FooterAfterEach() && footer)
-                ShowBand(footer);
+            if (Band->FooterAfterEach() && footer) {
+                if (Band->KeepFooter()) {
+                    BeginKeepBlock(Band, footerPosition);
+                    FKeepFooter = true;
+                    ShowBand(footer);
+                    EndKeepBlock(Band);
+                    FKeepFooter = false;
+                } else {
+                    ShowBand(footer);
+                }
+            }
         }
+        if (!group && Band->KeepTogether() && !headerKept)
+            EndKeepBlock(Band);
         ds->Next();
     }
-    if (printed && !Band->FooterAfterEach() && footer)
-        ShowBand(footer);
+    if (printed) {
+        Band->SetCurColumn(Band->Columns());
+        CheckColumn(Band, columnPosition, columnStartY, rowStartY);
+        if (!Band->Visible() && Band->Columns() > 1)
+            FCurY = std::max(FCurY, Band->MaxY());
+    }
+    RememberToNRows(repeat);
+    if (printed) {
+        if (group)
+            ShowGroupFooters(group, 0, Band);
+        if (FKeeping && header)
+            FHeaderList.RemoveItem(header);
+        if (!Band->FooterAfterEach() && footer) {
+            if (Band->KeepFooter() && !headerKept)
+                BeginKeepBlock(Band, footerPosition);
+            FKeepFooter = true;
+            ShowBand(footer);
+            if (Band->KeepFooter())
+                EndKeepBlock(Band);
+            FKeepFooter = false;
+        }
+        if (group && Band->KeepTogether())
+            EndKeepBlock(Band);
+    }
     if (header)
         FHeaderList.RemoveItem(header);
+    if (repeat)
+        ShowChildToNRows(Band, true);
+    if (group)
+        RestoreDrillVisibility();
+    if (Band->Columns() > 1)
+        Band->SetLeft(designLeft);
 }
 
 void TqnvEngine::ResetSuppressValues(TqnvBand *Band)
@@ -862,6 +949,7 @@ void TqnvEngine::OutputBand(TqnvBand *Band)
     }
     Stretch(Band);
     Band->SetStretchedHeight(Band->Height());
+    bool placed = true;
     withFinally(
         [&] {
             const bool visible = Band->Visible();
@@ -870,15 +958,23 @@ void TqnvEngine::OutputBand(TqnvBand *Band)
             // second test: a band taller than the page is placed once and preparation moves
             // on. On a page that holds only its headers a new page would not give more room,
             // so it stays; so do the headers that open a page.
+            if (tested && Band->Height() - FreeSpace() > kFitTolerance && Band == FRepeatingChild &&
+                FRepeatingChild->ToNRowsMode() == rmTillPageEnds) {
+                // Rows that fill the page stop where the page ends.
+                FBreakShowBandTree = true;
+                placed = false;
+                return;
+            }
             if (tested && Band->Height() - FreeSpace() > kFitTolerance && !FCallFromAddPage && FCurY > FBodyTop + kFitTolerance) {
                 FCurBand = Band;
                 UnStretch(Band);
-                NewPage();
+                NewColumn();
                 Stretch(Band);
                 Band->SetStretchedHeight(Band->Height());
             }
             if (!visible)
                 return;
+            MoveToBottom(Band);
             const double left = data && data->Columns() > 1 ? Band->Left() + FCurX : FCurX;
             if (!FCallFromAddPage || !FPages.BandExists(Band))
                 PlaceBand(Band, left, FCurY);
@@ -886,7 +982,8 @@ void TqnvEngine::OutputBand(TqnvBand *Band)
                 FCurY += Band->Height();
         },
         [&] { UnStretch(Band); });
-    FinishBand(Band, paDefault);
+    if (placed)
+        FinishBand(Band, paDefault);
 }
 
 void TqnvEngine::PlaceBand(TqnvBand *Band, double Left, double Top)
@@ -908,10 +1005,13 @@ void TqnvEngine::PlaceBand(TqnvBand *Band, double Left, double Top)
 
 void TqnvEngine::NewPage()
 {
+    CutKeptBlock();
     FLastBandOnPage = FCurBand.get();
     EndPage();
+    ResizeEndlessPage();
     AddPageWithHeaders();
     FLastBandOnPage = nullptr;
+    PasteKeptBlock();
     AddPageOutline();
 }
 

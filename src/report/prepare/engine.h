@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <functional>
 #include <map>
 #include <memory>
@@ -19,7 +20,10 @@ namespace tarmin::report {
 
 class TqnvBand;
 class TqnvDataBand;
+class TqnvChild;
 class TqnvDataSet;
+class TqnvGroupHeader;
+class TqnvXMLItem;
 class TqnvPreviewPages;
 class TqnvReport;
 class TqnvReportComponent;
@@ -126,6 +130,37 @@ private:
     TqnvDataSet *DataSetOf(TqnvBand *Band);
     TqnvBand *PageBand(const ClassInfo &BandClass) const;
 
+    // Groups and drill-down (engine_groups.cpp).
+    static std::vector<TqnvGroupHeader *> GroupChain(TqnvBand *Group);
+    static void LinkGroups(std::vector<TqnvBand *> &List, QStringList &Errors);
+    QVariant GroupValue(TqnvGroupHeader *Header);
+    void InitGroups(TqnvDataBand *Band, TqnvBand *Group, bool First, int Index);
+    void CheckGroups(TqnvDataBand *Band, TqnvBand *Group, double RowStartY, int ColumnPosition);
+    void ShowGroupFooters(TqnvBand *Group, int Index, TqnvDataBand *Band);
+    void CheckDrill(TqnvDataBand *Band, TqnvBand *Group);
+    void SetDrillVisible(TqnvBand *Band, bool Visible);
+    void RestoreDrillVisibility();
+    // Columns of data bands and of the page (engine_columns.cpp).
+    void CheckColumn(TqnvDataBand *Band, int ColumnPosition, double ColumnStartY, double RowStartY);
+    void RememberColumnRow(TqnvDataBand *Band);
+    double ColumnOffset(int Column) const;
+    void NewColumn();
+    void StartNextColumn();
+    // Keeping and repeated child rows (engine_keep.cpp).
+    void BeginKeepBlock(TqnvBand *Band, int Position);
+    void EndKeepBlock(TqnvBand *Band);
+    void BreakAllKeep();
+    void MoveKeptOutline();
+    bool KeptBlockFitsNoPage() const;
+    void CutKeptBlock();
+    void PasteKeptBlock();
+    void RememberToNRows(TqnvBand *Repeat);
+    void ShowChildToNRows(TqnvDataBand *Band, bool Final);
+    // Passes, endless pages and bands at the bottom (engine_pages.cpp).
+    void RunPasses(TqnvReportPage *Page);
+    void ResizeEndlessPage();
+    void MoveToBottom(TqnvBand *Band);
+
     TqnvReport &FReport;
     TqnvPreviewPages &FPages;
     TqnvShiftEngine FShiftEngine;
@@ -157,7 +192,26 @@ private:
     bool FCallFromPHeader = false;
     bool FDontShowHeaders = false;
     bool FLockResetAggregates = false;
+
+    // Periphery state: drill-down visibility to give back, the row of columns being laid
+    // out, the kept block and the child repeated after the last row.
+    std::map<TqnvBand *, bool> FDrillVisibility;
+    int FColumnRowPosition = -1;
+    bool FKeeping = false, FKeepHeader = false, FKeepFooter = false;
+    TqnvGuard<TqnvBand> FKeepBand, FKeptHeaderOut;
+    double FKeepCurY = 0;
+    int FKeepPosition = 0, FKeepPage = -1, FKeepAnchor = 0;
+    TqnvXMLItem *FKeepOutline = nullptr;
+    TqnvGuard<TqnvBand> FToNRowsBand;
+    TqnvChild *FRepeatingChild = nullptr;
+    int FToNRowsPages = 0, FToNRowsPosition = 0, FToNRowsAnchor = 0;
+    TqnvXMLItem *FToNRowsOutline = nullptr;
+    bool FBreakShowBandTree = false;
 };
+
+// Group values are equal by value for numbers, case-sensitively for texts, and Null only to
+// Null; a text equals a number when it reads as that number.
+bool GroupValuesEqual(const QVariant &A, const QVariant &B);
 
 // Runs the engine over the report's pages (or only Page) into Pages as they are, telling the
 // report's progress of every finished page, and finishes the store. False when preparing

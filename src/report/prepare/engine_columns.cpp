@@ -4,6 +4,7 @@
 
 #include "common/floatformat.h"
 #include "report/engine/previewpages.h"
+#include "report/report/aggregates.h"
 #include "report/report/report.h"
 #include "report/views/band.h"
 #include "report/views/pages.h"
@@ -70,7 +71,7 @@ double TqnvEngine::ColumnOffset(int Column) const
     // A column without a position of its own follows the one before it by a column width.
     const StringList *positions = FPage->ColumnPositions();
     if (Column >= 1 && Column <= positions->count())
-        if (const std::optional<double> mm = parseFloat(positions->at(Column - 1).trimmed().replace(QLatin1Char(','), QLatin1Char('.'))))
+        if (const std::optional<double> mm = parseFloat(positions->get(Column - 1).trimmed().replace(QLatin1Char(','), QLatin1Char('.'))))
             return *mm * kUnitsPerMm;
     return (Column - 1) * FPage->ColumnWidth() * kUnitsPerMm;
 }
