@@ -965,6 +965,15 @@ void TqnvEngine::OutputBand(TqnvBand *Band)
                 placed = false;
                 return;
             }
+            if (tested && Band->Height() - FreeSpace() > kFitTolerance && !FCallFromAddPage && ShouldSplit(Band)) {
+                if (!Band->AllowSplit() && Band->LineThrough > 1 && !Band->StartNewPage() && FCurY > FBodyTop + kFitTolerance) {
+                    FCurBand = Band;
+                    NewColumn();
+                }
+                EndKeepBlock(Band);
+                SplitBand(Band);
+                return;
+            }
             if (tested && Band->Height() - FreeSpace() > kFitTolerance && !FCallFromAddPage && FCurY > FBodyTop + kFitTolerance) {
                 FCurBand = Band;
                 UnStretch(Band);

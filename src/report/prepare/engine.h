@@ -156,6 +156,14 @@ private:
     void PasteKeptBlock();
     void RememberToNRows(TqnvBand *Repeat);
     void ShowChildToNRows(TqnvDataBand *Band, bool Final);
+    // Splitting bands across pages (engine_split.cpp).
+    bool ShouldSplit(TqnvBand *Band) const;
+    void SplitBand(TqnvBand *Band);
+    void InitializeSplit(TqnvBand *Band, std::vector<TqnvReportComponent *> &Saved, std::vector<TqnvReportComponent *> &Split);
+    bool SplitObjects(TqnvBand *Band, std::vector<TqnvReportComponent *> &Split, double AHeight);
+    void FinalizeSplit(TqnvBand *Band, std::vector<TqnvReportComponent *> &Split, double SplitHeight);
+    void MoveObjectsBelow(TqnvReportComponent *Above, double Distance, std::vector<TqnvReportComponent *> &Split,
+                          const std::vector<TqnvReportComponent *> &Moved);
     // Passes, endless pages and bands at the bottom (engine_pages.cpp).
     void RunPasses(TqnvReportPage *Page);
     void ResizeEndlessPage();

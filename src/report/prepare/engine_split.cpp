@@ -1,0 +1,226 @@
+// Splitting: a band that does not fit is cut at the free space; stretcheable objects give the
+// part that fits and continue on the next page or column with the rest, objects below them
+// follow, and the band gets its objects back when the last part is out.
+#include "report/prepare/engine.h"
+
+#include "report/engine/previewpages.h"
+#include "report/report/report.h"
+#include "report/views/band.h"
+#include "report/views/pages.h"
+#include "report/views/view.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tarmin::report {
+
+namespace {
+
+constexpr double kSplitTolerance = 0.0001;
+
+TqnvStretcheable *stretcheableOf(TqnvReportComponent *Object) { return dynamic_cast<TqnvStretcheable *>(Object); }
+
+bool isMaxHeightStretch(TqnvReportComponent *Object)
+{
+    const TqnvStretcheable *s = stretcheableOf(Object);
+    return s && (s->StretchMode() == smMaxHeight || s->StretchMode() == smPartMaxHeight);
+}
+
+// The height an object still has to put out.
+double remainingHeight(TqnvReportComponent *Object)
+{
+    const TqnvStretcheable *s = stretcheableOf(Object);
+    return s ? s->SaveHeight() : Object->Height();
+}
+
+bool overlapsHorizontally(const TqnvReportComponent *A, const TqnvReportComponent *B)
+{
+    return std::min(A->Left() + A->Width(), B->Left() + B->Width()) - std::max(A->Left(), B->Left()) > kSplitTolerance;
+}
+
+void detachAll(TqnvBand *Band)
+{
+    const std::vector<TqnvComponent *> objects = Band->Objects();
+    for (TqnvComponent *c : objects)
+        c->SetParent(nullptr);
+}
+
+} // namespace
+
+bool TqnvEngine::ShouldSplit(TqnvBand *Band) const
+{
+    if (Band->Objects().empty())
+        return false;
+    const double height = Band->Height();
+    if (Band->AllowSplit()) {
+        // A kept block that still fits a page with this band moves instead.
+        const bool blockFits = FKeeping && FCurY - FKeepCurY + height <= PageHeight() - FooterHeight() - HeaderHeight(false);
+        if (!blockFits)
+            return true;
+    }
+    return height > PageHeight() - FooterHeight() && !Band->HasVBands();
+}
+
+void TqnvEngine::InitializeSplit(TqnvBand *Band, std::vector<TqnvReportComponent *> &Saved, std::vector<TqnvReportComponent *> &Split)
+{
+    for (TqnvComponent *c : Band->Objects()) {
+        auto *object = dynamic_cast<TqnvReportComponent *>(c);
+        if (!object)
+            continue;
+        Saved.push_back(object);
+        if (!dynamic_cast<TqnvSubreport *>(object))
+            Split.push_back(object);
+        if (TqnvStretcheable *s = stretcheableOf(object)) {
+            s->InitPart();
+            s->SetSaveHeight(s->Height());
+        }
+    }
+    detachAll(Band);
+}
+
+void TqnvEngine::MoveObjectsBelow(TqnvReportComponent *Above, double Distance, std::vector<TqnvReportComponent *> &Split,
+                                  const std::vector<TqnvReportComponent *> &Moved)
+{
+    if (std::abs(Distance) <= kSplitTolerance || isMaxHeightStretch(Above))
+        return;
+    const double bottom = Above->Top() + remainingHeight(Above);
+    for (TqnvReportComponent *other : Split) {
+        if (other == Above || std::find(Moved.begin(), Moved.end(), other) != Moved.end())
+            continue;
+        if (other->Top() >= bottom - kSplitTolerance && overlapsHorizontally(Above, other))
+            other->SetTop(other->Top() + Distance);
+    }
+}
+
+bool TqnvEngine::SplitObjects(TqnvBand *Band, std::vector<TqnvReportComponent *> &Split, double AHeight)
+{
+    detachAll(Band);
+    std::stable_sort(Split.begin(), Split.end(), [](const TqnvReportComponent *a, const TqnvReportComponent *b) { return a->Top() < b->Top(); });
+    std::vector<TqnvReportComponent *> moved;
+    std::vector<TqnvReportComponent *> rest;
+    bool placed = false;
+    const double body = PageHeight() - FooterHeight();
+    for (size_t i = 0; i < Split.size(); ++i) {
+        TqnvReportComponent *object = Split[i];
+        TqnvStretcheable *s = stretcheableOf(object);
+        const double top = object->Top();
+        if (s && top < AHeight - kSplitTolerance) {
+            s->SetSavedTop(top);
+            s->SetHeight(AHeight - top);
+            const double empty = s->DrawPart();
+            if (!s->HasNextDataPart(AHeight)) {
+                // Complete: the rest of it fits this part.
+                s->SetHeight(s->SaveHeight());
+                s->GetSaveToComponent()->SetParent(Band);
+                placed = true;
+                continue;
+            }
+            MoveObjectsBelow(object, empty, Split, moved);
+            moved.push_back(object);
+            if (std::abs(empty - s->Height()) <= kSplitTolerance) {
+                // Not even a line fits here: the whole rest starts on the next part.
+                s->SetTop(AHeight);
+                s->SetHeight(s->SaveHeight());
+            } else {
+                s->GetSaveToComponent()->SetParent(Band);
+                s->SetSaveHeight(s->SaveHeight() - s->Height() + empty);
+                placed = true;
+            }
+            rest.push_back(object);
+            continue;
+        }
+        if (!s && top + object->Height() <= AHeight + kSplitTolerance) {
+            object->GetSaveToComponent()->SetParent(Band);
+            placed = true;
+            continue;
+        }
+        if (top >= AHeight - kSplitTolerance) {
+            rest.push_back(object);
+            continue;
+        }
+        if (object->Height() > body) {
+            // Taller than any page: out whole where it starts.
+            object->GetSaveToComponent()->SetParent(Band);
+            placed = true;
+            continue;
+        }
+        MoveObjectsBelow(object, AHeight - top, Split, moved);
+        moved.push_back(object);
+        object->SetTop(AHeight);
+        rest.push_back(object);
+    }
+    Split.swap(rest);
+    double lowest = 0;
+    for (TqnvComponent *c : Band->Objects())
+        lowest = std::max(lowest, c->Top() + c->Height());
+    Band->SetHeight(lowest);
+    if (Split.empty()) {
+        for (TqnvComponent *c : Band->Objects()) {
+            auto *object = dynamic_cast<TqnvReportComponent *>(c);
+            if (!object)
+                continue;
+            if (object->Align() == baBottom)
+                object->SetTop(lowest - object->Height());
+            else if (isMaxHeightStretch(object))
+                object->SetHeight(lowest - object->Top());
+        }
+    }
+    return placed;
+}
+
+void TqnvEngine::FinalizeSplit(TqnvBand *Band, std::vector<TqnvReportComponent *> &Split, double SplitHeight)
+{
+    detachAll(Band);
+    for (TqnvReportComponent *object : Split) {
+        object->SetTop(object->Top() - SplitHeight);
+        if (TqnvStretcheable *s = stretcheableOf(object)) {
+            if (s->Top() < 0)
+                s->SetTop(0);
+            s->SetHeight(s->SaveHeight());
+        }
+    }
+}
+
+void TqnvEngine::SplitBand(TqnvBand *Band)
+{
+    std::vector<TqnvReportComponent *> saved, split;
+    InitializeSplit(Band, saved, split);
+    const double bandHeight = Band->Height();
+    while (!split.empty()) {
+        PumpMessages();
+        if (FReport.Terminated())
+            break;
+        const double freeSpace = FreeSpace();
+        const bool emptyBody = FCurY <= FBodyTop + kSplitTolerance;
+        const bool crossing = std::any_of(split.begin(), split.end(), [&](const TqnvReportComponent *o) { return o->Top() < freeSpace; });
+        const bool placed = SplitObjects(Band, split, freeSpace);
+        if (emptyBody && !split.empty() && ((!placed && crossing) || freeSpace <= kSplitTolerance)) {
+            // Nothing fits even an empty page: the rest goes out whole, cut at the page end,
+            // rather than leaving empty pages behind for ever.
+            for (TqnvReportComponent *object : split) {
+                if (TqnvStretcheable *s = stretcheableOf(object))
+                    s->SetHeight(std::min(s->SaveHeight(), std::max(0.0, freeSpace - s->Top())));
+                object->GetSaveToComponent()->SetParent(Band);
+            }
+            split.clear();
+            double lowest = 0;
+            for (TqnvComponent *c : Band->Objects())
+                lowest = std::max(lowest, c->Top() + c->Height());
+            Band->SetHeight(std::min(lowest, std::max(freeSpace, 0.0)));
+        }
+        PlaceBand(Band, FCurX, FCurY);
+        FCurY += Band->Height();
+        FCurBand = Band;
+        if (!split.empty()) {
+            NewColumn();
+            FinalizeSplit(Band, split, freeSpace);
+        }
+    }
+    // The band takes its objects back in their own order.
+    detachAll(Band);
+    for (TqnvReportComponent *object : saved)
+        object->SetParent(Band);
+    Band->SetHeight(bandHeight);
+}
+
+} // namespace tarmin::report

@@ -1,0 +1,86 @@
+// Splitting: a band that does not fit is cut where the page ends and its memo continues on
+// the next pages; nothing is lost or doubled, and a memo that cannot place a single line even
+// on an empty page ends instead of adding empty pages.
+#include "periphery_support.h"
+
+#include "report/views/band.h"
+#include "report/views/memoview.h"
+
+using namespace tarmin;
+using namespace tarmin::report;
+using namespace tarmin::report::test;
+
+namespace {
+
+QStringList numberedLines(int Count)
+{
+    QStringList lines;
+    for (int i = 1; i <= Count; ++i)
+        lines << QStringLiteral("line %1").arg(i);
+    return lines;
+}
+
+// The memo's lines as the dump gives them, page after page.
+QStringList memoLines(const QStringList &Texts)
+{
+    QStringList lines;
+    for (const QString &t : Texts)
+        lines += t.split(QStringLiteral("\\r\\n"), Qt::SkipEmptyParts);
+    return lines;
+}
+
+QString splitBand(const QString &Text, const char *Extra = R"(AllowSplit="True")")
+{
+    const QString memo = QStringLiteral(R"(<TqnvMemoView Name="Long" Left="0" Top="10" Width="300" Height="20" StretchMode="smActualHeight" Text="%1"/>)")
+                             .arg(QString(Text).toHtmlEscaped().replace(QLatin1String("\r\n"), QLatin1String("&#13;&#10;")));
+    return bandXml("TqnvMasterData", "MD", 20, 40, QStringLiteral(R"(DataSet="D" Stretched="True" %1)").arg(QLatin1String(Extra)), memo);
+}
+
+// One row of a memo of 60 lines after a band of 200 on a body of 377.953: the first part
+// takes what fits under it, the rest runs over the next pages, each part at the top.
+TEST_F(PeripheryTest, SplitMemoRunsOverThreePagesInOrder)
+{
+    const QStringList lines = numberedLines(60);
+    load(periphery(bandXml("TqnvReportTitle", "TI", 0, 200) + splitBand(lines.join("\r\n")), 100));
+    QJsonArray one;
+    one.append(QJsonObject{{"N", 1}});
+    setRows(one);
+    ASSERT_TRUE(prepare()) << report.Errors().join("\n").toStdString();
+    EXPECT_GE(pages.Count(), 3);
+    EXPECT_EQ(memoLines(texts("Long")), lines);
+    const std::vector<Placed> placed = bodyBands();
+    ASSERT_GE(placed.size(), 4u);
+    EXPECT_EQ(placed[1].name, QStringLiteral("MD"));
+    EXPECT_NEAR(placed[1].top, 200, 1e-4);
+    for (size_t i = 2; i < placed.size(); ++i) {
+        EXPECT_EQ(placed[i].page, int(i));
+        EXPECT_NEAR(placed[i].top, 0, 1e-4);
+    }
+    // The template is as it was.
+    auto *memo = static_cast<TqnvMemoView *>(report.FindObject("Long"));
+    EXPECT_EQ(memo->Parent(), report.FindObject("MD"));
+    EXPECT_EQ(memo->Text(), lines.join("\r\n"));
+    EXPECT_EQ(memo->Top(), 10);
+    EXPECT_EQ(memo->Height(), 20);
+}
+
+// A band without AllowSplit but taller than the page body is split all the same; a band
+// holding nothing but a memo whose single line is taller than the page (a huge font) is put out
+// once, cut at the page end, and the run goes on.
+TEST_F(PeripheryTest, TallBandSplitsAndHopelessMemoEnds)
+{
+    load(periphery(splitBand(numberedLines(60).join("\r\n"), ""), 100));
+    QJsonArray rowsList;
+    rowsList.append(QJsonObject{{"N", 1}});
+    setRows(rowsList);
+    ASSERT_TRUE(prepare());
+    EXPECT_EQ(memoLines(texts("Long")), numberedLines(60));
+
+    auto *memo = static_cast<TqnvMemoView *>(report.FindObject("Long"));
+    memo->Font()->SetHeight(-600);
+    memo->SetText(QStringLiteral("A\r\nB"));
+    ASSERT_TRUE(prepare());
+    EXPECT_LE(pages.Count(), 2);
+}
+
+} // namespace
