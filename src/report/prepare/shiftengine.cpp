@@ -261,7 +261,9 @@ void TqnvShiftEngine::ShiftLinear(TqnvShiftStructure &Structure)
                 continue;
             if (mode == smWhenOverlapped && !absArea(aObject).InterceptsX(absArea(o)))
                 continue;
-            const bool larger = b > 0 || (item.FShifted && finalBottom > o->Top() + item.FShiftedTo);
+            // An object that was moved down without growing takes the ones below it along
+            // too; only a shrink pulls them up.
+            const bool larger = b > 0 || (b == 0 && c > 0) || (item.FShifted && finalBottom > o->Top() + item.FShiftedTo);
             const double t = larger ? std::max(item.FShiftedTo, b + c) : std::min(item.FShiftedTo, b + c);
             if (item.FShifted && item.FMinDist > o->Top() + t)
                 break;

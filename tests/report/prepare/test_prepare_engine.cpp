@@ -328,8 +328,8 @@ TEST_F(PrepareTest, TerminatedRunLeavesFinishedPage)
     expectBands(bands(), expected);
 }
 
-// A stretched band grows with its memo; the objects below follow by their shift mode, and
-// the next row starts below the grown band.
+// A stretched band grows with its memo; the objects below follow by their shift mode, a
+// max-height one reaches the new bottom, and the next row starts below the grown band.
 TEST_F(PrepareTest, StretchedBandShiftsObjectsBelow)
 {
     loadText(bandPage(R"(<TqnvMasterData Name="MasterData1" Top="0" Height="60" Width="700" DataSet="D" Stretched="True">
@@ -337,6 +337,7 @@ TEST_F(PrepareTest, StretchedBandShiftsObjectsBelow)
       <TqnvMemoView Name="Always" Left="0" Top="20" Width="100" Height="20" Text="x"/>
       <TqnvMemoView Name="Beside" Left="200" Top="20" Width="100" Height="20" ShiftMode="smWhenOverlapped" Text="x"/>
       <TqnvMemoView Name="Stays" Left="0" Top="40" Width="100" Height="20" ShiftMode="smDontShift" Text="x"/>
+      <TqnvMemoView Name="Tall" Left="400" Top="10" Width="100" Height="20" StretchMode="smMaxHeight" ShiftMode="smDontShift" Text="x"/>
     </TqnvMasterData>)"));
     setRowCount("D", 2);
     ASSERT_TRUE(prepare());
@@ -358,6 +359,8 @@ TEST_F(PrepareTest, StretchedBandShiftsObjectsBelow)
     EXPECT_DOUBLE_EQ(top["Beside"], 20);
     EXPECT_DOUBLE_EQ(top["Stays"], 40);
     EXPECT_DOUBLE_EQ(height["MasterData1"], 40 + grown);
+    // A max-height object reaches down to the band's new bottom.
+    EXPECT_DOUBLE_EQ(height["Tall"], 40 + grown - 10);
     // The second row (the last written) starts below the grown first one.
     EXPECT_DOUBLE_EQ(top["MasterData1"], 40 + grown);
 }
