@@ -11,8 +11,13 @@
 #include "report/views/memoview.h"
 #include "report/views/view.h"
 #include "script/vp_binding.h"
+#include "script/vp_iclassesrtti.h"
+#include "report/views/pages.h"
+#include "report/views/pictureview.h"
+#include "common/cp1251.h"
 
 #include <QDate>
+#include <QFile>
 
 namespace tarmin::report {
 
@@ -105,21 +110,124 @@ TvpValue fieldProperty(const TvpCall &c, int which)
     }
 }
 
-void bindComponents(TvpScript *script)
+// Kinds of the objects the module keeps per owner.
+enum TemporaryKind { tkObjects, tkAllObjects, tkLines };
+
+QIODevice &streamArg(const TvpCall &c, int i) { return c.objArg<TvpStream>(i, "TStream")->open(); }
+
+TqnvScriptWideStrings *wide(const TvpCall &c) { return c.self<TqnvScriptWideStrings>(); }
+
+// Runs Change on the lines and stores them back.
+template <class F>
+auto changeLines(const TvpCall &c, F Change)
+{
+    TqnvScriptWideStrings *w = wide(c);
+    TqnvWideStrings lines = w->Load();
+    auto result = Change(lines);
+    w->Store(lines);
+    return result;
+}
+
+void bindWideStrings(TvpScript *script)
+{
+    if (!script->FindClass(QStringLiteral("TPersistent")))
+        return;
+    vpBindClass(
+        script,
+        {.info = TqnvScriptWideStrings::staticClassInfo(), .ancestor = "TPersistent",
+         .constructors = {{"constructor Create", [](const TvpCall &) {}}},
+         .methods = {{"function Add(const S: string): Integer",
+                      [](const TvpCall &c) { return changeLines(c, [&](TqnvWideStrings &l) { return l.Add(c.strArg(0)); }); }},
+                     {"function AddObject(const S: string; AObject: TObject): Integer",
+                      [](const TvpCall &c) {
+                          Object *o = c.objArg<Object>(1, "TObject", true);
+                          return changeLines(c, [&](TqnvWideStrings &l) { return l.AddObject(c.strArg(0), o); });
+                      }},
+                     {"procedure Clear", [](const TvpCall &c) { changeLines(c, [](TqnvWideStrings &l) { l.Clear(); return 0; }); }},
+                     {"procedure Delete(Index: Integer)",
+                      [](const TvpCall &c) { changeLines(c, [&](TqnvWideStrings &l) { l.Delete(c.intArg(0)); return 0; }); }},
+                     {"function IndexOf(const S: string): Integer", [](const TvpCall &c) { return wide(c)->Load().IndexOf(c.strArg(0)); }},
+                     {"procedure Insert(Index: Integer; const S: string)",
+                      [](const TvpCall &c) { changeLines(c, [&](TqnvWideStrings &l) { l.Insert(c.intArg(0), c.strArg(1)); return 0; }); }},
+                     {"procedure LoadFromFile(const FileName: string)",
+                      [](const TvpCall &c) { changeLines(c, [&](TqnvWideStrings &l) { l.LoadFromFile(c.strArg(0)); return 0; }); }},
+                     {"procedure LoadFromStream(Stream: TStream)",
+                      [](const TvpCall &c) {
+                          QIODevice &stream = streamArg(c, 0);
+                          changeLines(c, [&](TqnvWideStrings &l) { l.LoadFromStream(stream); return 0; });
+                      }},
+                     {"procedure SaveToFile(const FileName: string)", [](const TvpCall &c) { wide(c)->Load().SaveToFile(c.strArg(0)); }},
+                     {"procedure SaveToStream(Stream: TStream)", [](const TvpCall &c) { wide(c)->Load().SaveToStream(streamArg(c, 0)); }}},
+         .properties = {{"Count", "Integer", [](const TvpCall &c) { return wide(c)->Load().Count(); }},
+                        {"Text", "string", [](const TvpCall &c) { return wide(c)->Load().Text(); },
+                         [](const TvpCall &c, const TvpValue &v) {
+                             changeLines(c, [&](TqnvWideStrings &l) { l.SetText(v.toString()); return 0; });
+                         }}},
+         .indexProperties = {{"Objects", "Integer", "TObject",
+                              [](const TvpCall &c) {
+                                  return vpObjectValue(static_cast<Object *>(wide(c)->Load().GetObject(c.intArg(0))));
+                              },
+                              [](const TvpCall &c) {
+                                  Object *o = c.objArg<Object>(1, "TObject", true);
+                                  changeLines(c, [&](TqnvWideStrings &l) { l.PutObject(c.intArg(0), o); return 0; });
+                              }},
+                             {"Strings", "Integer", "string", [](const TvpCall &c) { return wide(c)->Load().Get(c.intArg(0)); },
+                              [](const TvpCall &c) {
+                                  changeLines(c, [&](TqnvWideStrings &l) { l.Put(c.intArg(0), c.strArg(1)); return 0; });
+                              },
+                              true}}});
+}
+
+// A list of components as the script's TList, kept by the module per owner.
+TvpValue componentList(TFunctions *module, const TvpCall &c, TemporaryKind kind)
+{
+    TqnvComponent *owner = c.self<TqnvComponent>();
+    TvpList *list = module->Temporary<TvpList>(c.instance(), kind);
+    list->FItems.clear();
+    const std::vector<TqnvComponent *> items = kind == tkObjects ? owner->Objects() : owner->AllObjects();
+    for (TqnvComponent *item : items)
+        list->FItems.push_back(handleOf(item));
+    return vpObjectValue(list);
+}
+
+// A memo's lines as TWideStrings; the view lets go of the memo when the memo is freed.
+TvpValue memoLines(TFunctions *module, const TvpCall &c)
+{
+    auto *lines = module->Temporary<TqnvScriptWideStrings>(c.instance(), tkLines);
+    TqnvGuard<TqnvComponent> memo(c.self<TqnvCustomMemoView>());
+    const auto alive = [memo]() -> TqnvCustomMemoView * {
+        auto *m = dynamic_cast<TqnvCustomMemoView *>(memo.get());
+        if (!m)
+            throw Exception(QStringLiteral("The memo of these lines no longer exists"), QStringLiteral("EInvalidOperation"));
+        return m;
+    };
+    lines->Read = [alive] { return alive()->Lines(); };
+    lines->Write = [alive](const QStringList &l) { alive()->SetText(l.join(QStringLiteral("\r\n"))); };
+    return vpObjectValue(lines);
+}
+
+void bindComponents(TvpScript *script, TFunctions *module)
 {
     vpBindClass(script, {.info = TqnvComponent::staticClassInfo(), .ancestor = "TComponent",
                          .methods = {{"procedure Clear", [](const TvpCall &c) { c.self<TqnvComponent>()->Clear(); }},
                                      {"function FindObject(s: String): TqnvComponent",
                                       [](const TvpCall &c) { return vpObjectValue(c.self<TqnvComponent>()->FindObject(c.strArg(0))); }},
+                                     {"procedure LoadFromStream(Stream: TStream)",
+                                      [](const TvpCall &c) { c.self<TqnvComponent>()->LoadFromStream(streamArg(c, 0)); }},
+                                     {"procedure SaveToStream(Stream: TStream; SaveChildren: Boolean = True)",
+                                      [](const TvpCall &c) { c.self<TqnvComponent>()->SaveToStream(streamArg(c, 0), c.boolArg(1)); }},
                                      {"procedure SetBounds(ALeft, ATop, AWidth, AHeight: Extended)",
                                       [](const TvpCall &c) {
                                           c.self<TqnvComponent>()->SetBounds(c.floatArg(0), c.floatArg(1), c.floatArg(2), c.floatArg(3));
                                       }}},
-                         .properties = {{"Parent", "TqnvComponent",
+                         .properties = {{"Objects", "TList", [module](const TvpCall &c) { return componentList(module, c, tkObjects); }},
+                                        {"AllObjects", "TList", [module](const TvpCall &c) { return componentList(module, c, tkAllObjects); }},
+                                        {"Parent", "TqnvComponent",
                                          [](const TvpCall &c) { return vpObjectValue(c.self<TqnvComponent>()->Parent()); },
                                          [](const TvpCall &c, const TvpValue &v) {
                                              c.self<TqnvComponent>()->SetParent(vpObjectAs<TqnvComponent>(vpHandleOfValue(v), "TqnvComponent", true));
                                          }},
+                                        {"Page", "TqnvPage", [](const TvpCall &c) { return vpObjectValue(c.self<TqnvComponent>()->Page()); }},
                                         {"AbsLeft", "Extended", [](const TvpCall &c) { return c.self<TqnvComponent>()->AbsLeft(); }},
                                         {"AbsTop", "Extended", [](const TvpCall &c) { return c.self<TqnvComponent>()->AbsTop(); }}}});
     vpBindClass(script, {.info = TqnvReportComponent::staticClassInfo(), .ancestor = "TqnvComponent"});
@@ -163,12 +271,35 @@ void bindComponents(TvpScript *script)
     vpBindClass(script, {.info = TqnvHighlight::staticClassInfo(), .ancestor = "TPersistent"});
     vpBindClass(script, {.info = TqnvFormat::staticClassInfo(), .ancestor = "TPersistent"});
     vpBindClass(script, {.info = TqnvCustomMemoView::staticClassInfo(), .ancestor = "TqnvStretcheable",
+                         .methods = {{"function CalcWidth: Extended", [](const TvpCall &c) { return c.self<TqnvCustomMemoView>()->CalcWidth(); }}},
                          .properties = {{"Text", "String", [](const TvpCall &c) { return c.self<TqnvCustomMemoView>()->Text(); },
-                                         [](const TvpCall &c, const TvpValue &v) { c.self<TqnvCustomMemoView>()->SetText(v.toString()); }}}});
+                                         [](const TvpCall &c, const TvpValue &v) { c.self<TqnvCustomMemoView>()->SetText(v.toString()); }},
+                                        // The text as the system's 8-bit code page keeps it.
+                                        {"AnsiText", "String",
+                                         [](const TvpCall &c) { return fromCp1251(toCp1251(c.self<TqnvCustomMemoView>()->Text())); },
+                                         [](const TvpCall &c, const TvpValue &v) {
+                                             c.self<TqnvCustomMemoView>()->SetText(fromCp1251(toCp1251(v.toString())));
+                                         }},
+                                        {"Lines", "TWideStrings", [module](const TvpCall &c) { return memoLines(module, c); }},
+                                        {"Value", "Variant", [](const TvpCall &c) { return vpFromVariant(c.self<TqnvCustomMemoView>()->Value()); }}}});
     vpBindClass(script, {.info = TqnvMemoView::staticClassInfo(), .ancestor = "TqnvCustomMemoView"});
-    vpBindClass(script, {.info = TqnvBand::staticClassInfo(), .ancestor = "TqnvReportComponent"});
+    vpBindClass(script, {.info = TqnvPictureView::staticClassInfo(), .ancestor = "TqnvView",
+                         .methods = {{"procedure LoadFromFile(filename: String)", [](const TvpCall &c) {
+                                          QFile f(c.strArg(0));
+                                          if (!f.open(QIODevice::ReadOnly))
+                                              throw Exception(QStringLiteral("Cannot open file \"%1\".").arg(c.strArg(0)), QStringLiteral("EFOpenError"));
+                                          if (c.self<TqnvPictureView>()->LoadPictureFromStream(f, true) != 0)
+                                              throw Exception(GlobalResources().Get(QStringLiteral("erInvalidImg")), QStringLiteral("EInvalidGraphic"));
+                                      }}}});
+    vpBindClass(script, {.info = TqnvSubreport::staticClassInfo(), .ancestor = "TqnvView"});
+    vpBindClass(script, {.info = TqnvBand::staticClassInfo(), .ancestor = "TqnvReportComponent",
+                         .methods = {{"procedure AlignChildren", [](const TvpCall &c) { c.self<TqnvBand>()->AlignChildren(false, 0); }}},
+                         .properties = {{"Overflow", "Boolean", [](const TvpCall &c) { return c.self<TqnvBand>()->Overflow(); }}}});
     vpBindClass(script, {.info = TqnvDataBand::staticClassInfo(), .ancestor = "TqnvBand"});
     vpBindClass(script, {.info = TqnvPage::staticClassInfo(), .ancestor = "TqnvComponent"});
+    vpBindClass(script, {.info = TqnvReportPage::staticClassInfo(), .ancestor = "TqnvPage",
+                         .methods = {{"procedure AlignChildren", [](const TvpCall &c) { c.self<TqnvReportPage>()->AlignChildren(false, 0); }}}});
+    vpBindClass(script, {.info = TqnvDataPage::staticClassInfo(), .ancestor = "TqnvPage"});
 }
 
 void bindReport(TvpScript *script)
@@ -188,6 +319,39 @@ void bindReport(TvpScript *script)
                                               },
                                               true}}});
     vpBindClass(script, {.info = TqnvStyleItem::staticClassInfo(), .ancestor = "TCollectionItem"});
+    const auto styles = [](const TvpCall &c) { return c.self<TqnvStyles>(); };
+    vpBindClass(script,
+                {.info = TqnvStyles::staticClassInfo(), .ancestor = "TCollection",
+                 .methods = {{"function Add: TqnvStyleItem", [styles](const TvpCall &c) { return vpObjectValue(styles(c)->Add()); }},
+                             {"function Find(const Name: String): TqnvStyleItem",
+                              [styles](const TvpCall &c) { return vpObjectValue(styles(c)->Find(c.strArg(0))); }},
+                             {"procedure Apply", [styles](const TvpCall &c) { styles(c)->Apply(); }},
+                             {"procedure GetList(List: TStrings)",
+                              [styles](const TvpCall &c) {
+                                  QStringList names;
+                                  styles(c)->GetList(names);
+                                  c.objArg<StringList>(0, "TStrings")->setStrings(names);
+                              }},
+                             {"procedure LoadFromFile(const FileName: String)", [styles](const TvpCall &c) { styles(c)->LoadFromFile(c.strArg(0)); }},
+                             {"procedure LoadFromStream(Stream: TStream)", [styles](const TvpCall &c) { styles(c)->LoadFromStream(streamArg(c, 0)); }},
+                             {"procedure SaveToFile(const FileName: String)", [styles](const TvpCall &c) { styles(c)->SaveToFile(c.strArg(0)); }},
+                             {"procedure SaveToStream(Stream: TStream)", [styles](const TvpCall &c) { styles(c)->SaveToStream(streamArg(c, 0)); }}},
+                 .indexProperties = {{"Items", "Integer", "TqnvStyleItem",
+                                      [styles](const TvpCall &c) {
+                                          const int i = c.intArg(0);
+                                          if (i < 0 || i >= styles(c)->count())
+                                              throw Exception(QStringLiteral("List index out of bounds (%1)").arg(i), QStringLiteral("EListError"));
+                                          return vpObjectValue(styles(c)->Items(i));
+                                      },
+                                      nullptr, true}}});
+    vpBindClass(script, {.info = TqnvArray::staticClassInfo(), .ancestor = "TCollection",
+                         .constructors = {{"constructor Create", [](const TvpCall &) {}}},
+                         .indexProperties = {{"Variables", "Variant", "Variant",
+                                              [](const TvpCall &c) { return vpFromVariant(c.self<TqnvArray>()->Variables(vpToVariant(c.arg(0)))); },
+                                              [](const TvpCall &c) {
+                                                  c.self<TqnvArray>()->SetVariables(vpToVariant(c.arg(0)), vpToVariant(c.arg(1)));
+                                              },
+                                              true}}});
     vpBindClass(script, {.info = TqnvReport::staticClassInfo(), .ancestor = "TqnvComponent",
                          .methods = {{"function Calc(const Expr: String): Variant",
                                       [](const TvpCall &c) { return vpFromVariant(c.self<TqnvReport>()->Calc(c.strArg(0), true)); }},
@@ -196,14 +360,58 @@ void bindReport(TvpScript *script)
                                      {"function LoadFromFile(const FileName: String): Boolean",
                                       [](const TvpCall &c) { return c.self<TqnvReport>()->LoadFromFile(c.strArg(0)); }},
                                      {"procedure SaveToFile(const FileName: String)",
-                                      [](const TvpCall &c) { c.self<TqnvReport>()->SaveToFile(c.strArg(0)); }}},
+                                      [](const TvpCall &c) { c.self<TqnvReport>()->SaveToFile(c.strArg(0)); }},
+                                     {"procedure ShowReport", [](const TvpCall &c) { c.self<TqnvReport>()->ShowReport(); }},
+                                     {"procedure PrepareReport", [](const TvpCall &c) { c.self<TqnvReport>()->PrepareReport(); }},
+                                     {"procedure Print", [](const TvpCall &c) { c.self<TqnvReport>()->Print(); }}},
                          .properties = {{"Terminated", "Boolean", [](const TvpCall &c) { return c.self<TqnvReport>()->Terminated(); },
                                          [](const TvpCall &c, const TvpValue &v) { c.self<TqnvReport>()->SetTerminated(v.toBool()); }},
                                         {"Variables", "TqnvVariables",
-                                         [](const TvpCall &c) { return vpObjectValue(c.self<TqnvReport>()->Variables()); }}}});
+                                         [](const TvpCall &c) { return vpObjectValue(c.self<TqnvReport>()->Variables()); }},
+                                        {"Styles", "TqnvStyles", [](const TvpCall &c) { return vpObjectValue(c.self<TqnvReport>()->Styles()); }}}});
+}
+
+std::map<int, TqnvReportBinder> &binders()
+{
+    static std::map<int, TqnvReportBinder> list;
+    return list;
 }
 
 } // namespace
+
+int AddReportBinder(TqnvReportBinder Binder)
+{
+    static int lastId = 0;
+    binders()[++lastId] = std::move(Binder);
+    return lastId;
+}
+
+void RemoveReportBinder(int Id) { binders().erase(Id); }
+
+const ClassInfo &TqnvScriptWideStrings::staticClassInfo()
+{
+    static const ClassInfo info{QStringLiteral("TWideStrings"), &Persistent::staticClassInfo(), [] { return new TqnvScriptWideStrings; }, {}};
+    return info;
+}
+
+TqnvWideStrings TqnvScriptWideStrings::Load() const
+{
+    if (!Read)
+        return FOwn;
+    TqnvWideStrings lines;
+    lines.Assign(Read());
+    return lines;
+}
+
+void TqnvScriptWideStrings::Store(const TqnvWideStrings &Lines)
+{
+    if (Write)
+        Write(Lines.ToStringList());
+    else
+        FOwn.Assign(Lines);
+}
+
+TFunctions::~TFunctions() = default;
 
 TFunctions::TFunctions(TvpScript *Script) : TvpRTTIModule(Script)
 {
@@ -217,8 +425,11 @@ TFunctions::TFunctions(TvpScript *Script) : TvpRTTIModule(Script)
             Script->AddEnum(QLatin1String(e.type), QLatin1String(e.names));
     }
     bindFills(Script);
-    bindComponents(Script);
+    bindWideStrings(Script);
+    bindComponents(Script, this);
     bindReport(Script);
+    for (const auto &[id, binder] : binders())
+        binder(Script);
     if (GlobalVariables())
         Script->AddObject(QStringLiteral("qnvGlobalVariables"), GlobalVariables());
     // The report's own script declares IIF and the aggregates again with its handlers; other

@@ -2,6 +2,8 @@
 #include "object_support.h"
 
 #include "report/views/fill.h"
+#include "report/views/memoview.h"
+#include "report/views/pages.h"
 #include "script/vp_host.h"
 
 namespace tarmin::test {
@@ -57,6 +59,52 @@ TEST_F(BindingTest, FillCastsCheckTheClass)
     report.Script()->AddObject("Fill", &fill);
     EXPECT_EQ(report.Calc("Fill.AsGradientFill = Fill").toBool(), true);
     EXPECT_THROW(report.Calc("Fill.AsBrushFill"), Exception);
+}
+
+// Members that reach the report's tree: child lists, a memo's lines written back into its
+// text, free-standing wide strings, the style sheet and arrays.
+TEST_F(BindingTest, ScriptsReachTreesLinesStylesAndArrays)
+{
+    auto *page = new TqnvReportPage;
+    page->create(&report);
+    page->SetName("Page1");
+    auto *memo = new TqnvMemoView;
+    memo->create(page);
+    memo->SetName("Memo1");
+    memo->SetText("first");
+    const QVariant v = run("PascalScript",
+                           "function Probe: String;\r\n"
+                           "var w: TWideStrings; a: TqnvArray;\r\n"
+                           "begin\r\n"
+                           "  Memo1.Lines.Add('second');\r\n"
+                           "  w := TWideStrings.Create; w.Add('x'); w.Add('y'); w[1] := 'z';\r\n"
+                           "  Report.Styles.Add.Name := 'Big';\r\n"
+                           "  a := TqnvArray.Create; a['k'] := 5;\r\n"
+                           "  Result := IntToStr(Page1.Objects.Count) + ' ' + IntToStr(Report.AllObjects.Count) + ' ' +\r\n"
+                           "    IntToStr(Memo1.Lines.Count) + ' ' + w.Text + IntToStr(w.IndexOf('z')) + ' ' +\r\n"
+                           "    Report.Styles.Find('big').Name + ' ' + IntToStr(a['k']) + ' ' + Memo1.Page.Name;\r\n"
+                           "  w.Free; a.Free\r\n"
+                           "end;\r\n"
+                           "begin end.",
+                           "Probe");
+    EXPECT_EQ(v.toString(), "1 3 2 x\r\nz\r\n1 Big 5 Page1") << report.Errors().join("|").toStdString();
+    EXPECT_EQ(memo->Text(), "first\r\nsecond");
+    EXPECT_EQ(report.Calc("Report.Objects.Count").toInt(), 2); // the page and the data set
+
+    // Lines kept by a script after their memo is gone answer with an error, never a dangling view.
+    report.ScriptText()->setText("var l: TWideStrings;\r\n"
+                                 "function Grab: Integer; begin l := Memo1.Lines; Result := l.Count end;\r\n"
+                                 "function Cnt: Integer; begin Result := l.Count end;\r\n"
+                                 "begin end.");
+    ASSERT_TRUE(report.PrepareScript());
+    EXPECT_EQ(report.Calc("Grab").toInt(), 2);
+    delete memo;
+    try {
+        report.Calc("Cnt");
+        ADD_FAILURE() << "no error";
+    } catch (const Exception &e) {
+        EXPECT_TRUE(e.message().contains("no longer exists")) << e.message().toStdString();
+    }
 }
 
 } // namespace
