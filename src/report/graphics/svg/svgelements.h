@@ -582,7 +582,10 @@ public:
     QByteArray SaveToBytes() const;
     void PaintTo(QPainter *painter) override;
     void Prepare();
-    bool IsPrepared() const { return FIsPrepared; }
+    // Prepared for the external settings as they stand: a preparation is kept for the settings
+    // it was made for, so that setting a frame, restoring it and setting it again (as every
+    // draw of a picture does) prepares once.
+    bool IsPrepared() const;
     int PrepareCount() const { return m_prepareCount; }
 
     bool IsRoot() const override { return true; }
@@ -631,7 +634,21 @@ public:
     int &PatternTiles() { return m_patternTiles; }
 
 private:
+    struct PrepareKey {
+        TSingleBounds bounds;
+        TSinglePoint scale;
+        bool centered = false;
+        double angle = 0;
+        double fontSize = 0;
+        double opacity = 0;
+        QString fontName;
+    };
+    PrepareKey currentKey() const;
+    static bool sameKey(const PrepareKey &a, const PrepareKey &b);
+    // The children's bounds united, kept for the settings they were asked for.
+    TSingleBounds outerBounds();
     void unprepare(bool matrix);
+    void prepareIfNeeded();
 
     QString FSource;
     QString FFileName;
@@ -645,6 +662,10 @@ private:
     bool FExternalCentered = false;
     std::shared_ptr<const TSVGCanvasClass> FSVGCanvasClass;
     bool FIsPrepared = false;
+    PrepareKey m_preparedKey;
+    bool m_hasOuter = false;
+    PrepareKey m_outerKey;
+    TSingleBounds m_outerBounds;
     int m_prepareCount = 0;
     int m_useElements = 0;
     std::vector<const TSVGElementObj *> m_useStack;

@@ -615,6 +615,9 @@ TSVGRootObj::~TSVGRootObj()
 void TSVGRootObj::SetCanvasClass(std::shared_ptr<const TSVGCanvasClass> canvasClass)
 {
     FSVGCanvasClass = canvasClass ? std::move(canvasClass) : DefaultSVGCanvasClass();
+    // Geometry is made by the canvas class: a new class prepares anew.
+    FIsPrepared = false;
+    m_hasOuter = false;
     unprepare(true);
 }
 
@@ -688,12 +691,35 @@ void TSVGRootObj::Prepare()
     switchWalk(*this);
     ClarifyBounds();
     FIsPrepared = true;
+    m_preparedKey = currentKey();
+}
+
+TSVGRootObj::PrepareKey TSVGRootObj::currentKey() const
+{
+    return {FExternalBounds, FExternalScale, FExternalCentered, FExternalAngle, FExternalFontSize, FExternalOpacity, FExternalFontName};
+}
+
+bool TSVGRootObj::sameKey(const PrepareKey &a, const PrepareKey &b)
+{
+    return SameBounds(a.bounds, b.bounds) && SamePoint(a.scale, b.scale) && a.centered == b.centered && SameValueSingle(a.angle, b.angle)
+        && SameValueSingle(a.fontSize, b.fontSize) && SameValueSingle(a.opacity, b.opacity) && a.fontName == b.fontName;
+}
+
+bool TSVGRootObj::IsPrepared() const
+{
+    return FIsPrepared && sameKey(m_preparedKey, currentKey());
+}
+
+
+void TSVGRootObj::prepareIfNeeded()
+{
+    if (!IsPrepared())
+        Prepare();
 }
 
 void TSVGRootObj::PaintTo(QPainter *painter)
 {
-    if (!FIsPrepared)
-        Prepare();
+    prepareIfNeeded();
     m_patternStack.clear();
     m_patternTiles = 0;
     Tel_svg::PaintTo(painter);
@@ -727,22 +753,34 @@ static TSingleBounds unitedChildBounds(const std::vector<std::unique_ptr<TSVGEle
     return united;
 }
 
+// Preparing is deterministic for the tree and the settings, so the size found for one set of
+// settings holds until the document changes, whatever was prepared for in between.
+TSingleBounds TSVGRootObj::outerBounds()
+{
+    const PrepareKey now = currentKey();
+    if (FIsPrepared && m_hasOuter && sameKey(m_outerKey, now))
+        return m_outerBounds;
+    prepareIfNeeded();
+    m_outerBounds = unitedChildBounds(FItems);
+    m_outerKey = now;
+    m_hasOuter = true;
+    return m_outerBounds;
+}
+
+// A declared size is read as it stands; only an outer size made of the children's bounds needs
+// the document prepared for the present settings.
 double TSVGRootObj::GetOuterWidth()
 {
-    if (!FIsPrepared)
-        Prepare();
     if (IsAttrSet(A::at_width) || IsAttrSet(A::at_viewBox))
         return GetWidth();
-    return unitedChildBounds(FItems).Width;
+    return outerBounds().Width;
 }
 
 double TSVGRootObj::GetOuterHeight()
 {
-    if (!FIsPrepared)
-        Prepare();
     if (IsAttrSet(A::at_height) || IsAttrSet(A::at_viewBox))
         return GetHeight();
-    return unitedChildBounds(FItems).Height;
+    return outerBounds().Height;
 }
 
 double TSVGRootObj::GetHostDiagonal()
@@ -773,6 +811,7 @@ void TSVGRootObj::Clear()
     FSource.clear();
     FStyleList.Clear();
     FIsPrepared = false;
+    m_hasOuter = false;
     ResetRootMatrix();
 }
 
@@ -802,7 +841,7 @@ TSVGTransform TSVGRootObj::GetExternalRotation()
 
 void TSVGRootObj::unprepare(bool matrix)
 {
-    FIsPrepared = false;
+    // The preparation itself stays valid for the settings it was made for (IsPrepared).
     if (matrix)
         ResetRootMatrix();
 }

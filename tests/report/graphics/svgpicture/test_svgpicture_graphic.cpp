@@ -186,6 +186,38 @@ TEST(SvgPicture, SetWidthWithTheCurrentValueKeepsTheDocumentPrepared)
     EXPECT_DOUBLE_EQ(g->Root().ExternalBounds().Width, 40);
 }
 
+TEST(SvgPicture, DrawingAgainIntoTheSameRectangleDoesNotPrepareAgain)
+{
+    // With and without a declared size: an outer size of the children's bounds is read from
+    // the preparation for the frame in force.
+    for (const QByteArray &text : {kSquare, QByteArray("<svg><rect width=\"20\" height=\"10\" fill=\"#ff0000\"/></svg>")}) {
+        auto g = svgOf(text);
+        QImage image(60, 30, QImage::Format_ARGB32);
+        PainterCanvas canvas(&image);
+        TqnvDrawGraphicExt ext;
+        ext.DrawProps = propsOf({fgdStretch, fgdKeepAspectRatio});
+        auto draw = [&](const Rect &r) {
+            image.fill(Qt::white);
+            TqnvSVGGraphicFormat::Instance().DrawExt(ext, canvas, *g, r, 1, 1);
+        };
+        // The first draw leaves the scale it found in the document's settings; from then on
+        // the size queries and the paint find their preparations.
+        draw(Rect{0, 0, 60, 30});
+        draw(Rect{0, 0, 60, 30});
+        const int prepares = g->Root().PrepareCount();
+        for (int i = 0; i < 10; ++i)
+            draw(Rect{0, 0, 60, 30});
+        EXPECT_EQ(g->Root().PrepareCount(), prepares) << text.toStdString();
+        if (text != kSquare)
+            continue;
+        EXPECT_EQ(image.pixel(58, 28), qRgb(255, 0, 0));
+        // Another rectangle prepares for it, and draws there.
+        draw(Rect{0, 0, 30, 15});
+        EXPECT_EQ(image.pixel(28, 13), qRgb(255, 0, 0));
+        EXPECT_EQ(image.pixel(32, 17), qRgb(255, 255, 255));
+    }
+}
+
 TEST(SvgPicture, PaintFillsTheRectangleAndRestoresTheFrame)
 {
     auto g = svgOf(kSquare);
