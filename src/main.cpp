@@ -1,6 +1,8 @@
 // The configurator: starts the window system and the main window; the program ends when the
 // main window closes. A first argument names a design-system export for the command-line mode.
+#include "app/forms/reportsession.h"
 #include "app/forms/tform1.h"
+#include "app/forms/tform3.h"
 #include "common/messages.h"
 #include "common/ui/dialogs.h"
 
@@ -25,6 +27,11 @@ int main(int argc, char **argv)
         QApplication::installTranslator(&toolkitTexts);
     int status = 0;
     try {
+        // The report engine first: the report window and the command-line mode show the
+        // configuration report through it.
+        const tarmin::ReportEngineSession reports;
+        tarmin::ConfigReportWindowService reportWindow;
+        tarmin::setConfigurationReportService(&reportWindow);
         auto form = std::make_unique<tarmin::TForm1>();
         // Further arguments are ignored.
         const QStringList arguments = QCoreApplication::arguments();
@@ -33,6 +40,8 @@ int main(int argc, char **argv)
         form->show();
         QApplication::exec();
         status = form->exitStatus();
+        form.reset();
+        tarmin::setConfigurationReportService(nullptr);
     } catch (const std::exception &e) {
         tarmin::showError(QString::fromUtf8(e.what()));
     } catch (...) {

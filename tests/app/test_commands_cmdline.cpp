@@ -30,7 +30,9 @@ public:
         firstName = nodes[0].name;
         headers = headerTexts;
     }
+    void showWindow(const NodeArray &, const std::array<QString, 4> &) override { ++windows; }
     int shown = 0;
+    int windows = 0;
     QString firstName;
     std::array<QString, 4> headers;
 

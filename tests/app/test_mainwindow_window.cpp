@@ -123,7 +123,8 @@ TEST(MainWindow, StartUpState)
     // Only the commands whose handlers exist are offered.
     EXPECT_TRUE(form.actConnection->isEnabled());
     EXPECT_TRUE(form.Button6->isEnabled());
-    for (QAction *a : {form.actLoadConfig, form.actOpenProject, form.actSaveProject, form.actWriteConfig, form.actImport})
+    for (QAction *a : {form.actLoadConfig, form.actOpenProject, form.actSaveProject, form.actWriteConfig, form.actImport,
+                       form.actCanReport})
         EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
     EXPECT_TRUE(form.Button2->isEnabled());
     // A page button follows its command.

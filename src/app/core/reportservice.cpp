@@ -17,14 +17,32 @@ ConfigurationReportService *setConfigurationReportService(ConfigurationReportSer
     return previous;
 }
 
+namespace {
+
+bool haveService()
+{
+    if (g_service)
+        return true;
+    showMessage(QStringLiteral("Конфигуратор TARMIN"), MsgIcon::Information,
+                QStringLiteral("Отчет о конфигурации недоступен: в программе нет модуля отчетов"));
+    return false;
+}
+
+} // namespace
+
 bool showConfigurationReport(const NodeArray &nodes, const std::array<QString, 4> &headerTexts)
 {
-    if (!g_service) {
-        showMessage(QStringLiteral("Конфигуратор TARMIN"), MsgIcon::Information,
-                    QStringLiteral("Отчет о конфигурации недоступен: в программе нет модуля отчетов"));
+    if (!haveService())
         return false;
-    }
     g_service->showReport(nodes, headerTexts);
+    return true;
+}
+
+bool showConfigurationReportWindow(const NodeArray &nodes, const std::array<QString, 4> &headerTexts)
+{
+    if (!haveService())
+        return false;
+    g_service->showWindow(nodes, headerTexts);
     return true;
 }
 

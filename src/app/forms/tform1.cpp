@@ -5,6 +5,7 @@
 #include "app/core/configtree.h"
 #include "app/core/devicesession.h"
 #include "app/core/mainmodel.h"
+#include "app/core/reportservice.h"
 #include "app/forms/configtreeview.h"
 #include "app/forms/datetimeeditor.h"
 #include "app/forms/lamp.h"
@@ -128,6 +129,8 @@ void TForm1::buildWindow()
     connect(actClock, &QAction::triggered, this, &TForm1::Button5Click);
     // The truth table's command is there but, like its button, stays hidden and disabled.
     connect(actTruthTable, &QAction::triggered, this, &TForm1::ToolButton21Click);
+    actCanReport->setEnabled(true);
+    connect(actCanReport, &QAction::triggered, this, &TForm1::ToolButton19Click);
     actLoadConfig->setEnabled(true);
     connect(actLoadConfig, &QAction::triggered, this, &TForm1::ToolButton1Click);
     for (QAction *a : {actModules, actLogicDownload, actAbout, actWriteConfig, actOpenProject, actSaveProject, actImport,
@@ -458,6 +461,8 @@ void TForm1::Button5Click()
     dialog.link = link_.get();
     execDialog(dialog);
 }
+
+void TForm1::ToolButton19Click() { showConfigurationReportWindow(model_->nodes, model_->headerTexts); }
 
 void TForm1::ToolButton21Click() { showTruthTable(model_->listing, model_->nodes, this); }
 

@@ -135,6 +135,7 @@ public slots:
     void ToolButton1Click();
     void ToolButton5Click();
     void Button5Click();
+    void ToolButton19Click(); // "Адреса CAN": the configuration report window
     void ToolButton21Click(); // truth table
     void Timer1Timer();
     void Timer2Timer();

@@ -1,0 +1,25 @@
+#include "app/forms/reportsession.h"
+
+#include "report/forms/reportforms.h"
+#include "report/graphics/pictures/pictureformats.h"
+#include "report/prepare/engine.h"
+#include "report/report/reportinit.h"
+
+namespace tarmin {
+
+ReportEngineSession::ReportEngineSession()
+{
+    report::InitReportObject();
+    report::initPictureFormats();
+    report::InstallReportForms();
+    report::InstallPreparer();
+}
+
+ReportEngineSession::~ReportEngineSession()
+{
+    report::UninstallPreparer();
+    report::donePictureFormats();
+    report::DoneReportObject();
+}
+
+} // namespace tarmin

@@ -1,0 +1,171 @@
+// The report window: "Показать отчет" shows the preview with the report prepared in it,
+// "Печать" prints what that preview prepared once it is closed, and the main window reaches
+// both through its report service.
+#include "app/core/mainmodel.h"
+#include "app/forms/tform1.h"
+#include "app/forms/tform3.h"
+#include "modelbuilder.h"
+#include "report/engine/pagedump.h"
+#include "report/engine/previewpages.h"
+#include "report/graphics/pictures/pictureformats.h"
+#include "report/prepare/engine.h"
+#include "report/report/reportinit.h"
+#include "report/report/reportrunner.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QEventLoop>
+#include <QPushButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace tarmin;
+using namespace tarmin::test;
+using namespace tarmin::report;
+
+namespace {
+
+QStringList dump(TqnvPreviewPages &pages)
+{
+    QString text;
+    QTextStream out(&text);
+    DumpPreparedPages(pages, out);
+    out.flush();
+    return text.split(u'\n', Qt::SkipEmptyParts);
+}
+
+// Stands in for the preview window and the print job: the preview waits, as the modal window
+// does, until the report has been prepared into its pages, then closes.
+class FakeOutput {
+public:
+    FakeOutput()
+    {
+        ReportRunner &runner = CurrentReportRunner();
+        saved_ = runner;
+        runner.Show = [this](TqnvReport &report, const std::shared_ptr<TqnvPreviewPages> &pages) {
+            QEventLoop loop;
+            QTimer poll;
+            QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+                if (!report.PrepareTimerActive() && !report.IsReportActionRunning())
+                    loop.quit();
+            });
+            poll.start(5);
+            loop.exec();
+            reportWindowShown = false;
+            for (QWidget *w : QApplication::topLevelWidgets())
+                reportWindowShown = reportWindowShown || (qobject_cast<TForm3 *>(w) && w->isVisible());
+            events << QStringLiteral("preview");
+            shown.push_back(dump(*pages));
+        };
+        runner.Print = [this](TqnvReport &, TqnvPreviewPages &pages) {
+            events << QStringLiteral("print");
+            printedPages = pages.Count();
+            return true;
+        };
+    }
+    ~FakeOutput() { CurrentReportRunner() = saved_; }
+
+    QStringList events;
+    std::vector<QStringList> shown;
+    int printedPages = 0;
+    bool reportWindowShown = true;
+
+private:
+    ReportRunner saved_;
+};
+
+class ReportWindow : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        InitReportObject();
+        initPictureFormats();
+        InstallPreparer();
+    }
+    static void TearDownTestSuite()
+    {
+        UninstallPreparer();
+        donePictureFormats();
+    }
+
+    std::unique_ptr<NodeArray> nodes = makeSequentialNodes(20, 3, 2);
+    std::array<QString, 4> headers{"№ заказа: 17", "Зав.№: 42", "Клиент: X", "Объект: Y"};
+    FakeOutput output;
+};
+
+} // namespace
+
+TEST_F(ReportWindow, WindowAsTheMainWindowOpensIt)
+{
+    TForm3 form;
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Отчет Сигналы MODBUS и CAN адреса"));
+    EXPECT_EQ(form.size(), QSize(1055, 736));
+    EXPECT_EQ(form.Button1->text(), QStringLiteral("Показать отчет"));
+    EXPECT_EQ(form.Button1->geometry(), QRect(8, 32, 113, 25));
+    EXPECT_EQ(form.Button2->text(), QStringLiteral("Печать"));
+    EXPECT_EQ(form.Button2->geometry(), QRect(8, 63, 113, 25));
+    EXPECT_EQ(form.Button1->nextInFocusChain(), form.Button2);
+    EXPECT_EQ(form.Timer1->interval(), 500);
+    form.Timer1Timer();
+    EXPECT_FALSE(form.Timer1->isActive());
+}
+
+// Each click collects the lists afresh and prepares the same report into the preview.
+TEST_F(ReportWindow, ShowReportTwice)
+{
+    TForm3 form;
+    form.setModel(nodes.get(), headers);
+    form.Button1->click();
+    form.Button1->click();
+    ASSERT_EQ(output.events, (QStringList{"preview", "preview"}));
+    ASSERT_FALSE(output.shown[0].isEmpty());
+    EXPECT_EQ(output.shown[0], output.shown[1]);
+    EXPECT_EQ(output.shown[0].filter(R"("0592")").size(), 16);
+    EXPECT_EQ(output.shown[0].filter(R"("Блок управления ТЛМ")").size(), 1);
+    EXPECT_EQ(output.shown[0].filter(R"("Зав.№: 42")").size(), 1);
+    EXPECT_EQ(form.data().fosCount, 20);
+}
+
+TEST_F(ReportWindow, PrintShowsThePreviewFirstThenPrintsItsPages)
+{
+    TForm3 form;
+    form.setModel(nodes.get(), headers);
+    form.Button2->click();
+    EXPECT_EQ(output.events, (QStringList{"preview", "print"}));
+    EXPECT_EQ(output.printedPages, 1);
+}
+
+// The command-line mode shows only the report's preview, never the window.
+TEST_F(ReportWindow, ServiceShowsThePreviewWithoutTheWindow)
+{
+    ConfigReportWindowService service;
+    service.showReport(*nodes, headers);
+    EXPECT_EQ(output.events, (QStringList{"preview"}));
+    EXPECT_FALSE(output.reportWindowShown);
+}
+
+TEST_F(ReportWindow, CanAddressesOpensTheWindowOverTheModel)
+{
+    struct Service : ConfigurationReportService {
+        void showReport(const NodeArray &, const std::array<QString, 4> &) override { ++previews; }
+        void showWindow(const NodeArray &n, const std::array<QString, 4> &h) override
+        {
+            ++windows;
+            nodes = &n;
+            headers = h;
+        }
+        int previews = 0, windows = 0;
+        const NodeArray *nodes = nullptr;
+        std::array<QString, 4> headers;
+    } service;
+    ConfigurationReportService *previous = setConfigurationReportService(&service);
+    {
+        TForm1 form;
+        ASSERT_TRUE(form.actCanReport->isEnabled());
+        form.actCanReport->trigger();
+        EXPECT_EQ(service.windows, 1);
+        EXPECT_EQ(service.previews, 0);
+        EXPECT_EQ(service.nodes, &form.model().nodes);
+    }
+    setConfigurationReportService(previous);
+}
