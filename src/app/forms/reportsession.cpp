@@ -3,6 +3,7 @@
 #include "report/forms/reportforms.h"
 #include "report/graphics/pictures/pictureformats.h"
 #include "report/prepare/engine.h"
+#include "report/preview/previewform.h"
 #include "report/report/reportinit.h"
 
 namespace tarmin {
@@ -13,10 +14,12 @@ ReportEngineSession::ReportEngineSession()
     report::initPictureFormats();
     report::InstallReportForms();
     report::InstallPreparer();
+    report::InstallPreview();
 }
 
 ReportEngineSession::~ReportEngineSession()
 {
+    report::UninstallPreview();
     report::UninstallPreparer();
     report::donePictureFormats();
     report::DoneReportObject();

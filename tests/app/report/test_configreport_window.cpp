@@ -9,6 +9,7 @@
 #include "report/engine/previewpages.h"
 #include "report/graphics/pictures/pictureformats.h"
 #include "report/prepare/engine.h"
+#include "report/preview/previewform.h"
 #include "report/report/reportinit.h"
 #include "report/report/reportrunner.h"
 
@@ -168,4 +169,31 @@ TEST_F(ReportWindow, CanAddressesOpensTheWindowOverTheModel)
         EXPECT_EQ(service.nodes, &form.model().nodes);
     }
     setConfigurationReportService(previous);
+}
+
+// With the program's own preview: the window opens over the report window, shows the pages
+// prepared into it, and the click returns once the user closes it.
+TEST_F(ReportWindow, TheProgramsPreviewShowsThePages)
+{
+    InstallPreview();
+    TForm3 form;
+    form.setModel(nodes.get(), headers);
+    form.show();
+    QString title;
+    int pages = 0;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        auto *preview = qobject_cast<TqnvPreviewForm *>(QApplication::activeModalWidget());
+        if (!preview || form.qnvReport2().IsReportActionRunning() || form.qnvReport2().PrepareTimerActive())
+            return;
+        title = preview->windowTitle();
+        pages = preview->Preview()->PageCount();
+        preview->close();
+    });
+    watcher.start(20);
+    form.Button1Click();
+    watcher.stop();
+    UninstallPreview();
+    EXPECT_EQ(pages, 1);
+    EXPECT_EQ(title, QStringLiteral("Сигналы MODBUS и CAN адреса"));
 }
