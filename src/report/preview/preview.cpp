@@ -9,6 +9,7 @@
 #include "report/output/printjob.h"
 #include "report/engine/previewpages.h"
 #include "report/preview/previewres.h"
+#include "report/preview/iotransports.h"
 #include "report/preview/searchform.h"
 #include "report/preview/treepanel.h"
 #include "report/preview/workspace.h"
@@ -79,16 +80,6 @@ std::function<qint64()> &tickSource()
 int scrollBarExtent(const QWidget *w) { return w->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, w); }
 
 QString qp3Filter() { return res("clQP3files") + QStringLiteral(" (*.qp3)|*.qp3"); }
-
-// "desc|pattern|desc|pattern" as the file dialog's name filters.
-QString dialogFilter(const QString &Filter)
-{
-    const QStringList parts = Filter.split(QLatin1Char('|'));
-    QStringList out;
-    for (int i = 0; i + 1 < parts.size(); i += 2)
-        out << (parts[i].contains(QLatin1Char('(')) ? parts[i] : parts[i] + QStringLiteral(" (") + parts[i + 1] + QLatin1Char(')'));
-    return out.join(QStringLiteral(";;"));
-}
 
 } // namespace
 
@@ -931,12 +922,24 @@ void TqnvPreview::SaveToFile()
 {
     if (FRunning || !FPages)
         return;
-    QString name = Report() && !Report()->FileName().isEmpty() ? QFileInfo(Report()->FileName()).completeBaseName() + QStringLiteral(".qp3")
-                                                               : QString();
-    const QString chosen = fileChooser().saveFile(this, res("105"), name, dialogFilter(qp3Filter()), QStringLiteral("qp3"));
-    if (chosen.isEmpty())
-        return;
-    SaveToFile(chosen);
+    // The save dialog's transport when one is installed, else the plain file transport.
+    const TqnvIOTransportClass &dialogClass = SaveDialogIOTransportClass();
+    std::unique_ptr<TqnvCustomIOTransport> transport = dialogClass ? dialogClass() : DefaultIOTransportClass()();
+    if (!dialogClass) {
+        // The plain file transport asks nothing: the name is chosen here.
+        const QString chosen = fileChooser().saveFile(this, res("105"), QString(), FileDialogNameFilters(qp3Filter()).join(QStringLiteral(";;")),
+                                                      QStringLiteral("qp3"));
+        if (chosen.isEmpty())
+            return;
+        transport->FileName = QFileInfo(chosen).fileName();
+        transport->BasePath = QFileInfo(chosen).path();
+    }
+    transport->CreatedFrom = fvPreview;
+    transport->DefaultExt = QStringLiteral(".qp3");
+    transport->FFilterString = qp3Filter();
+    transport->OverwritePrompt = true;
+    transport->Report = Report();
+    SavePagesToTransport(*FPages, *transport);
     FWorkspace->viewport()->update();
 }
 
@@ -957,7 +960,7 @@ void TqnvPreview::LoadFromFile()
 {
     if (FRunning)
         return;
-    const QString chosen = fileChooser().openFile(this, res("103"), QString(), dialogFilter(qp3Filter()));
+    const QString chosen = fileChooser().openFile(this, res("103"), QString(), FileDialogNameFilters(qp3Filter()).join(QStringLiteral(";;")));
     if (chosen.isEmpty())
         return;
     FWorkspace->viewport()->update();

@@ -8,6 +8,7 @@
 #include "report/core/resources.h"
 #include "report/engine/previewpages.h"
 #include "report/preview/previewres.h"
+#include "report/preview/iotransports.h"
 #include "report/preview/searchform.h"
 #include "report/preview/workspace.h"
 #include "report/report/report.h"
@@ -569,11 +570,17 @@ void showReportWindow(TqnvReport &Report, const std::shared_ptr<TqnvPreviewPages
 
 void InstallPreview()
 {
-    // "Copy content" of the preview goes through the clipboard editors.
+    // "Copy content" of the preview goes through the clipboard editors; Save offers the
+    // registered transports in the file dialog.
     RegisterClipboardEditors();
+    InstallFileDialogTransport();
     CurrentReportRunner().Show = showReportWindow;
 }
 
-void UninstallPreview() { CurrentReportRunner().Show = nullptr; }
+void UninstallPreview()
+{
+    CurrentReportRunner().Show = nullptr;
+    UninstallFileDialogTransport();
+}
 
 } // namespace tarmin::report
