@@ -114,11 +114,13 @@ private:
         else
             QCoreApplication::processEvents();
     }
+    // A caller that follows the progress itself shows no second progress window.
     void progress(int page) const
     {
-        CurrentReportUi().Progress(page);
         if (context_.Progress)
             context_.Progress(page);
+        else
+            CurrentReportUi().Progress(page);
     }
     void abort()
     {
@@ -220,7 +222,8 @@ bool PrintJob::Run()
 {
     if (context_.Report)
         context_.Report->SetTerminated(false);
-    CurrentReportUi().ProgressStart(GlobalResources().Get(QStringLiteral("clPrinting")));
+    if (!context_.Progress)
+        CurrentReportUi().ProgressStart(GlobalResources().Get(QStringLiteral("clPrinting")));
     if (context_.Report) {
         const QString name = context_.Report->ReportOptions()->Name;
         printer_->SetTitle(!name.isEmpty() ? name : context_.Report->FileName());
@@ -249,7 +252,8 @@ bool PrintJob::Run()
         printer_->EndDoc();
     pages_.CopyNo = 0;
     pages_.PrintScale = 1;
-    CurrentReportUi().ProgressStop();
+    if (!context_.Progress)
+        CurrentReportUi().ProgressStop();
     return !stoppedForward_;
 }
 

@@ -36,7 +36,8 @@ struct TqnvPrintContext {
     std::function<void()> Pump;
     // Asked after every page or sheet besides the report's Terminated; true stops the job.
     std::function<bool()> Stopped;
-    // Told the page index + 1 after every page or sheet.
+    // Told the page index + 1 after every page or sheet; without it the report user
+    // interface's progress shows.
     std::function<void(int Page)> Progress;
 };
 
