@@ -1,6 +1,6 @@
 // load: a prepared report (qp3) read back, its pages dumped as text or one page drawn.
 #include "common/exception.h"
-#include "report/engine/pagedump.h"
+#include "dumpfile.h"
 #include "report/engine/previewpages.h"
 #include "report/graphics/pictures/pictureformats.h"
 
@@ -73,12 +73,7 @@ int cmd_load(const QStringList &args, QTextStream &out, QTextStream &err)
         return 1;
     }
     int rc = 0;
-    if (!dump.isEmpty() && !writeFile(dump, [&](QIODevice &f) {
-            QTextStream s(&f);
-            DumpPreparedPages(pages, s);
-            s.flush();
-            return s.status() == QTextStream::Ok;
-        })) {
+    if (!dump.isEmpty() && !WriteDumpFile(pages, dump)) {
         err << "cannot write " << dump << "\n";
         rc = 1;
     }

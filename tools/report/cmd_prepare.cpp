@@ -3,14 +3,13 @@
 // and may be saved as a prepared report.
 #include "common/exception.h"
 #include "jsonrows.h"
-#include "report/engine/pagedump.h"
+#include "dumpfile.h"
 #include "report/engine/previewpages.h"
 #include "report/prepare/engine.h"
 #include "report/report/report.h"
 #include "report/graphics/pictures/pictureformats.h"
 
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QStringList>
 #include <QTextStream>
 
@@ -69,15 +68,7 @@ int cmd_prepare(const QStringList &args, QTextStream &out, QTextStream &err)
                 err << "error: " << e << "\n";
             return 1;
         }
-        QSaveFile target(dump);
-        if (!target.open(QIODevice::WriteOnly)) {
-            err << "cannot write " << dump << "\n";
-            return 1;
-        }
-        QTextStream stream(&target);
-        DumpPreparedPages(pages, stream);
-        stream.flush();
-        if (!target.commit()) {
+        if (!WriteDumpFile(pages, dump, &report)) {
             err << "cannot write " << dump << "\n";
             return 1;
         }

@@ -3,6 +3,9 @@
 #include <QApplication>
 
 #include "commandtable.inc"
+#include "report/output/outputinit.h"
+#include "report/preview/preview.h"
+#include "report/printui/printdialog.h"
 #include "report/report/reportinit.h"
 
 int main(int argc, char **argv)
@@ -12,7 +15,16 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     // The report object's init brings up the layers below it (core, views) in order.
     tarmin::report::InitReportObject();
+    // Reports print and export through the print job, which shows the print dialog; the
+    // preview's Print button prints its pages the same way.
+    tarmin::report::InstallPrinting();
+    tarmin::report::InstallPrintDialog();
+    tarmin::report::TqnvPreview::SetPrintHandler([](tarmin::report::TqnvPreview &Preview) {
+        if (Preview.PreviewPages())
+            tarmin::report::PrintFromPreview(&Preview, Preview.Report(), *Preview.PreviewPages(), Preview.PageNo());
+    });
     const int rc = runToolMain("tarmin-report", kToolCommands);
+    tarmin::report::UninstallPrinting();
     tarmin::report::DoneReportObject();
     return rc;
 }

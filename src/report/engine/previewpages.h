@@ -161,6 +161,8 @@ public:
     // print job) and the scale of a page fitted onto a sheet.
     int CopyNo = 0;
     double PrintScale = 1;
+    // The page a preview shows (from 1): "Current page" prints and exports it.
+    int CurPreviewPage = 1;
 
     // Paints a page with its top-left paper corner at (OffsetX, OffsetY) in canvas pixels,
     // page units multiplied by the scales.

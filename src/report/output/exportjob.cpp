@@ -1,18 +1,17 @@
 #include "report/output/exportjob.h"
 
 #include "common/exception.h"
+#include "report/core/messagepump.h"
 #include "report/core/resources.h"
 #include "report/core/utils.h"
 #include "report/engine/pagedump.h"
 #include "report/engine/previewpages.h"
 #include "report/report/report.h"
-#include "report/report/reportui.h"
 #include "report/views/band.h"
 #include "report/views/memoview.h"
 #include "report/views/pages.h"
 #include "report/views/pictureview.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <set>
 
@@ -43,7 +42,7 @@ private:
         if (context_.Pump)
             context_.Pump();
         else
-            QCoreApplication::processEvents();
+            ProcessPendingMessages();
     }
     void exportPage(int index);
     void exportBackground(TqnvReportPage *page);
@@ -70,8 +69,8 @@ void ExportRun::Run()
     if (context_.LockPreview)
         context_.LockPreview();
     const bool ownProgress = filter_.ShowProgress;
-    if (ownProgress)
-        CurrentReportUi().ProgressStart(GlobalResources().Get(QStringLiteral("prExporting")).arg(QString()).trimmed());
+    if (ownProgress && context_.Report)
+        context_.Report->InternalOnProgressStart(ptExporting);
     struct Ending {
         ExportRun *run;
         bool progress;
@@ -79,8 +78,8 @@ void ExportRun::Run()
         {
             if (run->context_.UnlockPreview)
                 run->context_.UnlockPreview();
-            if (progress)
-                CurrentReportUi().ProgressStop();
+            if (progress && run->context_.Report)
+                run->context_.Report->InternalOnProgressStop(ptExporting);
             run->filter_.DoFinish();
         }
     } ending{this, ownProgress};
@@ -104,8 +103,8 @@ void ExportRun::exportPage(int index)
     if (!held)
         return;
     pages_.LockPage();
-    if (filter_.ShowProgress)
-        CurrentReportUi().Progress(index + 1);
+    if (filter_.ShowProgress && context_.Report)
+        context_.Report->InternalOnProgress(ptExporting, index + 1);
     if (context_.Progress)
         context_.Progress(index + 1);
     auto *page = dynamic_cast<TqnvReportPage *>(held.get());
@@ -118,7 +117,7 @@ void ExportRun::exportPage(int index)
         {
             run->filter_.FinishPage(page, index);
             run->pages_.UnlockPage();
-            if (run->context_.CurPreviewPage > 0) {
+            if (run->context_.HasPreview) {
                 if (reportPage)
                     reportPage->ClearMarginOffset();
             } else {
@@ -197,7 +196,7 @@ bool ExportPreparedPages(TqnvPreviewPages &Pages, TqnvCustomExportFilter &Filter
         return false;
     Filter.SetFileName(transport->FileName);
     if (Filter.CurPage)
-        Filter.PageNumbers = QString::number(Context.CurPreviewPage > 0 ? Context.CurPreviewPage : 1);
+        Filter.PageNumbers = QString::number(Context.HasPreview ? Pages.CurPreviewPage : 1);
     bool result = true;
     if (Context.Report)
         Context.Report->SetTerminated(false);

@@ -16,9 +16,9 @@ struct TqnvExportContext {
     // The report the pages were prepared from: its Terminated flag stops the export, its error
     // list and silent mode report errors.
     TqnvReport *Report = nullptr;
-    // The page the preview shows (from 1) for a filter set to the current page; 0 without a
-    // preview. With a preview the exported pages stay in the cache (the preview shows them).
-    int CurPreviewPage = 0;
+    // With a preview the exported pages stay in the cache (the preview shows them) and a
+    // filter set to the current page exports the pages' CurPreviewPage; without one, page 1.
+    bool HasPreview = false;
     std::function<void()> LockPreview;
     std::function<void()> UnlockPreview;
     // Run after every page; by default pending window messages are processed.

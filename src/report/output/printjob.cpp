@@ -2,6 +2,7 @@
 
 #include "common/exception.h"
 #include "common/rounding.h"
+#include "report/core/messagepump.h"
 #include "report/core/resources.h"
 #include "report/core/utils.h"
 #include "report/engine/previewpages.h"
@@ -10,7 +11,6 @@
 #include "report/report/reportui.h"
 #include "report/views/pages.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryFile>
@@ -112,15 +112,36 @@ private:
         if (context_.Pump)
             context_.Pump();
         else
-            QCoreApplication::processEvents();
+            ProcessPendingMessages();
     }
-    // A caller that follows the progress itself shows no second progress window.
+    // A caller that follows the progress itself shows no second progress window; otherwise
+    // the report's progress display shows it (its Cancel sets Terminated).
+    void progressStart() const
+    {
+        if (context_.Progress)
+            return;
+        if (context_.Report)
+            context_.Report->InternalOnProgressStart(ptPrinting);
+        else
+            CurrentReportUi().ProgressStart(GlobalResources().Get(QStringLiteral("clPrinting")));
+    }
     void progress(int page) const
     {
         if (context_.Progress)
             context_.Progress(page);
+        else if (context_.Report)
+            context_.Report->InternalOnProgress(ptPrinting, page);
         else
             CurrentReportUi().Progress(page);
+    }
+    void progressStop() const
+    {
+        if (context_.Progress)
+            return;
+        if (context_.Report)
+            context_.Report->InternalOnProgressStop(ptPrinting);
+        else
+            CurrentReportUi().ProgressStop();
     }
     void abort()
     {
@@ -222,8 +243,7 @@ bool PrintJob::Run()
 {
     if (context_.Report)
         context_.Report->SetTerminated(false);
-    if (!context_.Progress)
-        CurrentReportUi().ProgressStart(GlobalResources().Get(QStringLiteral("clPrinting")));
+    progressStart();
     if (context_.Report) {
         const QString name = context_.Report->ReportOptions()->Name;
         printer_->SetTitle(!name.isEmpty() ? name : context_.Report->FileName());
@@ -252,8 +272,7 @@ bool PrintJob::Run()
         printer_->EndDoc();
     pages_.CopyNo = 0;
     pages_.PrintScale = 1;
-    if (!context_.Progress)
-        CurrentReportUi().ProgressStop();
+    progressStop();
     return !stoppedForward_;
 }
 
@@ -542,7 +561,10 @@ bool PrintPreparedPages(TqnvPreviewPages &Pages, TqnvPrintOptions &Options, cons
     TqnvCustomPrinter *printer = printers.ReadPrinter();
     const QString fileBefore = printer ? printer->FileName() : QString();
     if (Options.ShowDialog && PrintDialogHook()) {
-        if (!PrintDialogHook()(Options, duplex, Context)) {
+        TqnvPrintContext dialogContext = Context;
+        if (dialogContext.CurPreviewPage <= 0)
+            dialogContext.CurPreviewPage = Pages.CurPreviewPage;
+        if (!PrintDialogHook()(Options, duplex, dialogContext)) {
             restore();
             return false;
         }
@@ -567,6 +589,8 @@ bool PrintPreparedPages(TqnvPreviewPages &Pages, TqnvPrintOptions &Options, cons
     }
     if (Context.OnPrintReport)
         Context.OnPrintReport();
+    if (Context.Report)
+        Context.Report->DoNotifyEvent(Context.Report, Context.Report->OnReportPrint(), true);
     if (Context.LockPreview)
         Context.LockPreview();
     bool result = true;

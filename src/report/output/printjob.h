@@ -22,8 +22,9 @@ struct TqnvPrintContext {
     TqnvReport *Report = nullptr;
     // The title when there is no report or it has neither name nor file name.
     QString Title;
-    // The page the preview shows (from 1), for the dialog's "Current page".
-    int CurPreviewPage = 1;
+    // The page the preview shows (from 1), for the dialog's "Current page"; 0 takes the
+    // pages' own CurPreviewPage.
+    int CurPreviewPage = 0;
     // Before the first page and after the job (the report's print events).
     std::function<void()> OnPrintReport;
     std::function<void()> OnAfterPrintReport;

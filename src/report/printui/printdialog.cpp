@@ -7,8 +7,10 @@
 #include "report/core/papersizes.h"
 #include "report/core/resources.h"
 #include "report/core/utils.h"
+#include "report/engine/previewpages.h"
 #include "report/forms/progress.h"
 #include "report/print/printers.h"
+#include "report/report/report.h"
 #include "report/printui/pictures.h"
 
 #include <QApplication>
@@ -385,6 +387,19 @@ bool ExecPrintDialog(QWidget *Parent, TqnvPreviewPages &Pages, TqnvPrintOptions 
     delete progress.data();
     SetPrintDialogHook(before);
     return result;
+}
+
+bool PrintFromPreview(QWidget *Parent, TqnvReport *Report, TqnvPreviewPages &Pages, int CurrentPage)
+{
+    Pages.CurPreviewPage = CurrentPage;
+    TqnvPrintContext context;
+    context.Report = Report;
+    if (!Report) {
+        TqnvPrintOptions options;
+        return ExecPrintDialog(Parent, Pages, options, context);
+    }
+    Report->SelectPrinter();
+    return ExecPrintDialog(Parent, Pages, *Report->PrintOptions(), context);
 }
 
 void InstallPrintDialog()

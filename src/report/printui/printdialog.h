@@ -101,6 +101,10 @@ bool ShowPrintDialog(QWidget *Parent, TqnvPrintOptions &Options, TqnvDuplexMode 
 // could be printed.
 bool ExecPrintDialog(QWidget *Parent, TqnvPreviewPages &Pages, TqnvPrintOptions &Options, TqnvPrintContext Context = {});
 
+// The preview's Print command: the pages with the report's print options (or default ones
+// when the preview shows pages without a report), CurrentPage (from 1) as "Current page".
+bool PrintFromPreview(QWidget *Parent, TqnvReport *Report, TqnvPreviewPages &Pages, int CurrentPage);
+
 // Makes every print job of the program show this dialog (PrintPreparedPages with ShowDialog).
 void InstallPrintDialog();
 

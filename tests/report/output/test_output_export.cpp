@@ -6,6 +6,8 @@
 #include "common/exception.h"
 #include "report/engine/pagedump.h"
 #include "report/output/exportjob.h"
+#include "report/output/outputinit.h"
+#include "report/report/reportrunner.h"
 #include "report/report/report.h"
 #include "report/report/reportinit.h"
 #include "support/qtprint.h"
@@ -162,6 +164,30 @@ TEST_F(ExportTest, DumpFilterWritesTheDump)
     ASSERT_TRUE(ExportPreparedPages(pages, dump, context));
     EXPECT_EQ(QString::fromUtf8(buffer.data()), expected);
     EXPECT_TRUE(expected.contains(QStringLiteral("p3 1 Foot TqnvMemoView")));
+}
+
+// A report's Print and Export reach the job and the export once they are installed.
+TEST_F(ExportTest, ReportActionsThroughTheRunner)
+{
+    TqnvRecordingPrinterBackend backend;
+    backend.Add(TqnvRecordingPrinterBackend::PdfPrinter(QStringLiteral("Pdf")));
+    BackendScope scope(&backend);
+    ReportRunner &runner = CurrentReportRunner();
+    const ReportRunner saved = runner;
+    runner.NewPages = [](TqnvReport &) { return std::make_shared<TqnvPreviewPages>(); };
+    InstallPrinting();
+    NumberedPages numbered;
+    numbered.prepare(*report.PreviewPages(), 2);
+    report.PrintOptions()->ShowDialog = false;
+    report.PrintOptions()->PageNumbers = QStringLiteral("2");
+    report.SetShowProgress(false);
+    EXPECT_TRUE(report.Print());
+    EXPECT_EQ(backend.Log(QStringLiteral("Pdf")).Calls.count(QStringLiteral("StartPage")), 1);
+    EXPECT_TRUE(report.Export(filter));
+    EXPECT_EQ(filter.objects.size(), 14);
+    UninstallPrinting();
+    EXPECT_FALSE(report.Print());
+    runner = saved;
 }
 
 } // namespace

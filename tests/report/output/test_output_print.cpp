@@ -457,3 +457,33 @@ TEST_F(PdfPrintTest, StoppedPrintToFileKeepsTheFile)
 }
 
 } // namespace
+
+namespace {
+
+// tarmin-report print: the dialog's choices as options, the output as PDF.
+TEST_F(PdfPrintTest, PrintCommand)
+{
+    NumberedPages design;
+    TqnvPreviewPages pages;
+    design.prepare(pages, 5);
+    const QString qp3 = dir_.filePath(QStringLiteral("five.qp3"));
+    pages.SaveToFile(qp3);
+    const QString out = dir_.filePath(QStringLiteral("out.pdf"));
+    ProcessResult r = runBuilt(QStringLiteral("tarmin-report"), {QStringLiteral("print"), qp3, QStringLiteral("--pdf"), out, QStringLiteral("--pages"),
+                                                                QStringLiteral("2-4"), QStringLiteral("--copies"), QStringLiteral("2"),
+                                                                QStringLiteral("--no-collate"), QStringLiteral("--even"), QStringLiteral("--order-reverse")});
+    ASSERT_EQ(r.code, 0) << r.errText();
+    EXPECT_EQ(footers(out), (QList<int>{4, 4, 2, 2}));
+    r = runBuilt(QStringLiteral("tarmin-report"), {QStringLiteral("print"), qp3, QStringLiteral("--pdf"), out, QStringLiteral("--mode"),
+                                                   QStringLiteral("join"), QStringLiteral("--sheet"), QStringLiteral("8")});
+    ASSERT_EQ(r.code, 0) << r.errText();
+    EXPECT_EQ(sheetSizes(out).value(0), QStringLiteral("1191 x 842"));
+    EXPECT_EQ(runBuilt(QStringLiteral("tarmin-report"), {QStringLiteral("print"), qp3, QStringLiteral("--pdf"), out, QStringLiteral("--mode"),
+                                                         QStringLiteral("sideways")})
+                  .code,
+              2);
+    EXPECT_EQ(runBuilt(QStringLiteral("tarmin-report"), {QStringLiteral("print"), dir_.filePath(QStringLiteral("none.qp3")), QStringLiteral("--pdf"), out}).code,
+              1);
+}
+
+} // namespace

@@ -1,0 +1,52 @@
+#include "report/output/outputinit.h"
+
+#include "report/io/previewbase.h"
+#include "report/output/exportjob.h"
+#include "report/output/printjob.h"
+#include "report/report/report.h"
+#include "report/report/reportrunner.h"
+
+namespace tarmin::report {
+
+namespace {
+
+// The report's preview stays still while its pages print or export.
+template <class Context>
+Context contextFor(TqnvReport &Report)
+{
+    Context context;
+    context.Report = &Report;
+    if (auto *preview = dynamic_cast<TqnvCustomPreview *>(Report.Preview())) {
+        context.LockPreview = [preview] {
+            preview->Lock();
+            preview->RefreshReport();
+        };
+        context.UnlockPreview = [preview] { preview->Unlock(); };
+    }
+    return context;
+}
+
+} // namespace
+
+void InstallPrinting()
+{
+    ReportRunner &runner = CurrentReportRunner();
+    runner.Print = [](TqnvReport &Report, TqnvPreviewPages &Pages) {
+        Report.SelectPrinter();
+        return PrintPreparedPages(Pages, *Report.PrintOptions(), contextFor<TqnvPrintContext>(Report));
+    };
+    runner.Export = [](TqnvReport &Report, TqnvPreviewPages &Pages, TqnvCustomExportFilter &Filter) {
+        TqnvExportContext context = contextFor<TqnvExportContext>(Report);
+        context.HasPreview = Report.Preview() != nullptr;
+        return ExportPreparedPages(Pages, Filter, context);
+    };
+}
+
+void UninstallPrinting()
+{
+    ReportRunner &runner = CurrentReportRunner();
+    runner.Print = nullptr;
+    runner.Export = nullptr;
+}
+
+} // namespace tarmin::report

@@ -1,0 +1,20 @@
+#include "dumpfile.h"
+
+#include "report/output/exportjob.h"
+
+#include <QSaveFile>
+
+using namespace tarmin::report;
+
+bool WriteDumpFile(TqnvPreviewPages &Pages, const QString &FileName, TqnvReport *Report)
+{
+    QSaveFile target(FileName);
+    if (!target.open(QIODevice::WriteOnly))
+        return false;
+    TqnvDumpExportFilter filter;
+    filter.Stream = &target;
+    TqnvExportContext context;
+    context.Report = Report;
+    context.Pump = [] {};
+    return ExportPreparedPages(Pages, filter, context) && target.commit();
+}

@@ -1,0 +1,11 @@
+#pragma once
+// The dump of prepared pages written through the export, as the commands write it.
+#include <QString>
+
+namespace tarmin::report {
+class TqnvPreviewPages;
+class TqnvReport;
+}
+
+// Writes the dump file (replaced only when it is complete); false when it cannot be written.
+bool WriteDumpFile(tarmin::report::TqnvPreviewPages &Pages, const QString &FileName, tarmin::report::TqnvReport *Report = nullptr);
