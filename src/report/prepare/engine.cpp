@@ -837,7 +837,7 @@ void TqnvEngine::RunDataBand(TqnvDataBand *Band)
             EndKeepBlock(Band);
         ds->Next();
     }
-    if (printed) {
+    if (printed && Band->Columns() > 1) {
         Band->SetCurColumn(Band->Columns());
         CheckColumn(Band, columnPosition, columnStartY, rowStartY);
         if (!Band->Visible() && Band->Columns() > 1)
@@ -867,8 +867,7 @@ void TqnvEngine::RunDataBand(TqnvDataBand *Band)
         ShowChildToNRows(Band, true);
     if (group)
         RestoreDrillVisibility();
-    if (Band->Columns() > 1)
-        Band->SetLeft(designLeft);
+    Band->SetLeft(designLeft);
 }
 
 void TqnvEngine::ResetSuppressValues(TqnvBand *Band)

@@ -155,7 +155,8 @@ void TqnvEngine::CheckGroups(TqnvDataBand *Band, TqnvBand *Group, double RowStar
             changed = int(k);
     if (changed < 0)
         return;
-    Band->SetCurColumn(Band->Columns());
+    if (Band->Columns() > 1)
+        Band->SetCurColumn(Band->Columns());
     // The footers close the group on its last record; a data set that cannot step back
     // shows them on the new one and must then not step forward.
     TqnvDataSet *ds = DataSetOf(Band);

@@ -6,6 +6,7 @@
 #include "report/engine/previewpages.h"
 #include "report/report/report.h"
 #include "report/views/band.h"
+#include "report/views/memoview.h"
 #include "report/views/pages.h"
 #include "report/views/view.h"
 
@@ -36,6 +37,15 @@ double remainingHeight(TqnvReportComponent *Object)
 bool overlapsHorizontally(const TqnvReportComponent *A, const TqnvReportComponent *B)
 {
     return std::min(A->Left() + A->Width(), B->Left() + B->Width()) - std::max(A->Left(), B->Left()) > kSplitTolerance;
+}
+
+// A memo whose text all went into this part is complete, even when the height it measured
+// before splitting reaches further: it would otherwise print an empty copy on the next part.
+bool hasNextPart(TqnvStretcheable *Object, double AHeight)
+{
+    if (const auto *memo = dynamic_cast<const TqnvCustomMemoView *>(Object))
+        return !memo->PartText().isEmpty() && Object->HasNextDataPart(AHeight);
+    return Object->HasNextDataPart(AHeight);
 }
 
 void detachAll(TqnvBand *Band)
@@ -108,9 +118,9 @@ bool TqnvEngine::SplitObjects(TqnvBand *Band, std::vector<TqnvReportComponent *>
             s->SetSavedTop(top);
             s->SetHeight(AHeight - top);
             const double empty = s->DrawPart();
-            if (!s->HasNextDataPart(AHeight)) {
-                // Complete: the rest of it fits this part.
-                s->SetHeight(s->SaveHeight());
+            if (!hasNextPart(s, AHeight)) {
+                // Complete: the rest of it fits this part, and never past its end.
+                s->SetHeight(std::min(s->SaveHeight(), AHeight - top));
                 s->GetSaveToComponent()->SetParent(Band);
                 placed = true;
                 continue;
