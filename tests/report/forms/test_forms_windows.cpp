@@ -167,8 +167,14 @@ TEST_F(FormsTest, ReportUiProgressAndErrors)
     EXPECT_TRUE(ui.ProgressWindow()->isVisible());
     EXPECT_EQ(ui.ProgressWindow()->Message(), QStringLiteral("Loading file..."));
     ui.Progress(1);
+    ui.ProgressMessage(QStringLiteral("Printing page 1"));
+    EXPECT_EQ(ui.ProgressWindow()->Message(), QStringLiteral("Printing page 1"));
+    EXPECT_FALSE(ui.ProgressCancelled());
+    ui.ProgressWindow()->SetTerminated(true); // the window's Cancel
+    EXPECT_TRUE(ui.ProgressCancelled());
     ui.ProgressStop();
     EXPECT_EQ(ui.ProgressWindow(), nullptr);
+    EXPECT_FALSE(ui.ProgressCancelled());
     ui.ShowErrors(QStringLiteral("The following error(s) have occured:\nbad"));
     ASSERT_EQ(messages.shown.size(), 1);
     EXPECT_EQ(messages.shown[0].caption, QStringLiteral("Error"));
