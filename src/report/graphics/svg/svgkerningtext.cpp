@@ -14,8 +14,10 @@ namespace tarmin::report {
 namespace {
 
 constexpr int kMetricsEm = 1000;
-// Faces kept per thread before their caches are dropped together.
+// Faces kept per thread before their caches are dropped together, and pairs kept per face (a
+// text of random characters from a large script would otherwise grow the cache without end).
 constexpr size_t kMaxFaces = 64;
+constexpr size_t kMaxPairs = size_t(1) << 20;
 // Decoration bars: thickness a twentieth of the size, placed at these shares of the em box.
 constexpr double kDecorationThickness = 1.0 / 20;
 constexpr double kUnderlineFactor = 0.95;
@@ -127,6 +129,8 @@ bool TGPKerningText::lookUp(QChar first, QChar second, Entry &entry)
         if (!kerned.isEmpty())
             entry.kerning = roundToInt(kerned[0].x() - plain[0].x());
     }
+    if (m_face->pairs.size() >= kMaxPairs)
+        m_face->pairs.clear();
     m_face->pairs.emplace(key, entry);
     return true;
 }

@@ -67,6 +67,11 @@ TEST(SvgTextRuns, RunsFlowOnFromTheRunBefore)
     // The glyphs sit on the baseline: "abc" has no descender, so its ink ends at y = 20.
     EXPECT_NEAR(abc.Bounds().Y + abc.Bounds().Height, 20, 0.3); // round letters overshoot a little
     EXPECT_NEAR(abc.Bounds().X, 10, 1.5);
+    // The text itself has no characters: its own empty box at (0, 0) joins its runs' bounds.
+    const TSingleBounds whole = d.root->GetItem(0)->Bounds();
+    EXPECT_LE(whole.X, 0);
+    EXPECT_LE(whole.Y, 0);
+    EXPECT_GE(whole.X + whole.Width, def.Bounds().X + def.Bounds().Width - 1e-9);
 }
 
 TEST(SvgTextRuns, LineBreaksJoinWithOneBlankBetweenWords)

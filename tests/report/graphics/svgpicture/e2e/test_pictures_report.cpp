@@ -1,7 +1,8 @@
 // A report template with an SVG picture (gradient, path, text) and a transparent GIF picture,
 // end to end: loaded, prepared into pages that keep the pictures in their cache, saved as a
-// prepared report and read back, drawn at two zooms against rsvg-convert and ImageMagick,
-// printed to PDF with the SVG as vectors, and the template saved twice unchanged.
+// prepared report and read back, drawn and shown in the preview at two zooms against
+// rsvg-convert and ImageMagick, printed to PDF with the SVG as vectors, and the template saved
+// twice unchanged.
 #include "common/exception.h"
 #include "common/rounding.h"
 #include "report/canvas/paintercanvas.h"
@@ -10,10 +11,13 @@
 #include "report/prepare/engine.h"
 #include "report/report/report.h"
 #include "report/report/reportinit.h"
+#include "report/preview/preview.h"
+#include "report/preview/workspace.h"
 #include "report/views/pictureview.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -121,6 +125,32 @@ protected:
         return {};
     }
 
+    // Each picture on an image of the page (its paper corner at `origin`) against the picture
+    // rendered alone at the view's rectangle: the SVG by rsvg-convert, the GIF by ImageMagick.
+    void expectPicturesAsRenderedAlone(const QImage &drawn, QPoint origin, TqnvComponent &page, double scale, const QString &what)
+    {
+        const QRect drawing = viewRect(page, QStringLiteral("Drawing"), scale).translated(origin);
+        const QRect mark = viewRect(page, QStringLiteral("Mark"), scale).translated(origin);
+        ASSERT_EQ(drawing.size(), QSize(roundToInt(200 * scale), roundToInt(120 * scale)));
+        const QString tag = what + QString::number(scale);
+        const QString ours = path(QStringLiteral("drawing-%1.png").arg(tag)), ref = path(QStringLiteral("drawing-ref-%1.png").arg(tag));
+        ASSERT_TRUE(drawn.copy(drawing).save(ours));
+        ASSERT_TRUE(run(QStringLiteral("/usr/bin/rsvg-convert"),
+                        {QStringLiteral("-w"), QString::number(drawing.width()), QStringLiteral("-h"), QString::number(drawing.height()),
+                         QStringLiteral("-b"), QStringLiteral("white"), fixture(QStringLiteral("drawing.svg")), QStringLiteral("-o"), ref})
+                        .ok);
+        EXPECT_LE(differingShare(ours, ref), 0.005) << "SVG on the " << what.toStdString() << " at scale " << scale;
+
+        const QString oursGif = path(QStringLiteral("mark-%1.png").arg(tag)), refGif = path(QStringLiteral("mark-ref-%1.png").arg(tag));
+        ASSERT_TRUE(drawn.copy(mark).save(oursGif));
+        ASSERT_TRUE(run(QStringLiteral("/usr/bin/convert"), {fixture(QStringLiteral("mark.gif")), QStringLiteral("-background"),
+                                                             QStringLiteral("white"), QStringLiteral("-flatten"), QStringLiteral("-filter"),
+                                                             QStringLiteral("Triangle"), QStringLiteral("-resize"),
+                                                             QStringLiteral("%1x%2!").arg(mark.width()).arg(mark.height()), refGif})
+                        .ok);
+        EXPECT_LE(differingShare(oursGif, refGif), 0.005) << "GIF on the " << what.toStdString() << " at scale " << scale;
+    }
+
     PictureFormatsScope formats;
     QTemporaryDir dir;
     TqnvReport report;
@@ -171,29 +201,33 @@ TEST_F(PicturesInReports, PreparedPagesDrawEachPictureAsItsOwnRendererDoes)
     std::shared_ptr<TqnvComponent> page = pages.GetPage(0);
     ASSERT_TRUE(page);
 
-    for (double scale : {1.0, 2.0}) {
-        const QImage drawn = drawPage(pages, scale);
-        const QRect drawing = viewRect(*page, QStringLiteral("Drawing"), scale), mark = viewRect(*page, QStringLiteral("Mark"), scale);
-        ASSERT_EQ(drawing.size(), QSize(roundToInt(200 * scale), roundToInt(120 * scale)));
-        const QString tag = QString::number(scale);
-        const QString ours = path(QStringLiteral("drawing-%1.png").arg(tag)), ref = path(QStringLiteral("drawing-ref-%1.png").arg(tag));
-        ASSERT_TRUE(drawn.copy(drawing).save(ours));
-        ASSERT_TRUE(run(QStringLiteral("/usr/bin/rsvg-convert"),
-                        {QStringLiteral("-w"), QString::number(drawing.width()), QStringLiteral("-h"), QString::number(drawing.height()),
-                         QStringLiteral("-b"), QStringLiteral("white"), fixture(QStringLiteral("drawing.svg")), QStringLiteral("-o"), ref})
-                        .ok);
-        EXPECT_LE(differingShare(ours, ref), 0.005) << "SVG at scale " << scale;
-
-        const QString oursGif = path(QStringLiteral("mark-%1.png").arg(tag)), refGif = path(QStringLiteral("mark-ref-%1.png").arg(tag));
-        ASSERT_TRUE(drawn.copy(mark).save(oursGif));
-        ASSERT_TRUE(run(QStringLiteral("/usr/bin/convert"), {fixture(QStringLiteral("mark.gif")), QStringLiteral("-background"),
-                                                             QStringLiteral("white"), QStringLiteral("-flatten"), QStringLiteral("-filter"),
-                                                             QStringLiteral("Triangle"), QStringLiteral("-resize"),
-                                                             QStringLiteral("%1x%2!").arg(mark.width()).arg(mark.height()), refGif})
-                        .ok);
-        EXPECT_LE(differingShare(oursGif, refGif), 0.005) << "GIF at scale " << scale;
-    }
+    for (double scale : {1.0, 2.0})
+        expectPicturesAsRenderedAlone(drawPage(pages, scale), QPoint(0, 0), *page, scale, QStringLiteral("page"));
     EXPECT_TRUE(pages.Errors().isEmpty()) << pages.Errors().join('\n').toStdString();
+}
+
+TEST_F(PicturesInReports, PreviewShowsThePicturesAtEveryZoom)
+{
+    auto pages = std::make_shared<TqnvPreviewPages>();
+    ASSERT_TRUE(PrepareReport(report, *pages)) << report.Errors().join('\n').toStdString();
+    std::shared_ptr<TqnvComponent> page = pages->GetPage(0);
+    ASSERT_TRUE(page);
+    TqnvPreview preview;
+    preview.resize(900, 700);
+    preview.Init(&report, pages);
+    preview.show();
+    QApplication::processEvents();
+    preview.UpdatePages();
+    for (double zoom : {1.0, 2.0}) {
+        preview.SetZoom(zoom);
+        preview.SetPageNo(1);
+        QApplication::processEvents();
+        const QImage shot = preview.Workspace()->viewport()->grab().toImage();
+        const Rect paper = preview.Workspace()->PageRectInView(0);
+        ASSERT_EQ(paper.width(), roundToInt(pages->GetPageSize(0).x() * zoom));
+        expectPicturesAsRenderedAlone(shot, QPoint(paper.left, paper.top), *page, zoom, QStringLiteral("preview"));
+    }
+    EXPECT_TRUE(report.Errors().isEmpty()) << report.Errors().join('\n').toStdString();
 }
 
 TEST_F(PicturesInReports, PrintedToPdfTheSvgStaysVectors)
