@@ -816,9 +816,10 @@ void TqnvEngine::RunDataBand(TqnvDataBand *Band)
             ++Band->LineN;
             ++Band->LineThrough;
             CheckColumn(Band, columnPosition, columnStartY, rowStartY);
-            AddBandOutline(Band);
+            const bool outlined = AddBandOutline(Band);
             withFinally([&] { RunDataBands(Band); }, [&] { FHBandNamesTree.pop_back(); });
-            if (!Band->OutlineText().isEmpty())
+            // A hidden band added no entry: stepping up would leave the page's level.
+            if (outlined)
                 FPages.Outline().LevelUp();
             FIsFirstBand = false;
             if (Band->FooterAfterEach() && footer) {
@@ -888,17 +889,22 @@ void TqnvEngine::AddPageOutline()
     FPages.Outline().AddItem(value.toString(), 0);
 }
 
-void TqnvEngine::AddBandOutline(TqnvBand *Band)
+bool TqnvEngine::AddBandOutline(TqnvBand *Band)
 {
     if (Band->OutlineText().isEmpty())
-        return;
+        return false;
     FReport.SetCurrentObjectName(Band->name());
     const QVariant value = FReport.Calc(Band->OutlineText());
     if (!Band->Visible())
-        return;
+        return false;
     const double height = Band->Stretched() ? Band->StretchedHeight() : Band->Height();
     FPages.Outline().AddItem(value.toString(), int(roundToInt64(FCurY - height)));
+    return true;
 }
+
+void TqnvEngine::AddAnchor(const QString &Text) { FPages.AddAnchor(Text, FCurY); }
+
+int TqnvEngine::GetAnchorPage(const QString &Text) { return FPages.GetAnchorPage(Text); }
 
 // ---- band output
 

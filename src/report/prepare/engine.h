@@ -79,6 +79,10 @@ public:
     void NewPage();
     void StopReport();
     void ShowBandByName(const QString &BandName);
+    // An anchor at the current page and Y; the page (from 1) of the last anchor of that text,
+    // 1 when there is none.
+    void AddAnchor(const QString &Text);
+    int GetAnchorPage(const QString &Text);
 
     // Links headers and footers to their data bands and data bands to their masters; the
     // error lines go to Errors. The first-level data bands of the page are returned.
@@ -113,7 +117,8 @@ private:
     void RunDataBand(TqnvDataBand *Band);
     bool PassesFilter(TqnvDataBand *Band);
     void ResetSuppressValues(TqnvBand *Band);
-    void AddBandOutline(TqnvBand *Band);
+    // True when the band added an entry (a hidden one adds none).
+    bool AddBandOutline(TqnvBand *Band);
     void AddPageOutline();
 
     TqnvBand *ShowBand(TqnvBand *Band);

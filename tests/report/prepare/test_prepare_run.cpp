@@ -18,6 +18,7 @@
 #include <QJsonArray>
 #include <QTextStream>
 #include <gtest/gtest.h>
+#include <functional>
 
 using namespace tarmin;
 using namespace tarmin::report;
@@ -276,6 +277,101 @@ TEST_F(PrepareRunTest, MessagesArePumpedAndCanStopTheRun)
     const int masters = int(bands().filter("MasterData1").size());
     EXPECT_EQ(masters, 4);
     EXPECT_EQ(pages.Count(), 1);
+}
+
+// The outline: the page's entry at the top of every page it starts, each data row's entry at
+// the row's top below it, details one level further down; a hidden band adds no entry and
+// leaves the levels as they were.
+TEST_F(PrepareRunTest, OutlineOfPagesAndRows)
+{
+    auto outline = [this] {
+        // "text page top" per entry, children in brackets.
+        std::function<QString()> walk = [&]() {
+            TqnvOutline &o = pages.Outline();
+            QStringList parts;
+            for (int i = 0; i < o.Count(); ++i) {
+                QString text;
+                int page = -1, top = -1;
+                o.GetItem(i, text, page, top);
+                QString part = QStringLiteral("%1 %2 %3").arg(text).arg(page).arg(top);
+                o.LevelDown(i);
+                const QString inner = walk();
+                o.LevelUp();
+                parts << (inner.isEmpty() ? part : part + " [" + inner + "]");
+            }
+            return parts.join(", ");
+        };
+        pages.Outline().LevelRoot();
+        return walk();
+    };
+    load(band("TqnvMasterData", "MasterData1", 0, R"(DataSet="D" OutlineText="D.&quot;V&quot;")") +
+             band("TqnvDetailData", "DetailData1", 30, R"(DataSet="E" OutlineText="E.&quot;V&quot;")"),
+         R"( OutlineText="'Rows'")");
+    countRows("D", 2);
+    countRows("E", 1);
+    ASSERT_TRUE(prepare());
+    EXPECT_EQ(outline(), "Rows 0 0 [1 0 0 [1 0 20], 2 0 40 [1 0 60]]");
+
+    // 30 rows of 40 fill page 1 with 26 rows; page 2 opens with its own page entry.
+    countRows("D", 30);
+    ASSERT_TRUE(prepare());
+    const QString all = outline();
+    EXPECT_TRUE(all.contains("26 0 1000 [1 0 1020]], Rows 1 0 [27 1 0 [1 1 20]")) << all.toStdString();
+
+    report.FindObject("MasterData1")->SetVisible(false);
+    countRows("D", 2);
+    ASSERT_TRUE(prepare());
+    EXPECT_EQ(outline(), "Rows 0 0 [1 0 0, 1 0 20]");
+}
+
+// A page built by the program: bands shown by name, a new page asked for, anchors found on
+// the page they were set on.
+TEST_F(PrepareRunTest, ManualBuildAndAnchors)
+{
+    load(band("TqnvMasterData", "MasterData1", 0, QString(), memo("Fixed", "fixed")));
+    pages.Clear();
+    TqnvEngine engine(report, pages);
+    engine.OnManualBuild = [&engine](TqnvReportPage *) {
+        engine.ShowBandByName("MasterData1");
+        engine.AddAnchor("first");
+        engine.NewPage();
+        engine.ShowBandByName("MasterData1");
+        engine.AddAnchor("second");
+    };
+    ASSERT_TRUE(engine.Run());
+    pages.Finish();
+    EXPECT_EQ(bands().join(' '), "1:TqnvNullBand 1:MasterData1 2:MasterData1");
+    EXPECT_EQ(engine.GetAnchorPage("first"), 1);
+    EXPECT_EQ(engine.GetAnchorPage("SECOND"), 2);
+    EXPECT_EQ(engine.GetAnchorPage("none"), 1);
+}
+
+// Template errors of data sets: one source of rows may feed only one level.
+TEST_F(PrepareRunTest, DataSetConflicts)
+{
+    struct Case {
+        const char *what;
+        QString pageAttributes;
+        QString bandDataSet;
+        bool reportDataSet;
+        const char *error;
+    } cases[] = {
+        {"report and page", R"( DataSet="D")", "E", true, "Cannot use the same dataset for Report.DataSet and Page.DataSet"},
+        {"report and band", "", "D", true, "Cannot use the same dataset for Report.DataSet and Band.DataSet"},
+        {"page and band", R"( DataSet="E")", "E", false, "Cannot use the same dataset for Page.DataSet and Band.DataSet"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        load(band("TqnvMasterData", "MasterData1", 0, QStringLiteral(R"(DataSet="%1")").arg(c.bandDataSet)), c.pageAttributes);
+        if (c.reportDataSet)
+            report.SetDataSet(dynamic_cast<TqnvDataSet *>(report.FindObject("D")));
+        countRows("D", 1);
+        countRows("E", 1);
+        EXPECT_FALSE(prepare());
+        EXPECT_EQ(report.Errors(), QStringList{c.error});
+        report.ClearErrors();
+        report.SetDataSet(nullptr);
+    }
 }
 
 // The report's own preparation runs this engine once it is installed, into the report's

@@ -1,0 +1,175 @@
+// Preparing: one master band of five memos over 100,000 rows into the store (pages per
+// second, and the store's memory per object element), and 1,000 such pages prepared and
+// written to PDF against QTextDocument::print of the same table as HTML to the same PDF
+// writer.
+#include "report/canvas/paintercanvas.h"
+#include "report/engine/previewpages.h"
+#include "report/prepare/engine.h"
+#include "report/report/datasets.h"
+#include "report/report/report.h"
+#include "report/report/reportinit.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QBuffer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QPdfWriter>
+#include <QTemporaryDir>
+#include <QTextDocument>
+
+#include <memory>
+
+using namespace tarmin::report;
+
+namespace {
+
+constexpr int kColumns = 5;
+constexpr int kRowHeight = 25;
+// 1046.93 units of body hold 41 rows of 25.
+constexpr int kRowsPerPage = 41;
+constexpr int kManyRows = 100000;
+constexpr int kPdfPages = 1000;
+constexpr int kPdfResolution = 600;
+constexpr double kUnitsPerInch = 96;
+
+QString cellText(int Row, int Column) { return QStringLiteral("Signal %1.%2 of block %3").arg(Row).arg(Column).arg(Row / 16); }
+
+// An A4 report with 10 mm margins: one master band of five memos over the user data set D.
+std::unique_ptr<TqnvReport> tableReport(int Rows)
+{
+    QString memos;
+    for (int c = 0; c < kColumns; ++c)
+        memos += QStringLiteral(R"(<TqnvMemoView Name="M%1" Left="%2" Top="0" Width="130" Height="%3" Text="[D.&quot;F%1&quot;]"/>)")
+                     .arg(c)
+                     .arg(c * 140)
+                     .arg(kRowHeight);
+    const QString xml = QStringLiteral(R"(<?xml version="1.0" encoding="utf-8"?>
+<TqnvReport Version="2023.1.3" ScriptLanguage="PascalScript">
+  <TqnvPage Name="Data"><TqnvUserDataSet Name="D" UserName="D"/></TqnvPage>
+  <TqnvReportPage Name="Page1" PaperWidth="210" PaperHeight="297" LeftMargin="10" RightMargin="10" TopMargin="10" BottomMargin="10">
+    <TqnvMasterData Name="MasterData1" Top="0" Height="%1" Width="718" DataSet="D">%2</TqnvMasterData>
+  </TqnvReportPage>
+  <Datasets><item DataSet="D" DataSetName="D"/></Datasets>
+</TqnvReport>)")
+                            .arg(kRowHeight)
+                            .arg(memos);
+    auto report = std::make_unique<TqnvReport>();
+    QByteArray bytes = xml.toUtf8();
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    report->LoadFromStream(buffer);
+    auto *ds = dynamic_cast<TqnvUserDataSet *>(report->FindObject(QStringLiteral("D")));
+    ds->SetRangeEnd(reCount);
+    ds->SetRangeEndCount(Rows);
+    ds->OnGetValue = [ds](const QString &Field, QVariant &Value) { Value = cellText(ds->RecNo(), Field.mid(1).toInt()); };
+    report->PrepareScript();
+    return report;
+}
+
+long residentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return 0;
+}
+
+void PrepareManyRows(benchmark::State &State)
+{
+    for (auto _ : State) {
+        State.PauseTiming();
+        std::unique_ptr<TqnvReport> report = tableReport(kManyRows);
+        auto pages = std::make_unique<TqnvPreviewPages>();
+        const long before = residentKiB();
+        State.ResumeTiming();
+        PrepareReport(*report, *pages);
+        State.PauseTiming();
+        const long after = residentKiB();
+        const double elements = double(kManyRows) * (1 + kColumns);
+        State.counters["pages"] = pages->Count();
+        State.counters["pages_per_s"] = benchmark::Counter(pages->Count(), benchmark::Counter::kIsRate);
+        State.counters["store_bytes_per_element"] = double(after - before) * 1024 / elements;
+        pages.reset();
+        report.reset();
+        State.ResumeTiming();
+    }
+}
+
+// The pages a PDF file holds (its page objects).
+int pdfPages(const QString &FileName)
+{
+    QFile file(FileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray bytes = file.readAll();
+    return int(bytes.count("/Type /Page\n") + bytes.count("/Type /Page\r") + bytes.count("/Type /Page/") + bytes.count("/Type /Page>"));
+}
+
+void writePdf(TqnvPreviewPages &Pages, const QString &FileName)
+{
+    PdfCanvas canvas(FileName, QSizeF(210, 297), kPdfResolution);
+    const double scale = kPdfResolution / kUnitsPerInch;
+    for (int i = 0; i < Pages.Count(); ++i) {
+        if (i > 0)
+            canvas.newPage();
+        Pages.DrawPage(i, canvas, scale, scale, 0, 0);
+        Pages.ClearPageCache();
+    }
+    canvas.finish();
+}
+
+void PrepareAndPdf(benchmark::State &State)
+{
+    QTemporaryDir dir;
+    for (auto _ : State) {
+        std::unique_ptr<TqnvReport> report = tableReport(kPdfPages * kRowsPerPage);
+        TqnvPreviewPages pages;
+        PrepareReport(*report, pages);
+        writePdf(pages, dir.filePath(QStringLiteral("prepared.pdf")));
+        State.counters["pages"] = pages.Count();
+        State.counters["pdf_pages"] = pdfPages(dir.filePath(QStringLiteral("prepared.pdf")));
+    }
+}
+
+// The peer: the same table as one HTML document, laid out and printed by Qt.
+void TextDocumentPdf(benchmark::State &State)
+{
+    QTemporaryDir dir;
+    for (auto _ : State) {
+        QString html = QStringLiteral("<table>");
+        for (int r = 0; r < kPdfPages * kRowsPerPage; ++r) {
+            html += QStringLiteral("<tr>");
+            for (int c = 0; c < kColumns; ++c)
+                html += QStringLiteral("<td>") + cellText(r, c) + QStringLiteral("</td>");
+            html += QStringLiteral("</tr>");
+        }
+        html += QStringLiteral("</table>");
+        QTextDocument document;
+        document.setHtml(html);
+        QPdfWriter writer(dir.filePath(QStringLiteral("peer.pdf")));
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        writer.setResolution(kPdfResolution);
+        document.print(&writer);
+        State.counters["pdf_pages"] = pdfPages(dir.filePath(QStringLiteral("peer.pdf")));
+    }
+}
+
+} // namespace
+
+BENCHMARK(PrepareManyRows)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(PrepareAndPdf)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(TextDocumentPdf)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+int main(int argc, char **argv)
+{
+    QGuiApplication app(argc, argv);
+    InitReportObject();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
