@@ -24,10 +24,10 @@ namespace {
 using namespace tarmin;
 using namespace tarmin::report;
 
-constexpr double kUnitsPerMm = 3.77953;
+constexpr double kMillimetre = 3.77953; // page units
 constexpr double kPointsPerUnit = 0.75;
 
-class ReportPreview : public test::QuietPreview {
+class ReportPreview : public report::test::QuietPreview {
 public:
     TqnvReport *Report() const override { return report; }
     TqnvReport *report = nullptr;
@@ -43,7 +43,7 @@ TEST(CopyContent, RowsOfTheConfigurationReportMatchTheWordsOfThePrintedPage)
     InitReportObject();
     initPictureFormats();
     RegisterClipboardEditors();
-    auto nodes = test::makeSequentialNodes(60, 40, 30);
+    auto nodes = tarmin::test::makeSequentialNodes(60, 40, 30);
     ConfigReport report;
     report.data.nodes = nodes.get();
     TqnvPreviewPages pages;
@@ -89,9 +89,9 @@ TEST(CopyContent, RowsOfTheConfigurationReportMatchTheWordsOfThePrintedPage)
     // The same rectangle of the printed page, in points from the paper's corner.
     const auto *reportPage = dynamic_cast<const TqnvReportPage *>(page.get());
     ASSERT_NE(reportPage, nullptr);
-    const double originX = reportPage->LeftMargin() * kUnitsPerMm, originY = reportPage->TopMargin() * kUnitsPerMm;
+    const double originX = reportPage->LeftMargin() * kMillimetre, originY = reportPage->TopMargin() * kMillimetre;
     const auto pt = [](double units) { return QString::number(qRound(units * kPointsPerUnit)); };
-    const test::ProcessResult text = test::runProcess(
+    const tarmin::test::ProcessResult text = tarmin::test::runProcess(
         QStringLiteral("pdftotext"), {"-layout", "-f", "1", "-l", "1", "-x", pt(originX + left + 1), "-y", pt(originY + top + 1),
                                       "-W", pt(right - left - 2), "-H", pt(bottom - top - 2), pdf, "-"});
     ASSERT_EQ(text.code, 0) << text.errText().toStdString();
