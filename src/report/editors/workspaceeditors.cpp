@@ -5,8 +5,6 @@
 
 namespace tarmin::report {
 
-TqnvWorkspaceEditors::~TqnvWorkspaceEditors() { Leave(); }
-
 void TqnvWorkspaceEditors::Hover(TqnvComponent *Object, TqnvInteractiveEventsParams &Params)
 {
     if (Object == FHovered.get())

@@ -12,8 +12,9 @@ namespace tarmin::report {
 
 class TqnvWorkspaceEditors {
 public:
+    // The preview's editors list must outlive every call; going away, this touches nothing,
+    // as the list may be gone already.
     explicit TqnvWorkspaceEditors(TqnvCustomPreview &Preview) : FPreview(Preview) {}
-    ~TqnvWorkspaceEditors();
     TqnvWorkspaceEditors(const TqnvWorkspaceEditors &) = delete;
     TqnvWorkspaceEditors &operator=(const TqnvWorkspaceEditors &) = delete;
 

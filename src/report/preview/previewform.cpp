@@ -5,6 +5,7 @@
 #include "common/textformat.h"
 #include "common/ui/dialogs.h"
 #include "report/clipboard/clipboardeditors.h"
+#include "report/editors/editorsinit.h"
 #include "report/core/resources.h"
 #include "report/engine/previewpages.h"
 #include "report/preview/previewres.h"
@@ -570,9 +571,9 @@ void showReportWindow(TqnvReport &Report, const std::shared_ptr<TqnvPreviewPages
 
 void InstallPreview()
 {
-    // "Copy content" of the preview goes through the clipboard editors; Save offers the
-    // registered transports in the file dialog.
-    RegisterClipboardEditors();
+    // "Copy content" goes through the clipboard editors, edits in place through the others;
+    // Save offers the registered transports in the file dialog.
+    RegisterInPlaceEditors();
     InstallFileDialogTransport();
     CurrentReportRunner().Show = showReportWindow;
 }

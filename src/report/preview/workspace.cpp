@@ -2,6 +2,7 @@
 
 #include "common/rounding.h"
 #include "report/canvas/paintercanvas.h"
+#include "report/editors/editorsinit.h"
 #include "report/engine/previewpages.h"
 #include "report/preview/preview.h"
 #include "report/views/pages.h"
@@ -59,6 +60,12 @@ TqnvPreviewWorkspace::TqnvPreviewWorkspace(TqnvPreview *Preview, bool Thumbnail,
     horizontalScrollBar()->setSingleStep(kSmallChange);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    if (!FIsThumbnail) {
+        // The in-place editors' boxes live on the page view.
+        RegisterInPlaceEditors();
+        FPreview->SetInPlaceEditorsList(GlobalComponentEditors().CreateEditorsInstances(evPreview, viewport()));
+        FEditors = std::make_unique<TqnvWorkspaceEditors>(*FPreview);
+    }
 }
 
 Rect TqnvPreviewWorkspace::PageRectInView(int Index) const
@@ -290,8 +297,12 @@ void TqnvPreviewWorkspace::mousePressEvent(QMouseEvent *Event)
     setFocus();
     if (Event->button() != Qt::LeftButton || FPageList.Count() == 0 || FLocked)
         return;
+    if (!FIsThumbnail && !(Event->modifiers() & Qt::ShiftModifier)
+        && editorEvent(meMouseDown, Event->position().toPoint(), Event->button(), Event->modifiers()))
+        return;
     FDown = true;
     FLastPoint = Event->position().toPoint();
+    FPressPoint = FLastPoint;
     if (!FIsThumbnail && (Event->modifiers() & Qt::ShiftModifier))
         FSelectRect = QRect(FLastPoint, QSize(0, 0));
     else
@@ -302,6 +313,8 @@ void TqnvPreviewWorkspace::mousePressEvent(QMouseEvent *Event)
 
 void TqnvPreviewWorkspace::mouseMoveEvent(QMouseEvent *Event)
 {
+    if (!FIsThumbnail && !FDown)
+        editorEvent(meMouseMove, Event->position().toPoint(), Qt::NoButton, Event->modifiers());
     if (FIsThumbnail || !FDown)
         return;
     const QPoint p = Event->position().toPoint();
@@ -338,11 +351,45 @@ void TqnvPreviewWorkspace::mouseReleaseEvent(QMouseEvent *Event)
         return;
     if (wasDown && (Event->modifiers() & Qt::ShiftModifier))
         finishSelection(page);
+    else if (wasDown && (p - FPressPoint).manhattanLength() < QApplication::startDragDistance())
+        editorEvent(meMouseUp, p, Event->button(), Event->modifiers());
     const qint64 now = clickTicks();
     if (FTimeOffset != 0 && now - FTimeOffset <= QGuiApplication::styleHints()->mouseDoubleClickInterval())
         FTimeOffset = 0;
     else
         FTimeOffset = now;
+}
+
+QPointF TqnvPreviewWorkspace::pageOrigin(int Page, const TqnvReportPage &PageObject) const
+{
+    const Rect r = PageRectInView(Page);
+    const bool swap = PageObject.MirrorMargins() && Page % 2 == 1;
+    return {r.left + (swap ? PageObject.RightMargin() : PageObject.LeftMargin()) * kUnitsPerMm * FZoom,
+            r.top + PageObject.TopMargin() * kUnitsPerMm * FZoom};
+}
+
+bool TqnvPreviewWorkspace::editorEvent(TqnvMouseIntEvents Kind, QPoint At, Qt::MouseButton Button,
+                                       Qt::KeyboardModifiers Modifiers, int WheelDelta)
+{
+    if (!FEditors || FLocked || FPageList.Count() == 0)
+        return false;
+    const int x = RTLLanguage ? viewport()->width() - (At.x() + HorzPosition()) : At.x() + HorzPosition();
+    const int page = FPageList.FindPage(At.y() + VertPosition(), x);
+    const auto pageObj = reportPage(FPreview->PreviewPages(), page);
+    if (!pageObj) {
+        FEditors->Leave();
+        return false;
+    }
+    // Highlighted editable objects open their editors on a click, as with Alt held.
+    TqnvShiftState shift = 0;
+    if (HighlightEditable || (Modifiers & Qt::AltModifier))
+        shift |= ssAlt;
+    if (Modifiers & Qt::ShiftModifier)
+        shift |= ssShift;
+    if (Modifiers & Qt::ControlModifier)
+        shift |= ssCtrl;
+    const TqnvMouseButton button = Button == Qt::RightButton ? mbRight : Button == Qt::MiddleButton ? mbMiddle : mbLeft;
+    return FEditors->MouseEvent(Kind, pageObj.get(), At, pageOrigin(page, *pageObj), FZoom, button, shift, WheelDelta);
 }
 
 void TqnvPreviewWorkspace::finishSelection(int Page)
@@ -354,10 +401,8 @@ void TqnvPreviewWorkspace::finishSelection(int Page)
     viewport()->update();
     if (!pageObj || !FPreview->HasButton(pbSelection))
         return;
-    const Rect r = PageRectInView(Page);
-    const bool swap = pageObj->MirrorMargins() && Page % 2 == 1;
-    const double originX = r.left + (swap ? pageObj->RightMargin() : pageObj->LeftMargin()) * kUnitsPerMm * FZoom;
-    const double originY = r.top + pageObj->TopMargin() * kUnitsPerMm * FZoom;
+    const QPointF origin = pageOrigin(Page, *pageObj);
+    const double originX = origin.x(), originY = origin.y();
     TqnvRect area;
     area.Left = (sel.left() - originX) / FZoom;
     area.Top = (sel.top() - originY) / FZoom;
@@ -382,6 +427,11 @@ void TqnvPreviewWorkspace::wheelEvent(QWheelEvent *Event)
     }
     const QPoint delta = Event->angleDelta();
     const bool horz = delta.y() == 0 && delta.x() != 0;
+    // An open edit box keeps the page still under it.
+    if (editorEvent(meMouseWheel, Event->position().toPoint(), Qt::NoButton, Event->modifiers(), horz ? delta.x() : delta.y())) {
+        Event->accept();
+        return;
+    }
     FPreview->MouseWheelScroll(horz ? delta.x() : delta.y(), Event->modifiers(), Event->position().toPoint(), horz);
     Event->accept();
 }

@@ -3,6 +3,7 @@
 // the prepared pages' own drawing, scrolled, dragged with the mouse, and, in thumbnail mode,
 // a narrow strip of small numbered pages that only picks the current page.
 #include "report/canvas/canvas.h"
+#include "report/editors/workspaceeditors.h"
 #include "report/preview/pagelist.h"
 
 #include <QAbstractScrollArea>
@@ -12,6 +13,7 @@
 namespace tarmin::report {
 
 class TqnvPreview;
+class TqnvReportPage;
 
 class TqnvPreviewWorkspace : public QAbstractScrollArea {
     Q_OBJECT
@@ -88,8 +90,14 @@ private:
     void paintFound(QPainter &Painter, const Rect &PageRect);
     void finishSelection(int Page);
     void verticalPositionChanged();
+    // The page's printable origin in view coordinates.
+    QPointF pageOrigin(int Page, const TqnvReportPage &PageObject) const;
+    // Hands a mouse event to the in-place editors of the object under it; true when one took it.
+    bool editorEvent(TqnvMouseIntEvents Kind, QPoint At, Qt::MouseButton Button, Qt::KeyboardModifiers Modifiers,
+                     int WheelDelta = 0);
 
     TqnvPreview *FPreview;
+    std::unique_ptr<TqnvWorkspaceEditors> FEditors;
     TqnvPageList FPageList;
     bool FIsThumbnail;
     double FZoom = 1.0;
@@ -98,6 +106,7 @@ private:
     int FVertRange = 0;
     bool FDown = false;
     QPoint FLastPoint;
+    QPoint FPressPoint;
     QRect FSelectRect;
     bool FLocked = false;
     QPixmap FCachedView;
