@@ -2,6 +2,7 @@
 
 #include "common/exception.h"
 #include "common/messages.h"
+#include "report/preview/preview.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -15,9 +16,7 @@ constexpr int kTimerMs = 500;
 constexpr QSize kClientSize(1055, 736);
 constexpr QRect kButton1Rect(8, 32, 113, 25);
 constexpr QRect kButton2Rect(8, 63, 113, 25);
-
-// The preview surface's grey when no report is attached.
-const QColor kSurfaceColor(128, 128, 128);
+constexpr int kOutlineWidth = 120;
 
 } // namespace
 
@@ -29,11 +28,12 @@ TForm3::TForm3(QWidget *owner) : QDialog(owner)
     font.setPixelSize(11);
     setFont(font);
 
-    qnvPreview1 = new QWidget(this);
-    qnvPreview1->setAutoFillBackground(true);
-    QPalette surface = qnvPreview1->palette();
-    surface.setColor(QPalette::Window, kSurfaceColor);
-    qnvPreview1->setPalette(surface);
+    qnvPreview1 = new report::TqnvPreview(this);
+    qnvPreview1->SetOutlineVisible(false);
+    qnvPreview1->SetOutlineWidth(kOutlineWidth);
+    qnvPreview1->SetThumbnailVisible(false);
+    qnvPreview1->SetFindFmVisible(false);
+    qnvPreview1->SetOutlineTreeSortType(report::dtsUnsorted);
     qnvPreview1->setGeometry(rect());
 
     Button1 = new QPushButton(QStringLiteral("Показать отчет"), this);

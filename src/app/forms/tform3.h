@@ -10,6 +10,10 @@
 class QPushButton;
 class QTimer;
 
+namespace tarmin::report {
+class TqnvPreview;
+}
+
 namespace tarmin {
 
 class TForm3 : public QDialog {
@@ -24,7 +28,7 @@ public:
     ConfigReportData &data() { return config_.data; }
     report::TqnvReport &qnvReport2() { return config_.qnvReport2; }
 
-    QWidget *qnvPreview1;  // the grey surface behind the buttons
+    report::TqnvPreview *qnvPreview1; // behind the buttons; never given a report
     QPushButton *Button1;  // "Показать отчет"
     QPushButton *Button2;  // "Печать"
     QTimer *Timer1;
