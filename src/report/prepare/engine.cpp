@@ -9,6 +9,7 @@
 #include "report/report/report.h"
 #include "report/report/reportrunner.h"
 #include "report/views/band.h"
+#include "report/views/dmp.h"
 #include "report/views/memoview.h"
 #include "report/views/pages.h"
 #include "report/views/view.h"
@@ -85,6 +86,13 @@ bool isMaxHeightStretch(const TqnvComponent *Object)
 {
     const auto *s = dynamic_cast<const TqnvStretcheable *>(Object);
     return s && (s->StretchMode() == smMaxHeight || s->StretchMode() == smPartMaxHeight);
+}
+
+// A dot-matrix memo with a bottom frame line.
+bool hasBottomCellLine(const TqnvComponent *Object)
+{
+    const auto *memo = dynamic_cast<const TqnvDMPMemoView *>(Object);
+    return memo && (memo->Frame()->Typ() & ftBottom);
 }
 
 // Runs Action and then Always, also when Action throws.
@@ -350,11 +358,12 @@ void TqnvEngine::RunPages(TqnvReportPage *Page)
 
 void TqnvEngine::RunReportPage(TqnvReportPage *Page)
 {
-    FPage = Page;
+    // A subreport's bands run on the page that shows it: its footers and columns stay.
     if (Page->IsSubReport()) {
         RunDataBands(Page);
         return;
     }
+    FPage = Page;
     FIsFirstBand = true;
     FReport.DoNotifyEvent(Page, Page->OnBeforePrint());
     if (auto *ds = dynamic_cast<TqnvDataSet *>(Page->DataSet())) {
@@ -945,7 +954,7 @@ void TqnvEngine::OutputBand(TqnvBand *Band)
 {
     auto *data = dynamic_cast<TqnvDataBand *>(Band);
     const bool firstRowOfData = (data || dynamic_cast<TqnvGroupHeader *>(Band)) && Band->LineN == 1;
-    if (!FCallFromAddPage && Band->Visible() && Band->StartNewPage() && !firstRowOfData) {
+    if (!FCallFromAddPage && Band->Visible() && Band->StartNewPage() && !firstRowOfData && !FOutputTo) {
         FStartNewPageBand = Band;
         if (auto *group = dynamic_cast<TqnvGroupHeader *>(Band); group && group->ResetPageNumbers())
             FPages.ResetLogicalPageNumber();
@@ -958,7 +967,8 @@ void TqnvEngine::OutputBand(TqnvBand *Band)
     withFinally(
         [&] {
             const bool visible = Band->Visible();
-            const bool tested = visible && !dynamic_cast<TqnvOverlay *>(Band) && !Band->IsNullBand() && !(data && data->Columns() > 1);
+            const bool tested =
+                visible && !FOutputTo && !dynamic_cast<TqnvOverlay *>(Band) && !Band->IsNullBand() && !(data && data->Columns() > 1);
             // A band that does not fit goes to a new page and is placed there without a
             // second test: a band taller than the page is placed once and preparation moves
             // on. On a page that holds only its headers a new page would not give more room,
@@ -990,6 +1000,11 @@ void TqnvEngine::OutputBand(TqnvBand *Band)
                 return;
             MoveToBottom(Band);
             const double left = data && data->Columns() > 1 ? Band->Left() + FCurX : FCurX;
+            if (FOutputTo) {
+                OutputToParent(Band, left, FCurY);
+                FCurY += Band->Height();
+                return;
+            }
             if (!FCallFromAddPage || !FPages.BandExists(Band))
                 PlaceBand(Band, left, FCurY);
             if (!Band->IsNullBand())
@@ -998,6 +1013,8 @@ void TqnvEngine::OutputBand(TqnvBand *Band)
         [&] { UnStretch(Band); });
     if (placed)
         FinishBand(Band, paDefault);
+    if (placed && Band->Visible())
+        RunSubreports(Band);
 }
 
 void TqnvEngine::PlaceBand(TqnvBand *Band, double Left, double Top)
@@ -1084,9 +1101,17 @@ void TqnvEngine::Stretch(TqnvReportComponent *Container, bool SkipGetData)
         return;
     if (changed)
         FShiftEngine.ShiftObjects(Container);
+    ShowSubreportsOnParent(Container);
     double lowest = 0;
+    TqnvComponent *lowestObject = nullptr;
     for (TqnvComponent *c : Container->Objects())
-        lowest = std::max(lowest, c->Top() + c->Height());
+        if (c->Top() + c->Height() >= lowest) {
+            lowest = c->Top() + c->Height();
+            lowestObject = c;
+        }
+    // A character printer's frame line lies between cells, below the text's last one.
+    if (hasBottomCellLine(lowestObject))
+        lowest += kDMPCharHeight;
     if (!band || band->Stretched())
         Container->SetHeight(lowest);
     FReport.SetCurrentObject(Container);
@@ -1094,7 +1119,7 @@ void TqnvEngine::Stretch(TqnvReportComponent *Container, bool SkipGetData)
         FReport.DoNotifyEvent(band, band->OnAfterCalcHeight());
     for (TqnvComponent *c : Container->Objects())
         if (isMaxHeightStretch(c))
-            c->SetHeight(lowest - c->Top());
+            c->SetHeight(lowest - c->Top() - (hasBottomCellLine(c) ? kDMPCharHeight : 0));
 }
 
 void TqnvEngine::UnStretch(TqnvReportComponent *Container)
@@ -1119,6 +1144,7 @@ void TqnvEngine::UnStretch(TqnvReportComponent *Container)
                 band->AfterPrint();
         },
         [&] { Container->EndAnchorsUpdate(); });
+    FreeOutputCopies(Container);
 }
 
 void TqnvEngine::PumpMessages()

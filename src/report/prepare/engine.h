@@ -169,6 +169,11 @@ private:
     void FinalizeSplit(TqnvBand *Band, std::vector<TqnvReportComponent *> &Split, double SplitHeight);
     void MoveObjectsBelow(TqnvReportComponent *Above, double Distance, std::vector<TqnvReportComponent *> &Split,
                           const std::vector<TqnvReportComponent *> &Moved);
+    // Subreports (engine_subreports.cpp).
+    void RunSubreports(TqnvBand *Band);
+    void ShowSubreportsOnParent(TqnvReportComponent *Container);
+    void OutputToParent(TqnvBand *Band, double Left, double Top);
+    void FreeOutputCopies(TqnvReportComponent *Container);
     // Passes, endless pages and bands at the bottom (engine_pages.cpp).
     void RunPasses(TqnvReportPage *Page);
     void ResizeEndlessPage();
@@ -220,6 +225,8 @@ private:
     int FToNRowsPages = 0, FToNRowsPosition = 0, FToNRowsAnchor = 0;
     TqnvXMLItem *FToNRowsOutline = nullptr;
     bool FBreakShowBandTree = false;
+    // Where bands go while subreports print on their parent band.
+    TqnvBand *FOutputTo = nullptr;
 };
 
 // Group values are equal by value for numbers, case-sensitively for texts, and Null only to
