@@ -3,6 +3,7 @@
 #include "common/exception.h"
 #include "common/formatsettings.h"
 #include "report/core/styles.h"
+#include "report/graphics/graphicformats.h"
 #include "report/report/report.h"
 #include "report/views/band.h"
 #include "report/views/fill.h"
@@ -371,6 +372,26 @@ void bindReport(TvpScript *script)
                                         {"Styles", "TqnvStyles", [](const TvpCall &c) { return vpObjectValue(c.self<TqnvReport>()->Styles()); }}}});
 }
 
+// The picture classes of the registered formats, so scripts may name them; the abstract
+// default picture class is not one of them.
+void bindPictureClasses(TvpScript *script)
+{
+    if (!GraphicFormatsExist() || !script->FindClass(QStringLiteral("TGraphic")))
+        return;
+    const TqnvGraphicFormats &formats = GlobalGraphicFormats();
+    for (int i = 0; i < formats.Count(); ++i) {
+        const GraphicClass *cls = nullptr;
+        try {
+            cls = &formats.Items(i)->GetGraphicClass();
+        } catch (const Exception &) {
+            continue;
+        }
+        const QString name = cls->className();
+        if (cls->create && !name.isEmpty() && !script->FindClass(name))
+            script->AddClass(name, QStringLiteral("TGraphic"));
+    }
+}
+
 std::map<int, TqnvReportBinder> &binders()
 {
     static std::map<int, TqnvReportBinder> list;
@@ -424,6 +445,7 @@ TFunctions::TFunctions(TvpScript *Script) : TvpRTTIModule(Script)
         else
             Script->AddEnum(QLatin1String(e.type), QLatin1String(e.names));
     }
+    bindPictureClasses(Script);
     bindFills(Script);
     bindWideStrings(Script);
     bindComponents(Script, this);

@@ -1,6 +1,7 @@
 // The report's binding module as scripts see it, in two languages.
 #include "object_support.h"
 
+#include "report/graphics/graphicformats.h"
 #include "report/views/fill.h"
 #include "report/views/memoview.h"
 #include "report/views/pages.h"
@@ -59,6 +60,20 @@ TEST_F(BindingTest, FillCastsCheckTheClass)
     report.Script()->AddObject("Fill", &fill);
     EXPECT_EQ(report.Calc("Fill.AsGradientFill = Fill").toBool(), true);
     EXPECT_THROW(report.Calc("Fill.AsBrushFill"), Exception);
+}
+
+TEST_F(BindingTest, RegisteredPictureFormatsNameTheirClasses)
+{
+    initPNGGraphics();
+    initJPEGGraphics();
+    {
+        TqnvReport withFormats;
+        EXPECT_TRUE(withFormats.Script()->FindClass("TPngImage"));
+        EXPECT_TRUE(withFormats.Script()->FindClass("TJPEGImage"));
+        EXPECT_FALSE(withFormats.Script()->FindClass("TIcon")); // not registered here
+    }
+    doneJPEGGraphics();
+    donePNGGraphics();
 }
 
 // Members that reach the report's tree: child lists, a memo's lines written back into its
