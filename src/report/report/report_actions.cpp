@@ -173,6 +173,7 @@ void TqnvReport::runPreparation(TqnvPreviewPages &Pages)
         const QString fileName = FFileName;
         const bool streamLoaded = FStreamLoaded;
         const TqnvDuplexMode duplex = FPrintOptions->Duplex;
+        const bool scriptObjectsAdded = FIsScriptObjectsAdded;
         {
             FlagScope reloading(FReloading, true);
             FlagScope preparing(FPreparing, false);
@@ -188,7 +189,10 @@ void TqnvReport::runPreparation(TqnvPreviewPages &Pages)
         FReportOptions->Password = password;
         FPrintOptions->SplicingLine = splicingLine;
         FPrintOptions->Duplex = duplex;
+        // Scripts run after the preparation too (preview events): their object names now
+        // reach the reloaded objects.
         repointScriptObjects();
+        FIsScriptObjectsAdded = scriptObjectsAdded;
     }
 }
 

@@ -114,6 +114,8 @@ bool TqnvReport::aggregateCall(const QString &Expression, QVariant &Value)
 void TqnvReport::registerScriptObjects(TqnvReport *Active)
 {
     FScript->AddObject(QStringLiteral("Report"), Active);
+    if (const auto &engineObjects = CurrentReportRunner().RegisterScriptObjects)
+        engineObjects(*Active, *FScript);
 }
 
 bool TqnvReport::PrepareScript(TqnvReport *ActiveReport)

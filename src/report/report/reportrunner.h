@@ -8,6 +8,10 @@
 #include <functional>
 #include <memory>
 
+namespace tarmin::script {
+class TvpScript;
+}
+
 namespace tarmin::report {
 
 class TqnvComponent;
@@ -49,6 +53,9 @@ struct ReportRunner {
     // Printing (the print dialog first when PrintOptions.ShowDialog) and export of the pages.
     std::function<bool(TqnvReport &Report, TqnvPreviewPages &Pages)> Print;
     std::function<bool(TqnvReport &Report, TqnvPreviewPages &Pages, TqnvCustomExportFilter &Filter)> Export;
+    // Names the engine adds to a report's script next to "Report" ("PreviewPages", "Engine",
+    // "Outline"), again whenever another set of prepared pages becomes current.
+    std::function<void(TqnvReport &Report, script::TvpScript &Script)> RegisterScriptObjects;
 };
 
 // The process's one runner; its slots start empty.

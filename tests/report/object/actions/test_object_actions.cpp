@@ -5,6 +5,8 @@
 
 #include "report/engine/previewpages.h"
 #include "report/io/exportfilter.h"
+#include "report/views/memoview.h"
+#include "report/views/pages.h"
 #include "report/io/reporttransport.h"
 #include "report/print/printerdevice.h"
 #include "report/print/printers.h"
@@ -142,6 +144,26 @@ TEST_F(ReportActionsTest, PreparationRunsInOrderAndPutsTheTemplateBack)
     EXPECT_EQ(layers.preparedInto, report.PreviewPages().get());
     EXPECT_TRUE(ui.shown.isEmpty()) << ui.shown.join("|").toStdString();
     EXPECT_FALSE(report.IsReportActionRunning());
+}
+
+// After the template is loaded back, the script's names reach the new objects, so events
+// that run while the pages are previewed see the template as it is now.
+TEST_F(ReportActionsTest, ScriptNamesFollowTheReloadedObjects)
+{
+    FakeLayers layers;
+    auto *page = new TqnvReportPage;
+    page->create(&report);
+    page->SetName("Page1");
+    auto *memo = new TqnvMemoView;
+    memo->create(page);
+    memo->SetName("Memo1");
+    memo->SetText("template");
+    report.ScriptText()->setText("function Probe: String; begin Result := Memo1.Text end; begin end.");
+    EXPECT_TRUE(report.PrepareReport());
+    auto *reloaded = dynamic_cast<TqnvMemoView *>(report.FindObject("Memo1"));
+    ASSERT_TRUE(reloaded);
+    reloaded->SetText("now");
+    EXPECT_EQ(report.Calc("Probe").toString(), "now");
 }
 
 TEST_F(ReportActionsTest, TemplateIsPutBackThroughATemporaryFileToo)
@@ -373,8 +395,15 @@ TEST_F(ReportActionsTest, PreparedPageSetsKeepOneCurrentAndTheMainOne)
     const std::shared_ptr<TqnvPreviewPages> second = list.AddAsCurrent();
     const std::shared_ptr<TqnvPreviewPages> third = list.Add();
     EXPECT_EQ(report.PreviewPages(), second);
+    // The engine's script names follow the current set.
+    int registered = 0;
+    CurrentReportRunner().RegisterScriptObjects = [&](TqnvReport &r, script::TvpScript &s) {
+        ++registered;
+        EXPECT_EQ(&s, r.Script());
+    };
     EXPECT_TRUE(report.PrepareReport());
     EXPECT_EQ(layers.preparedInto, second.get());
+    EXPECT_EQ(registered, 1);
 
     preview.log.clear();
     list.Delete(main.get()); // not current: the current set stays current
@@ -388,6 +417,7 @@ TEST_F(ReportActionsTest, PreparedPageSetsKeepOneCurrentAndTheMainOne)
     list.Delete(second.get()); // current: the last set takes over, and the preview hears of it
     EXPECT_EQ(report.PreviewPages(), third);
     EXPECT_EQ(preview.log, QStringList{"changed"});
+    EXPECT_EQ(registered, 2);
     report.SetPreviewPages(second); // a set from elsewhere is appended
     EXPECT_EQ(list.Count(), 3);
     list.Clear();
