@@ -53,7 +53,7 @@ TqnvPrintDialog::TqnvPrintDialog(QWidget *Parent) : TqnvBaseForm(Parent)
 {
     setObjectName(QStringLiteral("TqnvPrintDialog"));
     setFixedSize(557, 333);
-    Label12 = placed<QGroupBox>(this, "Label12", 8, 4, 541, 84);
+    Label12 = placed<QGroupBox>(this, "Label12", 8, 4, 541, 80);
     NameL = placed<QLabel>(Label12, "NameL", 12, 24, 60, 20);
     PrintersCB = placed<QComboBox>(Label12, "PrintersCB", 76, 21, 330, 24);
     PropButton = placed<QPushButton>(Label12, "PropButton", 418, 20, 111, 26);
@@ -61,25 +61,25 @@ TqnvPrintDialog::TqnvPrintDialog(QWidget *Parent) : TqnvBaseForm(Parent)
     WhereL1 = placed<QLabel>(Label12, "WhereL1", 76, 54, 330, 20);
     FileCB = placed<QCheckBox>(Label12, "FileCB", 418, 54, 115, 20);
 
-    Label1 = placed<QGroupBox>(this, "Label1", 8, 92, 265, 124);
+    Label1 = placed<QGroupBox>(this, "Label1", 8, 88, 265, 130);
     AllRB = placed<QRadioButton>(Label1, "AllRB", 12, 20, 240, 20);
     CurPageRB = placed<QRadioButton>(Label1, "CurPageRB", 12, 42, 240, 20);
     PageNumbersRB = placed<QRadioButton>(Label1, "PageNumbersRB", 12, 64, 80, 20);
     PageNumbersE = placed<QLineEdit>(Label1, "PageNumbersE", 96, 62, 157, 24);
-    DescrL = placed<QLabel>(Label1, "DescrL", 12, 88, 245, 32);
+    DescrL = placed<QLabel>(Label1, "DescrL", 12, 86, 245, 44);
     DescrL->setWordWrap(true);
     AllRB->setChecked(true);
 
-    Label2 = placed<QGroupBox>(this, "Label2", 281, 92, 268, 124);
+    Label2 = placed<QGroupBox>(this, "Label2", 281, 88, 268, 130);
     CopiesL = placed<QLabel>(Label2, "CopiesL", 12, 24, 140, 20);
     CopiesE = placed<QSpinBox>(Label2, "CopiesE", 160, 20, 64, 24);
     CopiesE->setRange(1, kMaxCopies);
     CopiesE->setValue(1);
-    CopiesPB = placed<QLabel>(Label2, "CopiesPB", 12, 52, 136, 64);
-    CollateCB = placed<QCheckBox>(Label2, "CollateCB", 160, 72, 100, 20);
+    CopiesPB = placed<QLabel>(Label2, "CopiesPB", 12, 56, 136, 64);
+    CollateCB = placed<QCheckBox>(Label2, "CollateCB", 160, 78, 100, 20);
     CollateCB->setChecked(true);
 
-    OtherGB = placed<QGroupBox>(this, "OtherGB", 8, 220, 265, 106);
+    OtherGB = placed<QGroupBox>(this, "OtherGB", 8, 222, 265, 106);
     PrintL = placed<QLabel>(OtherGB, "PrintL", 12, 24, 70, 20);
     PrintPagesCB = placed<QComboBox>(OtherGB, "PrintPagesCB", 96, 20, 157, 24);
     OrderL = placed<QLabel>(OtherGB, "OrderL", 12, 50, 70, 20);
@@ -87,14 +87,14 @@ TqnvPrintDialog::TqnvPrintDialog(QWidget *Parent) : TqnvBaseForm(Parent)
     DuplexL = placed<QLabel>(OtherGB, "DuplexL", 12, 76, 70, 20);
     DuplexCB = placed<QComboBox>(OtherGB, "DuplexCB", 96, 72, 157, 24);
 
-    ScaleGB = placed<QGroupBox>(this, "ScaleGB", 281, 220, 268, 76);
+    ScaleGB = placed<QGroupBox>(this, "ScaleGB", 281, 222, 268, 78);
     PrintModeCB = placed<QComboBox>(ScaleGB, "PrintModeCB", 12, 18, 244, 38);
     PrintModeCB->setIconSize(QSize(64, 32));
-    PagSizeL = placed<QLabel>(ScaleGB, "PagSizeL", 12, 58, 100, 16);
-    PagPageSizeCB = placed<QComboBox>(this, "PagPageSizeCB", 393, 274, 144, 20);
+    PagSizeL = placed<QLabel>(ScaleGB, "PagSizeL", 12, 54, 100, 20);
+    PagPageSizeCB = placed<QComboBox>(ScaleGB, "PagPageSizeCB", 112, 52, 144, 22);
 
-    OkB = placed<QPushButton>(this, "OkB", 389, 302, 75, 25);
-    CancelB = placed<QPushButton>(this, "CancelB", 474, 302, 75, 25);
+    OkB = placed<QPushButton>(this, "OkB", 389, 304, 75, 25);
+    CancelB = placed<QPushButton>(this, "CancelB", 474, 304, 75, 25);
     OkB->setDefault(true);
     connect(OkB, &QPushButton::clicked, this, &QDialog::accept);
     connect(CancelB, &QPushButton::clicked, this, &QDialog::reject);
