@@ -99,7 +99,6 @@ public:
     bool Completed() const { return docStarted_ && !aborted_; }
 
 private:
-    enum class Outcome { Printed, Skipped, Stop };
 
     bool stopped() const
     {
@@ -199,8 +198,9 @@ private:
     }
     void runModeLoop();
     bool pageLoop(bool split);
-    Outcome defaultPage(int index);
-    Outcome splitPage(int index);
+    // One page (one copy of it); false when the job stops.
+    bool defaultPage(int index, TqnvReportPage *page);
+    bool splitPage(int index, TqnvReportPage *page);
     void joinLoop();
     // The page index at the next position that maps to one, -1 when none is left.
     int nextIndex(int &position) const;
@@ -295,132 +295,122 @@ bool PrintJob::pageLoop(bool split)
         const int index = indexOf(position);
         if (index < 0 || filtered(index))
             continue;
-        if ((split ? splitPage(index) : defaultPage(index)) == Outcome::Stop)
+        if (stopped()) {
+            abort();
             return false;
+        }
+        for (int repeat = 1; repeat <= repeats(); ++repeat) {
+            const std::shared_ptr<TqnvComponent> held = takePage(index, options_.Collate ? copy_ : repeat);
+            auto *page = dynamic_cast<TqnvReportPage *>(held.get());
+            if (!page)
+                break;
+            if (!(split ? splitPage(index, page) : defaultPage(index, page)))
+                return false;
+        }
     }
     return true;
 }
 
-PrintJob::Outcome PrintJob::defaultPage(int index)
+bool PrintJob::defaultPage(int index, TqnvReportPage *page)
 {
-    if (stopped()) {
-        abort();
-        return Outcome::Stop;
-    }
-    for (int repeat = 1; repeat <= repeats(); ++repeat) {
-        const std::shared_ptr<TqnvComponent> held = takePage(index, options_.Collate ? copy_ : repeat);
-        auto *page = dynamic_cast<TqnvReportPage *>(held.get());
-        if (!page)
-            return Outcome::Skipped;
-        const int bin = binsSeen_.count(page->Bin()) ? page->BinOtherPages() : page->Bin();
-        binsSeen_.insert(page->Bin());
-        const TqnvDuplexMode d = duplexOf(page);
-        turnSide(d);
-        const int width = roundToInt(page->PaperWidth());
-        const int height = roundToInt(page->PaperHeight());
-        const auto orientation = TqnvPrinterOrientation(page->Orientation());
-        const bool scale = options_.PrintMode == pmScale;
-        if (scale) {
-            if (!docStarted_ || bin != lastBin_ || orientation != lastOrientation_ || d != lastDuplex_) {
-                printer_->SetPrintParams(options_.PrintOnSheet, sheetWidth_, sheetHeight_, orientation, bin, d, deviceCopies());
-                sheetWidth_ = printer_->PaperWidth();
-                sheetHeight_ = printer_->PaperHeight();
-            }
-        } else if (!docStarted_ || page->PaperSize() != lastPaper_ || width != lastWidth_ || height != lastHeight_ ||
-                   bin != lastBin_ || orientation != lastOrientation_ || d != lastDuplex_) {
-            printer_->SetPrintParams(page->PaperSize(), page->PaperWidth(), page->PaperHeight(), orientation, bin, d,
-                                     deviceCopies());
+    const int bin = binsSeen_.count(page->Bin()) ? page->BinOtherPages() : page->Bin();
+    binsSeen_.insert(page->Bin());
+    const TqnvDuplexMode d = duplexOf(page);
+    turnSide(d);
+    const int width = roundToInt(page->PaperWidth());
+    const int height = roundToInt(page->PaperHeight());
+    const auto orientation = TqnvPrinterOrientation(page->Orientation());
+    const bool scale = options_.PrintMode == pmScale;
+    if (scale) {
+        if (!docStarted_ || bin != lastBin_ || orientation != lastOrientation_ || d != lastDuplex_) {
+            printer_->SetPrintParams(options_.PrintOnSheet, sheetWidth_, sheetHeight_, orientation, bin, d, deviceCopies());
+            sheetWidth_ = printer_->PaperWidth();
+            sheetHeight_ = printer_->PaperHeight();
         }
-        if (!beginDoc())
-            return Outcome::Stop;
-        printer_->BeginPage();
-        double sx = 1, sy = 1;
-        if (scale && page->PaperWidth() > 0 && page->PaperHeight() > 0) {
-            sx = sheetWidth_ / page->PaperWidth();
-            sy = sheetHeight_ / page->PaperHeight();
-            pages_.PrintScale = std::min(sx, sy);
-        }
-        const QPoint dpi = printer_->DPI();
-        pages_.DrawPage(index, *printer_->Canvas(), dpi.x() / kUnitsPerInch * sx, dpi.y() / kUnitsPerInch * sy,
-                        -printer_->LeftMargin() * dpi.x() / kMmPerInch, -printer_->TopMargin() * dpi.y() / kMmPerInch);
-        pages_.PrintScale = 1;
-        progress(index + 1);
-        printer_->EndPage();
-        lastPaper_ = page->PaperSize();
-        lastWidth_ = width;
-        lastHeight_ = height;
-        lastBin_ = bin;
-        lastOrientation_ = orientation;
-        lastDuplex_ = d;
-        afterSheet();
+    } else if (!docStarted_ || page->PaperSize() != lastPaper_ || width != lastWidth_ || height != lastHeight_ ||
+               bin != lastBin_ || orientation != lastOrientation_ || d != lastDuplex_) {
+        printer_->SetPrintParams(page->PaperSize(), page->PaperWidth(), page->PaperHeight(), orientation, bin, d,
+                                 deviceCopies());
     }
-    return Outcome::Printed;
+    if (!beginDoc())
+        return false;
+    printer_->BeginPage();
+    double sx = 1, sy = 1;
+    if (scale && page->PaperWidth() > 0 && page->PaperHeight() > 0) {
+        sx = sheetWidth_ / page->PaperWidth();
+        sy = sheetHeight_ / page->PaperHeight();
+        pages_.PrintScale = std::min(sx, sy);
+    }
+    const QPoint dpi = printer_->DPI();
+    pages_.DrawPage(index, *printer_->Canvas(), dpi.x() / kUnitsPerInch * sx, dpi.y() / kUnitsPerInch * sy,
+                    -printer_->LeftMargin() * dpi.x() / kMmPerInch, -printer_->TopMargin() * dpi.y() / kMmPerInch);
+    pages_.PrintScale = 1;
+    progress(index + 1);
+    printer_->EndPage();
+    lastPaper_ = page->PaperSize();
+    lastWidth_ = width;
+    lastHeight_ = height;
+    lastBin_ = bin;
+    lastOrientation_ = orientation;
+    lastDuplex_ = d;
+    afterSheet();
+    return true;
 }
 
-PrintJob::Outcome PrintJob::splitPage(int index)
+bool PrintJob::splitPage(int index, TqnvReportPage *page)
 {
-    if (stopped()) {
-        abort();
-        return Outcome::Stop;
+    const int bin = index == 0 ? page->Bin() : page->BinOtherPages();
+    const double splice = options_.SplicingLine;
+    const TqnvTiles tiles = SplitTiles(page->PaperWidth(), page->PaperHeight(), sheetWidth_, sheetHeight_, splice);
+    const TqnvDuplexMode d = duplexOf(page);
+    const int orientation = tiles.Turned ? poLandscape : poPortrait;
+    if (!docStarted_ || orientation != lastOrientation_) {
+        // The sizes go in the orientation they are sent in, as for every other paper.
+        printer_->SetPrintParams(options_.PrintOnSheet, tiles.Turned ? sheetHeight_ : sheetWidth_,
+                                 tiles.Turned ? sheetWidth_ : sheetHeight_, TqnvPrinterOrientation(orientation), bin, d,
+                                 deviceCopies());
+        lastOrientation_ = orientation;
     }
-    for (int repeat = 1; repeat <= repeats(); ++repeat) {
-        const std::shared_ptr<TqnvComponent> held = takePage(index, options_.Collate ? copy_ : repeat);
-        auto *page = dynamic_cast<TqnvReportPage *>(held.get());
-        if (!page)
-            return Outcome::Skipped;
-        const int bin = index == 0 ? page->Bin() : page->BinOtherPages();
-        const double splice = options_.SplicingLine;
-        const TqnvTiles tiles = SplitTiles(page->PaperWidth(), page->PaperHeight(), sheetWidth_, sheetHeight_, splice);
-        const TqnvDuplexMode d = duplexOf(page);
-        const int orientation = tiles.Turned ? poLandscape : poPortrait;
-        if (!docStarted_ || orientation != lastOrientation_) {
-            // The sizes go in the orientation they are sent in, as for every other paper.
-            printer_->SetPrintParams(options_.PrintOnSheet, tiles.Turned ? sheetHeight_ : sheetWidth_,
-                                     tiles.Turned ? sheetWidth_ : sheetHeight_, TqnvPrinterOrientation(orientation), bin, d,
-                                     deviceCopies());
-            lastOrientation_ = orientation;
+    lastDuplex_ = d;
+    if (!beginDoc())
+        return false;
+    const QPoint dpi = printer_->DPI();
+    const double w = dpi.x() / kMmPerInch * (tiles.Turned ? sheetHeight_ : sheetWidth_);
+    const double h = dpi.y() / kMmPerInch * (tiles.Turned ? sheetWidth_ : sheetHeight_);
+    const double lm = printer_->LeftMargin() * dpi.x() / kMmPerInch;
+    const double tm = printer_->TopMargin() * dpi.y() / kMmPerInch;
+    const double rm = printer_->RightMargin() * dpi.x() / kMmPerInch;
+    const double bm = printer_->BottomMargin() * dpi.y() / kMmPerInch;
+    const double ox = dpi.x() * splice / kMmPerInch;
+    const double oy = dpi.y() * splice / kMmPerInch;
+    Canvas &canvas = *printer_->Canvas();
+    double offsetY = -tm, accY = 0, e = 0;
+    for (int r = 0; r < tiles.Y; ++r) {
+        double offsetX = -lm, accX = 0, dd = 0;
+        for (int c = 0; c < tiles.X; ++c) {
+            printer_->BeginPage();
+            canvas.saveClip();
+            // The overlap of a sheet with the one before it stays blank for pasting.
+            canvas.intersectClipRect(Rect{roundToInt(dpi.x() * printer_->LeftMargin() / kMmPerInch + dd),
+                                          roundToInt(dpi.y() * printer_->TopMargin() / kMmPerInch + e),
+                                          roundToInt(page->PaperWidth() * kUnitsPerMm * dpi.x() / kUnitsPerInch -
+                                                     dpi.x() * printer_->RightMargin() / kMmPerInch) - 1,
+                                          roundToInt(page->PaperHeight() * kUnitsPerMm * dpi.y() / kUnitsPerInch -
+                                                     dpi.y() * printer_->BottomMargin() / kMmPerInch) - 1});
+            pages_.DrawPage(index, canvas, dpi.x() / kUnitsPerInch, dpi.y() / kUnitsPerInch, offsetX, offsetY);
+            canvas.restoreClip();
+            printer_->EndPage();
+            dd = ox;
+            accX += w - lm - rm - ox;
+            offsetX = -accX;
         }
-        lastDuplex_ = d;
-        if (!beginDoc())
-            return Outcome::Stop;
-        const QPoint dpi = printer_->DPI();
-        const double w = dpi.x() / kMmPerInch * (tiles.Turned ? sheetHeight_ : sheetWidth_);
-        const double h = dpi.y() / kMmPerInch * (tiles.Turned ? sheetWidth_ : sheetHeight_);
-        const double lm = printer_->LeftMargin() * dpi.x() / kMmPerInch;
-        const double tm = printer_->TopMargin() * dpi.y() / kMmPerInch;
-        const double rm = printer_->RightMargin() * dpi.x() / kMmPerInch;
-        const double bm = printer_->BottomMargin() * dpi.y() / kMmPerInch;
-        const double ox = dpi.x() * splice / kMmPerInch;
-        const double oy = dpi.y() * splice / kMmPerInch;
-        Canvas &canvas = *printer_->Canvas();
-        double offsetY = -tm, accY = 0, e = 0;
-        for (int r = 0; r < tiles.Y; ++r) {
-            double offsetX = -lm, accX = 0, dd = 0;
-            for (int c = 0; c < tiles.X; ++c) {
-                printer_->BeginPage();
-                canvas.saveClip();
-                // The overlap of a sheet with the one before it stays blank for pasting.
-                canvas.intersectClipRect(Rect{roundToInt(dpi.x() * printer_->LeftMargin() / kMmPerInch + dd),
-                                              roundToInt(dpi.y() * printer_->TopMargin() / kMmPerInch + e),
-                                              roundToInt(page->PaperWidth() * kUnitsPerMm * dpi.x() / kUnitsPerInch -
-                                                         dpi.x() * printer_->RightMargin() / kMmPerInch) - 1,
-                                              roundToInt(page->PaperHeight() * kUnitsPerMm * dpi.y() / kUnitsPerInch -
-                                                         dpi.y() * printer_->BottomMargin() / kMmPerInch) - 1});
-                pages_.DrawPage(index, canvas, dpi.x() / kUnitsPerInch, dpi.y() / kUnitsPerInch, offsetX, offsetY);
-                canvas.restoreClip();
-                printer_->EndPage();
-                dd = ox;
-                accX += w - lm - rm - ox;
-                offsetX = -accX;
-            }
-            e = oy;
-            accY += h - tm - bm - oy;
-            offsetY = -accY;
-        }
-        progress(index + 1);
-        afterSheet();
+        e = oy;
+        accY += h - tm - bm - oy;
+        offsetY = -accY;
     }
-    return Outcome::Printed;
+    progress(index + 1);
+    afterSheet();
+    return true;
 }
 
 int PrintJob::nextIndex(int &position) const

@@ -1,7 +1,6 @@
 #include "report/printui/pagesettings.h"
 
 #include "common/exception.h"
-#include "common/inifile.h"
 #include "common/ui/dialogs.h"
 #include "common/ui/help.h"
 #include "report/core/resources.h"
@@ -9,6 +8,7 @@
 #include "report/print/printers.h"
 #include "report/printui/pictures.h"
 #include "report/report/report.h"
+#include "report/report/reportini.h"
 #include "report/views/pages.h"
 
 #include <QComboBox>
@@ -18,7 +18,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
-#include <QSettings>
 
 namespace tarmin::report {
 
@@ -32,29 +31,16 @@ const char kUnitsKey[] = "Units";
 
 QString res(int id) { return GlobalResources().ResourceById(id); }
 
-template <class T>
-T *placed(QWidget *parent, const char *name, int x, int y, int w, int h)
-{
-    auto *widget = new T(parent);
-    widget->setObjectName(QLatin1String(name));
-    widget->setGeometry(x, y, w, h);
-    return widget;
-}
-
 } // namespace
 
 int ReadDesignerUnits(const TqnvReport *Report)
 {
-    if (Report && !Report->IniFile().isEmpty()) {
-        const IniFile ini(Report->IniFile());
-        return ini.readString(QLatin1String(kUnitsSection), QLatin1String(kUnitsKey), QStringLiteral("0")).trimmed().toInt();
-    }
-    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Quillon"));
-    settings.beginGroup(QLatin1String(kUnitsSection));
-    return settings.value(QLatin1String(kUnitsKey), 0).toInt();
+    const std::unique_ptr<CustomIniFile> store =
+        Report ? Report->GetIniFile() : MakeReportIniFile(QStringLiteral("\\Software\\Quillon"));
+    return store->readString(QLatin1String(kUnitsSection), QLatin1String(kUnitsKey), QStringLiteral("0")).trimmed().toInt();
 }
 
-TqnvPageSettingsForm::TqnvPageSettingsForm(QWidget *Parent) : TqnvBaseForm(Parent)
+TqnvPageSettingsForm::TqnvPageSettingsForm(QWidget *Parent) : TqnvFixedForm(Parent)
 {
     setObjectName(QStringLiteral("TqnvPageSettingsForm"));
     setFixedSize(316, 359);
@@ -225,7 +211,7 @@ void TqnvPageSettingsForm::WidthEChange()
     }
 }
 
-bool TqnvPageSettingsForm::FormHide(int Result)
+bool TqnvPageSettingsForm::FormHide(int &Result)
 {
     if (Result != QDialog::Accepted || !FPage)
         return true;
@@ -269,19 +255,6 @@ bool TqnvPageSettingsForm::FormHide(int Result)
     FPage->SetBottomMargin(bottom);
     FPage->AlignChildren(false, 0);
     return true;
-}
-
-void TqnvPageSettingsForm::done(int Result)
-{
-    if (FormHide(Result))
-        TqnvBaseForm::done(Result);
-}
-
-void TqnvPageSettingsForm::showEvent(QShowEvent *Event)
-{
-    TqnvBaseForm::showEvent(Event);
-    if (!FShown)
-        FormShow();
 }
 
 bool ExecPageSettings(QWidget *Parent, TqnvReportPage *Page, TqnvReport *Report, bool &NeedRebuild)

@@ -1,7 +1,7 @@
 #pragma once
 // The page settings window: paper size, orientation and margins of a report page, in
 // centimetres or inches as the designer's units say, applied to the page on OK.
-#include "report/forms/baseform.h"
+#include "report/printui/fixedform.h"
 
 class QComboBox;
 class QGroupBox;
@@ -17,11 +17,11 @@ class TqnvReportPage;
 
 enum TqnvDesignerUnits { duCm, duInch, duPixels, duChars };
 
-// The designer's unit: "Units" of section "Form5.TqnvDesignerForm" in the report's ini file,
-// or in the user's settings when the report names none; 0 (centimetres) when absent.
+// The designer's unit: "Units" of section "Form5.TqnvDesignerForm" in the report's settings
+// store (the user's settings without a report); 0 (centimetres) when absent.
 int ReadDesignerUnits(const TqnvReport *Report);
 
-class TqnvPageSettingsForm : public TqnvBaseForm {
+class TqnvPageSettingsForm : public TqnvFixedForm {
     Q_OBJECT
 public:
     explicit TqnvPageSettingsForm(QWidget *Parent = nullptr);
@@ -36,9 +36,9 @@ public:
     int Units() const { return FUnits; }
 
     void UpdateResouces() override;
-    void FormShow();
+    void FormShow() override;
     // False when the window must stay open (a number it cannot read).
-    bool FormHide(int Result);
+    bool FormHide(int &Result) override;
     void SizeCBClick();
     void PortraitRBClick();
     void WidthEChange();
@@ -79,17 +79,12 @@ public:
     QPushButton *OKB = nullptr;
     QPushButton *CancelB = nullptr;
 
-public slots:
-    void done(int Result) override;
-
 protected:
-    void showEvent(QShowEvent *Event) override;
     unsigned KeptPreferenceTypes() const override { return 64; }
 
 private:
     int FUnits = duCm;
     bool FUpdating = false;
-    bool FShown = false;
     // The orientation the size edits show, so that a custom size turns only when it changes.
     bool FLandscapeShown = false;
 };

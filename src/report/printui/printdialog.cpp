@@ -38,18 +38,9 @@ const char kPrintExtension[] = ".prn";
 QString res(const char *key) { return GlobalResources().Get(QLatin1String(key)); }
 QString res(int id) { return GlobalResources().ResourceById(id); }
 
-template <class T>
-T *placed(QWidget *parent, const char *name, int x, int y, int w, int h)
-{
-    auto *widget = new T(parent);
-    widget->setObjectName(QLatin1String(name));
-    widget->setGeometry(x, y, w, h);
-    return widget;
-}
-
 } // namespace
 
-TqnvPrintDialog::TqnvPrintDialog(QWidget *Parent) : TqnvBaseForm(Parent)
+TqnvPrintDialog::TqnvPrintDialog(QWidget *Parent) : TqnvFixedForm(Parent)
 {
     setObjectName(QStringLiteral("TqnvPrintDialog"));
     setFixedSize(557, 333);
@@ -323,19 +314,6 @@ bool TqnvPrintDialog::FormHide(int &Result)
     AOptions->PrintOnSheet =
         PagPageSizeCB->currentIndex() <= 0 || !p ? kDefaultPaper : p->PaperNameToNumber(PagPageSizeCB->currentText());
     return true;
-}
-
-void TqnvPrintDialog::done(int Result)
-{
-    if (FormHide(Result))
-        TqnvBaseForm::done(Result);
-}
-
-void TqnvPrintDialog::showEvent(QShowEvent *Event)
-{
-    TqnvBaseForm::showEvent(Event);
-    if (!FShown)
-        FormShow();
 }
 
 bool TqnvPrintDialog::eventFilter(QObject *Watched, QEvent *Event)

@@ -2,7 +2,7 @@
 // The print dialog: printer, pages, copies and collating, odd or even pages, order, duplex and
 // print mode with the sheet to print on. Its choices are written into the print options only
 // on OK; a cancel also selects again the printer that was selected when it opened.
-#include "report/forms/baseform.h"
+#include "report/printui/fixedform.h"
 #include "report/output/printjob.h"
 
 class QCheckBox;
@@ -18,7 +18,7 @@ namespace tarmin::report {
 
 class TqnvCustomPrinter;
 
-class TqnvPrintDialog : public TqnvBaseForm {
+class TqnvPrintDialog : public TqnvFixedForm {
     Q_OBJECT
 public:
     explicit TqnvPrintDialog(QWidget *Parent = nullptr);
@@ -33,10 +33,10 @@ public:
 
     void UpdateResouces() override;
     void FormCreate();
-    void FormShow();
+    void FormShow() override;
     // The end of the dialog with a result: false when it must stay open (a page range that
     // cannot be read).
-    bool FormHide(int &Result);
+    bool FormHide(int &Result) override;
     void PrintersCBClick();
     void PropButtonClick();
     void PageNumbersRBClick();
@@ -78,18 +78,13 @@ public:
     QPushButton *OkB = nullptr;
     QPushButton *CancelB = nullptr;
 
-public slots:
-    void done(int Result) override;
-
 protected:
-    void showEvent(QShowEvent *Event) override;
     bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private:
     TqnvCustomPrinter *printer() const;
     // Selects the entry of a paper number, or "Default" when the printer does not list it.
     void selectPaper(int Paper);
-    bool FShown = false;
 };
 
 // Shows the print dialog for the options; true on OK, with the choices in the options, the
