@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPainter>
+
 #include <cmath>
 
 using namespace tarmin::report;
@@ -243,4 +246,26 @@ TEST(SvgTextGlyphs, OriginListsPlaceCharactersAndBars)
     EXPECT_NEAR(bar.height(), 1, 1e-9);
     EXPECT_NEAR(bar.left(), 10, 1e-9);
     EXPECT_NEAR(bar.width(), width(QStringLiteral("ABC")), 1e-9);
+}
+
+TEST(SvgTextGlyphs, DrawnTextCoversWhatItsOutlineFills)
+{
+    TGPKerningText &k = TGPKerningText::Instance();
+    QImage drawn(200, 60, QImage::Format_RGB32), filled(200, 60, QImage::Format_RGB32);
+    drawn.fill(Qt::white);
+    filled.fill(Qt::white);
+    {
+        QPainter painter(&drawn);
+        k.AddToGraphics(painter, QStringLiteral("AVAWave"), kFace, 400, false, 24, QPointF(5, 10), QBrush(Qt::black), 1, 1);
+    }
+    QPainterPath outline;
+    TTextOrigin origin;
+    origin.X = {5};
+    origin.Y = {10};
+    k.AddToPath(outline, nullptr, nullptr, nullptr, QStringLiteral("AVAWave"), kFace, 400, false, 24, origin, 1, 1);
+    {
+        QPainter painter(&filled);
+        painter.fillPath(outline, Qt::black);
+    }
+    EXPECT_EQ(drawn, filled);
 }

@@ -88,6 +88,13 @@ TEST(SvgTextGuide, PositionsOnABentGuide)
     EXPECT_NEAR(text.ChordEnd(2.5, 0), 0.5, 1e-12);
     EXPECT_EQ(text.PointAt(2), QPointF(0, 0));
     EXPECT_EQ(text.PointAt(1.5), QPointF(3, 7));
+    // The length of a path counts the step from one figure to the next.
+    QPainterPath figures(QPointF(0, 0));
+    figures.lineTo(10, 0);
+    figures.moveTo(10, 10);
+    figures.lineTo(20, 10);
+    EXPECT_NEAR(TGPPathText::GetPathLength(figures), 30, 1e-12);
+    EXPECT_EQ(TGPPathText::GetPathLength(QPainterPath()), 0);
     try {
         TGPPathText none(nullptr);
         FAIL();
