@@ -246,16 +246,21 @@ bool TqnvEngine::Run(TqnvReportPage *Page)
     auto stopReport = [this] {
         FReport.DoNotifyEvent(&FReport, FReport.OnStopReport());
     };
+    bool result = false;
     try {
         FReport.DataSets()->Initialize();
         FReport.DoNotifyEvent(&FReport, FReport.OnStartReport());
-        const std::vector<TqnvReportPage *> pages = Page ? std::vector<TqnvReportPage *>{Page} : reportPages(FReport);
-        for (TqnvReportPage *page : pages) {
-            FPage = page;
-            FPages.AddSourcePage(page);
-            AddAggregateItems(page);
+        // A whole report asks its dialogs first; a single page runs without them.
+        if (Page || RunDialogs()) {
+            result = true;
+            const std::vector<TqnvReportPage *> pages = Page ? std::vector<TqnvReportPage *>{Page} : reportPages(FReport);
+            for (TqnvReportPage *page : pages) {
+                FPage = page;
+                FPages.AddSourcePage(page);
+                AddAggregateItems(page);
+            }
+            RunPasses(Page);
         }
-        RunPasses(Page);
     } catch (...) {
         try {
             stopReport();
@@ -266,8 +271,41 @@ bool TqnvEngine::Run(TqnvReportPage *Page)
         throw;
     }
     withFinally(stopReport, [this] { Finalize(); });
+    return result;
+}
+
+bool TqnvEngine::RunDialogs()
+{
+    if (!FReport.OnRunDialogs().trimmed().isEmpty()) {
+        QVariantList params{true};
+        FReport.DoParamEvent(FReport.OnRunDialogs(), params);
+        return params.value(0).toBool();
+    }
+    const DialogRunner runner = OnRunDialog ? OnRunDialog : CurrentDialogRunner();
+    for (TqnvComponent *c : FReport.Objects()) {
+        auto *page = dynamic_cast<TqnvDialogPage *>(c);
+        if (!page || !page->Visible())
+            continue;
+        const auto &objects = page->Objects();
+        const bool hasControls = std::any_of(objects.begin(), objects.end(), [](TqnvComponent *o) { return dynamic_cast<TqnvDialogControl *>(o); });
+        // Without a window to show them in (a headless run) dialogs pass as they are.
+        if (hasControls && runner && runner(*page) == kModalCancel)
+            return false;
+    }
     return true;
 }
+
+namespace {
+DialogRunner &installedDialogRunner()
+{
+    static DialogRunner runner;
+    return runner;
+}
+} // namespace
+
+DialogRunner CurrentDialogRunner() { return installedDialogRunner(); }
+
+void SetDialogRunner(DialogRunner Runner) { installedDialogRunner() = std::move(Runner); }
 
 bool TqnvEngine::Initialize()
 {

@@ -50,13 +50,24 @@ private:
     std::vector<Item> FItems;
 };
 
+class TqnvDialogPage;
+
+// Shows a dialog page modally and answers the window's modal result.
+using DialogRunner = std::function<int(TqnvDialogPage &Page)>;
+// The modal result of a cancelled dialog.
+constexpr int kModalCancel = 2;
+// The process's way of showing dialog pages (a window library installs it; none while headless).
+DialogRunner CurrentDialogRunner();
+void SetDialogRunner(DialogRunner Runner);
+
 class TqnvEngine {
 public:
     TqnvEngine(TqnvReport &Report, TqnvPreviewPages &Pages);
     ~TqnvEngine();
 
-    // Prepares every report page (or only Page); false when the band trees or the data sets
-    // had errors (they are in the report's Errors). A terminated run still ends cleanly and
+    // Prepares every report page after the dialog pages were shown (or only Page, without
+    // dialogs); false when the band trees or the data sets had errors (they are in the
+    // report's Errors) or a dialog was cancelled. A terminated run still ends cleanly and
     // answers true.
     bool Run(TqnvReportPage *Page = nullptr);
 
@@ -88,6 +99,8 @@ public:
     // error lines go to Errors. The first-level data bands of the page are returned.
     static std::vector<TqnvDataBand *> BuildBandTree(TqnvReportPage *Page, QStringList &Errors);
 
+    // Shows the dialog pages instead of the process's dialog runner.
+    DialogRunner OnRunDialog;
     // The program's page builder: when set it runs instead of the page's data bands.
     std::function<void(TqnvReportPage *Page)> OnManualBuild;
     // Told the number of finished pages each time a page is finished.
@@ -96,6 +109,7 @@ public:
 private:
     bool Initialize();
     void Finalize();
+    bool RunDialogs();
     void CheckDataSetConflicts(const std::vector<TqnvReportPage *> &Pages);
     void RunPass(TqnvReportPage *Page);
     void RunPages(TqnvReportPage *Page);

@@ -1,6 +1,7 @@
 // The run around the bands: script events at their moments, which records and page instances
 // print (filters, empty details, PrintIfEmpty, page data sets and counts), aggregates fed and
 // reset, the header list order, page objects, logical page numbers and the message pump.
+#include "common/exception.h"
 #include "report/core/messagepump.h"
 #include "prepare_support.h"
 #include "report/engine/pagedump.h"
@@ -372,6 +373,61 @@ TEST_F(PrepareRunTest, DataSetConflicts)
         report.ClearErrors();
         report.SetDataSet(nullptr);
     }
+}
+
+// Dialog pages come first: a cancelled one ends the run with nothing prepared, and the
+// report's own dialog procedure replaces them; the report still hears of the stop.
+TEST_F(PrepareRunTest, DialogsBeforeThePages)
+{
+    load(band("TqnvMasterData", "MasterData1", 0, R"(DataSet="D")"), QString(),
+         QStringLiteral("var Trace: String;\r\n"
+                        "procedure Stop(Sender: TObject); begin Trace := Trace + 'stop;' end;\r\n"
+                        "procedure Ask(var A: Variant); begin A := False end;\r\n"
+                        "begin end."));
+    report.SetOnStopReport("Stop");
+    auto *dialog = new TqnvDialogPage;
+    dialog->create(&report);
+    (new TqnvDialogControl)->create(dialog);
+    countRows("D", 2);
+    int shown = 0;
+    SetDialogRunner([&shown](TqnvDialogPage &) {
+        ++shown;
+        return kModalCancel;
+    });
+    EXPECT_FALSE(prepare());
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(pages.Count(), 0);
+    EXPECT_EQ(scriptText("Trace"), "stop;");
+
+    SetDialogRunner([&shown](TqnvDialogPage &) { return ++shown, 1; });
+    EXPECT_TRUE(prepare());
+    EXPECT_EQ(pages.Count(), 1);
+
+    report.SetOnRunDialogs("Ask");
+    EXPECT_FALSE(prepare());
+    EXPECT_EQ(shown, 2);
+    SetDialogRunner(nullptr);
+}
+
+// A data set that fails part way: the report still hears of the stop, the store is finished
+// and the failure reaches the caller.
+TEST_F(PrepareRunTest, FailureStillEndsTheRun)
+{
+    load(band("TqnvMasterData", "MasterData1", 0, R"(DataSet="D")"), QString(), kTraceScript);
+    report.SetOnStopReport("Stop");
+    countRows("D", 5);
+    FillUserDataSets(report, rows);
+    dynamic_cast<TqnvDataSet *>(report.FindObject("D"))->OnNext = [](TqnvDataSet *Sender) {
+        if (Sender->RecNo() == 2)
+            throw Exception(QStringLiteral("lost connection"));
+    };
+    ASSERT_TRUE(report.PrepareScript());
+    pages.Clear();
+    EXPECT_THROW(PrepareReport(report, pages), Exception);
+    EXPECT_EQ(scriptText("Trace"), "stop;");
+    EXPECT_FALSE(pages.EngineRunning);
+    EXPECT_FALSE(report.IsReportActionRunning());
+    EXPECT_EQ(bands().filter("MasterData1").size(), 2);
 }
 
 // The report's own preparation runs this engine once it is installed, into the report's
