@@ -210,3 +210,22 @@ TEST_F(ReportTemplate, DamagedTemplateReportsOnceAndPreparesTheRest)
     EXPECT_TRUE(report.qnvReport2.Errors().isEmpty());
     EXPECT_EQ(dumpLines().filter(R"("ВОД 2")").size(), 1);
 }
+
+// Names print as they are: a name that looks like an expression is not evaluated, a free
+// record that still carries signals and an address that names no record are read nowhere.
+TEST_F(ReportTemplate, HostileModelPrintsNamesLiterally)
+{
+    const QString longName(300, QChar(u'Ж'));
+    useNodes(makeNodes({
+        {0, 0, "свободная", {{0, 2, 1, "из свободной"}}, {{0, 4, 1, "из свободной"}}},
+        {3, 200, "[Page#]", {{7, 2, 2, "[qnvUserDataSet1.\"FosName\"]"}, {0, 3, 1, "[Date]"}}, {{19, 4, 2, longName}}},
+        {126, 127, "Control Unit", {{0, 3, 1, "из свободной"}}},
+    }));
+    ASSERT_TRUE(report.PrepareInto(pages)) << report.qnvReport2.Errors().join('\n').toStdString();
+    const QStringList lines = dumpLines();
+    EXPECT_EQ(lines.filter(R"("[Page#]")").size(), 3); // the block of each of the three signals
+    EXPECT_EQ(lines.filter(R"("[qnvUserDataSet1.\"FosName\"]")").size(), 1);
+    EXPECT_EQ(lines.filter(R"("[Date]")").size(), 1);
+    EXPECT_TRUE(lines.filter("из свободной").isEmpty());
+    EXPECT_EQ(lines.filter("PageNumber").filter(R"("1")").size(), 1);
+}
