@@ -667,8 +667,23 @@ void TqnvPreview::HideMessage()
     FCancelButton->hide();
 }
 
+void TqnvPreview::PreviewPagesChanged()
+{
+    Invalidate();
+}
+
+void TqnvPreview::DoContentChanged(Object *Sender, bool Refresh, bool Modified)
+{
+    TqnvCustomPreview::DoContentChanged(Sender, Refresh, Modified);
+    FWorkspace->ForgetPagePictures();
+    FThumbnail->ForgetPagePictures();
+    FWorkspace->viewport()->update();
+}
+
 void TqnvPreview::Invalidate()
 {
+    FWorkspace->ForgetPagePictures();
+    FThumbnail->ForgetPagePictures();
     update();
     FWorkspace->viewport()->update();
 }
@@ -986,6 +1001,8 @@ void TqnvPreview::LoadFromFile(const QString &FileName)
     } release{this};
     ShowMessage(res("clLoading"));
     FindState().Found = false;
+    FWorkspace->ForgetPagePictures();
+    FThumbnail->ForgetPagePictures();
     FPages->LoadFromFile(FileName, true);
 }
 

@@ -84,7 +84,8 @@ public:
     bool HasVisibleTabs() override;
     void SwitchToTab(const QString &TabName) override;
     void SwitchToTab(TqnvReport *aReport) override;
-    void PreviewPagesChanged() override { update(); }
+    void PreviewPagesChanged() override;
+    void DoContentChanged(Object *Sender, bool Refresh, bool Modified) override;
     void Invalidate() override;
     void ClearAllTabs();
     int TabCount() const { return int(FTabItems.size()); }

@@ -213,12 +213,13 @@ void TqnvPreviewForm::createToolBar()
     pageLayout->addWidget(PageE);
     pageLayout->addWidget(OfNL);
     connect(PageE, &QLineEdit::returnPressed, this, [this] { PageEntryConfirmed(PageE->text()); });
+    pagePanel->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     PageEAction = ToolBar->addWidget(pagePanel);
     NextB = addButton(10, "138", "139", [this] { FPreview->Next(); });
     LastB = addButton(11, "140", "141", [this] { FPreview->Last(); });
     HighlightEditableTB = addButton(25, "702", "701", [this] {
         FPreview->Workspace()->HighlightEditable = HighlightEditableTB->isChecked();
-        FPreview->Workspace()->viewport()->update();
+        FPreview->Invalidate();
     });
     HighlightEditableTB->setCheckable(true);
     auto *spacer = new QWidget(ToolBar);
@@ -467,8 +468,15 @@ void TqnvPreviewForm::keyPressEvent(QKeyEvent *Event)
         return;
     default: break;
     }
-    // The preview's own keys work wherever the focus is in the window.
+    // The preview's own keys work wherever the focus is in the window. A key the preview
+    // leaves comes back here through its parent; it then goes no further.
+    if (FForwardingKey) {
+        TqnvBaseForm::keyPressEvent(Event);
+        return;
+    }
+    FForwardingKey = true;
     QCoreApplication::sendEvent(FPreview, Event);
+    FForwardingKey = false;
 }
 
 void TqnvPreviewForm::closeEvent(QCloseEvent *Event)

@@ -105,6 +105,7 @@ private:
     bool FFullScreen = false;
     Qt::WindowStates FOldState;
     bool FIsClosing = false;
+    bool FForwardingKey = false;
 };
 
 // Shows prepared pages of a report in a modal preview window; returns when it is closed.

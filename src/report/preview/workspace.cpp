@@ -248,15 +248,36 @@ void TqnvPreviewWorkspace::PaintInto(QPainter &Painter, const QRect &Clip)
     }
 }
 
+const QImage &TqnvPreviewWorkspace::pagePicture(int Index, int Width, int Height, qreal Ratio)
+{
+    for (auto it = FPagePictures.begin(); it != FPagePictures.end(); ++it)
+        if (it->Index == Index && it->Image.width() == roundToInt(Width * Ratio) && it->Image.devicePixelRatioF() == Ratio) {
+            FPagePictures.splice(FPagePictures.begin(), FPagePictures, it);
+            return FPagePictures.front().Image;
+        }
+    QImage image(std::max(1, roundToInt(Width * Ratio)), std::max(1, roundToInt(Height * Ratio)), QImage::Format_RGB32);
+    image.setDevicePixelRatio(Ratio);
+    {
+        QPainter painter(&image);
+        PainterCanvas canvas(&painter, DeviceKind::Screen);
+        Pen pen;
+        pen.color = FrameColor;
+        canvas.setPen(pen);
+        canvas.setBrush(Brush{clWhite, BrushStyle::Solid});
+        canvas.rectangle(Rect{0, 0, Width, Height});
+        // Pages are shared: one evicted from the store's cache while it is drawn stays alive.
+        FPreview->PreviewPages()->DrawPage(Index, canvas, FZoom, FZoom, 0, 0);
+    }
+    FPagePictures.push_front({Index, std::move(image)});
+    if (FPagePictures.size() > kPagePictures)
+        FPagePictures.pop_back();
+    return FPagePictures.front().Image;
+}
+
 void TqnvPreviewWorkspace::paintPage(QPainter &Painter, Canvas &Canvas, int Index, const Rect &R)
 {
-    Pen pen;
-    pen.color = FrameColor;
-    Canvas.setPen(pen);
-    Canvas.setBrush(Brush{clWhite, BrushStyle::Solid});
-    Canvas.rectangle(R);
-    // Pages are shared: one evicted from the store's cache while it is drawn stays alive.
-    FPreview->PreviewPages()->DrawPage(Index, Canvas, FZoom, FZoom, R.left, R.top);
+    Q_UNUSED(Canvas);
+    Painter.drawImage(QPoint(R.left, R.top), pagePicture(Index, R.width(), R.height(), Painter.device()->devicePixelRatioF()));
     if (FIsThumbnail) {
         Painter.save();
         QFont font(QStringLiteral("Arial"));

@@ -8,7 +8,9 @@
 
 #include <QAbstractScrollArea>
 #include <QPixmap>
+#include <QImage>
 #include <QPoint>
+#include <list>
 
 namespace tarmin::report {
 
@@ -21,7 +23,11 @@ public:
     TqnvPreviewWorkspace(TqnvPreview *Preview, bool Thumbnail, QWidget *Parent = nullptr);
 
     // Grid.
-    void ClearPageList() { FPageList.Clear(); }
+    void ClearPageList()
+    {
+        FPageList.Clear();
+        FPagePictures.clear();
+    }
     // A page of the given size in page pixels, at the workspace's zoom.
     void AddPage(int AWidth, int AHeight) { FPageList.AddPage(AWidth, AHeight, FZoom); }
     void CalcPageBounds(int ClientWidth) { FPageList.CalcBounds(ClientWidth); }
@@ -45,7 +51,12 @@ public:
     int GetTopPosition() const;
 
     double Zoom() const { return FZoom; }
-    void SetZoom(double Value) { FZoom = Value; }
+    void SetZoom(double Value)
+    {
+        if (Value != FZoom)
+            FPagePictures.clear();
+        FZoom = Value;
+    }
     int PageNo() const { return FPageNo; }
     // Stores the current page; a change repaints (the frames move).
     void SetPageNo(int Value);
@@ -71,6 +82,10 @@ public:
     // rules keep.
     int LayoutWidth() const;
 
+    // Pages are painted from pictures kept for the pages last shown; anything that changes
+    // what a page shows (zoom, pages, an edited object) forgets them.
+    void ForgetPagePictures() { FPagePictures.clear(); }
+
     // The rubber band of a Shift+drag, in view coordinates.
     QRect SelectRect() const { return FSelectRect; }
 
@@ -88,6 +103,7 @@ protected:
 private:
     void paintPage(QPainter &Painter, Canvas &Canvas, int Index, const Rect &R);
     void paintFound(QPainter &Painter, const Rect &PageRect);
+    const QImage &pagePicture(int Index, int Width, int Height, qreal Ratio);
     void finishSelection(int Page);
     void verticalPositionChanged();
     // The page's printable origin in view coordinates.
@@ -110,6 +126,13 @@ private:
     QRect FSelectRect;
     bool FLocked = false;
     QPixmap FCachedView;
+    struct PagePicture {
+        int Index;
+        QImage Image;
+    };
+    // A screenful of pages at the smallest zoom and a few more.
+    static constexpr size_t kPagePictures = 24;
+    std::list<PagePicture> FPagePictures;
     qint64 FTimeOffset = 0;
 };
 

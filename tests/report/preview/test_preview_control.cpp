@@ -392,6 +392,13 @@ TEST_F(PreviewFormTest, CounterZoomBoxAndPageEntry)
     form.PageEntryConfirmed(QStringLiteral("abc"));
     EXPECT_EQ(form.Preview()->PageNo(), 2);
 
+    // Keys reach the preview from anywhere in the window; one nobody takes ends quietly.
+    form.Preview()->Workspace()->setFocus();
+    key(form.Preview()->Workspace(), Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    key(form.CancelB, Qt::Key_End);
+    EXPECT_EQ(form.Preview()->PageNo(), 3);
+    key(form.CancelB, Qt::Key_B, Qt::NoModifier, QStringLiteral("b"));
+
     QStringList menu;
     for (QAction *a : form.RightMenu->actions())
         menu << (a->isSeparator() ? QStringLiteral("-") : a->text());
