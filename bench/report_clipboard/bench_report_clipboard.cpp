@@ -82,7 +82,7 @@ void BM_GroupPaste(benchmark::State &state)
     state.SetComplexityN(count);
     state.counters["bytes"] = double(Table(values).size() * 2);
 }
-BENCHMARK(BM_GroupPaste)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_GroupPaste)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
 void BM_SplitFloor(benchmark::State &state)
 {
@@ -100,7 +100,7 @@ void BM_SplitFloor(benchmark::State &state)
     }
     state.SetComplexityN(count);
 }
-BENCHMARK(BM_SplitFloor)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_SplitFloor)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
 } // namespace
 
