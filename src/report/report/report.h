@@ -262,7 +262,8 @@ private:
     void rebuildDataSets();
     // A report action whose layer is not installed: the line reported as an error.
     bool reportMissingLayer(const QString &Line);
-    void runPreparation(TqnvPreviewPages &Pages);
+    // True when the engine made the report (not cancelled, no error raised).
+    bool runPreparation(TqnvPreviewPages &Pages);
     // After the template was loaded back: the script's object variables name the new objects.
     void repointScriptObjects();
     void onPrepareTimer();

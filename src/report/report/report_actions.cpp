@@ -95,6 +95,7 @@ bool TqnvReport::PrepareReport(bool ClearLastReport)
         FCommandManager->AddCommand(std::make_unique<TqnvPrepareReportCommand>(this, ClearLastReport));
         return false;
     }
+    bool prepared = false;
     {
         FlagScope preparing(FPreparing, true);
         std::shared_ptr<TqnvPreviewPages> pages = PreviewPages();
@@ -111,16 +112,17 @@ bool TqnvReport::PrepareReport(bool ClearLastReport)
         if (!pages || !runner.Prepare)
             AddError(QLatin1String(kNoEngine));
         if (FErrors.isEmpty())
-            runPreparation(*pages);
+            prepared = runPreparation(*pages);
     }
-    const bool ok = FErrors.isEmpty();
-    if (!ok)
+    // A preparation the user cancelled made no report, although nothing went wrong.
+    const bool ok = prepared && FErrors.isEmpty();
+    if (!FErrors.isEmpty())
         reportErrors();
     RunDelayedCommands();
     return ok;
 }
 
-void TqnvReport::runPreparation(TqnvPreviewPages &Pages)
+bool TqnvReport::runPreparation(TqnvPreviewPages &Pages)
 {
     // The script may change the template's objects while it runs; a copy taken now is loaded
     // back afterwards, so that only the prepared pages keep those changes.
@@ -134,7 +136,7 @@ void TqnvReport::runPreparation(TqnvPreviewPages &Pages)
             auto file = std::make_unique<QTemporaryFile>(QDir(dir).filePath(QStringLiteral("qnvXXXXXX.tmp")));
             if (!file->open()) {
                 AddError(QStringLiteral("Cannot create file \"%1\".").arg(file->fileTemplate()));
-                return;
+                return false;
             }
             saved = std::move(file);
         } else {
@@ -147,6 +149,7 @@ void TqnvReport::runPreparation(TqnvPreviewPages &Pages)
         FReportOptions->Password = password;
     }
 
+    bool prepared = false;
     try {
         if (OnBeginDoc)
             OnBeginDoc(this);
@@ -161,6 +164,9 @@ void TqnvReport::runPreparation(TqnvPreviewPages &Pages)
             if (done && !FTerminated) {
                 if (OnEndDoc)
                     OnEndDoc(this);
+                prepared = true;
+            } else if (const auto &close = CurrentReportRunner().ClosePreview) {
+                close(*this);
             }
         }
     } catch (const Exception &e) {
@@ -194,6 +200,7 @@ void TqnvReport::runPreparation(TqnvPreviewPages &Pages)
         repointScriptObjects();
         FIsScriptObjectsAdded = scriptObjectsAdded;
     }
+    return prepared;
 }
 
 void TqnvReport::repointScriptObjects()

@@ -50,6 +50,9 @@ struct ReportRunner {
     // report's Preview while it is open (SetPreview(nullptr) when it closes); with
     // PreviewOptions.Modal it returns only when the user closed it.
     std::function<void(TqnvReport &Report, const std::shared_ptr<TqnvPreviewPages> &Pages)> Show;
+    // Closes the report's open preview window, if any: a preparation that was cancelled (a
+    // dialog page, Terminated) leaves nothing to look at.
+    std::function<void(TqnvReport &Report)> ClosePreview;
     // Printing (the print dialog first when PrintOptions.ShowDialog) and export of the pages.
     std::function<bool(TqnvReport &Report, TqnvPreviewPages &Pages)> Print;
     std::function<bool(TqnvReport &Report, TqnvPreviewPages &Pages, TqnvCustomExportFilter &Filter)> Export;

@@ -9,6 +9,8 @@
 #include "report/report/report.h"
 #include "report/report/reportinit.h"
 #include "report/report/reportui.h"
+#include "report/views/memoview.h"
+#include "report/views/pages.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -122,6 +124,19 @@ inline TqnvUserDataSet *addUserDataSet(TqnvReport &report, const char *name, con
     ds->Fields()->setText(fields);
     report.DataSets()->Add(ds);
     return ds;
+}
+
+// A report page "Page1" holding one memo "Memo1" with the text.
+inline TqnvMemoView *addPageWithMemo(TqnvReport &report, const QString &text)
+{
+    auto *page = new TqnvReportPage;
+    page->create(&report);
+    page->SetName("Page1");
+    auto *memo = new TqnvMemoView;
+    memo->create(page);
+    memo->SetName("Memo1");
+    memo->SetText(text);
+    return memo;
 }
 
 class ReportObjectTest : public ::testing::Test {

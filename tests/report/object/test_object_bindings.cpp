@@ -80,13 +80,7 @@ TEST_F(BindingTest, RegisteredPictureFormatsNameTheirClasses)
 // text, free-standing wide strings, the style sheet and arrays.
 TEST_F(BindingTest, ScriptsReachTreesLinesStylesAndArrays)
 {
-    auto *page = new TqnvReportPage;
-    page->create(&report);
-    page->SetName("Page1");
-    auto *memo = new TqnvMemoView;
-    memo->create(page);
-    memo->SetName("Memo1");
-    memo->SetText("first");
+    TqnvMemoView *memo = addPageWithMemo(report, "first");
     const QVariant v = run("PascalScript",
                            "function Probe: String;\r\n"
                            "var w: TWideStrings; a: TqnvArray;\r\n"

@@ -151,13 +151,7 @@ TEST_F(ReportActionsTest, PreparationRunsInOrderAndPutsTheTemplateBack)
 TEST_F(ReportActionsTest, ScriptNamesFollowTheReloadedObjects)
 {
     FakeLayers layers;
-    auto *page = new TqnvReportPage;
-    page->create(&report);
-    page->SetName("Page1");
-    auto *memo = new TqnvMemoView;
-    memo->create(page);
-    memo->SetName("Memo1");
-    memo->SetText("template");
+    addPageWithMemo(report, "template");
     report.ScriptText()->setText("function Probe: String; begin Result := Memo1.Text end; begin end.");
     EXPECT_TRUE(report.PrepareReport());
     auto *reloaded = dynamic_cast<TqnvMemoView *>(report.FindObject("Memo1"));
@@ -214,6 +208,19 @@ TEST_F(ReportActionsTest, FailuresEndInOneErrorBoxAndTheTemplateIsStillPutBack)
     EXPECT_TRUE(ui.shown[0].contains("engine broke"));
     EXPECT_EQ(report.Errors(), QStringList{"engine broke"});
     EXPECT_EQ(report.Calc("Title").toString(), "before");
+
+    // A preparation the user stopped is no success, though no error is shown; the preview
+    // that waited for it closes.
+    int closed = 0;
+    CurrentReportRunner().ClosePreview = [&](TqnvReport &) { ++closed; };
+    layers.engine = [](TqnvReport &r) {
+        r.SetTerminated(true);
+        return true;
+    };
+    ui.shown.clear();
+    EXPECT_FALSE(report.PrepareReport());
+    EXPECT_EQ(closed, 1);
+    EXPECT_TRUE(ui.shown.isEmpty()) << ui.shown.join("|").toStdString();
 
     // A script that does not compile stops before the engine.
     ui.shown.clear();
