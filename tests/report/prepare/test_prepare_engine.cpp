@@ -167,6 +167,36 @@ TEST_F(PrepareTest, HeaderReprintedOnNewPageAndHiddenWithoutRows)
         EXPECT_NE(p.name, "Header1");
 }
 
+// A signal name too long for one line grows its row when the band stretches; the rows after
+// it move down by the growth, and one-line names keep their height.
+TEST_F(PrepareTest, WrappingNameGrowsItsRow)
+{
+    loadFixture();
+    static_cast<TqnvBand *>(report.FindObject("MasterData1"))->SetStretched(true);
+    static_cast<TqnvStretcheable *>(report.FindObject("FosName"))->SetStretchMode(smActualHeight);
+    QJsonArray fos = rows["Fos"].toArray();
+    QJsonObject third = fos[2].toObject();
+    third["Name"] = QStringLiteral("Сигнал с очень длинным названием, которое не помещается");
+    fos[2] = third;
+    rows["Fos"] = fos;
+    ASSERT_TRUE(prepare());
+    std::vector<double> tops;
+    for (const Placed &p : bands())
+        if (p.name == "MasterData1")
+            tops.push_back(p.top);
+    ASSERT_EQ(tops.size(), 30u);
+    EXPECT_DOUBLE_EQ(tops[1], 210);
+    EXPECT_DOUBLE_EQ(tops[2], 230);
+    // The row is as tall as its wrapped name.
+    const QStringList name = dumpLines().filter(QStringLiteral("длинным"));
+    ASSERT_EQ(name.size(), 1);
+    const double memoHeight = name[0].section(QStringLiteral(" h="), 1).section(QLatin1Char(' '), 0, 0).toDouble();
+    EXPECT_GT(memoHeight, 20);
+    EXPECT_DOUBLE_EQ(tops[3] - tops[2], memoHeight);
+    for (size_t i = 4; i < tops.size(); ++i)
+        EXPECT_DOUBLE_EQ(tops[i] - tops[i - 1], 20) << i;
+}
+
 QString bandPage(const QString &bandsXml)
 {
     return QStringLiteral(R"(<?xml version="1.0" encoding="utf-8"?>
