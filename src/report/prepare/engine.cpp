@@ -1,5 +1,7 @@
 #include "report/prepare/engine.h"
 
+#include "report/prepare/enginescript.h"
+
 #include "common/datetime.h"
 #include "common/rounding.h"
 #include "report/core/messagepump.h"
@@ -239,6 +241,7 @@ TqnvBand *TqnvEngine::PageBand(const ClassInfo &BandClass) const { return FPage 
 
 bool TqnvEngine::Run(TqnvReportPage *Page)
 {
+    const TqnvRunningEngineScope running(this);
     if (!Initialize()) {
         Finalize();
         return false;
@@ -1238,6 +1241,7 @@ void InstallPreparer()
         }
         return RunPreparation(Report, Pages, page) && !Report.Terminated();
     };
+    InstallEngineScript();
 }
 
 void UninstallPreparer()
@@ -1246,6 +1250,7 @@ void UninstallPreparer()
     runner.NewPages = nullptr;
     runner.ClearPages = nullptr;
     runner.Prepare = nullptr;
+    UninstallEngineScript();
 }
 
 void FillUserDataSets(TqnvReport &Report, const QJsonObject &Rows)

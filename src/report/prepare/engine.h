@@ -107,6 +107,7 @@ public:
     std::function<void(int Pages)> OnProgress;
 
 private:
+    friend class TqnvEngineScriptObject;
     bool Initialize();
     void Finalize();
     bool RunDialogs();

@@ -430,6 +430,41 @@ TEST_F(PrepareRunTest, FailureStillEndsTheRun)
     EXPECT_EQ(bands().filter("MasterData1").size(), 2);
 }
 
+// Reports made while the engine is installed: their scripts know the engine's class.
+class InstalledEngineTest : public PrepareRunTest {
+protected:
+    static void SetUpTestSuite()
+    {
+        InitReportObject();
+        InstallPreparer();
+    }
+    static void TearDownTestSuite() { UninstallPreparer(); }
+};
+
+// A page built by its script: the script reaches the running engine as "Engine".
+TEST_F(InstalledEngineTest, ScriptBuildsThePageThroughTheEngine)
+{
+    load(band("TqnvMasterData", "MasterData1", 0, QString(), memo("Fixed", "fixed")), R"( OnManualBuild="Build")",
+         QStringLiteral("var Trace: String;\r\n"
+                        "procedure Build(Sender: TObject);\r\n"
+                        "begin\r\n"
+                        "  Engine.ShowBand(MasterData1);\r\n"
+                        "  Trace := FloatToStr(Engine.CurY) + ' ' + IntToStr(Engine.CurLine);\r\n"
+                        "  Engine.NewPage;\r\n"
+                        "  Engine.AddAnchor('second');\r\n"
+                        "  Engine.CurY := 100;\r\n"
+                        "  Engine.ShowBand(MasterData1);\r\n"
+                        "  Trace := Trace + ' ' + IntToStr(Engine.GetAnchorPage('second'))\r\n"
+                        "end;\r\n"
+                        "begin end."));
+    ASSERT_TRUE(report.PrepareReport()) << report.Errors().join("\n").toStdString();
+    EXPECT_EQ(scriptText("Trace"), "20 0 2");
+    pages.AddFrom(*report.PreviewPages());
+    const QStringList placed = dumpLines().filter(" MasterData1 ");
+    ASSERT_EQ(placed.size(), 2);
+    EXPECT_TRUE(placed[1].startsWith("p2 0 MasterData1 TqnvMasterData l=0.0000 t=100.0000")) << placed[1].toStdString();
+}
+
 // The report's own preparation runs this engine once it is installed, into the report's
 // current prepared pages.
 TEST_F(PrepareRunTest, ReportPreparesThroughTheInstalledEngine)
