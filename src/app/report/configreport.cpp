@@ -7,7 +7,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
+#include <QFile>
 
 namespace tarmin {
 
@@ -248,17 +248,24 @@ bool WritePreparedPagesPdf(report::TqnvPreviewPages &pages, const QString &fileN
         if (auto *page = dynamic_cast<report::TqnvReportPage *>(pages.GetPage(0).get()))
             if (page->PaperWidth() > 0 && page->PaperHeight() > 0)
                 paper = QSizeF(page->PaperWidth(), page->PaperHeight());
-    report::PdfCanvas canvas(fileName, paper, kPdfResolution);
-    const double scale = kPdfResolution / kReportUnitsPerInch;
-    for (int i = 0; i < pages.Count(); ++i) {
-        if (i > 0 && !canvas.newPage()) {
-            error = QStringLiteral("cannot write %1").arg(fileName);
-            return false;
+    // Written beside the target and moved over it only when whole: a file of the same name
+    // stays as it was when writing fails.
+    const QString part = fileName + QStringLiteral(".part");
+    bool written = true;
+    {
+        report::PdfCanvas canvas(part, paper, kPdfResolution);
+        written = canvas.painter() && canvas.painter()->isActive();
+        const double scale = kPdfResolution / kReportUnitsPerInch;
+        for (int i = 0; i < pages.Count() && written; ++i) {
+            if (i > 0)
+                written = canvas.newPage();
+            pages.DrawPage(i, canvas, scale, scale, 0, 0);
+            pages.ClearPageCache();
         }
-        pages.DrawPage(i, canvas, scale, scale, 0, 0);
-        pages.ClearPageCache();
+        written = canvas.finish() && written;
     }
-    if (!canvas.finish()) {
+    if (!written || (QFile::exists(fileName) && !QFile::remove(fileName)) || !QFile::rename(part, fileName)) {
+        QFile::remove(part);
         error = QStringLiteral("cannot write %1").arg(fileName);
         return false;
     }
