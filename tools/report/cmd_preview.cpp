@@ -1,6 +1,7 @@
 // preview: a template prepared over user data sets in the preview window, for trying the
 // preview by hand. The window opens at once; the pages appear when they are prepared.
 #include "common/exception.h"
+#include "common/ui/dialogs.h"
 #include "jsonrows.h"
 #include "report/engine/previewpages.h"
 #include "report/prepare/engine.h"
@@ -52,6 +53,8 @@ int cmd_preview(const QStringList &args, QTextStream &out, QTextStream &err)
         }
         FillUserDataSets(report, rows);
         auto pages = std::make_shared<TqnvPreviewPages>();
+        // Messages ("Text not found", errors) in boxes, as the program shows them.
+        installDesktopMessages();
         InstallPreview();
         ShowPreviewWhilePreparing(report, pages, [&report, &pages](TqnvPreview &) {
             return report.PrepareScript() && PrepareReport(report, *pages);

@@ -124,6 +124,7 @@ TqnvPreview::TqnvPreview(QWidget *Parent) : QWidget(Parent)
     FMessageLabel->setGeometry(4, 20, 255, 20);
     FCancelButton = new QPushButton(res("clCancel"), FMessagePanel);
     FCancelButton->setGeometry(92, 44, 75, 25);
+    FCancelButton->setAutoDefault(false);
     FCancelButton->hide();
     connect(FCancelButton, &QPushButton::clicked, this, [this] {
         if (TqnvReport *r = Report())

@@ -31,6 +31,8 @@ TqnvSearchForm::TqnvSearchForm(QWidget *Parent)
     layout->addWidget(btnFind, 0, Qt::AlignRight);
     layout->addWidget(trvFind, 1);
     layout->addStretch(0);
+    // Enter in the text box finds once: the button must not fire as the window's default too.
+    btnFind->setAutoDefault(false);
     trvFind->setHeaderHidden(true);
     trvFind->setIndentation(kTreeIndent);
     trvFind->hide();

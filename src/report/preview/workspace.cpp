@@ -277,7 +277,8 @@ const QImage &TqnvPreviewWorkspace::pagePicture(int Index, int Width, int Height
 void TqnvPreviewWorkspace::paintPage(QPainter &Painter, Canvas &Canvas, int Index, const Rect &R)
 {
     Q_UNUSED(Canvas);
-    Painter.drawImage(QPoint(R.left, R.top), pagePicture(Index, R.width(), R.height(), Painter.device()->devicePixelRatioF()));
+    const QImage &picture = pagePicture(Index, R.width(), R.height(), Painter.device()->devicePixelRatioF());
+    Painter.drawImage(QPoint(R.left, R.top), picture);
     if (FIsThumbnail) {
         Painter.save();
         QFont font(QStringLiteral("Arial"));
@@ -293,22 +294,28 @@ void TqnvPreviewWorkspace::paintPage(QPainter &Painter, Canvas &Canvas, int Inde
     }
     const TqnvFindState &find = FindState();
     if (find.Found && Index == LastFoundPage)
-        paintFound(Painter, R);
+        paintFound(Painter, R, picture);
 }
 
-void TqnvPreviewWorkspace::paintFound(QPainter &Painter, const Rect &PageRect)
+void TqnvPreviewWorkspace::paintFound(QPainter &Painter, const Rect &PageRect, const QImage &Picture)
 {
     const Rect &f = FindState().FoundRect;
     const int left = roundToInt(f.left * FZoom);
     const int top = roundToInt(f.top * FZoom);
     const int right = roundToInt(f.right * FZoom);
     const int bottom = roundToInt(f.bottom * FZoom);
-    Painter.save();
-    Painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
-    // Inverting rows one by one, as the lines of the found mark are; drawn twice it is gone.
-    Painter.fillRect(QRect(QPoint(PageRect.left + left - 1, PageRect.top + top), QPoint(PageRect.left + right, PageRect.top + bottom)),
-                     Qt::white);
-    Painter.restore();
+    // The rows of the found text inverted, from a pixel before its left edge to one after
+    // its right edge. Inverted from the page's picture: raster operations on the window
+    // itself do not reach the screen on every window system.
+    const QRect area = QRect(QPoint(left - 1, top), QPoint(right, bottom)).intersected(QRect(0, 0, PageRect.width(), PageRect.height()));
+    if (area.isEmpty())
+        return;
+    const qreal ratio = Picture.devicePixelRatioF();
+    QImage part = Picture.copy(QRect(roundToInt(area.left() * ratio), roundToInt(area.top() * ratio), roundToInt(area.width() * ratio),
+                                     roundToInt(area.height() * ratio)));
+    part.invertPixels();
+    part.setDevicePixelRatio(ratio);
+    Painter.drawImage(QPoint(PageRect.left + area.left(), PageRect.top + area.top()), part);
 }
 
 // ---- mouse and keys

@@ -102,7 +102,7 @@ protected:
 
 private:
     void paintPage(QPainter &Painter, Canvas &Canvas, int Index, const Rect &R);
-    void paintFound(QPainter &Painter, const Rect &PageRect);
+    void paintFound(QPainter &Painter, const Rect &PageRect, const QImage &Picture);
     const QImage &pagePicture(int Index, int Width, int Height, qreal Ratio);
     void finishSelection(int Page);
     void verticalPositionChanged();

@@ -407,6 +407,23 @@ TEST_F(PreviewFormTest, CounterZoomBoxAndPageEntry)
     EXPECT_EQ(form.ExportPopup->actions().first()->text(), QStringLiteral("Prepared Report..."));
 }
 
+TEST_F(PreviewFormTest, EnterInTheFindBoxFindsOnce)
+{
+    tarmin::test::RecordingMessages messages;
+    TqnvPreviewForm form;
+    form.Init(&fx.report, fx.pages);
+    form.show();
+    QApplication::processEvents();
+    form.FindB->trigger();
+    TqnvSearchForm *panel = form.Preview()->SearchForm();
+    panel->edtFind->setFocus();
+    panel->edtFind->setText(QStringLiteral("Выход15"));
+    key(panel->edtFind, Qt::Key_Return);
+    EXPECT_TRUE(FindState().Found);
+    EXPECT_EQ(form.Preview()->PageNo(), 3);
+    EXPECT_TRUE(messages.texts().isEmpty());
+}
+
 TEST_F(PreviewFormTest, ClosingWhilePreparingStopsIt)
 {
     int shown = 0;
