@@ -264,8 +264,9 @@ private:
     bool reportMissingLayer(const QString &Line);
     // True when the engine made the report (not cancelled, no error raised).
     bool runPreparation(TqnvPreviewPages &Pages);
-    // After the template was loaded back: the script's object variables name the new objects.
-    void repointScriptObjects();
+    // The script's object variables name the report's objects as they are now (after the
+    // template was loaded back); AddMissing registers the names the script lacks.
+    void repointScriptObjects(bool AddMissing);
     void onPrepareTimer();
     bool progressWindowWanted(TqnvProgressType ProgressType) const;
     QVariant scriptGet(const QString &Name);

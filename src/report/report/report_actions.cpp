@@ -197,18 +197,22 @@ bool TqnvReport::runPreparation(TqnvPreviewPages &Pages)
         FPrintOptions->Duplex = duplex;
         // Scripts run after the preparation too (preview events): their object names now
         // reach the reloaded objects.
-        repointScriptObjects();
+        repointScriptObjects(false);
         FIsScriptObjectsAdded = scriptObjectsAdded;
     }
     return prepared;
 }
 
-void TqnvReport::repointScriptObjects()
+void TqnvReport::repointScriptObjects(bool AddMissing)
 {
-    for (TqnvComponent *c : AllObjects())
-        if (!c->IsAncestor() && !c->name().isEmpty())
-            if (script::TvpCustomVariable *v = FScript->FindLocal(c->name()))
-                v->SetValue(script::TvpValue(int(handleOf(c))));
+    for (TqnvComponent *c : AllObjects()) {
+        if (c->IsAncestor() || c->name().isEmpty())
+            continue;
+        if (script::TvpCustomVariable *v = FScript->FindLocal(c->name()))
+            v->SetValue(script::TvpValue(int(handleOf(c))));
+        else if (AddMissing)
+            FScript->AddObject(c->name(), c);
+    }
 }
 
 bool TqnvReport::PreparePage(TqnvComponent *Page)
@@ -222,13 +226,7 @@ bool TqnvReport::PreparePage(TqnvComponent *Page)
         FlagScope preparing(FPreparing, true);
         FErrors.clear();
         if (!FIsScriptObjectsAdded) {
-            for (TqnvComponent *c : AllObjects())
-                if (!c->IsAncestor() && !c->name().isEmpty()) {
-                    if (script::TvpCustomVariable *v = FScript->FindLocal(c->name()))
-                        v->SetValue(script::TvpValue(int(handleOf(c))));
-                    else
-                        FScript->AddObject(c->name(), c);
-                }
+            repointScriptObjects(true);
             registerScriptObjects(this);
         }
         ok = runner.Prepare(*this, *pages, Page);
