@@ -12,6 +12,13 @@ QHash<QString, const ClassInfo *> &classes()
     return table;
 }
 
+// The names as registered: files spell them so, and finding them needs no lower-casing.
+QHash<QString, const ClassInfo *> &exactNames()
+{
+    static QHash<QString, const ClassInfo *> table;
+    return table;
+}
+
 const char *const kTemplateRoots[] = {"TqnvComponent",       "TqnvDBComponents", "TqnvCustomCrypter",
                                       "TqnvCustomCompressor", "TqnvCustomExportFilter", "TqnvFrame",
                                       "TqnvHighlight",        "TqnvStyleItem"};
@@ -27,7 +34,15 @@ bool inTemplateGroup(const ClassInfo *c)
 
 } // namespace
 
-void RegisterClass(const ClassInfo &Class) { classes().insert(Class.name.toLower(), &Class); }
+void RegisterClass(const ClassInfo &Class)
+{
+    const QString key = Class.name.toLower();
+    // A class replacing one of another spelling takes its place in both tables.
+    if (const ClassInfo *old = classes().value(key, nullptr); old && old != &Class)
+        exactNames().remove(old->name);
+    classes().insert(key, &Class);
+    exactNames().insert(Class.name, &Class);
+}
 
 void RegisterClasses(std::initializer_list<const ClassInfo *> Classes)
 {
@@ -41,9 +56,18 @@ void UnregisterClass(const ClassInfo &Class)
     const auto it = t.find(Class.name.toLower());
     if (it != t.end() && it.value() == &Class)
         t.erase(it);
+    auto &exact = exactNames();
+    const auto at = exact.find(Class.name);
+    if (at != exact.end() && at.value() == &Class)
+        exact.erase(at);
 }
 
-const ClassInfo *FindClass(const QString &Name) { return classes().value(Name.toLower(), nullptr); }
+const ClassInfo *FindClass(const QString &Name)
+{
+    if (const ClassInfo *exact = exactNames().value(Name, nullptr))
+        return exact;
+    return classes().value(Name.toLower(), nullptr);
+}
 
 const ClassInfo *FindTemplateClass(const QString &Name)
 {

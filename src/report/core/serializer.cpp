@@ -27,7 +27,10 @@ constexpr int kMaxNesting = 16;
 struct ClassProps {
     std::vector<const PropInfo *> ordered;
     QHash<QString, const PropInfo *> byName;  // case-folded names
-    QHash<QString, const PropInfo *> exactly; // names as declared: the usual spelling in files
+    QHash<QString, qsizetype> exactly;        // names as declared (the usual spelling in files): their place in ordered
+    // Where the next lookup is likely to hit: files list properties in table order, so the ones
+    // after the last found usually come next (per thread, as the cache is).
+    mutable qsizetype next = 0;
 };
 
 const ClassProps &classProps(const ClassInfo &info)
@@ -43,16 +46,26 @@ const ClassProps &classProps(const ClassInfo &info)
         p.byName.insert(prop->name.toCaseFolded(), prop);
     for (auto i = p.ordered.begin(); i != p.ordered.end();)
         i = p.byName.value((*i)->name.toCaseFolded()) == *i ? i + 1 : p.ordered.erase(i);
-    for (const PropInfo *prop : p.ordered)
-        p.exactly.insert(prop->name, prop);
+    for (qsizetype i = 0; i < qsizetype(p.ordered.size()); ++i)
+        p.exactly.insert(p.ordered[size_t(i)]->name, i);
     return cache.emplace(&info, std::move(p)).first->second;
 }
 
 const PropInfo *findProp(const Object *obj, const QString &name)
 {
     const ClassProps &props = classProps(obj->classInfo());
-    if (const PropInfo *p = props.exactly.value(name, nullptr))
-        return p;
+    // Properties left at their defaults are not written, so the next one may lie a little ahead.
+    constexpr qsizetype kLookAhead = 8;
+    const qsizetype end = std::min(qsizetype(props.ordered.size()), props.next + kLookAhead);
+    for (qsizetype i = props.next; i < end; ++i)
+        if (props.ordered[size_t(i)]->name == name) {
+            props.next = i + 1;
+            return props.ordered[size_t(i)];
+        }
+    if (const auto it = props.exactly.constFind(name); it != props.exactly.cend()) {
+        props.next = *it + 1;
+        return props.ordered[size_t(*it)];
+    }
     return props.byName.value(name.toCaseFolded(), nullptr);
 }
 

@@ -728,12 +728,12 @@ void TqnvDrawText::DrawLine(Canvas &C, int line, TqnvHAlign HAlign, int a, doubl
         const int py = roundToInt(y - offset[r] * sinA + down * cosA);
         const QString part = text.mid(run.from, run.count);
         const std::vector<int> partDx(dx.begin() + run.from, dx.begin() + run.from + run.count);
+        // Laid-out text never paints a box of its own: the object's fill, frame and the
+        // highlighted row stay visible around the glyphs.
         const BkMode savedMode = C.bkMode();
-        if (highlighted)
-            C.setBkMode(BkMode::Transparent);
+        C.setBkMode(BkMode::Transparent);
         C.extTextOut(px, py, FOptions, FScaledRect, part, partDx);
-        if (highlighted)
-            C.setBkMode(savedMode);
+        C.setBkMode(savedMode);
         if (VC)
             VC->ExtTextOutW(px, py, FOptions, FScaledRect, reinterpret_cast<const char16_t *>(part.utf16()),
                             int(part.size()), partDx.data());

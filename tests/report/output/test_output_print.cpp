@@ -425,6 +425,30 @@ TEST_F(PdfPrintTest, PrintedPageMatchesScreen)
     EXPECT_GT(dark, 100);
 }
 
+// Text on a filled memo leaves the fill under it, on the screen and on paper.
+TEST_F(PdfPrintTest, TextKeepsTheFillUnderIt)
+{
+    NumberedPages design;
+    design.bodyMemo->SetColor(0x0000FF);
+    TqnvPreviewPages pages;
+    design.prepare(pages, 1);
+    TqnvPrintOptions options;
+    const QString pdf = print(pages, options);
+    const QString printedPng = dir_.filePath(QStringLiteral("filled"));
+    runProcess(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("96"), QStringLiteral("-png"), QStringLiteral("-singlefile"), pdf, printedPng});
+    // The memo: 10 mm margins, band at 40, memo at (10, 2) of 200 x 20 units; its inside, one
+    // pixel in from the edges, holds no white.
+    const QRect inside(38 + 10 + 2, 38 + 40 + 2 + 2, 200 - 4, 20 - 4);
+    for (const QImage &image : {RenderPreparedPage(pages, 0, 1), QImage(printedPng + QStringLiteral(".png"))}) {
+        ASSERT_FALSE(image.isNull());
+        int white = 0;
+        for (int y = inside.top(); y <= inside.bottom(); ++y)
+            for (int x = inside.left(); x <= inside.right(); ++x)
+                white += (image.pixel(x, y) & 0xffffff) == 0xffffff;
+        EXPECT_EQ(white, 0);
+    }
+}
+
 // Printing to a file replaces it only when the job ends well.
 TEST_F(PdfPrintTest, StoppedPrintToFileKeepsTheFile)
 {
