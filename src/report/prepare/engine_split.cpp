@@ -44,7 +44,7 @@ bool overlapsHorizontally(const TqnvReportComponent *A, const TqnvReportComponen
 bool hasNextPart(TqnvStretcheable *Object, double AHeight)
 {
     if (const auto *memo = dynamic_cast<const TqnvCustomMemoView *>(Object))
-        return !memo->PartText().isEmpty() && Object->HasNextDataPart(AHeight);
+        return memo->HasPartText() && Object->HasNextDataPart(AHeight);
     return Object->HasNextDataPart(AHeight);
 }
 

@@ -251,7 +251,7 @@ void TqnvCustomMemoView::GetData()
     if (TqnvCustomMemoView *target = FFlowTo.get(); target && target != this) {
         InitPart();
         DrawPart();
-        target->SetText(FPartMemo);
+        target->SetText(PartText());
         target->SetAllowExpressions(false);
     }
     if (ClearEmptyLines()) {
@@ -562,20 +562,50 @@ QString TqnvCustomMemoView::WrapText(bool WrapWords, std::vector<TqnvWrappedLine
 void TqnvCustomMemoView::InitPart()
 {
     FPartMemo = FMemo;
+    FPartOffset = 0;
     SetFirstParaBreak(false);
     SetLastParaBreak(false);
 }
 
 double TqnvCustomMemoView::DrawPart()
 {
-    FMemo = FPartMemo;
+    // Only the paragraphs that can reach this part are laid out (every line is at least a
+    // unit high): a long text split over many pages would otherwise be laid out whole for
+    // every part. Tags may span paragraphs, so tagged text is laid out whole.
+    const QStringView source = QStringView(FPartMemo).mid(FPartOffset);
+    qsizetype tailStart = -1;
+    if (!AllowHTMLTags()) {
+        const qsizetype paragraphs = qsizetype(std::clamp(Height(), 0.0, 1e6)) + 2;
+        qsizetype at = -2;
+        for (qsizetype i = 0; i < paragraphs; ++i) {
+            at = source.indexOf(kLineBreak, at + 2);
+            if (at < 0)
+                break;
+        }
+        if (at >= 0)
+            tailStart = FPartOffset + at + kLineBreak.size();
+    }
+    FMemo = tailStart < 0 ? source.toString() : source.left(tailStart - kLineBreak.size() - FPartOffset).toString();
     LayoutLock lock;
     TqnvDrawText &layout = layoutObject();
     FTextRect = TextRectAt(1, 1, 0, 0);
     FScaledRect = FTextRect;
     setupLayout(layout, 1, 1, 0, 0);
     bool paraBreak = false;
-    SetPartText(layout.GetOutBoundsText(paraBreak));
+    const QString rest = layout.GetOutBoundsText(paraBreak);
+    if (tailStart < 0 || tailStart >= FPartMemo.size()) {
+        SetPartText(rest);
+    } else if (rest.isEmpty()) {
+        FPartOffset = tailStart;
+    } else if (rest.size() + kLineBreak.size() <= tailStart - FPartOffset) {
+        // The rest of the laid-out paragraphs goes just before the line break that leads
+        // to the tail, over text already put out.
+        const qsizetype start = tailStart - kLineBreak.size() - rest.size();
+        FPartMemo.replace(start, rest.size(), rest);
+        FPartOffset = start;
+    } else {
+        SetPartText(rest + kLineBreak + FPartMemo.mid(tailStart));
+    }
     FMemo = layout.GetInBoundsText();
     SetLastParaBreak(paraBreak);
     const double unused = layout.UnusedSpace();

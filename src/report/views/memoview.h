@@ -80,8 +80,13 @@ public:
     // The text rectangle inside frame, gaps and shadow at a scale and offset.
     Rect TextRectAt(double ScaleX, double ScaleY, double OffsetX, double OffsetY) const;
     Rect TextRect() const { return FTextRect; }
-    QString PartText() const { return FPartMemo; }
-    virtual void SetPartText(const QString &Value) { FPartMemo = Value; }
+    QString PartText() const { return FPartMemo.mid(FPartOffset); }
+    bool HasPartText() const { return FPartMemo.size() > FPartOffset; }
+    virtual void SetPartText(const QString &Value)
+    {
+        FPartMemo = Value;
+        FPartOffset = 0;
+    }
     void ApplyAutoWidth();
 
     // Expands the expressions of Text with the display formats in turn.
@@ -191,6 +196,9 @@ private:
     Rect FTextRect;
     Rect FScaledRect;
     QString FPartMemo;
+    // Where the text still to put out starts in FPartMemo: parts move it on instead of
+    // copying the rest of a long text each time.
+    qsizetype FPartOffset = 0;
     void restoreHighlight();
     double FCharSpacing = 0;
     std::unique_ptr<TqnvFormatCollection> FFormats;

@@ -64,6 +64,20 @@ TEST_F(PeripheryTest, SplitMemoRunsOverThreePagesInOrder)
     EXPECT_EQ(memo->Height(), 20);
 }
 
+// Far more lines than a part is high: each part lays out only the lines that can reach it and
+// the rest goes on unchanged, so every line still comes out once and in order.
+TEST_F(PeripheryTest, VeryLongSplitMemoKeepsEveryLine)
+{
+    const QStringList lines = numberedLines(3000);
+    load(periphery(splitBand(lines.join("\r\n")), 100));
+    QJsonArray one;
+    one.append(QJsonObject{{"N", 1}});
+    setRows(one);
+    ASSERT_TRUE(prepare());
+    EXPECT_GT(pages.Count(), 20);
+    EXPECT_EQ(memoLines(texts("Long")), lines);
+}
+
 // A band without AllowSplit but taller than the page body is split all the same; a band
 // holding nothing but a memo whose single line is taller than the page (a huge font) is put out
 // once, cut at the page end, and the run goes on.

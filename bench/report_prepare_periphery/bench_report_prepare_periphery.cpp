@@ -1,0 +1,150 @@
+// The engine's periphery against the plain list: the same 41,000 rows (1,000 pages as a plain
+// list) with two group levels, kept group blocks and three columns; and one memo of 10,000
+// and of 100,000 lines split over pages, which should take ten times as long, not a hundred.
+#include "report/engine/previewpages.h"
+#include "report/prepare/engine.h"
+#include "report/report/datasets.h"
+#include "report/report/report.h"
+#include "report/report/reportinit.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QBuffer>
+#include <QGuiApplication>
+#include <QStringList>
+
+#include <memory>
+
+using namespace tarmin::report;
+
+namespace {
+
+constexpr int kRows = 41000;
+constexpr int kRowHeight = 25;
+constexpr int kOuterGroup = 400;
+constexpr int kInnerGroup = 40;
+
+std::unique_ptr<TqnvReport> loadReport(const QString &Bands)
+{
+    const QString xml = QStringLiteral(R"(<?xml version="1.0" encoding="utf-8"?>
+<TqnvReport Name="">
+  <TqnvPage Name="Data"><TqnvUserDataSet Name="D" UserName="D"/></TqnvPage>
+  <TqnvReportPage Name="Page1" PaperWidth="210" PaperHeight="297" LeftMargin="10" RightMargin="10" TopMargin="10" BottomMargin="10">%1</TqnvReportPage>
+  <Datasets><item DataSet="D" DataSetName="D"/></Datasets>
+</TqnvReport>)")
+                            .arg(Bands);
+    auto report = std::make_unique<TqnvReport>();
+    QByteArray bytes = xml.toUtf8();
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    report->LoadFromStream(buffer);
+    return report;
+}
+
+void fillRows(TqnvReport &Report, int Rows)
+{
+    auto *ds = dynamic_cast<TqnvUserDataSet *>(Report.FindObject(QStringLiteral("D")));
+    ds->SetRangeEnd(reCount);
+    ds->SetRangeEndCount(Rows);
+    ds->OnGetValue = [ds](const QString &Field, QVariant &Value) {
+        const int row = ds->RecNo();
+        if (Field == QLatin1String("G1"))
+            Value = row / kOuterGroup;
+        else if (Field == QLatin1String("G2"))
+            Value = row / kInnerGroup;
+        else
+            Value = QStringLiteral("Signal %1 of block %2").arg(row).arg(row / 16);
+    };
+    Report.PrepareScript();
+}
+
+QString memo(const char *Name, const char *Text, int Width = 200)
+{
+    return QStringLiteral(R"(<TqnvMemoView Name="%1" Left="0" Top="0" Width="%3" Height="%4" Text="%2"/>)")
+        .arg(QLatin1String(Name), QLatin1String(Text))
+        .arg(Width)
+        .arg(kRowHeight);
+}
+
+QString band(const char *Class, const char *Name, int Top, const QString &Extra, const QString &Inner)
+{
+    return QStringLiteral(R"(<%1 Name="%2" Top="%3" Height="%4" Width="718" %5>%6</%1>)")
+        .arg(QLatin1String(Class), QLatin1String(Name))
+        .arg(Top)
+        .arg(kRowHeight)
+        .arg(Extra, Inner);
+}
+
+std::unique_ptr<TqnvReport> plainList()
+{
+    return loadReport(band("TqnvMasterData", "MD", 0, R"(DataSet="D")", memo("Text", "[D.&quot;T&quot;]")));
+}
+
+std::unique_ptr<TqnvReport> groupedColumns()
+{
+    return loadReport(band("TqnvGroupHeader", "GH1", 0, R"(Condition="D.&quot;G1&quot;" KeepTogether="True")", memo("H1", "[D.&quot;G1&quot;]")) +
+                      band("TqnvGroupHeader", "GH2", 40, R"(Condition="D.&quot;G2&quot;" KeepTogether="True")", memo("H2", "[D.&quot;G2&quot;]")) +
+                      band("TqnvMasterData", "MD", 80, R"(DataSet="D" Columns="3" ColumnWidth="235")", memo("Text", "[D.&quot;T&quot;]")) +
+                      band("TqnvGroupFooter", "GF2", 120, QString(), memo("F2", "end")) + band("TqnvGroupFooter", "GF1", 160, QString(), memo("F1", "end")));
+}
+
+void runReport(benchmark::State &State, std::unique_ptr<TqnvReport> (*Make)())
+{
+    for (auto _ : State) {
+        State.PauseTiming();
+        std::unique_ptr<TqnvReport> report = Make();
+        fillRows(*report, kRows);
+        auto pages = std::make_unique<TqnvPreviewPages>();
+        State.ResumeTiming();
+        PrepareReport(*report, *pages);
+        State.PauseTiming();
+        State.counters["pages"] = pages->Count();
+        pages.reset();
+        report.reset();
+        State.ResumeTiming();
+    }
+}
+
+void PlainList(benchmark::State &State) { runReport(State, plainList); }
+void GroupsKeepColumns(benchmark::State &State) { runReport(State, groupedColumns); }
+
+void SplitMemo(benchmark::State &State)
+{
+    const int lines = int(State.range(0));
+    QStringList text;
+    for (int i = 0; i < lines; ++i)
+        text << QStringLiteral("line %1 of the long memo").arg(i);
+    const QString long_ = QStringLiteral(R"(<TqnvMemoView Name="Long" Left="0" Top="0" Width="400" Height="20" StretchMode="smActualHeight" Text="%1"/>)")
+                              .arg(text.join(QStringLiteral("&#13;&#10;")));
+    for (auto _ : State) {
+        State.PauseTiming();
+        std::unique_ptr<TqnvReport> report = loadReport(
+            QStringLiteral(R"(<TqnvMasterData Name="MD" Top="0" Height="20" Width="718" RowCount="1" Stretched="True" AllowSplit="True">%1</TqnvMasterData>)")
+                .arg(long_));
+        report->PrepareScript();
+        auto pages = std::make_unique<TqnvPreviewPages>();
+        State.ResumeTiming();
+        PrepareReport(*report, *pages);
+        State.PauseTiming();
+        State.counters["pages"] = pages->Count();
+        pages.reset();
+        report.reset();
+        State.ResumeTiming();
+    }
+}
+
+} // namespace
+
+BENCHMARK(PlainList)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(GroupsKeepColumns)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(SplitMemo)->Arg(10000)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+int main(int argc, char **argv)
+{
+    QGuiApplication app(argc, argv);
+    InitReportObject();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
