@@ -39,13 +39,22 @@ bool overlapsHorizontally(const TqnvReportComponent *A, const TqnvReportComponen
     return std::min(A->Left() + A->Width(), B->Left() + B->Width()) - std::max(A->Left(), B->Left()) > kSplitTolerance;
 }
 
-// A memo whose text all went into this part is complete, even when the height it measured
-// before splitting reaches further: it would otherwise print an empty copy on the next part.
+// A memo goes on while it has text left, whatever the height it measured before splitting
+// says: that height drifts from part to part, and trusting it would print an empty copy on
+// one more part or drop the last lines.
 bool hasNextPart(TqnvStretcheable *Object, double AHeight)
 {
     if (const auto *memo = dynamic_cast<const TqnvCustomMemoView *>(Object))
-        return memo->HasPartText() && Object->HasNextDataPart(AHeight);
+        return memo->HasPartText();
     return Object->HasNextDataPart(AHeight);
+}
+
+// The height of the last part of a memo: the lines it holds, not the rest of what it measured.
+double completeHeight(TqnvStretcheable *Object, double Available, double Empty)
+{
+    if (const auto *memo = dynamic_cast<const TqnvCustomMemoView *>(Object))
+        return std::clamp(Available - Empty + 2 * memo->GapY(), 0.0, Available);
+    return std::min(Object->SaveHeight(), Available);
 }
 
 void detachAll(TqnvBand *Band)
@@ -120,7 +129,7 @@ bool TqnvEngine::SplitObjects(TqnvBand *Band, std::vector<TqnvReportComponent *>
             const double empty = s->DrawPart();
             if (!hasNextPart(s, AHeight)) {
                 // Complete: the rest of it fits this part, and never past its end.
-                s->SetHeight(std::min(s->SaveHeight(), AHeight - top));
+                s->SetHeight(completeHeight(s, AHeight - top, empty));
                 s->GetSaveToComponent()->SetParent(Band);
                 placed = true;
                 continue;

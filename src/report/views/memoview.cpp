@@ -592,7 +592,10 @@ double TqnvCustomMemoView::DrawPart()
     FScaledRect = FTextRect;
     setupLayout(layout, 1, 1, 0, 0);
     bool paraBreak = false;
-    const QString rest = layout.GetOutBoundsText(paraBreak);
+    QString rest = layout.GetOutBoundsText(paraBreak);
+    // The laid-out lines end with their own break, which is the one before the tail.
+    if (tailStart >= 0 && rest.endsWith(kLineBreak))
+        rest.chop(kLineBreak.size());
     if (tailStart < 0 || tailStart >= FPartMemo.size()) {
         SetPartText(rest);
     } else if (rest.isEmpty()) {

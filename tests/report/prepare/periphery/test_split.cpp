@@ -75,7 +75,12 @@ TEST_F(PeripheryTest, VeryLongSplitMemoKeepsEveryLine)
     setRows(one);
     ASSERT_TRUE(prepare());
     EXPECT_GT(pages.Count(), 20);
-    EXPECT_EQ(memoLines(texts("Long")), lines);
+    const QStringList got = memoLines(texts("Long"));
+    for (qsizetype i = 0; i < std::max(got.size(), lines.size()); ++i)
+        if (got.value(i) != lines.value(i)) {
+            ADD_FAILURE() << "line " << i << ": " << got.value(i).toStdString() << " instead of " << lines.value(i).toStdString();
+            break;
+        }
 }
 
 // A band without AllowSplit but taller than the page body is split all the same; a band
