@@ -146,7 +146,7 @@ void TqnvInPlaceBaseCopyPasteEditor::CopyGoupContent(TqnvComponent *CopyFrom, Tq
                 return;
             manager->CopyContent(ordered[i], EventParams, &cell, cptText);
             Out += bytes;
-            bytes.clear();
+            bytes.resize(0); // keeps the capacity for the next cell
             cell.seek(0);
         });
     }

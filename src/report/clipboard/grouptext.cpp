@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include <map>
+#include <optional>
 
 namespace tarmin::report {
 
@@ -32,18 +33,29 @@ QString Formatted(double Magnitude)
     return formatText(QStringLiteral("%9.2f"), {arg});
 }
 
+// The hundredths "%9.2f" writes for a magnitude, when they can be had without the general
+// formatter: below the limit and away from a rounding tie. Such texts are all nine characters
+// wide, so they compare as their numbers do.
+std::optional<int64_t> DirectCents(double Magnitude)
+{
+    const double scaled = Magnitude * 100;
+    if (!(scaled < kDirectLimit))
+        return std::nullopt;
+    const double whole = std::floor(scaled);
+    const double fraction = scaled - whole;
+    if (std::abs(fraction - 0.5) < kTieMargin)
+        return std::nullopt;
+    return int64_t(whole) + (fraction > 0.5 ? 1 : 0);
+}
+
 // "%9.2f" of a magnitude. Selections are keyed object by object, so the common case avoids the
 // general formatter's cost.
 QString FixedKey(double Magnitude)
 {
-    const double scaled = Magnitude * 100;
-    if (!(scaled < kDirectLimit))
+    const std::optional<int64_t> direct = DirectCents(Magnitude);
+    if (!direct)
         return Formatted(Magnitude);
-    const double whole = std::floor(scaled);
-    const double fraction = scaled - whole;
-    if (std::abs(fraction - 0.5) < kTieMargin)
-        return Formatted(Magnitude);
-    const auto cents = int64_t(whole) + (fraction > 0.5 ? 1 : 0);
+    const int64_t cents = *direct;
     QString digits = QString::number(cents / 100);
     digits += formatSettings().decimalSeparator;
     digits += QLatin1Char(char('0' + cents % 100 / 10));
@@ -70,8 +82,52 @@ Band Columns(const TqnvCellSpan &s) { return {s.Left, s.Left + s.Width}; }
 
 QString GroupOrderKey(double Top, double Left) { return KeyPart(Top) + KeyPart(Left); }
 
+namespace {
+
+// A key as numbers, ordered as its text is: the sign digit, then the hundredths, top first.
+struct NumericKey {
+    bool TopPositive;
+    int64_t Top;
+    bool LeftPositive;
+    int64_t Left;
+    auto operator<=>(const NumericKey &) const = default;
+};
+
+std::optional<NumericKey> NumericKeyOf(const TqnvCellSpan &Span)
+{
+    const auto top = DirectCents(std::abs(Span.Top)), left = DirectCents(std::abs(Span.Left));
+    if (!top || !left)
+        return std::nullopt;
+    return NumericKey{!(Span.Top < 0), *top, !(Span.Left < 0), *left};
+}
+
+// The order of the texts without writing them, when every key has a direct form.
+std::optional<std::vector<size_t>> NumericOrder(const std::vector<TqnvCellSpan> &Spans)
+{
+    std::vector<std::pair<NumericKey, size_t>> keys;
+    keys.reserve(Spans.size());
+    for (size_t i = 0; i < Spans.size(); ++i) {
+        const auto key = NumericKeyOf(Spans[i]);
+        if (!key)
+            return std::nullopt;
+        keys.emplace_back(*key, i);
+    }
+    // Stable: of two objects at one position the one selected first stays.
+    std::stable_sort(keys.begin(), keys.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::vector<size_t> order;
+    order.reserve(keys.size());
+    for (size_t i = 0; i < keys.size(); ++i)
+        if (i == 0 || keys[i].first != keys[i - 1].first)
+            order.push_back(keys[i].second);
+    return order;
+}
+
+} // namespace
+
 std::vector<size_t> GroupOrder(const std::vector<TqnvCellSpan> &Spans)
 {
+    if (auto order = NumericOrder(Spans))
+        return std::move(*order);
     std::map<QString, size_t> sorted;
     for (size_t i = 0; i < Spans.size(); ++i)
         sorted.try_emplace(GroupOrderKey(Spans[i].Top, Spans[i].Left), i);

@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <gtest/gtest.h>
+#include <map>
 
 namespace {
 
@@ -238,6 +239,32 @@ TEST(GroupText, FieldsEndAtTabsAndCrLfOnly)
         EXPECT_EQ(GroupOrderKey(v, 0).chopped(10), QStringLiteral("1") + formatText(QStringLiteral("%9.2f"), {arg})) << v;
     }
     EXPECT_EQ(GroupOrder({{0, 100, 1, 1}, {50, 5, 1, 1}, {10, 5, 1, 1}, {10, 5, 9, 9}}), (std::vector<size_t>{2, 1, 0}));
+    // The order is that of the key texts, also where positions repeat, are negative, fall on
+    // a rounding tie or are too large for nine characters.
+    const double values[] = {0, 0.004, 0.005, 0.125, 1.005, 12.5, -3, -12.5, 999999.99, 1e7, 20, 19.999};
+    std::vector<TqnvCellSpan> spans;
+    for (int i = 0; i < 400; ++i)
+        spans.push_back({values[(i * 7) % 12], values[(i * 5 + i / 12) % 12], 1, 1});
+    for (size_t count : {size_t(20), size_t(200), spans.size()}) {
+        std::vector<TqnvCellSpan> some(spans.begin(), spans.begin() + long(count));
+        std::map<QString, size_t> byText;
+        for (size_t i = 0; i < some.size(); ++i)
+            byText.try_emplace(GroupOrderKey(some[i].Top, some[i].Left), i);
+        std::vector<size_t> expected;
+        for (const auto &entry : byText)
+            expected.push_back(entry.second);
+        EXPECT_EQ(GroupOrder(some), expected) << count;
+        // Without ties and the large value every key is ordered as numbers.
+        const auto mixed = [](double v) { return v >= 1e7 || v == 0.005 || v == 0.125; };
+        std::erase_if(some, [&](const TqnvCellSpan &c) { return mixed(c.Top) || mixed(c.Left); });
+        byText.clear();
+        for (size_t i = 0; i < some.size(); ++i)
+            byText.try_emplace(GroupOrderKey(some[i].Top, some[i].Left), i);
+        expected.clear();
+        for (const auto &entry : byText)
+            expected.push_back(entry.second);
+        EXPECT_EQ(GroupOrder(some), expected) << count << " short";
+    }
     EXPECT_EQ(SplitLoadedLines(QStringLiteral("a\r\n\nb\r")), (QStringList{"a", "", "b"}));
     EXPECT_EQ(TextOfPasteBuffer(QByteArray("\xFF\xFE" "A\0B", 5)), QStringLiteral("A"));
 }
