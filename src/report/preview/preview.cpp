@@ -306,7 +306,8 @@ void TqnvPreview::AddPreviewTab(TqnvReport *AReport, const QString &TabName, con
     TqnvPreviewTabItem item;
     item.FName = TabName;
     item.FReport = AReport;
-    item.FPreviewPages = FPages;
+    // A report that keeps its own prepared pages brings them; otherwise the ones handed over.
+    item.FPreviewPages = AReport && AReport->PreviewPages() ? AReport->PreviewPages() : FPages;
     item.FZoomMode = FZoomMode;
     item.FZoom = FZoom;
     item.FFreeObjects = aDetailPage.isEmpty() || !currentTab() ? FreeObjects : currentTab()->FFreeObjects;

@@ -234,6 +234,40 @@ TEST_F(PreviewControlTest, OpenSaveRoundTrip)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("saved.qp3")});
 }
 
+TEST_F(PreviewControlTest, TabsKeepTheirPagesAndPlaces)
+{
+    FixtureReport other;
+    ASSERT_TRUE(other.Load());
+    ASSERT_TRUE(PrepareReport(other.report, *other.pages));
+    other.pages->DeletePage(2);
+    preview.SetPageNo(3);
+    preview.EachReportInTab = true;
+    EXPECT_FALSE(preview.Init(&other.report, other.pages));
+    EXPECT_EQ(preview.TabCount(), 2);
+    EXPECT_TRUE(preview.HasVisibleTabs());
+    EXPECT_EQ(preview.Report(), &other.report);
+    EXPECT_EQ(preview.PageCount(), 2);
+    EXPECT_EQ(preview.PageNo(), 1);
+    preview.SetPageNo(2);
+
+    preview.SwitchToTab(&fx.report);
+    EXPECT_EQ(preview.Report(), &fx.report);
+    EXPECT_EQ(preview.PageCount(), 3);
+    EXPECT_EQ(preview.PageNo(), 3);
+    preview.SwitchToTab(&other.report);
+    EXPECT_EQ(preview.PageNo(), 2);
+
+    preview.RemoveTab(1);
+    EXPECT_EQ(preview.TabCount(), 1);
+    EXPECT_FALSE(preview.HasVisibleTabs());
+    EXPECT_EQ(preview.Report(), &fx.report);
+    EXPECT_EQ(preview.PageCount(), 3);
+    preview.RemoveTab(0);
+    EXPECT_FALSE(preview.Initialized());
+    EXPECT_EQ(preview.PageCount(), 0);
+    EXPECT_EQ(preview.Report(), nullptr);
+}
+
 TEST_F(PreviewControlTest, PageViewMatchesGoldens)
 {
     const QString golden = tarmin::test::dataPath("report/preview");
