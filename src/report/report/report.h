@@ -269,6 +269,7 @@ private:
     void repointScriptObjects(bool AddMissing);
     void onPrepareTimer();
     bool progressWindowWanted(TqnvProgressType ProgressType) const;
+    void runQueuedAfterEvent();
     QVariant scriptGet(const QString &Name);
     // A whole expression that is one aggregate call: true with Value set.
     bool aggregateCall(const QString &Expression, QVariant &Value);

@@ -254,6 +254,7 @@ void TqnvReport::DoNotifyEvent(TqnvComponent *Object, const QString &EventName, 
     const int i = 0;
     params.elementRef(&i, 1) = TvpValue::dispatch(handleOf(Object));
     FScript->CallFunction(EventName, params, true);
+    runQueuedAfterEvent();
 }
 
 void TqnvReport::DoParamEvent(const QString &EventName, QVariantList &Params, bool RunAlways)
@@ -266,6 +267,15 @@ void TqnvReport::DoParamEvent(const QString &EventName, QVariantList &Params, bo
     FScript->CallFunction1(EventName, params, true);
     for (int i = 0; i < Params.size(); ++i)
         Params[i] = script::vpToVariant(params.element(&i, 1));
+    runQueuedAfterEvent();
+}
+
+void TqnvReport::runQueuedAfterEvent()
+{
+    // An event run outside a preparation (a click in the preview) queued what its script
+    // asked for; nothing else would run it until the next preparation, which it might undo.
+    if (!IsReportActionRunning())
+        RunDelayedCommands();
 }
 
 void TqnvReport::DoBeforePrint(TqnvReportComponent *Object)

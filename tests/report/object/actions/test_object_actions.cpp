@@ -251,6 +251,22 @@ TEST_F(ReportActionsTest, ActionsAskedForDuringAPreparationRunAfterIt)
     EXPECT_EQ(report.CommandManager()->Count(), 0);
 }
 
+// An event run outside a preparation (a click in the preview) may load another template:
+// the load waits for the event's end and then runs, rather than after some later preparation.
+TEST_F(ReportActionsTest, LoadsAskedForByAnEventRunWhenItEnds)
+{
+    QTemporaryDir dir;
+    const QString other = writeFile(dir, "other.qv3", reportXml("", "<TqnvReportPage Name=\"Other\"/>"));
+    report.ScriptText()->setText("procedure Clicked(Sender: TqnvComponent);\r\n"
+                                 "begin qnvGlobalVariables['Queued'] := not Report.LoadFromFile('" + other + "') end;\r\n"
+                                 "begin end.");
+    ASSERT_TRUE(report.PrepareScript());
+    report.DoNotifyEvent(&report, "Clicked", true);
+    EXPECT_TRUE(GlobalVariables()->Variables("Queued").toBool()); // not loaded under the running event
+    EXPECT_TRUE(report.FindObject("Other"));
+    EXPECT_EQ(report.CommandManager()->Count(), 0);
+}
+
 TEST_F(ReportActionsTest, ShowOpensThePreviewFirstAndPreparesFromItsLoop)
 {
     FakeLayers layers;
