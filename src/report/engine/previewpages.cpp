@@ -180,6 +180,7 @@ void TqnvPreviewPages::Clear()
     Root()->SetName(QStringLiteral("preparedreport"));
     FDictionary.Clear();
     FPictureCache.Clear();
+    FPostProcessor.Clear();
     FOutline.LevelRoot();
     FCurPage = -1;
     FLastY = 0;
@@ -309,6 +310,10 @@ void TqnvPreviewPages::writeObject(TqnvComponent *obj, TqnvXMLItem *parent, bool
 {
     if (!obj->Visible() || !(obj->ComponentStyle() & csPreviewVisible))
         return;
+    // A value due later (or a memo that merges repeats) keeps its content in the post
+    // processor; the element holds its line there.
+    if (auto *view = dynamic_cast<TqnvView *>(obj); view && view->IsPostProcessAllowed())
+        view->SaveContentToDictionary(obj->Report(), &FPostProcessor);
     TqnvComponent *copy = obj->OriginalComponent();
     TqnvXMLItem *item;
     if (!copy || full) {
@@ -669,6 +674,9 @@ void TqnvPreviewPages::readObjects(TqnvXMLItem *parentItem, TqnvComponent *paren
             continue;
         if (copy)
             obj->SetName(copy->name());
+        // A value evaluated later replaces the object's text; a merged or hidden repeat goes.
+        if (FPostProcessor.LoadValue(obj))
+            continue;
         if (auto *picture = dynamic_cast<TqnvPictureView *>(obj); picture && picture->ImageIndex() > 0)
             fetchPicture(picture);
         obj->SetParent(parent);
@@ -713,6 +721,7 @@ std::shared_ptr<TqnvComponent> TqnvPreviewPages::buildPage(TqnvXMLItem *item, in
         readObjects(item, page.get(), page.get());
     }
     page->AlignChildren(false, 0);
+    FPostProcessor.ResetSuppressed();
     return std::shared_ptr<TqnvComponent>(page.release());
 }
 
@@ -989,6 +998,9 @@ void TqnvPreviewPages::prepareForSave()
     for (const auto &[alias, source] : FDictionary.Entries())
         dictionary->Add(alias)->SetProp(QStringLiteral("name"), source);
     FPictureCache.SaveToXML(Root());
+    TqnvXMLItem *postProcessing = child(QStringLiteral("postprocessing"));
+    postProcessing->Clear();
+    FPostProcessor.SaveToXML(postProcessing);
 }
 
 void TqnvPreviewPages::SaveToStream(QIODevice &Stream)
@@ -1114,6 +1126,8 @@ void TqnvPreviewPages::LoadFromStream(QIODevice &Stream, bool AllowPartialLoadin
     readSourcePages();
     readDictionary();
     FPictureCache.LoadFromXML(Root(), m_errors);
+    if (TqnvXMLItem *postProcessing = ExistingChild(Root(), QStringLiteral("postprocessing")))
+        FPostProcessor.LoadFromXML(postProcessing);
 }
 
 void TqnvPreviewPages::SaveToFile(const QString &FileName)

@@ -7,6 +7,7 @@
 #include "report/core/xml.h"
 #include "report/engine/outline.h"
 #include "report/engine/picturecache.h"
+#include "report/views/postprocessor.h"
 
 #include <QImage>
 #include <QPoint>
@@ -84,6 +85,9 @@ public:
     TqnvDictionary &Dictionary() { return FDictionary; }
     TqnvOutline &Outline() { return FOutline; }
     TqnvPictureCache &PictureCache() { return FPictureCache; }
+    // Values evaluated after their objects were output (at the end of a page, a group, the
+    // report) and the duplicate merging of memos; pages take them when rebuilt.
+    TqnvPostProcessor &PostProcessor() { return FPostProcessor; }
     // Problems met while loading and rebuilding pages (nothing is thrown for bad content).
     const QStringList &Errors() const { return m_errors; }
 
@@ -206,6 +210,7 @@ private:
     TqnvDictionary FDictionary;
     TqnvOutline FOutline;
     TqnvPictureCache FPictureCache;
+    TqnvPostProcessor FPostProcessor;
     std::vector<std::unique_ptr<TqnvComponent>> FSourcePages;
     // Each source copy's class name and stored attributes: an element's own attributes are
     // read after them, so they override the copy's.

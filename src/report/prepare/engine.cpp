@@ -703,11 +703,35 @@ void TqnvEngine::FinishBand(TqnvBand *Band, int Moment)
 {
     if (FLockResetAggregates)
         return;
-    // Values kept for a later moment are filled by the post processor, which this store does
-    // not hold; the aggregates of the band start again.
-    (void)Moment;
+    if (Moment == paDefault) {
+        if (dynamic_cast<TqnvGroupFooter *>(Band))
+            Moment = paGroupFinished;
+        else if (dynamic_cast<TqnvFooter *>(Band))
+            Moment = paDataFinished;
+        else if (dynamic_cast<TqnvPageFooter *>(Band))
+            Moment = paPageFinished;
+        else if (dynamic_cast<TqnvReportSummary *>(Band))
+            Moment = paReportPageFinished;
+    }
+    if (Moment != paDefault) {
+        // Values due at this moment are evaluated with the band as the one being output.
+        TqnvBand *saved = FCurBand.get();
+        FCurBand = Band;
+        FReport.SetCurrentBand(Band);
+        withFinally([&] { FPages.PostProcessor().ProcessExpressions(&FReport, Band, Moment); },
+                    [&] {
+                        FCurBand = saved;
+                        FReport.SetCurrentBand(saved);
+                    });
+    }
     if (Band)
         FReport.Aggregates()->Reset(Band);
+}
+
+void TqnvEngine::ProcessObject(TqnvView *ReportObject)
+{
+    if (ReportObject && ReportObject->Processing()->ProcessAt() == paCustom)
+        FPages.PostProcessor().ProcessObject(&FReport, ReportObject);
 }
 
 void TqnvEngine::AddAggregateItems(TqnvReportPage *Page)
@@ -777,7 +801,9 @@ void TqnvEngine::RunDataBands(TqnvComponent *Container)
         auto *data = dynamic_cast<TqnvDataBand *>(band);
         if (!data || !DataSetOf(data))
             continue;
-        RunDataBand(data);
+        TqnvPostProcessor &post = FPages.PostProcessor();
+        post.EnterData();
+        withFinally([&] { RunDataBand(data); }, [&] { post.LeaveData(); });
         if (FReport.Terminated())
             return;
         FIsFirstBand = false;
@@ -923,6 +949,7 @@ void TqnvEngine::RunDataBand(TqnvDataBand *Band)
 
 void TqnvEngine::ResetSuppressValues(TqnvBand *Band)
 {
+    FPages.PostProcessor().ResetDuplicates(Band->name());
     for (TqnvComponent *c : Band->Objects())
         if (auto *memo = dynamic_cast<TqnvCustomMemoView *>(c))
             memo->ResetSuppress();
@@ -1115,7 +1142,7 @@ void TqnvEngine::Stretch(TqnvReportComponent *Container, bool SkipGetData)
                 if (band)
                     FReport.SetCurrentBand(band);
                 auto *view = dynamic_cast<TqnvView *>(object);
-                if (object->Visible() && !(view && view->IsPostProcessAllowed())) {
+                if (object->Visible() && !(view && view->Processing()->ProcessAt() != paDefault)) {
                     object->GetData();
                     FReport.DoNotifyEvent(object, object->OnAfterData());
                 }

@@ -29,6 +29,7 @@ class TqnvReport;
 class TqnvReportComponent;
 class TqnvReportPage;
 class TqnvUserDataSet;
+class TqnvView;
 
 // Bands printed again at the start of every new page and column, at the X they were shown at.
 class TqnvHeaderList {
@@ -90,6 +91,8 @@ public:
     void NewPage();
     void StopReport();
     void ShowBandByName(const QString &BandName);
+    // Evaluates now the value of a view that waits for the script's request.
+    void ProcessObject(TqnvView *ReportObject);
     // An anchor at the current page and Y; the page (from 1) of the last anchor of that text,
     // 1 when there is none.
     void AddAnchor(const QString &Text);

@@ -65,6 +65,11 @@ void TqnvEngineScriptObject::Bind(script::TvpScript *Script)
                           TqnvBand *band = c.objArg<TqnvBand>(0, "TqnvBand", true);
                           onEngine([band](TqnvEngine &e) { return e.ShowBand(band), 0; });
                       }},
+                     {"procedure ProcessObject(ReportObject: TqnvView)",
+                      [](const TvpCall &c) {
+                          TqnvView *view = c.objArg<TqnvView>(0, "TqnvView", true);
+                          onEngine([view](TqnvEngine &e) { return e.ProcessObject(view), 0; });
+                      }},
                      {"procedure StopReport", [](const TvpCall &) { onEngine([](TqnvEngine &e) { return e.StopReport(), 0; }); }},
                      {"function FreeSpace: Extended", [](const TvpCall &) { return onEngine([](TqnvEngine &e) { return e.FreeSpace(); }); }}},
          .properties = {{"CurColumn", "Integer", [](const TvpCall &) { return onEngine([](TqnvEngine &e) { return e.FCurColumn; }); }},

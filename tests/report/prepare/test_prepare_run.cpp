@@ -465,6 +465,31 @@ TEST_F(InstalledEngineTest, ScriptBuildsThePageThroughTheEngine)
     EXPECT_TRUE(placed[1].startsWith("p2 0 MasterData1 TqnvMasterData l=0.0000 t=100.0000")) << placed[1].toStdString();
 }
 
+// Values due later are filled in when their moment comes: a title showing the page number at
+// the end of the report shows the last one, also after saving and loading; repeated values of
+// a memo that hides repeats are left out.
+TEST_F(PrepareRunTest, ValuesEvaluatedLater)
+{
+    load(band("TqnvReportTitle", "ReportTitle1", 0, QString(),
+              QStringLiteral(R"(<TqnvMemoView Name="Last" Width="100" Height="20" Processing.ProcessAt="paReportFinished" Text="[Page#]"/>)")) +
+         band("TqnvMasterData", "MasterData1", 40, R"(DataSet="D" Height="400")",
+              QStringLiteral(R"(<TqnvMemoView Name="Group" Width="100" Height="20" Duplicates="dmHide" Text="[D.&quot;G&quot;]"/>)")));
+    rowsOf("D", {QJsonObject{{"G", "a"}}, QJsonObject{{"G", "a"}}, QJsonObject{{"G", "b"}}, QJsonObject{{"G", "b"}}, QJsonObject{{"G", "c"}}});
+    ASSERT_TRUE(prepare());
+    EXPECT_EQ(pages.Count(), 3);
+    EXPECT_EQ(texts("Last"), QStringList{"3"});
+    EXPECT_EQ(texts("Group"), (QStringList{"a", "b", "c"}));
+
+    QBuffer file;
+    file.open(QIODevice::ReadWrite);
+    pages.SaveToStream(file);
+    file.seek(0);
+    TqnvPreviewPages loaded;
+    loaded.LoadFromStream(file);
+    const QStringList lines = test::DumpLines(loaded);
+    EXPECT_EQ(lines.filter(" Last ").join(' ').section('"', 1, 1), "3");
+}
+
 // The report's own preparation runs this engine once it is installed, into the report's
 // current prepared pages.
 TEST_F(PrepareRunTest, ReportPreparesThroughTheInstalledEngine)
