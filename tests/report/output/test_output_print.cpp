@@ -217,6 +217,29 @@ TEST_F(PrintJobTest, StopMidJob)
     }
 }
 
+// Every printed page runs the pump once and leaves no page in the cache.
+TEST_F(PrintJobTest, PumpAndCachePerPage)
+{
+    TqnvRecordingPrinterBackend backend;
+    backend.Add(plainPrinter(QStringLiteral("Alpha")));
+    BackendScope scope(&backend);
+    NumberedPages design;
+    TqnvPreviewPages pages;
+    design.prepare(pages, 4);
+    int pumps = 0;
+    TqnvPrintContext context;
+    context.Pump = [&] {
+        ++pumps;
+        EXPECT_EQ(pages.CachedPages(), 1);
+    };
+    context.Progress = [](int) {};
+    TqnvPrintOptions options;
+    options.ShowDialog = false;
+    EXPECT_TRUE(PrintPreparedPages(pages, options, context));
+    EXPECT_EQ(pumps, 4);
+    EXPECT_EQ(pages.CachedPages(), 0);
+}
+
 TEST_F(PrintJobTest, NoPrinterInstalled)
 {
     TqnvRecordingPrinterBackend backend;
