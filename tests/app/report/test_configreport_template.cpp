@@ -2,7 +2,7 @@
 // through a save, and laid out on the pages where the band heights put each row.
 #include "app/report/configreport.h"
 #include "modelbuilder.h"
-#include "report/engine/pagedump.h"
+#include "report/prepare/prepare_support.h"
 #include "report/engine/previewpages.h"
 #include "report/graphics/pictures/pictureformats.h"
 #include "report/report/reportinit.h"
@@ -48,14 +48,7 @@ protected:
         report.data.nodes = nodes.get();
     }
 
-    QStringList dumpLines()
-    {
-        QString text;
-        QTextStream out(&text);
-        DumpPreparedPages(pages, out);
-        out.flush();
-        return text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    }
+    QStringList dumpLines() { return DumpLines(pages); }
 
     // The named bands of the prepared pages with their tops.
     std::vector<Placed> bands()

@@ -5,7 +5,7 @@
 #include "app/forms/tform1.h"
 #include "app/forms/tform3.h"
 #include "modelbuilder.h"
-#include "report/engine/pagedump.h"
+#include "report/prepare/prepare_support.h"
 #include "report/engine/previewpages.h"
 #include "report/graphics/pictures/pictureformats.h"
 #include "report/prepare/engine.h"
@@ -25,15 +25,6 @@ using namespace tarmin::test;
 using namespace tarmin::report;
 
 namespace {
-
-QStringList dump(TqnvPreviewPages &pages)
-{
-    QString text;
-    QTextStream out(&text);
-    DumpPreparedPages(pages, out);
-    out.flush();
-    return text.split(u'\n', Qt::SkipEmptyParts);
-}
 
 // Stands in for the preview window and the print job: the preview waits, as the modal window
 // does, until the report has been prepared into its pages, then closes.
@@ -56,7 +47,7 @@ public:
             for (QWidget *w : QApplication::topLevelWidgets())
                 reportWindowShown = reportWindowShown || (qobject_cast<TForm3 *>(w) && w->isVisible());
             events << QStringLiteral("preview");
-            shown.push_back(dump(*pages));
+            shown.push_back(DumpLines(*pages));
         };
         runner.Print = [this](TqnvReport &, TqnvPreviewPages &pages) {
             events << QStringLiteral("print");
