@@ -9,14 +9,21 @@
 #include "report/engine/previewpages.h"
 #include "report/graphics/pictures/pictureformats.h"
 #include "report/prepare/engine.h"
+#include "report/output/outputinit.h"
 #include "report/preview/previewform.h"
+#include "report/print/printers.h"
+#include "report/print/recordingprinters.h"
+#include "report/printui/printdialog.h"
+#include "support/process.h"
 #include "report/report/reportinit.h"
 #include "report/report/reportrunner.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QEventLoop>
+#include <QDir>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -187,4 +194,50 @@ TEST_F(ReportWindow, TheProgramsPreviewShowsThePages)
     UninstallPreview();
     EXPECT_EQ(pages, 1);
     EXPECT_EQ(title, QStringLiteral("Сигналы MODBUS и CAN адреса"));
+}
+
+// "Печать" with the program's preview, print job and print dialog: the preview comes first, the
+// dialog once it is closed, and OK prints the pages the preview prepared.
+TEST_F(ReportWindow, PrintBringsThePreviewThenThePrintDialog)
+{
+    QTemporaryDir dir;
+    TqnvRecordingPrinterBackend backend(dir.path());
+    backend.Add(TqnvRecordingPrinterBackend::PdfPrinter("PDF"));
+    backend.SetDefault("PDF");
+    TqnvPrinterBackend *previous = SetPrinterBackend(&backend);
+    FreeGlobalPrinters();
+    InstallPreview();
+    InstallPrinting();
+    InstallPrintDialog();
+
+    TForm3 form;
+    form.setModel(nodes.get(), headers);
+    QStringList windows;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (auto *preview = qobject_cast<TqnvPreviewForm *>(modal)) {
+            if (windows.isEmpty() || windows.last() != "preview")
+                windows << "preview";
+            if (!form.qnvReport2().IsReportActionRunning() && !form.qnvReport2().PrepareTimerActive())
+                preview->close();
+        } else if (auto *dialog = qobject_cast<TqnvPrintDialog *>(modal)) {
+            windows << "print dialog";
+            dialog->OkB->click();
+        }
+    });
+    watcher.start(20);
+    form.Button2Click();
+    watcher.stop();
+
+    UninstallPrinting();
+    UninstallPreview();
+    SetPrinterBackend(previous);
+    FreeGlobalPrinters();
+    EXPECT_EQ(windows, (QStringList{"preview", "print dialog"}));
+    const QStringList printed = QDir(dir.path()).entryList({"*.pdf"}, QDir::Files);
+    ASSERT_EQ(printed.size(), 1);
+    const ProcessResult text = runProcess("pdftotext", {dir.filePath(printed[0]), "-"});
+    EXPECT_TRUE(text.outText().contains("0592")) << text.outText().toStdString();
+    EXPECT_TRUE(text.outText().contains("Блок управления ТЛМ"));
 }
