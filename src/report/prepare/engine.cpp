@@ -1061,6 +1061,8 @@ void TqnvEngine::OutputBand(TqnvBand *Band)
                 FCurBand = Band;
                 UnStretch(Band);
                 NewColumn();
+                if (!FKeeping)
+                    ResetSuppressRepeated(Band);
                 Stretch(Band);
                 Band->SetStretchedHeight(Band->Height());
             }

@@ -178,6 +178,7 @@ private:
     void CutKeptBlock();
     void PasteKeptBlock();
     void RememberToNRows(TqnvBand *Repeat);
+    void ResetSuppressRepeated(TqnvBand *Band);
     void ShowChildToNRows(TqnvDataBand *Band, bool Final);
     // Splitting bands across pages (engine_split.cpp).
     bool ShouldSplit(TqnvBand *Band) const;

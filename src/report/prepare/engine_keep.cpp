@@ -8,6 +8,7 @@
 #include "report/report/aggregates.h"
 #include "report/report/report.h"
 #include "report/views/band.h"
+#include "report/views/memoview.h"
 #include "report/views/pages.h"
 
 #include <cmath>
@@ -109,6 +110,17 @@ void TqnvEngine::PasteKeptBlock()
     FKeepHeader = false;
     FKeepCurY = 0;
     FKeepBand = nullptr;
+}
+
+void TqnvEngine::ResetSuppressRepeated(TqnvBand *Band)
+{
+    // The first row on a new page or column shows its values again; the band is stretched
+    // once more by its caller, now with them.
+    for (TqnvComponent *c : Band->Objects())
+        if (auto *memo = dynamic_cast<TqnvCustomMemoView *>(c); memo && memo->SuppressRepeated())
+            memo->ResetSuppress();
+    FCurLine = Band->LineN;
+    FCurLineThrough = Band->LineThrough;
 }
 
 void TqnvEngine::RememberToNRows(TqnvBand *Repeat)

@@ -122,3 +122,32 @@ TEST_F(PeripheryTest, EndlessPageTakesItsOwnHeight)
 }
 
 } // namespace
+
+namespace {
+
+// Body 30 mm = 113.3859: five rows of 20 a page (the sixth would end at 120). A repeated value
+// is hidden on the rows after the first, and shown again on the first row of the next page.
+TEST_F(PeripheryTest, SuppressedValueShowsAgainOnANewPage)
+{
+    load(periphery(bandXml("TqnvMasterData", "MD", 20, 20, R"(DataSet="D")",
+                           R"(<TqnvMemoView Name="S" Left="0" Top="0" Width="150" Height="20" SuppressRepeated="True" Text="same"/>)"),
+                   30));
+    setRows(numbered(6));
+    ASSERT_TRUE(prepare());
+    EXPECT_EQ(pages.Count(), 2);
+    EXPECT_EQ(texts("S"), QStringList({"same", "", "", "", "", "same"}));
+}
+
+// A dot-matrix memo with a bottom frame line that ends lowest in a stretched band adds a cell
+// height (17) below it: the band of the 17-high memo is 34 high.
+TEST_F(PeripheryTest, DotMatrixBottomLineAddsACell)
+{
+    load(periphery(bandXml("TqnvMasterData", "MD", 20, 40, R"(DataSet="D" Stretched="True")",
+                           R"(<TqnvDMPMemoView Name="C" Left="0" Top="0" Width="96" Height="17" Frame.Typ="8" Text="x"/>)") +
+                   bandXml("TqnvFooter", "FT", 80, 20)));
+    setRows(numbered(1));
+    ASSERT_TRUE(prepare());
+    expectPlaced(bodyBands(), {{1, "MD", 0, 0}, {1, "FT", 0, 34}});
+}
+
+} // namespace
