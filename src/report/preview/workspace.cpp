@@ -1,5 +1,6 @@
 #include "report/preview/workspace.h"
 
+#include "common/exception.h"
 #include "common/rounding.h"
 #include "report/canvas/paintercanvas.h"
 #include "report/editors/editorsinit.h"
@@ -191,7 +192,23 @@ void TqnvPreviewWorkspace::resizeEvent(QResizeEvent *Event)
 void TqnvPreviewWorkspace::paintEvent(QPaintEvent *Event)
 {
     QPainter painter(viewport());
-    PaintInto(painter, Event->rect());
+    // A page that cannot be drawn is reported once, after the paint; the view carries on
+    // with the background in its place.
+    QString error;
+    try {
+        PaintInto(painter, Event->rect());
+        FPaintError.clear();
+        return;
+    } catch (const Exception &e) {
+        error = e.message();
+    } catch (const std::exception &e) {
+        error = QString::fromLocal8Bit(e.what());
+    }
+    painter.fillRect(Event->rect(), toQColor(BackColor));
+    if (error == FPaintError)
+        return;
+    FPaintError = error;
+    QMetaObject::invokeMethod(this, [this, error] { FPreview->ShowError(error); }, Qt::QueuedConnection);
 }
 
 void TqnvPreviewWorkspace::PaintInto(QPainter &Painter, const QRect &Clip)

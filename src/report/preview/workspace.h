@@ -133,6 +133,7 @@ private:
     // A screenful of pages at the smallest zoom and a few more.
     static constexpr size_t kPagePictures = 24;
     std::list<PagePicture> FPagePictures;
+    QString FPaintError;
     qint64 FTimeOffset = 0;
 };
 

@@ -6,6 +6,7 @@
 #include "report/preview/findtext.h"
 #include "report/preview/previewform.h"
 #include "report/preview/searchform.h"
+#include "report/preview/treepanel.h"
 #include "report/preview/workspace.h"
 #include "support/fakes.h"
 #include "support/process.h"
@@ -266,6 +267,46 @@ TEST_F(PreviewControlTest, TabsKeepTheirPagesAndPlaces)
     EXPECT_FALSE(preview.Initialized());
     EXPECT_EQ(preview.PageCount(), 0);
     EXPECT_EQ(preview.Report(), nullptr);
+}
+
+TEST_F(PreviewControlTest, OutlineSortsFiltersAndJumps)
+{
+    TqnvOutline &outline = fx.pages->Outline();
+    fx.pages->SetCurPage(2);
+    outline.LevelRoot();
+    outline.AddItem(QStringLiteral("Zeta"), 0);
+    outline.AddItem(QStringLiteral("Inner"), 40);
+    fx.pages->SetCurPage(0);
+    outline.LevelRoot();
+    outline.AddItem(QStringLiteral("Alpha"), 0);
+    preview.UpdateOutline();
+    preview.SetOutlineVisible(true);
+    QTreeWidget *tree = preview.Outline()->TreeView();
+    auto tops = [tree] {
+        QStringList t;
+        for (int i = 0; i < tree->topLevelItemCount(); ++i)
+            t << tree->topLevelItem(i)->text(0);
+        return t;
+    };
+    EXPECT_EQ(tops(), (QStringList{"Zeta", "Alpha"}));
+    preview.SetOutlineTreeSortType(dtsAscending);
+    EXPECT_EQ(tops(), (QStringList{"Alpha", "Zeta"}));
+    preview.SetOutlineTreeSortType(dtsDescending);
+    EXPECT_EQ(tops(), (QStringList{"Zeta", "Alpha"}));
+    preview.SetOutlineTreeSortType(dtsUnsorted);
+    EXPECT_EQ(tops(), (QStringList{"Zeta", "Alpha"}));
+
+    preview.Outline()->FilterEdit()->setText(QStringLiteral("inn"));
+    EXPECT_FALSE(tree->topLevelItem(0)->isHidden());
+    EXPECT_TRUE(tree->topLevelItem(1)->isHidden());
+    preview.Outline()->FilterEdit()->clear();
+    EXPECT_FALSE(tree->topLevelItem(1)->isHidden());
+
+    QTreeWidgetItem *inner = tree->topLevelItem(0)->child(0);
+    ASSERT_NE(inner, nullptr);
+    emit tree->itemClicked(inner, 0);
+    EXPECT_EQ(preview.PageNo(), 3);
+    EXPECT_EQ(preview.GetTopPosition(), 40);
 }
 
 TEST_F(PreviewControlTest, PageViewMatchesGoldens)
