@@ -346,6 +346,12 @@ TEST_F(ReportActionsTest, AnAttachedPreviewIsInitialisedAndToldTheProgress)
     EXPECT_EQ(preview.log.mid(6), (QStringList{"refresh", "uninit"}));
 }
 
+class RecordingStatusPreview : public RecordingPreview {
+public:
+    void ShowStatusText(const QString &Text, bool IsHint) override { status << (IsHint ? "hint " : "message ") + Text; }
+    QStringList status;
+};
+
 // Progress windows: only for printing and exporting unless the progress is old-style; the
 // window's Cancel stops the preparation.
 class ProgressUi : public RecordingUi {
@@ -383,9 +389,25 @@ TEST_F(ReportActionsTest, ProgressWindowsFollowTheKindOfWork)
     run(ptPrinting);
     EXPECT_TRUE(report.Terminated());
 
+    // Messages reach an old-style window only while the engine runs, and the attached
+    // preview's status line as hint or message.
+    RecordingStatusPreview preview;
+    report.SetPreview(&preview);
+    progress.log.clear();
+    report.InternalOnProgressStart(ptRunning);
+    report.SetProgressMessage("idle");
+    report.SetEngineRunning(true);
+    report.SetProgressMessage("busy", true);
+    report.SetEngineRunning(false);
+    EXPECT_EQ(progress.log, (QStringList{"open", "busy"}));
+    EXPECT_EQ(preview.status, (QStringList{"message idle", "hint busy"}));
+    report.InternalOnProgressStop(ptRunning);
+    report.SetPreview(nullptr);
+
     progress.log.clear();
     report.EngineOptions()->EnableThreadSafe = true;
     run(ptPrinting);
+    report.SetProgressMessage("never");
     EXPECT_TRUE(progress.log.isEmpty());
     EXPECT_EQ(events.size(), 6); // the program's events still come
 }
