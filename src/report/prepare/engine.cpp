@@ -764,8 +764,8 @@ double TqnvEngine::HeaderHeight(bool AddReprintOnNewPage) const
 {
     double height = chainHeight(PageBand(TqnvColumnHeader::staticClassInfo())) + chainHeight(PageBand(TqnvPageHeader::staticClassInfo()));
     if (AddReprintOnNewPage)
-        for (int i = 0; i < const_cast<TqnvHeaderList &>(FHeaderList).Count(); ++i) {
-            const TqnvBand *band = const_cast<TqnvHeaderList &>(FHeaderList).Items(i).Band.get();
+        for (int i = 0; i < FHeaderList.Count(); ++i) {
+            const TqnvBand *band = FHeaderList.Items(i).Band.get();
             if (band && !dynamic_cast<const TqnvPageHeader *>(band) && !dynamic_cast<const TqnvColumnHeader *>(band))
                 height += band->Height();
         }

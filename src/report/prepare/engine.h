@@ -46,6 +46,7 @@ public:
     void RemoveItem(TqnvBand *Band);
     int Count() const { return int(FItems.size()); }
     Item &Items(int Index) { return FItems[size_t(Index)]; }
+    const Item &Items(int Index) const { return FItems[size_t(Index)]; }
 
 private:
     std::vector<Item> FItems;
