@@ -2,6 +2,7 @@
 
 #include "common/exception.h"
 #include "common/messages.h"
+#include "common/ui/help.h"
 #include "report/preview/preview.h"
 
 #include <QApplication>
@@ -27,6 +28,8 @@ TForm3::TForm3(QWidget *owner) : QDialog(owner)
     QFont font(QStringLiteral("Tahoma"));
     font.setPixelSize(11);
     setFont(font);
+    // The program's help file, opened at no topic of its own.
+    installHelpKey(this, QStringLiteral("TARMIN_Configurator.chm"), 0);
 
     qnvPreview1 = new report::TqnvPreview(this);
     qnvPreview1->SetOutlineVisible(false);

@@ -4,6 +4,7 @@
 #include "app/core/mainmodel.h"
 #include "app/forms/tform1.h"
 #include "app/forms/tform3.h"
+#include "common/ui/help.h"
 #include "modelbuilder.h"
 #include "report/prepare/prepare_support.h"
 #include "report/engine/previewpages.h"
@@ -22,6 +23,7 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QDir>
+#include <QShortcut>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -105,6 +107,18 @@ TEST_F(ReportWindow, WindowAsTheMainWindowOpensIt)
     EXPECT_EQ(form.Button2->geometry(), QRect(8, 63, 113, 25));
     EXPECT_EQ(form.Button1->nextInFocusChain(), form.Button2);
     EXPECT_EQ(form.Timer1->interval(), 500);
+    QString helpFile;
+    int helpContext = -1;
+    const HelpHook previous = setHelpHook([&](const QString &file, int context) {
+        helpFile = file;
+        helpContext = context;
+    });
+    for (QShortcut *key : form.findChildren<QShortcut *>())
+        if (key->key() == QKeySequence(Qt::Key_F1))
+            emit key->activated();
+    setHelpHook(previous);
+    EXPECT_EQ(helpFile, QStringLiteral("TARMIN_Configurator.chm"));
+    EXPECT_EQ(helpContext, 0);
     form.Timer1Timer();
     EXPECT_FALSE(form.Timer1->isActive());
 }
