@@ -52,14 +52,15 @@ int cmd_preview(const QStringList &args, QTextStream &out, QTextStream &err)
             return 1;
         }
         FillUserDataSets(report, rows);
-        auto pages = std::make_shared<TqnvPreviewPages>();
         // Messages ("Text not found", errors) in boxes, as the program shows them.
         installDesktopMessages();
+        // The program's own road: the report opens the window at once and prepares itself
+        // in it, the pages appearing as they are made.
+        InstallPreparer();
         InstallPreview();
-        ShowPreviewWhilePreparing(report, pages, [&report, &pages](TqnvPreview &) {
-            return report.PrepareScript() && PrepareReport(report, *pages);
-        });
+        report.ShowReport();
         UninstallPreview();
+        UninstallPreparer();
     } catch (const Exception &e) {
         err << "error: " << e.message() << "\n";
         return 1;

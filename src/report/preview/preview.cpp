@@ -728,13 +728,19 @@ void TqnvPreview::InternalOnProgress(TqnvReport *Sender, TqnvProgressType Progre
         return;
     }
     const bool finalPass = FPages && FPages->FinalPass;
-    // A page already laid out (a re-layout ran meanwhile) is not added twice.
-    if (finalPass && Progress < kProgressiveLayoutPages && FPages && Progress < FPages->Count() &&
-        FWorkspace->PageList().Count() == Progress) {
-        const QPoint s = FPages->GetPageSize(Progress);
-        FWorkspace->AddPage(s.x(), s.y());
-        FWorkspace->CalcPageBounds(FWorkspace->LayoutWidth());
-        FWorkspace->viewport()->update();
+    // The pages prepared so far join the view (the first ones only: the rest come at the
+    // end); a page already laid out by a re-layout meanwhile is not added twice.
+    if (finalPass && FPages) {
+        const int wanted = std::min(FPages->Count(), kProgressiveLayoutPages);
+        if (FWorkspace->PageList().Count() < wanted) {
+            for (int i = FWorkspace->PageList().Count(); i < wanted; ++i) {
+                const QPoint s = FPages->GetPageSize(i);
+                FWorkspace->AddPage(s.x(), s.y());
+            }
+            FWorkspace->CalcPageBounds(FWorkspace->LayoutWidth());
+            FWorkspace->UpdateScrollRanges();
+            FWorkspace->viewport()->update();
+        }
     }
     if (Progress == 0) {
         FPageNo = 1;
