@@ -6,6 +6,9 @@
 #include "report/graphics/graphicformats.h"
 #include "report/report/report.h"
 #include "report/views/band.h"
+#include "report/views/datalink.h"
+#include "report/views/dmp.h"
+#include "report/views/hyperlink.h"
 #include "report/views/fill.h"
 #include "report/views/frame.h"
 #include "report/views/highlight.h"
@@ -88,8 +91,22 @@ int datePart(const TvpCall &c, const char *format)
     return date.toString(QLatin1String(format)).toInt();
 }
 
+// Classes scripts may name and pass around, with no members of their own beyond what they
+// publish: each with its ancestor.
+struct PlainClass {
+    const ClassInfo &info;
+    const char *ancestor;
+};
+
+void bindPlainClasses(TvpScript *script, std::initializer_list<PlainClass> classes)
+{
+    for (const PlainClass &c : classes)
+        vpBindClass(script, {.info = c.info, .ancestor = c.ancestor});
+}
+
 void bindFills(TvpScript *script)
 {
+    bindPlainClasses(script, {{TqnvDataLink::staticClassInfo(), "TPersistent"}, {TqnvHyperlink::staticClassInfo(), "TPersistent"}});
     vpBindClass(script, {.info = TqnvCustomFill::staticClassInfo(), .ancestor = "TPersistent",
                          .methods = {{"function AsBrushFill: TqnvBrushFill", castFill<TqnvBrushFill>},
                                      {"function AsGradientFill: TqnvGradientFill", castFill<TqnvGradientFill>},
@@ -97,6 +114,7 @@ void bindFills(TvpScript *script)
     vpBindClass(script, {.info = TqnvBrushFill::staticClassInfo(), .ancestor = "TqnvCustomFill"});
     vpBindClass(script, {.info = TqnvGradientFill::staticClassInfo(), .ancestor = "TqnvCustomFill"});
     vpBindClass(script, {.info = TqnvGlassFill::staticClassInfo(), .ancestor = "TqnvCustomFill"});
+    bindPlainClasses(script, {{TqnvFillGaps::staticClassInfo(), "TPersistent"}, {TqnvObjectProcessing::staticClassInfo(), "TPersistent"}});
 }
 
 TvpValue fieldProperty(const TvpCall &c, int which)
@@ -112,7 +130,7 @@ TvpValue fieldProperty(const TvpCall &c, int which)
 }
 
 // Kinds of the objects the module keeps per owner.
-enum TemporaryKind { tkObjects, tkAllObjects, tkLines };
+enum TemporaryKind { tkObjects, tkAllObjects, tkLines, tkDrillState };
 
 QIODevice &streamArg(const TvpCall &c, int i) { return c.objArg<TvpStream>(i, "TStream")->open(); }
 
@@ -260,7 +278,8 @@ void bindComponents(TvpScript *script, TFunctions *module)
                              {"FieldType", "String", "TqnvFieldType", [](const TvpCall &c) { return fieldProperty(c, 2); }},
                              {"Value", "String", "Variant", [](const TvpCall &c) { return fieldProperty(c, 3); }}}});
     vpBindClass(script, {.info = TqnvUserDataSet::staticClassInfo(), .ancestor = "TqnvDataSet"});
-    vpBindClass(script, {.info = TqnvCustomDBDataSet::staticClassInfo(), .ancestor = "TqnvDataSet"});
+    bindPlainClasses(script, {{TqnvCustomDBDataSet::staticClassInfo(), "TqnvDataSet"},
+                              {TqnvDialogControl::staticClassInfo(), "TqnvReportComponent"}});
     vpBindClass(script, {.info = TqnvFrameLine::staticClassInfo(), .ancestor = "TPersistent"});
     vpBindClass(script, {.info = TqnvFrame::staticClassInfo(), .ancestor = "TPersistent"});
     vpBindClass(script, {.info = TqnvView::staticClassInfo(), .ancestor = "TqnvReportComponent",
@@ -283,7 +302,13 @@ void bindComponents(TvpScript *script, TFunctions *module)
                                          }},
                                         {"Lines", "TWideStrings", [module](const TvpCall &c) { return memoLines(module, c); }},
                                         {"Value", "Variant", [](const TvpCall &c) { return vpFromVariant(c.self<TqnvCustomMemoView>()->Value()); }}}});
-    vpBindClass(script, {.info = TqnvMemoView::staticClassInfo(), .ancestor = "TqnvCustomMemoView"});
+    bindPlainClasses(script, {{TqnvMemoView::staticClassInfo(), "TqnvCustomMemoView"},
+                              {TqnvSysMemoView::staticClassInfo(), "TqnvCustomMemoView"},
+                              {TqnvDMPMemoView::staticClassInfo(), "TqnvCustomMemoView"},
+                              {TqnvCustomLineView::staticClassInfo(), "TqnvStretcheable"},
+                              {TqnvLineView::staticClassInfo(), "TqnvCustomLineView"},
+                              {TqnvDMPLineView::staticClassInfo(), "TqnvCustomLineView"},
+                              {TqnvDMPCommand::staticClassInfo(), "TqnvView"}});
     vpBindClass(script, {.info = TqnvPictureView::staticClassInfo(), .ancestor = "TqnvView",
                          .methods = {{"procedure LoadFromFile(filename: String)", [](const TvpCall &c) {
                                           QFile f(c.strArg(0));
@@ -292,18 +317,39 @@ void bindComponents(TvpScript *script, TFunctions *module)
                                           if (c.self<TqnvPictureView>()->LoadPictureFromStream(f, true) != 0)
                                               throw Exception(GlobalResources().Get(QStringLiteral("erInvalidImg")), QStringLiteral("EInvalidGraphic"));
                                       }}}});
-    vpBindClass(script, {.info = TqnvSubreport::staticClassInfo(), .ancestor = "TqnvView"});
+    bindPlainClasses(script, {{TqnvDigitalSignatureView::staticClassInfo(), "TqnvPictureView"},
+                              {TqnvSubreport::staticClassInfo(), "TqnvView"}});
     vpBindClass(script, {.info = TqnvBand::staticClassInfo(), .ancestor = "TqnvReportComponent",
                          .methods = {{"procedure AlignChildren", [](const TvpCall &c) { c.self<TqnvBand>()->AlignChildren(false, 0); }}},
                          .properties = {{"Overflow", "Boolean", [](const TvpCall &c) { return c.self<TqnvBand>()->Overflow(); }}}});
-    vpBindClass(script, {.info = TqnvDataBand::staticClassInfo(), .ancestor = "TqnvBand"});
-    vpBindClass(script, {.info = TqnvPage::staticClassInfo(), .ancestor = "TqnvComponent"});
+    bindPlainClasses(script, {{TqnvDataBand::staticClassInfo(), "TqnvBand"},
+                              {TqnvHeader::staticClassInfo(), "TqnvBand"},
+                              {TqnvFooter::staticClassInfo(), "TqnvBand"},
+                              {TqnvMasterData::staticClassInfo(), "TqnvDataBand"},
+                              {TqnvDetailData::staticClassInfo(), "TqnvDataBand"},
+                              {TqnvSubdetailData::staticClassInfo(), "TqnvDataBand"},
+                              {TqnvDataBand4::staticClassInfo(), "TqnvDataBand"},
+                              {TqnvDataBand5::staticClassInfo(), "TqnvDataBand"},
+                              {TqnvDataBand6::staticClassInfo(), "TqnvDataBand"},
+                              {TqnvPageHeader::staticClassInfo(), "TqnvBand"},
+                              {TqnvPageFooter::staticClassInfo(), "TqnvBand"},
+                              {TqnvColumnHeader::staticClassInfo(), "TqnvBand"},
+                              {TqnvColumnFooter::staticClassInfo(), "TqnvBand"},
+                              {TqnvGroupHeader::staticClassInfo(), "TqnvBand"},
+                              {TqnvGroupFooter::staticClassInfo(), "TqnvBand"},
+                              {TqnvReportTitle::staticClassInfo(), "TqnvBand"},
+                              {TqnvReportSummary::staticClassInfo(), "TqnvBand"},
+                              {TqnvChild::staticClassInfo(), "TqnvBand"},
+                              {TqnvOverlay::staticClassInfo(), "TqnvBand"},
+                              {TqnvPage::staticClassInfo(), "TqnvComponent"}});
     vpBindClass(script, {.info = TqnvReportPage::staticClassInfo(), .ancestor = "TqnvPage",
                          .methods = {{"procedure AlignChildren", [](const TvpCall &c) { c.self<TqnvReportPage>()->AlignChildren(false, 0); }}}});
-    vpBindClass(script, {.info = TqnvDataPage::staticClassInfo(), .ancestor = "TqnvPage"});
+    bindPlainClasses(script, {{TqnvDialogPage::staticClassInfo(), "TqnvPage"},
+                              {TqnvDMPPage::staticClassInfo(), "TqnvReportPage"},
+                              {TqnvDataPage::staticClassInfo(), "TqnvPage"}});
 }
 
-void bindReport(TvpScript *script)
+void bindReport(TvpScript *script, TFunctions *module)
 {
     vpBindClass(script, {.info = TqnvEngineOptions::staticClassInfo(), .ancestor = "TPersistent",
                          .properties = {{"DestroyForms", "Boolean", [](const TvpCall &c) { return c.self<TqnvEngineOptions>()->DestroyForms; },
@@ -369,7 +415,13 @@ void bindReport(TvpScript *script)
                                          [](const TvpCall &c, const TvpValue &v) { c.self<TqnvReport>()->SetTerminated(v.toBool()); }},
                                         {"Variables", "TqnvVariables",
                                          [](const TvpCall &c) { return vpObjectValue(c.self<TqnvReport>()->Variables()); }},
-                                        {"Styles", "TqnvStyles", [](const TvpCall &c) { return vpObjectValue(c.self<TqnvReport>()->Styles()); }}}});
+                                        {"Styles", "TqnvStyles", [](const TvpCall &c) { return vpObjectValue(c.self<TqnvReport>()->Styles()); }},
+                                        // What the script reads is the drill-down state at that moment.
+                                        {"DrillState", "TStrings", [module](const TvpCall &c) {
+                                             auto *list = module->Temporary<StringList>(c.instance(), tkDrillState);
+                                             list->setStrings(c.self<TqnvReport>()->DrillState());
+                                             return vpObjectValue(list);
+                                         }}}});
 }
 
 // The picture classes of the registered formats, so scripts may name them; the abstract
@@ -449,7 +501,7 @@ TFunctions::TFunctions(TvpScript *Script) : TvpRTTIModule(Script)
     bindFills(Script);
     bindWideStrings(Script);
     bindComponents(Script, this);
-    bindReport(Script);
+    bindReport(Script, this);
     for (const auto &[id, binder] : binders())
         binder(Script);
     if (GlobalVariables())

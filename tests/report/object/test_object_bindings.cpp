@@ -99,6 +99,10 @@ TEST_F(BindingTest, ScriptsReachTreesLinesStylesAndArrays)
     EXPECT_EQ(v.toString(), "1 3 2 x\r\nz\r\n1 Big 5 Page1") << report.Errors().join("|").toStdString();
     EXPECT_EQ(memo->Text(), "first\r\nsecond");
     EXPECT_EQ(report.Calc("Report.Objects.Count").toInt(), 2); // the page and the data set
+    report.DrillState() << "Group1" << "Group2";
+    EXPECT_EQ(report.Calc("Report.DrillState.Count").toInt(), 2);
+    for (const char *cls : {"TqnvMasterData", "TqnvDMPPage", "TqnvDigitalSignatureView", "TqnvHyperlink", "TqnvDialogControl"})
+        EXPECT_TRUE(report.Script()->FindClass(cls)) << cls;
 
     // Lines kept by a script after their memo is gone answer with an error, never a dangling view.
     report.ScriptText()->setText("var l: TWideStrings;\r\n"
