@@ -5,8 +5,8 @@
 #include "support/process.h"
 
 #include <QElapsedTimer>
-
-#include <sys/resource.h>
+#include <QFile>
+#include <QTemporaryDir>
 
 namespace tarmin::test {
 
@@ -25,21 +25,30 @@ constexpr qint64 kHostileMemoryLimitKb = 200 * 1024;
 
 struct BoundedRun : ProcessResult {
     qint64 ms = 0;
-    // The largest peak of any child this process has waited for so far: every run is checked
-    // against the limit, so a larger value can only be this run's.
-    qint64 peakKb = 0;
+    qint64 peakKb = 0; // this child's own peak
 };
 
+// The child's own peak. Linux carries the size of the process that forked (or spawned) a
+// child into the child's peak, so a large test process would seem to hand its size to every
+// program it runs; GNU time, small itself, forks the program and reports that program's peak.
 inline BoundedRun runBounded(const QString &name, const QStringList &args)
 {
+    BoundedRun r;
+    QTemporaryDir dir;
+    const QString peakFile = dir.filePath(QStringLiteral("peak"));
     QElapsedTimer timer;
     timer.start();
-    BoundedRun r;
-    static_cast<ProcessResult &>(r) = runBuilt(name, args);
+    static_cast<ProcessResult &>(r) = runProcess(QStringLiteral("/usr/bin/time"),
+                                                 QStringList{"-f", "%M", "-o", peakFile, builtProgram(name)} + args);
     r.ms = timer.elapsed();
-    struct rusage usage {};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    r.peakKb = usage.ru_maxrss;
+    QFile file(peakFile);
+    if (file.open(QIODevice::ReadOnly)) {
+        // A program that failed or was killed has a line of its own before the figure.
+        const QList<QByteArray> lines = file.readAll().trimmed().split('\n');
+        r.peakKb = lines.last().trimmed().toLongLong();
+        if (lines.first().startsWith("Command terminated by signal"))
+            r.code = -1;
+    }
     return r;
 }
 
