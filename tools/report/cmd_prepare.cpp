@@ -1,6 +1,7 @@
 // prepare: a template prepared over user data sets filled from a JSON object of named row
 // lists ({"DataSet1": [{"Field": value, ...}, ...]}); the prepared pages are dumped as text
-// and may be saved as a prepared report.
+// and may be saved as a prepared report or written as a PDF.
+#include "app/report/configreport.h"
 #include "common/exception.h"
 #include "jsonrows.h"
 #include "dumpfile.h"
@@ -16,8 +17,8 @@
 using namespace tarmin;
 using namespace tarmin::report;
 
-extern const char cmd_prepare_help[] = "TEMPLATE --data JSON --dump OUT [--qp3 OUT]: prepare a report over user data sets "
-                                       "filled from a JSON object of named row lists; write the dump of its pages";
+extern const char cmd_prepare_help[] = "TEMPLATE --data JSON --dump OUT [--qp3 OUT] [--pdf OUT]: prepare a report over user "
+                                       "data sets filled from a JSON object of named row lists; write the dump of its pages";
 
 namespace {
 
@@ -32,7 +33,7 @@ int usage(QTextStream &err)
 int cmd_prepare(const QStringList &args, QTextStream &out, QTextStream &err)
 {
     Q_UNUSED(out);
-    QString templ, data, dump, qp3;
+    QString templ, data, dump, qp3, pdf;
     for (int i = 0; i < args.size(); ++i) {
         const QString &a = args[i];
         const bool hasValue = i + 1 < args.size();
@@ -42,6 +43,8 @@ int cmd_prepare(const QStringList &args, QTextStream &out, QTextStream &err)
             dump = args[++i];
         else if (a == QLatin1String("--qp3") && hasValue)
             qp3 = args[++i];
+        else if (a == QLatin1String("--pdf") && hasValue)
+            pdf = args[++i];
         else if (!a.startsWith(QLatin1String("--")) && templ.isEmpty())
             templ = a;
         else
@@ -74,6 +77,11 @@ int cmd_prepare(const QStringList &args, QTextStream &out, QTextStream &err)
         }
         if (!qp3.isEmpty())
             pages.SaveToFile(qp3);
+        QString pdfError;
+        if (!pdf.isEmpty() && !WritePreparedPagesPdf(pages, pdf, pdfError)) {
+            err << pdfError << "\n";
+            return 1;
+        }
     } catch (const Exception &e) {
         err << "error: " << e.message() << "\n";
         return 1;

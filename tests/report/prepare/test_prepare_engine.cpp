@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <gtest/gtest.h>
@@ -398,10 +399,15 @@ TEST_F(PrepareTest, StretchedBandShiftsObjectsBelow)
 TEST_F(PrepareTest, PrepareCommandWritesDumpAndPreparedReport)
 {
     QTemporaryDir dir;
-    const QString dump = dir.filePath("e1.dump"), qp3 = dir.filePath("e1.qp3");
+    const QString dump = dir.filePath("e1.dump"), qp3 = dir.filePath("e1.qp3"), pdf = dir.filePath("e1.pdf");
     const auto r = test::runBuilt("tarmin-report", {"prepare", test::dataPath("report/prepare/e1.qv3"), "--data",
-                                                    test::dataPath("report/prepare/e1.json"), "--dump", dump, "--qp3", qp3});
+                                                    test::dataPath("report/prepare/e1.json"), "--dump", dump, "--qp3", qp3, "--pdf", pdf});
     ASSERT_EQ(r.code, 0) << r.errText().toStdString();
+    // The PDF as poppler reads it: both pages, the title's text on the first.
+    const auto info = test::runProcess("pdfinfo", {pdf});
+    EXPECT_TRUE(info.outText().contains(QRegularExpression("Pages:\\s+2\\b"))) << info.outText().toStdString();
+    const auto pdfText = test::runProcess("pdftotext", {"-f", "1", "-l", "1", pdf, "-"});
+    EXPECT_TRUE(pdfText.outText().contains(QStringLiteral("Конфигурация"))) << pdfText.outText().toStdString();
     QFile dumpFile(dump);
     ASSERT_TRUE(dumpFile.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(dumpFile.readAll());
