@@ -151,3 +151,22 @@ TEST_F(PeripheryTest, DotMatrixBottomLineAddsACell)
 }
 
 } // namespace
+
+namespace {
+
+// A second report page printed on the previous one goes on below the first page's last band
+// (at 40) instead of starting a page of its own.
+TEST_F(PeripheryTest, PageOnThePreviousPageGoesOnBelowIt)
+{
+    QString xml = periphery(bandXml("TqnvMasterData", "MD", 20, 20, R"(DataSet="D")"));
+    xml.replace("  <Datasets>", QStringLiteral(R"(  <TqnvReportPage Name="Page2" PaperWidth="210" PaperHeight="297" LeftMargin="0" RightMargin="0" TopMargin="0" BottomMargin="0" PrintOnPreviousPage="True">%1</TqnvReportPage>
+  <Datasets>)")
+                                    .arg(bandXml("TqnvMasterData", "MD2", 20, 30, R"(DataSet="D")")));
+    load(xml);
+    setRows(numbered(2));
+    ASSERT_TRUE(prepare()) << report.Errors().join("\n").toStdString();
+    EXPECT_EQ(pages.Count(), 1);
+    expectPlaced(bodyBands(), {{1, "MD", 0, 0}, {1, "MD", 0, 20}, {1, "MD2", 0, 40}, {1, "MD2", 0, 70}});
+}
+
+} // namespace
