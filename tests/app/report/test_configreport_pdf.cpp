@@ -5,6 +5,7 @@
 #include "support/process.h"
 #include "support/testenv.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -79,4 +80,22 @@ TEST(ReportPdf, BadModelsAreRefused)
         EXPECT_FALSE(QFile::exists(dir.filePath("x.pdf")));
     }
     EXPECT_EQ(runBuilt("tarmin-report", {"config-report", "--pdf", dir.filePath("x.pdf")}).code, 2);
+}
+
+// A PDF that cannot be written whole leaves the file of that name as it was.
+TEST(ReportPdf, FailedWriteKeepsTheOldFile)
+{
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("report.pdf");
+    QFile old(pdf);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old report");
+    old.close();
+    ASSERT_TRUE(QDir(dir.path()).mkdir("report.pdf.part")); // where the new file would be written
+    const ProcessResult r =
+        runBuilt("tarmin-report", {"config-report", "--model", dataPath("report/config/basic.json"), "--pdf", pdf});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.errText().contains("cannot write")) << r.errText().toStdString();
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), QByteArray("old report"));
 }
