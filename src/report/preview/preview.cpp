@@ -10,6 +10,7 @@
 #include "report/engine/previewpages.h"
 #include "report/preview/previewres.h"
 #include "report/preview/iotransports.h"
+#include "report/printui/pagesettings.h"
 #include "report/preview/searchform.h"
 #include "report/preview/treepanel.h"
 #include "report/preview/workspace.h"
@@ -798,6 +799,9 @@ void TqnvPreview::RefreshReport()
             p->Unlock();
         }
     } release{this};
+    // The report prepares again into its pages, which this control shows.
+    if (report->Preview() == this)
+        report->PrepareReport(true);
     FZoom = zoom;
     FZoomMode = mode;
     FPageNo = std::min(page, PageCount());
@@ -1012,6 +1016,42 @@ void TqnvPreview::LoadFromFile(const QString &FileName)
     FWorkspace->ForgetPagePictures();
     FThumbnail->ForgetPagePictures();
     FPages->LoadFromFile(FileName, true);
+}
+
+void TqnvPreview::PageSetupDlg()
+{
+    if (FRunning || !FPages)
+        return;
+    const auto page = std::dynamic_pointer_cast<TqnvReportPage>(FPages->GetPage(FPageNo - 1));
+    if (!page)
+        return;
+    bool rebuild = false;
+    if (!ExecPageSettings(this, page.get(), Report(), rebuild))
+        return;
+    TqnvReport *report = Report();
+    if (rebuild && report) {
+        // "Apply to all pages": the template's pages take the settings and the report is
+        // prepared again.
+        for (TqnvComponent *c : report->AllObjects())
+            if (auto *p = dynamic_cast<TqnvReportPage *>(c)) {
+                p->SetOrientation(page->Orientation());
+                p->SetPaperWidth(page->PaperWidth());
+                p->SetPaperHeight(page->PaperHeight());
+                p->SetPaperSize(page->PaperSize());
+                p->SetLeftMargin(page->LeftMargin());
+                p->SetRightMargin(page->RightMargin());
+                p->SetTopMargin(page->TopMargin());
+                p->SetBottomMargin(page->BottomMargin());
+            }
+        RefreshReport();
+        return;
+    }
+    Lock();
+    struct Release {
+        TqnvPreview *p;
+        ~Release() { p->Unlock(); }
+    } release{this};
+    FPages->ModifyPage(FPageNo - 1, page.get());
 }
 
 void TqnvPreview::AddPage()

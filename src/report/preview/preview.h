@@ -121,6 +121,9 @@ public:
     void SaveToFile(const QString &FileName);
     void LoadFromFile();
     void LoadFromFile(const QString &FileName);
+    // The page settings window for the current page: applied to it, or to every page of
+    // the template, which is then prepared again.
+    void PageSetupDlg();
     void AddPage();
     void DeletePage();
     void Clear();

@@ -195,7 +195,7 @@ void TqnvPreviewForm::createToolBar()
     panels->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
     panels->addAction(OutlineB);
     panels->addAction(ThumbB);
-    PageSettingsB = addButton(7, "120", "121", nullptr);
+    PageSettingsB = addButton(7, "120", "121", [this] { FPreview->PageSetupDlg(); });
     // Editing a prepared page needs the report designer, which this program has not.
     DesignerB = addButton(21, "132", "133", nullptr);
     Sep5 = ToolBar->addSeparator();

@@ -9,6 +9,7 @@
 #include "report/preview/treepanel.h"
 #include "report/preview/workspace.h"
 #include "support/fakes.h"
+#include "common/ui/dialogs.h"
 #include "support/process.h"
 #include "report/report/reportrunner.h"
 #include "report/views/pages.h"
@@ -480,6 +481,30 @@ TEST_F(PreviewFormTest, CounterZoomBoxAndPageEntry)
     EXPECT_EQ(menu, (QStringList{"Copy content", "Paste content", "Print", "Open", "Save", "-", "Zoom In", "Zoom Out", "Full Screen"}));
     ASSERT_EQ(form.ExportPopup->actions().size(), 2);
     EXPECT_EQ(form.ExportPopup->actions().first()->text(), QStringLiteral("Prepared Report..."));
+}
+
+TEST_F(PreviewFormTest, PageSettingsApplyToTheCurrentPage)
+{
+    // The window answered OK as it opens: the page keeps its settings and is stored again.
+    const DialogHook previous = setDialogHook([](QDialog &) { return int(QDialog::Accepted); });
+    TqnvPreviewForm form;
+    form.Init(&fx.report, fx.pages);
+    form.Preview()->SetPageNo(2);
+    const QString before = [&] {
+        QString t;
+        QTextStream out(&t);
+        DumpPreparedPages(*fx.pages, out);
+        return t;
+    }();
+    form.PageSettingsB->trigger();
+    setDialogHook(previous);
+    EXPECT_EQ(form.Preview()->PageNo(), 2);
+    EXPECT_EQ(form.Preview()->PageCount(), 3);
+    EXPECT_FALSE(form.Preview()->Locked());
+    QString after;
+    QTextStream out(&after);
+    DumpPreparedPages(*fx.pages, out);
+    EXPECT_EQ(after, before);
 }
 
 TEST_F(PreviewFormTest, EnterInTheFindBoxFindsOnce)
