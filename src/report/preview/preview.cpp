@@ -78,6 +78,18 @@ std::function<qint64()> &tickSource()
     return source;
 }
 
+// The preview locked for a piece of work, unlocked again however the work ends.
+class LockScope {
+public:
+    explicit LockScope(TqnvPreview &Preview) : m_preview(Preview) { m_preview.Lock(); }
+    ~LockScope() { m_preview.Unlock(); }
+    LockScope(const LockScope &) = delete;
+    LockScope &operator=(const LockScope &) = delete;
+
+private:
+    TqnvPreview &m_preview;
+};
+
 int scrollBarExtent(const QWidget *w) { return w->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, w); }
 
 QString qp3Filter() { return res("clQP3files") + QStringLiteral(" (*.qp3)|*.qp3"); }
@@ -974,11 +986,7 @@ void TqnvPreview::SaveToFile(const QString &FileName)
 {
     if (FRunning || !FPages)
         return;
-    Lock();
-    struct Release {
-        TqnvPreview *p;
-        ~Release() { p->Unlock(); }
-    } release{this};
+    const LockScope lock(*this);
     ShowMessage(res("clSaving"));
     FPages->SaveToFile(FileName);
 }
@@ -1046,11 +1054,7 @@ void TqnvPreview::PageSetupDlg()
         RefreshReport();
         return;
     }
-    Lock();
-    struct Release {
-        TqnvPreview *p;
-        ~Release() { p->Unlock(); }
-    } release{this};
+    const LockScope lock(*this);
     FPages->ModifyPage(FPageNo - 1, page.get());
 }
 
