@@ -1029,6 +1029,7 @@ void TqnvEngine::OutputBand(TqnvBand *Band)
         NewPage();
         FStartNewPageBand = nullptr;
     }
+    PrepareVBands(Band);
     Stretch(Band);
     Band->SetStretchedHeight(Band->Height());
     bool placed = true;
@@ -1132,11 +1133,15 @@ void TqnvEngine::Stretch(TqnvReportComponent *Container, bool SkipGetData)
     UpdateSystemValues();
     const bool visible = Container->Visible();
     bool changed = false;
+    // Copies under vertical bands took their record's values when they were made.
+    const int copiesFrom = Container == FVMasterBand ? Container->OriginalObjectsCount() : -1;
+    int index = 0;
     for (TqnvComponent *c : Container->Objects()) {
         auto *object = dynamic_cast<TqnvReportComponent *>(c);
+        const bool copy = copiesFrom >= 0 && index++ >= copiesFrom;
         if (!object)
             continue;
-        if (!SkipGetData) {
+        if (!SkipGetData && !copy) {
             FReport.SetCurrentObject(object);
             object->BeforePrint();
             if (visible) {
@@ -1215,6 +1220,7 @@ void TqnvEngine::UnStretch(TqnvReportComponent *Container)
         },
         [&] { Container->EndAnchorsUpdate(); });
     FreeOutputCopies(Container);
+    FinishVBands(Container);
 }
 
 void TqnvEngine::PumpMessages()

@@ -194,6 +194,10 @@ private:
     void ShowSubreportsOnParent(TqnvReportComponent *Container);
     void OutputToParent(TqnvBand *Band, double Left, double Top);
     void FreeOutputCopies(TqnvReportComponent *Container);
+    // Vertical bands (engine_vbands.cpp).
+    std::vector<TqnvDataBand *> VerticalDataBands();
+    void PrepareVBands(TqnvBand *Band);
+    void FinishVBands(TqnvReportComponent *Container);
     // Passes, endless pages and bands at the bottom (engine_pages.cpp).
     void RunPasses(TqnvReportPage *Page);
     void ResizeEndlessPage();
@@ -247,6 +251,9 @@ private:
     bool FBreakShowBandTree = false;
     // Where bands go while subreports print on their parent band.
     TqnvBand *FOutputTo = nullptr;
+    // The band whose objects repeat under vertical bands, and the originals hidden meanwhile.
+    TqnvReportComponent *FVMasterBand = nullptr;
+    std::vector<TqnvGuard<TqnvReportComponent>> FVHidden;
 };
 
 // Group values are equal by value for numbers, case-sensitively for texts, and Null only to

@@ -70,7 +70,9 @@ void TqnvEngine::ShowSubreportsOnParent(TqnvReportComponent *Container)
     const std::vector<TqnvSubreport *> subs = subreportsOf(Container, true);
     if (subs.empty() || FOutputTo)
         return;
-    Container->SetOriginalObjectsCount(int(Container->Objects().size()));
+    // Copies made for vertical bands are already counted out.
+    if (Container->OriginalObjectsCount() < 0)
+        Container->SetOriginalObjectsCount(int(Container->Objects().size()));
     auto output = std::make_unique<TqnvNullBand>();
     FOutputTo = output.get();
     TqnvReportPage *parent = FPage;
