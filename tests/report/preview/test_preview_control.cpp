@@ -167,6 +167,24 @@ TEST_F(PreviewControlTest, FindsTextOnPageThree)
     EXPECT_FALSE(preview.FindText(QStringLiteral("ВЫХОД15"), true, true));
 }
 
+// F3 after moving to another page starts with that page's first record: the record index of
+// the last hit counts on its own page only.
+TEST_F(PreviewControlTest, FindNextOnAnotherPageStartsAtItsFirstRecord)
+{
+    ASSERT_TRUE(preview.FindText(QStringLiteral("0592"), true, false));
+    EXPECT_EQ(preview.PageNo(), 1);
+    for (int i = 0; i < 5; ++i)
+        preview.FindNext();
+    EXPECT_EQ(preview.PageNo(), 1);
+    preview.SetPageNo(2);
+    preview.FindNext();
+    EXPECT_EQ(preview.PageNo(), 2);
+    const auto records = PageTextRecords(*fx.pages, 1);
+    auto first = std::find_if(records.begin(), records.end(), [](const TqnvTextRecord &r) { return r.Text.contains(QStringLiteral("0592")); });
+    ASSERT_NE(first, records.end());
+    EXPECT_EQ(FindState().FoundRect, first->Bounds);
+}
+
 TEST_F(PreviewControlTest, ShowAllFoundListsHitsByPage)
 {
     preview.SetFindFmVisible(true);
