@@ -173,6 +173,19 @@ bool TqnvEngine::SplitObjects(TqnvBand *Band, std::vector<TqnvReportComponent *>
     for (TqnvComponent *c : Band->Objects())
         lowest = std::max(lowest, c->Top() + c->Height());
     Band->SetHeight(lowest);
+    if (!Split.empty()) {
+        // Objects that fill every part (side lines) come again on the next one.
+        for (TqnvComponent *c : Band->Objects()) {
+            auto *s = dynamic_cast<TqnvStretcheable *>(c);
+            if (!s || s->StretchMode() != smPartMaxHeight)
+                continue;
+            if (std::find(Split.begin(), Split.end(), s) == Split.end()) {
+                s->SetSaveHeight(0);
+                Split.push_back(s);
+            }
+            s->SetHeight(lowest - s->Top());
+        }
+    }
     if (Split.empty()) {
         for (TqnvComponent *c : Band->Objects()) {
             auto *object = dynamic_cast<TqnvReportComponent *>(c);

@@ -103,3 +103,34 @@ TEST_F(PeripheryTest, TallBandSplitsAndHopelessMemoEnds)
 }
 
 } // namespace
+
+namespace {
+
+// A line beside the split memo that fills every part: on each page it is as high as that
+// part of the band.
+TEST_F(PeripheryTest, PartHeightLineFillsEveryPart)
+{
+    QStringList text;
+    for (int i = 1; i <= 60; ++i)
+        text << QStringLiteral("line %1").arg(i);
+    const QString memo = QStringLiteral(R"(<TqnvMemoView Name="Long" Left="0" Top="0" Width="300" Height="20" StretchMode="smActualHeight" Text="%1"/>)")
+                             .arg(text.join("&#13;&#10;"));
+    const QString line = QStringLiteral(R"(<TqnvLineView Name="Side" Left="320" Top="0" Width="0" Height="20" StretchMode="smPartMaxHeight"/>)");
+    load(periphery(bandXml("TqnvMasterData", "MD", 20, 20, R"(DataSet="D" Stretched="True" AllowSplit="True")", memo + line), 100));
+    QJsonArray one;
+    one.append(QJsonObject{{"N", 1}});
+    setRows(one);
+    ASSERT_TRUE(prepare());
+    ASSERT_GE(pages.Count(), 2);
+    QStringList bandHeights, lineHeights;
+    for (const QString &l : dumpLines()) {
+        if (l.contains(" MD TqnvMasterData "))
+            bandHeights << l.section(' ', 7, 7);
+        if (l.contains(" Side "))
+            lineHeights << l.section(' ', 7, 7);
+    }
+    EXPECT_EQ(bandHeights.size(), pages.Count());
+    EXPECT_EQ(lineHeights, bandHeights);
+}
+
+} // namespace
