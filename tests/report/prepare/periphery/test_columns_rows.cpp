@@ -93,3 +93,32 @@ TEST_F(PeripheryTest, ChildRowsRepeatedToACount)
 }
 
 } // namespace
+
+namespace {
+
+// A page of two columns and a body of 113.3859: five rows of 20 fill the first column, rows six
+// to ten the second, at its top; there is no third column, so rows eleven and twelve start page
+// 2. The second column stands at its position (100 mm = 377.953 units), or, without positions,
+// a column width (the page's 105 mm, half its width) to the right.
+TEST_F(PeripheryTest, PageColumnsTakeTheRowsThatDoNotFit)
+{
+    for (const char *positions : {R"( ColumnPositions.Text="0&#13;&#10;100")", ""}) {
+        const double offset = *positions ? 100 * 3.77953 : 105 * 3.77953;
+        SCOPED_TRACE(positions);
+        pages.Clear();
+        report.Clear();
+        load(periphery(bandXml("TqnvMasterData", "MD", 20, 20, R"(DataSet="D")"), 30,
+                       QStringLiteral(R"( Columns="2" ColumnWidth="100"%1)").arg(QLatin1String(positions))));
+        setRows(textRows({"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12"}));
+        ASSERT_TRUE(prepare());
+        std::vector<Placed> expected;
+        for (int i = 0; i < 12; ++i) {
+            const int page = i < 10 ? 1 : 2;
+            const int column = i < 10 ? i / 5 : 0;
+            expected.push_back({page, "MD", column * offset, 20.0 * (i % 5)});
+        }
+        expectPlaced(bodyBands(), expected);
+    }
+}
+
+} // namespace
