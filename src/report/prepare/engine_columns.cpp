@@ -107,6 +107,8 @@ void TqnvEngine::NewColumn()
 
 void TqnvEngine::StartNextColumn()
 {
+    // A merged or hidden repeat must not reach back into the column before.
+    FPages.PostProcessor().ResetDuplicates(FCurBand ? FCurBand->name() : QString());
     ++FCurColumn;
     const double offset = ColumnOffset(FCurColumn);
     FCurY = FFirstColumnY;

@@ -138,6 +138,8 @@ void TqnvEngine::InitGroups(TqnvDataBand *Band, TqnvBand *Group, bool First, int
         header->SetLastValue(GroupValue(header));
         if (header->KeepTogether())
             BeginKeepBlock(header, 0);
+        // Values of the header due at its group's end are filed under this level.
+        FPages.PostProcessor().EnterGroup();
         ShowBand(header);
         AddBandOutline(header);
         if (header->ReprintOnNewPage())
@@ -190,6 +192,10 @@ void TqnvEngine::ShowGroupFooters(TqnvBand *Group, int Index, TqnvDataBand *Band
                 FinishBand(footer, paGroupFinished);
             else
                 ShowBand(footer);
+        } else {
+            // The footer's end would have left the level; without one the levels would creep
+            // up and the outer groups' values would never come due.
+            FPages.PostProcessor().LeaveGroup();
         }
         if (!header->OutlineText().isEmpty())
             FPages.Outline().LevelUp();

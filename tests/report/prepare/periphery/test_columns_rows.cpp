@@ -121,4 +121,16 @@ TEST_F(PeripheryTest, PageColumnsTakeTheRowsThatDoNotFit)
     }
 }
 
+// A memo that hides repeats shows its value again at the top of the next page column: seven
+// equal rows, five in the first column, two in the second, show the value twice.
+TEST_F(PeripheryTest, HiddenRepeatsShowAgainInTheNextColumn)
+{
+    load(periphery(bandXml("TqnvMasterData", "MD", 20, 20, R"(DataSet="D")",
+                           QStringLiteral(R"(<TqnvMemoView Name="Same" Width="100" Height="20" Duplicates="dmHide" Text="[D.&quot;T&quot;]"/>)")),
+                   30, QStringLiteral(R"( Columns="2" ColumnWidth="100")")));
+    setRows(textRows(QStringList(7, QStringLiteral("a"))));
+    ASSERT_TRUE(prepare()) << report.Errors().join("\n").toStdString();
+    EXPECT_EQ(texts("Same"), QStringList({"a", "a"}));
+}
+
 } // namespace

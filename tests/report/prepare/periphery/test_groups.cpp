@@ -51,6 +51,31 @@ TEST_F(PeripheryTest, FooterOfSingleRecordGroupHidden)
     expectPlaced(bodyBands(), {{1, "GH", 0, 0}, {1, "MD", 0, 20}, {1, "GH", 0, 40}, {1, "MD", 0, 60}, {1, "MD", 0, 80}, {1, "GF", 0, 100}});
 }
 
+// A value of a header due at its group's end waits for that group's own footer: with rows
+// (1,x) (1,y) (2,y) (2,z) the outer header reads the last row of each outer group (y, z), never
+// the row where an inner group closed, and the inner header the last row of each inner group.
+// Footers pair from the innermost header out, so without the outer footer the outer group has
+// none and must still give its level back, or the inner values after it never come due.
+TEST_F(PeripheryTest, GroupValueDueAtTheEndOfItsOwnGroup)
+{
+    const auto last = [](const char *Name) {
+        return QStringLiteral(R"(<TqnvMemoView Name="%1" Width="150" Height="20" Processing.ProcessAt="paGroupFinished" Text="[D.&quot;B&quot;]"/>)")
+            .arg(QLatin1String(Name));
+    };
+    for (const bool outerFooter : {true, false}) {
+        SCOPED_TRACE(outerFooter);
+        load(periphery(bandXml("TqnvGroupHeader", "GH1", 20, 20, kA, last("Outer")) + bandXml("TqnvGroupHeader", "GH2", 60, 20, kB, last("Inner")) +
+                       bandXml("TqnvMasterData", "MD", 100, 20, R"(DataSet="D")") + bandXml("TqnvGroupFooter", "GF2", 140, 20) +
+                       (outerFooter ? bandXml("TqnvGroupFooter", "GF1", 180, 20) : QString())));
+        setRows(abRows({{1, "x"}, {1, "y"}, {2, "y"}, {2, "z"}}));
+        ASSERT_TRUE(prepare()) << report.Errors().join("\n").toStdString();
+        EXPECT_EQ(texts("Inner"), QStringList({"x", "y", "y", "z"}));
+        if (outerFooter) {
+            EXPECT_EQ(texts("Outer"), QStringList({"y", "z"}));
+        }
+    }
+}
+
 TEST(GroupValues, EqualByKind)
 {
     struct Case {
