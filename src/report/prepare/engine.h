@@ -195,7 +195,15 @@ private:
     void OutputToParent(TqnvBand *Band, double Left, double Top);
     void FreeOutputCopies(TqnvReportComponent *Container);
     // Vertical bands (engine_vbands.cpp).
-    std::vector<TqnvDataBand *> VerticalDataBands();
+    // A vertical data band with the vertical header standing just left of it and the footer
+    // just right of it, when there are such.
+    struct VerticalRun {
+        TqnvDataBand *Data = nullptr;
+        TqnvBand *Header = nullptr;
+        TqnvBand *Footer = nullptr;
+    };
+    std::vector<VerticalRun> VerticalRuns();
+    void CopyUnderVertical(TqnvBand *Master, TqnvReportComponent *Source, TqnvBand *Under, double X);
     void PrepareVBands(TqnvBand *Band);
     void FinishVBands(TqnvReportComponent *Container);
     // Passes, endless pages and bands at the bottom (engine_pages.cpp).

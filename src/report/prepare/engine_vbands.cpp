@@ -1,6 +1,7 @@
 // Vertical bands: the objects of a horizontal band that lie under a vertical data band repeat
 // across the page once per record of that band's data set, each copy taking the record's
-// values; the copies go when the band has been put out.
+// values, after the objects under its vertical header and before those under its footer; the
+// copies go when the band has been put out.
 #include "report/prepare/engine.h"
 
 #include "report/report/datasets.h"
@@ -17,35 +18,74 @@ namespace {
 constexpr double kUnderTolerance = 0.0001;
 // A vertical band with no width would repeat its copies on one place for ever wider data.
 constexpr double kMinVerticalWidth = 1;
+constexpr int kHeaderNumber = 4;
+constexpr int kFooterNumber = 5;
+constexpr int kMasterNumber = 6;
 
 } // namespace
 
-std::vector<TqnvDataBand *> TqnvEngine::VerticalDataBands()
+std::vector<TqnvEngine::VerticalRun> TqnvEngine::VerticalRuns()
 {
-    std::vector<TqnvDataBand *> result;
+    std::vector<VerticalRun> runs;
     if (!FPage)
-        return result;
+        return runs;
+    std::vector<TqnvBand *> vertical;
     for (TqnvComponent *c : FPage->Objects())
-        if (auto *data = dynamic_cast<TqnvDataBand *>(c); data && data->Vertical() && data->BandNumber() == 6 && DataSetOf(data))
-            result.push_back(data);
-    std::stable_sort(result.begin(), result.end(), [](const TqnvDataBand *a, const TqnvDataBand *b) { return a->Left() < b->Left(); });
-    return result;
+        if (auto *band = dynamic_cast<TqnvBand *>(c); band && band->Vertical())
+            vertical.push_back(band);
+    std::stable_sort(vertical.begin(), vertical.end(), [](const TqnvBand *a, const TqnvBand *b) { return a->Left() < b->Left(); });
+    for (size_t i = 0; i < vertical.size(); ++i) {
+        auto *data = dynamic_cast<TqnvDataBand *>(vertical[i]);
+        if (!data || data->BandNumber() != kMasterNumber || !DataSetOf(data))
+            continue;
+        VerticalRun run;
+        run.Data = data;
+        if (i > 0 && vertical[i - 1]->BandNumber() == kHeaderNumber)
+            run.Header = vertical[i - 1];
+        if (i + 1 < vertical.size() && vertical[i + 1]->BandNumber() == kFooterNumber)
+            run.Footer = vertical[i + 1];
+        runs.push_back(run);
+    }
+    return runs;
+}
+
+void TqnvEngine::CopyUnderVertical(TqnvBand *Master, TqnvReportComponent *Source, TqnvBand *Under, double X)
+{
+    if (!Source->classInfo().factory)
+        return;
+    std::unique_ptr<Object> made(Source->classInfo().factory());
+    auto *copy = dynamic_cast<TqnvReportComponent *>(made.get());
+    if (!copy)
+        return;
+    made.release();
+    copy->SetParent(Master);
+    copy->AssignAllWithOriginals(Source);
+    copy->SetLeft(X + Source->Left() - Under->Left());
+    FReport.SetCurrentObject(copy);
+    copy->BeforePrint();
+    copy->GetData();
 }
 
 void TqnvEngine::PrepareVBands(TqnvBand *Band)
 {
     if (FOutputTo || FVMasterBand || dynamic_cast<TqnvPageHeader *>(Band) || Band->IsNullBand() || !Band->Visible())
         return;
-    const std::vector<TqnvDataBand *> vertical = VerticalDataBands();
-    if (vertical.empty())
+    const std::vector<VerticalRun> runs = VerticalRuns();
+    if (runs.empty())
         return;
     // The objects under a vertical band, the first such band from the left taking them.
-    std::vector<std::pair<TqnvReportComponent *, TqnvDataBand *>> under;
+    std::vector<TqnvBand *> parts;
+    for (const VerticalRun &run : runs)
+        for (TqnvBand *part : {run.Header, static_cast<TqnvBand *>(run.Data), run.Footer})
+            if (part)
+                parts.push_back(part);
+    std::stable_sort(parts.begin(), parts.end(), [](const TqnvBand *a, const TqnvBand *b) { return a->Left() < b->Left(); });
+    std::vector<std::pair<TqnvReportComponent *, TqnvBand *>> under;
     for (TqnvComponent *c : Band->Objects()) {
         auto *object = dynamic_cast<TqnvReportComponent *>(c);
         if (!object || !object->Visible())
             continue;
-        for (TqnvDataBand *v : vertical)
+        for (TqnvBand *v : parts)
             if (object->Left() >= v->Left() - kUnderTolerance && object->Left() + object->Width() <= v->Left() + v->Width() + kUnderTolerance) {
                 under.emplace_back(object, v);
                 break;
@@ -55,34 +95,34 @@ void TqnvEngine::PrepareVBands(TqnvBand *Band)
         return;
     FVMasterBand = Band;
     Band->SetOriginalObjectsCount(int(Band->Objects().size()));
-    double x = vertical.front()->Left();
-    for (TqnvDataBand *v : vertical) {
+    // The bands follow each other from where the leftmost stands, each as wide as it is.
+    double x = parts.front()->Left();
+    const auto put = [&](TqnvBand *Part) {
+        for (const auto &[object, band] : under)
+            if (band == Part)
+                CopyUnderVertical(Band, object, Part, x);
+        x += std::max(Part->Width(), kMinVerticalWidth);
+    };
+    for (const VerticalRun &run : runs) {
+        TqnvDataBand *v = run.Data;
         TqnvDataSet *ds = DataSetOf(v);
         ds->First();
         v->LineN = v->LineThrough = 1;
+        bool printed = false;
         for (; !ds->Eof() && !FReport.Terminated() && (v->RowCount() == 0 || v->LineN <= v->RowCount()); ds->Next()) {
             FCurLine = v->LineN;
             FCurLineThrough = v->LineThrough;
             UpdateSystemValues();
-            for (const auto &[object, band] : under) {
-                if (band != v || !object->classInfo().factory)
-                    continue;
-                std::unique_ptr<Object> made(object->classInfo().factory());
-                auto *copy = dynamic_cast<TqnvReportComponent *>(made.get());
-                if (!copy)
-                    continue;
-                made.release();
-                copy->SetParent(Band);
-                copy->AssignAllWithOriginals(object);
-                copy->SetLeft(x + object->Left() - v->Left());
-                FReport.SetCurrentObject(copy);
-                copy->BeforePrint();
-                copy->GetData();
-            }
-            x += std::max(v->Width(), kMinVerticalWidth);
+            // Header and footer stand only beside records that were printed.
+            if (!printed && run.Header)
+                put(run.Header);
+            printed = true;
+            put(v);
             ++v->LineN;
             ++v->LineThrough;
         }
+        if (printed && run.Footer)
+            put(run.Footer);
     }
     // The originals stay out of this output; UnStretch brings them back.
     for (const auto &entry : under) {

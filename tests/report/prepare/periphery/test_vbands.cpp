@@ -41,4 +41,40 @@ TEST_F(PeripheryTest, ObjectsUnderAVerticalBandRepeatPerRecord)
     EXPECT_TRUE(static_cast<TqnvMemoView *>(report.FindObject("K"))->Visible());
 }
 
+// A vertical header and footer stand before and after the records of their data band: the row
+// title under the header (0 to 100) comes first at 0, the record copies follow a header's width
+// on (110, 210, 310) and the footer's total after the last (405). With no records neither header
+// nor footer shows.
+TEST_F(PeripheryTest, VerticalHeaderAndFooterFrameTheRecords)
+{
+    QString xml = periphery(
+        bandXml("TqnvMasterData", "MD", 20, 20, R"(DataSet="D")",
+                QStringLiteral(R"(<TqnvMemoView Name="T" Left="0" Top="0" Width="90" Height="20" Text="title"/>)"
+                               R"(<TqnvMemoView Name="K" Left="210" Top="0" Width="80" Height="20" Text="[E.&quot;K&quot;]"/>)"
+                               R"(<TqnvMemoView Name="F" Left="405" Top="0" Width="40" Height="20" Text="end"/>)")) +
+        QStringLiteral(R"(<TqnvHeader Name="VH" Left="0" Top="0" Width="100" Height="200" Vertical="True"/>)"
+                       R"(<TqnvMasterData Name="V" Left="200" Top="0" Width="100" Height="200" Vertical="True" DataSet="E"/>)"
+                       R"(<TqnvFooter Name="VF" Left="400" Top="0" Width="50" Height="200" Vertical="True"/>)"));
+    xml.replace(R"(<TqnvUserDataSet Name="D" UserName="D"/>)", R"(<TqnvUserDataSet Name="D" UserName="D"/><TqnvUserDataSet Name="E" UserName="E"/>)");
+    xml.replace(R"(<item DataSet="D" DataSetName="D"/>)", R"(<item DataSet="D" DataSetName="D"/><item DataSet="E" DataSetName="E"/>)");
+    load(xml);
+    rows["D"] = QJsonArray{QJsonObject{{"N", "r1"}}};
+    const auto lefts = [this] {
+        QStringList result;
+        for (const QString &line : dumpLines())
+            if (QStringList f = line.split(' '); f.size() > 4 && QStringList({"T", "K", "F"}).contains(f[2]))
+                result << f[2] + f[4].mid(1);
+        return result;
+    };
+    rows["E"] = QJsonArray{QJsonObject{{"K", "k1"}}, QJsonObject{{"K", "k2"}}, QJsonObject{{"K", "k3"}}};
+    ASSERT_TRUE(prepare()) << report.Errors().join("\n").toStdString();
+    EXPECT_EQ(lefts(), QStringList({"T=0.0000", "K=110.0000", "K=210.0000", "K=310.0000", "F=405.0000"}));
+    EXPECT_EQ(texts("K"), QStringList({"k1", "k2", "k3"}));
+
+    rows["E"] = QJsonArray{};
+    ASSERT_TRUE(prepare());
+    EXPECT_EQ(lefts(), QStringList());
+    EXPECT_EQ(report.FindObject("MD")->Objects().size(), 3u);
+}
+
 } // namespace
