@@ -4,6 +4,7 @@
 // copies go when the band has been put out.
 #include "report/prepare/engine.h"
 
+#include "report/report/aggregates.h"
 #include "report/report/datasets.h"
 #include "report/report/report.h"
 #include "report/views/band.h"
@@ -21,6 +22,15 @@ constexpr double kMinVerticalWidth = 1;
 constexpr int kHeaderNumber = 4;
 constexpr int kFooterNumber = 5;
 constexpr int kMasterNumber = 6;
+
+// Objects outside a vertical record read the totals of no column, also after a failure.
+struct ColumnScope {
+    ColumnScope(TqnvAggregateList *List, int Column) : list(List) { list->CurrentVColumn = Column; }
+    ~ColumnScope() { list->CurrentVColumn = 0; }
+    ColumnScope(const ColumnScope &) = delete;
+    ColumnScope &operator=(const ColumnScope &) = delete;
+    TqnvAggregateList *list;
+};
 
 } // namespace
 
@@ -103,6 +113,19 @@ void TqnvEngine::PrepareVBands(TqnvBand *Band)
                 CopyUnderVertical(Band, object, Part, x);
         x += std::max(Part->Width(), kMinVerticalWidth);
     };
+    // Values the objects under a record read from totals are the record's column's.
+    TqnvAggregateList *aggregates = FReport.Aggregates();
+    int column = 0;
+    const auto putRecord = [&](TqnvDataBand *Part) {
+        ++column;
+        {
+            const ColumnScope scope{aggregates, column};
+            put(Part);
+        }
+        aggregates->AddValue(Band, column);
+    };
+    FCurBand = Band;
+    FReport.SetCurrentBand(Band);
     for (const VerticalRun &run : runs) {
         TqnvDataBand *v = run.Data;
         TqnvDataSet *ds = DataSetOf(v);
@@ -117,7 +140,7 @@ void TqnvEngine::PrepareVBands(TqnvBand *Band)
             if (!printed && run.Header)
                 put(run.Header);
             printed = true;
-            put(v);
+            putRecord(v);
             ++v->LineN;
             ++v->LineThrough;
         }

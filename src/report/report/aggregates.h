@@ -92,6 +92,9 @@ public:
 
     // Expression delimiters of objects that do not say otherwise.
     QString DefaultDelimiters = QStringLiteral("[,]");
+    // The column whose totals calls read while the objects of a vertical band's record are
+    // evaluated (from 1); 0 everywhere else.
+    int CurrentVColumn = 0;
 
 private:
     void parse(const QString &Expression, TqnvComponent *Memo, TqnvComponent *DefaultDataRow, QStringList &Expanding);

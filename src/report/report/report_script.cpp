@@ -107,7 +107,7 @@ bool TqnvReport::aggregateCall(const QString &Expression, QVariant &Value)
         }
     }
     const int flags = flagsText.isEmpty() ? 0 : Calc(flagsText).toInt();
-    Value = FAggregates->GetValue(FCurrentBand.get(), 0, name, expr, band, flags);
+    Value = FAggregates->GetValue(FCurrentBand.get(), FAggregates->CurrentVColumn, name, expr, band, flags);
     return true;
 }
 

@@ -77,4 +77,24 @@ TEST_F(PeripheryTest, VerticalHeaderAndFooterFrameTheRecords)
     EXPECT_EQ(report.FindObject("MD")->Objects().size(), 3u);
 }
 
+// A footer row reads its totals per vertical column: two rows of the columns M = 10 and 100 sum
+// to 20 and 200, each under its own column.
+TEST_F(PeripheryTest, VerticalColumnsHaveTheirOwnTotals)
+{
+    QString xml = periphery(
+        bandXml("TqnvMasterData", "MD", 20, 20, R"(DataSet="D")",
+                QStringLiteral(R"(<TqnvMemoView Name="C" Left="210" Top="0" Width="80" Height="20" Text="[D.&quot;X&quot;]/[E.&quot;M&quot;]"/>)")) +
+        bandXml("TqnvFooter", "FT", 60, 20, QString(),
+                QStringLiteral(R"(<TqnvMemoView Name="S" Left="210" Top="0" Width="80" Height="20" Text="[SUM(E.&quot;M&quot;, MD)]"/>)")) +
+        QStringLiteral(R"(<TqnvMasterData Name="V" Left="200" Top="0" Width="100" Height="200" Vertical="True" DataSet="E"/>)"));
+    xml.replace(R"(<TqnvUserDataSet Name="D" UserName="D"/>)", R"(<TqnvUserDataSet Name="D" UserName="D"/><TqnvUserDataSet Name="E" UserName="E"/>)");
+    xml.replace(R"(<item DataSet="D" DataSetName="D"/>)", R"(<item DataSet="D" DataSetName="D"/><item DataSet="E" DataSetName="E"/>)");
+    load(xml);
+    rows["D"] = QJsonArray{QJsonObject{{"X", 1}}, QJsonObject{{"X", 2}}};
+    rows["E"] = QJsonArray{QJsonObject{{"M", 10}}, QJsonObject{{"M", 100}}};
+    ASSERT_TRUE(prepare()) << report.Errors().join("\n").toStdString();
+    EXPECT_EQ(texts("C"), QStringList({"1/10", "1/100", "2/10", "2/100"}));
+    EXPECT_EQ(texts("S"), QStringList({"20", "200"}));
+}
+
 } // namespace
