@@ -143,8 +143,10 @@ void TqnvEngine::PrepareVBands(TqnvBand *Band)
             putRecord(v);
             ++v->LineN;
             ++v->LineThrough;
+            if (run.Footer && v->FooterAfterEach())
+                put(run.Footer);
         }
-        if (printed && run.Footer)
+        if (printed && run.Footer && !v->FooterAfterEach())
             put(run.Footer);
     }
     // The originals stay out of this output; UnStretch brings them back.

@@ -75,6 +75,12 @@ TEST_F(PeripheryTest, VerticalHeaderAndFooterFrameTheRecords)
     ASSERT_TRUE(prepare());
     EXPECT_EQ(lefts(), QStringList());
     EXPECT_EQ(report.FindObject("MD")->Objects().size(), 3u);
+
+    // A footer after each record stands beside every one: record, footer, record, footer.
+    static_cast<TqnvDataBand *>(report.FindObject("V"))->SetFooterAfterEach(true);
+    rows["E"] = QJsonArray{QJsonObject{{"K", "k1"}}, QJsonObject{{"K", "k2"}}};
+    ASSERT_TRUE(prepare());
+    EXPECT_EQ(lefts(), QStringList({"T=0.0000", "K=110.0000", "F=205.0000", "K=260.0000", "F=355.0000"}));
 }
 
 // A footer row reads its totals per vertical column: two rows of the columns M = 10 and 100 sum
