@@ -201,6 +201,9 @@ private:
         TqnvDataBand *Data = nullptr;
         TqnvBand *Header = nullptr;
         TqnvBand *Footer = nullptr;
+        // Its group headers, outermost first, and the footer of each (or null).
+        std::vector<TqnvGroupHeader *> Groups;
+        std::vector<TqnvBand *> GroupFooters;
     };
     std::vector<VerticalRun> VerticalRuns();
     void CopyUnderVertical(TqnvBand *Master, TqnvReportComponent *Source, TqnvBand *Under, double X);

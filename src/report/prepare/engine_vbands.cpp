@@ -4,6 +4,7 @@
 // copies go when the band has been put out.
 #include "report/prepare/engine.h"
 
+#include "common/exception.h"
 #include "report/report/aggregates.h"
 #include "report/report/datasets.h"
 #include "report/report/report.h"
@@ -22,6 +23,8 @@ constexpr double kMinVerticalWidth = 1;
 constexpr int kHeaderNumber = 4;
 constexpr int kFooterNumber = 5;
 constexpr int kMasterNumber = 6;
+constexpr int kGroupHeaderNumber = 12;
+constexpr int kGroupFooterNumber = 13;
 
 // Objects outside a vertical record read the totals of no column, also after a failure.
 struct ColumnScope {
@@ -50,10 +53,20 @@ std::vector<TqnvEngine::VerticalRun> TqnvEngine::VerticalRuns()
             continue;
         VerticalRun run;
         run.Data = data;
-        if (i > 0 && vertical[i - 1]->BandNumber() == kHeaderNumber)
-            run.Header = vertical[i - 1];
-        if (i + 1 < vertical.size() && vertical[i + 1]->BandNumber() == kFooterNumber)
-            run.Footer = vertical[i + 1];
+        // Left of the data band: its group headers, innermost nearest, then its header; right
+        // of it: the group footers, innermost first, then its footer.
+        size_t left = i;
+        while (left > 0 && vertical[left - 1]->BandNumber() == kGroupHeaderNumber)
+            if (auto *group = dynamic_cast<TqnvGroupHeader *>(vertical[--left]))
+                run.Groups.insert(run.Groups.begin(), group);
+        if (left > 0 && vertical[left - 1]->BandNumber() == kHeaderNumber)
+            run.Header = vertical[left - 1];
+        run.GroupFooters.assign(run.Groups.size(), nullptr);
+        size_t right = i + 1;
+        for (size_t k = run.Groups.size(); k > 0 && right < vertical.size() && vertical[right]->BandNumber() == kGroupFooterNumber; --k)
+            run.GroupFooters[k - 1] = vertical[right++];
+        if (right < vertical.size() && vertical[right]->BandNumber() == kFooterNumber)
+            run.Footer = vertical[right];
         runs.push_back(run);
     }
     return runs;
@@ -85,10 +98,15 @@ void TqnvEngine::PrepareVBands(TqnvBand *Band)
         return;
     // The objects under a vertical band, the first such band from the left taking them.
     std::vector<TqnvBand *> parts;
-    for (const VerticalRun &run : runs)
+    for (const VerticalRun &run : runs) {
         for (TqnvBand *part : {run.Header, static_cast<TqnvBand *>(run.Data), run.Footer})
             if (part)
                 parts.push_back(part);
+        parts.insert(parts.end(), run.Groups.begin(), run.Groups.end());
+        for (TqnvBand *footer : run.GroupFooters)
+            if (footer)
+                parts.push_back(footer);
+    }
     std::stable_sort(parts.begin(), parts.end(), [](const TqnvBand *a, const TqnvBand *b) { return a->Left() < b->Left(); });
     std::vector<std::pair<TqnvReportComponent *, TqnvBand *>> under;
     for (TqnvComponent *c : Band->Objects()) {
@@ -112,6 +130,38 @@ void TqnvEngine::PrepareVBands(TqnvBand *Band)
             if (band == Part)
                 CopyUnderVertical(Band, object, Part, x);
         x += std::max(Part->Width(), kMinVerticalWidth);
+    };
+    const auto putGroupHeaders = [&](const VerticalRun &Run, size_t From) {
+        for (size_t k = From; k < Run.Groups.size(); ++k) {
+            Run.Groups[k]->SetLastValue(GroupValue(Run.Groups[k]));
+            put(Run.Groups[k]);
+        }
+    };
+    const auto putGroupFooters = [&](const VerticalRun &Run, size_t From) {
+        for (size_t k = Run.GroupFooters.size(); k > From; --k)
+            if (Run.GroupFooters[k - 1])
+                put(Run.GroupFooters[k - 1]);
+    };
+    // On a change the footers close the groups on their last record, as horizontal groups do.
+    const auto checkGroups = [&](const VerticalRun &Run) {
+        size_t changed = Run.Groups.size();
+        for (size_t k = 0; k < Run.Groups.size() && changed == Run.Groups.size(); ++k)
+            if (!GroupValuesEqual(GroupValue(Run.Groups[k]), Run.Groups[k]->LastValue()))
+                changed = k;
+        if (changed == Run.Groups.size())
+            return;
+        TqnvDataSet *ds = DataSetOf(Run.Data);
+        bool steppedBack = false;
+        try {
+            ds->Prior();
+            steppedBack = true;
+        } catch (const Exception &) {
+            steppedBack = false;
+        }
+        putGroupFooters(Run, changed);
+        if (steppedBack)
+            ds->Next();
+        putGroupHeaders(Run, changed);
     };
     // Values the objects under a record read from totals are the record's column's.
     TqnvAggregateList *aggregates = FReport.Aggregates();
@@ -139,6 +189,10 @@ void TqnvEngine::PrepareVBands(TqnvBand *Band)
             // Header and footer stand only beside records that were printed.
             if (!printed && run.Header)
                 put(run.Header);
+            if (!printed)
+                putGroupHeaders(run, 0);
+            else
+                checkGroups(run);
             printed = true;
             putRecord(v);
             ++v->LineN;
@@ -146,6 +200,8 @@ void TqnvEngine::PrepareVBands(TqnvBand *Band)
             if (run.Footer && v->FooterAfterEach())
                 put(run.Footer);
         }
+        if (printed)
+            putGroupFooters(run, 0);
         if (printed && run.Footer && !v->FooterAfterEach())
             put(run.Footer);
     }

@@ -103,4 +103,33 @@ TEST_F(PeripheryTest, VerticalColumnsHaveTheirOwnTotals)
     EXPECT_EQ(texts("S"), QStringList({"20", "200"}));
 }
 
+// Vertical groups: records a, a, b of the vertical data band stand between their group header
+// and footer, each band as wide as it is from the leftmost (100): header a, two records, footer,
+// header b, one record, footer.
+TEST_F(PeripheryTest, VerticalGroupsFrameTheirRecords)
+{
+    QString xml = periphery(
+        bandXml("TqnvMasterData", "MD", 20, 20, R"(DataSet="D")",
+                QStringLiteral(R"(<TqnvMemoView Name="G" Left="105" Top="0" Width="40" Height="20" Text="[E.&quot;G&quot;]"/>)"
+                               R"(<TqnvMemoView Name="K" Left="210" Top="0" Width="80" Height="20" Text="[E.&quot;K&quot;]"/>)"
+                               R"(<TqnvMemoView Name="F" Left="305" Top="0" Width="20" Height="20" Text="[E.&quot;K&quot;]"/>)")) +
+        QStringLiteral(R"(<TqnvGroupHeader Name="VG" Left="100" Top="0" Width="50" Height="200" Vertical="True" Condition="E.&quot;G&quot;"/>)"
+                       R"(<TqnvMasterData Name="V" Left="200" Top="0" Width="100" Height="200" Vertical="True" DataSet="E"/>)"
+                       R"(<TqnvGroupFooter Name="VGF" Left="300" Top="0" Width="30" Height="200" Vertical="True"/>)"));
+    xml.replace(R"(<TqnvUserDataSet Name="D" UserName="D"/>)", R"(<TqnvUserDataSet Name="D" UserName="D"/><TqnvUserDataSet Name="E" UserName="E"/>)");
+    xml.replace(R"(<item DataSet="D" DataSetName="D"/>)", R"(<item DataSet="D" DataSetName="D"/><item DataSet="E" DataSetName="E"/>)");
+    load(xml);
+    rows["D"] = QJsonArray{QJsonObject{{"N", "r1"}}};
+    rows["E"] = QJsonArray{QJsonObject{{"G", "a"}, {"K", "k1"}}, QJsonObject{{"G", "a"}, {"K", "k2"}}, QJsonObject{{"G", "b"}, {"K", "k3"}}};
+    ASSERT_TRUE(prepare()) << report.Errors().join("\n").toStdString();
+    QStringList placed;
+    for (const QString &line : dumpLines())
+        if (QStringList f = line.split(' '); f.size() > 4 && QStringList({"G", "K", "F"}).contains(f[2]))
+            placed << f[2] + f[4].mid(1);
+    EXPECT_EQ(placed, QStringList({"G=105.0000", "K=160.0000", "K=260.0000", "F=355.0000", "G=385.0000", "K=440.0000", "F=535.0000"}));
+    EXPECT_EQ(texts("G"), QStringList({"a", "b"}));
+    // The footer closes its group on the group's last record.
+    EXPECT_EQ(texts("F"), QStringList({"k2", "k3"}));
+}
+
 } // namespace
