@@ -12,15 +12,31 @@ using namespace tarmin::report::test;
 
 namespace {
 
+// The template with a second data set E for the vertical bands.
+QString withDataSetE(QString Xml)
+{
+    Xml.replace(R"(<TqnvUserDataSet Name="D" UserName="D"/>)", R"(<TqnvUserDataSet Name="D" UserName="D"/><TqnvUserDataSet Name="E" UserName="E"/>)");
+    Xml.replace(R"(<item DataSet="D" DataSetName="D"/>)", R"(<item DataSet="D" DataSetName="D"/><item DataSet="E" DataSetName="E"/>)");
+    return Xml;
+}
+
+// "Name=left" of every placed object named in Names, in dump order.
+QStringList leftsOf(const QStringList &DumpLines, const QStringList &Names)
+{
+    QStringList result;
+    for (const QString &line : DumpLines)
+        if (QStringList f = line.split(' '); f.size() > 4 && Names.contains(f[2]))
+            result << f[2] + f[4].mid(1);
+    return result;
+}
+
 TEST_F(PeripheryTest, ObjectsUnderAVerticalBandRepeatPerRecord)
 {
-    QString xml = periphery(bandXml("TqnvMasterData", "MD", 20, 20, R"(DataSet="D")",
+    const QString xml = periphery(bandXml("TqnvMasterData", "MD", 20, 20, R"(DataSet="D")",
                                     memoXml("N", "[D.\"N\"]") +
                                         R"(<TqnvMemoView Name="K" Left="210" Top="0" Width="80" Height="20" Text="[E.&quot;K&quot;]"/>)") +
                             QStringLiteral(R"(<TqnvMasterData Name="V" Left="200" Top="0" Width="100" Height="200" Vertical="True" DataSet="E"/>)"));
-    xml.replace(R"(<TqnvUserDataSet Name="D" UserName="D"/>)", R"(<TqnvUserDataSet Name="D" UserName="D"/><TqnvUserDataSet Name="E" UserName="E"/>)");
-    xml.replace(R"(<item DataSet="D" DataSetName="D"/>)", R"(<item DataSet="D" DataSetName="D"/><item DataSet="E" DataSetName="E"/>)");
-    load(xml);
+    load(withDataSetE(xml));
     QJsonArray d, e;
     d.append(QJsonObject{{"N", "r1"}});
     d.append(QJsonObject{{"N", "r2"}});
@@ -47,7 +63,7 @@ TEST_F(PeripheryTest, ObjectsUnderAVerticalBandRepeatPerRecord)
 // nor footer shows.
 TEST_F(PeripheryTest, VerticalHeaderAndFooterFrameTheRecords)
 {
-    QString xml = periphery(
+    const QString xml = periphery(
         bandXml("TqnvMasterData", "MD", 20, 20, R"(DataSet="D")",
                 QStringLiteral(R"(<TqnvMemoView Name="T" Left="0" Top="0" Width="90" Height="20" Text="title"/>)"
                                R"(<TqnvMemoView Name="K" Left="210" Top="0" Width="80" Height="20" Text="[E.&quot;K&quot;]"/>)"
@@ -55,17 +71,9 @@ TEST_F(PeripheryTest, VerticalHeaderAndFooterFrameTheRecords)
         QStringLiteral(R"(<TqnvHeader Name="VH" Left="0" Top="0" Width="100" Height="200" Vertical="True"/>)"
                        R"(<TqnvMasterData Name="V" Left="200" Top="0" Width="100" Height="200" Vertical="True" DataSet="E"/>)"
                        R"(<TqnvFooter Name="VF" Left="400" Top="0" Width="50" Height="200" Vertical="True"/>)"));
-    xml.replace(R"(<TqnvUserDataSet Name="D" UserName="D"/>)", R"(<TqnvUserDataSet Name="D" UserName="D"/><TqnvUserDataSet Name="E" UserName="E"/>)");
-    xml.replace(R"(<item DataSet="D" DataSetName="D"/>)", R"(<item DataSet="D" DataSetName="D"/><item DataSet="E" DataSetName="E"/>)");
-    load(xml);
+    load(withDataSetE(xml));
     rows["D"] = QJsonArray{QJsonObject{{"N", "r1"}}};
-    const auto lefts = [this] {
-        QStringList result;
-        for (const QString &line : dumpLines())
-            if (QStringList f = line.split(' '); f.size() > 4 && QStringList({"T", "K", "F"}).contains(f[2]))
-                result << f[2] + f[4].mid(1);
-        return result;
-    };
+    const auto lefts = [this] { return leftsOf(dumpLines(), {"T", "K", "F"}); };
     rows["E"] = QJsonArray{QJsonObject{{"K", "k1"}}, QJsonObject{{"K", "k2"}}, QJsonObject{{"K", "k3"}}};
     ASSERT_TRUE(prepare()) << report.Errors().join("\n").toStdString();
     EXPECT_EQ(lefts(), QStringList({"T=0.0000", "K=110.0000", "K=210.0000", "K=310.0000", "F=405.0000"}));
@@ -87,15 +95,13 @@ TEST_F(PeripheryTest, VerticalHeaderAndFooterFrameTheRecords)
 // to 20 and 200, each under its own column.
 TEST_F(PeripheryTest, VerticalColumnsHaveTheirOwnTotals)
 {
-    QString xml = periphery(
+    const QString xml = periphery(
         bandXml("TqnvMasterData", "MD", 20, 20, R"(DataSet="D")",
                 QStringLiteral(R"(<TqnvMemoView Name="C" Left="210" Top="0" Width="80" Height="20" Text="[D.&quot;X&quot;]/[E.&quot;M&quot;]"/>)")) +
         bandXml("TqnvFooter", "FT", 60, 20, QString(),
                 QStringLiteral(R"(<TqnvMemoView Name="S" Left="210" Top="0" Width="80" Height="20" Text="[SUM(E.&quot;M&quot;, MD)]"/>)")) +
         QStringLiteral(R"(<TqnvMasterData Name="V" Left="200" Top="0" Width="100" Height="200" Vertical="True" DataSet="E"/>)"));
-    xml.replace(R"(<TqnvUserDataSet Name="D" UserName="D"/>)", R"(<TqnvUserDataSet Name="D" UserName="D"/><TqnvUserDataSet Name="E" UserName="E"/>)");
-    xml.replace(R"(<item DataSet="D" DataSetName="D"/>)", R"(<item DataSet="D" DataSetName="D"/><item DataSet="E" DataSetName="E"/>)");
-    load(xml);
+    load(withDataSetE(xml));
     rows["D"] = QJsonArray{QJsonObject{{"X", 1}}, QJsonObject{{"X", 2}}};
     rows["E"] = QJsonArray{QJsonObject{{"M", 10}}, QJsonObject{{"M", 100}}};
     ASSERT_TRUE(prepare()) << report.Errors().join("\n").toStdString();
@@ -108,7 +114,7 @@ TEST_F(PeripheryTest, VerticalColumnsHaveTheirOwnTotals)
 // header b, one record, footer.
 TEST_F(PeripheryTest, VerticalGroupsFrameTheirRecords)
 {
-    QString xml = periphery(
+    const QString xml = periphery(
         bandXml("TqnvMasterData", "MD", 20, 20, R"(DataSet="D")",
                 QStringLiteral(R"(<TqnvMemoView Name="G" Left="105" Top="0" Width="40" Height="20" Text="[E.&quot;G&quot;]"/>)"
                                R"(<TqnvMemoView Name="K" Left="210" Top="0" Width="80" Height="20" Text="[E.&quot;K&quot;]"/>)"
@@ -116,17 +122,11 @@ TEST_F(PeripheryTest, VerticalGroupsFrameTheirRecords)
         QStringLiteral(R"(<TqnvGroupHeader Name="VG" Left="100" Top="0" Width="50" Height="200" Vertical="True" Condition="E.&quot;G&quot;"/>)"
                        R"(<TqnvMasterData Name="V" Left="200" Top="0" Width="100" Height="200" Vertical="True" DataSet="E"/>)"
                        R"(<TqnvGroupFooter Name="VGF" Left="300" Top="0" Width="30" Height="200" Vertical="True"/>)"));
-    xml.replace(R"(<TqnvUserDataSet Name="D" UserName="D"/>)", R"(<TqnvUserDataSet Name="D" UserName="D"/><TqnvUserDataSet Name="E" UserName="E"/>)");
-    xml.replace(R"(<item DataSet="D" DataSetName="D"/>)", R"(<item DataSet="D" DataSetName="D"/><item DataSet="E" DataSetName="E"/>)");
-    load(xml);
+    load(withDataSetE(xml));
     rows["D"] = QJsonArray{QJsonObject{{"N", "r1"}}};
     rows["E"] = QJsonArray{QJsonObject{{"G", "a"}, {"K", "k1"}}, QJsonObject{{"G", "a"}, {"K", "k2"}}, QJsonObject{{"G", "b"}, {"K", "k3"}}};
     ASSERT_TRUE(prepare()) << report.Errors().join("\n").toStdString();
-    QStringList placed;
-    for (const QString &line : dumpLines())
-        if (QStringList f = line.split(' '); f.size() > 4 && QStringList({"G", "K", "F"}).contains(f[2]))
-            placed << f[2] + f[4].mid(1);
-    EXPECT_EQ(placed, QStringList({"G=105.0000", "K=160.0000", "K=260.0000", "F=355.0000", "G=385.0000", "K=440.0000", "F=535.0000"}));
+    EXPECT_EQ(leftsOf(dumpLines(), {"G", "K", "F"}), QStringList({"G=105.0000", "K=160.0000", "K=260.0000", "F=355.0000", "G=385.0000", "K=440.0000", "F=535.0000"}));
     EXPECT_EQ(texts("G"), QStringList({"a", "b"}));
     // The footer closes its group on the group's last record.
     EXPECT_EQ(texts("F"), QStringList({"k2", "k3"}));
