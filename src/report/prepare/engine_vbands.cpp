@@ -205,6 +205,9 @@ void TqnvEngine::PrepareVBands(TqnvBand *Band)
         if (printed && run.Footer && !v->FooterAfterEach())
             put(run.Footer);
     }
+    // A page of endless width grows to hold every copy; it is cut to that width when it ends.
+    if (FPage->EndlessWidth() && x > FPageWidth)
+        FPageWidth = x;
     // The originals stay out of this output; UnStretch brings them back.
     for (const auto &entry : under) {
         entry.first->SetVisible(false);

@@ -132,4 +132,25 @@ TEST_F(PeripheryTest, VerticalGroupsFrameTheirRecords)
     EXPECT_EQ(texts("F"), QStringList({"k2", "k3"}));
 }
 
+// A page of endless width grows to the last copy: ten records of 100 from 200 end at 1,200
+// units; a page of paper width stays 210 mm (794) wide.
+TEST_F(PeripheryTest, EndlessWidthPageHoldsEveryVerticalRecord)
+{
+    for (const bool endless : {true, false}) {
+        SCOPED_TRACE(endless);
+        load(withDataSetE(periphery(bandXml("TqnvMasterData", "MD", 20, 20, R"(DataSet="D")",
+                                            QStringLiteral(R"(<TqnvMemoView Name="K" Left="210" Top="0" Width="80" Height="20" Text="[E.&quot;K&quot;]"/>)")) +
+                                        QStringLiteral(R"(<TqnvMasterData Name="V" Left="200" Top="0" Width="100" Height="200" Vertical="True" DataSet="E"/>)"),
+                                    297, endless ? QStringLiteral(R"( EndlessWidth="True")") : QString())));
+        rows["D"] = QJsonArray{QJsonObject{{"N", "r1"}}};
+        QJsonArray e;
+        for (int i = 1; i <= 10; ++i)
+            e.append(QJsonObject{{"K", i}});
+        rows["E"] = e;
+        ASSERT_TRUE(prepare()) << report.Errors().join("\n").toStdString();
+        EXPECT_EQ(texts("K").size(), 10);
+        EXPECT_EQ(pages.GetPageSize(0).x(), endless ? 1200 : 794);
+    }
+}
+
 } // namespace
