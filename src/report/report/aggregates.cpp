@@ -272,7 +272,8 @@ void TqnvAggregateList::parse(const QString &Expression, TqnvComponent *Memo, Tq
     }
     TqnvDataSet *ds = nullptr;
     QString field;
-    FReport->GetDatasetAndField(trimmed, ds, field);
+    if (TqnvReport::IsDataFieldName(trimmed))
+        FReport->GetDatasetAndField(trimmed, ds, field);
     if (ds)
         return;
     const qsizetype n = Expression.size();

@@ -292,6 +292,14 @@ void TqnvReport::GetDatasetAndField(const QString &ComplexName, TqnvDataSet *&Da
     Field = ComplexName.mid(pair + 2, ComplexName.size() - pair - 3);
 }
 
+bool TqnvReport::IsDataFieldName(const QString &Name)
+{
+    const qsizetype pair = Name.indexOf(QLatin1String(".\""));
+    if (pair <= 0 || Name.size() < pair + 3 || !Name.endsWith(QLatin1Char('"')))
+        return false;
+    return !QStringView(Name).mid(pair + 2, Name.size() - pair - 3).contains(QLatin1Char('"'));
+}
+
 void TqnvReport::GetDataSetList(QStringList &List, bool OnlyDB) const
 {
     List.clear();
@@ -891,7 +899,9 @@ bool TqnvReport::LookupValue(const QString &Name, QVariant &Value)
     }
     TqnvDataSet *ds = nullptr;
     QString field;
-    GetDatasetAndField(Name, ds, field);
+    // "D."X" * 2" starts like a field name; read as one it would ask for the field `X" * `.
+    if (IsDataFieldName(Name))
+        GetDatasetAndField(Name, ds, field);
     if (ds) {
         Value = ds->GetValue(field);
         if (IsNullValue(Value) && FEngineOptions->ConvertNulls) {

@@ -108,6 +108,8 @@ public:
     TqnvDataSet *GetDataset(const QString &Alias) const;
     QString GetAlias(const TqnvDataSet *DataSet) const;
     void GetDatasetAndField(const QString &ComplexName, TqnvDataSet *&DataSet, QString &Field) const;
+    // Whether the whole text is one alias."field" name, not an expression that merely starts like one.
+    static bool IsDataFieldName(const QString &Name);
     void GetDataSetList(QStringList &List, bool OnlyDB = false) const;
     void GetActiveDataSetList(QStringList &List) const;
 

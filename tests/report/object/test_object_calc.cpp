@@ -49,6 +49,22 @@ TEST_F(CalcTest, LookupResolvesNamesWithoutCompiling)
     EXPECT_TRUE(IsNullValue(report.Calc("qnvUserDataSet1.\"Empty\"")));
 }
 
+// Only a whole alias."field" text is read as a field; an expression that merely starts like one
+// ("ds."f" + x") used to be read as the field `f" + ` and gave an empty value without a word.
+// Inside an expression a field is written in angle brackets; the bare form is a compile error.
+TEST_F(CalcTest, ExpressionsStartingWithAFieldAreCompiled)
+{
+    prepare();
+    EXPECT_EQ(report.Calc("<qnvUserDataSet1.\"FosName\"> + '!'").toString(), "Fos A!");
+    EXPECT_THROW(report.Calc("qnvUserDataSet1.\"FosName\" + '!'"), Exception);
+    report.EngineOptions()->IgnoreExprError = true;
+    EXPECT_EQ(report.Calc("qnvUserDataSet1.\"FosName\" + '!'").toString(), "qnvUserDataSet1.\"FosName\" + '!'");
+    report.EngineOptions()->IgnoreExprError = false;
+    EXPECT_FALSE(TqnvReport::IsDataFieldName("ds.\"a\" + ds.\"b\""));
+    EXPECT_FALSE(TqnvReport::IsDataFieldName(".\"a\""));
+    EXPECT_TRUE(TqnvReport::IsDataFieldName("ds.\"a b\""));
+}
+
 TEST_F(CalcTest, VariablesReferringToThemselvesStopWithAnError)
 {
     prepare();
