@@ -224,7 +224,7 @@ void TqnvCustomMemoView::GetData()
         try {
             v = ctx->Calc(h->Condition());
         } catch (const Exception &e) {
-            ctx->AddError(name() + QLatin1String(": ") + e.message());
+            ctx->AddError(ObjectErrorText(name(), e.message()));
             continue;
         }
         if (!isTrue(v))
@@ -332,7 +332,7 @@ QString TqnvCustomMemoView::expressionText(const QString &Expression, const Tqnv
         value = ctx->Calc(expr);
     } catch (const Exception &e) {
         // The report keeps the message; the memo prints the rest of its text.
-        ctx->AddError(name() + QLatin1String(": ") + e.message());
+        ctx->AddError(ObjectErrorText(name(), e.message()));
         return QString();
     }
     FValue = value;

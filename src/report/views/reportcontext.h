@@ -13,6 +13,14 @@ class TqnvVariables;
 class TqnvStyleItem;
 class IqnvDataLinkObject;
 
+// The line an object's failed expression leaves in the report's list. The report names the
+// object itself before it raises the error, so a message that already carries the name keeps it once.
+inline QString ObjectErrorText(const QString &ObjectName, const QString &Message)
+{
+    const QString prefix = ObjectName + QLatin1String(": ");
+    return Message.startsWith(prefix) ? Message : prefix + Message;
+}
+
 class IqnvReportContext {
 public:
     virtual ~IqnvReportContext() = default;

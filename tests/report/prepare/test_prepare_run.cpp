@@ -172,6 +172,23 @@ TEST_F(PrepareRunTest, RecordsThatPrint)
     }
 }
 
+// A field inside an expression is written in angle brackets; the bare form is an expression the
+// compiler refuses. It used to be read as one odd field name and printed 0 without a word. The
+// error is listed once, under the memo's name.
+TEST_F(PrepareRunTest, FieldsInsideExpressions)
+{
+    load(band("TqnvMasterData", "MasterData1", 0, R"(DataSet="D")",
+              memo("Twice", "[<D.\"V\"> * 2]") + memo("Bare", "[D.\"V\" * 2]", 0).replace("Left=\"0\"", "Left=\"300\"")));
+    countRows("D", 2);
+    prepare();
+    EXPECT_EQ(texts("Twice"), (QStringList{"2", "4"}));
+    EXPECT_EQ(texts("Bare"), (QStringList{"", ""}));
+    ASSERT_FALSE(report.Errors().isEmpty());
+    for (const QString &line : report.Errors())
+        EXPECT_TRUE(line.startsWith("Bare: ") && !line.startsWith("Bare: Bare: ")) << line.toStdString();
+    EXPECT_EQ(report.Errors().size(), 1);
+}
+
 // A page without data bands prints once when both the page and the engine options allow
 // empty pages; every instance of PageCount and every record of the page's data set prints.
 TEST_F(PrepareRunTest, PageInstances)
