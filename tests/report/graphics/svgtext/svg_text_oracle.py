@@ -8,7 +8,9 @@ usage: svg_text_oracle.py TARMIN_REPORT FIXTURE_DIR EXCLUSIONS"""
 import os
 import subprocess
 import sys
-import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "svg"))
+from rsvg_pairs import compare_fixtures  # noqa: E402
 
 TOLERANCE = 2
 
@@ -23,40 +25,12 @@ def ink_box(png):
     return x, y, x + w, y + h
 
 
-def main():
-    tool, folder, exclusions_file = sys.argv[1:4]
-    excluded = {}
-    with open(exclusions_file, encoding="utf-8") as f:
-        for line in f:
-            line = line.strip()
-            if line and not line.startswith("#"):
-                name, _, reason = line.partition(" ")
-                excluded[name] = reason
-    os.environ["QT_QPA_PLATFORM"] = "offscreen"
-    failures = []
-    with tempfile.TemporaryDirectory() as tmp:
-        for name in sorted(os.listdir(folder)):
-            if not name.endswith(".svg"):
-                continue
-            source = os.path.join(folder, name)
-            ours = os.path.join(tmp, name + ".ours.png")
-            theirs = os.path.join(tmp, name + ".rsvg.png")
-            run = subprocess.run([tool, "svg", "render", source, "--png", ours, "--background", "white"],
-                                 capture_output=True, text=True)
-            if run.returncode != 0:
-                failures.append(f"{name}: tarmin-report failed: {run.stderr.strip()}")
-                continue
-            subprocess.run(["/usr/bin/rsvg-convert", "-b", "white", source, "-o", theirs], check=True)
-            a, b = ink_box(ours), ink_box(theirs)
-            worst = max(abs(p - q) for p, q in zip(a, b))
-            status = "excluded" if name in excluded else ("ok" if worst <= TOLERANCE else "FAIL")
-            print(f"{name}: ours {a} rsvg {b}, edges differ by up to {worst} px {status}")
-            if status == "FAIL":
-                failures.append(f"{name}: ink boxes differ by {worst} px")
-    for f in failures:
-        print(f)
-    return 1 if failures else 0
+def ink_boxes(name, ours, theirs):
+    a, b = ink_box(ours), ink_box(theirs)
+    worst = max(abs(p - q) for p, q in zip(a, b))
+    report = f"ours {a} rsvg {b}, edges differ by up to {worst} px"
+    return report, (f"ink boxes differ by {worst} px" if worst > TOLERANCE else None)
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(compare_fixtures(*sys.argv[1:4], ink_boxes))
