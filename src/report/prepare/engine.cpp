@@ -921,6 +921,9 @@ void TqnvEngine::RunDataBand(TqnvDataBand *Band)
             FCurY = std::max(FCurY, Band->MaxY());
     }
     RememberToNRows(repeat);
+    // Printed on a parent band the rows follow at once: nothing is cut from pages there.
+    if (repeat && FOutputTo)
+        ShowChildToNRows(Band, false);
     if (printed) {
         if (group)
             ShowGroupFooters(group, 0, Band);
@@ -940,7 +943,7 @@ void TqnvEngine::RunDataBand(TqnvDataBand *Band)
     }
     if (header)
         FHeaderList.RemoveItem(header);
-    if (repeat)
+    if (repeat && !FOutputTo)
         ShowChildToNRows(Band, true);
     if (group)
         RestoreDrillVisibility();

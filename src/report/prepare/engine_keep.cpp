@@ -154,8 +154,9 @@ void TqnvEngine::ShowChildToNRows(TqnvDataBand *Band, bool Final)
         int counter = mode == rmCount ? Band->LineN : 1;
         child->LineN = 1;
         const int pagesBefore = FPages.Count();
-        // A row of no height never fills a page; past the body's worth of empty rows stop.
-        const bool tillPageEnds = mode == rmTillPageEnds && child->Height() > 0;
+        // A row of no height never fills a page, and a parent band is no page to fill: there
+        // only the count applies.
+        const bool tillPageEnds = mode == rmTillPageEnds && child->Height() > 0 && !FOutputTo;
         while (!FReport.Terminated() && (counter <= rows || (tillPageEnds && !FBreakShowBandTree))) {
             FCurLine = Band->LineN;
             FCurLineThrough = Band->LineThrough;
@@ -179,7 +180,10 @@ void TqnvEngine::ShowChildToNRows(TqnvDataBand *Band, bool Final)
         }
         FPrevFooterHeight = 0;
     }
-    FinishBand(Band->Footer(), paDataFinished);
+    // Before the footer is shown its totals are still to be read: only the footer shown under
+    // the lock earlier is finished here.
+    if (Final)
+        FinishBand(Band->Footer(), paDataFinished);
     FToNRowsBand = nullptr;
 }
 

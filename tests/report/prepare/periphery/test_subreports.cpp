@@ -9,7 +9,7 @@ using namespace tarmin::report::test;
 
 namespace {
 
-QString subreportTemplate(bool OnParent)
+QString subreportTemplate(bool OnParent, const QString &RowExtra = QString(), const QString &SubreportBands = QString())
 {
     QString xml = periphery(bandXml("TqnvMasterData", "P", 20, 40, R"(RowCount="1" Stretched="True")",
                                     QStringLiteral(R"(<TqnvSubreport Name="SR" Left="100" Top="10" Width="200" Height="20" Page="Page2" PrintOnParent="%1"/>)")
@@ -17,7 +17,8 @@ QString subreportTemplate(bool OnParent)
                             bandXml("TqnvFooter", "FT", 80, 20));
     xml.replace("  <Datasets>", QStringLiteral(R"(  <TqnvReportPage Name="Page2" PaperWidth="210" PaperHeight="297">%1</TqnvReportPage>
   <Datasets>)")
-                                    .arg(bandXml("TqnvMasterData", "S", 20, 20, R"(DataSet="D")", memoXml("Id", "[D.\"N\"]"))));
+                                    .arg(bandXml("TqnvMasterData", "S", 20, 20, QStringLiteral(R"(DataSet="D" %1)").arg(RowExtra), memoXml("Id", "[D.\"N\"]")) +
+                                         SubreportBands));
     return xml;
 }
 
@@ -56,6 +57,37 @@ TEST_F(PeripheryTest, SubreportPrintsOnItsParentBand)
             memos << line.section(' ', 4, 5);
     EXPECT_EQ(memos, QStringList({"l=100.0000 t=10.0000", "l=100.0000 t=30.0000", "l=100.0000 t=50.0000"}));
     EXPECT_EQ(report.FindObject("P")->Objects().size(), 1u);
+}
+
+// A repeated child inside a subreport printed on its parent follows the last row at once, before
+// the subreport's footer, in the parent's coordinates: three rows at 10, 30, 50; rmCount 5 gives
+// child rows 4 and 5 at 70 and 90; the footer SF at 110. On a parent band there is no page to
+// fill, so rmTillPageEnds adds only its count (2 rows) and ends. The footer still counts the
+// three rows.
+TEST_F(PeripheryTest, RepeatedChildInASubreportOnItsParent)
+{
+    struct Case {
+        const char *mode;
+        int toNRows;
+    };
+    for (const Case &c : {Case{"rmCount", 5}, Case{"rmTillPageEnds", 2}}) {
+        SCOPED_TRACE(c.mode);
+        report.Clear();
+        load(subreportTemplate(true, R"(Child="CH")",
+                               bandXml("TqnvChild", "CH", 60, 20, QStringLiteral(R"(ToNRows="%1" ToNRowsMode="%2")").arg(c.toNRows).arg(c.mode),
+                                       memoXml("Rep", "-")) +
+                                   bandXml("TqnvFooter", "SF", 100, 20, QString(), memoXml("End", "[COUNT(S)]"))));
+        setRows(threeRows());
+        ASSERT_TRUE(prepare()) << report.Errors().join("\n").toStdString();
+        expectPlaced(bodyBands(), {{1, "P", 0, 0}, {1, "FT", 0, 130}});
+        QStringList memos;
+        for (const QString &line : dumpLines())
+            if (line.contains(" Id ") || line.contains(" Rep ") || line.contains(" End "))
+                memos << line.section(' ', 2, 2) + " " + line.section(' ', 5, 5);
+        EXPECT_EQ(memos.join(", ").toStdString(), "Id t=10.0000, Id t=30.0000, Id t=50.0000, Rep t=70.0000, Rep t=90.0000, End t=110.0000");
+        EXPECT_EQ(texts("End"), QStringList({"3"}));
+        EXPECT_EQ(report.FindObject("P")->Objects().size(), 1u);
+    }
 }
 
 } // namespace
