@@ -206,8 +206,16 @@ private:
         std::vector<TqnvBand *> GroupFooters;
     };
     std::vector<VerticalRun> VerticalRuns();
-    void CopyUnderVertical(TqnvBand *Master, TqnvReportComponent *Source, TqnvBand *Under, double X);
+    void CopyUnderVertical(TqnvReportComponent *Source, TqnvBand *Under);
     void PrepareVBands(TqnvBand *Band);
+    // Places one vertical band at FCurX across the master band: the objects of the master
+    // band lying under it are copied with the current record's values; a data band is a new
+    // vertical column and feeds the master band's totals of that column.
+    void OutputVBand(TqnvBand *Part);
+    // A vertical header (and a group header with ReprintOnNewPage) joins the list when it is
+    // placed; the record loop takes it out when its records or its group end.
+    void JoinVHeaderList(TqnvBand *Part);
+    void LeaveVHeaderList(TqnvBand *Header);
     void FinishVBands(TqnvReportComponent *Container);
     // Passes, endless pages and bands at the bottom (engine_pages.cpp).
     void RunPasses(TqnvReportPage *Page);
@@ -263,8 +271,20 @@ private:
     // Where bands go while subreports print on their parent band.
     TqnvBand *FOutputTo = nullptr;
     // The band whose objects repeat under vertical bands, and the originals hidden meanwhile.
-    TqnvReportComponent *FVMasterBand = nullptr;
+    TqnvBand *FVMasterBand = nullptr;
     std::vector<TqnvGuard<TqnvReportComponent>> FVHidden;
+    // An object of the master band and the vertical band it lies under.
+    struct VerticalObject {
+        TqnvReportComponent *Object = nullptr;
+        TqnvBand *Under = nullptr;
+    };
+    std::vector<VerticalObject> FVObjects;
+    // Vertical headers printed again at the left of every page the vertical bands run onto.
+    std::vector<TqnvBand *> FVHeaderList;
+    // Where each page's slice of the master band's objects starts (first entry 0).
+    std::vector<int> FVPageList;
+    // The vertical record being laid out, from 1; 0 outside vertical records.
+    int FCurVColumn = 0;
 };
 
 // Group values are equal by value for numbers, case-sensitively for texts, and Null only to

@@ -11,6 +11,7 @@
 #include "report/views/band.h"
 #include "report/views/pages.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace tarmin::report {
@@ -72,7 +73,7 @@ std::vector<TqnvEngine::VerticalRun> TqnvEngine::VerticalRuns()
     return runs;
 }
 
-void TqnvEngine::CopyUnderVertical(TqnvBand *Master, TqnvReportComponent *Source, TqnvBand *Under, double X)
+void TqnvEngine::CopyUnderVertical(TqnvReportComponent *Source, TqnvBand *Under)
 {
     if (!Source->classInfo().factory)
         return;
@@ -81,12 +82,45 @@ void TqnvEngine::CopyUnderVertical(TqnvBand *Master, TqnvReportComponent *Source
     if (!copy)
         return;
     made.release();
-    copy->SetParent(Master);
+    copy->SetParent(FVMasterBand);
     copy->AssignAllWithOriginals(Source);
-    copy->SetLeft(X + Source->Left() - Under->Left());
+    copy->SetLeft(FCurX + Source->Left() - Under->Left());
     FReport.SetCurrentObject(copy);
     copy->BeforePrint();
     copy->GetData();
+}
+
+void TqnvEngine::OutputVBand(TqnvBand *Part)
+{
+    const bool record = dynamic_cast<TqnvDataBand *>(Part) != nullptr;
+    TqnvAggregateList *aggregates = FReport.Aggregates();
+    JoinVHeaderList(Part);
+    if (record)
+        ++FCurVColumn;
+    {
+        // Values the objects under a record read from totals are the record's column's.
+        const ColumnScope scope{aggregates, record ? FCurVColumn : 0};
+        for (const VerticalObject &entry : FVObjects)
+            if (entry.Under == Part)
+                CopyUnderVertical(entry.Object, Part);
+    }
+    FCurX += std::max(Part->Width(), kMinVerticalWidth);
+    if (record)
+        aggregates->AddValue(FVMasterBand, FCurVColumn);
+}
+
+void TqnvEngine::JoinVHeaderList(TqnvBand *Part)
+{
+    const bool header = dynamic_cast<TqnvHeader *>(Part) != nullptr;
+    auto *group = dynamic_cast<TqnvGroupHeader *>(Part);
+    if ((header || (group && group->ReprintOnNewPage())) && std::find(FVHeaderList.begin(), FVHeaderList.end(), Part) == FVHeaderList.end())
+        FVHeaderList.push_back(Part);
+}
+
+void TqnvEngine::LeaveVHeaderList(TqnvBand *Header)
+{
+    if (auto found = std::find(FVHeaderList.begin(), FVHeaderList.end(), Header); found != FVHeaderList.end())
+        FVHeaderList.erase(found);
 }
 
 void TqnvEngine::PrepareVBands(TqnvBand *Band)
@@ -108,39 +142,39 @@ void TqnvEngine::PrepareVBands(TqnvBand *Band)
                 parts.push_back(footer);
     }
     std::stable_sort(parts.begin(), parts.end(), [](const TqnvBand *a, const TqnvBand *b) { return a->Left() < b->Left(); });
-    std::vector<std::pair<TqnvReportComponent *, TqnvBand *>> under;
+    FVObjects.clear();
     for (TqnvComponent *c : Band->Objects()) {
         auto *object = dynamic_cast<TqnvReportComponent *>(c);
         if (!object || !object->Visible())
             continue;
         for (TqnvBand *v : parts)
             if (object->Left() >= v->Left() - kUnderTolerance && object->Left() + object->Width() <= v->Left() + v->Width() + kUnderTolerance) {
-                under.emplace_back(object, v);
+                FVObjects.push_back({object, v});
                 break;
             }
     }
-    if (under.empty())
+    if (FVObjects.empty())
         return;
     FVMasterBand = Band;
     Band->SetOriginalObjectsCount(int(Band->Objects().size()));
+    FVHeaderList.clear();
+    FVPageList.assign(1, 0);
+    FCurVColumn = 0;
     // The bands follow each other from where the leftmost stands, each as wide as it is.
-    double x = parts.front()->Left();
-    const auto put = [&](TqnvBand *Part) {
-        for (const auto &[object, band] : under)
-            if (band == Part)
-                CopyUnderVertical(Band, object, Part, x);
-        x += std::max(Part->Width(), kMinVerticalWidth);
-    };
+    const double savedX = FCurX;
+    FCurX = parts.front()->Left();
     const auto putGroupHeaders = [&](const VerticalRun &Run, size_t From) {
         for (size_t k = From; k < Run.Groups.size(); ++k) {
             Run.Groups[k]->SetLastValue(GroupValue(Run.Groups[k]));
-            put(Run.Groups[k]);
+            OutputVBand(Run.Groups[k]);
         }
     };
     const auto putGroupFooters = [&](const VerticalRun &Run, size_t From) {
-        for (size_t k = Run.GroupFooters.size(); k > From; --k)
+        for (size_t k = Run.GroupFooters.size(); k > From; --k) {
+            LeaveVHeaderList(Run.Groups[k - 1]);
             if (Run.GroupFooters[k - 1])
-                put(Run.GroupFooters[k - 1]);
+                OutputVBand(Run.GroupFooters[k - 1]);
+        }
     };
     // On a change the footers close the groups on their last record, as horizontal groups do.
     const auto checkGroups = [&](const VerticalRun &Run) {
@@ -163,17 +197,6 @@ void TqnvEngine::PrepareVBands(TqnvBand *Band)
             ds->Next();
         putGroupHeaders(Run, changed);
     };
-    // Values the objects under a record read from totals are the record's column's.
-    TqnvAggregateList *aggregates = FReport.Aggregates();
-    int column = 0;
-    const auto putRecord = [&](TqnvDataBand *Part) {
-        ++column;
-        {
-            const ColumnScope scope{aggregates, column};
-            put(Part);
-        }
-        aggregates->AddValue(Band, column);
-    };
     FCurBand = Band;
     FReport.SetCurrentBand(Band);
     for (const VerticalRun &run : runs) {
@@ -188,30 +211,33 @@ void TqnvEngine::PrepareVBands(TqnvBand *Band)
             UpdateSystemValues();
             // Header and footer stand only beside records that were printed.
             if (!printed && run.Header)
-                put(run.Header);
+                OutputVBand(run.Header);
             if (!printed)
                 putGroupHeaders(run, 0);
             else
                 checkGroups(run);
             printed = true;
-            putRecord(v);
+            OutputVBand(v);
             ++v->LineN;
             ++v->LineThrough;
             if (run.Footer && v->FooterAfterEach())
-                put(run.Footer);
+                OutputVBand(run.Footer);
         }
         if (printed)
             putGroupFooters(run, 0);
+        LeaveVHeaderList(run.Header);
         if (printed && run.Footer && !v->FooterAfterEach())
-            put(run.Footer);
+            OutputVBand(run.Footer);
     }
+    FVPageList.push_back(int(Band->Objects().size()));
     // A page of endless width grows to hold every copy; it is cut to that width when it ends.
-    if (FPage->EndlessWidth() && x > FPageWidth)
-        FPageWidth = x;
+    if (FPage->EndlessWidth() && FCurX > FPageWidth)
+        FPageWidth = FCurX;
+    FCurX = savedX;
     // The originals stay out of this output; UnStretch brings them back.
-    for (const auto &entry : under) {
-        entry.first->SetVisible(false);
-        FVHidden.emplace_back(entry.first);
+    for (const VerticalObject &entry : FVObjects) {
+        entry.Object->SetVisible(false);
+        FVHidden.emplace_back(entry.Object);
     }
 }
 
@@ -223,6 +249,7 @@ void TqnvEngine::FinishVBands(TqnvReportComponent *Container)
         if (object)
             object->SetVisible(true);
     FVHidden.clear();
+    FVObjects.clear();
     FVMasterBand = nullptr;
 }
 
