@@ -530,7 +530,9 @@ void TqnvEngine::AddPageWithHeaders()
     ++FPagesAdded;
     FCurY = 0;
     UpdateSystemValues();
-    if (auto *overlay = dynamic_cast<TqnvOverlay *>(PageBand(TqnvOverlay::staticClassInfo())); overlay && !overlay->PrintOnTop()) {
+    // A page written over again already has its overlay.
+    if (auto *overlay = dynamic_cast<TqnvOverlay *>(PageBand(TqnvOverlay::staticClassInfo()));
+        overlay && !overlay->PrintOnTop() && !FPages.BandExists(overlay)) {
         // Under everything else.
         ShowBand(overlay);
         FCurY = 0;
@@ -621,7 +623,9 @@ void TqnvEngine::ShowPageObjects()
 
 void TqnvEngine::EndPage()
 {
-    if (!FCallFromEndPage)
+    // Pages that vertical bands run onto end without a column footer: the page they start
+    // from gets it when its own rows end.
+    if (!FCallFromEndPage && !FDontShowHeaders)
         ShowColumnFooter();
     if (!FIsLastPage) {
         FCurX = FPageCurX;
@@ -1063,12 +1067,20 @@ void TqnvEngine::OutputBand(TqnvBand *Band)
             }
             if (tested && Band->Height() - FreeSpace() > kFitTolerance && !FCallFromAddPage && FCurY > FBodyTop + kFitTolerance) {
                 FCurBand = Band;
-                UnStretch(Band);
+                // The copies under vertical bands were made for this row and move with it.
+                const bool vertical = Band == FVMasterBand;
+                if (!vertical)
+                    UnStretch(Band);
                 NewColumn();
                 if (!FKeeping)
                     ResetSuppressRepeated(Band);
-                Stretch(Band);
-                Band->SetStretchedHeight(Band->Height());
+                if (vertical) {
+                    FCurBand = Band;
+                    FReport.SetCurrentBand(Band);
+                } else {
+                    Stretch(Band);
+                    Band->SetStretchedHeight(Band->Height());
+                }
             }
             if (!visible)
                 return;
@@ -1079,7 +1091,9 @@ void TqnvEngine::OutputBand(TqnvBand *Band)
                 FCurY += Band->Height();
                 return;
             }
-            if (!FCallFromAddPage || !FPages.BandExists(Band))
+            if (Band == FVMasterBand)
+                OutputVBands(Band, left, FCurY);
+            else if (!FCallFromAddPage || !FPages.BandExists(Band))
                 PlaceBand(Band, left, FCurY);
             if (!Band->IsNullBand())
                 FCurY += Band->Height();

@@ -216,6 +216,13 @@ private:
     // placed; the record loop takes it out when its records or its group end.
     void JoinVHeaderList(TqnvBand *Part);
     void LeaveVHeaderList(TqnvBand *Header);
+    // A vertical band that does not fit the page's width (or starts a new page) goes on at
+    // the left of the next page, after the vertical headers printed again there.
+    bool VerticalPageBreakDue(TqnvBand *Part, double Width) const;
+    void StartNextVerticalPage();
+    // Writes the master band's slices over the current page and the pages after it.
+    void OutputVBands(TqnvBand *Band, double Left, double Top);
+    void StartVerticalSlicePage();
     void FinishVBands(TqnvReportComponent *Container);
     // Passes, endless pages and bands at the bottom (engine_pages.cpp).
     void RunPasses(TqnvReportPage *Page);
@@ -283,8 +290,13 @@ private:
     std::vector<TqnvBand *> FVHeaderList;
     // Where each page's slice of the master band's objects starts (first entry 0).
     std::vector<int> FVPageList;
-    // The vertical record being laid out, from 1; 0 outside vertical records.
+    // The vertical columns laid out so far for the master band.
     int FCurVColumn = 0;
+    // Where vertical bands start on every page, the rightmost X they reached, the records on
+    // the current page's slice, and whether the vertical headers are being printed again.
+    double FVStartX = 0, FVRight = 0;
+    int FVRecordsOnPage = 0;
+    bool FVReprinting = false;
 };
 
 // Group values are equal by value for numbers, case-sensitively for texts, and Null only to

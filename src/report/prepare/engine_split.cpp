@@ -68,7 +68,8 @@ void detachAll(TqnvBand *Band)
 
 bool TqnvEngine::ShouldSplit(TqnvBand *Band) const
 {
-    if (Band->Objects().empty())
+    // A band whose objects repeat under vertical bands is output whole, slice by slice.
+    if (Band->Objects().empty() || Band == FVMasterBand)
         return false;
     const double height = Band->Height();
     if (Band->AllowSplit()) {

@@ -5,6 +5,7 @@
 #include "report/prepare/engine.h"
 
 #include "common/exception.h"
+#include "report/engine/previewpages.h"
 #include "report/report/aggregates.h"
 #include "report/report/datasets.h"
 #include "report/report/report.h"
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace tarmin::report {
 
@@ -34,6 +36,16 @@ struct ColumnScope {
     ColumnScope(const ColumnScope &) = delete;
     ColumnScope &operator=(const ColumnScope &) = delete;
     TqnvAggregateList *list;
+};
+
+// Runs its action when the scope ends, also after a failure.
+template <class F>
+struct OnExit {
+    explicit OnExit(F Action) : action(std::move(Action)) {}
+    ~OnExit() { action(); }
+    OnExit(const OnExit &) = delete;
+    OnExit &operator=(const OnExit &) = delete;
+    F action;
 };
 
 } // namespace
@@ -92,11 +104,15 @@ void TqnvEngine::CopyUnderVertical(TqnvReportComponent *Source, TqnvBand *Under)
 
 void TqnvEngine::OutputVBand(TqnvBand *Part)
 {
-    const bool record = dynamic_cast<TqnvDataBand *>(Part) != nullptr;
+    auto *data = dynamic_cast<TqnvDataBand *>(Part);
+    const bool record = data != nullptr;
     TqnvAggregateList *aggregates = FReport.Aggregates();
-    JoinVHeaderList(Part);
+    const double width = std::max(Part->Width(), kMinVerticalWidth);
     if (record)
         ++FCurVColumn;
+    if (VerticalPageBreakDue(Part, width))
+        StartNextVerticalPage();
+    JoinVHeaderList(Part);
     {
         // Values the objects under a record read from totals are the record's column's.
         const ColumnScope scope{aggregates, record ? FCurVColumn : 0};
@@ -104,9 +120,103 @@ void TqnvEngine::OutputVBand(TqnvBand *Part)
             if (entry.Under == Part)
                 CopyUnderVertical(entry.Object, Part);
     }
-    FCurX += std::max(Part->Width(), kMinVerticalWidth);
-    if (record)
+    FCurX += width;
+    FVRight = std::max(FVRight, FCurX);
+    if (record) {
+        ++FVRecordsOnPage;
         aggregates->AddValue(FVMasterBand, FCurVColumn);
+    }
+}
+
+bool TqnvEngine::VerticalPageBreakDue(TqnvBand *Part, double Width) const
+{
+    // Every page holds at least one record, so a band wider than the page cannot break for ever.
+    if (FVReprinting || FVRecordsOnPage == 0)
+        return false;
+    auto *data = dynamic_cast<TqnvDataBand *>(Part);
+    const bool startNewPage = Part->StartNewPage() && ((data && data->LineThrough > 1) || dynamic_cast<TqnvGroupHeader *>(Part));
+    return startNewPage || (!FPage->EndlessWidth() && FCurX + Width - FPageWidth > kUnderTolerance);
+}
+
+void TqnvEngine::StartNextVerticalPage()
+{
+    FVPageList.push_back(int(FVMasterBand->Objects().size()));
+    FCurX = FVStartX;
+    FVRecordsOnPage = 0;
+    FVReprinting = true;
+    const OnExit done{[this] { FVReprinting = false; }};
+    // Placing a header may change the list it is read from.
+    const std::vector<TqnvBand *> headers = FVHeaderList;
+    for (TqnvBand *header : headers)
+        OutputVBand(header);
+}
+
+void TqnvEngine::OutputVBands(TqnvBand *Band, double Left, double Top)
+{
+    if (FVPageList.size() <= 2) {
+        PlaceBand(Band, Left, Top);
+        return;
+    }
+    // Each slice goes to a page of its own at the master band's place: the current page, then
+    // the pages after it, written over where they exist. The horizontal flow then goes on
+    // where it stood, and its next page comes after all of these.
+    const int page = FPages.CurPage();
+    const double curX = FCurX, curY = FCurY, bodyTop = FBodyTop, firstColumnY = FFirstColumnY, prevFooterHeight = FPrevFooterHeight;
+    const int curColumn = FCurColumn;
+    const bool firstPage = FIsFirstPage, lastPage = FIsLastPage;
+    TqnvBand *curBand = FCurBand.get();
+    const std::vector<TqnvComponent *> objects(Band->Objects().begin(), Band->Objects().end());
+    std::vector<bool> visible;
+    visible.reserve(objects.size());
+    for (TqnvComponent *object : objects)
+        visible.push_back(object->Visible());
+    FPages.SetAddPageAction(apWriteOver);
+    FDontShowHeaders = true;
+    FIsLastPage = false;
+    const OnExit restore{[&] {
+        for (size_t i = 0; i < objects.size(); ++i)
+            objects[i]->SetVisible(visible[i]);
+        FDontShowHeaders = false;
+        FPages.SetCurPage(page);
+        FPages.SetAddPageAction(apAdd);
+        FCurX = curX;
+        FCurY = curY;
+        FBodyTop = bodyTop;
+        FFirstColumnY = firstColumnY;
+        FPrevFooterHeight = prevFooterHeight;
+        FCurColumn = curColumn;
+        FIsFirstPage = firstPage;
+        FIsLastPage = lastPage;
+        FCurBand = curBand;
+        FReport.SetCurrentBand(curBand);
+        UpdateSystemValues();
+    }};
+    for (size_t slice = 0; slice + 1 < FVPageList.size(); ++slice) {
+        const size_t from = size_t(std::clamp(FVPageList[slice], 0, int(objects.size())));
+        const size_t to = size_t(std::clamp(FVPageList[slice + 1], int(from), int(objects.size())));
+        for (size_t i = 0; i < objects.size(); ++i)
+            objects[i]->SetVisible(visible[i] && i >= from && i < to);
+        PlaceBand(Band, Left, Top);
+        // The page ends below the band, as it would after any band.
+        FCurY = Top + Band->Height();
+        if (slice + 2 < FVPageList.size()) {
+            StartVerticalSlicePage();
+        } else {
+            EndPage();
+            ResizeEndlessPage();
+        }
+    }
+}
+
+void TqnvEngine::StartVerticalSlicePage()
+{
+    EndPage();
+    ResizeEndlessPage();
+    const int pages = FPages.Count();
+    AddPageWithHeaders();
+    // A page written over has had its outline entry.
+    if (FPages.Count() > pages)
+        AddPageOutline();
 }
 
 void TqnvEngine::JoinVHeaderList(TqnvBand *Part)
@@ -160,8 +270,11 @@ void TqnvEngine::PrepareVBands(TqnvBand *Band)
     FVHeaderList.clear();
     FVPageList.assign(1, 0);
     FCurVColumn = 0;
-    // The bands follow each other from where the leftmost stands, each as wide as it is.
+    FVRecordsOnPage = 0;
+    // The bands follow each other from where the leftmost stands, each as wide as it is; a
+    // page they run onto starts at the same place.
     const double savedX = FCurX;
+    FVStartX = FVRight = parts.front()->Left();
     FCurX = parts.front()->Left();
     const auto putGroupHeaders = [&](const VerticalRun &Run, size_t From) {
         for (size_t k = From; k < Run.Groups.size(); ++k) {
@@ -231,8 +344,8 @@ void TqnvEngine::PrepareVBands(TqnvBand *Band)
     }
     FVPageList.push_back(int(Band->Objects().size()));
     // A page of endless width grows to hold every copy; it is cut to that width when it ends.
-    if (FPage->EndlessWidth() && FCurX > FPageWidth)
-        FPageWidth = FCurX;
+    if (FPage->EndlessWidth() && FVRight > FPageWidth)
+        FPageWidth = FVRight;
     FCurX = savedX;
     // The originals stay out of this output; UnStretch brings them back.
     for (const VerticalObject &entry : FVObjects) {

@@ -1,0 +1,129 @@
+// Vertical bands that do not fit the page's width go on at the left of the next pages, which
+// the master band's rows write over; the horizontal flow goes on where it stood.
+#include "periphery_support.h"
+
+#include "report/views/band.h"
+#include "report/views/memoview.h"
+
+using namespace tarmin;
+using namespace tarmin::report;
+using namespace tarmin::report::test;
+
+namespace {
+
+QString withDataSetE(QString Xml)
+{
+    Xml.replace(R"(<TqnvUserDataSet Name="D" UserName="D"/>)", R"(<TqnvUserDataSet Name="D" UserName="D"/><TqnvUserDataSet Name="E" UserName="E"/>)");
+    Xml.replace(R"(<item DataSet="D" DataSetName="D"/>)", R"(<item DataSet="D" DataSetName="D"/><item DataSet="E" DataSetName="E"/>)");
+    return Xml;
+}
+
+QString memoAt(const char *Name, double Left, double Width, const QString &Text)
+{
+    return QStringLiteral(R"(<TqnvMemoView Name="%1" Left="%2" Top="0" Width="%3" Height="20" Text="%4"/>)")
+        .arg(QLatin1String(Name))
+        .arg(Left)
+        .arg(Width)
+        .arg(Text.toHtmlEscaped());
+}
+
+// A page 210 mm wide (793.7 units) and 80 mm high (302.36): page header and footer of 20 with
+// the page number, master rows of 100 with the row title T under the vertical header (0 to 100)
+// and K under the vertical data band (100 to 300, Width), a footer FT after the rows whose
+// memo lies under no vertical band.
+QString overflowTemplate(double Width = 200, const QString &VExtra = QString())
+{
+    return withDataSetE(periphery(
+        bandXml("TqnvPageHeader", "PH", 0, 20, QString(), memoAt("PN", 0, 50, "[Page#]")) +
+            bandXml("TqnvMasterData", "MD", 40, 100, R"(DataSet="D")",
+                    memoAt("T", 0, 90, "[D.\"N\"]") + memoAt("K", 110, Width - 20, "[E.\"K\"]")) +
+            bandXml("TqnvFooter", "FT", 160, 20, QString(), memoAt("S", 320, 50, "total")) +
+            bandXml("TqnvPageFooter", "PF", 200, 20, QString(), memoAt("FN", 0, 50, "[Page#]")) +
+            QStringLiteral(R"(<TqnvHeader Name="VH" Left="0" Top="0" Width="100" Height="200" Vertical="True"/>)"
+                           R"(<TqnvMasterData Name="V" Left="100" Top="0" Width="%1" Height="200" Vertical="True" DataSet="E" %2/>)")
+                .arg(Width)
+                .arg(VExtra),
+        80));
+}
+
+// One line per page: its bands as "name@top" and their memos as "name@left=text", in the
+// order the page holds them.
+std::vector<std::string> pageTable(const QStringList &DumpLines)
+{
+    const auto trimmed = [](QString v) {
+        v = v.mid(2);
+        while (v.contains('.') && (v.endsWith('0') || v.endsWith('.')))
+            v.chop(1);
+        return v;
+    };
+    QStringList pages;
+    for (const QString &line : DumpLines) {
+        const QStringList f = line.split(' ');
+        if (f.size() < 8 || f[3] == QLatin1String("TqnvNullBand"))
+            continue;
+        const int page = f[0].mid(1).toInt();
+        while (pages.size() < page)
+            pages << QString();
+        QString &row = pages[page - 1];
+        if (!row.isEmpty())
+            row += ' ';
+        if (f[1] == QLatin1String("0")) {
+            row += f[2] + '@' + trimmed(f[5]);
+        } else if (f[1] == QLatin1String("1") && f[2] != QLatin1String("TqnvNullBand")) {
+            const qsizetype quote = line.indexOf('"');
+            row += f[2] + '@' + trimmed(f[4]) + '=' + line.mid(quote + 1, line.size() - quote - 2);
+        }
+    }
+    std::vector<std::string> result;
+    for (const QString &page : pages)
+        result.push_back(page.toStdString());
+    return result;
+}
+
+std::vector<std::string> strings(const std::vector<QString> &List)
+{
+    std::vector<std::string> result;
+    for (const QString &s : List)
+        result.push_back(s.toStdString());
+    return result;
+}
+
+QJsonArray column(const char *Field, const QStringList &Values)
+{
+    QJsonArray list;
+    for (const QString &v : Values)
+        list.append(QJsonObject{{Field, v}});
+    return list;
+}
+
+// Seven vertical records of 200 after the header's 100 on a page 793.7 wide: three fit a page
+// (X 100, 300, 500; the fourth would end at 900). Worked out by hand:
+// - row r1 at Y 20 on page 1: header copy T@0 and k1..k3 at 110, 310, 510; the next slice
+//   goes to page 2 (page 1 ends: its footer at 302.36 - 20 = 282.36; page 2 is new: page
+//   header, the slice at the same Y 20: T again, k4..k6; its footer), then page 3 (T, k7).
+// - row r2 at Y 120: the same slices over pages 1, 2 and 3, which have their page header and
+//   footer already and get no second one.
+// - row r3 needs 100 more below 220 where 62.36 are left: the new page comes after the three
+//   (page 4), r3 at Y 20 there and its slices on the new pages 5 and 6.
+// - the footer FT follows r3 on page 4 at Y 120; page 4's footer was written by its slices.
+TEST_F(PeripheryTest, VerticalRecordsRunOntoTheFollowingPages)
+{
+    load(overflowTemplate());
+    rows["D"] = column("N", {"r1", "r2", "r3"});
+    rows["E"] = column("K", {"k1", "k2", "k3", "k4", "k5", "k6", "k7"});
+    ASSERT_TRUE(prepare()) << report.Errors().join("\n").toStdString();
+    const QString ph = "PH@0 PN@0=%1", pf = "PF@282.3624 FN@0=%1";
+    const QString r1 = "MD@20 T@0=r1 ", r2 = "MD@120 T@0=r2 ", r3 = "MD@20 T@0=r3 ";
+    const QString first = "K@110=k1 K@310=k2 K@510=k3", second = "K@110=k4 K@310=k5 K@510=k6", third = "K@110=k7";
+    const std::vector<QString> expected = {
+        ph.arg(1) + ' ' + r1 + first + ' ' + pf.arg(1) + ' ' + r2 + first,
+        ph.arg(2) + ' ' + r1 + second + ' ' + pf.arg(2) + ' ' + r2 + second,
+        ph.arg(3) + ' ' + r1 + third + ' ' + pf.arg(3) + ' ' + r2 + third,
+        ph.arg(4) + ' ' + r3 + first + ' ' + pf.arg(4) + " FT@120 S@320=total",
+        ph.arg(5) + ' ' + r3 + second + ' ' + pf.arg(5),
+        ph.arg(6) + ' ' + r3 + third + ' ' + pf.arg(6),
+    };
+    EXPECT_EQ(pageTable(dumpLines()), strings(expected));
+}
+
+} // namespace
