@@ -222,6 +222,9 @@ private:
     void StartNextVerticalPage();
     // Writes the master band's slices over the current page and the pages after it.
     void OutputVBands(TqnvBand *Band, double Left, double Top);
+    // A band with vertical bands printed while another one waits to be placed (a header
+    // reprinted on the page the other moved to) keeps the other's copies and state aside.
+    void SaveVerticalState();
     void StartVerticalSlicePage();
     void FinishVBands(TqnvReportComponent *Container);
     // Passes, endless pages and bands at the bottom (engine_pages.cpp).
@@ -297,6 +300,17 @@ private:
     double FVStartX = 0, FVRight = 0;
     int FVRecordsOnPage = 0;
     bool FVReprinting = false;
+    struct VerticalState {
+        TqnvBand *MasterBand = nullptr;
+        std::vector<TqnvGuard<TqnvReportComponent>> Hidden;
+        std::vector<VerticalObject> Objects;
+        std::vector<TqnvBand *> HeaderList;
+        std::vector<int> PageList;
+        int CurVColumn = 0;
+        double StartX = 0, Right = 0;
+        int RecordsOnPage = 0;
+    };
+    std::vector<VerticalState> FVSaved;
 };
 
 // Group values are equal by value for numbers, case-sensitively for texts, and Null only to

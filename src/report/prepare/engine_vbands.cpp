@@ -235,7 +235,7 @@ void TqnvEngine::LeaveVHeaderList(TqnvBand *Header)
 
 void TqnvEngine::PrepareVBands(TqnvBand *Band)
 {
-    if (FOutputTo || FVMasterBand || dynamic_cast<TqnvPageHeader *>(Band) || Band->IsNullBand() || !Band->Visible())
+    if (FOutputTo || Band == FVMasterBand || dynamic_cast<TqnvPageHeader *>(Band) || Band->IsNullBand() || !Band->Visible())
         return;
     const std::vector<VerticalRun> runs = VerticalRuns();
     if (runs.empty())
@@ -252,19 +252,21 @@ void TqnvEngine::PrepareVBands(TqnvBand *Band)
                 parts.push_back(footer);
     }
     std::stable_sort(parts.begin(), parts.end(), [](const TqnvBand *a, const TqnvBand *b) { return a->Left() < b->Left(); });
-    FVObjects.clear();
+    std::vector<VerticalObject> under;
     for (TqnvComponent *c : Band->Objects()) {
         auto *object = dynamic_cast<TqnvReportComponent *>(c);
         if (!object || !object->Visible())
             continue;
         for (TqnvBand *v : parts)
             if (object->Left() >= v->Left() - kUnderTolerance && object->Left() + object->Width() <= v->Left() + v->Width() + kUnderTolerance) {
-                FVObjects.push_back({object, v});
+                under.push_back({object, v});
                 break;
             }
     }
-    if (FVObjects.empty())
+    if (under.empty())
         return;
+    SaveVerticalState();
+    FVObjects = std::move(under);
     FVMasterBand = Band;
     Band->SetOriginalObjectsCount(int(Band->Objects().size()));
     FVHeaderList.clear();
@@ -364,6 +366,31 @@ void TqnvEngine::FinishVBands(TqnvReportComponent *Container)
     FVHidden.clear();
     FVObjects.clear();
     FVMasterBand = nullptr;
+    if (FVSaved.empty())
+        return;
+    VerticalState &saved = FVSaved.back();
+    FVMasterBand = saved.MasterBand;
+    FVHidden = std::move(saved.Hidden);
+    FVObjects = std::move(saved.Objects);
+    FVHeaderList = std::move(saved.HeaderList);
+    FVPageList = std::move(saved.PageList);
+    FCurVColumn = saved.CurVColumn;
+    FVStartX = saved.StartX;
+    FVRight = saved.Right;
+    FVRecordsOnPage = saved.RecordsOnPage;
+    FVSaved.pop_back();
+}
+
+void TqnvEngine::SaveVerticalState()
+{
+    if (!FVMasterBand)
+        return;
+    FVSaved.push_back({FVMasterBand, std::move(FVHidden), std::move(FVObjects), std::move(FVHeaderList), std::move(FVPageList), FCurVColumn,
+                       FVStartX, FVRight, FVRecordsOnPage});
+    FVHidden.clear();
+    FVObjects.clear();
+    FVHeaderList.clear();
+    FVPageList.clear();
 }
 
 } // namespace tarmin::report

@@ -31,10 +31,10 @@ QString memoAt(const char *Name, double Left, double Width, const QString &Text)
 // the page number, master rows of 100 with the row title T under the vertical header (0 to 100)
 // and K under the vertical data band (100 to 300, Width), a footer FT after the rows whose
 // memo lies under no vertical band.
-QString overflowTemplate(double Width = 200, const QString &VExtra = QString())
+QString overflowTemplate(double Width = 200, const QString &VExtra = QString(), const QString &Bands = QString())
 {
     return withDataSetE(periphery(
-        bandXml("TqnvPageHeader", "PH", 0, 20, QString(), memoAt("PN", 0, 50, "[Page#]")) +
+        Bands + bandXml("TqnvPageHeader", "PH", 0, 20, QString(), memoAt("PN", 0, 50, "[Page#]")) +
             bandXml("TqnvMasterData", "MD", 40, 100, R"(DataSet="D")",
                     memoAt("T", 0, 90, "[D.\"N\"]") + memoAt("K", 110, Width - 20, "[E.\"K\"]")) +
             bandXml("TqnvFooter", "FT", 160, 20, QString(), memoAt("S", 320, 50, "total")) +
@@ -124,6 +124,85 @@ TEST_F(PeripheryTest, VerticalRecordsRunOntoTheFollowingPages)
         ph.arg(6) + ' ' + r3 + third + ' ' + pf.arg(6),
     };
     EXPECT_EQ(pageTable(dumpLines()), strings(expected));
+
+    // The template is as it was, and a second run gives the same pages.
+    EXPECT_EQ(report.FindObject("MD")->Objects().size(), 2u);
+    EXPECT_TRUE(static_cast<TqnvMemoView *>(report.FindObject("K"))->Visible());
+    EXPECT_DOUBLE_EQ(report.FindObject("K")->Left(), 110);
+    ASSERT_TRUE(prepare());
+    EXPECT_EQ(pageTable(dumpLines()), strings(expected));
+}
+
+// A data header with column titles under the vertical band is a row of its own: on the first
+// page its slices open pages 1 to 3 (Y 20) before the rows (Y 40 and 140); reprinted on page 4,
+// where r3 moves, it opens the new pages 4 to 6 the same way, the row r3 following at Y 40
+// there while the first row's own copies wait.
+TEST_F(PeripheryTest, ReprintedHeaderWithVerticalBandsOpensEachPage)
+{
+    load(overflowTemplate(200, QString(),
+                          bandXml("TqnvHeader", "DH", 30, 20, R"(ReprintOnNewPage="True")",
+                                  memoAt("CT", 0, 90, "name") + memoAt("C", 110, 180, "[E.\"K\"]"))));
+    rows["D"] = column("N", {"r1", "r2", "r3"});
+    rows["E"] = column("K", {"k1", "k2", "k3", "k4", "k5", "k6", "k7"});
+    ASSERT_TRUE(prepare()) << report.Errors().join("\n").toStdString();
+    const QString ph = "PH@0 PN@0=%1 ", pf = "PF@282.3624 FN@0=%1";
+    const QString titles[] = {"DH@20 CT@0=name C@110=k1 C@310=k2 C@510=k3 ", "DH@20 CT@0=name C@110=k4 C@310=k5 C@510=k6 ",
+                              "DH@20 CT@0=name C@110=k7 "};
+    const QString cells[] = {"K@110=k1 K@310=k2 K@510=k3", "K@110=k4 K@310=k5 K@510=k6", "K@110=k7"};
+    std::vector<QString> expected;
+    for (int i = 0; i < 3; ++i)
+        expected.push_back(ph.arg(i + 1) + titles[i] + pf.arg(i + 1) + " MD@40 T@0=r1 " + cells[i] + " MD@140 T@0=r2 " + cells[i]);
+    for (int i = 0; i < 3; ++i)
+        expected.push_back(ph.arg(i + 4) + titles[i] + pf.arg(i + 4) + " MD@40 T@0=r3 " + cells[i] + (i == 0 ? " FT@140 S@320=total" : ""));
+    EXPECT_EQ(pageTable(dumpLines()), strings(expected));
+    EXPECT_EQ(report.FindObject("DH")->Objects().size(), 2u);
+    EXPECT_EQ(report.FindObject("MD")->Objects().size(), 2u);
+}
+
+// A vertical data band that starts a new page with every record, and one wider than the page,
+// both put one record on each page. The row's footer follows it on the first page; under the
+// wide band (100 to 1000) its memo at 320 repeats per record, so the footer has a slice on
+// every page as well.
+TEST_F(PeripheryTest, OneVerticalRecordPerPage)
+{
+    const struct {
+        const char *what;
+        double width;
+        QString extra;
+        bool footerSliced;
+    } cases[] = {{"start new page", 200, R"(StartNewPage="True")", false}, {"wider than the page", 900, QString(), true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        load(overflowTemplate(c.width, c.extra));
+        rows["D"] = column("N", {"r1"});
+        rows["E"] = column("K", {"k1", "k2", "k3"});
+        ASSERT_TRUE(prepare()) << report.Errors().join("\n").toStdString();
+        const QString footer = c.footerSliced ? " FT@120 S@320=total" : "";
+        EXPECT_EQ(pageTable(dumpLines()), strings({"PH@0 PN@0=1 MD@20 T@0=r1 K@110=k1 PF@282.3624 FN@0=1 FT@120 S@320=total",
+                                                   "PH@0 PN@0=2 MD@20 T@0=r1 K@110=k2 PF@282.3624 FN@0=2" + footer,
+                                                   "PH@0 PN@0=3 MD@20 T@0=r1 K@110=k3 PF@282.3624 FN@0=3" + footer}));
+    }
+}
+
+// Pages written over keep one overlay each, and the column footer ends only the page the rows
+// flow on (below the last band there), never the middle of a page a row's slice ended.
+TEST_F(PeripheryTest, PagesWrittenOverKeepOneOverlay)
+{
+    load(overflowTemplate(200, QString(),
+                          bandXml("TqnvOverlay", "OV", 300, 10, QString(), memoAt("O", 600, 50, "draft")) +
+                              bandXml("TqnvColumnFooter", "CF", 250, 20)));
+    rows["D"] = column("N", {"r1", "r2", "r3"});
+    rows["E"] = column("K", {"k1", "k2", "k3", "k4"});
+    ASSERT_TRUE(prepare()) << report.Errors().join("\n").toStdString();
+    QStringList overlays, columnFooters;
+    for (const std::string &page : pageTable(dumpLines())) {
+        const QString text = QString::fromStdString(page);
+        overlays << QString::number(text.count("OV@"));
+        const qsizetype at = text.indexOf("CF@");
+        columnFooters << (at < 0 ? QString("-") : text.mid(at, text.indexOf(' ', at) - at));
+    }
+    EXPECT_EQ(overlays.join(' '), "1 1 1 1");
+    EXPECT_EQ(columnFooters.join(' ').toStdString(), "CF@220 - CF@140 -");
 }
 
 } // namespace
