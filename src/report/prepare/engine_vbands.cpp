@@ -160,6 +160,10 @@ void TqnvEngine::OutputVBands(TqnvBand *Band, double Left, double Top)
     // Each slice goes to a page of its own at the master band's place: the current page, then
     // the pages after it, written over where they exist. The horizontal flow then goes on
     // where it stood, and its next page comes after all of these.
+    // A block spread over several pages cannot move as a whole: only its first page's part
+    // would move, away from the rest.
+    if (FKeeping)
+        BreakAllKeep();
     const int page = FPages.CurPage();
     const double curX = FCurX, curY = FCurY, bodyTop = FBodyTop, firstColumnY = FFirstColumnY, prevFooterHeight = FPrevFooterHeight;
     const int curColumn = FCurColumn;

@@ -201,8 +201,31 @@ TEST_F(PeripheryTest, PagesWrittenOverKeepOneOverlay)
         const qsizetype at = text.indexOf("CF@");
         columnFooters << (at < 0 ? QString("-") : text.mid(at, text.indexOf(' ', at) - at));
     }
-    EXPECT_EQ(overlays.join(' '), "1 1 1 1");
+    EXPECT_EQ(overlays.join(' ').toStdString(), "1 1 1 1");
     EXPECT_EQ(columnFooters.join(' ').toStdString(), "CF@220 - CF@140 -");
+}
+
+} // namespace
+
+namespace {
+
+// A row kept together with its detail whose vertical bands ran onto the next page is not kept:
+// moving it would leave its slice on page 2 behind. The detail DD (30) has the footer FT. r1
+// at 20, DD 120, FT 150; r2 at 170 fits (to 270) but its DD (to 300) does not: r2 stays on
+// page 1 beside its slice on page 2, and only its DD and FT go to the new page 3.
+TEST_F(PeripheryTest, RowSpreadOverPagesIsNotKept)
+{
+    QString xml = overflowTemplate(200, QString(), bandXml("TqnvDetailData", "DD", 150, 30, R"(RowCount="1")", memoAt("X", 320, 50, "detail")));
+    xml.replace(R"(Name="MD" Top="40" Height="100" Width="700" DataSet="D")", R"(Name="MD" Top="40" Height="100" Width="700" DataSet="D" KeepTogether="True")");
+    load(xml);
+    ASSERT_TRUE(static_cast<TqnvDataBand *>(report.FindObject("MD"))->KeepTogether());
+    rows["D"] = column("N", {"r1", "r2"});
+    rows["E"] = column("K", {"k1", "k2", "k3", "k4"});
+    ASSERT_TRUE(prepare()) << report.Errors().join("\n").toStdString();
+    EXPECT_EQ(pageTable(dumpLines()), strings({"PH@0 PN@0=1 MD@20 T@0=r1 K@110=k1 K@310=k2 K@510=k3 PF@282.3624 FN@0=1 DD@120 X@320=detail "
+                                               "FT@150 S@320=total MD@170 T@0=r2 K@110=k1 K@310=k2 K@510=k3",
+                                               "PH@0 PN@0=2 MD@20 T@0=r1 K@110=k4 PF@282.3624 FN@0=2 MD@170 T@0=r2 K@110=k4",
+                                               "PH@0 PN@0=3 DD@20 X@320=detail FT@50 S@320=total PF@282.3624 FN@0=3"}));
 }
 
 } // namespace
