@@ -289,10 +289,11 @@ void TqnvEngine::PrepareVBands(TqnvBand *Band)
         }
     };
     const auto putGroupFooters = [&](const VerticalRun &Run, size_t From) {
+        // A footer that moves to the next page has its header printed again there.
         for (size_t k = Run.GroupFooters.size(); k > From; --k) {
-            LeaveVHeaderList(Run.Groups[k - 1]);
             if (Run.GroupFooters[k - 1])
                 OutputVBand(Run.GroupFooters[k - 1]);
+            LeaveVHeaderList(Run.Groups[k - 1]);
         }
     };
     // On a change the footers close the groups on their last record, as horizontal groups do.
@@ -344,9 +345,9 @@ void TqnvEngine::PrepareVBands(TqnvBand *Band)
         }
         if (printed)
             putGroupFooters(run, 0);
-        LeaveVHeaderList(run.Header);
         if (printed && run.Footer && !v->FooterAfterEach())
             OutputVBand(run.Footer);
+        LeaveVHeaderList(run.Header);
     }
     FVPageList.push_back(int(Band->Objects().size()));
     // A page of endless width grows to hold every copy; it is cut to that width when it ends.

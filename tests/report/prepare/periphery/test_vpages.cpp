@@ -228,4 +228,31 @@ TEST_F(PeripheryTest, RowSpreadOverPagesIsNotKept)
                                                "PH@0 PN@0=3 DD@20 X@320=detail FT@50 S@320=total PF@282.3624 FN@0=3"}));
 }
 
+// Vertical groups across pages: row titles (0 to 100), group header G (100 to 150, reprinted),
+// records K (150 to 350), group footer F (350 to 410) with the group's last K. Records a:k1,
+// a:k2, a:k3, b:k4 on a width of 793.7: page 1 holds T@0, G@105 and k1..k3 at 160, 360, 560
+// (X 750). The footer of group a (to 810) does not fit: page 2 starts with the row titles and
+// the header of group a again (T@0, G@105=a), then the footer F@155=k3 (X 210), the header of
+// b G@215, k4 at 270 and its footer at 465.
+TEST_F(PeripheryTest, VerticalGroupFooterMovesWithItsHeader)
+{
+    const QString xml = withDataSetE(periphery(
+        bandXml("TqnvPageHeader", "PH", 0, 20, QString(), memoAt("PN", 0, 50, "[Page#]")) +
+        bandXml("TqnvMasterData", "MD", 40, 100, R"(DataSet="D")",
+                memoAt("T", 0, 90, "[D.\"N\"]") + memoAt("G", 105, 40, "[E.\"G\"]") + memoAt("K", 160, 180, "[E.\"K\"]") +
+                    memoAt("F", 355, 50, "[E.\"K\"]")) +
+        QStringLiteral(R"(<TqnvHeader Name="VH" Left="0" Top="0" Width="100" Height="200" Vertical="True"/>)"
+                       R"(<TqnvGroupHeader Name="VG" Left="100" Top="0" Width="50" Height="200" Vertical="True" ReprintOnNewPage="True" Condition="E.&quot;G&quot;"/>)"
+                       R"(<TqnvMasterData Name="V" Left="150" Top="0" Width="200" Height="200" Vertical="True" DataSet="E"/>)"
+                       R"(<TqnvGroupFooter Name="VGF" Left="350" Top="0" Width="60" Height="200" Vertical="True"/>)"),
+        80));
+    load(xml);
+    rows["D"] = column("N", {"r1"});
+    rows["E"] = QJsonArray{QJsonObject{{"G", "a"}, {"K", "k1"}}, QJsonObject{{"G", "a"}, {"K", "k2"}}, QJsonObject{{"G", "a"}, {"K", "k3"}},
+                           QJsonObject{{"G", "b"}, {"K", "k4"}}};
+    ASSERT_TRUE(prepare()) << report.Errors().join("\n").toStdString();
+    EXPECT_EQ(pageTable(dumpLines()), strings({"PH@0 PN@0=1 MD@20 T@0=r1 G@105=a K@160=k1 K@360=k2 K@560=k3",
+                                               "PH@0 PN@0=2 MD@20 T@0=r1 G@105=a F@155=k3 G@215=b K@270=k4 F@465=k4"}));
+}
+
 } // namespace
