@@ -138,24 +138,37 @@ TqnvEngine::~TqnvEngine() = default;
 
 std::vector<TqnvDataBand *> TqnvEngine::BuildBandTree(TqnvReportPage *Page, QStringList &Errors)
 {
-    // Ordered by top in hundredths: a text key would sort negative tops wrongly. A second
-    // band on the same top cannot be placed in the order, so it is reported, not dropped
-    // silently.
-    std::map<qint64, TqnvBand *> byTop;
-    Page->SubBands().clear();
     for (TqnvBand *band : pageBands(Page)) {
         band->SetHeader(nullptr);
         band->SetFooter(nullptr);
         band->SetGroup(nullptr);
         band->SubBands().clear();
+    }
+    // Horizontal bands stack down the page by their tops; vertical ones run across it by
+    // their lefts and form a tree of their own.
+    std::vector<TqnvDataBand *> masters = LinkBands(Page, false, Errors);
+    LinkBands(Page, true, Errors);
+    return masters;
+}
+
+std::vector<TqnvDataBand *> TqnvEngine::LinkBands(TqnvReportPage *Page, bool Vertical, QStringList &Errors)
+{
+    // Ordered by position in hundredths: a text key would sort negative positions wrongly. A
+    // second band on the same position cannot be placed in the order, so it is reported, not
+    // dropped silently.
+    std::map<qint64, TqnvBand *> byPosition;
+    std::vector<TqnvGuard<TqnvBand>> &top = Vertical ? Page->VSubBands() : Page->SubBands();
+    top.clear();
+    for (TqnvBand *band : pageBands(Page)) {
         const int number = band->BandNumber();
-        if (number < bkHeader || number > bkGroupFooter || band->Vertical())
+        if (number < bkHeader || number > bkGroupFooter || band->Vertical() != Vertical)
             continue;
-        if (!byTop.emplace(roundToInt64(band->Top() * 100), band).second)
+        const double position = Vertical ? band->Left() : band->Top();
+        if (!byPosition.emplace(roundToInt64(position * 100), band).second)
             Errors << bandError("Incorrect band position:", band);
     }
     std::vector<TqnvBand *> list;
-    for (const auto &entry : byTop)
+    for (const auto &entry : byPosition)
         list.push_back(entry.second);
     LinkGroups(list, Errors);
 
@@ -181,7 +194,7 @@ std::vector<TqnvDataBand *> TqnvEngine::BuildBandTree(TqnvReportPage *Page, QStr
         if (number == bkMaster) {
             auto *master = static_cast<TqnvDataBand *>(list[i]);
             masters.push_back(master);
-            Page->SubBands().emplace_back(master);
+            top.emplace_back(master);
             used[i] = true;
         }
         // Details follow their master; a band of a lower level ends the collection.
@@ -1002,6 +1015,12 @@ TqnvBand *TqnvEngine::ShowBand(TqnvBand *Band)
 {
     if (!Band)
         return nullptr;
+    // A vertical band stands across the horizontal band being put out, never on the page by
+    // itself.
+    if (Band->Vertical()) {
+        ShowVBand(Band);
+        return nullptr;
+    }
     TqnvBand *repeat = nullptr;
     TqnvBand *band = Band;
     // A child chain that points back into itself would never end.

@@ -99,8 +99,9 @@ public:
     void AddAnchor(const QString &Text);
     int GetAnchorPage(const QString &Text);
 
-    // Links headers and footers to their data bands and data bands to their masters; the
-    // error lines go to Errors. The first-level data bands of the page are returned.
+    // Links headers and footers to their data bands and data bands to their masters, the
+    // horizontal bands and the vertical ones each among themselves; the error lines go to
+    // Errors. The first-level horizontal data bands of the page are returned.
     static std::vector<TqnvDataBand *> BuildBandTree(TqnvReportPage *Page, QStringList &Errors);
 
     // Shows the dialog pages instead of the process's dialog runner.
@@ -112,6 +113,7 @@ public:
 
 private:
     friend class TqnvEngineScriptObject;
+    static std::vector<TqnvDataBand *> LinkBands(TqnvReportPage *Page, bool Vertical, QStringList &Errors);
     bool Initialize();
     void Finalize();
     bool RunDialogs();
@@ -195,19 +197,15 @@ private:
     void OutputToParent(TqnvBand *Band, double Left, double Top);
     void FreeOutputCopies(TqnvReportComponent *Container);
     // Vertical bands (engine_vbands.cpp).
-    // A vertical data band with the vertical header standing just left of it and the footer
-    // just right of it, when there are such.
-    struct VerticalRun {
-        TqnvDataBand *Data = nullptr;
-        TqnvBand *Header = nullptr;
-        TqnvBand *Footer = nullptr;
-        // Its group headers, outermost first, and the footer of each (or null).
-        std::vector<TqnvGroupHeader *> Groups;
-        std::vector<TqnvBand *> GroupFooters;
-    };
-    std::vector<VerticalRun> VerticalRuns();
     void CopyUnderVertical(TqnvReportComponent *Source, TqnvBand *Under);
     void PrepareVBands(TqnvBand *Band);
+    // The record loop of vertical data bands: each record of a band is placed, then its detail
+    // levels run to its right.
+    void RunVDataBands(std::vector<TqnvGuard<TqnvBand>> &Bands);
+    void RunVDataBand(TqnvDataBand *Band);
+    // Shows a vertical band beside the master band's earlier ones: placed when visible (a
+    // collapsed drill-down hides it), its group's or data's end reached in any case.
+    void ShowVBand(TqnvBand *Band);
     // Places one vertical band at FCurX across the master band: the objects of the master
     // band lying under it are copied with the current record's values; a data band is a new
     // vertical column and feeds the master band's totals of that column.

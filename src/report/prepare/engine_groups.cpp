@@ -129,18 +129,24 @@ void TqnvEngine::InitGroups(TqnvDataBand *Band, TqnvBand *Group, bool First, int
             ++header->LineThrough;
         }
     }
-    Band->SetCurColumn(1);
+    // A vertical band's left is where its objects lie, not a column offset.
+    if (!Band->Vertical())
+        Band->SetCurColumn(1);
     CheckDrill(Band, Group);
     for (size_t k = size_t(std::max(Index, 0)); k < chain.size() && !FReport.Terminated(); ++k) {
         TqnvGroupHeader *header = chain[k];
         FCurLine = header->LineN;
         FCurLineThrough = header->LineThrough;
         header->SetLastValue(GroupValue(header));
-        if (header->KeepTogether())
+        // Vertical groups stand inside one horizontal band: there is no page flow to keep
+        // them in, and no place down the page for an outline entry.
+        if (header->KeepTogether() && !Band->Vertical())
             BeginKeepBlock(header, 0);
         // Values of the header due at its group's end are filed under this level.
         FPages.PostProcessor().EnterGroup();
         ShowBand(header);
+        if (Band->Vertical())
+            continue;
         AddBandOutline(header);
         if (header->ReprintOnNewPage())
             FHeaderList.AddItem(header, FPageCurX, FKeeping);
@@ -157,7 +163,7 @@ void TqnvEngine::CheckGroups(TqnvDataBand *Band, TqnvBand *Group, double RowStar
             changed = int(k);
     if (changed < 0)
         return;
-    if (Band->Columns() > 1)
+    if (Band->Columns() > 1 && !Band->Vertical())
         Band->SetCurColumn(Band->Columns());
     // The footers close the group on its last record; a data set that cannot step back
     // shows them on the new one and must then not step forward.
@@ -171,7 +177,8 @@ void TqnvEngine::CheckGroups(TqnvDataBand *Band, TqnvBand *Group, double RowStar
             steppedBack = false;
         }
     }
-    CheckColumn(Band, ColumnPosition, RowStartY, RowStartY);
+    if (!Band->Vertical())
+        CheckColumn(Band, ColumnPosition, RowStartY, RowStartY);
     ShowGroupFooters(Group, changed, Band);
     if (steppedBack)
         ds->Next();
@@ -196,6 +203,10 @@ void TqnvEngine::ShowGroupFooters(TqnvBand *Group, int Index, TqnvDataBand *Band
             // The footer's end would have left the level; without one the levels would creep
             // up and the outer groups' values would never come due.
             FPages.PostProcessor().LeaveGroup();
+        }
+        if (Band->Vertical()) {
+            LeaveVHeaderList(header);
+            continue;
         }
         if (!header->OutlineText().isEmpty())
             FPages.Outline().LevelUp();

@@ -1,7 +1,8 @@
 // Vertical bands: the objects of a horizontal band that lie under a vertical data band repeat
 // across the page once per record of that band's data set, each copy taking the record's
 // values, after the objects under its vertical header and before those under its footer; the
-// copies go when the band has been put out.
+// records of a vertical detail level follow each record of their master to its right, and
+// vertical groups frame their records. The copies go when the band has been put out.
 #include "report/prepare/engine.h"
 
 #include "common/exception.h"
@@ -13,6 +14,7 @@
 #include "report/views/pages.h"
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <utility>
 
@@ -23,11 +25,6 @@ namespace {
 constexpr double kUnderTolerance = 0.0001;
 // A vertical band with no width would repeat its copies on one place for ever wider data.
 constexpr double kMinVerticalWidth = 1;
-constexpr int kHeaderNumber = 4;
-constexpr int kFooterNumber = 5;
-constexpr int kMasterNumber = 6;
-constexpr int kGroupHeaderNumber = 12;
-constexpr int kGroupFooterNumber = 13;
 
 // Objects outside a vertical record read the totals of no column, also after a failure.
 struct ColumnScope {
@@ -48,42 +45,30 @@ struct OnExit {
     F action;
 };
 
-} // namespace
-
-std::vector<TqnvEngine::VerticalRun> TqnvEngine::VerticalRuns()
+// The vertical bands of the tree under Bands: each data band with its header, footer, group
+// headers and their footers, and its detail levels.
+void collectVerticalParts(const std::vector<TqnvGuard<TqnvBand>> &Bands, std::vector<TqnvBand *> &Parts)
 {
-    std::vector<VerticalRun> runs;
-    if (!FPage)
-        return runs;
-    std::vector<TqnvBand *> vertical;
-    for (TqnvComponent *c : FPage->Objects())
-        if (auto *band = dynamic_cast<TqnvBand *>(c); band && band->Vertical())
-            vertical.push_back(band);
-    std::stable_sort(vertical.begin(), vertical.end(), [](const TqnvBand *a, const TqnvBand *b) { return a->Left() < b->Left(); });
-    for (size_t i = 0; i < vertical.size(); ++i) {
-        auto *data = dynamic_cast<TqnvDataBand *>(vertical[i]);
-        if (!data || data->BandNumber() != kMasterNumber || !DataSetOf(data))
+    for (const auto &guard : Bands) {
+        TqnvBand *band = guard.get();
+        if (!band)
             continue;
-        VerticalRun run;
-        run.Data = data;
-        // Left of the data band: its group headers, innermost nearest, then its header; right
-        // of it: the group footers, innermost first, then its footer.
-        size_t left = i;
-        while (left > 0 && vertical[left - 1]->BandNumber() == kGroupHeaderNumber)
-            if (auto *group = dynamic_cast<TqnvGroupHeader *>(vertical[--left]))
-                run.Groups.insert(run.Groups.begin(), group);
-        if (left > 0 && vertical[left - 1]->BandNumber() == kHeaderNumber)
-            run.Header = vertical[left - 1];
-        run.GroupFooters.assign(run.Groups.size(), nullptr);
-        size_t right = i + 1;
-        for (size_t k = run.Groups.size(); k > 0 && right < vertical.size() && vertical[right]->BandNumber() == kGroupFooterNumber; --k)
-            run.GroupFooters[k - 1] = vertical[right++];
-        if (right < vertical.size() && vertical[right]->BandNumber() == kFooterNumber)
-            run.Footer = vertical[right];
-        runs.push_back(run);
+        Parts.push_back(band);
+        for (TqnvBand *frame : {band->Header(), band->Footer()})
+            if (frame)
+                Parts.push_back(frame);
+        if (TqnvBand *group = band->Group())
+            for (const auto &header : group->SubBands())
+                if (header) {
+                    Parts.push_back(header.get());
+                    if (header->Footer())
+                        Parts.push_back(header->Footer());
+                }
+        collectVerticalParts(band->SubBands(), Parts);
     }
-    return runs;
 }
+
+} // namespace
 
 void TqnvEngine::CopyUnderVertical(TqnvReportComponent *Source, TqnvBand *Under)
 {
@@ -241,20 +226,11 @@ void TqnvEngine::PrepareVBands(TqnvBand *Band)
 {
     if (FOutputTo || Band == FVMasterBand || dynamic_cast<TqnvPageHeader *>(Band) || Band->IsNullBand() || !Band->Visible())
         return;
-    const std::vector<VerticalRun> runs = VerticalRuns();
-    if (runs.empty())
+    std::vector<TqnvBand *> parts;
+    collectVerticalParts(FPage->VSubBands(), parts);
+    if (parts.empty())
         return;
     // The objects under a vertical band, the first such band from the left taking them.
-    std::vector<TqnvBand *> parts;
-    for (const VerticalRun &run : runs) {
-        for (TqnvBand *part : {run.Header, static_cast<TqnvBand *>(run.Data), run.Footer})
-            if (part)
-                parts.push_back(part);
-        parts.insert(parts.end(), run.Groups.begin(), run.Groups.end());
-        for (TqnvBand *footer : run.GroupFooters)
-            if (footer)
-                parts.push_back(footer);
-    }
     std::stable_sort(parts.begin(), parts.end(), [](const TqnvBand *a, const TqnvBand *b) { return a->Left() < b->Left(); });
     std::vector<VerticalObject> under;
     for (TqnvComponent *c : Band->Objects()) {
@@ -282,73 +258,9 @@ void TqnvEngine::PrepareVBands(TqnvBand *Band)
     const double savedX = FCurX;
     FVStartX = FVRight = parts.front()->Left();
     FCurX = parts.front()->Left();
-    const auto putGroupHeaders = [&](const VerticalRun &Run, size_t From) {
-        for (size_t k = From; k < Run.Groups.size(); ++k) {
-            Run.Groups[k]->SetLastValue(GroupValue(Run.Groups[k]));
-            OutputVBand(Run.Groups[k]);
-        }
-    };
-    const auto putGroupFooters = [&](const VerticalRun &Run, size_t From) {
-        // A footer that moves to the next page has its header printed again there.
-        for (size_t k = Run.GroupFooters.size(); k > From; --k) {
-            if (Run.GroupFooters[k - 1])
-                OutputVBand(Run.GroupFooters[k - 1]);
-            LeaveVHeaderList(Run.Groups[k - 1]);
-        }
-    };
-    // On a change the footers close the groups on their last record, as horizontal groups do.
-    const auto checkGroups = [&](const VerticalRun &Run) {
-        size_t changed = Run.Groups.size();
-        for (size_t k = 0; k < Run.Groups.size() && changed == Run.Groups.size(); ++k)
-            if (!GroupValuesEqual(GroupValue(Run.Groups[k]), Run.Groups[k]->LastValue()))
-                changed = k;
-        if (changed == Run.Groups.size())
-            return;
-        TqnvDataSet *ds = DataSetOf(Run.Data);
-        bool steppedBack = false;
-        try {
-            ds->Prior();
-            steppedBack = true;
-        } catch (const Exception &) {
-            steppedBack = false;
-        }
-        putGroupFooters(Run, changed);
-        if (steppedBack)
-            ds->Next();
-        putGroupHeaders(Run, changed);
-    };
     FCurBand = Band;
     FReport.SetCurrentBand(Band);
-    for (const VerticalRun &run : runs) {
-        TqnvDataBand *v = run.Data;
-        TqnvDataSet *ds = DataSetOf(v);
-        ds->First();
-        v->LineN = v->LineThrough = 1;
-        bool printed = false;
-        for (; !ds->Eof() && !FReport.Terminated() && (v->RowCount() == 0 || v->LineN <= v->RowCount()); ds->Next()) {
-            FCurLine = v->LineN;
-            FCurLineThrough = v->LineThrough;
-            UpdateSystemValues();
-            // Header and footer stand only beside records that were printed.
-            if (!printed && run.Header)
-                OutputVBand(run.Header);
-            if (!printed)
-                putGroupHeaders(run, 0);
-            else
-                checkGroups(run);
-            printed = true;
-            OutputVBand(v);
-            ++v->LineN;
-            ++v->LineThrough;
-            if (run.Footer && v->FooterAfterEach())
-                OutputVBand(run.Footer);
-        }
-        if (printed)
-            putGroupFooters(run, 0);
-        if (printed && run.Footer && !v->FooterAfterEach())
-            OutputVBand(run.Footer);
-        LeaveVHeaderList(run.Header);
-    }
+    RunVDataBands(FPage->VSubBands());
     FVPageList.push_back(int(Band->Objects().size()));
     // A page of endless width grows to hold every copy; it is cut to that width when it ends.
     if (FPage->EndlessWidth() && FVRight > FPageWidth)
@@ -359,6 +271,94 @@ void TqnvEngine::PrepareVBands(TqnvBand *Band)
         entry.Object->SetVisible(false);
         FVHidden.emplace_back(entry.Object);
     }
+}
+
+void TqnvEngine::RunVDataBands(std::vector<TqnvGuard<TqnvBand>> &Bands)
+{
+    if (FReport.Terminated())
+        return;
+    std::vector<TqnvDataBand *> bands;
+    for (const auto &guard : Bands)
+        if (auto *data = dynamic_cast<TqnvDataBand *>(guard.get()); data && DataSetOf(data))
+            bands.push_back(data);
+    for (TqnvDataBand *band : bands) {
+        // A vertical footer's end sees only what was filed while its own band ran, never the
+        // values of the horizontal rows around it.
+        TqnvPostProcessor &post = FPages.PostProcessor();
+        post.EnterData();
+        {
+            const OnExit leave{[&post] { post.LeaveData(); }};
+            RunVDataBand(band);
+        }
+        if (FReport.Terminated())
+            return;
+    }
+}
+
+void TqnvEngine::ShowVBand(TqnvBand *Band)
+{
+    if (!FVMasterBand)
+        return;
+    if (Band->Visible())
+        OutputVBand(Band);
+    if (dynamic_cast<TqnvFooter *>(Band) || dynamic_cast<TqnvGroupFooter *>(Band))
+        FinishBand(Band, paDefault);
+}
+
+void TqnvEngine::RunVDataBand(TqnvDataBand *Band)
+{
+    TqnvDataSet *ds = DataSetOf(Band);
+    TqnvBand *header = Band->Header();
+    TqnvBand *footer = Band->Footer();
+    TqnvBand *group = Band->Group();
+    ds->First();
+    Band->LineN = Band->LineThrough = 1;
+    FCurLine = FCurLineThrough = 1;
+    ResetSuppressValues(Band);
+    // Drill-down changes visibility for this run only: the horizontal band being put out keeps
+    // what its own groups set.
+    std::map<TqnvBand *, bool> outer;
+    outer.swap(FDrillVisibility);
+    const OnExit restoreDrill{[&] {
+        RestoreDrillVisibility();
+        FDrillVisibility.swap(outer);
+    }};
+    bool printed = false;
+    for (; !ds->Eof() && !FReport.Terminated() && (Band->RowCount() == 0 || Band->LineN <= Band->RowCount()); ds->Next()) {
+        if (!PassesFilter(Band) || !HasDataToPrint(Band, Band->PrintIfDetailEmpty()))
+            continue;
+        // Header and footer stand only beside records that were printed.
+        if (!printed && header)
+            ShowVBand(header);
+        if (group && !printed)
+            InitGroups(Band, group, true, 0);
+        else if (group)
+            CheckGroups(Band, group, FCurY, -1);
+        printed = true;
+        FCurLine = Band->LineN;
+        FCurLineThrough = Band->LineThrough;
+        UpdateSystemValues();
+        ShowVBand(Band);
+        {
+            // Groups of a detail level are told apart by the record of each level they stand in.
+            FHBandNamesTree.emplace_back(Band->name(), Band->LineThrough);
+            const OnExit pop{[this] { FHBandNamesTree.pop_back(); }};
+            ++Band->LineN;
+            ++Band->LineThrough;
+            RunVDataBands(Band->SubBands());
+        }
+        if (footer && Band->FooterAfterEach())
+            ShowVBand(footer);
+    }
+    if (!printed)
+        return;
+    if (group)
+        ShowGroupFooters(group, 0, Band);
+    // A footer that moves to the next page has its header printed again there.
+    if (footer && !Band->FooterAfterEach())
+        ShowVBand(footer);
+    if (header)
+        LeaveVHeaderList(header);
 }
 
 void TqnvEngine::FinishVBands(TqnvReportComponent *Container)
