@@ -108,7 +108,9 @@ QJsonArray column(const char *Field, const QStringList &Values)
 // - the footer FT follows r3 on page 4 at Y 120; page 4's footer was written by its slices.
 TEST_F(PeripheryTest, VerticalRecordsRunOntoTheFollowingPages)
 {
-    load(overflowTemplate());
+    QString xml = overflowTemplate();
+    xml.replace(R"(<TqnvReportPage Name="Page1")", R"(<TqnvReportPage Name="Page1" OutlineText="Page#")");
+    load(xml);
     rows["D"] = column("N", {"r1", "r2", "r3"});
     rows["E"] = column("K", {"k1", "k2", "k3", "k4", "k5", "k6", "k7"});
     ASSERT_TRUE(prepare()) << report.Errors().join("\n").toStdString();
@@ -124,6 +126,16 @@ TEST_F(PeripheryTest, VerticalRecordsRunOntoTheFollowingPages)
         ph.arg(6) + ' ' + r3 + third + ' ' + pf.arg(6),
     };
     EXPECT_EQ(pageTable(dumpLines()), strings(expected));
+    // One outline entry per page, also for the pages written over.
+    QStringList outline;
+    pages.Outline().LevelRoot();
+    for (int i = 0; i < pages.Outline().Count(); ++i) {
+        QString text;
+        int page = -1, top = -1;
+        pages.Outline().GetItem(i, text, page, top);
+        outline << QStringLiteral("%1:%2").arg(text).arg(page);
+    }
+    EXPECT_EQ(outline.join(' ').toStdString(), "1:0 2:1 3:2 4:3 5:4 6:5");
 
     // The template is as it was, and a second run gives the same pages.
     EXPECT_EQ(report.FindObject("MD")->Objects().size(), 2u);
