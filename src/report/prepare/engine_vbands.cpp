@@ -51,7 +51,9 @@ void collectVerticalParts(const std::vector<TqnvGuard<TqnvBand>> &Bands, std::ve
 {
     for (const auto &guard : Bands) {
         TqnvBand *band = guard.get();
-        if (!band)
+        auto *data = dynamic_cast<TqnvDataBand *>(band);
+        // A band with no rows never runs: the objects under it stay where they were drawn.
+        if (!data || (!data->DataSet() && data->RowCount() <= 0))
             continue;
         Parts.push_back(band);
         for (TqnvBand *frame : {band->Header(), band->Footer()})

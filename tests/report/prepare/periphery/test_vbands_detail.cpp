@@ -216,6 +216,16 @@ TEST_F(VerticalDetailTest, DetailDrillDownNamedAfterItsMasterRecord)
     EXPECT_EQ(static_cast<TqnvGroupHeader *>(report.FindObject("VDG"))->DrillName().toStdString(), "V.2.VDG.1");
 }
 
+// A vertical master band with no rows never runs: the object under it prints once where it was
+// drawn, not hidden.
+TEST_F(VerticalDetailTest, VerticalBandWithoutRowsLeavesItsObjects)
+{
+    load(withDataSets(periphery(rowBand(memoAt("K", 210, 80, "x")) + vband("TqnvMasterData", "V", 200, 100)), {}));
+    rows["D"] = column("N", {"r1"});
+    ASSERT_TRUE(prepare()) << report.Errors().join("\n").toStdString();
+    EXPECT_EQ(copies({"K"}), "K 210 x");
+}
+
 // Vertical bands link among themselves by their lefts, never with the horizontal bands (MD
 // stands at the top of every case, so a horizontal band cannot take a vertical one's place).
 TEST_F(VerticalDetailTest, VerticalBandTreeErrors)
