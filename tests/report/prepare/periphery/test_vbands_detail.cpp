@@ -216,6 +216,19 @@ TEST_F(VerticalDetailTest, DetailDrillDownNamedAfterItsMasterRecord)
     EXPECT_EQ(static_cast<TqnvGroupHeader *>(report.FindObject("VDG"))->DrillName().toStdString(), "V.2.VDG.1");
 }
 
+// A vertical band's filter skips records as a horizontal one does: k1 fails, k2 and k3 stand
+// at 210 and 310 as the band's lines 1 and 2.
+TEST_F(VerticalDetailTest, VerticalFilterSkipsRecords)
+{
+    load(withDataSets(periphery(rowBand(memoAt("K", 210, 80, R"([Line] [E."K"])")) +
+                                vband("TqnvMasterData", "V", 200, 100, R"(DataSet="E" Filter="Get('E.&quot;K&quot;') &lt;&gt; 'k1'")")),
+                      {"E"}));
+    rows["D"] = column("N", {"r1"});
+    rows["E"] = column("K", {"k1", "k2", "k3"});
+    ASSERT_TRUE(prepare()) << report.Errors().join("\n").toStdString();
+    EXPECT_EQ(copies({"K"}), "K 210 1 k2 | K 310 2 k3");
+}
+
 // A vertical master band with no rows never runs: the object under it prints once where it was
 // drawn, not hidden.
 TEST_F(VerticalDetailTest, VerticalBandWithoutRowsLeavesItsObjects)
