@@ -485,6 +485,7 @@ void TqnvEngine::BeginReportPage(TqnvReportPage *Page)
     FPageWidth = (Page->PaperWidth() - Page->LeftMargin() - Page->RightMargin()) * kUnitsPerMm;
     FCurX = FCurY = FPageCurX = 0;
     FCurColumn = 1;
+    FVShiftPage = -1;
     FIsFirstPage = true;
     FIsLastPage = false;
     FPages.Outline().LevelRoot();
@@ -802,9 +803,12 @@ double TqnvEngine::FreeSpace() const
 {
     if (FPage && FPage->EndlessHeight())
         return kEndlessFreeSpace;
+    // Rows whose vertical bands ran onto pages with taller headers stand lower there; this
+    // page keeps the room they need above those pages' footers.
+    const double shifted = FPages.CurPage() == FVShiftPage ? FVShift : 0;
     if (FPrevFooterHeight != 0)
-        return PageHeight() - FPrevFooterHeight - FCurY;
-    return PageHeight() - FooterHeight() - FCurY;
+        return PageHeight() - FPrevFooterHeight - FCurY - shifted;
+    return PageHeight() - FooterHeight() - FCurY - shifted;
 }
 
 // ---- data bands

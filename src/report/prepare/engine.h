@@ -309,6 +309,10 @@ private:
         int RecordsOnPage = 0;
     };
     std::vector<VerticalState> FVSaved;
+    // How much lower than on their page FVShiftPage rows stand on the pages their vertical
+    // bands ran onto (those pages' headers end lower).
+    double FVShift = 0;
+    int FVShiftPage = -1;
 };
 
 // Group values are equal by value for numbers, case-sensitively for texts, and Null only to

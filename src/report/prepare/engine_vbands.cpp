@@ -152,6 +152,10 @@ void TqnvEngine::OutputVBands(TqnvBand *Band, double Left, double Top)
     if (FKeeping)
         BreakAllKeep();
     const int page = FPages.CurPage();
+    if (FVShiftPage != page) {
+        FVShiftPage = page;
+        FVShift = 0;
+    }
     const double curX = FCurX, curY = FCurY, bodyTop = FBodyTop, firstColumnY = FFirstColumnY, prevFooterHeight = FPrevFooterHeight;
     const int curColumn = FCurColumn;
     const bool firstPage = FIsFirstPage, lastPage = FIsLastPage;
@@ -187,9 +191,12 @@ void TqnvEngine::OutputVBands(TqnvBand *Band, double Left, double Top)
         const size_t to = size_t(std::clamp(FVPageList[slice + 1], int(from), int(objects.size())));
         for (size_t i = 0; i < objects.size(); ++i)
             objects[i]->SetVisible(visible[i] && i >= from && i < to);
-        PlaceBand(Band, Left, Top);
+        // A page whose headers end lower than the first page's takes the rows lower too.
+        if (slice > 0)
+            FVShift = std::max(FVShift, FBodyTop - bodyTop);
+        PlaceBand(Band, Left, Top + (slice > 0 ? FVShift : 0));
         // The page ends below the band, as it would after any band.
-        FCurY = Top + Band->Height();
+        FCurY = Top + (slice > 0 ? FVShift : 0) + Band->Height();
         if (slice + 2 < FVPageList.size()) {
             StartVerticalSlicePage();
         } else {

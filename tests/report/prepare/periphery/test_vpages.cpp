@@ -267,4 +267,27 @@ TEST_F(PeripheryTest, VerticalGroupFooterMovesWithItsHeader)
                                                "PH@0 PN@0=2 MD@20 T@0=r1 G@105=a F@155=k3 G@215=b K@270=k4 F@465=k4"}));
 }
 
+// A page header hidden on the first page: rows start at 0 there, and their slices on the
+// following pages (which have the header, 0 to 20) stand 20 lower. Page 86 mm: body to
+// 325.0396 - 20 = 305.0396. Three rows (to 300) would fit page 1, but the third one's slices
+// would reach 320 on page 2, into its footer: page 1 keeps those 20 free and r3 starts page 4.
+TEST_F(PeripheryTest, RowsStandBelowTallerHeadersOfTheFollowingPages)
+{
+    QString xml = overflowTemplate();
+    xml.replace(R"(Name="PH" Top="0" Height="20" Width="700")", R"(Name="PH" Top="0" Height="20" Width="700" PrintOnFirstPage="False")");
+    xml.replace(R"(PaperHeight="80")", R"(PaperHeight="86")");
+    load(xml);
+    rows["D"] = column("N", {"r1", "r2", "r3"});
+    rows["E"] = column("K", {"k1", "k2", "k3", "k4", "k5", "k6", "k7"});
+    ASSERT_TRUE(prepare()) << report.Errors().join("\n").toStdString();
+    const QString ph = "PH@0 PN@0=%1 ", pf = " PF@305.0396 FN@0=%1 ";
+    const QString cells[] = {"K@110=k1 K@310=k2 K@510=k3", "K@110=k4 K@310=k5 K@510=k6", "K@110=k7"};
+    std::vector<QString> expected = {"MD@0 T@0=r1 " + cells[0] + pf.arg(1) + "MD@100 T@0=r2 " + cells[0]};
+    for (int i = 1; i < 3; ++i)
+        expected.push_back(ph.arg(i + 1) + "MD@20 T@0=r1 " + cells[i] + pf.arg(i + 1) + "MD@120 T@0=r2 " + cells[i]);
+    for (int i = 0; i < 3; ++i)
+        expected.push_back((ph.arg(i + 4) + "MD@20 T@0=r3 " + cells[i] + pf.arg(i + 4) + (i == 0 ? "FT@120 S@320=total" : "")).trimmed());
+    EXPECT_EQ(pageTable(dumpLines()), strings(expected));
+}
+
 } // namespace
