@@ -172,7 +172,7 @@ TEST_F(VerticalDetailTest, VerticalFooterOfSingleRecordGroupHidden)
     rows["D"] = column("N", {"r1"});
     rows["E"] = groupRows({"a", "b", "b"});
     ASSERT_TRUE(prepare()) << report.Errors().join("\n").toStdString();
-    EXPECT_EQ(copies({"G", "K", "F"}), QStringList({"G 105 a", "K 160 k1", "G 255 b", "K 310 k2", "K 410 k3", "F 505 k3"}).join(" | ").toStdString());
+    EXPECT_EQ(copies({"G", "K", "F"}), "G 105 a | K 160 k1 | G 255 b | K 310 k2 | K 410 k3 | F 505 k3");
 }
 
 // Records a, a, b in a drill-down group collapsed by default: only the headers, a at 105 and b
@@ -185,11 +185,11 @@ TEST_F(VerticalDetailTest, VerticalDrillDownCollapsedAndExpanded)
     rows["D"] = column("N", {"r1"});
     rows["E"] = groupRows({"a", "a", "b"});
     ASSERT_TRUE(prepare()) << report.Errors().join("\n").toStdString();
-    EXPECT_EQ(copies({"G", "K", "F"}), QStringList({"G 105 a", "G 155 b"}).join(" | ").toStdString());
+    EXPECT_EQ(copies({"G", "K", "F"}), "G 105 a | G 155 b");
 
     report.DrillState() << QStringLiteral("VG.1");
     ASSERT_TRUE(prepare());
-    EXPECT_EQ(copies({"G", "K", "F"}), QStringList({"G 105 a", "K 160 k1", "K 260 k2", "F 355 k2", "G 385 b"}).join(" | ").toStdString());
+    EXPECT_EQ(copies({"G", "K", "F"}), "G 105 a | K 160 k1 | K 260 k2 | F 355 k2 | G 385 b");
     for (const char *name : {"VG", "V", "VGF"})
         EXPECT_TRUE(static_cast<TqnvBand *>(report.FindObject(QLatin1String(name)))->Visible()) << name;
     EXPECT_EQ(static_cast<TqnvGroupHeader *>(report.FindObject("VG"))->DrillName().toStdString(), "VG.2");
