@@ -65,6 +65,30 @@ inline QString memoXml(const char *Name, const QString &Text, double Height = 20
         .arg(Height);
 }
 
+// A memo of one line at Left, Width wide.
+inline QString memoAt(const char *Name, double Left, double Width, const QString &Text)
+{
+    return QStringLiteral(R"(<TqnvMemoView Name="%1" Left="%2" Top="0" Width="%3" Height="20" Text="%4"/>)")
+        .arg(QLatin1String(Name))
+        .arg(Left)
+        .arg(Width)
+        .arg(Text.toHtmlEscaped());
+}
+
+// The template with more data sets beside D.
+inline QString withDataSets(QString Xml, const QStringList &Names)
+{
+    QString sets = QStringLiteral(R"(<TqnvUserDataSet Name="D" UserName="D"/>)");
+    QString items = QStringLiteral(R"(<item DataSet="D" DataSetName="D"/>)");
+    for (const QString &name : Names) {
+        sets += QStringLiteral(R"(<TqnvUserDataSet Name="%1" UserName="%1"/>)").arg(name);
+        items += QStringLiteral(R"(<item DataSet="%1" DataSetName="%1"/>)").arg(name);
+    }
+    Xml.replace(R"(<TqnvUserDataSet Name="D" UserName="D"/>)", sets);
+    Xml.replace(R"(<item DataSet="D" DataSetName="D"/>)", items);
+    return Xml;
+}
+
 class PeripheryTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { InitReportObject(); }

@@ -12,14 +12,6 @@ using namespace tarmin::report::test;
 
 namespace {
 
-// The template with a second data set E for the vertical bands.
-QString withDataSetE(QString Xml)
-{
-    Xml.replace(R"(<TqnvUserDataSet Name="D" UserName="D"/>)", R"(<TqnvUserDataSet Name="D" UserName="D"/><TqnvUserDataSet Name="E" UserName="E"/>)");
-    Xml.replace(R"(<item DataSet="D" DataSetName="D"/>)", R"(<item DataSet="D" DataSetName="D"/><item DataSet="E" DataSetName="E"/>)");
-    return Xml;
-}
-
 // "Name=left" of every placed object named in Names, in dump order.
 QStringList leftsOf(const QStringList &DumpLines, const QStringList &Names)
 {
@@ -36,7 +28,7 @@ TEST_F(PeripheryTest, ObjectsUnderAVerticalBandRepeatPerRecord)
                                     memoXml("N", "[D.\"N\"]") +
                                         R"(<TqnvMemoView Name="K" Left="210" Top="0" Width="80" Height="20" Text="[E.&quot;K&quot;]"/>)") +
                             QStringLiteral(R"(<TqnvMasterData Name="V" Left="200" Top="0" Width="100" Height="200" Vertical="True" DataSet="E"/>)"));
-    load(withDataSetE(xml));
+    load(withDataSets(xml, {"E"}));
     QJsonArray d, e;
     d.append(QJsonObject{{"N", "r1"}});
     d.append(QJsonObject{{"N", "r2"}});
@@ -71,7 +63,7 @@ TEST_F(PeripheryTest, VerticalHeaderAndFooterFrameTheRecords)
         QStringLiteral(R"(<TqnvHeader Name="VH" Left="0" Top="0" Width="100" Height="200" Vertical="True"/>)"
                        R"(<TqnvMasterData Name="V" Left="200" Top="0" Width="100" Height="200" Vertical="True" DataSet="E"/>)"
                        R"(<TqnvFooter Name="VF" Left="400" Top="0" Width="50" Height="200" Vertical="True"/>)"));
-    load(withDataSetE(xml));
+    load(withDataSets(xml, {"E"}));
     rows["D"] = QJsonArray{QJsonObject{{"N", "r1"}}};
     const auto lefts = [this] { return leftsOf(dumpLines(), {"T", "K", "F"}); };
     rows["E"] = QJsonArray{QJsonObject{{"K", "k1"}}, QJsonObject{{"K", "k2"}}, QJsonObject{{"K", "k3"}}};
@@ -101,7 +93,7 @@ TEST_F(PeripheryTest, VerticalColumnsHaveTheirOwnTotals)
         bandXml("TqnvFooter", "FT", 60, 20, QString(),
                 QStringLiteral(R"(<TqnvMemoView Name="S" Left="210" Top="0" Width="80" Height="20" Text="[SUM(E.&quot;M&quot;, MD)]"/>)")) +
         QStringLiteral(R"(<TqnvMasterData Name="V" Left="200" Top="0" Width="100" Height="200" Vertical="True" DataSet="E"/>)"));
-    load(withDataSetE(xml));
+    load(withDataSets(xml, {"E"}));
     rows["D"] = QJsonArray{QJsonObject{{"X", 1}}, QJsonObject{{"X", 2}}};
     rows["E"] = QJsonArray{QJsonObject{{"M", 10}}, QJsonObject{{"M", 100}}};
     ASSERT_TRUE(prepare()) << report.Errors().join("\n").toStdString();
@@ -122,7 +114,7 @@ TEST_F(PeripheryTest, VerticalGroupsFrameTheirRecords)
         QStringLiteral(R"(<TqnvGroupHeader Name="VG" Left="100" Top="0" Width="50" Height="200" Vertical="True" Condition="E.&quot;G&quot;"/>)"
                        R"(<TqnvMasterData Name="V" Left="200" Top="0" Width="100" Height="200" Vertical="True" DataSet="E"/>)"
                        R"(<TqnvGroupFooter Name="VGF" Left="300" Top="0" Width="30" Height="200" Vertical="True"/>)"));
-    load(withDataSetE(xml));
+    load(withDataSets(xml, {"E"}));
     rows["D"] = QJsonArray{QJsonObject{{"N", "r1"}}};
     rows["E"] = QJsonArray{QJsonObject{{"G", "a"}, {"K", "k1"}}, QJsonObject{{"G", "a"}, {"K", "k2"}}, QJsonObject{{"G", "b"}, {"K", "k3"}}};
     ASSERT_TRUE(prepare()) << report.Errors().join("\n").toStdString();
@@ -138,10 +130,11 @@ TEST_F(PeripheryTest, EndlessWidthPageHoldsEveryVerticalRecord)
 {
     for (const bool endless : {true, false}) {
         SCOPED_TRACE(endless);
-        load(withDataSetE(periphery(bandXml("TqnvMasterData", "MD", 20, 20, R"(DataSet="D")",
+        load(withDataSets(periphery(bandXml("TqnvMasterData", "MD", 20, 20, R"(DataSet="D")",
                                             QStringLiteral(R"(<TqnvMemoView Name="K" Left="210" Top="0" Width="80" Height="20" Text="[E.&quot;K&quot;]"/>)")) +
                                         QStringLiteral(R"(<TqnvMasterData Name="V" Left="200" Top="0" Width="100" Height="200" Vertical="True" DataSet="E"/>)"),
-                                    297, endless ? QStringLiteral(R"( EndlessWidth="True")") : QString())));
+                                    297, endless ? QStringLiteral(R"( EndlessWidth="True")") : QString()),
+                          {"E"}));
         rows["D"] = QJsonArray{QJsonObject{{"N", "r1"}}};
         QJsonArray e;
         for (int i = 1; i <= 10; ++i)

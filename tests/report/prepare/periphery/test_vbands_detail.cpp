@@ -16,20 +16,6 @@ using namespace tarmin::report::test;
 
 namespace {
 
-// The template with more data sets beside D.
-QString withDataSets(QString Xml, const QStringList &Names)
-{
-    QString sets = QStringLiteral(R"(<TqnvUserDataSet Name="D" UserName="D"/>)");
-    QString items = QStringLiteral(R"(<item DataSet="D" DataSetName="D"/>)");
-    for (const QString &name : Names) {
-        sets += QStringLiteral(R"(<TqnvUserDataSet Name="%1" UserName="%1"/>)").arg(name);
-        items += QStringLiteral(R"(<item DataSet="%1" DataSetName="%1"/>)").arg(name);
-    }
-    Xml.replace(R"(<TqnvUserDataSet Name="D" UserName="D"/>)", sets);
-    Xml.replace(R"(<item DataSet="D" DataSetName="D"/>)", items);
-    return Xml;
-}
-
 QString vband(const char *Class, const char *Name, int Left, int Width, const QString &Extra = QString())
 {
     return QStringLiteral(R"(<%1 Name="%2" Left="%3" Top="0" Width="%4" Height="200" Vertical="True" %5/>)")
@@ -37,15 +23,6 @@ QString vband(const char *Class, const char *Name, int Left, int Width, const QS
         .arg(Left)
         .arg(Width)
         .arg(Extra);
-}
-
-QString memoAt(const char *Name, int Left, int Width, const QString &Text)
-{
-    return QStringLiteral(R"(<TqnvMemoView Name="%1" Left="%2" Top="0" Width="%3" Height="20" Text="%4"/>)")
-        .arg(QLatin1String(Name))
-        .arg(Left)
-        .arg(Width)
-        .arg(Text.toHtmlEscaped());
 }
 
 // A horizontal master band over D holding Memos.

@@ -11,29 +11,13 @@ using namespace tarmin::report::test;
 
 namespace {
 
-QString withDataSetE(QString Xml)
-{
-    Xml.replace(R"(<TqnvUserDataSet Name="D" UserName="D"/>)", R"(<TqnvUserDataSet Name="D" UserName="D"/><TqnvUserDataSet Name="E" UserName="E"/>)");
-    Xml.replace(R"(<item DataSet="D" DataSetName="D"/>)", R"(<item DataSet="D" DataSetName="D"/><item DataSet="E" DataSetName="E"/>)");
-    return Xml;
-}
-
-QString memoAt(const char *Name, double Left, double Width, const QString &Text)
-{
-    return QStringLiteral(R"(<TqnvMemoView Name="%1" Left="%2" Top="0" Width="%3" Height="20" Text="%4"/>)")
-        .arg(QLatin1String(Name))
-        .arg(Left)
-        .arg(Width)
-        .arg(Text.toHtmlEscaped());
-}
-
 // A page 210 mm wide (793.7 units) and 80 mm high (302.36): page header and footer of 20 with
 // the page number, master rows of 100 with the row title T under the vertical header (0 to 100)
 // and K under the vertical data band (100 to 300, Width), a footer FT after the rows whose
 // memo lies under no vertical band.
 QString overflowTemplate(double Width = 200, const QString &VExtra = QString(), const QString &Bands = QString())
 {
-    return withDataSetE(periphery(
+    return withDataSets(periphery(
         Bands + bandXml("TqnvPageHeader", "PH", 0, 20, QString(), memoAt("PN", 0, 50, "[Page#]")) +
             bandXml("TqnvMasterData", "MD", 40, 100, R"(DataSet="D")",
                     memoAt("T", 0, 90, "[D.\"N\"]") + memoAt("K", 110, Width - 20, "[E.\"K\"]")) +
@@ -43,7 +27,8 @@ QString overflowTemplate(double Width = 200, const QString &VExtra = QString(), 
                            R"(<TqnvMasterData Name="V" Left="100" Top="0" Width="%1" Height="200" Vertical="True" DataSet="E" %2/>)")
                 .arg(Width)
                 .arg(VExtra),
-        80));
+        80),
+        {"E"});
 }
 
 // One line per page: its bands as "name@top" and their memos as "name@left=text", in the
@@ -248,7 +233,7 @@ TEST_F(PeripheryTest, RowSpreadOverPagesIsNotKept)
 // b G@215, k4 at 270 and its footer at 465.
 TEST_F(PeripheryTest, VerticalGroupFooterMovesWithItsHeader)
 {
-    const QString xml = withDataSetE(periphery(
+    const QString xml = withDataSets(periphery(
         bandXml("TqnvPageHeader", "PH", 0, 20, QString(), memoAt("PN", 0, 50, "[Page#]")) +
         bandXml("TqnvMasterData", "MD", 40, 100, R"(DataSet="D")",
                 memoAt("T", 0, 90, "[D.\"N\"]") + memoAt("G", 105, 40, "[E.\"G\"]") + memoAt("K", 160, 180, "[E.\"K\"]") +
@@ -257,7 +242,8 @@ TEST_F(PeripheryTest, VerticalGroupFooterMovesWithItsHeader)
                        R"(<TqnvGroupHeader Name="VG" Left="100" Top="0" Width="50" Height="200" Vertical="True" ReprintOnNewPage="True" Condition="E.&quot;G&quot;"/>)"
                        R"(<TqnvMasterData Name="V" Left="150" Top="0" Width="200" Height="200" Vertical="True" DataSet="E"/>)"
                        R"(<TqnvGroupFooter Name="VGF" Left="350" Top="0" Width="60" Height="200" Vertical="True"/>)"),
-        80));
+        80),
+        {"E"});
     load(xml);
     rows["D"] = column("N", {"r1"});
     rows["E"] = QJsonArray{QJsonObject{{"G", "a"}, {"K", "k1"}}, QJsonObject{{"G", "a"}, {"K", "k2"}}, QJsonObject{{"G", "a"}, {"K", "k3"}},
