@@ -465,6 +465,7 @@ void TqnvEngine::RunPageInstance(TqnvReportPage *Page)
     FIsLastPage = true;
     EndPage();
     ResizeEndlessPage();
+    EndVerticalPages();
     FIsLastPage = false;
     FinishBand(nullptr, paReportPageFinished);
 }
@@ -485,7 +486,7 @@ void TqnvEngine::BeginReportPage(TqnvReportPage *Page)
     FPageWidth = (Page->PaperWidth() - Page->LeftMargin() - Page->RightMargin()) * kUnitsPerMm;
     FCurX = FCurY = FPageCurX = 0;
     FCurColumn = 1;
-    FVShiftPage = -1;
+    FVSpillPage = -1;
     FIsFirstPage = true;
     FIsLastPage = false;
     FPages.Outline().LevelRoot();
@@ -639,7 +640,7 @@ void TqnvEngine::EndPage()
 {
     // Pages that vertical bands run onto end without a column footer: the page they start
     // from gets it when its own rows end.
-    if (!FCallFromEndPage && !FDontShowHeaders)
+    if (!FCallFromEndPage && !FVWritingSlices && !FVEndingPages)
         ShowColumnFooter();
     if (!FIsLastPage) {
         FCurX = FPageCurX;
@@ -656,7 +657,9 @@ void TqnvEngine::EndPage()
             },
             [this] { FCallFromEndPage = false; });
     }
-    if (auto *footer = dynamic_cast<TqnvPageFooter *>(PageBand(TqnvPageFooter::staticClassInfo()))) {
+    // An endless page's footer waits for the page's last row.
+    auto *footer = FVWritingSlices && FPage->EndlessHeight() ? nullptr : dynamic_cast<TqnvPageFooter *>(PageBand(TqnvPageFooter::staticClassInfo()));
+    if (footer) {
         FCurY = PageHeight() - footer->Height();
         FPrevFooterHeight = FIsLastPage && footer->PrintOnLastPage() && !FCallFromEndPage ? footer->Height() : 0;
         ShowPageFooter(footer);
@@ -805,7 +808,7 @@ double TqnvEngine::FreeSpace() const
         return kEndlessFreeSpace;
     // Rows whose vertical bands ran onto pages with taller headers stand lower there; this
     // page keeps the room they need above those pages' footers.
-    const double shifted = FPages.CurPage() == FVShiftPage ? FVShift : 0;
+    const double shifted = FPages.CurPage() == FVSpillPage ? FVShift : 0;
     if (FPrevFooterHeight != 0)
         return PageHeight() - FPrevFooterHeight - FCurY - shifted;
     return PageHeight() - FooterHeight() - FCurY - shifted;
@@ -1151,6 +1154,7 @@ void TqnvEngine::NewPage()
     FLastBandOnPage = FCurBand.get();
     EndPage();
     ResizeEndlessPage();
+    EndVerticalPages();
     AddPageWithHeaders();
     FLastBandOnPage = nullptr;
     PasteKeptBlock();

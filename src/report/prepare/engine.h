@@ -224,6 +224,9 @@ private:
     // reprinted on the page the other moved to) keeps the other's copies and state aside.
     void SaveVerticalState();
     void StartVerticalSlicePage();
+    // An endless page's rows end only when the page they started on ends: the pages their
+    // vertical bands ran onto get their footer below the last of them then.
+    void EndVerticalPages();
     void FinishVBands(TqnvReportComponent *Container);
     // Passes, endless pages and bands at the bottom (engine_pages.cpp).
     void RunPasses(TqnvReportPage *Page);
@@ -309,10 +312,12 @@ private:
         int RecordsOnPage = 0;
     };
     std::vector<VerticalState> FVSaved;
-    // How much lower than on their page FVShiftPage rows stand on the pages their vertical
-    // bands ran onto (those pages' headers end lower).
+    // The page whose rows' vertical bands ran onto the pages after it up to FVLastPage, and how
+    // much lower the rows stand there (those pages' headers end lower).
+    int FVSpillPage = -1, FVLastPage = -1;
     double FVShift = 0;
-    int FVShiftPage = -1;
+    // While the slices are written, and while the pages they ran onto are ended.
+    bool FVWritingSlices = false, FVEndingPages = false;
 };
 
 // Group values are equal by value for numbers, case-sensitively for texts, and Null only to

@@ -152,8 +152,8 @@ void TqnvEngine::OutputVBands(TqnvBand *Band, double Left, double Top)
     if (FKeeping)
         BreakAllKeep();
     const int page = FPages.CurPage();
-    if (FVShiftPage != page) {
-        FVShiftPage = page;
+    if (FVSpillPage != page) {
+        FVSpillPage = FVLastPage = page;
         FVShift = 0;
     }
     const double curX = FCurX, curY = FCurY, bodyTop = FBodyTop, firstColumnY = FFirstColumnY, prevFooterHeight = FPrevFooterHeight;
@@ -167,11 +167,13 @@ void TqnvEngine::OutputVBands(TqnvBand *Band, double Left, double Top)
         visible.push_back(object->Visible());
     FPages.SetAddPageAction(apWriteOver);
     FDontShowHeaders = true;
+    FVWritingSlices = true;
     FIsLastPage = false;
     const OnExit restore{[&] {
         for (size_t i = 0; i < objects.size(); ++i)
             objects[i]->SetVisible(visible[i]);
         FDontShowHeaders = false;
+        FVWritingSlices = false;
         FPages.SetCurPage(page);
         FPages.SetAddPageAction(apAdd);
         FCurX = curX;
@@ -200,10 +202,42 @@ void TqnvEngine::OutputVBands(TqnvBand *Band, double Left, double Top)
         if (slice + 2 < FVPageList.size()) {
             StartVerticalSlicePage();
         } else {
+            FVLastPage = std::max(FVLastPage, FPages.CurPage());
             EndPage();
             ResizeEndlessPage();
         }
     }
+}
+
+void TqnvEngine::EndVerticalPages()
+{
+    const int page = FPages.CurPage();
+    if (!FPage || !FPage->EndlessHeight() || FVSpillPage != page || FVLastPage <= page)
+        return;
+    const double curY = FCurY, curX = FCurX, prevFooterHeight = FPrevFooterHeight;
+    const bool firstPage = FIsFirstPage, lastPage = FIsLastPage;
+    const int curColumn = FCurColumn;
+    FVEndingPages = true;
+    FIsFirstPage = FIsLastPage = false;
+    const OnExit restore{[&] {
+        FVEndingPages = false;
+        FPages.SetCurPage(page);
+        FCurY = curY;
+        FCurX = curX;
+        FPrevFooterHeight = prevFooterHeight;
+        FIsFirstPage = firstPage;
+        FIsLastPage = lastPage;
+        FCurColumn = curColumn;
+        UpdateSystemValues();
+    }};
+    for (int next = page + 1; next <= FVLastPage && next < FPages.Count(); ++next) {
+        FPages.SetCurPage(next);
+        UpdateSystemValues();
+        FCurY = FPages.GetLastY();
+        EndPage();
+        ResizeEndlessPage();
+    }
+    FVSpillPage = FVLastPage = -1;
 }
 
 void TqnvEngine::StartVerticalSlicePage()

@@ -276,4 +276,26 @@ TEST_F(PeripheryTest, RowsStandBelowTallerHeadersOfTheFollowingPages)
     EXPECT_EQ(pageTable(dumpLines()), strings(expected));
 }
 
+// On an endless page the rows all stay on page 1 (Y 20, 120, 220; FT at 320) and their slices
+// on pages 2 and 3. Each page's footer comes below its own last row, when page 1 ends: 340 on
+// page 1, 320 on the others; the pages are 360 and 340 high.
+TEST_F(PeripheryTest, EndlessPageFootersFollowTheLastSlice)
+{
+    QString xml = overflowTemplate();
+    xml.replace(R"(PaperHeight="80")", R"(PaperHeight="80" EndlessHeight="True")");
+    load(xml);
+    rows["D"] = column("N", {"r1", "r2", "r3"});
+    rows["E"] = column("K", {"k1", "k2", "k3", "k4", "k5", "k6", "k7"});
+    ASSERT_TRUE(prepare()) << report.Errors().join("\n").toStdString();
+    const QString cells[] = {"K@110=k1 K@310=k2 K@510=k3", "K@110=k4 K@310=k5 K@510=k6", "K@110=k7"};
+    std::vector<QString> expected;
+    for (int i = 0; i < 3; ++i)
+        expected.push_back(QStringLiteral("PH@0 PN@0=%1 MD@20 T@0=r1 %2 MD@120 T@0=r2 %2 MD@220 T@0=r3 %2 ").arg(i + 1).arg(cells[i]) +
+                           (i == 0 ? "FT@320 S@320=total PF@340 FN@0=1" : QStringLiteral("PF@320 FN@0=%1").arg(i + 1)));
+    EXPECT_EQ(pageTable(dumpLines()), strings(expected));
+    EXPECT_EQ(pages.GetPageSize(0).y(), 360);
+    EXPECT_EQ(pages.GetPageSize(1).y(), 340);
+    EXPECT_EQ(pages.GetPageSize(2).y(), 340);
+}
+
 } // namespace
