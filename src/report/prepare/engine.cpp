@@ -1053,6 +1053,11 @@ TqnvBand *TqnvEngine::ShowBand(TqnvBand *Band)
 
 void TqnvEngine::OutputBand(TqnvBand *Band)
 {
+    // A vertical band shown by name stands only across the band being put out, never as a row.
+    if (Band->Vertical()) {
+        ShowVBand(Band);
+        return;
+    }
     auto *data = dynamic_cast<TqnvDataBand *>(Band);
     const bool firstRowOfData = (data || dynamic_cast<TqnvGroupHeader *>(Band)) && Band->LineN == 1;
     if (!FCallFromAddPage && Band->Visible() && Band->StartNewPage() && !firstRowOfData && !FOutputTo) {

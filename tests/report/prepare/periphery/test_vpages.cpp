@@ -298,4 +298,25 @@ TEST_F(PeripheryTest, EndlessPageFootersFollowTheLastSlice)
     EXPECT_EQ(pages.GetPageSize(2).y(), 340);
 }
 
+// A page built by the program that shows the vertical band by name: it is no row of its own,
+// only the master band's copies show the records.
+TEST_F(PeripheryTest, VerticalBandShownByNameIsNoRow)
+{
+    load(overflowTemplate());
+    rows["D"] = column("N", {"r1"});
+    rows["E"] = column("K", {"k1", "k2"});
+    pages.Clear();
+    FillUserDataSets(report, rows);
+    ASSERT_TRUE(report.PrepareScript());
+    TqnvEngine engine(report, pages);
+    engine.OnManualBuild = [&engine](TqnvReportPage *) {
+        engine.ShowBandByName("V");
+        engine.ShowBandByName("MD");
+        engine.ShowBandByName("V");
+    };
+    ASSERT_TRUE(engine.Run());
+    pages.Finish();
+    EXPECT_EQ(pageTable(dumpLines()), strings({"PH@0 PN@0=1 MD@20 T@0=r1 K@110=k1 K@310=k2 PF@282.3624 FN@0=1"}));
+}
+
 } // namespace
