@@ -299,6 +299,8 @@ void TqnvEngine::PrepareVBands(TqnvBand *Band)
     // The bands follow each other from where the leftmost stands, each as wide as it is; a
     // page they run onto starts at the same place.
     const double savedX = FCurX;
+    // The band's own objects read its own line numbers, not those of the last vertical record.
+    const int savedLine = FCurLine, savedLineThrough = FCurLineThrough;
     FVStartX = FVRight = parts.front()->Left();
     FCurX = parts.front()->Left();
     FCurBand = Band;
@@ -309,6 +311,9 @@ void TqnvEngine::PrepareVBands(TqnvBand *Band)
     if (FPage->EndlessWidth() && FVRight > FPageWidth)
         FPageWidth = FVRight;
     FCurX = savedX;
+    FCurLine = savedLine;
+    FCurLineThrough = savedLineThrough;
+    UpdateSystemValues();
     // The originals stay out of this output; UnStretch brings them back.
     for (const VerticalObject &entry : FVObjects) {
         entry.Object->SetVisible(false);

@@ -319,4 +319,18 @@ TEST_F(PeripheryTest, VerticalBandShownByNameIsNoRow)
     EXPECT_EQ(pageTable(dumpLines()), strings({"PH@0 PN@0=1 MD@20 T@0=r1 K@110=k1 K@310=k2 PF@282.3624 FN@0=1"}));
 }
 
+// The master band's own objects read the master row's line number, not the last vertical
+// record's (2 here).
+TEST_F(PeripheryTest, MasterRowKeepsItsLineNumber)
+{
+    load(withDataSets(periphery(bandXml("TqnvMasterData", "MD", 20, 20, R"(DataSet="D")",
+                                        memoAt("L", 400, 50, "[Line#]") + memoAt("K", 110, 80, "[E.\"K\"]")) +
+                                QStringLiteral(R"(<TqnvMasterData Name="V" Left="100" Top="0" Width="100" Height="200" Vertical="True" DataSet="E"/>)")),
+                      {"E"}));
+    rows["D"] = column("N", {"r1", "r2", "r3"});
+    rows["E"] = column("K", {"k1", "k2"});
+    ASSERT_TRUE(prepare()) << report.Errors().join("\n").toStdString();
+    EXPECT_EQ(texts("L"), QStringList({"1", "2", "3"}));
+}
+
 } // namespace
