@@ -1187,7 +1187,8 @@ void TqnvEngine::Stretch(TqnvReportComponent *Container, bool SkipGetData)
     int index = 0;
     for (TqnvComponent *c : Container->Objects()) {
         auto *object = dynamic_cast<TqnvReportComponent *>(c);
-        const bool copy = copiesFrom >= 0 && index++ >= copiesFrom;
+        // Objects under vertical bands were evaluated record by record, and their copies with them.
+        const bool copy = (copiesFrom >= 0 && index++ >= copiesFrom) || IsVerticalSource(object);
         if (!object)
             continue;
         if (!SkipGetData && !copy) {
@@ -1249,19 +1250,28 @@ void TqnvEngine::Stretch(TqnvReportComponent *Container, bool SkipGetData)
 void TqnvEngine::UnStretch(TqnvReportComponent *Container)
 {
     auto *band = dynamic_cast<TqnvBand *>(Container);
+    // Of the band with vertical bands only its own objects were printed as such: the copies
+    // and their sources had their events record by record.
+    std::vector<TqnvReportComponent *> printed;
+    const int copiesFrom = Container == FVMasterBand ? Container->OriginalObjectsCount() : -1;
+    int index = 0;
+    for (TqnvComponent *c : Container->Objects()) {
+        if (copiesFrom >= 0 && index++ >= copiesFrom)
+            break;
+        if (auto *object = dynamic_cast<TqnvReportComponent *>(c); object && !IsVerticalSource(object))
+            printed.push_back(object);
+    }
     if (Container->Visible())
-        for (TqnvComponent *c : Container->Objects())
-            if (auto *object = dynamic_cast<TqnvReportComponent *>(c)) {
-                FReport.SetCurrentObject(object);
-                FReport.DoAfterPrint(object);
-            }
+        for (TqnvReportComponent *object : printed) {
+            FReport.SetCurrentObject(object);
+            FReport.DoAfterPrint(object);
+        }
     // The design bounds come back without re-anchoring the children to the band's own.
     Container->BeginAnchorsUpdate();
     withFinally(
         [&] {
-            for (TqnvComponent *c : Container->Objects())
-                if (auto *object = dynamic_cast<TqnvReportComponent *>(c))
-                    object->AfterPrint();
+            for (TqnvReportComponent *object : printed)
+                object->AfterPrint();
             FReport.SetCurrentObject(Container);
             FReport.DoAfterPrint(Container);
             if (band)

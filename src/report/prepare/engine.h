@@ -198,6 +198,8 @@ private:
     void FreeOutputCopies(TqnvReportComponent *Container);
     // Vertical bands (engine_vbands.cpp).
     void CopyUnderVertical(TqnvReportComponent *Source, TqnvBand *Under);
+    // An object of the master band that lies under a vertical band (it prints only as copies).
+    bool IsVerticalSource(const TqnvComponent *Object) const;
     void PrepareVBands(TqnvBand *Band);
     // The record loop of vertical data bands: each record of a band is placed, then its detail
     // levels run to its right.

@@ -12,6 +12,7 @@
 #include "report/report/report.h"
 #include "report/views/band.h"
 #include "report/views/pages.h"
+#include "report/views/view.h"
 
 #include <algorithm>
 #include <map>
@@ -76,6 +77,18 @@ void TqnvEngine::CopyUnderVertical(TqnvReportComponent *Source, TqnvBand *Under)
 {
     if (!Source->classInfo().factory)
         return;
+    // The source takes the record's values and its events, as any object being printed, and
+    // the copy keeps what it became; the source then goes back to its design.
+    FReport.SetCurrentObject(Source);
+    Source->BeforePrint();
+    const OnExit restore{[Source] { Source->AfterPrint(); }};
+    FReport.DoBeforePrint(Source);
+    FReport.SetCurrentBand(FCurBand.get());
+    auto *view = dynamic_cast<TqnvView *>(Source);
+    if (Source->Visible() && !(view && view->Processing()->ProcessAt() != paDefault)) {
+        Source->GetData();
+        FReport.DoNotifyEvent(Source, Source->OnAfterData());
+    }
     std::unique_ptr<Object> made(Source->classInfo().factory());
     auto *copy = dynamic_cast<TqnvReportComponent *>(made.get());
     if (!copy)
@@ -84,9 +97,11 @@ void TqnvEngine::CopyUnderVertical(TqnvReportComponent *Source, TqnvBand *Under)
     copy->SetParent(FVMasterBand);
     copy->AssignAllWithOriginals(Source);
     copy->SetLeft(FCurX + Source->Left() - Under->Left());
-    FReport.SetCurrentObject(copy);
-    copy->BeforePrint();
-    copy->GetData();
+}
+
+bool TqnvEngine::IsVerticalSource(const TqnvComponent *Object) const
+{
+    return std::any_of(FVObjects.begin(), FVObjects.end(), [Object](const VerticalObject &entry) { return entry.Object == Object; });
 }
 
 void TqnvEngine::OutputVBand(TqnvBand *Part)
@@ -94,25 +109,37 @@ void TqnvEngine::OutputVBand(TqnvBand *Part)
     auto *data = dynamic_cast<TqnvDataBand *>(Part);
     const bool record = data != nullptr;
     TqnvAggregateList *aggregates = FReport.Aggregates();
-    const double width = std::max(Part->Width(), kMinVerticalWidth);
     if (record)
         ++FCurVColumn;
-    if (VerticalPageBreakDue(Part, width))
-        StartNextVerticalPage();
-    JoinVHeaderList(Part);
-    {
-        // Values the objects under a record read from totals are the record's column's.
-        const ColumnScope scope{aggregates, record ? FCurVColumn : 0};
-        for (const VerticalObject &entry : FVObjects)
-            if (entry.Under == Part)
-                CopyUnderVertical(entry.Object, Part);
+    const bool footer = dynamic_cast<TqnvFooter *>(Part) || dynamic_cast<TqnvGroupFooter *>(Part);
+    FCurBand = footer ? Part : FVMasterBand;
+    FReport.SetCurrentBand(FCurBand.get());
+    // The band's events may hide it for this record.
+    FReport.SetCurrentObject(Part);
+    Part->BeforePrint();
+    FReport.DoBeforePrint(Part);
+    if (Part->Visible()) {
+        const double width = std::max(Part->Width(), kMinVerticalWidth);
+        if (VerticalPageBreakDue(Part, width))
+            StartNextVerticalPage();
+        JoinVHeaderList(Part);
+        {
+            // Values the objects under a record read from totals are the record's column's.
+            const ColumnScope scope{aggregates, record ? FCurVColumn : 0};
+            for (const VerticalObject &entry : FVObjects)
+                if (entry.Under == Part)
+                    CopyUnderVertical(entry.Object, Part);
+        }
+        FCurX += width;
+        FVRight = std::max(FVRight, FCurX);
+        if (record)
+            ++FVRecordsOnPage;
     }
-    FCurX += width;
-    FVRight = std::max(FVRight, FCurX);
-    if (record) {
-        ++FVRecordsOnPage;
+    FReport.SetCurrentObject(Part);
+    FReport.DoAfterPrint(Part);
+    Part->AfterPrint();
+    if (record)
         aggregates->AddValue(FVMasterBand, FCurVColumn);
-    }
 }
 
 bool TqnvEngine::VerticalPageBreakDue(TqnvBand *Part, double Width) const
@@ -347,8 +374,7 @@ void TqnvEngine::ShowVBand(TqnvBand *Band)
 {
     if (!FVMasterBand)
         return;
-    if (Band->Visible())
-        OutputVBand(Band);
+    OutputVBand(Band);
     if (dynamic_cast<TqnvFooter *>(Band) || dynamic_cast<TqnvGroupFooter *>(Band))
         FinishBand(Band, paDefault);
 }

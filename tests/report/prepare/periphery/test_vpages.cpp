@@ -333,4 +333,25 @@ TEST_F(PeripheryTest, MasterRowKeepsItsLineNumber)
     EXPECT_EQ(texts("L"), QStringList({"1", "2", "3"}));
 }
 
+// Script events of vertical bands and of the objects under them run for each record: the band
+// hides itself for k2 (no column: k3 follows k1 at once), the memo hides itself for k3 (its
+// column stays, empty). Records from 100, 100 wide: k1 at 110, k3's column 200, k4 at 310.
+TEST_F(PeripheryTest, VerticalEventsRunPerRecord)
+{
+    load(withDataSets(periphery(bandXml("TqnvMasterData", "MD", 20, 20, R"(DataSet="D")",
+                                        R"(<TqnvMemoView Name="K" Left="110" Top="0" Width="80" Height="20" Text="[E.&quot;K&quot;]" OnBeforePrint="KBefore"/>)") +
+                                    QStringLiteral(R"(<TqnvMasterData Name="V" Left="100" Top="0" Width="100" Height="200" Vertical="True" DataSet="E" OnBeforePrint="VBefore"/>)"),
+                                297, QString(), R"( ScriptLanguage="PascalScript")"),
+                      {"E"}));
+    report.ScriptText()->setText("procedure VBefore(Sender: TObject); begin V.Visible := Get('E.\"K\"') <> 'k2' end;\r\n"
+                                 "procedure KBefore(Sender: TObject); begin K.Visible := Get('E.\"K\"') <> 'k3' end;\r\n"
+                                 "begin end.");
+    rows["D"] = column("N", {"r1"});
+    rows["E"] = column("K", {"k1", "k2", "k3", "k4"});
+    ASSERT_TRUE(prepare()) << report.Errors().join("\n").toStdString();
+    EXPECT_EQ(pageTable(dumpLines()), strings({"MD@0 K@110=k1 K@310=k4"}));
+    EXPECT_TRUE(report.FindObject("V")->Visible());
+    EXPECT_TRUE(report.FindObject("K")->Visible());
+}
+
 } // namespace
