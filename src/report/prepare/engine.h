@@ -229,6 +229,16 @@ private:
     // An endless page's rows end only when the page they started on ends: the pages their
     // vertical bands ran onto get their footer below the last of them then.
     void EndVerticalPages();
+    // Where the horizontal flow stands, kept while the vertical bands' pages are written.
+    struct PagePosition {
+        int Page = -1;
+        double CurX = 0, CurY = 0, BodyTop = 0, FirstColumnY = 0, PrevFooterHeight = 0;
+        int CurColumn = 1;
+        bool IsFirstPage = false, IsLastPage = false;
+        TqnvBand *CurBand = nullptr;
+    };
+    PagePosition SavePagePosition() const;
+    void RestorePagePosition(const PagePosition &Position);
     void FinishVBands(TqnvReportComponent *Container);
     // Passes, endless pages and bands at the bottom (engine_pages.cpp).
     void RunPasses(TqnvReportPage *Page);

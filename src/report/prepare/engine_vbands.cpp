@@ -183,10 +183,8 @@ void TqnvEngine::OutputVBands(TqnvBand *Band, double Left, double Top)
         FVSpillPage = FVLastPage = page;
         FVShift = 0;
     }
-    const double curX = FCurX, curY = FCurY, bodyTop = FBodyTop, firstColumnY = FFirstColumnY, prevFooterHeight = FPrevFooterHeight;
-    const int curColumn = FCurColumn;
-    const bool firstPage = FIsFirstPage, lastPage = FIsLastPage;
-    TqnvBand *curBand = FCurBand.get();
+    const PagePosition position = SavePagePosition();
+    const double bodyTop = FBodyTop;
     const std::vector<TqnvComponent *> objects(Band->Objects().begin(), Band->Objects().end());
     std::vector<bool> visible;
     visible.reserve(objects.size());
@@ -201,19 +199,8 @@ void TqnvEngine::OutputVBands(TqnvBand *Band, double Left, double Top)
             objects[i]->SetVisible(visible[i]);
         FDontShowHeaders = false;
         FVWritingSlices = false;
-        FPages.SetCurPage(page);
         FPages.SetAddPageAction(apAdd);
-        FCurX = curX;
-        FCurY = curY;
-        FBodyTop = bodyTop;
-        FFirstColumnY = firstColumnY;
-        FPrevFooterHeight = prevFooterHeight;
-        FCurColumn = curColumn;
-        FIsFirstPage = firstPage;
-        FIsLastPage = lastPage;
-        FCurBand = curBand;
-        FReport.SetCurrentBand(curBand);
-        UpdateSystemValues();
+        RestorePagePosition(position);
     }};
     for (size_t slice = 0; slice + 1 < FVPageList.size(); ++slice) {
         const size_t from = size_t(std::clamp(FVPageList[slice], 0, int(objects.size())));
@@ -236,26 +223,38 @@ void TqnvEngine::OutputVBands(TqnvBand *Band, double Left, double Top)
     }
 }
 
+TqnvEngine::PagePosition TqnvEngine::SavePagePosition() const
+{
+    return {FPages.CurPage(), FCurX, FCurY, FBodyTop, FFirstColumnY, FPrevFooterHeight, FCurColumn, FIsFirstPage, FIsLastPage, FCurBand.get()};
+}
+
+void TqnvEngine::RestorePagePosition(const PagePosition &Position)
+{
+    FPages.SetCurPage(Position.Page);
+    FCurX = Position.CurX;
+    FCurY = Position.CurY;
+    FBodyTop = Position.BodyTop;
+    FFirstColumnY = Position.FirstColumnY;
+    FPrevFooterHeight = Position.PrevFooterHeight;
+    FCurColumn = Position.CurColumn;
+    FIsFirstPage = Position.IsFirstPage;
+    FIsLastPage = Position.IsLastPage;
+    FCurBand = Position.CurBand;
+    FReport.SetCurrentBand(Position.CurBand);
+    UpdateSystemValues();
+}
+
 void TqnvEngine::EndVerticalPages()
 {
     const int page = FPages.CurPage();
     if (!FPage || !FPage->EndlessHeight() || FVSpillPage != page || FVLastPage <= page)
         return;
-    const double curY = FCurY, curX = FCurX, prevFooterHeight = FPrevFooterHeight;
-    const bool firstPage = FIsFirstPage, lastPage = FIsLastPage;
-    const int curColumn = FCurColumn;
+    const PagePosition position = SavePagePosition();
     FVEndingPages = true;
     FIsFirstPage = FIsLastPage = false;
     const OnExit restore{[&] {
         FVEndingPages = false;
-        FPages.SetCurPage(page);
-        FCurY = curY;
-        FCurX = curX;
-        FPrevFooterHeight = prevFooterHeight;
-        FIsFirstPage = firstPage;
-        FIsLastPage = lastPage;
-        FCurColumn = curColumn;
-        UpdateSystemValues();
+        RestorePagePosition(position);
     }};
     for (int next = page + 1; next <= FVLastPage && next < FPages.Count(); ++next) {
         FPages.SetCurPage(next);
