@@ -465,7 +465,6 @@ void TqnvEngine::RunPageInstance(TqnvReportPage *Page)
     FIsLastPage = true;
     EndPage();
     ResizeEndlessPage();
-    EndVerticalPages();
     FIsLastPage = false;
     FinishBand(nullptr, paReportPageFinished);
 }
@@ -657,8 +656,11 @@ void TqnvEngine::EndPage()
             },
             [this] { FCallFromEndPage = false; });
     }
-    // An endless page's footer waits for the page's last row.
-    auto *footer = FVWritingSlices && FPage->EndlessHeight() ? nullptr : dynamic_cast<TqnvPageFooter *>(PageBand(TqnvPageFooter::staticClassInfo()));
+    // A page's footer waits for the page's last row; the pages its rows' vertical bands ran
+    // onto get theirs at the same moment, with the same rows counted.
+    if (!FVWritingSlices && !FVEndingPages)
+        EndVerticalPages();
+    auto *footer = FVWritingSlices ? nullptr : dynamic_cast<TqnvPageFooter *>(PageBand(TqnvPageFooter::staticClassInfo()));
     if (footer) {
         FCurY = PageHeight() - footer->Height();
         FPrevFooterHeight = FIsLastPage && footer->PrintOnLastPage() && !FCallFromEndPage ? footer->Height() : 0;
@@ -1159,7 +1161,6 @@ void TqnvEngine::NewPage()
     FLastBandOnPage = FCurBand.get();
     EndPage();
     ResizeEndlessPage();
-    EndVerticalPages();
     AddPageWithHeaders();
     FLastBandOnPage = nullptr;
     PasteKeptBlock();

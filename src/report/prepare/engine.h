@@ -226,8 +226,8 @@ private:
     // reprinted on the page the other moved to) keeps the other's copies and state aside.
     void SaveVerticalState();
     void StartVerticalSlicePage();
-    // An endless page's rows end only when the page they started on ends: the pages their
-    // vertical bands ran onto get their footer below the last of them then.
+    // Rows end only when the page they started on ends: the pages their vertical bands ran
+    // onto get their footer then (on an endless page below the last of the rows).
     void EndVerticalPages();
     // Where the horizontal flow stands, kept while the vertical bands' pages are written.
     struct PagePosition {

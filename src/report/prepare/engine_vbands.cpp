@@ -247,13 +247,17 @@ void TqnvEngine::RestorePagePosition(const PagePosition &Position)
 void TqnvEngine::EndVerticalPages()
 {
     const int page = FPages.CurPage();
-    if (!FPage || !FPage->EndlessHeight() || FVSpillPage != page || FVLastPage <= page)
+    if (!FPage || FVSpillPage != page || FVLastPage <= page)
         return;
     const PagePosition position = SavePagePosition();
+    const bool lockResetAggregates = FLockResetAggregates;
     FVEndingPages = true;
     FIsFirstPage = FIsLastPage = false;
+    // The totals of these footers stay for the footer of the page the rows started on.
+    FLockResetAggregates = true;
     const OnExit restore{[&] {
         FVEndingPages = false;
+        FLockResetAggregates = lockResetAggregates;
         RestorePagePosition(position);
     }};
     for (int next = page + 1; next <= FVLastPage && next < FPages.Count(); ++next) {

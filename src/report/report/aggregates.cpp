@@ -134,7 +134,9 @@ void TqnvAggregateItem::Calc(const QVariant &AValue)
 
 QVariant TqnvAggregateItem::Value() const
 {
-    const bool columns = !FItemsArray.empty();
+    // Column 0 of the arrays is never filled: outside vertical records the total of the rows
+    // themselves is read, also once vertical columns were counted.
+    const bool columns = !FItemsArray.empty() && FVColumn >= 1;
     const size_t col = size_t(std::clamp(FVColumn, 0, kMaxAggregateColumn));
     const QVariant total = columns ? FItemsArray[col] : FItemsValue;
     const int count = columns ? FItemsCountArray[col] : FItemsCount;

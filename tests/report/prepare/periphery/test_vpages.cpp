@@ -84,13 +84,14 @@ QJsonArray column(const char *Field, const QStringList &Values)
 // Seven vertical records of 200 after the header's 100 on a page 793.7 wide: three fit a page
 // (X 100, 300, 500; the fourth would end at 900). Worked out by hand:
 // - row r1 at Y 20 on page 1: header copy T@0 and k1..k3 at 110, 310, 510; the next slice
-//   goes to page 2 (page 1 ends: its footer at 302.36 - 20 = 282.36; page 2 is new: page
-//   header, the slice at the same Y 20: T again, k4..k6; its footer), then page 3 (T, k7).
-// - row r2 at Y 120: the same slices over pages 1, 2 and 3, which have their page header and
-//   footer already and get no second one.
-// - row r3 needs 100 more below 220 where 62.36 are left: the new page comes after the three
+//   goes to the new page 2 (page header, the slice at the same Y 20: T again, k4..k6), then
+//   to page 3 (T, k7).
+// - row r2 at Y 120: the same slices over pages 1, 2 and 3, which have their page header
+//   already and get no second one.
+// - row r3 needs 100 more below 220 where 62.36 are left: page 1 ends, and with it pages 2
+//   and 3 (each its footer at 302.36 - 20 = 282.36); the new page comes after the three
 //   (page 4), r3 at Y 20 there and its slices on the new pages 5 and 6.
-// - the footer FT follows r3 on page 4 at Y 120; page 4's footer was written by its slices.
+// - the footer FT follows r3 on page 4 at Y 120; pages 4 to 6 end with the report.
 TEST_F(PeripheryTest, VerticalRecordsRunOntoTheFollowingPages)
 {
     QString xml = overflowTemplate();
@@ -103,10 +104,10 @@ TEST_F(PeripheryTest, VerticalRecordsRunOntoTheFollowingPages)
     const QString r1 = "MD@20 T@0=r1 ", r2 = "MD@120 T@0=r2 ", r3 = "MD@20 T@0=r3 ";
     const QString first = "K@110=k1 K@310=k2 K@510=k3", second = "K@110=k4 K@310=k5 K@510=k6", third = "K@110=k7";
     const std::vector<QString> expected = {
-        ph.arg(1) + ' ' + r1 + first + ' ' + pf.arg(1) + ' ' + r2 + first,
-        ph.arg(2) + ' ' + r1 + second + ' ' + pf.arg(2) + ' ' + r2 + second,
-        ph.arg(3) + ' ' + r1 + third + ' ' + pf.arg(3) + ' ' + r2 + third,
-        ph.arg(4) + ' ' + r3 + first + ' ' + pf.arg(4) + " FT@120 S@320=total",
+        ph.arg(1) + ' ' + r1 + first + ' ' + r2 + first + ' ' + pf.arg(1),
+        ph.arg(2) + ' ' + r1 + second + ' ' + r2 + second + ' ' + pf.arg(2),
+        ph.arg(3) + ' ' + r1 + third + ' ' + r2 + third + ' ' + pf.arg(3),
+        ph.arg(4) + ' ' + r3 + first + " FT@120 S@320=total " + pf.arg(4),
         ph.arg(5) + ' ' + r3 + second + ' ' + pf.arg(5),
         ph.arg(6) + ' ' + r3 + third + ' ' + pf.arg(6),
     };
@@ -148,9 +149,9 @@ TEST_F(PeripheryTest, ReprintedHeaderWithVerticalBandsOpensEachPage)
     const QString cells[] = {"K@110=k1 K@310=k2 K@510=k3", "K@110=k4 K@310=k5 K@510=k6", "K@110=k7"};
     std::vector<QString> expected;
     for (int i = 0; i < 3; ++i)
-        expected.push_back(ph.arg(i + 1) + titles[i] + pf.arg(i + 1) + " MD@40 T@0=r1 " + cells[i] + " MD@140 T@0=r2 " + cells[i]);
+        expected.push_back(ph.arg(i + 1) + titles[i] + "MD@40 T@0=r1 " + cells[i] + " MD@140 T@0=r2 " + cells[i] + ' ' + pf.arg(i + 1));
     for (int i = 0; i < 3; ++i)
-        expected.push_back(ph.arg(i + 4) + titles[i] + pf.arg(i + 4) + " MD@40 T@0=r3 " + cells[i] + (i == 0 ? " FT@140 S@320=total" : ""));
+        expected.push_back(ph.arg(i + 4) + titles[i] + "MD@40 T@0=r3 " + cells[i] + (i == 0 ? " FT@140 S@320=total " : " ") + pf.arg(i + 4));
     EXPECT_EQ(pageTable(dumpLines()), strings(expected));
     EXPECT_EQ(report.FindObject("DH")->Objects().size(), 2u);
     EXPECT_EQ(report.FindObject("MD")->Objects().size(), 2u);
@@ -175,9 +176,9 @@ TEST_F(PeripheryTest, OneVerticalRecordPerPage)
         rows["E"] = column("K", {"k1", "k2", "k3"});
         ASSERT_TRUE(prepare()) << report.Errors().join("\n").toStdString();
         const QString footer = c.footerSliced ? " FT@120 S@320=total" : "";
-        EXPECT_EQ(pageTable(dumpLines()), strings({"PH@0 PN@0=1 MD@20 T@0=r1 K@110=k1 PF@282.3624 FN@0=1 FT@120 S@320=total",
-                                                   "PH@0 PN@0=2 MD@20 T@0=r1 K@110=k2 PF@282.3624 FN@0=2" + footer,
-                                                   "PH@0 PN@0=3 MD@20 T@0=r1 K@110=k3 PF@282.3624 FN@0=3" + footer}));
+        EXPECT_EQ(pageTable(dumpLines()), strings({"PH@0 PN@0=1 MD@20 T@0=r1 K@110=k1 FT@120 S@320=total PF@282.3624 FN@0=1",
+                                                   "PH@0 PN@0=2 MD@20 T@0=r1 K@110=k2" + footer + " PF@282.3624 FN@0=2",
+                                                   "PH@0 PN@0=3 MD@20 T@0=r1 K@110=k3" + footer + " PF@282.3624 FN@0=3"}));
     }
 }
 
@@ -219,9 +220,9 @@ TEST_F(PeripheryTest, RowSpreadOverPagesIsNotKept)
     rows["D"] = column("N", {"r1", "r2"});
     rows["E"] = column("K", {"k1", "k2", "k3", "k4"});
     ASSERT_TRUE(prepare()) << report.Errors().join("\n").toStdString();
-    EXPECT_EQ(pageTable(dumpLines()), strings({"PH@0 PN@0=1 MD@20 T@0=r1 K@110=k1 K@310=k2 K@510=k3 PF@282.3624 FN@0=1 DD@120 X@320=detail "
-                                               "FT@150 S@320=total MD@170 T@0=r2 K@110=k1 K@310=k2 K@510=k3",
-                                               "PH@0 PN@0=2 MD@20 T@0=r1 K@110=k4 PF@282.3624 FN@0=2 MD@170 T@0=r2 K@110=k4",
+    EXPECT_EQ(pageTable(dumpLines()), strings({"PH@0 PN@0=1 MD@20 T@0=r1 K@110=k1 K@310=k2 K@510=k3 DD@120 X@320=detail "
+                                               "FT@150 S@320=total MD@170 T@0=r2 K@110=k1 K@310=k2 K@510=k3 PF@282.3624 FN@0=1",
+                                               "PH@0 PN@0=2 MD@20 T@0=r1 K@110=k4 MD@170 T@0=r2 K@110=k4 PF@282.3624 FN@0=2",
                                                "PH@0 PN@0=3 DD@20 X@320=detail FT@50 S@320=total PF@282.3624 FN@0=3"}));
 }
 
@@ -266,13 +267,13 @@ TEST_F(PeripheryTest, RowsStandBelowTallerHeadersOfTheFollowingPages)
     rows["D"] = column("N", {"r1", "r2", "r3"});
     rows["E"] = column("K", {"k1", "k2", "k3", "k4", "k5", "k6", "k7"});
     ASSERT_TRUE(prepare()) << report.Errors().join("\n").toStdString();
-    const QString ph = "PH@0 PN@0=%1 ", pf = " PF@305.0396 FN@0=%1 ";
+    const QString ph = "PH@0 PN@0=%1 ", pf = " PF@305.0396 FN@0=%1";
     const QString cells[] = {"K@110=k1 K@310=k2 K@510=k3", "K@110=k4 K@310=k5 K@510=k6", "K@110=k7"};
-    std::vector<QString> expected = {"MD@0 T@0=r1 " + cells[0] + pf.arg(1) + "MD@100 T@0=r2 " + cells[0]};
+    std::vector<QString> expected = {"MD@0 T@0=r1 " + cells[0] + " MD@100 T@0=r2 " + cells[0] + pf.arg(1)};
     for (int i = 1; i < 3; ++i)
-        expected.push_back(ph.arg(i + 1) + "MD@20 T@0=r1 " + cells[i] + pf.arg(i + 1) + "MD@120 T@0=r2 " + cells[i]);
+        expected.push_back(ph.arg(i + 1) + "MD@20 T@0=r1 " + cells[i] + " MD@120 T@0=r2 " + cells[i] + pf.arg(i + 1));
     for (int i = 0; i < 3; ++i)
-        expected.push_back((ph.arg(i + 4) + "MD@20 T@0=r3 " + cells[i] + pf.arg(i + 4) + (i == 0 ? "FT@120 S@320=total" : "")).trimmed());
+        expected.push_back(ph.arg(i + 4) + "MD@20 T@0=r3 " + cells[i] + (i == 0 ? " FT@120 S@320=total" : "") + pf.arg(i + 4));
     EXPECT_EQ(pageTable(dumpLines()), strings(expected));
 }
 
@@ -352,6 +353,20 @@ TEST_F(PeripheryTest, VerticalEventsRunPerRecord)
     EXPECT_EQ(pageTable(dumpLines()), strings({"MD@0 K@110=k1 K@310=k4"}));
     EXPECT_TRUE(report.FindObject("V")->Visible());
     EXPECT_TRUE(report.FindObject("K")->Visible());
+}
+
+// A page footer's totals count the rows of its page, on the pages the rows' vertical bands ran
+// onto as well: X = 1 and 2 on pages 1 to 3, 4 on pages 4 to 6.
+TEST_F(PeripheryTest, PageFootersTotalTheirRows)
+{
+    QString xml = overflowTemplate();
+    xml.replace(R"(<TqnvMemoView Name="FN" Left="0" Top="0" Width="50" Height="20" Text="[Page#]"/>)",
+                R"(<TqnvMemoView Name="FN" Left="0" Top="0" Width="50" Height="20" Text="[SUM(D.&quot;X&quot;, MD)]"/>)");
+    load(xml);
+    rows["D"] = QJsonArray{QJsonObject{{"N", "r1"}, {"X", 1}}, QJsonObject{{"N", "r2"}, {"X", 2}}, QJsonObject{{"N", "r3"}, {"X", 4}}};
+    rows["E"] = column("K", {"k1", "k2", "k3", "k4", "k5", "k6", "k7"});
+    ASSERT_TRUE(prepare()) << report.Errors().join("\n").toStdString();
+    EXPECT_EQ(texts("FN"), QStringList({"3", "3", "3", "4", "4", "4"}));
 }
 
 } // namespace
