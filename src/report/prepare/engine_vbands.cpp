@@ -202,11 +202,17 @@ void TqnvEngine::OutputVBands(TqnvBand *Band, double Left, double Top)
         FPages.SetAddPageAction(apAdd);
         RestorePagePosition(position);
     }};
+    // Only the current slice's objects are visible; each object is switched on and off once.
+    for (TqnvComponent *object : objects)
+        object->SetVisible(false);
+    size_t from = 0, to = 0;
     for (size_t slice = 0; slice + 1 < FVPageList.size(); ++slice) {
-        const size_t from = size_t(std::clamp(FVPageList[slice], 0, int(objects.size())));
-        const size_t to = size_t(std::clamp(FVPageList[slice + 1], int(from), int(objects.size())));
-        for (size_t i = 0; i < objects.size(); ++i)
-            objects[i]->SetVisible(visible[i] && i >= from && i < to);
+        for (size_t i = from; i < to; ++i)
+            objects[i]->SetVisible(false);
+        from = size_t(std::clamp(FVPageList[slice], int(to), int(objects.size())));
+        to = size_t(std::clamp(FVPageList[slice + 1], int(from), int(objects.size())));
+        for (size_t i = from; i < to; ++i)
+            objects[i]->SetVisible(visible[i]);
         // A page whose headers end lower than the first page's takes the rows lower too.
         if (slice > 0)
             FVShift = std::max(FVShift, FBodyTop - bodyTop);
