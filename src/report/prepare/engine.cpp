@@ -637,9 +637,12 @@ void TqnvEngine::ShowPageObjects()
 
 void TqnvEngine::EndPage()
 {
-    // Pages that vertical bands run onto end without a column footer: the page they start
-    // from gets it when its own rows end.
-    if (!FCallFromEndPage && !FVWritingSlices && !FVEndingPages)
+    // The pages a row's vertical bands ran onto end with the page the rows started on, first,
+    // so that their footers count the same rows.
+    if (!FVWritingSlices && !FVEndingPages)
+        EndVerticalPages();
+    // While a row's slices are written the page's rows go on: its footers wait.
+    if (!FCallFromEndPage && !FVWritingSlices)
         ShowColumnFooter();
     if (!FIsLastPage) {
         FCurX = FPageCurX;
@@ -656,10 +659,6 @@ void TqnvEngine::EndPage()
             },
             [this] { FCallFromEndPage = false; });
     }
-    // A page's footer waits for the page's last row; the pages its rows' vertical bands ran
-    // onto get theirs at the same moment, with the same rows counted.
-    if (!FVWritingSlices && !FVEndingPages)
-        EndVerticalPages();
     auto *footer = FVWritingSlices ? nullptr : dynamic_cast<TqnvPageFooter *>(PageBand(TqnvPageFooter::staticClassInfo()));
     if (footer) {
         FCurY = PageHeight() - footer->Height();

@@ -182,8 +182,9 @@ TEST_F(PeripheryTest, OneVerticalRecordPerPage)
     }
 }
 
-// Pages written over keep one overlay each, and the column footer ends only the page the rows
-// flow on (below the last band there), never the middle of a page a row's slice ended.
+// Pages written over keep one overlay each, and the column footer ends each page below its
+// last band (r2 ending at 220 on pages 1 and 2, FT at 140 on page 3, r3 at 120 on page 4),
+// never the middle of a page where a row's slice ended.
 TEST_F(PeripheryTest, PagesWrittenOverKeepOneOverlay)
 {
     load(overflowTemplate(200, QString(),
@@ -200,7 +201,7 @@ TEST_F(PeripheryTest, PagesWrittenOverKeepOneOverlay)
         columnFooters << (at < 0 ? QString("-") : text.mid(at, text.indexOf(' ', at) - at));
     }
     EXPECT_EQ(overlays.join(' ').toStdString(), "1 1 1 1");
-    EXPECT_EQ(columnFooters.join(' ').toStdString(), "CF@220 - CF@140 -");
+    EXPECT_EQ(columnFooters.join(' ').toStdString(), "CF@220 CF@220 CF@140 CF@120");
 }
 
 } // namespace
