@@ -243,22 +243,25 @@ bool ConfigReport::PrepareInto(report::TqnvPreviewPages &pages, const QString &t
 
 bool WritePreparedPagesPdf(report::TqnvPreviewPages &pages, const QString &fileName, QString &error)
 {
-    QSizeF paper(210, 297);
-    if (pages.Count() > 0)
-        if (auto *page = dynamic_cast<report::TqnvReportPage *>(pages.GetPage(0).get()))
+    // Every page keeps its own paper: an endless page is as long as what it holds.
+    const auto paperOf = [&pages](int Index) {
+        const std::shared_ptr<report::TqnvComponent> held = pages.GetPage(Index);
+        if (auto *page = dynamic_cast<report::TqnvReportPage *>(held.get()))
             if (page->PaperWidth() > 0 && page->PaperHeight() > 0)
-                paper = QSizeF(page->PaperWidth(), page->PaperHeight());
+                return QSizeF(page->PaperWidth(), page->PaperHeight());
+        return QSizeF(210, 297);
+    };
     // Written beside the target and moved over it only when whole: a file of the same name
     // stays as it was when writing fails.
     const QString part = fileName + QStringLiteral(".part");
     bool written = true;
     {
-        report::PdfCanvas canvas(part, paper, kPdfResolution);
+        report::PdfCanvas canvas(part, pages.Count() > 0 ? paperOf(0) : QSizeF(210, 297), kPdfResolution);
         written = canvas.painter() && canvas.painter()->isActive();
         const double scale = kPdfResolution / kReportUnitsPerInch;
         for (int i = 0; i < pages.Count() && written; ++i) {
             if (i > 0)
-                written = canvas.newPage();
+                written = canvas.newPage(paperOf(i));
             pages.DrawPage(i, canvas, scale, scale, 0, 0);
             pages.ClearPageCache();
         }

@@ -394,11 +394,21 @@ void PainterCanvas::extTextOut(int x, int y, int options, const Rect &box, const
     penDirty_ = brushDirty_ = true;
 }
 
+namespace {
+
+// A report's page is as large as it says: a size near a standard paper must not become that paper.
+QPageSize exactPageSize(const QSizeF &Millimetres)
+{
+    return QPageSize(Millimetres, QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
+}
+
+} // namespace
+
 PdfCanvas::PdfCanvas(const QString &fileName, const QSizeF &pageMillimetres, int resolution)
     : PainterCanvas(DeviceKind::Pdf), writer_(std::make_unique<QPdfWriter>(fileName))
 {
     writer_->setResolution(resolution);
-    writer_->setPageSize(QPageSize(pageMillimetres, QPageSize::Millimeter));
+    writer_->setPageSize(exactPageSize(pageMillimetres));
     writer_->setPageMargins(QMarginsF(0, 0, 0, 0));
     painter_ = std::make_unique<QPainter>(writer_.get());
     attach(painter_.get());
@@ -412,6 +422,15 @@ PdfCanvas::~PdfCanvas()
 bool PdfCanvas::newPage()
 {
     return !finished_ && writer_->newPage();
+}
+
+bool PdfCanvas::newPage(const QSizeF &pageMillimetres)
+{
+    if (finished_)
+        return false;
+    // The size in force when the page starts is the page's size.
+    writer_->setPageSize(exactPageSize(pageMillimetres));
+    return writer_->newPage();
 }
 
 bool PdfCanvas::finish()

@@ -70,6 +70,8 @@ public:
     ~PdfCanvas() override;
     // Starts the next page with the same size.
     bool newPage();
+    // Starts the next page with a size of its own.
+    bool newPage(const QSizeF &pageMillimetres);
     // Ends the document; false when the file could not be written.
     bool finish();
 

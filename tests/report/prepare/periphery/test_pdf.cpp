@@ -4,7 +4,11 @@
 
 #include "support/process.h"
 
+#include <QFile>
+#include <QJsonDocument>
 #include <QTemporaryDir>
+
+#include <vector>
 
 using namespace tarmin;
 using namespace tarmin::report;
@@ -53,30 +57,52 @@ TEST_F(PeripheryTest, SplitMemoReadsInOrderInThePdf)
     EXPECT_EQ(found, lines);
 }
 
+// The page heights pdfinfo reads from the first two pages of Pdf, in points.
+std::vector<double> pageHeights(const QString &Pdf)
+{
+    const ProcessResult info = runProcess(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("2"), Pdf});
+    EXPECT_EQ(info.code, 0) << info.errText().toStdString();
+    std::vector<double> heights;
+    for (const QString &line : info.outText().split(QLatin1Char('\n')))
+        if (line.startsWith(QLatin1String("Page")) && line.contains(QLatin1String("size:")))
+            heights.push_back(line.section(QLatin1String("size:"), 1).section(QLatin1String("pts"), 0, 0).simplified().section(QLatin1Char(' '), 2, 2).toDouble());
+    return heights;
+}
+
 // The first endless page holds the title (100), a row and the footer: 140 units, 105 points;
-// the second a row and the footer: 40 units, 30 points. Both are A4 wide (595 points).
+// the second a row and the footer: 40 units, 30 points. Both are A4 wide (595 points). Printed
+// from the prepared report and written straight from the preparation alike.
 TEST_F(PeripheryTest, EndlessPageHeightInThePdf)
 {
-    load(periphery(bandXml("TqnvReportTitle", "TI", 0, 100) + bandXml("TqnvMasterData", "MD", 120, 20, R"(DataSet="D" StartNewPage="True")") +
-                       bandXml("TqnvPageFooter", "PF", 160, 20),
-                   297, R"( EndlessHeight="True")"));
+    const QString xml = periphery(bandXml("TqnvReportTitle", "TI", 0, 100) + bandXml("TqnvMasterData", "MD", 120, 20, R"(DataSet="D" StartNewPage="True")") +
+                                      bandXml("TqnvPageFooter", "PF", 160, 20),
+                                  297, R"( EndlessHeight="True")");
+    load(xml);
     QJsonArray two;
     two.append(QJsonObject{{"N", 1}});
     two.append(QJsonObject{{"N", 2}});
     setRows(two);
     ASSERT_TRUE(prepare());
     QTemporaryDir dir;
-    const QString pdf = printToPdf(pages, dir);
-    const ProcessResult info = runProcess(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("2"), pdf});
-    ASSERT_EQ(info.code, 0) << info.errText().toStdString();
-    QStringList sizes;
-    for (const QString &line : info.outText().split(QLatin1Char('\n')))
-        if (line.startsWith(QLatin1String("Page")) && line.contains(QLatin1String("size:")))
-            sizes << line.section(QLatin1String("size:"), 1).section(QLatin1String("pts"), 0, 0).simplified();
-    ASSERT_EQ(sizes.size(), 2) << info.outText().toStdString();
-    const auto height = [](const QString &size) { return size.section(QLatin1Char(' '), 2, 2).toDouble(); };
-    EXPECT_NEAR(height(sizes[0]), 105, 1);
-    EXPECT_NEAR(height(sizes[1]), 30, 1);
+    const QString templateFile = dir.filePath(QStringLiteral("endless.xml")), data = dir.filePath(QStringLiteral("rows.json"));
+    QFile t(templateFile), d(data);
+    ASSERT_TRUE(t.open(QIODevice::WriteOnly) && d.open(QIODevice::WriteOnly));
+    t.write(xml.toUtf8());
+    d.write(QJsonDocument(QJsonObject{{"D", two}}).toJson());
+    t.close();
+    d.close();
+    const QString written = dir.filePath(QStringLiteral("written.pdf"));
+    const ProcessResult prepared = runBuilt(QStringLiteral("tarmin-report"), {QStringLiteral("prepare"), templateFile, QStringLiteral("--data"), data,
+                                                                               QStringLiteral("--dump"), dir.filePath(QStringLiteral("dump.txt")),
+                                                                               QStringLiteral("--pdf"), written});
+    ASSERT_EQ(prepared.code, 0) << prepared.errText().toStdString();
+    for (const QString &pdf : {printToPdf(pages, dir), written}) {
+        SCOPED_TRACE(pdf.toStdString());
+        const std::vector<double> heights = pageHeights(pdf);
+        ASSERT_EQ(heights.size(), 2u);
+        EXPECT_NEAR(heights[0], 105, 1);
+        EXPECT_NEAR(heights[1], 30, 1);
+    }
 }
 
 } // namespace
