@@ -39,19 +39,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size)
     for (size_t i : order)
         ordered.push_back(spans[i]);
     std::vector<int> received(ordered.size(), 0);
-    PasteTableIntoCells(ordered, text, [&](size_t Index, const QString &Field) {
+    PasteTableIntoCells(ordered, text, [&](size_t Index, QStringView Field) {
         Check(Index < received.size());
         Check(++received[Index] == 1);
         Check(!Field.isEmpty() && text.contains(Field));
-        const QString back = TextOfPasteBuffer(PasteBufferOf(Field));
-        Check(back == Field);
-        (void)SplitLoadedLines(Field);
+        const QByteArray buffer = PasteBufferOf(Field);
+        Check(TextOfPasteBuffer(buffer) == Field);
+        // A memo's load in one step equals its lines joined, and copying it back joins the
+        // lines it stores (one final CR LF ends the last one) by blanks.
+        const QString stored = LoadedLinesOfBuffer(buffer);
+        Check(stored == SplitLoadedLines(Field.toString()).join(QStringLiteral("\r\n")));
+        QString last = stored;
+        if (last.endsWith(QStringLiteral("\r\n")))
+            last.chop(2);
+        QByteArray blanks;
+        AppendBlankJoinedLines(blanks, stored);
+        Check(TextOfPasteBuffer(blanks) == last.split(QStringLiteral("\r\n")).join(QLatin1Char(' ')));
     });
 
-    QByteArray table = CopyCellsAsTable(ordered, [&](size_t Index, QByteArray &Out) {
+    QByteArray table;
+    CopyCellsAsTable(ordered, table, [&](size_t Index, QByteArray &Out) {
         Check(Index < ordered.size());
-        AppendUtf16(Out, text.left(8));
+        AppendUtf16(Out, QStringView(text).left(8));
     });
     Check(table.size() % 2 == 0);
+    // The whole text read as memo lines, without any mark, keeps within its bounds as well.
+    Check(LoadedLinesOfBuffer(bytes) == SplitLoadedLines(text).join(QStringLiteral("\r\n")));
     return 0;
 }

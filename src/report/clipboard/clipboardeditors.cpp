@@ -11,6 +11,9 @@
 #include <QGuiApplication>
 #include <QMimeData>
 
+#include <algorithm>
+#include <cstring>
+
 namespace tarmin::report {
 
 namespace {
@@ -59,8 +62,14 @@ std::vector<TqnvComponent *> OrderedSelection(const TqnvSelectedObjectsList &Sel
     all.reserve(Selection.size());
     for (TqnvComponent *c : Selection)
         all.push_back({c->AbsLeft(), c->AbsTop(), c->Width(), c->Height()});
+    if (InGroupOrder(all)) {
+        Spans = std::move(all);
+        return Selection.Items();
+    }
     std::vector<TqnvComponent *> ordered;
     Spans.clear();
+    ordered.reserve(all.size());
+    Spans.reserve(all.size());
     for (size_t i : GroupOrder(all)) {
         ordered.push_back(Selection[i]);
         Spans.push_back(all[i]);
@@ -87,6 +96,48 @@ private:
     const ClassInfo *FClass = nullptr;
     TqnvComponentEditorsManager *FManager = nullptr;
 };
+
+// A scratch buffer larger than this is given back after use rather than kept for the next
+// object: one huge cell should not stay in memory with the editor.
+constexpr qsizetype kKeptScratch = 64 * 1024;
+// What is left of a device read after what is known to be available.
+constexpr qint64 kReadChunk = 4096;
+
+void ReleaseLargeScratch(QByteArray &Scratch)
+{
+    if (Scratch.capacity() > kKeptScratch)
+        Scratch = QByteArray();
+}
+
+// A plain append: a cell is a few bytes, and the general one costs more than their copy.
+void AppendBytes(QByteArray &Out, const QByteArray &Bytes)
+{
+    const qsizetype at = Out.size();
+    Out.resize(at + Bytes.size());
+    if (!Bytes.isEmpty())
+        std::memcpy(Out.data() + at, Bytes.constData(), size_t(Bytes.size()));
+}
+
+// Everything from the device's position on, into Into (its old content goes, its capacity
+// stays): readAll without a new array per object.
+void ReadWhole(QIODevice &Device, QByteArray &Into)
+{
+    Into.resize(0);
+    if (!Device.isSequential()) {
+        Into.resize(qsizetype(std::max<qint64>(Device.bytesAvailable(), 0)));
+        const qint64 got = Device.read(Into.data(), Into.size());
+        Into.resize(qsizetype(std::max<qint64>(got, 0)));
+        return;
+    }
+    for (;;) {
+        const qsizetype at = Into.size();
+        Into.resize(at + qsizetype(std::max(Device.bytesAvailable(), kReadChunk)));
+        const qint64 got = Device.read(Into.data() + at, Into.size() - at);
+        Into.resize(at + qsizetype(std::max<qint64>(got, 0)));
+        if (got <= 0 || Device.atEnd())
+            return;
+    }
+}
 
 QImage ImageOfGraphic(const TGraphic &Graphic)
 {
@@ -137,16 +188,18 @@ void TqnvInPlaceBaseCopyPasteEditor::CopyGoupContent(TqnvComponent *CopyFrom, Tq
     {
         SelectionSetAside aside(EventParams);
         ManagerCache managers(EventParams.EditorsList);
+        // Each object writes into a buffer of its own, read from its start as if alone; the
+        // buffer keeps its capacity from cell to cell.
         QByteArray bytes;
         QBuffer cell(&bytes);
         cell.open(QIODevice::WriteOnly);
-        table = CopyCellsAsTable(spans, [&](size_t i, QByteArray &Out) {
+        CopyCellsAsTable(spans, table, [&](size_t i, QByteArray &Out) {
             TqnvComponentEditorsManager *manager = managers.For(ordered[i]);
             if (!manager)
                 return;
             manager->CopyContent(ordered[i], EventParams, &cell, cptText);
-            Out += bytes;
-            bytes.resize(0); // keeps the capacity for the next cell
+            AppendBytes(Out, bytes);
+            bytes.resize(0);
             cell.seek(0);
         });
     }
@@ -167,13 +220,13 @@ void TqnvInPlaceBaseCopyPasteEditor::PasteGoupContent(TqnvComponent *PasteTo, Tq
     // One buffer serves every cell: each object reads its own field from the start.
     QByteArray bytes;
     QBuffer cell(&bytes);
-    PasteTableIntoCells(spans, ClipboardText(), [&](size_t i, const QString &Field) {
+    cell.open(QIODevice::ReadOnly);
+    PasteTableIntoCells(spans, ClipboardText(), [&](size_t i, QStringView Field) {
         TqnvComponentEditorsManager *manager = managers.For(ordered[i]);
         if (!manager)
             return;
-        cell.close();
-        bytes = PasteBufferOf(Field);
-        cell.open(QIODevice::ReadOnly);
+        FillPasteBuffer(bytes, Field);
+        cell.seek(0);
         manager->PasteContent(ordered[i], EventParams, &cell, cptText);
     });
 }
@@ -181,26 +234,40 @@ void TqnvInPlaceBaseCopyPasteEditor::PasteGoupContent(TqnvComponent *PasteTo, Tq
 // ---------------------------------------------------------------------------------------------
 // Memo text
 
+TqnvCustomMemoView *TqnvInPlaceMemoCopyPasteEditor::AsMemo(TqnvComponent *Object)
+{
+    if (!Object)
+        return nullptr;
+    const std::type_info &type = typeid(*Object);
+    if (FMemoType && type == *FMemoType)
+        return static_cast<TqnvCustomMemoView *>(Object); // the same class converted before
+    auto *memo = dynamic_cast<TqnvCustomMemoView *>(Object);
+    if (memo)
+        FMemoType = &type;
+    return memo;
+}
+
 void TqnvInPlaceMemoCopyPasteEditor::CopyContent(TqnvComponent *CopyFrom, TqnvInteractiveEventsParams &,
                                                  QIODevice *Buffer, TqnvCopyPasteType CopyAs)
 {
-    const auto *memo = dynamic_cast<const TqnvCustomMemoView *>(CopyFrom);
+    const TqnvCustomMemoView *memo = AsMemo(CopyFrom);
     if (CopyAs != cptText || !memo)
         return;
     if (!Buffer) {
         SetClipboardText(memo->Text());
         return;
     }
-    QByteArray units;
-    AppendUtf16(units, memo->Lines().join(QLatin1Char(' ')));
-    Buffer->write(units);
+    FScratch.resize(0);
+    AppendBlankJoinedLines(FScratch, memo->LinesText());
+    Buffer->write(FScratch);
+    ReleaseLargeScratch(FScratch);
 }
 
 void TqnvInPlaceMemoCopyPasteEditor::PasteContent(TqnvComponent *PasteTo, TqnvInteractiveEventsParams &EventParams,
                                                   QIODevice *Buffer, TqnvCopyPasteType)
 {
     PasteMarks marks{EventParams};
-    auto *memo = dynamic_cast<TqnvCustomMemoView *>(PasteTo);
+    TqnvCustomMemoView *memo = AsMemo(PasteTo);
     if (!memo)
         return;
     if (!Buffer || EventParams.SelectionList) {
@@ -208,7 +275,9 @@ void TqnvInPlaceMemoCopyPasteEditor::PasteContent(TqnvComponent *PasteTo, TqnvIn
         return;
     }
     Buffer->seek(0);
-    memo->SetLines(SplitLoadedLines(TextOfPasteBuffer(Buffer->readAll())));
+    ReadWhole(*Buffer, FScratch);
+    memo->SetLinesText(LoadedLinesOfBuffer(FScratch));
+    ReleaseLargeScratch(FScratch);
 }
 
 bool TqnvInPlaceMemoCopyPasteEditor::IsPasteAvailable(TqnvComponent *, TqnvInteractiveEventsParams &, TqnvCopyPasteType)

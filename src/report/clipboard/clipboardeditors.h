@@ -3,8 +3,11 @@
 // selection of several objects is copied and pasted as one table (see grouptext.h).
 #include "report/io/editors.h"
 
+#include <typeinfo>
+
 namespace tarmin::report {
 
+class TqnvCustomMemoView;
 class TqnvCustomPreview;
 
 // The group copy and paste shared by the clipboard editors.
@@ -31,6 +34,15 @@ public:
     bool IsPasteAvailable(TqnvComponent *PasteTo, TqnvInteractiveEventsParams &EventParams,
                           TqnvCopyPasteType PasteAs) override;
     TqnvCopyPasteType DefaultContentType() const override { return cptText; }
+
+private:
+    // The object as a memo. A group hands over thousands of objects of one class, so the last
+    // class found to be a memo is remembered and the full conversion check skipped for it.
+    TqnvCustomMemoView *AsMemo(TqnvComponent *Object);
+
+    // Serves one object after another in a group copy or paste without an allocation each.
+    QByteArray FScratch;
+    const std::type_info *FMemoType = nullptr;
 };
 
 // A picture view's picture through the clipboard; buffers are not used.

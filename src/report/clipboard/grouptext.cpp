@@ -3,9 +3,14 @@
 #include "common/formatsettings.h"
 #include "common/textformat.h"
 
+#include <QSysInfo>
+
 #include <cmath>
 
+#include <algorithm>
+#include <cstring>
 #include <map>
+#include <numeric>
 #include <optional>
 
 namespace tarmin::report {
@@ -18,6 +23,9 @@ constexpr char16_t kLF = u'\n';
 // A cell starting this little above the row's bottom still starts a new row: positions that
 // were computed as bottom = top + height come back a hair short.
 constexpr double kRowTolerance = 0.0001;
+constexpr QByteArrayView kPasteMark("\xFF\xFE", 2);
+// Code units go in and out of byte buffers as a plain copy where the machine's order is theirs.
+constexpr bool kLittleEndian = QSysInfo::ByteOrder == QSysInfo::LittleEndian;
 
 constexpr int kKeyWidth = 9;
 // Magnitudes below this (in hundredths) are written directly; the general formatter takes the
@@ -101,17 +109,33 @@ std::optional<NumericKey> NumericKeyOf(const TqnvCellSpan &Span)
     return NumericKey{!(Span.Top < 0), *top, !(Span.Left < 0), *left};
 }
 
+// Whether every key has a direct form and the keys strictly increase: nothing to sort, and
+// nothing stored to find it out.
+bool AllDirectAndIncreasing(const std::vector<TqnvCellSpan> &Spans, bool &AllDirect)
+{
+    AllDirect = true;
+    bool increasing = true;
+    std::optional<NumericKey> previous;
+    for (const TqnvCellSpan &span : Spans) {
+        const auto key = NumericKeyOf(span);
+        if (!key) {
+            AllDirect = false;
+            return false;
+        }
+        if (previous && !(*previous < *key))
+            increasing = false;
+        previous = key;
+    }
+    return increasing;
+}
+
 // The order of the texts without writing them, when every key has a direct form.
-std::optional<std::vector<size_t>> NumericOrder(const std::vector<TqnvCellSpan> &Spans)
+std::vector<size_t> NumericOrder(const std::vector<TqnvCellSpan> &Spans)
 {
     std::vector<std::pair<NumericKey, size_t>> keys;
     keys.reserve(Spans.size());
-    for (size_t i = 0; i < Spans.size(); ++i) {
-        const auto key = NumericKeyOf(Spans[i]);
-        if (!key)
-            return std::nullopt;
-        keys.emplace_back(*key, i);
-    }
+    for (size_t i = 0; i < Spans.size(); ++i)
+        keys.emplace_back(*NumericKeyOf(Spans[i]), i);
     // Stable: of two objects at one position the one selected first stays.
     std::stable_sort(keys.begin(), keys.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     std::vector<size_t> order;
@@ -124,10 +148,22 @@ std::optional<std::vector<size_t>> NumericOrder(const std::vector<TqnvCellSpan> 
 
 } // namespace
 
+bool InGroupOrder(const std::vector<TqnvCellSpan> &Spans)
+{
+    bool allDirect = false;
+    return AllDirectAndIncreasing(Spans, allDirect);
+}
+
 std::vector<size_t> GroupOrder(const std::vector<TqnvCellSpan> &Spans)
 {
-    if (auto order = NumericOrder(Spans))
-        return std::move(*order);
+    bool allDirect = false;
+    if (AllDirectAndIncreasing(Spans, allDirect)) {
+        std::vector<size_t> order(Spans.size());
+        std::iota(order.begin(), order.end(), size_t(0));
+        return order;
+    }
+    if (allDirect)
+        return NumericOrder(Spans);
     std::map<QString, size_t> sorted;
     for (size_t i = 0; i < Spans.size(); ++i)
         sorted.try_emplace(GroupOrderKey(Spans[i].Top, Spans[i].Left), i);
@@ -138,11 +174,16 @@ std::vector<size_t> GroupOrder(const std::vector<TqnvCellSpan> &Spans)
     return order;
 }
 
-void AppendUtf16(QByteArray &Buffer, const QString &Text)
+void AppendUtf16(QByteArray &Buffer, QStringView Text)
 {
     const qsizetype at = Buffer.size();
     Buffer.resize(at + Text.size() * 2);
     char *out = Buffer.data() + at;
+    if constexpr (kLittleEndian) {
+        if (!Text.isEmpty())
+            std::memcpy(out, Text.utf16(), size_t(Text.size()) * 2);
+        return;
+    }
     for (QChar c : Text) {
         const char16_t u = c.unicode();
         *out++ = char(u & 0xFF);
@@ -150,29 +191,49 @@ void AppendUtf16(QByteArray &Buffer, const QString &Text)
     }
 }
 
-QByteArray CopyCellsAsTable(const std::vector<TqnvCellSpan> &Ordered,
-                            const std::function<void(size_t Index, QByteArray &Buffer)> &WriteCell)
+void AppendBlankJoinedLines(QByteArray &Buffer, QStringView Stored)
 {
-    QByteArray buffer;
+    // Most memos hold one line: a search for a CR, which runs much faster than one for the
+    // pair, settles that.
+    if (!Stored.contains(QChar(kCR))) {
+        AppendUtf16(Buffer, Stored);
+        return;
+    }
+    const QStringView lineBreak(u"\r\n");
+    if (Stored.endsWith(lineBreak))
+        Stored.chop(lineBreak.size());
+    for (;;) {
+        const qsizetype end = Stored.indexOf(lineBreak);
+        if (end < 0)
+            break;
+        AppendUtf16(Buffer, Stored.first(end));
+        AppendUtf16(Buffer, u" ");
+        Stored = Stored.sliced(end + lineBreak.size());
+    }
+    AppendUtf16(Buffer, Stored);
+}
+
+void CopyCellsAsTable(const std::vector<TqnvCellSpan> &Ordered, QByteArray &Table,
+                      const std::function<void(size_t Index, QByteArray &Table)> &WriteCell)
+{
     if (Ordered.empty())
-        return buffer;
+        return;
     Band row = Rows(Ordered.front());
     Band column = Columns(Ordered.front());
-    WriteCell(0, buffer);
+    WriteCell(0, Table);
     for (size_t i = 1; i < Ordered.size(); ++i) {
         const TqnvCellSpan &s = Ordered[i];
         if (s.Top < row.From || s.Top >= row.To - kRowTolerance) {
             row = Rows(s);
             column = Columns(s);
-            AppendUtf16(buffer, QStringLiteral("\r\n"));
+            AppendUtf16(Table, u"\r\n");
         }
         if (s.Left < column.From || s.Left >= column.To) {
             column = Columns(s);
-            AppendUtf16(buffer, QStringLiteral("\t"));
+            AppendUtf16(Table, u"\t");
         }
-        WriteCell(i, buffer);
+        WriteCell(i, Table);
     }
-    return buffer;
 }
 
 TqnvPasteFieldReader::TqnvPasteFieldReader(QString Text) : FText(std::move(Text)) {}
@@ -186,12 +247,21 @@ qsizetype TqnvPasteFieldReader::NextTab()
 
 qsizetype TqnvPasteFieldReader::NextLineEnd()
 {
-    if (FLineEnd == -2 || (FLineEnd >= 0 && FLineEnd < FPos))
-        FLineEnd = FText.indexOf(QStringLiteral("\r\n"), FPos);
+    if (FLineEnd != -2 && (FLineEnd < 0 || FLineEnd >= FPos))
+        return FLineEnd;
+    // A search for the CR alone runs much faster than one for the pair; lone CRs are rare.
+    qsizetype at = FPos;
+    for (;;) {
+        at = FText.indexOf(QChar(kCR), at);
+        if (at < 0 || (at + 1 < FText.size() && FText.at(at + 1) == QChar(kLF)))
+            break;
+        ++at;
+    }
+    FLineEnd = at;
     return FLineEnd;
 }
 
-QString TqnvPasteFieldReader::NextField()
+QStringView TqnvPasteFieldReader::NextFieldView()
 {
     const qsizetype from = FPos;
     const qsizetype tab = NextTab();
@@ -199,15 +269,15 @@ QString TqnvPasteFieldReader::NextField()
     if (tab >= 0 && (lineEnd < 0 || tab < lineEnd)) {
         FPos = tab + 1;
         FEndedWithTab = true;
-        return FText.mid(from, tab - from);
+        return QStringView(FText).sliced(from, tab - from);
     }
     FEndedWithTab = false;
     if (lineEnd >= 0) {
         FPos = lineEnd + 2;
-        return FText.mid(from, lineEnd + 1 - from); // the CR stays with the field
+        return QStringView(FText).sliced(from, lineEnd + 1 - from); // the CR stays with the field
     }
     FPos = FText.size();
-    return FText.mid(from);
+    return QStringView(FText).sliced(std::min(from, FText.size()));
 }
 
 void TqnvPasteFieldReader::SkipLine()
@@ -217,13 +287,13 @@ void TqnvPasteFieldReader::SkipLine()
 }
 
 void PasteTableIntoCells(const std::vector<TqnvCellSpan> &Ordered, const QString &Text,
-                         const std::function<void(size_t Index, const QString &Field)> &ReadCell)
+                         const std::function<void(size_t Index, QStringView Field)> &ReadCell)
 {
     if (Ordered.empty())
         return;
     TqnvPasteFieldReader reader(Text);
     const auto give = [&](size_t i) {
-        const QString field = reader.NextField();
+        const QStringView field = reader.NextFieldView();
         if (!field.isEmpty())
             ReadCell(i, field);
     };
@@ -248,23 +318,94 @@ void PasteTableIntoCells(const std::vector<TqnvCellSpan> &Ordered, const QString
     }
 }
 
-QByteArray PasteBufferOf(const QString &Field)
+void FillPasteBuffer(QByteArray &Buffer, QStringView Field)
 {
-    QByteArray buffer("\xFF\xFE", 2);
-    AppendUtf16(buffer, Field);
+    Buffer.resize(kPasteMark.size()); // keeps the capacity
+    std::memcpy(Buffer.data(), kPasteMark.data(), size_t(kPasteMark.size()));
+    AppendUtf16(Buffer, Field);
+}
+
+QByteArray PasteBufferOf(QStringView Field)
+{
+    QByteArray buffer;
+    FillPasteBuffer(buffer, Field);
     return buffer;
 }
 
-QString TextOfPasteBuffer(const QByteArray &Buffer)
+namespace {
+
+// The code units of a paste buffer after its mark.
+struct BufferUnits {
+    explicit BufferUnits(QByteArrayView Buffer)
+    {
+        if (Buffer.size() >= 2 && Buffer[0] == kPasteMark[0] && Buffer[1] == kPasteMark[1])
+            Buffer = Buffer.sliced(kPasteMark.size());
+        Bytes = reinterpret_cast<const uchar *>(Buffer.data());
+        Count = Buffer.size() / 2;
+    }
+    char16_t operator[](qsizetype i) const { return char16_t(Bytes[2 * i] | (Bytes[2 * i + 1] << 8)); }
+    void CopyTo(char16_t *Out) const
+    {
+        if constexpr (kLittleEndian) {
+            if (Count > 0)
+                std::memcpy(Out, Bytes, size_t(Count) * 2);
+            return;
+        }
+        for (qsizetype i = 0; i < Count; ++i)
+            Out[i] = (*this)[i];
+    }
+    const uchar *Bytes = nullptr;
+    qsizetype Count = 0;
+};
+
+} // namespace
+
+QString TextOfPasteBuffer(QByteArrayView Buffer)
 {
-    qsizetype from = 0;
-    if (Buffer.size() >= 2 && uchar(Buffer[0]) == 0xFF && uchar(Buffer[1]) == 0xFE)
-        from = 2;
-    const qsizetype units = (Buffer.size() - from) / 2;
-    QString text(units, Qt::Uninitialized);
-    const auto *in = reinterpret_cast<const uchar *>(Buffer.constData() + from);
-    for (qsizetype i = 0; i < units; ++i)
-        text[i] = QChar(char16_t(in[2 * i] | (in[2 * i + 1] << 8)));
+    const BufferUnits units(Buffer);
+    QString text(units.Count, Qt::Uninitialized);
+    units.CopyTo(reinterpret_cast<char16_t *>(text.data()));
+    return text;
+}
+
+QString LoadedLinesOfBuffer(QByteArrayView Buffer)
+{
+    const BufferUnits in(Buffer);
+    // A first pass sizes the text: a lone CR or LF grows into CR LF.
+    qsizetype breaks = 0, lone = 0;
+    for (qsizetype i = 0; i < in.Count; ++i) {
+        const char16_t c = in[i];
+        if (c != kCR && c != kLF)
+            continue;
+        ++breaks;
+        if (c == kCR && i + 1 < in.Count && in[i + 1] == kLF)
+            ++i;
+        else
+            ++lone;
+    }
+    if (in.Count == 0)
+        return QString();
+    QString text(in.Count + lone, Qt::Uninitialized);
+    char16_t *out = reinterpret_cast<char16_t *>(text.data());
+    if (breaks == 0) {
+        in.CopyTo(out);
+        return text;
+    }
+    for (qsizetype i = 0; i < in.Count; ++i) {
+        const char16_t c = in[i];
+        if (c != kCR && c != kLF) {
+            *out++ = c;
+            continue;
+        }
+        *out++ = kCR;
+        *out++ = kLF;
+        if (c == kCR && i + 1 < in.Count && in[i + 1] == kLF)
+            ++i;
+    }
+    // A final line break ends the last line and adds none.
+    const char16_t last = in[in.Count - 1];
+    if (last == kCR || last == kLF)
+        text.chop(2);
     return text;
 }
 

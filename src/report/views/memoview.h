@@ -48,6 +48,10 @@ public:
     virtual void SetText(const QString &Value) { FMemo = Value; }
     QStringList Lines() const;
     void SetLines(const QStringList &Lines);
+    // The stored text that Lines takes apart and SetLines puts together (lines joined by
+    // CR LF), for callers that handle many memos and can do without the list in between.
+    const QString &LinesText() const { return FMemo; }
+    void SetLinesText(QString Joined) { FMemo = std::move(Joined); }
     virtual QVariant Value() const { return FValue; }
     QString GetComponentText() override;
     bool IsAutoWidth() const override { return AutoWidth(); }

@@ -266,6 +266,17 @@ TEST(GroupText, FieldsEndAtTabsAndCrLfOnly)
         EXPECT_EQ(GroupOrder(some), expected) << count << " short";
     }
     EXPECT_EQ(SplitLoadedLines(QStringLiteral("a\r\n\nb\r")), (QStringList{"a", "", "b"}));
+    // A memo loads a buffer and copies its lines in one step each, as its list of lines would.
+    for (const char *text : {"", "a", "\r", "\n\n", "a\r\n", "a\r\n\r\n", "\r\r\n", "x\ry\nz", "a\r\n\nb\r"}) {
+        const QString t = QString::fromUtf8(text);
+        TqnvMemoView memo;
+        memo.SetLines(SplitLoadedLines(t));
+        for (const QByteArray &buffer : {PasteBufferOf(t), PasteBufferOf(t).sliced(2)})
+            EXPECT_EQ(LoadedLinesOfBuffer(buffer), memo.Text()) << text;
+        QByteArray blanks;
+        AppendBlankJoinedLines(blanks, memo.Text());
+        EXPECT_EQ(TextOfPasteBuffer(blanks), memo.Lines().join(QLatin1Char(' '))) << text;
+    }
     EXPECT_EQ(TextOfPasteBuffer(QByteArray("\xFF\xFE" "A\0B", 5)), QStringLiteral("A"));
 }
 
