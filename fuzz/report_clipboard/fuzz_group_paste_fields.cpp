@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size)
             last.chop(2);
         QByteArray blanks;
         AppendBlankJoinedLines(blanks, stored);
-        Check(TextOfPasteBuffer(blanks) == last.split(QStringLiteral("\r\n")).join(QLatin1Char(' ')));
+        Check(TextOfUtf16(blanks) == last.split(QStringLiteral("\r\n")).join(QLatin1Char(' ')));
     });
 
     QByteArray table;

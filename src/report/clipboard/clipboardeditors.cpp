@@ -203,7 +203,7 @@ void TqnvInPlaceBaseCopyPasteEditor::CopyGoupContent(TqnvComponent *CopyFrom, Tq
             cell.seek(0);
         });
     }
-    SetClipboardText(TextOfPasteBuffer(table));
+    SetClipboardText(TextOfUtf16(table));
 }
 
 void TqnvInPlaceBaseCopyPasteEditor::PasteGoupContent(TqnvComponent *PasteTo, TqnvInteractiveEventsParams &EventParams,

@@ -336,9 +336,9 @@ namespace {
 
 // The code units of a paste buffer after its mark.
 struct BufferUnits {
-    explicit BufferUnits(QByteArrayView Buffer)
+    explicit BufferUnits(QByteArrayView Buffer, bool Marked = true)
     {
-        if (Buffer.size() >= 2 && Buffer[0] == kPasteMark[0] && Buffer[1] == kPasteMark[1])
+        if (Marked && Buffer.size() >= 2 && Buffer[0] == kPasteMark[0] && Buffer[1] == kPasteMark[1])
             Buffer = Buffer.sliced(kPasteMark.size());
         Bytes = reinterpret_cast<const uchar *>(Buffer.data());
         Count = Buffer.size() / 2;
@@ -360,13 +360,20 @@ struct BufferUnits {
 
 } // namespace
 
-QString TextOfPasteBuffer(QByteArrayView Buffer)
+namespace {
+
+QString TextOf(const BufferUnits &Units)
 {
-    const BufferUnits units(Buffer);
-    QString text(units.Count, Qt::Uninitialized);
-    units.CopyTo(reinterpret_cast<char16_t *>(text.data()));
+    QString text(Units.Count, Qt::Uninitialized);
+    Units.CopyTo(reinterpret_cast<char16_t *>(text.data()));
     return text;
 }
+
+} // namespace
+
+QString TextOfPasteBuffer(QByteArrayView Buffer) { return TextOf(BufferUnits(Buffer)); }
+
+QString TextOfUtf16(QByteArrayView Units) { return TextOf(BufferUnits(Units, false)); }
 
 QString LoadedLinesOfBuffer(QByteArrayView Buffer)
 {

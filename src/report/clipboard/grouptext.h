@@ -80,6 +80,9 @@ QByteArray PasteBufferOf(QStringView Field);
 void FillPasteBuffer(QByteArray &Buffer, QStringView Field);
 // The text of such a buffer (with or without the mark; an odd last byte is dropped).
 QString TextOfPasteBuffer(QByteArrayView Buffer);
+// UTF-16 little-endian code units as text, all of them: a leading U+FEFF is a character here
+// (a copied cell may start with one), not a mark.
+QString TextOfUtf16(QByteArrayView Units);
 // The lines of a text as a memo loads them: CR LF, a lone CR and a lone LF each end a line; a
 // final line break adds no empty line.
 QStringList SplitLoadedLines(const QString &Text);

@@ -99,6 +99,7 @@ TEST_F(ClipboardTest, GroupCopyLaysCellsOutAsATable)
         {"a memo of two lines", 2, {"x\r\ny", "z"}, "x y\tz"},
         {"one column", 1, {"1", "2", "3"}, "1\r\n2\r\n3"},
         {"empty cells keep their separators", 3, {"", "m", "", "", "", "e"}, "\tm\t\r\n\t\te"},
+        {"a first cell starting with U+FEFF keeps it", 2, {"\xEF\xBB\xBF" "a", "b"}, "\xEF\xBB\xBF" "a\tb"},
     };
     for (const Case &c : cases) {
         Grid g(c.columns, c.texts);
@@ -275,7 +276,7 @@ TEST(GroupText, FieldsEndAtTabsAndCrLfOnly)
             EXPECT_EQ(LoadedLinesOfBuffer(buffer), memo.Text()) << text;
         QByteArray blanks;
         AppendBlankJoinedLines(blanks, memo.Text());
-        EXPECT_EQ(TextOfPasteBuffer(blanks), memo.Lines().join(QLatin1Char(' '))) << text;
+        EXPECT_EQ(TextOfUtf16(blanks), memo.Lines().join(QLatin1Char(' '))) << text;
     }
     EXPECT_EQ(TextOfPasteBuffer(QByteArray("\xFF\xFE" "A\0B", 5)), QStringLiteral("A"));
 }
