@@ -187,7 +187,9 @@ private:
     bool ShouldSplit(TqnvBand *Band) const;
     void SplitBand(TqnvBand *Band);
     void InitializeSplit(TqnvBand *Band, std::vector<TqnvReportComponent *> &Saved, std::vector<TqnvReportComponent *> &Split);
-    bool SplitObjects(TqnvBand *Band, std::vector<TqnvReportComponent *> &Split, double AHeight);
+    // Cut gathers the objects that put out a part of themselves on an earlier part.
+    bool SplitObjects(TqnvBand *Band, std::vector<TqnvReportComponent *> &Split, double AHeight,
+                      std::vector<TqnvReportComponent *> &Cut);
     void FinalizeSplit(TqnvBand *Band, std::vector<TqnvReportComponent *> &Split, double SplitHeight);
     void MoveObjectsBelow(TqnvReportComponent *Above, double Distance, std::vector<TqnvReportComponent *> &Split,
                           const std::vector<TqnvReportComponent *> &Moved);

@@ -49,12 +49,15 @@ bool hasNextPart(TqnvStretcheable *Object, double AHeight)
     return Object->HasNextDataPart(AHeight);
 }
 
-// The height of the last part of a memo: the lines it holds, not the rest of what it measured.
-double completeHeight(TqnvStretcheable *Object, double Available, double Empty)
+// The height of a stretcheable object whose rest fits this part, never past the part's end.
+// One never cut keeps its full height. The last part of a memo that was cut is as high as the
+// lines it still holds: the height it measured before splitting drifts from part to part, and
+// the space left under its lines is only what lies below the last line that would fit.
+double completeHeight(TqnvStretcheable *Object, double Available, bool WasCut)
 {
-    if (const auto *memo = dynamic_cast<const TqnvCustomMemoView *>(Object))
-        return std::clamp(Available - Empty + 2 * memo->GapY(), 0.0, Available);
-    return std::min(Object->SaveHeight(), Available);
+    auto *memo = dynamic_cast<TqnvCustomMemoView *>(Object);
+    const double height = WasCut && memo ? memo->CalcHeight() : Object->SaveHeight();
+    return std::clamp(height, 0.0, std::max(Available, 0.0));
 }
 
 void detachAll(TqnvBand *Band)
@@ -112,7 +115,8 @@ void TqnvEngine::MoveObjectsBelow(TqnvReportComponent *Above, double Distance, s
     }
 }
 
-bool TqnvEngine::SplitObjects(TqnvBand *Band, std::vector<TqnvReportComponent *> &Split, double AHeight)
+bool TqnvEngine::SplitObjects(TqnvBand *Band, std::vector<TqnvReportComponent *> &Split, double AHeight,
+                              std::vector<TqnvReportComponent *> &Cut)
 {
     detachAll(Band);
     std::stable_sort(Split.begin(), Split.end(), [](const TqnvReportComponent *a, const TqnvReportComponent *b) { return a->Top() < b->Top(); });
@@ -130,7 +134,8 @@ bool TqnvEngine::SplitObjects(TqnvBand *Band, std::vector<TqnvReportComponent *>
             const double empty = s->DrawPart();
             if (!hasNextPart(s, AHeight)) {
                 // Complete: the rest of it fits this part, and never past its end.
-                s->SetHeight(completeHeight(s, AHeight - top, empty));
+                const bool wasCut = std::find(Cut.begin(), Cut.end(), object) != Cut.end();
+                s->SetHeight(completeHeight(s, AHeight - top, wasCut));
                 s->GetSaveToComponent()->SetParent(Band);
                 placed = true;
                 continue;
@@ -145,6 +150,8 @@ bool TqnvEngine::SplitObjects(TqnvBand *Band, std::vector<TqnvReportComponent *>
                 s->GetSaveToComponent()->SetParent(Band);
                 s->SetSaveHeight(s->SaveHeight() - s->Height() + empty);
                 placed = true;
+                if (std::find(Cut.begin(), Cut.end(), object) == Cut.end())
+                    Cut.push_back(object);
             }
             rest.push_back(object);
             continue;
@@ -216,7 +223,7 @@ void TqnvEngine::FinalizeSplit(TqnvBand *Band, std::vector<TqnvReportComponent *
 
 void TqnvEngine::SplitBand(TqnvBand *Band)
 {
-    std::vector<TqnvReportComponent *> saved, split;
+    std::vector<TqnvReportComponent *> saved, split, cut;
     InitializeSplit(Band, saved, split);
     const double bandHeight = Band->Height();
     while (!split.empty()) {
@@ -226,7 +233,7 @@ void TqnvEngine::SplitBand(TqnvBand *Band)
         const double freeSpace = FreeSpace();
         const bool emptyBody = FCurY <= FBodyTop + kSplitTolerance;
         const bool crossing = std::any_of(split.begin(), split.end(), [&](const TqnvReportComponent *o) { return o->Top() < freeSpace; });
-        const bool placed = SplitObjects(Band, split, freeSpace);
+        const bool placed = SplitObjects(Band, split, freeSpace, cut);
         if (emptyBody && !split.empty() && ((!placed && crossing) || freeSpace <= kSplitTolerance)) {
             // Nothing fits even an empty page: the rest goes out whole, cut at the page end,
             // rather than leaving empty pages behind for ever.

@@ -134,3 +134,67 @@ TEST_F(PeripheryTest, PartHeightLineFillsEveryPart)
 }
 
 } // namespace
+
+namespace {
+
+struct DumpedObject {
+    int page;
+    double top, height;
+};
+
+std::vector<DumpedObject> placedAs(const QStringList &DumpLines, const QString &Name)
+{
+    std::vector<DumpedObject> result;
+    for (const QString &l : DumpLines) {
+        const QStringList f = l.split(' ');
+        if (f.size() >= 8 && f[2] == Name)
+            result.push_back({f[0].mid(1).toInt(), f[5].mid(2).toDouble(), f[7].mid(2).toDouble()});
+    }
+    return result;
+}
+
+// A record of a split band: a title of 20 above a long memo, a closing line below it. Every
+// memo that is not cut keeps its own height, the memo's last part is as high as the lines it
+// holds with the closing line just below, and the next record follows on the same page.
+// Before, each memo that ended in a part took the whole rest of the page, so the next record
+// always started a new page (and the closing line drew its frame down to the page end).
+TEST_F(PeripheryTest, LastPartOfASplitBandIsAsHighAsItsContent)
+{
+    const QStringList lines = numberedLines(30);
+    const QString objects =
+        memoAt("Title", 0, 200, "[D.\"N\"]") +
+        QStringLiteral(R"(<TqnvMemoView Name="Long" Left="0" Top="20" Width="300" Height="20" StretchMode="smActualHeight" Text="%1"/>)")
+            .arg(lines.join("&#13;&#10;")) +
+        QStringLiteral(R"(<TqnvMemoView Name="After" Left="0" Top="40" Width="300" Height="18" Text="end [D.&quot;N&quot;]"/>)");
+    load(periphery(bandXml("TqnvMasterData", "MD", 20, 60, R"(DataSet="D" Stretched="True" AllowSplit="True")", objects), 100));
+    setRows(QJsonArray{QJsonObject{{"N", "a"}}, QJsonObject{{"N", "b"}}});
+    ASSERT_TRUE(prepare()) << report.Errors().join("\n").toStdString();
+    EXPECT_EQ(memoLines(texts("Long")), lines + lines);
+    EXPECT_EQ(texts("After"), QStringList({"end a", "end b"}));
+
+    const QStringList dump = dumpLines();
+    for (const DumpedObject &o : placedAs(dump, "Title"))
+        EXPECT_EQ(o.height, 20) << "page " << o.page;
+    const std::vector<DumpedObject> after = placedAs(dump, "After"), longParts = placedAs(dump, "Long");
+    ASSERT_EQ(after.size(), 2u);
+    for (const DumpedObject &o : after)
+        EXPECT_EQ(o.height, 18) << "page " << o.page;
+    // The first record's last part: the closing line right under the memo's last line.
+    const auto lastOfFirst = std::find_if(longParts.begin(), longParts.end(), [&](const DumpedObject &o) { return o.page == after[0].page; });
+    ASSERT_NE(lastOfFirst, longParts.end());
+    EXPECT_LT(lastOfFirst->height, 300);
+    EXPECT_NEAR(after[0].top, lastOfFirst->top + lastOfFirst->height, 16);
+    EXPECT_GE(after[0].top, lastOfFirst->top + lastOfFirst->height - 0.0001);
+    // The second record starts on that page, under the first one's closing line.
+    const std::vector<Placed> placed = bodyBands();
+    const auto second = std::find_if(placed.begin(), placed.end(), [&](const Placed &p) { return p.page == after[0].page && p.top > 0; });
+    ASSERT_NE(second, placed.end()) << ::testing::PrintToString(placed);
+    // No empty part anywhere.
+    for (const QString &l : dump) {
+        if (l.contains(" MD TqnvMasterData ")) {
+            EXPECT_GT(l.section(' ', 7, 7).mid(2).toDouble(), 0) << l.toStdString();
+        }
+    }
+}
+
+} // namespace
