@@ -762,6 +762,7 @@ void TqnvEngine::AddAggregateItems(TqnvReportPage *Page)
     const std::vector<TqnvBand *> bands = subBandsOf(Page);
     for (TqnvBand *band : bands)
         ScanDataBandForAggregates(band);
+    AddVerticalAggregateItems(Page);
     if (bands.empty())
         return;
     for (const ClassInfo *kind : {&TqnvPageFooter::staticClassInfo(), &TqnvColumnFooter::staticClassInfo(), &TqnvReportSummary::staticClassInfo()})

@@ -133,6 +133,7 @@ private:
     void FinishBand(TqnvBand *Band, int Moment);
     void AddAggregateItems(TqnvReportPage *Page);
     void ScanDataBandForAggregates(TqnvBand *Band);
+    void AddVerticalAggregateItems(TqnvReportPage *Page);
 
     void RunDataBands(TqnvComponent *Container);
     void RunDataBand(TqnvDataBand *Band);

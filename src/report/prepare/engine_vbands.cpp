@@ -71,7 +71,59 @@ void collectVerticalParts(const std::vector<TqnvGuard<TqnvBand>> &Bands, std::ve
     }
 }
 
+// The vertical band an object of a horizontal band lies under: the first of Parts (sorted from
+// the left) that holds it across its whole width, or none.
+TqnvBand *verticalPartUnder(const std::vector<TqnvBand *> &Parts, const TqnvReportComponent *Object)
+{
+    for (TqnvBand *v : Parts)
+        if (Object->Left() >= v->Left() - kUnderTolerance && Object->Left() + Object->Width() <= v->Left() + v->Width() + kUnderTolerance)
+            return v;
+    return nullptr;
+}
+
+// The footers and group footers of the vertical tree under Bands, each with its data band.
+void collectVerticalFooters(const std::vector<TqnvGuard<TqnvBand>> &Bands, std::map<TqnvBand *, TqnvBand *> &Footers)
+{
+    for (const auto &guard : Bands) {
+        auto *data = dynamic_cast<TqnvDataBand *>(guard.get());
+        if (!data)
+            continue;
+        if (data->Footer())
+            Footers[data->Footer()] = data;
+        if (TqnvBand *group = data->Group())
+            for (const auto &header : group->SubBands())
+                if (header && header->Footer())
+                    Footers[header->Footer()] = data;
+        collectVerticalFooters(data->SubBands(), Footers);
+    }
+}
+
 } // namespace
+
+void TqnvEngine::AddVerticalAggregateItems(TqnvReportPage *Page)
+{
+    std::vector<TqnvBand *> parts;
+    collectVerticalParts(Page->VSubBands(), parts);
+    std::map<TqnvBand *, TqnvBand *> footers;
+    collectVerticalFooters(Page->VSubBands(), footers);
+    if (footers.empty())
+        return;
+    std::stable_sort(parts.begin(), parts.end(), [](const TqnvBand *a, const TqnvBand *b) { return a->Left() < b->Left(); });
+    // A total under a vertical footer sums that footer's records and starts again after it, as
+    // in a horizontal footer. Totals in horizontal footers and summaries are theirs already.
+    for (TqnvComponent *c : Page->Objects()) {
+        auto *band = dynamic_cast<TqnvBand *>(c);
+        if (!band || band->Vertical() || dynamic_cast<TqnvFooter *>(band) || dynamic_cast<TqnvGroupFooter *>(band) ||
+            dynamic_cast<TqnvPageFooter *>(band) || dynamic_cast<TqnvColumnFooter *>(band) || dynamic_cast<TqnvReportSummary *>(band))
+            continue;
+        for (TqnvComponent *o : band->Objects()) {
+            auto *object = dynamic_cast<TqnvReportComponent *>(o);
+            TqnvBand *under = object ? verticalPartUnder(parts, object) : nullptr;
+            if (const auto footer = footers.find(under); under && footer != footers.end())
+                FReport.Aggregates()->ScanObjectFor(object, under, footer->second);
+        }
+    }
+}
 
 void TqnvEngine::CopyUnderVertical(TqnvReportComponent *Source, TqnvBand *Under)
 {
@@ -120,8 +172,13 @@ void TqnvEngine::OutputVBand(TqnvBand *Part)
     FReport.DoBeforePrint(Part);
     if (Part->Visible()) {
         const double width = std::max(Part->Width(), kMinVerticalWidth);
-        if (VerticalPageBreakDue(Part, width))
+        if (VerticalPageBreakDue(Part, width)) {
             StartNextVerticalPage();
+            // The headers printed again there were the current band for a while: a footer
+            // still reads its own totals.
+            FCurBand = footer ? Part : FVMasterBand;
+            FReport.SetCurrentBand(FCurBand.get());
+        }
         JoinVHeaderList(Part);
         {
             // Values the objects under a record read from totals are the record's column's.
@@ -316,11 +373,8 @@ void TqnvEngine::PrepareVBands(TqnvBand *Band)
         auto *object = dynamic_cast<TqnvReportComponent *>(c);
         if (!object || !object->Visible())
             continue;
-        for (TqnvBand *v : parts)
-            if (object->Left() >= v->Left() - kUnderTolerance && object->Left() + object->Width() <= v->Left() + v->Width() + kUnderTolerance) {
-                under.push_back({object, v});
-                break;
-            }
+        if (TqnvBand *v = verticalPartUnder(parts, object))
+            under.push_back({object, v});
     }
     if (under.empty())
         return;
@@ -386,6 +440,10 @@ void TqnvEngine::ShowVBand(TqnvBand *Band)
     OutputVBand(Band);
     if (dynamic_cast<TqnvFooter *>(Band) || dynamic_cast<TqnvGroupFooter *>(Band))
         FinishBand(Band, paDefault);
+    // A vertical record counts for totals over its own band (a row total in the vertical
+    // footer) as a horizontal one does, besides its column's totals of the row band.
+    else if (dynamic_cast<TqnvDataBand *>(Band))
+        FReport.Aggregates()->AddValue(Band, 0);
 }
 
 void TqnvEngine::RunVDataBand(TqnvDataBand *Band)

@@ -228,27 +228,42 @@ void TqnvAggregateList::ScanBand(TqnvComponent *Band, TqnvComponent *DefaultData
 {
     if (!Band)
         return;
-    for (TqnvComponent *c : Band->AllObjects()) {
-        if (c->IsBand() || !c->HasMemoText())
-            continue;
-        const QVariant allow = propertyOf(c, "AllowExpressions");
-        if (allow.isValid() && !allow.toBool())
-            continue;
-        QString delimiters = propertyOf(c, "ExpressionDelimiters").toString();
-        if (delimiters.isEmpty())
-            delimiters = DefaultDelimiters;
-        const qsizetype comma = delimiters.indexOf(QLatin1Char(','));
-        const QString open = comma < 0 ? delimiters : delimiters.left(comma);
-        const QString close = comma < 0 ? delimiters : delimiters.mid(comma + 1);
-        const QString text = c->GetMemoText();
-        for (qsizetype i = text.indexOf(open); i >= 0 && !open.isEmpty(); i = text.indexOf(open, i)) {
-            QString inner;
-            qsizetype end = i;
-            qsizetype start = i;
-            ExtractBracketed(text, open, close, inner, end, start);
-            ParseExpression(inner, c, DefaultDataRow);
-            i = std::max(end, i) + 1;
-        }
+    for (TqnvComponent *c : Band->AllObjects())
+        if (!c->IsBand())
+            scanObject(c, DefaultDataRow);
+}
+
+void TqnvAggregateList::ScanObjectFor(TqnvComponent *Object, TqnvComponent *Container, TqnvComponent *DefaultDataRow)
+{
+    FScanContainer = Container;
+    const struct Restore {
+        TqnvComponent *&slot;
+        ~Restore() { slot = nullptr; }
+    } restore{FScanContainer};
+    scanObject(Object, DefaultDataRow);
+}
+
+void TqnvAggregateList::scanObject(TqnvComponent *c, TqnvComponent *DefaultDataRow)
+{
+    if (!c->HasMemoText())
+        return;
+    const QVariant allow = propertyOf(c, "AllowExpressions");
+    if (allow.isValid() && !allow.toBool())
+        return;
+    QString delimiters = propertyOf(c, "ExpressionDelimiters").toString();
+    if (delimiters.isEmpty())
+        delimiters = DefaultDelimiters;
+    const qsizetype comma = delimiters.indexOf(QLatin1Char(','));
+    const QString open = comma < 0 ? delimiters : delimiters.left(comma);
+    const QString close = comma < 0 ? delimiters : delimiters.mid(comma + 1);
+    const QString text = c->GetMemoText();
+    for (qsizetype i = text.indexOf(open); i >= 0 && !open.isEmpty(); i = text.indexOf(open, i)) {
+        QString inner;
+        qsizetype end = i;
+        qsizetype start = i;
+        ExtractBracketed(text, open, close, inner, end, start);
+        ParseExpression(inner, c, DefaultDataRow);
+        i = std::max(end, i) + 1;
     }
 }
 
@@ -350,7 +365,7 @@ void TqnvAggregateList::makeItem(const QString &Call, const QStringList &Args, T
     item->FDontReset = flags & 2;
     TqnvComponent *band = bandName.isEmpty() ? nullptr : FReport->FindObject(bandName);
     item->FDataRow = band ? band : DefaultDataRow;
-    TqnvComponent *container = enclosingBand(Memo);
+    TqnvComponent *container = FScanContainer ? FScanContainer : enclosingBand(Memo);
     item->FParentContainer = container;
     item->FIsPageFooter = container && container->className() == QLatin1String("TqnvPageFooter");
     item->FOriginalName = Call;

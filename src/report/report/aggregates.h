@@ -73,6 +73,9 @@ public:
     // Scans a band: every object with text (its expressions between the delimiters), then the
     // child bands, with DefaultDataRow for calls that name no band.
     void ScanBand(TqnvComponent *Band, TqnvComponent *DefaultDataRow);
+    // Scans one object whose calls belong to Container rather than to the band holding it (an
+    // object lying under a vertical footer is that footer's).
+    void ScanObjectFor(TqnvComponent *Object, TqnvComponent *Container, TqnvComponent *DefaultDataRow);
     // Parses one expression found in Memo's text (aggregate calls, also inside variables).
     void ParseExpression(const QString &Expression, TqnvComponent *Memo, TqnvComponent *DefaultDataRow);
 
@@ -97,11 +100,13 @@ public:
     int CurrentVColumn = 0;
 
 private:
+    void scanObject(TqnvComponent *Object, TqnvComponent *DefaultDataRow);
     void parse(const QString &Expression, TqnvComponent *Memo, TqnvComponent *DefaultDataRow, QStringList &Expanding);
     void makeItem(const QString &Call, const QStringList &Args, TqnvComponent *Memo, TqnvComponent *DefaultDataRow);
 
     std::vector<std::unique_ptr<TqnvAggregateItem>> FList;
     TqnvReport *FReport;
+    TqnvComponent *FScanContainer = nullptr;
 };
 
 } // namespace tarmin::report

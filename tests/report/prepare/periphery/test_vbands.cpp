@@ -101,6 +101,36 @@ TEST_F(PeripheryTest, VerticalColumnsHaveTheirOwnTotals)
     EXPECT_EQ(texts("S"), QStringList({"20", "200"}));
 }
 
+// A row total in the vertical footer sums the row's vertical records, and starts again with
+// every row: 10 + 100 on each of the two rows. Before, vertical records fed only the per-column
+// totals of the row band, and the footer printed nothing. With records 250 wide the footer
+// (450 + 100 > 793.7) goes to the next page, after the vertical header is printed again there:
+// it still reads its own totals, not the row band's.
+TEST_F(PeripheryTest, VerticalFooterTotalsItsRow)
+{
+    for (const int width : {100, 250}) {
+        SCOPED_TRACE(width);
+        const int footerLeft = 200 + width;
+        const QString xml = periphery(
+            bandXml("TqnvMasterData", "MD", 20, 20, R"(DataSet="D")",
+                    QStringLiteral(R"(<TqnvMemoView Name="C" Left="210" Top="0" Width="80" Height="20" Text="[E.&quot;M&quot;]"/>)"
+                                   R"(<TqnvMemoView Name="T" Left="%1" Top="0" Width="80" Height="20" Text="[SUM(E.&quot;M&quot;, V)] in [COUNT(V)]"/>)")
+                        .arg(footerLeft + 10)) +
+            QStringLiteral(R"(<TqnvHeader Name="VH" Left="0" Top="0" Width="200" Height="200" Vertical="True"/>)"
+                           R"(<TqnvMasterData Name="V" Left="200" Top="0" Width="%1" Height="200" Vertical="True" DataSet="E"/>)"
+                           R"(<TqnvFooter Name="VF" Left="%2" Top="0" Width="100" Height="200" Vertical="True"/>)")
+                .arg(width)
+                .arg(footerLeft));
+        load(withDataSets(xml, {"E"}));
+        rows["D"] = QJsonArray{QJsonObject{{"X", 1}}, QJsonObject{{"X", 2}}};
+        rows["E"] = QJsonArray{QJsonObject{{"M", 10}}, QJsonObject{{"M", 100}}};
+        ASSERT_TRUE(prepare()) << report.Errors().join("\n").toStdString();
+        EXPECT_EQ(texts("C"), QStringList({"10", "100", "10", "100"}));
+        EXPECT_EQ(texts("T"), QStringList({"110 in 2", "110 in 2"}));
+        EXPECT_EQ(pages.Count(), width == 100 ? 1 : 2);
+    }
+}
+
 // Vertical groups: records a, a, b of the vertical data band stand between their group header
 // and footer, each band as wide as it is from the leftmost (100): header a, two records, footer,
 // header b, one record, footer.
