@@ -192,8 +192,9 @@ private:
     bool SplitObjects(TqnvBand *Band, std::vector<TqnvReportComponent *> &Split, double AHeight,
                       std::vector<TqnvReportComponent *> &Cut);
     void FinalizeSplit(TqnvBand *Band, std::vector<TqnvReportComponent *> &Split, double SplitHeight);
+    // Shifts holds how far each object has gone down while one part is made.
     void MoveObjectsBelow(TqnvReportComponent *Above, double Distance, std::vector<TqnvReportComponent *> &Split,
-                          const std::vector<TqnvReportComponent *> &Moved);
+                          std::map<TqnvReportComponent *, double> &Shifts);
     // Subreports (engine_subreports.cpp).
     void RunSubreports(TqnvBand *Band);
     void ShowSubreportsOnParent(TqnvReportComponent *Container);

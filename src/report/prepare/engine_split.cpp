@@ -102,16 +102,23 @@ void TqnvEngine::InitializeSplit(TqnvBand *Band, std::vector<TqnvReportComponent
 }
 
 void TqnvEngine::MoveObjectsBelow(TqnvReportComponent *Above, double Distance, std::vector<TqnvReportComponent *> &Split,
-                                  const std::vector<TqnvReportComponent *> &Moved)
+                                  std::map<TqnvReportComponent *, double> &Shifts)
 {
     if (std::abs(Distance) <= kSplitTolerance || isMaxHeightStretch(Above))
         return;
     const double bottom = Above->Top() + remainingHeight(Above);
+    // What lies below goes as far down as the object above it went in all, not once more for
+    // every object above it: the cells of a table row that go to the next part together take
+    // what is under them down once, and what is under a chain of objects follows the chain.
+    const double total = Shifts[Above] + Distance;
     for (TqnvReportComponent *other : Split) {
-        if (other == Above || std::find(Moved.begin(), Moved.end(), other) != Moved.end())
+        if (other == Above || other->Top() < bottom - kSplitTolerance || !overlapsHorizontally(Above, other))
             continue;
-        if (other->Top() >= bottom - kSplitTolerance && overlapsHorizontally(Above, other))
-            other->SetTop(other->Top() + Distance);
+        double &moved = Shifts[other];
+        if (total > moved + kSplitTolerance) {
+            other->SetTop(other->Top() + total - moved);
+            moved = total;
+        }
     }
 }
 
@@ -120,12 +127,18 @@ bool TqnvEngine::SplitObjects(TqnvBand *Band, std::vector<TqnvReportComponent *>
 {
     detachAll(Band);
     std::stable_sort(Split.begin(), Split.end(), [](const TqnvReportComponent *a, const TqnvReportComponent *b) { return a->Top() < b->Top(); });
-    std::vector<TqnvReportComponent *> moved;
+    std::map<TqnvReportComponent *, double> shifts;
+    // A bottom-aligned object closes the band: it waits for the last part.
+    std::vector<TqnvReportComponent *> closing;
     std::vector<TqnvReportComponent *> rest;
     bool placed = false;
     const double body = PageHeight() - FooterHeight();
     for (size_t i = 0; i < Split.size(); ++i) {
         TqnvReportComponent *object = Split[i];
+        if (object->Align() == baBottom) {
+            closing.push_back(object);
+            continue;
+        }
         TqnvStretcheable *s = stretcheableOf(object);
         const double top = object->Top();
         if (s && top < AHeight - kSplitTolerance) {
@@ -140,8 +153,7 @@ bool TqnvEngine::SplitObjects(TqnvBand *Band, std::vector<TqnvReportComponent *>
                 placed = true;
                 continue;
             }
-            MoveObjectsBelow(object, empty, Split, moved);
-            moved.push_back(object);
+            MoveObjectsBelow(object, empty, Split, shifts);
             if (std::abs(empty - s->Height()) <= kSplitTolerance) {
                 // Not even a line fits here: the whole rest starts on the next part.
                 s->SetTop(AHeight);
@@ -171,10 +183,19 @@ bool TqnvEngine::SplitObjects(TqnvBand *Band, std::vector<TqnvReportComponent *>
             placed = true;
             continue;
         }
-        MoveObjectsBelow(object, AHeight - top, Split, moved);
-        moved.push_back(object);
+        MoveObjectsBelow(object, AHeight - top, Split, shifts);
+        shifts[object] += AHeight - top;
         object->SetTop(AHeight);
         rest.push_back(object);
+    }
+    if (rest.empty()) {
+        for (TqnvReportComponent *object : closing) {
+            if (TqnvStretcheable *s = stretcheableOf(object))
+                s->SetHeight(std::max(s->SaveHeight(), 0.0));
+            object->GetSaveToComponent()->SetParent(Band);
+        }
+    } else {
+        rest.insert(rest.end(), closing.begin(), closing.end());
     }
     Split.swap(rest);
     double lowest = 0;

@@ -198,3 +198,66 @@ TEST_F(PeripheryTest, LastPartOfASplitBandIsAsHighAsItsContent)
 }
 
 } // namespace
+
+namespace {
+
+// A band laid out as a table: eight rows of two cells side by side (20 high each) and a closing
+// memo under both columns. Split on a body of 113.39, the sixth row (at 100) crosses the page end
+// and both its cells go to the next part, taking the closing memo down once: on the second page
+// the rows stand at 0, 20 and 40 and the closing memo right under them at 60. Before, each cell
+// of the crossing row pushed it again, leaving a gap of one push.
+TEST_F(PeripheryTest, CellsSideBySideMoveWhatIsBelowThemOnce)
+{
+    QString objects;
+    for (int i = 0; i < 8; ++i)
+        objects += QStringLiteral(R"(<TqnvMemoView Name="L%1" Left="0" Top="%2" Width="100" Height="20" Text="l%1"/>)"
+                                  R"(<TqnvMemoView Name="R%1" Left="100" Top="%2" Width="100" Height="20" Text="r%1"/>)")
+                       .arg(i)
+                       .arg(20 * i);
+    objects += R"(<TqnvMemoView Name="End" Left="0" Top="160" Width="200" Height="20" Text="end"/>)";
+    load(periphery(bandXml("TqnvMasterData", "MD", 20, 180, R"(DataSet="D" AllowSplit="True")", objects), 30));
+    setRows(QJsonArray{QJsonObject{{"N", 1}}});
+    ASSERT_TRUE(prepare()) << report.Errors().join("\n").toStdString();
+    const QStringList dump = dumpLines();
+    const std::vector<DumpedObject> end = placedAs(dump, "End"), l7 = placedAs(dump, "L7"), r5 = placedAs(dump, "R5");
+    ASSERT_EQ(end.size(), 1u);
+    ASSERT_EQ(l7.size(), 1u);
+    ASSERT_EQ(r5.size(), 1u);
+    EXPECT_EQ(end[0].page, 2);
+    EXPECT_NEAR(r5[0].top, 0, 0.0001);
+    EXPECT_NEAR(l7[0].top, 40, 0.0001);
+    EXPECT_NEAR(end[0].top, 60, 0.0001);
+}
+
+// A rule at the bottom of a record's band closes the record: when the band is split it comes
+// once, at the foot of the last part, not at the foot of the first. Here the band grows by the
+// rows of a subreport printed on it (30 rows of 20 on a body of 377.95).
+TEST_F(PeripheryTest, BottomRuleOfASplitBandClosesItsLastPart)
+{
+    QString xml = periphery(bandXml("TqnvMasterData", "P", 20, 40, R"(RowCount="1" Stretched="True")",
+                                    QStringLiteral(R"(<TqnvSubreport Name="SR" Left="100" Top="0" Width="200" Height="20" Page="Page2" PrintOnParent="True"/>)"
+                                                   R"(<TqnvLineView Name="Rule" Left="0" Top="39" Width="300" Height="0" Align="baBottom"/>)")),
+                            100);
+    xml.replace("  <Datasets>", QStringLiteral(R"(  <TqnvReportPage Name="Page2" PaperWidth="210" PaperHeight="297">%1</TqnvReportPage>
+  <Datasets>)")
+                                    .arg(bandXml("TqnvMasterData", "S", 20, 20, R"(DataSet="D")", memoXml("Id", "[D.\"N\"]"))));
+    load(xml);
+    QJsonArray list;
+    for (int i = 1; i <= 30; ++i)
+        list.append(QJsonObject{{"N", i}});
+    setRows(list);
+    ASSERT_TRUE(prepare()) << report.Errors().join("\n").toStdString();
+    ASSERT_GE(pages.Count(), 2);
+    EXPECT_EQ(texts("Id").size(), 30);
+    const QStringList dump = dumpLines();
+    const std::vector<DumpedObject> rules = placedAs(dump, "Rule");
+    ASSERT_EQ(rules.size(), 1u);
+    EXPECT_EQ(rules[0].page, pages.Count());
+    double lastPart = -1;
+    for (const QString &l : dump)
+        if (l.contains(" P TqnvMasterData ") && l.startsWith(QStringLiteral("p%1 ").arg(pages.Count())))
+            lastPart = l.section(' ', 7, 7).mid(2).toDouble();
+    EXPECT_NEAR(rules[0].top, lastPart, 0.0001);
+}
+
+} // namespace
