@@ -1053,6 +1053,27 @@ TqnvBand *TqnvEngine::ShowBand(TqnvBand *Band)
     return repeat == Band ? Band : nullptr;
 }
 
+void TqnvEngine::MoveBandOn(TqnvBand *Band)
+{
+    FCurBand = Band;
+    // The copies under vertical bands were made for this row and move with it. Any other band
+    // is worked out again where it lands, so what it shows (the page number, a subreport printed
+    // on it) belongs to that page.
+    const bool vertical = Band == FVMasterBand;
+    if (!vertical)
+        UnStretch(Band);
+    NewColumn();
+    if (!FKeeping)
+        ResetSuppressRepeated(Band);
+    if (vertical) {
+        FCurBand = Band;
+        FReport.SetCurrentBand(Band);
+    } else {
+        Stretch(Band);
+        Band->SetStretchedHeight(Band->Height());
+    }
+}
+
 void TqnvEngine::OutputBand(TqnvBand *Band)
 {
     // A vertical band shown by name stands only across the band being put out, never as a row.
@@ -1090,30 +1111,14 @@ void TqnvEngine::OutputBand(TqnvBand *Band)
                 return;
             }
             if (tested && Band->Height() - FreeSpace() > kFitTolerance && !FCallFromAddPage && ShouldSplit(Band)) {
-                if (!Band->AllowSplit() && Band->LineThrough > 1 && !Band->StartNewPage() && FCurY > FBodyTop + kFitTolerance) {
-                    FCurBand = Band;
-                    NewColumn();
-                }
+                if (!Band->AllowSplit() && Band->LineThrough > 1 && !Band->StartNewPage() && FCurY > FBodyTop + kFitTolerance)
+                    MoveBandOn(Band);
                 EndKeepBlock(Band);
                 SplitBand(Band);
                 return;
             }
             if (tested && Band->Height() - FreeSpace() > kFitTolerance && !FCallFromAddPage && FCurY > FBodyTop + kFitTolerance) {
-                FCurBand = Band;
-                // The copies under vertical bands were made for this row and move with it.
-                const bool vertical = Band == FVMasterBand;
-                if (!vertical)
-                    UnStretch(Band);
-                NewColumn();
-                if (!FKeeping)
-                    ResetSuppressRepeated(Band);
-                if (vertical) {
-                    FCurBand = Band;
-                    FReport.SetCurrentBand(Band);
-                } else {
-                    Stretch(Band);
-                    Band->SetStretchedHeight(Band->Height());
-                }
+                MoveBandOn(Band);
             }
             if (!visible)
                 return;

@@ -146,6 +146,8 @@ private:
     TqnvBand *ShowBand(TqnvBand *Band);
     TqnvBand *ShowBand(const ClassInfo &BandClass);
     void OutputBand(TqnvBand *Band);
+    // A band that does not fit: to the next column or page, stretched again there.
+    void MoveBandOn(TqnvBand *Band);
     void PlaceBand(TqnvBand *Band, double Left, double Top);
     void Stretch(TqnvReportComponent *Container, bool SkipGetData = false);
     void UnStretch(TqnvReportComponent *Container);

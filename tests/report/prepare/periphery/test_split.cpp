@@ -261,3 +261,22 @@ TEST_F(PeripheryTest, BottomRuleOfASplitBandClosesItsLastPart)
 }
 
 } // namespace
+
+namespace {
+
+// A record taller than a page that does not start a page first moves to the next one, where it
+// is split: what it shows is worked out there, as for a record that moves whole. Its page number
+// reads 2, not 1, and a subreport printed on it starts its rows on that page too.
+TEST_F(PeripheryTest, TallRecordMovedBeforeSplittingShowsItsNewPage)
+{
+    const QString objects = memoAt("P", 0, 100, "[Page#]") +
+                            QStringLiteral(R"(<TqnvMemoView Name="Long" Left="0" Top="20" Width="300" Height="20" StretchMode="smActualHeight" Text="[D.&quot;T&quot;]"/>)");
+    load(periphery(bandXml("TqnvMasterData", "MD", 20, 40, R"(DataSet="D" Stretched="True")", objects), 100));
+    setRows(QJsonArray{QJsonObject{{"T", "short"}}, QJsonObject{{"T", numberedLines(60).join("\r\n")}}});
+    ASSERT_TRUE(prepare()) << report.Errors().join("\n").toStdString();
+    ASSERT_GE(pages.Count(), 3);
+    EXPECT_EQ(texts("P"), QStringList({"1", "2"}));
+    EXPECT_EQ(memoLines(texts("Long")), QStringList("short") + numberedLines(60));
+}
+
+} // namespace
