@@ -5,8 +5,8 @@
 #include "app/forms/tform3.h"
 #include "app/report/configreport.h"
 #include "report/engine/previewpages.h"
-#include "report/preview/preview.h"
-#include "report/preview/previewform.h"
+#include "report/ui/preview/preview.h"
+#include "report/ui/preview/previewform.h"
 
 #include <benchmark/benchmark.h>
 

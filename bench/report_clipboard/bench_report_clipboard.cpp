@@ -1,8 +1,8 @@
 // Group copy of many selected memos and group paste of a large table, each against the plain
 // string work of the same cells (QStringList::join and QString::split) as the floor.
-#include "report/clipboard/clipboardeditors.h"
-#include "report/clipboard/grouptext.h"
-#include "report/views/memoview.h"
+#include "report/ui/clipboard/clipboardeditors.h"
+#include "report/ui/clipboard/grouptext.h"
+#include "report/model/memoview.h"
 
 #include <QGuiApplication>
 #include <benchmark/benchmark.h>

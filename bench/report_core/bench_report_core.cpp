@@ -2,11 +2,11 @@
 // 200,000 elements with 12 attributes each (about 50 MB), in the same run; and the object
 // serializer over a memo-like class with 40 published properties, a 500-object template, and
 // name lookups in trees of 10,000 and 20,000 objects.
-#include "report/core/coreinit.h"
-#include "report/core/reflect.h"
-#include "report/core/registry.h"
-#include "report/core/serializer.h"
-#include "report/core/xml.h"
+#include "report/model/coreinit.h"
+#include "report/model/reflect.h"
+#include "report/model/registry.h"
+#include "report/model/serializer.h"
+#include "report/base/xml.h"
 
 #include <QBuffer>
 #include <QXmlStreamReader>

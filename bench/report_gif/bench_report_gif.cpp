@@ -2,9 +2,9 @@
 // bytes in one run: the GIFs of apache2-data and docbook-xsl and a 1000 x 1000 256-colour noise
 // image. Also a 100-frame 500 x 500 animation loaded and drawn as a picture, with the growth of
 // the peak resident memory in frames of 500 x 500 x 4 bytes. Ratios are printed at the end.
-#include "report/graphics/gif/gifcodec.h"
+#include "report/pictures/gif/gifcodec.h"
 #include "report/canvas/paintercanvas.h"
-#include "report/graphics/gif/gifimage.h"
+#include "report/pictures/gif/gifimage.h"
 
 #include <benchmark/benchmark.h>
 #include <gif_lib.h>

@@ -1,8 +1,8 @@
 // The report object: Calc of a data-set field through the name lookup and of a cached
 // expression, against a plain function call that fetches the same field, in the same run; and
 // loading a 500-object template, and its save-and-reload pair.
-#include "report/report/report.h"
-#include "report/report/reportinit.h"
+#include "report/model/report.h"
+#include "report/model/reportinit.h"
 
 #include <QBuffer>
 #include <benchmark/benchmark.h>

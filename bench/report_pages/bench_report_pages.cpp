@@ -1,12 +1,12 @@
 // Prepared pages: loading a 1,000-page prepared report against QXmlStreamReader reading the
 // same bytes, and rebuilding a page of 100 objects from the store against
 // QDomDocument::setContent of that page's XML.
-#include "report/core/coreinit.h"
+#include "report/model/coreinit.h"
 #include "report/engine/previewpages.h"
-#include "report/views/band.h"
-#include "report/views/memoview.h"
-#include "report/views/pages.h"
-#include "report/views/viewsinit.h"
+#include "report/model/band.h"
+#include "report/model/memoview.h"
+#include "report/model/pages.h"
+#include "report/model/viewsinit.h"
 
 #include <benchmark/benchmark.h>
 

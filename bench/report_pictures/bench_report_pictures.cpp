@@ -2,8 +2,8 @@
 // picture and a 4000 x 3000 256-colour one, both decoded to their rows as the file holds them),
 // and JPEG decoding of a 4000 x 3000 picture through our wrapper against djpeg's own decode of
 // the same file (the djpeg process, output to /dev/null). Ratios are printed at the end.
-#include "report/graphics/jpegimage.h"
-#include "report/graphics/pngimage.h"
+#include "report/pictures/jpegimage.h"
+#include "report/pictures/pngimage.h"
 
 #include <benchmark/benchmark.h>
 #include <png.h>

@@ -4,10 +4,10 @@
 // writer.
 #include "report/canvas/paintercanvas.h"
 #include "report/engine/previewpages.h"
-#include "report/prepare/engine.h"
-#include "report/report/datasets.h"
-#include "report/report/report.h"
-#include "report/report/reportinit.h"
+#include "report/engine/engine.h"
+#include "report/model/datasets.h"
+#include "report/model/report.h"
+#include "report/model/reportinit.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,10 +2,10 @@
 // list) with two group levels, kept group blocks and three columns; and one memo of 10,000
 // and of 100,000 lines split over pages, which should take ten times as long, not a hundred.
 #include "report/engine/previewpages.h"
-#include "report/prepare/engine.h"
-#include "report/report/datasets.h"
-#include "report/report/report.h"
-#include "report/report/reportinit.h"
+#include "report/engine/engine.h"
+#include "report/model/datasets.h"
+#include "report/model/report.h"
+#include "report/model/reportinit.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,11 +1,11 @@
 // Repainting the preview's page view at 100% with a page of 1,000 memos, against QPainter
 // writing the same texts at the same places straight into an image of the same size.
 #include "report/engine/previewpages.h"
-#include "report/prepare/engine.h"
-#include "report/preview/preview.h"
-#include "report/preview/workspace.h"
-#include "report/report/report.h"
-#include "report/report/reportinit.h"
+#include "report/engine/engine.h"
+#include "report/ui/preview/preview.h"
+#include "report/ui/preview/workspace.h"
+#include "report/model/report.h"
+#include "report/model/reportinit.h"
 
 #include <QApplication>
 #include <QBuffer>

@@ -1,14 +1,14 @@
 // Printing a prepared 1,000-page report of 100 texts a page to PDF through the print job (every
 // page rebuilt from the store) against QPainter drawing the same texts into a QPdfWriter.
-#include "report/core/coreinit.h"
+#include "report/model/coreinit.h"
 #include "report/engine/previewpages.h"
 #include "report/output/printjob.h"
-#include "report/print/printers.h"
-#include "report/print/recordingprinters.h"
-#include "report/views/band.h"
-#include "report/views/memoview.h"
-#include "report/views/pages.h"
-#include "report/views/viewsinit.h"
+#include "report/output/printers/printers.h"
+#include "report/output/printers/recordingprinters.h"
+#include "report/model/band.h"
+#include "report/model/memoview.h"
+#include "report/model/pages.h"
+#include "report/model/viewsinit.h"
 
 #include <benchmark/benchmark.h>
 

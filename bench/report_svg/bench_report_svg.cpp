@@ -2,8 +2,8 @@
 // QXmlStreamReader reading the same bytes (every name, attribute and text taken as a string),
 // and length texts against QString::toDouble. "x_qt" is our time over Qt's, measured
 // alternately in the same iterations.
-#include "report/graphics/svg/svgparse.h"
-#include "report/graphics/svg/svgxml.h"
+#include "report/pictures/svg/svgparse.h"
+#include "report/pictures/svg/svgxml.h"
 
 #include <QDirIterator>
 #include <QElapsedTimer>

@@ -4,8 +4,8 @@
 // at 256 x 256 over the Adwaita icons and over a generated 10,000-element drawing, each tool's
 // start-up (the time for an empty SVG) subtracted. repeat_ratio: painting a root 100 times
 // with its external settings set again unchanged, against the paint alone.
-#include "report/graphics/svg/svgelements.h"
-#include "report/graphics/svg/svgrender.h"
+#include "report/pictures/svg/svgelements.h"
+#include "report/pictures/svg/svgrender.h"
 
 #include <QDirIterator>
 #include <QElapsedTimer>

@@ -8,10 +8,10 @@
 // kerned measuring and glyph outlines), against QPainterPath::addText of the same string in
 // the same face and size.
 #include "report/canvas/paintercanvas.h"
-#include "report/graphics/graphicformats.h"
-#include "report/graphics/svg/svgelements.h"
-#include "report/graphics/svgpicture/svggraphic.h"
-#include "report/graphics/svgpicture/svggraphicformat.h"
+#include "report/pictures/graphicformats.h"
+#include "report/pictures/svg/svgelements.h"
+#include "report/pictures/svgpicture/svggraphic.h"
+#include "report/pictures/svgpicture/svggraphicformat.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>

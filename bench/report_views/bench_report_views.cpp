@@ -2,7 +2,7 @@
 // and its four frame sides through the report's canvas, against QPainter drawing the same
 // rectangles and lines directly into the same image.
 #include "report/canvas/paintercanvas.h"
-#include "report/views/view.h"
+#include "report/model/view.h"
 
 #include <benchmark/benchmark.h>
 

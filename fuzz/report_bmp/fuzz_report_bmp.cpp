@@ -1,7 +1,7 @@
 // The BMP codec on arbitrary bytes: it loads or raises its own error; what it loads writes
 // and reads back to the same pixels.
 #include "common/exception.h"
-#include "report/graphics/graphic.h"
+#include "report/pictures/graphic.h"
 
 #include <cstdlib>
 

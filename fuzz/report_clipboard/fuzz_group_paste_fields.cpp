@@ -2,7 +2,7 @@
 // a small grid, duplicates and overlaps included), the rest is the text as UTF-16. Every cell
 // receives at most one field, a field is a piece of the text, and the same text read as memo
 // lines and as a paste buffer keeps within its bounds.
-#include "report/clipboard/grouptext.h"
+#include "report/ui/clipboard/grouptext.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -2,7 +2,7 @@
 // strip of whatever it loaded, and what it writes reads back to the same bytes:
 // save(load(save(x))) = save(x).
 #include "common/exception.h"
-#include "report/graphics/gif/gifcodec.h"
+#include "report/pictures/gif/gifcodec.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // A GIF picture's stored "Data" on arbitrary bytes: reading it loads the picture or raises a
 // read or codec error; a picture that was read is drawn and written back to the same bytes.
 #include "common/exception.h"
-#include "report/graphics/gif/gifgraphic.h"
+#include "report/pictures/gif/gifgraphic.h"
 
 #include "report/canvas/paintercanvas.h"
 

@@ -1,7 +1,7 @@
 // The icon reader on arbitrary bytes: it loads or raises its own error, and every entry of
 // what it loads decodes or raises.
 #include "common/exception.h"
-#include "report/graphics/icon.h"
+#include "report/pictures/icon.h"
 
 using namespace tarmin::report;
 

@@ -1,7 +1,7 @@
 // The JPEG reader on arbitrary bytes: the library's errors come back as our exception (never
 // a jump past our frames), and what decodes has the size the header gave.
 #include "common/exception.h"
-#include "report/graphics/jpegimage.h"
+#include "report/pictures/jpegimage.h"
 
 #include <cstdlib>
 

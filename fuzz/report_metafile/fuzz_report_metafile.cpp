@@ -4,7 +4,7 @@
 
 #include <QGuiApplication>
 #include "report/canvas/recordingcanvas.h"
-#include "report/graphics/metafile.h"
+#include "report/pictures/metafile.h"
 
 using namespace tarmin::report;
 

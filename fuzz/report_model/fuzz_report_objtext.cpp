@@ -2,11 +2,11 @@
 // the core has (integers, sets, enumerations, floats, texts, owned objects, string lists):
 // problems end up in the error list, never in a crash; the object then writes and reads back.
 #include "common/exception.h"
-#include "report/core/component.h"
-#include "report/core/coreinit.h"
-#include "report/core/options.h"
-#include "report/core/serializer.h"
-#include "report/core/styles.h"
+#include "report/model/component.h"
+#include "report/model/coreinit.h"
+#include "report/model/options.h"
+#include "report/model/serializer.h"
+#include "report/model/styles.h"
 
 #include <cstdint>
 

@@ -3,8 +3,8 @@
 // attribute equal to the parent's font reads as no change, and a string list's empty last line
 // is not kept, so a save may drop what carried nothing.)
 #include "common/exception.h"
-#include "report/core/coreinit.h"
-#include "report/core/serializer.h"
+#include "report/model/coreinit.h"
+#include "report/model/serializer.h"
 
 #include <QBuffer>
 #include <cstdint>

@@ -1,8 +1,8 @@
 // A whole template from arbitrary bytes, loaded into a report with every report class
 // registered: the load ends in a report (errors collected, never raised) that saves and loads
 // again, and everything it made is freed with it (the leak checker watches the process).
-#include "report/report/report.h"
-#include "report/report/reportinit.h"
+#include "report/model/report.h"
+#include "report/model/reportinit.h"
 
 #include <QBuffer>
 #include <cstdint>

@@ -2,10 +2,10 @@
 // error; every page is then rebuilt, sized, dumped and drawn small, the outline walked, and
 // what loaded saves and loads again.
 #include "common/exception.h"
-#include "report/core/coreinit.h"
+#include "report/model/coreinit.h"
 #include "report/engine/pagedump.h"
 #include "report/engine/previewpages.h"
-#include "report/views/viewsinit.h"
+#include "report/model/viewsinit.h"
 
 #include <QBuffer>
 #include <QGuiApplication>

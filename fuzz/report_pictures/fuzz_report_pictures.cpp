@@ -4,8 +4,8 @@
 #include "common/exception.h"
 
 #include <QGuiApplication>
-#include "report/graphics/graphicformats.h"
-#include "report/graphics/pictures/pictureformats.h"
+#include "report/pictures/graphicformats.h"
+#include "report/pictures/formats/pictureformats.h"
 
 #include <QBuffer>
 #include <QImage>

@@ -1,7 +1,7 @@
 // The PNG codec on arbitrary bytes: it loads or raises its own error; what it loads converts
 // to pixels and writes, and 8-bit pictures read back to the same pixels.
 #include "common/exception.h"
-#include "report/graphics/pngimage.h"
+#include "report/pictures/pngimage.h"
 
 #include <cstdlib>
 

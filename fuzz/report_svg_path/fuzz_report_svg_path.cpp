@@ -1,6 +1,6 @@
 // Path data of any text: reading never throws, and no point that reaches the path is infinite
 // or undefined.
-#include "report/graphics/svg/svgelements.h"
+#include "report/pictures/svg/svgelements.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // SVG bytes into the element tree: "Invalid file format" is the only way out besides a tree,
 // the tree is never deeper than the nesting limit, and walking it touches only what it holds.
 #include "common/exception.h"
-#include "report/graphics/svg/svgxml.h"
+#include "report/pictures/svg/svgxml.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // Any bytes as an SVG picture, loaded and painted into a 64 x 64 image with every limit active.
 // The model may refuse a document with its own exception; nothing else may escape.
 #include "common/exception.h"
-#include "report/graphics/svg/svgrender.h"
+#include "report/pictures/svg/svgrender.h"
 
 #include <QGuiApplication>
 

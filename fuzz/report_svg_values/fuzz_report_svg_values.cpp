@@ -1,10 +1,10 @@
 // Every value parser of SVG attributes and styles on the same text: none may throw, and no
 // number that leaves one may be infinite or undefined.
-#include "report/graphics/svg/cssstyle.h"
-#include "report/graphics/svg/csstransform.h"
-#include "report/graphics/svg/svgcolor.h"
-#include "report/graphics/svg/svgparse.h"
-#include "report/graphics/svg/svgxml.h"
+#include "report/pictures/svg/cssstyle.h"
+#include "report/pictures/svg/csstransform.h"
+#include "report/pictures/svg/svgcolor.h"
+#include "report/pictures/svg/svgparse.h"
+#include "report/pictures/svg/svgxml.h"
 
 #include <QBuffer>
 #include <cmath>

@@ -2,7 +2,7 @@
 // UTF-16; escaping then unescaping gives the text back (quotes written "&quot;" fold, and long
 // texts turn NUL into a blank).
 #include "common/exception.h"
-#include "report/core/xml.h"
+#include "report/base/xml.h"
 
 #include <cstdint>
 #include <cstdlib>

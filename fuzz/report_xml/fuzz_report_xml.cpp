@@ -4,7 +4,7 @@
 // with blanks gives up one of them on every reading, as the separator after the name or as
 // the blank before the closing bracket.)
 #include "common/exception.h"
-#include "report/core/xml.h"
+#include "report/base/xml.h"
 
 #include <QBuffer>
 #include <cstdint>

@@ -72,22 +72,22 @@ HandleTable &handles()
 
 Object::~Object()
 {
-    if (m_handle)
-        handles().objects.erase(m_handle);
+    if (handle_)
+        handles().objects.erase(handle_);
 }
 
 int32_t Object::handle() const
 {
-    if (!m_handle) {
+    if (!handle_) {
         HandleTable &t = handles();
         do {
             if (t.next <= 0 || t.next == INT32_MAX)
                 t.next = 0x00100000;
-            m_handle = t.next++;
-        } while (t.objects.count(m_handle));
-        t.objects.emplace(m_handle, const_cast<Object *>(this));
+            handle_ = t.next++;
+        } while (t.objects.count(handle_));
+        t.objects.emplace(handle_, const_cast<Object *>(this));
     }
-    return m_handle;
+    return handle_;
 }
 
 Object *objectOfHandle(int32_t handle)
@@ -125,8 +125,8 @@ Component::Component(Component *owner) { setOwner(owner); }
 
 Component::~Component()
 {
-    while (!m_components.empty())
-        delete m_components.back();
+    while (!components_.empty())
+        delete components_.back();
     setOwner(nullptr);
 }
 
@@ -158,22 +158,22 @@ const ClassInfo &Component::classInfo() const { return staticClassInfo(); }
 
 void Component::setOwner(Component *owner)
 {
-    if (owner == m_owner)
+    if (owner == owner_)
         return;
-    if (m_owner) {
-        auto &list = m_owner->m_components;
+    if (owner_) {
+        auto &list = owner_->components_;
         list.erase(std::remove(list.begin(), list.end(), this), list.end());
     }
-    m_owner = owner;
+    owner_ = owner;
     if (owner)
-        owner->m_components.push_back(this);
+        owner->components_.push_back(this);
 }
 
 Component *Component::findComponent(const QString &name) const
 {
     if (name.isEmpty())
         return nullptr;
-    for (Component *c : m_components)
+    for (Component *c : components_)
         if (c->name().compare(name, Qt::CaseInsensitive) == 0)
             return c;
     return nullptr;
@@ -187,25 +187,25 @@ const ClassInfo &CollectionItem::staticClassInfo()
 
 const ClassInfo &CollectionItem::classInfo() const { return staticClassInfo(); }
 
-CollectionItem::CollectionItem(Collection *collection) : m_collection(collection)
+CollectionItem::CollectionItem(Collection *collection) : collection_(collection)
 {
     if (collection)
-        collection->m_items.push_back(this);
+        collection->items_.push_back(this);
 }
 
 CollectionItem::~CollectionItem()
 {
-    if (m_collection) {
-        auto &list = m_collection->m_items;
+    if (collection_) {
+        auto &list = collection_->items_;
         list.erase(std::remove(list.begin(), list.end(), this), list.end());
     }
 }
 
 int CollectionItem::index() const
 {
-    if (!m_collection)
+    if (!collection_)
         return -1;
-    const auto &list = m_collection->m_items;
+    const auto &list = collection_->items_;
     return int(std::find(list.begin(), list.end(), this) - list.begin());
 }
 
@@ -221,21 +221,21 @@ CollectionItem *Collection::item(int index) const
 {
     if (index < 0 || index >= count())
         throw Exception(QStringLiteral("List index (%1) out of bounds").arg(index), QStringLiteral("EListError"));
-    return m_items[size_t(index)];
+    return items_[size_t(index)];
 }
 
 void Collection::move(int curIndex, int newIndex)
 {
     CollectionItem *moving = item(curIndex);
     item(newIndex);
-    m_items.erase(m_items.begin() + curIndex);
-    m_items.insert(m_items.begin() + newIndex, moving);
+    items_.erase(items_.begin() + curIndex);
+    items_.insert(items_.begin() + newIndex, moving);
 }
 
 void Collection::clear()
 {
-    while (!m_items.empty())
-        delete m_items.back();
+    while (!items_.empty())
+        delete items_.back();
 }
 
 } // namespace tarmin

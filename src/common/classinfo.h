@@ -102,7 +102,7 @@ public:
     int32_t handle() const;
 
 private:
-    mutable int32_t m_handle = 0;
+    mutable int32_t handle_ = 0;
 };
 
 // The object behind a handle, or null for 0, a freed object's handle or a number that was
@@ -134,23 +134,23 @@ public:
 
     // Called by the scripts' constructor on a freshly made instance.
     virtual void create(Component *owner) { setOwner(owner); }
-    const QString &name() const { return m_name; }
-    void setName(const QString &name) { m_name = name; }
-    Component *owner() const { return m_owner; }
+    const QString &name() const { return name_; }
+    void setName(const QString &name) { name_ = name; }
+    Component *owner() const { return owner_; }
     void setOwner(Component *owner);
-    int componentCount() const { return int(m_components.size()); }
-    Component *component(int index) const { return m_components[size_t(index)]; }
+    int componentCount() const { return int(components_.size()); }
+    Component *component(int index) const { return components_[size_t(index)]; }
     // An owned component by name, ignoring case; null when none.
     Component *findComponent(const QString &name) const;
 
-    int tag() const { return m_tag; }
-    void setTag(int tag) { m_tag = tag; }
+    int tag() const { return tag_; }
+    void setTag(int tag) { tag_ = tag; }
 
 private:
-    QString m_name;
-    int m_tag = 0;
-    Component *m_owner = nullptr;
-    std::vector<Component *> m_components;
+    QString name_;
+    int tag_ = 0;
+    Component *owner_ = nullptr;
+    std::vector<Component *> components_;
 };
 
 
@@ -163,12 +163,12 @@ public:
     ~CollectionItem() override;
     const ClassInfo &classInfo() const override;
     static const ClassInfo &staticClassInfo();
-    Collection *collection() const { return m_collection; }
+    Collection *collection() const { return collection_; }
     int index() const;
 
 private:
     friend class Collection;
-    Collection *m_collection = nullptr;
+    Collection *collection_ = nullptr;
 };
 
 // An owned list of items of one class.
@@ -178,7 +178,7 @@ public:
     ~Collection() override { clear(); }
     const ClassInfo &classInfo() const override;
     static const ClassInfo &staticClassInfo();
-    int count() const { return int(m_items.size()); }
+    int count() const { return int(items_.size()); }
     // Raises "List index (N) out of bounds" outside 0..count-1.
     CollectionItem *item(int index) const;
     // Moves an item to another position (both 0..count-1, else EListError).
@@ -187,7 +187,7 @@ public:
 
 private:
     friend class CollectionItem;
-    std::vector<CollectionItem *> m_items;
+    std::vector<CollectionItem *> items_;
 };
 
 } // namespace tarmin

@@ -3,7 +3,7 @@
 namespace tarmin {
 
 Exception::Exception(const QString &message, const QString &className)
-    : m_message(message), m_className(className), m_what(message.toUtf8())
+    : message_(message), className_(className), what_(message.toUtf8())
 {
 }
 

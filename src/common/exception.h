@@ -12,14 +12,14 @@ class Exception : public std::exception {
 public:
     explicit Exception(const QString &message, const QString &className = QStringLiteral("Exception"));
 
-    const QString &message() const { return m_message; }
-    const QString &className() const { return m_className; }
-    const char *what() const noexcept override { return m_what.constData(); }
+    const QString &message() const { return message_; }
+    const QString &className() const { return className_; }
+    const char *what() const noexcept override { return what_.constData(); }
 
 private:
-    QString m_message;
-    QString m_className;
-    QByteArray m_what;
+    QString message_;
+    QString className_;
+    QByteArray what_;
 };
 
 } // namespace tarmin

@@ -34,8 +34,8 @@ void StringList::assign(const Persistent *source)
     }
     if (other == this)
         return;
-    m_items.clear();
-    for (const Item &i : other->m_items)
+    items_.clear();
+    for (const Item &i : other->items_)
         addObject(i.s, i.o);
 }
 
@@ -50,57 +50,57 @@ void StringList::checkIndex(int index) const
 QString StringList::get(int index) const
 {
     checkIndex(index);
-    return m_items[size_t(index)].s;
+    return items_[size_t(index)].s;
 }
 
 void StringList::put(int index, const QString &s)
 {
-    if (m_sorted)
+    if (sorted_)
         throw listError(QStringLiteral("Operation not allowed on sorted list"));
     checkIndex(index);
-    m_items[size_t(index)].s = s;
+    items_[size_t(index)].s = s;
 }
 
 Object *StringList::object(int index) const
 {
     checkIndex(index);
-    return m_items[size_t(index)].o;
+    return items_[size_t(index)].o;
 }
 
 void StringList::putObject(int index, Object *o)
 {
     checkIndex(index);
-    m_items[size_t(index)].o = o;
+    items_[size_t(index)].o = o;
 }
 
 int StringList::addObject(const QString &s, Object *o)
 {
     int index = count();
-    if (m_sorted) {
+    if (sorted_) {
         if (find(s, index)) {
-            if (m_duplicates == dupIgnore)
+            if (duplicates_ == dupIgnore)
                 return index;
-            if (m_duplicates == dupError)
+            if (duplicates_ == dupError)
                 throw listError(QStringLiteral("String list does not allow duplicates"));
         }
     }
-    m_items.insert(m_items.begin() + index, Item{s, o});
+    items_.insert(items_.begin() + index, Item{s, o});
     return index;
 }
 
 void StringList::insertObject(int index, const QString &s, Object *o)
 {
-    if (m_sorted)
+    if (sorted_)
         throw listError(QStringLiteral("Operation not allowed on sorted list"));
     if (index < 0 || index > count())
         throw listError(QStringLiteral("List index (%1) out of bounds").arg(index));
-    m_items.insert(m_items.begin() + index, Item{s, o});
+    items_.insert(items_.begin() + index, Item{s, o});
 }
 
 void StringList::remove(int index)
 {
     checkIndex(index);
-    m_items.erase(m_items.begin() + index);
+    items_.erase(items_.begin() + index);
 }
 
 void StringList::move(int curIndex, int newIndex)
@@ -109,19 +109,19 @@ void StringList::move(int curIndex, int newIndex)
         return;
     checkIndex(curIndex);
     checkIndex(newIndex);
-    const Item item = m_items[size_t(curIndex)];
-    m_items.erase(m_items.begin() + curIndex);
-    m_items.insert(m_items.begin() + newIndex, item);
+    const Item item = items_[size_t(curIndex)];
+    items_.erase(items_.begin() + curIndex);
+    items_.insert(items_.begin() + newIndex, item);
 }
 
 int StringList::indexOf(const QString &s) const
 {
-    if (m_sorted) {
+    if (sorted_) {
         int index = 0;
         return find(s, index) ? index : -1;
     }
     for (int i = 0; i < count(); ++i)
-        if (compareStrings(m_items[size_t(i)].s, s) == 0)
+        if (compareStrings(items_[size_t(i)].s, s) == 0)
             return i;
     return -1;
 }
@@ -131,7 +131,7 @@ static qsizetype nameEnd(const QString &line) { return line.indexOf(QLatin1Char(
 int StringList::indexOfName(const QString &name) const
 {
     for (int i = 0; i < count(); ++i) {
-        const QString &s = m_items[size_t(i)].s;
+        const QString &s = items_[size_t(i)].s;
         const qsizetype eq = nameEnd(s);
         if (eq >= 0 && compareStrings(s.left(eq), name) == 0)
             return i;
@@ -142,7 +142,7 @@ int StringList::indexOfName(const QString &name) const
 int StringList::indexOfObject(const Object *o) const
 {
     for (int i = 0; i < count(); ++i)
-        if (m_items[size_t(i)].o == o)
+        if (items_[size_t(i)].o == o)
             return i;
     return -1;
 }
@@ -154,14 +154,14 @@ bool StringList::find(const QString &s, int &index) const
     bool found = false;
     while (lo <= hi) {
         const int mid = (lo + hi) / 2;
-        const int c = compareStrings(m_items[size_t(mid)].s, s);
+        const int c = compareStrings(items_[size_t(mid)].s, s);
         if (c < 0) {
             lo = mid + 1;
         } else {
             hi = mid - 1;
             if (c == 0) {
                 found = true;
-                if (m_duplicates != dupAccept)
+                if (duplicates_ != dupAccept)
                     lo = mid;
             }
         }
@@ -172,14 +172,14 @@ bool StringList::find(const QString &s, int &index) const
 
 void StringList::sort()
 {
-    std::stable_sort(m_items.begin(), m_items.end(), [](const Item &a, const Item &b) { return compareStrings(a.s, b.s) < 0; });
+    std::stable_sort(items_.begin(), items_.end(), [](const Item &a, const Item &b) { return compareStrings(a.s, b.s) < 0; });
 }
 
 void StringList::setSorted(bool sorted)
 {
-    if (sorted && !m_sorted)
+    if (sorted && !sorted_)
         sort();
-    m_sorted = sorted;
+    sorted_ = sorted;
 }
 
 QString StringList::name(int index) const
@@ -194,7 +194,7 @@ QString StringList::value(const QString &name) const
     const int i = indexOfName(name);
     if (i < 0)
         return QString();
-    const QString &s = m_items[size_t(i)].s;
+    const QString &s = items_[size_t(i)].s;
     return s.mid(nameEnd(s) + 1);
 }
 
@@ -205,20 +205,20 @@ void StringList::setValue(const QString &name, const QString &value)
     const QString line = name + QLatin1Char('=') + value;
     if (i < 0)
         add(line);
-    else if (m_sorted) {
+    else if (sorted_) {
         remove(i);
         add(line);
     } else
-        m_items[size_t(i)].s = line;
+        items_[size_t(i)].s = line;
 }
 
 QString StringList::commaText() const
 {
-    if (count() == 1 && m_items[0].s.isEmpty())
+    if (count() == 1 && items_[0].s.isEmpty())
         return QStringLiteral("\"\"");
     QString out;
     for (int i = 0; i < count(); ++i) {
-        const QString &s = m_items[size_t(i)].s;
+        const QString &s = items_[size_t(i)].s;
         bool quote = false;
         for (const QChar c : s)
             if (c.unicode() <= ' ' || c == QLatin1Char(',') || c == QLatin1Char('"'))
@@ -281,7 +281,7 @@ void StringList::setCommaText(const QString &text)
 QString StringList::text() const
 {
     QString out;
-    for (const Item &i : m_items)
+    for (const Item &i : items_)
         out += i.s + QStringLiteral("\r\n");
     return out;
 }
@@ -307,14 +307,14 @@ void StringList::setText(const QString &text)
 QStringList StringList::strings() const
 {
     QStringList out;
-    for (const Item &i : m_items)
+    for (const Item &i : items_)
         out << i.s;
     return out;
 }
 
 void StringList::setStrings(const QStringList &lines)
 {
-    m_items.clear();
+    items_.clear();
     for (const QString &s : lines)
         add(s);
 }

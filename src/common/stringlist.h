@@ -21,7 +21,7 @@ public:
     static const ClassInfo &stringsClassInfo();
     void assign(const Persistent *source) override;
 
-    int count() const { return int(m_items.size()); }
+    int count() const { return int(items_.size()); }
     // Index errors raise EStringListError "List index (N) out of bounds".
     QString get(int index) const;
     void put(int index, const QString &s);
@@ -32,7 +32,7 @@ public:
     void insert(int index, const QString &s) { insertObject(index, s, nullptr); }
     void insertObject(int index, const QString &s, Object *o);
     void remove(int index);
-    void clear() { m_items.clear(); }
+    void clear() { items_.clear(); }
     void move(int curIndex, int newIndex);
     int indexOf(const QString &s) const;
     int indexOfName(const QString &name) const;
@@ -51,10 +51,10 @@ public:
     QStringList strings() const;
     void setStrings(const QStringList &lines);
 
-    bool sorted() const { return m_sorted; }
+    bool sorted() const { return sorted_; }
     void setSorted(bool sorted);
-    Duplicates duplicates() const { return m_duplicates; }
-    void setDuplicates(Duplicates d) { m_duplicates = d; }
+    Duplicates duplicates() const { return duplicates_; }
+    void setDuplicates(Duplicates d) { duplicates_ = d; }
 
     // 8-bit Windows-1251 text, or UTF-8 after a byte-order mark.
     void loadFromStream(QIODevice &stream);
@@ -70,9 +70,9 @@ private:
         Object *o;
     };
     void checkIndex(int index) const;
-    std::vector<Item> m_items;
-    bool m_sorted = false;
-    Duplicates m_duplicates = dupIgnore;
+    std::vector<Item> items_;
+    bool sorted_ = false;
+    Duplicates duplicates_ = dupIgnore;
 };
 
 } // namespace tarmin

@@ -220,15 +220,15 @@ XmlItem::~XmlItem()
 
 void XmlItem::detach()
 {
-    if (!m_parent)
+    if (!parent_)
         return;
-    if (m_parent->m_items) {
-        auto &list = *m_parent->m_items;
+    if (parent_->items_) {
+        auto &list = *parent_->items_;
         auto it = std::find(list.begin(), list.end(), this);
         if (it != list.end())
             list.erase(it);
     }
-    m_parent = nullptr;
+    parent_ = nullptr;
 }
 
 void XmlItem::AddItem(XmlItem *Item)
@@ -236,14 +236,14 @@ void XmlItem::AddItem(XmlItem *Item)
     if (!Item)
         return;
     // An element cannot become its own descendant: that would free it twice.
-    for (XmlItem *p = this; p; p = p->m_parent)
+    for (XmlItem *p = this; p; p = p->parent_)
         if (p == Item)
             throw Exception(QStringLiteral("An element cannot be added to its own subtree"));
     Item->detach();
-    if (!m_items)
-        m_items = std::make_unique<std::vector<XmlItem *>>();
-    m_items->push_back(Item);
-    Item->m_parent = this;
+    if (!items_)
+        items_ = std::make_unique<std::vector<XmlItem *>>();
+    items_->push_back(Item);
+    Item->parent_ = this;
 }
 
 void XmlItem::SetData(const QString &AName, const QString &AText, const QString &AValue)
@@ -272,7 +272,7 @@ void XmlItem::InsertItem(int Index, XmlItem *Item)
     AddItem(Item);
     if (!Item)
         return;
-    auto &list = *m_items;
+    auto &list = *items_;
     if (Index < 0 || Index >= int(list.size()))
         throw Exception(QStringLiteral("List index out of bounds (%1)").arg(Index), QStringLiteral("EListError"));
     list.pop_back();
@@ -281,11 +281,11 @@ void XmlItem::InsertItem(int Index, XmlItem *Item)
 
 void XmlItem::Clear()
 {
-    if (m_items) {
+    if (items_) {
         // Children would detach themselves one by one; take the list first instead.
-        std::unique_ptr<std::vector<XmlItem *>> items = std::move(m_items);
+        std::unique_ptr<std::vector<XmlItem *>> items = std::move(items_);
         for (XmlItem *child : *items) {
-            child->m_parent = nullptr;
+            child->parent_ = nullptr;
             delete child;
         }
     }
@@ -295,10 +295,10 @@ void XmlItem::Clear()
 
 int XmlItem::Find(const QString &Name) const
 {
-    if (!m_items)
+    if (!items_)
         return -1;
-    for (size_t i = 0; i < m_items->size(); ++i)
-        if (QString::compare((*m_items)[i]->FName, Name, Qt::CaseInsensitive) == 0)
+    for (size_t i = 0; i < items_->size(); ++i)
+        if (QString::compare((*items_)[i]->FName, Name, Qt::CaseInsensitive) == 0)
             return int(i);
     return -1;
 }
@@ -306,22 +306,22 @@ int XmlItem::Find(const QString &Name) const
 XmlItem *XmlItem::FindItem(const QString &Name)
 {
     const int i = Find(Name);
-    return i >= 0 ? (*m_items)[size_t(i)] : Add(Name);
+    return i >= 0 ? (*items_)[size_t(i)] : Add(Name);
 }
 
 int XmlItem::IndexOf(const XmlItem *Item) const
 {
-    if (!m_items)
+    if (!items_)
         return -1;
-    auto it = std::find(m_items->begin(), m_items->end(), Item);
-    return it == m_items->end() ? -1 : int(it - m_items->begin());
+    auto it = std::find(items_->begin(), items_->end(), Item);
+    return it == items_->end() ? -1 : int(it - items_->begin());
 }
 
 XmlItem *XmlItem::Root()
 {
     XmlItem *p = this;
-    while (p->m_parent)
-        p = p->m_parent;
+    while (p->parent_)
+        p = p->parent_;
     return p;
 }
 
@@ -329,7 +329,7 @@ XmlItem *XmlItem::Items(int Index) const
 {
     if (Index < 0 || Index >= Count())
         throw Exception(QStringLiteral("List index out of bounds (%1)").arg(Index), QStringLiteral("EListError"));
-    return (*m_items)[size_t(Index)];
+    return (*items_)[size_t(Index)];
 }
 
 qsizetype XmlItem::FindProp(QStringView Name) const
@@ -360,7 +360,7 @@ QString XmlItem::GetProp(const QString &Name) const
         return QString();
     const qsizetype from = at + Name.size() + 2;
     const qsizetype to = FText.indexOf(QLatin1Char('"'), from);
-    return xmlUnescape(to < 0 ? FText.mid(from) : FText.mid(from, to - from), *m_rules);
+    return xmlUnescape(to < 0 ? FText.mid(from) : FText.mid(from, to - from), *rules_);
 }
 
 void XmlItem::SetProp(const QString &Name, const QString &Value)
@@ -373,7 +373,7 @@ void XmlItem::SetProp(const QString &Name, const QString &Value)
         at = FText.size();
     }
     QString attr;
-    const QString escaped = xmlEscape(Value, *m_rules);
+    const QString escaped = xmlEscape(Value, *rules_);
     attr.reserve(Name.size() + escaped.size() + 4);
     if (at > 0 && FText.at(at - 1) != QLatin1Char(' '))
         attr += QLatin1Char(' ');
@@ -400,7 +400,7 @@ void XmlItem::DeleteProp(const QString &Name)
 // XmlReader
 
 XmlReader::XmlReader(QIODevice &Stream, const XmlRules &rules)
-    : m_rules(rules), FStream(Stream), FBuffer(kBufferSize, Qt::Uninitialized)
+    : rules_(rules), FStream(Stream), FBuffer(kBufferSize, Qt::Uninitialized)
 {
     FPosition = Stream.pos();
     FSize = Stream.size();
@@ -420,7 +420,7 @@ void XmlReader::SetPosition(qint64 Value)
         FStream.seek(Value);
 }
 
-void XmlReader::RaiseException() { throw Exception(kInvalidFormat, QLatin1String(m_rules.formatErrorClass)); }
+void XmlReader::RaiseException() { throw Exception(kInvalidFormat, QLatin1String(rules_.formatErrorClass)); }
 
 bool XmlReader::fillBuffer()
 {
@@ -445,7 +445,7 @@ int XmlReader::NextByte()
 
 void XmlReader::readTag(QString &Name, QString &Text)
 {
-    QByteArray &tag = m_tag;
+    QByteArray &tag = tag_;
     for (;;) {
         // Outside a tag: text, line breaks and a byte-order mark are all skipped.
         for (;;) {
@@ -536,7 +536,7 @@ void XmlReader::ReadHeader()
     readTag(name, text);
     if (!name.startsWith(QLatin1String("?xml")))
         RaiseException();
-    if (!m_rules.standaloneHeader)
+    if (!rules_.standaloneHeader)
         return;
     // The version's three characters follow `version=` and its opening quote; without the word
     // they are taken from where it would have ended, as the files' first writers did.
@@ -547,9 +547,9 @@ void XmlReader::ReadHeader()
 
 void XmlReader::ReadRootItem(XmlItem *Item, bool ReadChildren)
 {
-    m_lastTag.clear();
-    m_readChildren = ReadChildren;
-    m_top = Item;
+    lastTag_.clear();
+    readChildren_ = ReadChildren;
+    top_ = Item;
     readItem(Item, 0);
 }
 
@@ -563,8 +563,8 @@ bool XmlReader::readItem(XmlItem *Item, int depth)
     QString name, text;
     readTag(name, text);
     // An unloaded element read back keeps the name and attributes it has.
-    const bool keep = !Item->Name().isEmpty() && !m_top->Loaded();
-    m_lastTag = name;
+    const bool keep = !Item->Name().isEmpty() && !top_->Loaded();
+    lastTag_ = name;
     if (name.isEmpty() || name.startsWith(QLatin1Char('/')))
         return true;
     bool empty = false;
@@ -598,10 +598,10 @@ bool XmlReader::readItem(XmlItem *Item, int depth)
             break;
         Item->AddItem(child.release());
     }
-    if (!m_lastTag.isEmpty()) {
+    if (!lastTag_.isEmpty()) {
         const QString &own = Item->Name();
-        if (m_lastTag.size() != own.size() + 1 || m_lastTag.front() != QLatin1Char('/')
-            || QStringView(m_lastTag).sliced(1).compare(own, Qt::CaseInsensitive) != 0)
+        if (lastTag_.size() != own.size() + 1 || lastTag_.front() != QLatin1Char('/')
+            || QStringView(lastTag_).sliced(1).compare(own, Qt::CaseInsensitive) != 0)
             RaiseException();
     }
     applyUnloadFlag(Item, start);
@@ -613,7 +613,7 @@ bool XmlReader::readItem(XmlItem *Item, int depth)
 // children that way, and keeping the flag in its text would write it twice next time.
 void XmlReader::applyUnloadFlag(XmlItem *Item, qint64 start)
 {
-    if (!m_rules.unloadFlag || !removeUnloadFlag(Item->TextRef()) || m_readChildren)
+    if (!rules_.unloadFlag || !removeUnloadFlag(Item->TextRef()) || readChildren_)
         return;
     Item->SetUnloadable(true);
     Item->Clear();
@@ -624,7 +624,7 @@ void XmlReader::applyUnloadFlag(XmlItem *Item, qint64 start)
 // ---------------------------------------------------------------------------------------------
 // XmlWriter
 
-XmlWriter::XmlWriter(QIODevice &Stream, const XmlRules &rules) : m_rules(rules), FStream(Stream) {}
+XmlWriter::XmlWriter(QIODevice &Stream, const XmlRules &rules) : rules_(rules), FStream(Stream) {}
 
 void XmlWriter::flush()
 {
@@ -646,16 +646,16 @@ void XmlWriter::endLine()
 
 void XmlWriter::WriteHeader()
 {
-    FBuffer += m_rules.standaloneHeader ? QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>")
+    FBuffer += rules_.standaloneHeader ? QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>")
                                         : QByteArrayLiteral("<?xml version=\"1.0\"?>");
     endLine();
 }
 
 void XmlWriter::writeItem(XmlItem *item, int level)
 {
-    const bool readBack = item->Unloadable() && !item->Loaded() && m_readBack;
+    const bool readBack = item->Unloadable() && !item->Loaded() && readBack_;
     if (readBack)
-        m_readBack(item);
+        readBack_(item);
     if (FAutoIndent)
         FBuffer.append(level, ' ');
     FBuffer += '<';
@@ -664,7 +664,7 @@ void XmlWriter::writeItem(XmlItem *item, int level)
     if (!text.isEmpty() && text.front() != QLatin1Char(' '))
         FBuffer += ' ';
     appendUtf8(FBuffer, text);
-    if (item->Unloadable() && m_rules.unloadFlag)
+    if (item->Unloadable() && rules_.unloadFlag)
         FBuffer += " ld=\"0\"";
     const int count = item->Count();
     if (count > 0) {

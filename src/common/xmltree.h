@@ -55,7 +55,7 @@ QString xmlUnescape(const QString &text, const XmlRules &rules);
 // from that), so that attaching a child always goes through the virtual AddItem.
 class XmlItem : public Object {
 public:
-    explicit XmlItem(const XmlRules &rules = kReportXmlRules) : m_rules(&rules) {}
+    explicit XmlItem(const XmlRules &rules = kReportXmlRules) : rules_(&rules) {}
     ~XmlItem() override;
     XmlItem(const XmlItem &) = delete;
     XmlItem &operator=(const XmlItem &) = delete;
@@ -65,7 +65,7 @@ public:
     // Name, raw attribute text and value in one call.
     virtual void SetData(const QString &AName, const QString &AText, const QString &AValue);
     // A new element of this element's family; Add and the reader make children through it.
-    virtual XmlItem *NewItem() const { return new XmlItem(*m_rules); }
+    virtual XmlItem *NewItem() const { return new XmlItem(*rules_); }
 
     XmlItem *Add();
     XmlItem *Add(const QString &Name);
@@ -79,10 +79,10 @@ public:
     int IndexOf(const XmlItem *Item) const;
     XmlItem *Root();
 
-    int Count() const { return m_items ? int(m_items->size()) : 0; }
+    int Count() const { return items_ ? int(items_->size()) : 0; }
     // The child at Index; outside 0..Count-1 raises EListError.
     XmlItem *Items(int Index) const;
-    XmlItem *Parent() const { return m_parent; }
+    XmlItem *Parent() const { return parent_; }
 
     // Attributes in the raw text, found by name ignoring case, only at the text's start or
     // after a blank, and only with `="` right after the name. GetProp unescapes; SetProp
@@ -114,13 +114,13 @@ public:
     void SetUnloadable(bool Unloadable) { FUnloadable = Unloadable; }
     // Which store an unloaded element's Offset points into (the document decides; 0 is the
     // source a partial load kept).
-    int UnloadStore() const { return m_unloadStore; }
-    void SetUnloadStore(int Store) { m_unloadStore = Store; }
-    const XmlRules &Rules() const { return *m_rules; }
+    int UnloadStore() const { return unloadStore_; }
+    void SetUnloadStore(int Store) { unloadStore_ = Store; }
+    const XmlRules &Rules() const { return *rules_; }
 
 protected:
     void detach();
-    std::vector<XmlItem *> *childList() const { return m_items.get(); }
+    std::vector<XmlItem *> *childList() const { return items_.get(); }
 
 private:
     void *FData = nullptr;
@@ -128,13 +128,13 @@ private:
     bool FLoaded = true;
     bool FModified = false;
     bool FUnloadable = false;
-    int m_unloadStore = 0;
+    int unloadStore_ = 0;
     QString FName;
-    XmlItem *m_parent = nullptr;
+    XmlItem *parent_ = nullptr;
     QString FText;
     QString FValue;
-    std::unique_ptr<std::vector<XmlItem *>> m_items;
-    const XmlRules *m_rules;
+    std::unique_ptr<std::vector<XmlItem *>> items_;
+    const XmlRules *rules_;
 };
 
 // Reads one document over a stream through a 4096-byte buffer. The stream is left right after
@@ -172,7 +172,7 @@ private:
     bool readItem(XmlItem *Item, int depth);
     void applyUnloadFlag(XmlItem *Item, qint64 start);
 
-    const XmlRules &m_rules;
+    const XmlRules &rules_;
     QIODevice &FStream;
     QByteArray FBuffer;
     qsizetype FBufPos = 0;
@@ -180,10 +180,10 @@ private:
     qint64 FPosition = 0;
     qint64 FSize = 0;
     bool FOldFormat = false;
-    bool m_readChildren = true;
-    XmlItem *m_top = nullptr;
-    QString m_lastTag;
-    QByteArray m_tag;
+    bool readChildren_ = true;
+    XmlItem *top_ = nullptr;
+    QString lastTag_;
+    QByteArray tag_;
 };
 
 // Writes a tree in the fixed layout: one element per line, two blanks of indent per level and
@@ -195,7 +195,7 @@ public:
     void SetAutoIndent(bool Value) { FAutoIndent = Value; }
     // Called for an unloadable, unloaded element before it is written, to read its subtree
     // back; the writer clears the element again afterwards.
-    void SetReadBack(std::function<void(XmlItem *)> readBack) { m_readBack = std::move(readBack); }
+    void SetReadBack(std::function<void(XmlItem *)> readBack) { readBack_ = std::move(readBack); }
 
     void WriteHeader();
     // Writes the subtree and everything still buffered; a short write raises EWriteError.
@@ -206,11 +206,11 @@ private:
     void endLine();
     void flush();
 
-    const XmlRules &m_rules;
+    const XmlRules &rules_;
     QIODevice &FStream;
     bool FAutoIndent = false;
     QByteArray FBuffer;
-    std::function<void(XmlItem *)> m_readBack;
+    std::function<void(XmlItem *)> readBack_;
 };
 
 } // namespace tarmin

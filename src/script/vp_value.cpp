@@ -293,61 +293,61 @@ int compareValues(const TvpValue &a, const TvpValue &b)
 TvpValue TvpValue::date(double d)
 {
     TvpValue v(d);
-    v.m_type = varDate;
+    v.type_ = varDate;
     return v;
 }
 
 TvpValue TvpValue::ordinal(TvpVarCode code, int64_t i)
 {
     TvpValue v(i);
-    v.m_type = code;
+    v.type_ = code;
     return v;
 }
 
 TvpValue TvpValue::real(TvpVarCode code, double d)
 {
     TvpValue v(d);
-    v.m_type = code;
+    v.type_ = code;
     return v;
 }
 
 TvpValue TvpValue::string(TvpVarCode code, const QString &s)
 {
     TvpValue v(s);
-    v.m_type = code;
+    v.type_ = code;
     return v;
 }
 
 TvpValue TvpValue::dispatch(int64_t handle)
 {
     TvpValue v(handle);
-    v.m_type = varDispatch;
+    v.type_ = varDispatch;
     return v;
 }
 
 TvpValue TvpValue::array(const std::vector<TvpArrayBounds> &bounds)
 {
     TvpValue v;
-    v.m_type = varArray | varVariant;
-    v.m_arr = std::make_shared<TvpArrayData>();
-    v.m_arr->bounds = bounds;
+    v.type_ = varArray | varVariant;
+    v.arr_ = std::make_shared<TvpArrayData>();
+    v.arr_->bounds = bounds;
     int64_t n = 1;
     for (const TvpArrayBounds &b : bounds)
         if (__builtin_mul_overflow(n, vpDimensionLength(b.low, b.high), &n) || n > kVpMaxArrayElements)
             throw vpOutOfMemory();
-    v.m_arr->items.resize(size_t(n));
+    v.arr_->items.resize(size_t(n));
     return v;
 }
 
 void TvpValue::appendText(const QString &text)
 {
-    vpCheckStringLength(int64_t(m_str.size()) + text.size());
-    m_str.append(text);
+    vpCheckStringLength(int64_t(str_.size()) + text.size());
+    str_.append(text);
 }
 
 bool TvpValue::isOrdinal() const
 {
-    switch (m_type) {
+    switch (type_) {
     case varSmallint: case varInteger: case varShortInt: case varByte: case varWord:
     case varLongWord: case varInt64: case varUInt64:
         return true;
@@ -358,8 +358,8 @@ bool TvpValue::isOrdinal() const
 
 int32_t TvpValue::toInt() const
 {
-    if (m_type == varInteger)
-        return int32_t(m_i64);
+    if (type_ == varInteger)
+        return int32_t(i64_);
     return int32_t(toInt64());
 }
 
@@ -367,13 +367,13 @@ int64_t TvpValue::toInt64() const
 {
     switch (classify(*this)) {
     case cE: return 0;
-    case cN: throw cannotConvert(m_type, "Integer");
-    case cB: return m_i64 ? -1 : 0;
-    case cI: case cL: return m_i64;
-    case cD: case cT: return doubleToInt64(m_dbl);
+    case cN: throw cannotConvert(type_, "Integer");
+    case cB: return i64_ ? -1 : 0;
+    case cI: case cL: return i64_;
+    case cD: case cT: return doubleToInt64(dbl_);
     case cS: {
         int64_t r;
-        if (parseInteger(m_str, r))
+        if (parseInteger(str_, r))
             return r;
         throw invalidCast();
     }
@@ -385,12 +385,12 @@ double TvpValue::toDouble() const
 {
     switch (classify(*this)) {
     case cE: return 0;
-    case cN: throw cannotConvert(m_type, "Double");
-    case cB: return m_i64 ? -1 : 0;
-    case cI: case cL: return m_type == varUInt64 ? double(uint64_t(m_i64)) : double(m_i64);
-    case cD: case cT: return m_dbl;
+    case cN: throw cannotConvert(type_, "Double");
+    case cB: return i64_ ? -1 : 0;
+    case cI: case cL: return type_ == varUInt64 ? double(uint64_t(i64_)) : double(i64_);
+    case cD: case cT: return dbl_;
     case cS: {
-        if (const auto d = tarmin::parseFloat(m_str))
+        if (const auto d = tarmin::parseFloat(str_))
             return *d;
         throw invalidCast();
     }
@@ -402,18 +402,18 @@ bool TvpValue::toBool() const
 {
     switch (classify(*this)) {
     case cE: return false;
-    case cN: throw cannotConvert(m_type, "Boolean");
-    case cB: case cI: case cL: return m_i64 != 0;
-    case cD: case cT: return m_dbl != 0;
+    case cN: throw cannotConvert(type_, "Boolean");
+    case cB: case cI: case cL: return i64_ != 0;
+    case cD: case cT: return dbl_ != 0;
     case cS: {
-        if (isTrueText(m_str))
+        if (isTrueText(str_))
             return true;
-        if (isFalseText(m_str))
+        if (isFalseText(str_))
             return false;
         int64_t r;
-        if (parseInteger(m_str, r))
+        if (parseInteger(str_, r))
             return r != 0;
-        if (const auto d = tarmin::parseFloat(m_str))
+        if (const auto d = tarmin::parseFloat(str_))
             return *d != 0;
         throw invalidCast();
     }
@@ -425,39 +425,39 @@ QString TvpValue::toString() const
 {
     switch (classify(*this)) {
     case cE: case cN: return QString();
-    case cB: return m_i64 ? QStringLiteral("True") : QStringLiteral("False");
-    case cI: case cL: return m_type == varUInt64 ? QString::number(uint64_t(m_i64)) : QString::number(m_i64);
-    case cD: return tarmin::floatToStr(m_dbl, tarmin::formatSettings().decimalSeparator);
-    case cT: return tarmin::dateTimeToStr(m_dbl);
-    case cS: return m_str;
+    case cB: return i64_ ? QStringLiteral("True") : QStringLiteral("False");
+    case cI: case cL: return type_ == varUInt64 ? QString::number(uint64_t(i64_)) : QString::number(i64_);
+    case cD: return tarmin::floatToStr(dbl_, tarmin::formatSettings().decimalSeparator);
+    case cT: return tarmin::dateTimeToStr(dbl_);
+    case cS: return str_;
     default:
-        if (m_type == varDispatch)
-            throw cannotConvert(m_type, "String");
+        if (type_ == varDispatch)
+            throw cannotConvert(type_, "String");
         throw invalidCast();
     }
 }
 
 int TvpValue::lowBound(int dim) const
 {
-    if (!m_arr || dim < 1 || dim > dimCount())
+    if (!arr_ || dim < 1 || dim > dimCount())
         throw rangeError(QStringLiteral("Invalid array dimension"));
-    return m_arr->bounds[size_t(dim - 1)].low;
+    return arr_->bounds[size_t(dim - 1)].low;
 }
 
 int TvpValue::highBound(int dim) const
 {
-    if (!m_arr || dim < 1 || dim > dimCount())
+    if (!arr_ || dim < 1 || dim > dimCount())
         throw rangeError(QStringLiteral("Invalid array dimension"));
-    return m_arr->bounds[size_t(dim - 1)].high;
+    return arr_->bounds[size_t(dim - 1)].high;
 }
 
 size_t TvpValue::offsetOf(const int *indices, int count) const
 {
-    if (!m_arr || count != dimCount())
+    if (!arr_ || count != dimCount())
         throw rangeError(QStringLiteral("Array index out of bounds"));
     size_t offset = 0;
     for (int d = 0; d < count; ++d) {
-        const TvpArrayBounds &b = m_arr->bounds[size_t(d)];
+        const TvpArrayBounds &b = arr_->bounds[size_t(d)];
         if (indices[d] < b.low || indices[d] > b.high)
             throw rangeError(QStringLiteral("Array index out of bounds"));
         offset = offset * size_t(int64_t(b.high) - b.low + 1) + size_t(int64_t(indices[d]) - b.low);
@@ -467,36 +467,36 @@ size_t TvpValue::offsetOf(const int *indices, int count) const
 
 const TvpValue &TvpValue::element(const int *indices, int count) const
 {
-    return m_arr->items[offsetOf(indices, count)];
+    return arr_->items[offsetOf(indices, count)];
 }
 
 TvpValue &TvpValue::elementRef(const int *indices, int count)
 {
     const size_t offset = offsetOf(indices, count);
-    if (m_arr.use_count() > 1)
-        m_arr = std::make_shared<TvpArrayData>(*m_arr);
-    return m_arr->items[offset];
+    if (arr_.use_count() > 1)
+        arr_ = std::make_shared<TvpArrayData>(*arr_);
+    return arr_->items[offset];
 }
 
 bool TvpValue::sameAs(const TvpValue &o) const
 {
-    if (m_type != o.m_type)
+    if (type_ != o.type_)
         return false;
     switch (classify(*this)) {
     case cE: case cN: return true;
-    case cD: case cT: return m_dbl == o.m_dbl || (std::isnan(m_dbl) && std::isnan(o.m_dbl));
-    case cS: return m_str == o.m_str;
+    case cD: case cT: return dbl_ == o.dbl_ || (std::isnan(dbl_) && std::isnan(o.dbl_));
+    case cS: return str_ == o.str_;
     case cX:
         if (isArray()) {
-            if (o.dimCount() != dimCount() || m_arr->items.size() != o.m_arr->items.size())
+            if (o.dimCount() != dimCount() || arr_->items.size() != o.arr_->items.size())
                 return false;
-            for (size_t i = 0; i < m_arr->items.size(); ++i)
-                if (!m_arr->items[i].sameAs(o.m_arr->items[i]))
+            for (size_t i = 0; i < arr_->items.size(); ++i)
+                if (!arr_->items[i].sameAs(o.arr_->items[i]))
                     return false;
             return true;
         }
-        return m_i64 == o.m_i64;
-    default: return m_i64 == o.m_i64;
+        return i64_ == o.i64_;
+    default: return i64_ == o.i64_;
     }
 }
 

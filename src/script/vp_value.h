@@ -49,54 +49,54 @@ struct TvpArrayData {
 
 class TvpValue {
 public:
-    TvpValue() : m_type(varEmpty), m_i64(0) {}
+    TvpValue() : type_(varEmpty), i64_(0) {}
     // Text and array storage are touched only when one side has them: most values are numbers.
-    TvpValue(const TvpValue &o) : m_type(o.m_type), m_i64(o.m_i64)
+    TvpValue(const TvpValue &o) : type_(o.type_), i64_(o.i64_)
     {
-        if (!o.m_str.isNull())
-            m_str = o.m_str;
-        if (o.m_arr)
-            m_arr = o.m_arr;
+        if (!o.str_.isNull())
+            str_ = o.str_;
+        if (o.arr_)
+            arr_ = o.arr_;
     }
-    TvpValue(TvpValue &&o) noexcept : m_type(o.m_type), m_i64(o.m_i64)
+    TvpValue(TvpValue &&o) noexcept : type_(o.type_), i64_(o.i64_)
     {
-        if (!o.m_str.isNull())
-            m_str.swap(o.m_str);
-        if (o.m_arr)
-            m_arr.swap(o.m_arr);
+        if (!o.str_.isNull())
+            str_.swap(o.str_);
+        if (o.arr_)
+            arr_.swap(o.arr_);
     }
     TvpValue &operator=(const TvpValue &o)
     {
-        if (!m_str.isNull() || !o.m_str.isNull())
-            m_str = o.m_str;
-        if (m_arr || o.m_arr)
-            m_arr = o.m_arr;
-        m_type = o.m_type;
-        m_i64 = o.m_i64;
+        if (!str_.isNull() || !o.str_.isNull())
+            str_ = o.str_;
+        if (arr_ || o.arr_)
+            arr_ = o.arr_;
+        type_ = o.type_;
+        i64_ = o.i64_;
         return *this;
     }
     TvpValue &operator=(TvpValue &&o) noexcept
     {
-        if (!m_str.isNull() || !o.m_str.isNull())
-            m_str.swap(o.m_str);
-        if (m_arr || o.m_arr)
-            m_arr.swap(o.m_arr);
-        m_type = o.m_type;
-        m_i64 = o.m_i64;
+        if (!str_.isNull() || !o.str_.isNull())
+            str_.swap(o.str_);
+        if (arr_ || o.arr_)
+            arr_.swap(o.arr_);
+        type_ = o.type_;
+        i64_ = o.i64_;
         return *this;
     }
     ~TvpValue() = default;
-    TvpValue(int v) : m_type(varInteger), m_i64(v) {}
-    TvpValue(int64_t v) : m_type(varInt64), m_i64(v) {}
-    TvpValue(double v) : m_type(varDouble), m_dbl(v) {}
-    TvpValue(bool v) : m_type(varBoolean), m_i64(v ? 1 : 0) {}
-    TvpValue(const QString &v) : m_type(varUString), m_i64(0), m_str(v) {}
-    TvpValue(const char *v) : m_type(varUString), m_i64(0), m_str(QString::fromUtf8(v)) {}
+    TvpValue(int v) : type_(varInteger), i64_(v) {}
+    TvpValue(int64_t v) : type_(varInt64), i64_(v) {}
+    TvpValue(double v) : type_(varDouble), dbl_(v) {}
+    TvpValue(bool v) : type_(varBoolean), i64_(v ? 1 : 0) {}
+    TvpValue(const QString &v) : type_(varUString), i64_(0), str_(v) {}
+    TvpValue(const char *v) : type_(varUString), i64_(0), str_(QString::fromUtf8(v)) {}
 
     static TvpValue null()
     {
         TvpValue v;
-        v.m_type = varNull;
+        v.type_ = varNull;
         return v;
     }
     static TvpValue date(double v);
@@ -109,15 +109,15 @@ public:
     // A variant array of variants with 1 to 3 dimensions; every element starts Empty.
     static TvpValue array(const std::vector<TvpArrayBounds> &bounds);
 
-    uint16_t type() const { return m_type; }
-    bool isEmpty() const { return m_type == varEmpty; }
-    bool isNull() const { return m_type == varNull; }
-    bool isString() const { return m_type == varUString || m_type == varString || m_type == varOleStr; }
-    bool isBool() const { return m_type == varBoolean; }
-    bool isArray() const { return (m_type & varArray) != 0; }
+    uint16_t type() const { return type_; }
+    bool isEmpty() const { return type_ == varEmpty; }
+    bool isNull() const { return type_ == varNull; }
+    bool isString() const { return type_ == varUString || type_ == varString || type_ == varOleStr; }
+    bool isBool() const { return type_ == varBoolean; }
+    bool isArray() const { return (type_ & varArray) != 0; }
     bool isOrdinal() const;
-    bool isFloat() const { return m_type == varDouble || m_type == varSingle || m_type == varCurrency; }
-    bool isNumeric() const { return isOrdinal() || isFloat() || m_type == varDate; }
+    bool isFloat() const { return type_ == varDouble || type_ == varSingle || type_ == varCurrency; }
+    bool isNumeric() const { return isOrdinal() || isFloat() || type_ == varDate; }
 
     // Conversions with the platform's rules; they raise tarmin::Exception when impossible.
     int32_t toInt() const;
@@ -127,14 +127,14 @@ public:
     QString toString() const;
 
     // Raw access for the kinds that store them.
-    int64_t rawInt() const { return m_i64; }
-    double rawDouble() const { return m_dbl; }
-    const QString &rawString() const { return m_str; }
+    int64_t rawInt() const { return i64_; }
+    double rawDouble() const { return dbl_; }
+    const QString &rawString() const { return str_; }
     // Text appended to a text value in its own storage (under the string limit).
     void appendText(const QString &text);
 
     // Arrays.
-    int dimCount() const { return m_arr ? int(m_arr->bounds.size()) : 0; }
+    int dimCount() const { return arr_ ? int(arr_->bounds.size()) : 0; }
     int lowBound(int dim) const;   // dim counted from 1
     int highBound(int dim) const;
     // The element at the given indices; raises a script error outside the bounds.
@@ -142,7 +142,7 @@ public:
     // Writable element (the array is unshared first).
     TvpValue &elementRef(const int *indices, int count);
     // Only for one-dimensional arrays; no bounds check beyond the vector (callers check).
-    const TvpArrayData *arrayData() const { return m_arr.get(); }
+    const TvpArrayData *arrayData() const { return arr_.get(); }
 
     // Identity of representation (used by tests): same code and same payload.
     bool sameAs(const TvpValue &other) const;
@@ -152,13 +152,13 @@ public:
 private:
     size_t offsetOf(const int *indices, int count) const;
 
-    uint16_t m_type;
+    uint16_t type_;
     union {
-        int64_t m_i64;
-        double m_dbl;
+        int64_t i64_;
+        double dbl_;
     };
-    QString m_str;
-    std::shared_ptr<TvpArrayData> m_arr;
+    QString str_;
+    std::shared_ptr<TvpArrayData> arr_;
 };
 
 // The operators of scripts on values. Each follows the rules table in vp_value.cpp.

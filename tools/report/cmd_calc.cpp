@@ -1,7 +1,7 @@
 // calc: evaluates expressions against a template whose user data sets yield N made-up rows
 // (the value of a field is its name followed by the row number from 1).
 #include "common/exception.h"
-#include "report/report/report.h"
+#include "report/model/report.h"
 #include "script/vp_host.h"
 
 #include <QStringList>

@@ -8,7 +8,7 @@
 #include "common/exception.h"
 #include "editor/importsession.h"
 #include "report/engine/previewpages.h"
-#include "report/graphics/pictures/pictureformats.h"
+#include "report/pictures/formats/pictureformats.h"
 
 #include <QFile>
 #include <QSaveFile>

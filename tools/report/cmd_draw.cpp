@@ -1,7 +1,7 @@
 // draw: the objects of one template page drawn as they stand (no preparation) into a PNG.
-#include "report/core/serializer.h"
-#include "report/views/pagedraw.h"
-#include "report/graphics/pictures/pictureformats.h"
+#include "report/model/serializer.h"
+#include "report/model/pagedraw.h"
+#include "report/pictures/formats/pictureformats.h"
 
 #include <QFile>
 #include <QImageWriter>

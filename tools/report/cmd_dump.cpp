@@ -1,5 +1,5 @@
 // dump: a template's object tree with every stored property, one property per line.
-#include "report/core/serializer.h"
+#include "report/model/serializer.h"
 
 #include <QFile>
 #include <QStringList>

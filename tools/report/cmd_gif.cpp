@@ -1,5 +1,5 @@
 // gif raw|resave: the GIF codec on its own, for comparing with other GIF readers and writers.
-#include "report/graphics/gif/gifcodec.h"
+#include "report/pictures/gif/gifcodec.h"
 
 #include <QFile>
 #include <QSaveFile>

@@ -2,7 +2,7 @@
 #include "common/exception.h"
 #include "dumpfile.h"
 #include "report/engine/previewpages.h"
-#include "report/graphics/pictures/pictureformats.h"
+#include "report/pictures/formats/pictureformats.h"
 
 #include <QImageWriter>
 #include <functional>

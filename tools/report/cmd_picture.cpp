@@ -3,8 +3,8 @@
 #include "picturetool.h"
 
 #include "report/canvas/paintercanvas.h"
-#include "report/graphics/formatclasses.h"
-#include "report/graphics/pictures/pictureformats.h"
+#include "report/pictures/formatclasses.h"
+#include "report/pictures/formats/pictureformats.h"
 
 #include <QFile>
 #include <QImageWriter>

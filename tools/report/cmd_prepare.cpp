@@ -6,9 +6,9 @@
 #include "jsonrows.h"
 #include "dumpfile.h"
 #include "report/engine/previewpages.h"
-#include "report/prepare/engine.h"
-#include "report/report/report.h"
-#include "report/graphics/pictures/pictureformats.h"
+#include "report/engine/engine.h"
+#include "report/model/report.h"
+#include "report/pictures/formats/pictureformats.h"
 
 #include <QJsonObject>
 #include <QStringList>

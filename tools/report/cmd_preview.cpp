@@ -4,9 +4,9 @@
 #include "common/ui/dialogs.h"
 #include "jsonrows.h"
 #include "report/engine/previewpages.h"
-#include "report/prepare/engine.h"
-#include "report/preview/previewform.h"
-#include "report/report/report.h"
+#include "report/engine/engine.h"
+#include "report/ui/preview/previewform.h"
+#include "report/model/report.h"
 
 #include <QStringList>
 #include <QTextStream>

@@ -2,12 +2,12 @@
 // dialog's choices given as options, or chosen in the dialog itself with --dialog. (Reverse
 // order is --order-reverse: the application object takes "-reverse" for itself.)
 #include "common/exception.h"
-#include "report/core/papersizes.h"
+#include "report/base/papersizes.h"
 #include "report/engine/previewpages.h"
 #include "report/output/printjob.h"
-#include "report/print/printers.h"
-#include "report/print/recordingprinters.h"
-#include "report/printui/printdialog.h"
+#include "report/output/printers/printers.h"
+#include "report/output/printers/recordingprinters.h"
+#include "report/ui/print/printdialog.h"
 
 #include <QFileInfo>
 #include <QStringList>

@@ -1,7 +1,7 @@
 // printers: the report engine's printer list as the print dialog would show it.
-#include "report/core/resources.h"
-#include "report/core/papersizes.h"
-#include "report/print/printers.h"
+#include "report/base/resources.h"
+#include "report/base/papersizes.h"
+#include "report/output/printers/printers.h"
 
 #include <QStringList>
 #include <QTextStream>

@@ -1,6 +1,6 @@
 // roundtrip: load a template and save it again through the object serializer.
-#include "report/core/serializer.h"
-#include "report/graphics/pictures/pictureformats.h"
+#include "report/model/serializer.h"
+#include "report/pictures/formats/pictureformats.h"
 
 #include <QFile>
 #include <QSaveFile>

@@ -2,8 +2,8 @@
 // picture reads from the file (the format is SVGTreeText's); "svg render FILE --png OUT" draws
 // the picture into a PNG file.
 #include "common/exception.h"
-#include "report/graphics/svg/svgrender.h"
-#include "report/graphics/svg/svgxml.h"
+#include "report/pictures/svg/svgrender.h"
+#include "report/pictures/svg/svgxml.h"
 
 #include <QColor>
 #include <QFile>

@@ -1,7 +1,7 @@
 // xml: the report engine's XML layer from the command line.
 //   xml attrs FILE        every element's path and its attributes, decoded
 //   xml roundtrip IN OUT  load (partially) and save again; AutoIndent when IN has line breaks
-#include "report/core/xml.h"
+#include "report/base/xml.h"
 
 #include <QFile>
 #include <QSaveFile>

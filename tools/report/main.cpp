@@ -4,9 +4,9 @@
 
 #include "commandtable.inc"
 #include "report/output/outputinit.h"
-#include "report/preview/preview.h"
-#include "report/printui/printdialog.h"
-#include "report/report/reportinit.h"
+#include "report/ui/preview/preview.h"
+#include "report/ui/print/printdialog.h"
+#include "report/model/reportinit.h"
 
 int main(int argc, char **argv)
 {

@@ -1,8 +1,8 @@
 // GIF files for `picture info|decode`.
 #include "picturetool.h"
 
-#include "report/graphics/gif/gifformat.h"
-#include "report/graphics/gif/gifimage.h"
+#include "report/pictures/gif/gifformat.h"
+#include "report/pictures/gif/gifimage.h"
 
 #include "report/canvas/paintercanvas.h"
 

@@ -1,12 +1,12 @@
 #include "app/forms/reportsession.h"
 
-#include "report/forms/reportforms.h"
-#include "report/graphics/pictures/pictureformats.h"
+#include "report/ui/forms/reportforms.h"
+#include "report/pictures/formats/pictureformats.h"
 #include "report/output/outputinit.h"
-#include "report/prepare/engine.h"
-#include "report/preview/previewform.h"
-#include "report/printui/printdialog.h"
-#include "report/report/reportinit.h"
+#include "report/engine/engine.h"
+#include "report/ui/preview/previewform.h"
+#include "report/ui/print/printdialog.h"
+#include "report/model/reportinit.h"
 
 namespace tarmin {
 

@@ -3,7 +3,7 @@
 #include "common/exception.h"
 #include "common/messages.h"
 #include "common/ui/help.h"
-#include "report/preview/preview.h"
+#include "report/ui/preview/preview.h"
 
 #include <QApplication>
 #include <QPushButton>

@@ -2,8 +2,8 @@
 
 #include "report/canvas/paintercanvas.h"
 #include "report/engine/previewpages.h"
-#include "report/prepare/engine.h"
-#include "report/views/pages.h"
+#include "report/engine/engine.h"
+#include "report/model/pages.h"
 
 #include <QCoreApplication>
 #include <QDir>

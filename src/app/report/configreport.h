@@ -6,8 +6,8 @@
 // while it prepares the report. The report window drives this; tools and tests drive it
 // without a window.
 #include "model/nodes.h"
-#include "report/report/datasets.h"
-#include "report/report/report.h"
+#include "report/model/datasets.h"
+#include "report/model/report.h"
 
 #include <QString>
 #include <QVariant>

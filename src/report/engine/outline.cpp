@@ -35,7 +35,7 @@ void shiftTree(TqnvXMLItem *item, int delta)
 } // namespace
 
 TqnvOutline::TqnvOutline(std::function<TqnvXMLItem *()> Root, std::function<int()> CurPage)
-    : m_root(std::move(Root)), m_curPage(std::move(CurPage))
+    : root_(std::move(Root)), curPage_(std::move(CurPage))
 {
 }
 
@@ -59,7 +59,7 @@ void TqnvOutline::AddItem(const QString &Text, int Top)
         FCurItem = Root();
     TqnvXMLItem *item = FCurItem->Add(QStringLiteral("item"));
     item->SetProp(QStringLiteral("text"), Text);
-    item->SetProp(QStringLiteral("page"), QString::number(m_curPage()));
+    item->SetProp(QStringLiteral("page"), QString::number(curPage_()));
     item->SetProp(QStringLiteral("top"), QString::number(Top));
     FCurItem = item;
 }

@@ -2,7 +2,7 @@
 // The outline of prepared pages: headings with the page and position they point to. It keeps
 // no tree of its own; it works on the "outline" element of the store's document through a
 // cursor whose children are the current level.
-#include "report/core/xml.h"
+#include "report/base/xml.h"
 
 #include <QString>
 #include <functional>
@@ -21,7 +21,7 @@ public:
     // Root gives the store's "outline" element (made when missing); CurPage its current page.
     TqnvOutline(std::function<TqnvXMLItem *()> Root, std::function<int()> CurPage);
 
-    TqnvXMLItem *Root() const { return m_root(); }
+    TqnvXMLItem *Root() const { return root_(); }
     void LevelRoot() { FCurItem = Root(); }
     // Out-of-range indexes leave the cursor where it is.
     void LevelDown(int Index);
@@ -35,8 +35,8 @@ public:
     void ShiftItems(TqnvXMLItem *From, int NewTop);
 
 private:
-    std::function<TqnvXMLItem *()> m_root;
-    std::function<int()> m_curPage;
+    std::function<TqnvXMLItem *()> root_;
+    std::function<int()> curPage_;
     TqnvXMLItem *FCurItem = nullptr;
 };
 

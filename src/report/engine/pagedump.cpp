@@ -1,6 +1,6 @@
 #include "report/engine/pagedump.h"
 
-#include "report/core/component.h"
+#include "report/model/component.h"
 #include "report/engine/previewpages.h"
 
 namespace tarmin::report {

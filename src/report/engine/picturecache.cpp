@@ -1,7 +1,7 @@
 #include "report/engine/picturecache.h"
 
-#include "report/core/md5.h"
-#include "report/core/utils.h"
+#include "report/base/md5.h"
+#include "report/base/utils.h"
 #include "report/engine/outline.h"
 
 #include <QBuffer>
@@ -55,14 +55,14 @@ int TqnvPictureCache::AddPicture(const QByteArray &Bytes, int Width, int Height)
     QByteArray digest;
     if (CalculateHash) {
         digest = digestOf(Bytes);
-        const auto found = m_byDigest.constFind(digest);
-        if (found != m_byDigest.constEnd())
+        const auto found = byDigest_.constFind(digest);
+        if (found != byDigest_.constEnd())
             return found.value();
     }
-    m_items.push_back({Bytes, Width, Height});
-    const int index = int(m_items.size());
+    items_.push_back({Bytes, Width, Height});
+    const int index = int(items_.size());
     if (CalculateHash)
-        m_byDigest.insert(digest, index);
+        byDigest_.insert(digest, index);
     return index;
 }
 
@@ -79,14 +79,14 @@ int TqnvPictureCache::AddImage(const QImage &Image)
 
 QByteArray TqnvPictureCache::Bytes(int Index) const
 {
-    return Index >= 1 && Index <= Count() ? m_items[size_t(Index - 1)].bytes : QByteArray();
+    return Index >= 1 && Index <= Count() ? items_[size_t(Index - 1)].bytes : QByteArray();
 }
 
 QSize TqnvPictureCache::OriginalSize(int Index) const
 {
     if (Index < 1 || Index > Count())
         return QSize();
-    const Entry &e = m_items[size_t(Index - 1)];
+    const Entry &e = items_[size_t(Index - 1)];
     return QSize(e.width, e.height);
 }
 
@@ -107,15 +107,15 @@ QImage TqnvPictureCache::GetGraphic(int Index) const
 
 void TqnvPictureCache::Clear()
 {
-    m_items.clear();
-    m_byDigest.clear();
+    items_.clear();
+    byDigest_.clear();
 }
 
 void TqnvPictureCache::SaveToXML(TqnvXMLItem *Root) const
 {
     TqnvXMLItem *store = Root->FindItem(QStringLiteral("picturecache"));
     store->Clear();
-    for (const Entry &e : m_items) {
+    for (const Entry &e : items_) {
         TqnvXMLItem *item = store->Add(QStringLiteral("item"));
         item->SetProp(QStringLiteral("stream"), BytesToHexText(e.bytes));
         TqnvXMLItem *size = item->Add(QStringLiteral("size"));
@@ -141,9 +141,9 @@ void TqnvPictureCache::LoadFromXML(TqnvXMLItem *Root, QStringList &Errors)
         if (e.bytes.isEmpty())
             Errors << QStringLiteral("picture %1: no picture data").arg(i + 1);
         // Every item keeps its place, so that image indexes on the pages still match.
-        m_items.push_back(e);
+        items_.push_back(e);
         if (CalculateHash && !e.bytes.isEmpty())
-            m_byDigest.insert(digestOf(e.bytes), int(m_items.size()));
+            byDigest_.insert(digestOf(e.bytes), int(items_.size()));
     }
 }
 

@@ -3,7 +3,7 @@
 // views on prepared pages refer to them by a 1-based image index (0: no picture). The cache
 // goes into the prepared-report document as "picturecache", one "item" per picture with its
 // bytes in hexadecimal and its original size.
-#include "report/core/xml.h"
+#include "report/base/xml.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -23,7 +23,7 @@ public:
     int AddPicture(const QByteArray &Bytes, int Width, int Height);
     // Saves the image as PNG and stores that.
     int AddImage(const QImage &Image);
-    int Count() const { return int(m_items.size()); }
+    int Count() const { return int(items_.size()); }
     // The stored bytes of an index (empty outside 1..Count).
     QByteArray Bytes(int Index) const;
     QSize OriginalSize(int Index) const;
@@ -43,8 +43,8 @@ private:
         int width = 0;
         int height = 0;
     };
-    std::vector<Entry> m_items;
-    QHash<QByteArray, int> m_byDigest;
+    std::vector<Entry> items_;
+    QHash<QByteArray, int> byDigest_;
 };
 
 // The stored form of picture bytes: upper-case hexadecimal, two digits per byte, read back up

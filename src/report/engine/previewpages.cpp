@@ -4,13 +4,13 @@
 #include "common/floatformat.h"
 #include "common/rounding.h"
 #include "report/canvas/paintercanvas.h"
-#include "report/core/registry.h"
-#include "report/core/serializer.h"
-#include "report/views/band.h"
-#include "report/views/memoview.h"
-#include "report/views/pages.h"
-#include "report/views/pictureview.h"
-#include "report/views/view.h"
+#include "report/model/registry.h"
+#include "report/model/serializer.h"
+#include "report/model/band.h"
+#include "report/model/memoview.h"
+#include "report/model/pages.h"
+#include "report/model/pictureview.h"
+#include "report/model/view.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -154,7 +154,7 @@ TqnvPreviewPages::TqnvPreviewPages()
 TqnvPreviewPages::~TqnvPreviewPages()
 {
     FPageCache.clear();
-    m_copyText.clear();
+    copyText_.clear();
     FSourcePages.clear();
 }
 
@@ -174,7 +174,7 @@ void TqnvPreviewPages::Clear()
     FLockedPage.reset();
     FPageCache.clear();
     FXMLSize = 0;
-    m_copyText.clear();
+    copyText_.clear();
     FSourcePages.clear();
     FXMLDoc.Clear();
     Root()->SetName(QStringLiteral("preparedreport"));
@@ -186,7 +186,7 @@ void TqnvPreviewPages::Clear()
     FLastY = 0;
     FLogicalPageN = 0;
     FFirstPageIndex = -1;
-    m_errors.clear();
+    errors_.clear();
 }
 
 void TqnvPreviewPages::BeginPass()
@@ -245,7 +245,7 @@ void TqnvPreviewPages::AddSourcePage(TqnvComponent *Page)
     for (TqnvComponent *copy : copyRoot->AllObjects()) {
         const QString base = copy->IsBand() ? QStringLiteral("b") : copy->BaseName().left(1).toLower();
         const QString alias = FDictionary.AddUnique(base, pagePrefix + copy->name(), copy);
-        m_copyText[copy] = serializer.WriteComponentStr(copy);
+        copyText_[copy] = serializer.WriteComponentStr(copy);
         copy->SetAliasName(alias);
         if (TqnvComponent *design = copy->OriginalComponent())
             design->SetAliasName(alias);
@@ -267,7 +267,7 @@ void TqnvPreviewPages::AddToSourcePage(TqnvComponent *Obj)
     const QString alias = FDictionary.AddUnique(copy->IsBand() ? QStringLiteral("b") : copy->BaseName().left(1).toLower(),
                                                 QStringLiteral("Page%1.%2").arg(FSourcePages.size() - 1).arg(copy->name()), copy);
     TqnvXMLSerializer serializer;
-    m_copyText[copy] = (copy->ComponentStyle() & csDefaultDiff) ? copy->className() : serializer.WriteComponentStr(copy);
+    copyText_[copy] = (copy->ComponentStyle() & csDefaultDiff) ? copy->className() : serializer.WriteComponentStr(copy);
     Obj->SetOriginalComponent(copy);
     copy->SetOriginalComponent(Obj);
     Obj->SetAliasName(alias);
@@ -366,7 +366,7 @@ void TqnvPreviewPages::fetchPicture(TqnvPictureView *View)
     in.setData(bytes);
     in.open(QIODevice::ReadOnly);
     if (View->LoadPictureFromStream(in, true) != 0)
-        m_errors << QStringLiteral("%1: picture %2 cannot be read").arg(View->name()).arg(View->ImageIndex());
+        errors_ << QStringLiteral("%1: picture %2 cannot be read").arg(View->name()).arg(View->ImageIndex());
 }
 
 void TqnvPreviewPages::AddObject(TqnvComponent *Obj)
@@ -658,16 +658,16 @@ void TqnvPreviewPages::readObjects(TqnvXMLItem *parentItem, TqnvComponent *paren
     for (int i = 0; i < parentItem->Count(); ++i) {
         TqnvXMLItem *item = parentItem->Items(i);
         TqnvComponent *copy = FDictionary.Contains(item->Name()) ? FDictionary.GetObject(item->Name()) : nullptr;
-        const auto text = copy ? m_copyText.find(copy) : m_copyText.end();
-        const QString head = text != m_copyText.end() ? text->second : item->Name();
+        const auto text = copy ? copyText_.find(copy) : copyText_.end();
+        const QString head = text != copyText_.end() ? text->second : item->Name();
         TqnvComponent *obj = nullptr;
         try {
             TqnvXMLSerializer serializer;
             obj = serializer.ReadComponentStr(owner, joined(head, item->Text()));
             for (const QString &e : serializer.Errors())
-                m_errors << QStringLiteral("%1: %2").arg(item->Name(), e);
+                errors_ << QStringLiteral("%1: %2").arg(item->Name(), e);
         } catch (const Exception &e) {
-            m_errors << QStringLiteral("%1: %2").arg(item->Name(), e.message());
+            errors_ << QStringLiteral("%1: %2").arg(item->Name(), e.message());
             continue;
         }
         if (!obj)
@@ -694,19 +694,19 @@ std::shared_ptr<TqnvComponent> TqnvPreviewPages::buildPage(TqnvXMLItem *item, in
     if (isFullPageName(name)) {
         page = makeComponent(name.compare(kDMPPageClass, Qt::CaseInsensitive) == 0 ? kDMPPageClass : kReportPageClass);
         if (!page) {
-            m_errors << QStringLiteral("page %1: the class %2 is not registered").arg(index + 1).arg(name);
+            errors_ << QStringLiteral("page %1: the class %2 is not registered").arg(index + 1).arg(name);
             return nullptr;
         }
         page->create(nullptr);
         TqnvXMLSerializer serializer;
         serializer.ReadRootComponent(page.get(), item);
         for (const QString &e : serializer.Errors())
-            m_errors << QStringLiteral("page %1: %2").arg(index + 1).arg(e);
+            errors_ << QStringLiteral("page %1: %2").arg(index + 1).arg(e);
     } else {
         bool ok = name.startsWith(QLatin1String("page"), Qt::CaseInsensitive);
         const int source = ok ? name.mid(4, kMaxSourceIndexDigits).toInt(&ok) : -1;
         if (!ok || source < 0 || source >= int(FSourcePages.size())) {
-            m_errors << QStringLiteral("page %1: the element %2 names no source page").arg(index + 1).arg(name);
+            errors_ << QStringLiteral("page %1: the element %2 names no source page").arg(index + 1).arg(name);
             return nullptr;
         }
         TqnvComponent *copy = FSourcePages[size_t(source)].get();
@@ -745,7 +745,7 @@ std::shared_ptr<TqnvComponent> TqnvPreviewPages::GetPage(int Index)
     try {
         page = buildPage(item, Index);
     } catch (const Exception &e) {
-        m_errors << QStringLiteral("page %1: %2").arg(Index + 1).arg(e.message());
+        errors_ << QStringLiteral("page %1: %2").arg(Index + 1).arg(e.message());
     }
     if (!page)
         return nullptr;
@@ -857,7 +857,7 @@ void TqnvPreviewPages::ModifyObject(TqnvComponent *Component)
     // was deleted or replaced): only objects of cached pages still point into the document.
     TqnvComponent *top = Component->TopParent() ? Component->TopParent() : Component;
     if (std::none_of(FPageCache.begin(), FPageCache.end(), [top](const auto &entry) { return entry.second.get() == top; })) {
-        m_errors << QStringLiteral("%1: the page of this object is no longer in the store").arg(Component->name());
+        errors_ << QStringLiteral("%1: the page of this object is no longer in the store").arg(Component->name());
         return;
     }
     TqnvComponent *copy = FDictionary.Contains(item->Name()) ? FDictionary.GetObject(item->Name()) : nullptr;
@@ -1040,7 +1040,7 @@ void TqnvPreviewPages::readSourcePages()
         std::unique_ptr<TqnvComponent> page =
             makeComponent(item->Name().compare(kDMPPageClass, Qt::CaseInsensitive) == 0 ? kDMPPageClass : kReportPageClass);
         if (!page) {
-            m_errors << QStringLiteral("source page %1: the class %2 is not registered").arg(i).arg(item->Name());
+            errors_ << QStringLiteral("source page %1: the class %2 is not registered").arg(i).arg(item->Name());
             continue;
         }
         page->create(nullptr);
@@ -1048,13 +1048,13 @@ void TqnvPreviewPages::readSourcePages()
         try {
             serializer.ReadRootComponent(page.get(), item);
         } catch (const Exception &e) {
-            m_errors << QStringLiteral("source page %1: %2").arg(i).arg(e.message());
+            errors_ << QStringLiteral("source page %1: %2").arg(i).arg(e.message());
         }
         for (const QString &e : serializer.Errors())
-            m_errors << QStringLiteral("source page %1: %2").arg(i).arg(e);
+            errors_ << QStringLiteral("source page %1: %2").arg(i).arg(e);
         TqnvXMLSerializer writer;
         for (TqnvComponent *c : page->AllObjects())
-            m_copyText[c] = writer.WriteComponentStr(c);
+            copyText_[c] = writer.WriteComponentStr(c);
         FSourcePages.push_back(std::move(page));
     }
     sources->Clear();
@@ -1077,11 +1077,11 @@ void TqnvPreviewPages::readDictionary()
         if (!obj) {
             // The two sentinels of every alias base name nothing; they only keep their place.
             if (!item->Name().endsWith(QLatin1Char('0')) && !item->Name().endsWith(QLatin1Char('A')))
-                m_errors << QStringLiteral("dictionary: %1 (%2) names no source object").arg(item->Name(), source);
+                errors_ << QStringLiteral("dictionary: %1 (%2) names no source object").arg(item->Name(), source);
             continue;
         }
         if (FDictionary.Contains(item->Name())) {
-            m_errors << QStringLiteral("dictionary: %1 is given twice").arg(item->Name());
+            errors_ << QStringLiteral("dictionary: %1 is given twice").arg(item->Name());
             continue;
         }
         FDictionary.Add(item->Name(), source, obj);
@@ -1115,7 +1115,7 @@ void TqnvPreviewPages::LoadFromStream(QIODevice &Stream, bool AllowPartialLoadin
         FXMLDoc.LoadFromStream(Stream);
     }
     if (Root()->Name() != QLatin1String("preparedreport"))
-        m_errors << QStringLiteral("the root element is %1, not preparedreport").arg(Root()->Name());
+        errors_ << QStringLiteral("the root element is %1, not preparedreport").arg(Root()->Name());
     Root()->SetName(QStringLiteral("preparedreport"));
     // Diff-encoded pages after the first two may leave memory again, as when they were made.
     TqnvXMLItem *pages = pagesItem();
@@ -1125,7 +1125,7 @@ void TqnvPreviewPages::LoadFromStream(QIODevice &Stream, bool AllowPartialLoadin
     readReportInfo();
     readSourcePages();
     readDictionary();
-    FPictureCache.LoadFromXML(Root(), m_errors);
+    FPictureCache.LoadFromXML(Root(), errors_);
     if (TqnvXMLItem *postProcessing = ExistingChild(Root(), QStringLiteral("postprocessing")))
         FPostProcessor.LoadFromXML(postProcessing);
 }

@@ -4,10 +4,10 @@
 // its design object, named by a short alias that the dictionary maps back to that copy. Page
 // objects are rebuilt from the elements on demand and kept in a small most-recently-used
 // cache; they are shared, so that evicting a page never frees one a painter still holds.
-#include "report/core/xml.h"
+#include "report/base/xml.h"
 #include "report/engine/outline.h"
 #include "report/engine/picturecache.h"
-#include "report/views/postprocessor.h"
+#include "report/model/postprocessor.h"
 
 #include <QImage>
 #include <QPoint>
@@ -89,7 +89,7 @@ public:
     // report) and the duplicate merging of memos; pages take them when rebuilt.
     TqnvPostProcessor &PostProcessor() { return FPostProcessor; }
     // Problems met while loading and rebuilding pages (nothing is thrown for bad content).
-    const QStringList &Errors() const { return m_errors; }
+    const QStringList &Errors() const { return errors_; }
 
     // Building.
     void Clear();
@@ -214,11 +214,11 @@ private:
     std::vector<std::unique_ptr<TqnvComponent>> FSourcePages;
     // Each source copy's class name and stored attributes: an element's own attributes are
     // read after them, so they override the copy's.
-    std::map<const TqnvComponent *, QString> m_copyText;
+    std::map<const TqnvComponent *, QString> copyText_;
     std::list<std::pair<int, std::shared_ptr<TqnvComponent>>> FPageCache;
     std::shared_ptr<TqnvComponent> FLockedPage;
     qint64 FXMLSize = 0;
-    QStringList m_errors;
+    QStringList errors_;
 };
 
 // A white image of a page's paper at Scale device pixels per unit with the page drawn on it

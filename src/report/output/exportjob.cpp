@@ -1,16 +1,16 @@
 #include "report/output/exportjob.h"
 
 #include "common/exception.h"
-#include "report/core/messagepump.h"
-#include "report/core/resources.h"
-#include "report/core/utils.h"
+#include "report/base/messagepump.h"
+#include "report/base/resources.h"
+#include "report/base/utils.h"
 #include "report/engine/pagedump.h"
 #include "report/engine/previewpages.h"
-#include "report/report/report.h"
-#include "report/views/band.h"
-#include "report/views/memoview.h"
-#include "report/views/pages.h"
-#include "report/views/pictureview.h"
+#include "report/model/report.h"
+#include "report/model/band.h"
+#include "report/model/memoview.h"
+#include "report/model/pages.h"
+#include "report/model/pictureview.h"
 
 #include <QDateTime>
 #include <set>

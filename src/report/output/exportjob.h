@@ -1,7 +1,7 @@
 #pragma once
 // Exporting prepared pages: every page, object by object, to an export filter and its output
 // transport; and the filter that writes the text dump of prepared pages.
-#include "report/io/exportfilter.h"
+#include "report/output/exportfilter.h"
 
 #include <QTextStream>
 #include <functional>

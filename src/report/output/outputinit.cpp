@@ -1,10 +1,10 @@
 #include "report/output/outputinit.h"
 
-#include "report/io/previewbase.h"
+#include "report/ui/host/previewbase.h"
 #include "report/output/exportjob.h"
 #include "report/output/printjob.h"
-#include "report/report/report.h"
-#include "report/report/reportrunner.h"
+#include "report/model/report.h"
+#include "report/model/reportrunner.h"
 
 namespace tarmin::report {
 

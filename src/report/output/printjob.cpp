@@ -2,14 +2,14 @@
 
 #include "common/exception.h"
 #include "common/rounding.h"
-#include "report/core/messagepump.h"
-#include "report/core/resources.h"
-#include "report/core/utils.h"
+#include "report/base/messagepump.h"
+#include "report/base/resources.h"
+#include "report/base/utils.h"
 #include "report/engine/previewpages.h"
-#include "report/print/printers.h"
-#include "report/report/report.h"
-#include "report/report/reportui.h"
-#include "report/views/pages.h"
+#include "report/output/printers/printers.h"
+#include "report/model/report.h"
+#include "report/model/reportui.h"
+#include "report/model/pages.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -4,7 +4,7 @@
 // a sheet), with page ranges, odd or even pages, reverse order, copies with or without
 // collating, bins and duplex. The print dialog lives in the print UI library, which installs
 // itself here; without it a job prints with the options as they are.
-#include "report/core/options.h"
+#include "report/model/options.h"
 
 #include <QString>
 #include <functional>

@@ -2,7 +2,7 @@
 // in which order, and the register and bit each one gets from its place in its list.
 #include "app/report/configreport.h"
 #include "modelbuilder.h"
-#include "report/report/reportinit.h"
+#include "report/model/reportinit.h"
 
 #include <gtest/gtest.h>
 

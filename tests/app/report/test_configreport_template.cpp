@@ -2,11 +2,11 @@
 // through a save, and laid out on the pages where the band heights put each row.
 #include "app/report/configreport.h"
 #include "modelbuilder.h"
-#include "report/prepare/prepare_support.h"
+#include "report/engine/prepare_support.h"
 #include "report/engine/previewpages.h"
-#include "report/graphics/pictures/pictureformats.h"
-#include "report/report/reportinit.h"
-#include "report/views/memoview.h"
+#include "report/pictures/formats/pictureformats.h"
+#include "report/model/reportinit.h"
+#include "report/model/memoview.h"
 #include "support/process.h"
 
 #include <QBuffer>

@@ -4,15 +4,15 @@
 #include "../core/core_support.h"
 
 #include "common/stringlist.h"
-#include "report/core/component.h"
-#include "report/core/coreinit.h"
-#include "report/core/variables.h"
-#include "report/core/options.h"
-#include "report/core/propdata.h"
-#include "report/core/reflect.h"
-#include "report/core/registry.h"
-#include "report/core/serializer.h"
-#include "report/core/styles.h"
+#include "report/model/component.h"
+#include "report/model/coreinit.h"
+#include "report/model/variables.h"
+#include "report/model/options.h"
+#include "report/model/propdata.h"
+#include "report/model/reflect.h"
+#include "report/model/registry.h"
+#include "report/model/serializer.h"
+#include "report/model/styles.h"
 
 namespace tarmin::test {
 
@@ -32,18 +32,18 @@ public:
     void assign(const Persistent *s) override
     {
         if (auto *o = dynamic_cast<const TTestSub *>(s)) {
-            m_typ = o->m_typ;
-            m_caption = o->m_caption;
+            typ_ = o->typ_;
+            caption_ = o->caption_;
         }
     }
-    int Typ() const { return m_typ; }
-    void SetTyp(int v) { m_typ = v; }
-    QString Caption() const { return m_caption; }
-    void SetCaption(const QString &v) { m_caption = v; }
+    int Typ() const { return typ_; }
+    void SetTyp(int v) { typ_ = v; }
+    QString Caption() const { return caption_; }
+    void SetCaption(const QString &v) { caption_ = v; }
 
 private:
-    int m_typ = 0;
-    QString m_caption;
+    int typ_ = 0;
+    QString caption_;
 };
 
 // Geometry and font published the way views publish them.
@@ -62,7 +62,7 @@ void publishView(PropertyTable<T> &t)
 
 class TTestKinds : public TqnvComponent, public TqnvPropDataObject {
 public:
-    TTestKinds() : m_lines(std::make_unique<StringList>()), m_sub(std::make_unique<TTestSub>()) {}
+    TTestKinds() : lines_(std::make_unique<StringList>()), sub_(std::make_unique<TTestSub>()) {}
     const ClassInfo &classInfo() const override { return staticClassInfo(); }
     static const ClassInfo &staticClassInfo()
     {
@@ -81,35 +81,35 @@ public:
                 .owned("Lines", "TStrings", &T::Lines)
                 .owned("Sub", "TTestSub", &T::Sub)
                 .reference("Link", "TqnvComponent", &T::Link, &T::SetLink);
-            PropInfo ch = typedProperty<T>("Ch", PropKind::Char, "Char", [](T *o) { return QVariant(o->m_ch); },
-                                           [](T *o, const QVariant &v) { o->m_ch = v.toString(); });
+            PropInfo ch = typedProperty<T>("Ch", PropKind::Char, "Char", [](T *o) { return QVariant(o->ch_); },
+                                           [](T *o, const QVariant &v) { o->ch_ = v.toString(); });
             ch.defaultValue = 65;
             t.custom(ch);
         });
         return info;
     }
-    int Int() const { return m_int; }
-    void SetInt(int v) { m_int = v; }
-    int NoDefault() const { return m_noDefault; }
-    void SetNoDefault(int v) { m_noDefault = v; }
-    qint64 Big() const { return m_big; }
-    void SetBig(qint64 v) { m_big = v; }
-    int Kind() const { return m_kind; }
-    void SetKind(int v) { m_kind = v; }
-    bool Flag() const { return m_flag; }
-    void SetFlag(bool v) { m_flag = v; }
-    int Bits() const { return m_bits; }
-    void SetBits(int v) { m_bits = v; }
-    double Num() const { return m_num; }
-    void SetNum(double v) { m_num = v; }
-    QString Str() const { return m_str; }
-    void SetStr(const QString &v) { m_str = v; }
-    QVariant Var() const { return m_var; }
-    void SetVar(const QVariant &v) { m_var = v; }
-    StringList *Lines() const { return m_lines.get(); }
-    TTestSub *Sub() const { return m_sub.get(); }
-    TqnvComponent *Link() const { return m_link.get(); }
-    void SetLink(TqnvComponent *v) { m_link = v; }
+    int Int() const { return int_; }
+    void SetInt(int v) { int_ = v; }
+    int NoDefault() const { return noDefault_; }
+    void SetNoDefault(int v) { noDefault_ = v; }
+    qint64 Big() const { return big_; }
+    void SetBig(qint64 v) { big_ = v; }
+    int Kind() const { return kind_; }
+    void SetKind(int v) { kind_ = v; }
+    bool Flag() const { return flag_; }
+    void SetFlag(bool v) { flag_ = v; }
+    int Bits() const { return bits_; }
+    void SetBits(int v) { bits_ = v; }
+    double Num() const { return num_; }
+    void SetNum(double v) { num_ = v; }
+    QString Str() const { return str_; }
+    void SetStr(const QString &v) { str_ = v; }
+    QVariant Var() const { return var_; }
+    void SetVar(const QVariant &v) { var_ = v; }
+    StringList *Lines() const { return lines_.get(); }
+    TTestSub *Sub() const { return sub_.get(); }
+    TqnvComponent *Link() const { return link_.get(); }
+    void SetLink(TqnvComponent *v) { link_ = v; }
     QByteArray Blob;
 
     void WritePropData(TqnvPropDataWriter &w) const override
@@ -125,19 +125,19 @@ public:
     }
 
 private:
-    int m_int = 7;
-    int m_noDefault = 0;
-    qint64 m_big = 0;
-    int m_kind = 0;
-    bool m_flag = false;
-    int m_bits = 0;
-    double m_num = 0;
-    QString m_str;
-    QVariant m_var;
-    QString m_ch = QStringLiteral("A");
-    std::unique_ptr<StringList> m_lines;
-    std::unique_ptr<TTestSub> m_sub;
-    TqnvGuard<TqnvComponent> m_link;
+    int int_ = 7;
+    int noDefault_ = 0;
+    qint64 big_ = 0;
+    int kind_ = 0;
+    bool flag_ = false;
+    int bits_ = 0;
+    double num_ = 0;
+    QString str_;
+    QVariant var_;
+    QString ch_ = QStringLiteral("A");
+    std::unique_ptr<StringList> lines_;
+    std::unique_ptr<TTestSub> sub_;
+    TqnvGuard<TqnvComponent> link_;
 };
 
 // The report stand-in: options as dotted attributes, variables as a child element.
@@ -157,10 +157,10 @@ public:
         return info;
     }
     bool IsReport() const override { return true; }
-    TqnvEngineOptions *Engine() const { return m_engine.get(); }
-    TqnvPreviewOptions *Preview() const { return m_preview.get(); }
-    TqnvPrintOptions *Print() const { return m_print.get(); }
-    TqnvReportOptions *Options() const { return m_options.get(); }
+    TqnvEngineOptions *Engine() const { return engine_.get(); }
+    TqnvPreviewOptions *Preview() const { return preview_.get(); }
+    TqnvPrintOptions *Print() const { return print_.get(); }
+    TqnvReportOptions *Options() const { return options_.get(); }
     TqnvVariables Variables;
 
     void WriteNestedProperties(TqnvXMLItem *Item, TqnvComponent *) override
@@ -180,10 +180,10 @@ public:
     }
 
 private:
-    std::unique_ptr<TqnvEngineOptions> m_engine = std::make_unique<TqnvEngineOptions>();
-    std::unique_ptr<TqnvPreviewOptions> m_preview = std::make_unique<TqnvPreviewOptions>();
-    std::unique_ptr<TqnvPrintOptions> m_print = std::make_unique<TqnvPrintOptions>();
-    std::unique_ptr<TqnvReportOptions> m_options = std::make_unique<TqnvReportOptions>();
+    std::unique_ptr<TqnvEngineOptions> engine_ = std::make_unique<TqnvEngineOptions>();
+    std::unique_ptr<TqnvPreviewOptions> preview_ = std::make_unique<TqnvPreviewOptions>();
+    std::unique_ptr<TqnvPrintOptions> print_ = std::make_unique<TqnvPrintOptions>();
+    std::unique_ptr<TqnvReportOptions> options_ = std::make_unique<TqnvReportOptions>();
 };
 
 class TTestBand : public TqnvComponent {
@@ -212,21 +212,21 @@ public:
         });
         return info;
     }
-    int Align() const override { return m_align; }
-    void SetAlign(int v) { m_align = v; }
-    bool IsAutoWidth() const override { return m_autoWidth; }
-    void SetAutoWidth(bool v) { m_autoWidth = v; }
-    QString Style() const { return m_style; }
-    void SetStyle(const QString &v) { m_style = v; }
+    int Align() const override { return align_; }
+    void SetAlign(int v) { align_ = v; }
+    bool IsAutoWidth() const override { return autoWidth_; }
+    void SetAutoWidth(bool v) { autoWidth_ = v; }
+    QString Style() const { return style_; }
+    void SetStyle(const QString &v) { style_ = v; }
     bool HasMemoText() const override { return true; }
-    QString GetMemoText() const override { return m_text; }
-    void SetMemoText(const QString &v) override { m_text = v; }
+    QString GetMemoText() const override { return text_; }
+    void SetMemoText(const QString &v) override { text_ = v; }
 
 private:
-    int m_align = 0;
-    bool m_autoWidth = false;
-    QString m_style;
-    QString m_text;
+    int align_ = 0;
+    bool autoWidth_ = false;
+    QString style_;
+    QString text_;
 };
 
 // Fills as the views layer will register them, reduced to what a style needs.
@@ -243,14 +243,14 @@ public:
     void assign(const Persistent *s) override
     {
         if (auto *o = dynamic_cast<const TTestBrushFill *>(s))
-            m_color = o->m_color;
+            color_ = o->color_;
     }
     TqnvFillType FillType() const override { return ftBrush; }
-    int GetColor() const override { return m_color; }
-    void SetColor(int v) override { m_color = v; }
+    int GetColor() const override { return color_; }
+    void SetColor(int v) override { color_ = v; }
 
 private:
-    int m_color = clTransparent;
+    int color_ = clTransparent;
 };
 
 class TTestGradientFill : public TqnvCustomFill {

@@ -1,7 +1,7 @@
 #include "model_support.h"
 
 #include "common/exception.h"
-#include "report/core/variables.h"
+#include "report/model/variables.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

@@ -1,15 +1,15 @@
 #pragma once
 // Prepared pages for the print and export tests: every page holds a page header, a data band
 // and a page footer, each with one memo that names the page ("Head 3", "Body 3", "Footer 3").
-#include "report/core/coreinit.h"
-#include "report/core/papersizes.h"
+#include "report/model/coreinit.h"
+#include "report/base/papersizes.h"
 #include "report/engine/previewpages.h"
-#include "report/print/printers.h"
-#include "report/print/recordingprinters.h"
-#include "report/views/band.h"
-#include "report/views/memoview.h"
-#include "report/views/pages.h"
-#include "report/views/viewsinit.h"
+#include "report/output/printers/printers.h"
+#include "report/output/printers/recordingprinters.h"
+#include "report/model/band.h"
+#include "report/model/memoview.h"
+#include "report/model/pages.h"
+#include "report/model/viewsinit.h"
 
 #include <QSizeF>
 #include <memory>

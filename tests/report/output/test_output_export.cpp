@@ -7,9 +7,9 @@
 #include "report/engine/pagedump.h"
 #include "report/output/exportjob.h"
 #include "report/output/outputinit.h"
-#include "report/report/reportrunner.h"
-#include "report/report/report.h"
-#include "report/report/reportinit.h"
+#include "report/model/reportrunner.h"
+#include "report/model/report.h"
+#include "report/model/reportinit.h"
 #include "support/qtprint.h"
 
 #include <QBuffer>

@@ -5,9 +5,9 @@
 #include "output_support.h"
 
 #include "common/rounding.h"
-#include "report/core/resources.h"
+#include "report/base/resources.h"
 #include "report/output/printjob.h"
-#include "report/report/report.h"
+#include "report/model/report.h"
 #include "support/process.h"
 #include "support/qtprint.h"
 

@@ -1,6 +1,6 @@
 // Arrays, the keyed object list with its sort order, and the picture digest maps.
 #include "common/exception.h"
-#include "report/text/storage.h"
+#include "report/engine/storage.h"
 #include "support/process.h"
 
 #include <gtest/gtest.h>

@@ -1,0 +1,17 @@
+# Writes OUT as a C++ file holding each FILES entry (path|symbol|path|symbol...) as a byte array
+# `extern const unsigned char symbol[]` with `extern const unsigned symbol_size`.
+string(REPLACE "|" ";" entries "${FILES}")
+set(body "// Generated from the report base.s res/ folder.\nnamespace tarmin::report::embedded {\n")
+list(LENGTH entries count)
+math(EXPR last "${count} - 1")
+foreach(i RANGE 0 ${last} 2)
+  math(EXPR j "${i} + 1")
+  list(GET entries ${i} path)
+  list(GET entries ${j} symbol)
+  file(READ ${path} hex HEX)
+  file(SIZE ${path} size)
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+  string(APPEND body "extern const unsigned char ${symbol}[] = {${bytes}0};\nextern const unsigned ${symbol}_size = ${size};\n")
+endforeach()
+string(APPEND body "}\n")
+file(WRITE ${OUT} "${body}")

@@ -1,0 +1,235 @@
+#include "report/base/xml.h"
+
+#include "common/datetime.h"
+#include "common/exception.h"
+#include "common/floatformat.h"
+#include "common/formatsettings.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <QTemporaryFile>
+
+namespace tarmin::report {
+
+void TqnvXMLWriter::SetTempStream(QIODevice *TempStream)
+{
+    if (!TempStream) {
+        SetReadBack({});
+        return;
+    }
+    SetReadBack([TempStream](XmlItem *item) {
+        TqnvXMLReader reader(*TempStream);
+        reader.SetPosition(item->Offset());
+        reader.ReadRootItem(item, true);
+    });
+}
+
+TqnvXMLDocument::TqnvXMLDocument() : FRoot(std::make_unique<TqnvXMLItem>()) {}
+
+TqnvXMLDocument::~TqnvXMLDocument()
+{
+    // The tree goes first: nothing may read back from the stores after them.
+    FRoot.reset();
+    DeleteTempFile();
+}
+
+QString TqnvXMLDocument::TempFile() const { return unloadFile_ ? unloadFile_->fileName() : QString(); }
+
+void TqnvXMLDocument::Clear()
+{
+    FRoot->Clear();
+    DeleteTempFile();
+}
+
+void TqnvXMLDocument::DeleteTempFile()
+{
+    unloadFile_.reset();
+    source_.reset();
+}
+
+void TqnvXMLDocument::readInto(QIODevice &Stream, bool ReadChildren)
+{
+    TqnvXMLReader reader(Stream);
+    // A root left unloaded by an earlier load must not keep that load's name.
+    FRoot->Clear();
+    FRoot->SetUnloadable(false);
+    FRoot->SetLoaded(true);
+    FRoot->SetName(QString());
+    FRoot->SetText(QString());
+    FRoot->SetOffset(0);
+    reader.ReadHeader();
+    FOldVersion = reader.OldFormat();
+    reader.ReadRootItem(FRoot.get(), ReadChildren);
+}
+
+void TqnvXMLDocument::LoadFromStream(QIODevice &Stream)
+{
+    DeleteTempFile();
+    readInto(Stream, true);
+}
+
+void TqnvXMLDocument::LoadFromStream(std::unique_ptr<QIODevice> Stream, bool AllowPartialLoading)
+{
+    DeleteTempFile();
+    readInto(*Stream, !AllowPartialLoading);
+    if (AllowPartialLoading)
+        source_ = std::move(Stream);
+}
+
+void TqnvXMLDocument::readBack(XmlItem *item)
+{
+    const bool fromSource = item->UnloadStore() == SourceStore;
+    QIODevice *stream = fromSource ? source_.get() : unloadFile_.get();
+    if (!stream)
+        return;
+    TqnvXMLReader reader(*stream);
+    // The unload file is ours (UTF-8); the source is as old as its header said.
+    reader.SetOldFormat(fromSource && FOldVersion);
+    reader.SetPosition(item->Offset());
+    reader.ReadRootItem(item, true);
+}
+
+void TqnvXMLDocument::SaveToStream(QIODevice &Stream)
+{
+    TqnvXMLWriter writer(Stream);
+    writer.SetAutoIndent(FAutoIndent);
+    writer.SetReadBack([this](XmlItem *item) { readBack(item); });
+    writer.WriteHeader();
+    writer.WriteRootItem(FRoot.get());
+}
+
+void TqnvXMLDocument::LoadFromFile(const QString &FileName)
+{
+    auto file = std::make_unique<QFile>(FileName);
+    if (!file->open(QIODevice::ReadOnly))
+        throw Exception(QStringLiteral("Cannot open file \"%1\". %2").arg(QDir::toNativeSeparators(FileName), file->errorString()),
+                        QStringLiteral("EFOpenError"));
+    LoadFromStream(std::move(file), true);
+}
+
+void TqnvXMLDocument::SaveToFile(const QString &FileName)
+{
+    SaveFileWith(FileName, [this](QIODevice &out) { SaveToStream(out); });
+    LoadFromFile(FileName);
+}
+
+void SaveFileWith(const QString &FileName, const std::function<void(QIODevice &)> &Write)
+{
+    QSaveFile file(FileName);
+    const auto fail = [&] {
+        throw Exception(QStringLiteral("Cannot create file \"%1\". %2").arg(QDir::toNativeSeparators(FileName), file.errorString()),
+                        QStringLiteral("EFCreateError"));
+    };
+    if (!file.open(QIODevice::WriteOnly))
+        fail();
+    Write(file);
+    if (!file.commit())
+        fail();
+}
+
+void ReadFileWith(const QString &FileName, const std::function<void(QIODevice &)> &Read)
+{
+    QFile file(FileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Exception(QStringLiteral("Cannot open file \"%1\". %2").arg(QDir::toNativeSeparators(FileName), file.errorString()),
+                        QStringLiteral("EFOpenError"));
+    Read(file);
+}
+
+void TqnvXMLDocument::LoadItem(XmlItem *Item)
+{
+    if (!Item || !Item->Unloadable() || Item->Loaded())
+        return;
+    if (!(Item->UnloadStore() == SourceStore ? source_.get() : static_cast<QIODevice *>(unloadFile_.get())))
+        return;
+    readBack(Item);
+    Item->SetLoaded(true);
+}
+
+void TqnvXMLDocument::UnloadItem(XmlItem *Item)
+{
+    if (!Item || !Item->Loaded() || !Item->Unloadable())
+        return;
+    if (!unloadFile_) {
+        const QString dir = !FTempDir.isEmpty() && QDir(FTempDir).exists() ? FTempDir : QDir::tempPath();
+        auto file = std::make_unique<QTemporaryFile>(QDir(dir).filePath(QStringLiteral("qvXXXXXX")));
+        if (!file->open())
+            throw Exception(QStringLiteral("Cannot create file \"%1\". %2").arg(QDir::toNativeSeparators(dir), file->errorString()),
+                            QStringLiteral("EFCreateError"));
+        unloadFile_ = std::move(file);
+    }
+    const qint64 at = unloadFile_->size();
+    unloadFile_->seek(at);
+    {
+        TqnvXMLWriter writer(*unloadFile_);
+        writer.SetReadBack([this](XmlItem *item) { readBack(item); });
+        writer.WriteRootItem(Item);
+    }
+    Item->Clear();
+    Item->SetOffset(at);
+    Item->SetUnloadStore(UnloadStore);
+    Item->SetLoaded(false);
+}
+
+QString EscapeXmlText(const QString &Text) { return xmlEscape(Text, kReportXmlRules); }
+
+QString UnescapeXmlText(const QString &Text) { return xmlUnescape(Text, kReportXmlRules); }
+
+QString VariantToXmlText(const QVariant &Value)
+{
+    switch (Value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::Short:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+    case QMetaType::Char:
+        return QString::number(Value.toInt());
+    case QMetaType::Float:
+    case QMetaType::Double:
+        return floatToStr(Value.toDouble());
+    case QMetaType::QDate:
+    case QMetaType::QDateTime: {
+        const QDate d = Value.typeId() == QMetaType::QDate ? Value.toDate() : Value.toDateTime().date();
+        return dateTimeToStr(encodeDateTime(d.year(), d.month(), d.day()));
+    }
+    case QMetaType::QString:
+        return EscapeXmlText(Value.toString());
+    case QMetaType::Bool:
+        return Value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    default:
+        return QString();
+    }
+}
+
+QList<QPair<QString, QString>> SplitXmlAttributes(const QString &Text)
+{
+    QList<QPair<QString, QString>> out;
+    const qsizetype n = Text.size();
+    qsizetype i = 0;
+    for (;;) {
+        while (i < n && Text.at(i) == QLatin1Char(' '))
+            ++i;
+        const qsizetype eq = Text.indexOf(QLatin1Char('='), i);
+        if (eq < 0)
+            break;
+        qsizetype nameEnd = eq;
+        while (nameEnd > i && Text.at(nameEnd - 1).isSpace())
+            --nameEnd;
+        const QString name = Text.mid(i, nameEnd - i);
+        if (name.isEmpty())
+            break;
+        const qsizetype open = Text.indexOf(QLatin1Char('"'), eq + 1);
+        if (open < 0)
+            break;
+        qsizetype close = Text.indexOf(QLatin1Char('"'), open + 1);
+        if (close < 0)
+            close = n;
+        out.append({name, Text.mid(open + 1, close - open - 1)});
+        i = close + 1;
+    }
+    return out;
+}
+
+} // namespace tarmin::report

@@ -1,0 +1,128 @@
+#pragma once
+// The report engine's XML layer: templates, prepared reports, string packs, variable lists,
+// style sheets and picture caches are all kept in it. It is the program's shared XML tree
+// (common/xmltree) under the report's rules: the `standalone="no"` header (a 1.0 header
+// without it marks old files whose attributes are 8-bit), full escapes, and subtrees that a
+// partial load leaves on disk (` ld="0"`) until LoadItem brings them back.
+#include "common/xmltree.h"
+
+#include <QIODevice>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QVariant>
+#include <functional>
+#include <memory>
+
+class QTemporaryFile;
+
+namespace tarmin::report {
+
+// One element. Every element of a report tree is a TqnvXMLItem (or derived from it).
+class TqnvXMLItem : public XmlItem {
+public:
+    TqnvXMLItem() : XmlItem(kReportXmlRules) {}
+    XmlItem *NewItem() const override { return new TqnvXMLItem; }
+
+    TqnvXMLItem *Add() { return cast(XmlItem::Add()); }
+    TqnvXMLItem *Add(const QString &Name) { return cast(XmlItem::Add(Name)); }
+    TqnvXMLItem *FindItem(const QString &Name) { return cast(XmlItem::FindItem(Name)); }
+    TqnvXMLItem *Root() { return cast(XmlItem::Root()); }
+    // Raises EListError outside 0..Count-1.
+    TqnvXMLItem *Items(int Index) const { return cast(XmlItem::Items(Index)); }
+    TqnvXMLItem *Parent() const { return cast(XmlItem::Parent()); }
+    QString Prop(const QString &Name) const { return GetProp(Name); }
+
+private:
+    static TqnvXMLItem *cast(XmlItem *item) { return static_cast<TqnvXMLItem *>(item); }
+};
+
+class TqnvXMLReader : public XmlReader {
+public:
+    explicit TqnvXMLReader(QIODevice &Stream) : XmlReader(Stream, kReportXmlRules) {}
+};
+
+class TqnvXMLWriter : public XmlWriter {
+public:
+    explicit TqnvXMLWriter(QIODevice &Stream) : XmlWriter(Stream, kReportXmlRules) {}
+    // Unloaded elements are read back from TempStream (written by this layer, UTF-8) while
+    // they are written; null leaves them as they are.
+    void SetTempStream(QIODevice *TempStream);
+};
+
+// A document: its root, and where unloaded subtrees live. An element unloaded by a partial
+// load points into the source the load kept; one unloaded by UnloadItem points into the
+// document's unload file ("qv..." in TempDir or the system's temporary folder). Both stay
+// open until Clear, the next load or the document's end.
+class TqnvXMLDocument {
+public:
+    TqnvXMLDocument();
+    ~TqnvXMLDocument();
+    TqnvXMLDocument(const TqnvXMLDocument &) = delete;
+    TqnvXMLDocument &operator=(const TqnvXMLDocument &) = delete;
+
+    // Empties the root and drops the stores of unloaded subtrees.
+    void Clear();
+    // Reads the first element after the header from the stream's position; the stream is left
+    // right after it. Syntax errors raise TqnvInvalidXMLException "Invalid file format".
+    void LoadFromStream(QIODevice &Stream);
+    // The same; with AllowPartialLoading subtrees flagged ` ld="0"` stay in Stream, which the
+    // document then keeps (otherwise it is freed after the load).
+    void LoadFromStream(std::unique_ptr<QIODevice> Stream, bool AllowPartialLoading);
+    void SaveToStream(QIODevice &Stream);
+    // Loads with partial loading; the file stays open while the document holds it.
+    void LoadFromFile(const QString &FileName);
+    // Writes the whole document (unloaded subtrees included) through a save file, so that a
+    // failure leaves the old file whole, then loads it again with LoadFromFile.
+    void SaveToFile(const QString &FileName);
+    // Brings an unloaded subtree back into memory.
+    void LoadItem(XmlItem *Item);
+    // Moves a loaded, unloadable element's subtree to the unload file and frees it in memory.
+    void UnloadItem(XmlItem *Item);
+    void DeleteTempFile();
+
+    TqnvXMLItem *Root() const { return FRoot.get(); }
+    bool AutoIndent() const { return FAutoIndent; }
+    void SetAutoIndent(bool Value) { FAutoIndent = Value; }
+    const QString &TempDir() const { return FTempDir; }
+    void SetTempDir(const QString &Value) { FTempDir = Value; }
+    // The last file loaded was in the old 8-bit format.
+    bool OldVersion() const { return FOldVersion; }
+    // The unload file's path; empty while there is none.
+    QString TempFile() const;
+
+private:
+    enum Store { SourceStore = 0, UnloadStore = 1 };
+    void readBack(XmlItem *item);
+    void readInto(QIODevice &Stream, bool ReadChildren);
+
+    bool FAutoIndent = false;
+    QString FTempDir;
+    std::unique_ptr<TqnvXMLItem> FRoot;
+    std::unique_ptr<QIODevice> source_;
+    std::unique_ptr<QTemporaryFile> unloadFile_;
+    bool FOldVersion = false;
+};
+
+// Writes a file through a save file (a failure leaves the old file whole) and reads one;
+// errors raise EFCreateError / EFOpenError with the file's name.
+void SaveFileWith(const QString &FileName, const std::function<void(QIODevice &)> &Write);
+void ReadFileWith(const QString &FileName, const std::function<void(QIODevice &)> &Read);
+
+// Attribute text escaping: NUL, LF, CR, '"', '&', '<', '>' as `&#N;`; "&quot;" folds into
+// "&#34;" (so text already escaped that way comes back as a quote).
+QString EscapeXmlText(const QString &Text);
+// `&#N;` (a code beyond U+FFFF as its surrogate pair), "&quot;", "&amp;", "&lt;", "&gt;";
+// any other '&' stays. Raises EConvertError for a number that is none or names no character.
+QString UnescapeXmlText(const QString &Text);
+// Integers (32-bit and smaller, bytes) in decimal, floats as the shared float text, dates as
+// the short date, strings escaped, booleans "1"/"0"; 64-bit and unsigned integers, empty and
+// null values and every other type give the empty text.
+QString VariantToXmlText(const QVariant &Value);
+
+// The name and raw (still escaped) value pairs of an attribute text, scanned the way the
+// object reader scans it: blanks skipped, the name up to '=' (trimmed), the value from the
+// next '"' to the following '"'. Scanning ends where no '=' follows or a name is empty.
+QList<QPair<QString, QString>> SplitXmlAttributes(const QString &Text);
+
+} // namespace tarmin::report

@@ -1,0 +1,1373 @@
+#include "report/engine/engine.h"
+
+#include "report/engine/enginescript.h"
+
+#include "common/datetime.h"
+#include "common/rounding.h"
+#include "report/base/messagepump.h"
+#include "report/engine/previewpages.h"
+#include "report/model/aggregates.h"
+#include "report/model/datasets.h"
+#include "report/model/report.h"
+#include "report/model/reportrunner.h"
+#include "report/model/band.h"
+#include "report/model/dmp.h"
+#include "report/model/memoview.h"
+#include "report/model/pages.h"
+#include "report/model/view.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+
+#include <algorithm>
+#include <map>
+
+namespace tarmin::report {
+
+namespace {
+
+// A band fits while it overshoots the free space by no more than this.
+constexpr double kFitTolerance = 0.0001;
+// A child chain longer than this points back into itself.
+constexpr int kMaxChildChain = 1000;
+// The free space of a page that grows with its content.
+constexpr double kEndlessFreeSpace = 1000000;
+
+enum BandKind {
+    bkTitle = 0, bkSummary = 1, bkPageHeader = 2, bkPageFooter = 3, bkHeader = 4, bkFooter = 5,
+    bkMaster = 6, bkData6 = 11, bkGroupHeader = 12, bkGroupFooter = 13
+};
+
+bool isDataKind(int Number) { return Number >= bkMaster && Number <= bkData6; }
+
+QString bandError(const char *Text, const TqnvBand *Band) { return QString::fromLatin1(Text) + QLatin1Char(' ') + Band->name(); }
+
+std::vector<TqnvBand *> pageBands(TqnvReportPage *Page)
+{
+    std::vector<TqnvBand *> bands;
+    for (TqnvComponent *c : Page->Objects())
+        if (auto *band = dynamic_cast<TqnvBand *>(c))
+            bands.push_back(band);
+    return bands;
+}
+
+std::vector<TqnvReportPage *> reportPages(TqnvReport &Report)
+{
+    std::vector<TqnvReportPage *> pages;
+    for (TqnvComponent *c : Report.Objects())
+        if (auto *page = dynamic_cast<TqnvReportPage *>(c))
+            pages.push_back(page);
+    return pages;
+}
+
+// The top-level data bands of a page or the detail bands of a data band.
+std::vector<TqnvBand *> subBandsOf(TqnvComponent *Container)
+{
+    std::vector<TqnvBand *> bands;
+    std::vector<TqnvGuard<TqnvBand>> *list = nullptr;
+    if (auto *page = dynamic_cast<TqnvReportPage *>(Container))
+        list = &page->SubBands();
+    else if (auto *band = dynamic_cast<TqnvBand *>(Container))
+        list = &band->SubBands();
+    if (list)
+        for (const auto &guard : *list)
+            if (TqnvBand *b = guard.get())
+                bands.push_back(b);
+    return bands;
+}
+
+double chainHeight(const TqnvBand *Band)
+{
+    double height = 0;
+    for (int depth = 0; Band && depth < kMaxChildChain; ++depth, Band = Band->Child())
+        height += Band->Height();
+    return height;
+}
+
+bool isMaxHeightStretch(const TqnvComponent *Object)
+{
+    const auto *s = dynamic_cast<const TqnvStretcheable *>(Object);
+    return s && (s->StretchMode() == smMaxHeight || s->StretchMode() == smPartMaxHeight);
+}
+
+// A dot-matrix memo with a bottom frame line.
+bool hasBottomCellLine(const TqnvComponent *Object)
+{
+    const auto *memo = dynamic_cast<const TqnvDMPMemoView *>(Object);
+    return memo && (memo->Frame()->Typ() & ftBottom);
+}
+
+// Runs Action and then Always, also when Action throws.
+template <class A, class B>
+void withFinally(A Action, B Always)
+{
+    try {
+        Action();
+    } catch (...) {
+        Always();
+        throw;
+    }
+    Always();
+}
+
+} // namespace
+
+void TqnvHeaderList::AddItem(TqnvBand *Band, double Left, bool InKeepList)
+{
+    Item item;
+    item.Band = Band;
+    item.Left = Left;
+    item.IsInKeepList = InKeepList;
+    FItems.push_back(item);
+}
+
+void TqnvHeaderList::RemoveItem(TqnvBand *Band)
+{
+    for (auto it = FItems.begin(); it != FItems.end(); ++it)
+        if (it->Band.get() == Band) {
+            FItems.erase(it);
+            return;
+        }
+}
+
+TqnvEngine::TqnvEngine(TqnvReport &Report, TqnvPreviewPages &Pages) : FReport(Report), FPages(Pages) {}
+
+TqnvEngine::~TqnvEngine() = default;
+
+// ---- the band tree
+
+std::vector<TqnvDataBand *> TqnvEngine::BuildBandTree(TqnvReportPage *Page, QStringList &Errors)
+{
+    for (TqnvBand *band : pageBands(Page)) {
+        band->SetHeader(nullptr);
+        band->SetFooter(nullptr);
+        band->SetGroup(nullptr);
+        band->SubBands().clear();
+    }
+    // Horizontal bands stack down the page by their tops; vertical ones run across it by
+    // their lefts and form a tree of their own.
+    std::vector<TqnvDataBand *> masters = LinkBands(Page, false, Errors);
+    LinkBands(Page, true, Errors);
+    return masters;
+}
+
+std::vector<TqnvDataBand *> TqnvEngine::LinkBands(TqnvReportPage *Page, bool Vertical, QStringList &Errors)
+{
+    // Ordered by position in hundredths: a text key would sort negative positions wrongly. A
+    // second band on the same position cannot be placed in the order, so it is reported, not
+    // dropped silently.
+    std::map<qint64, TqnvBand *> byPosition;
+    std::vector<TqnvGuard<TqnvBand>> &top = Vertical ? Page->VSubBands() : Page->SubBands();
+    top.clear();
+    for (TqnvBand *band : pageBands(Page)) {
+        const int number = band->BandNumber();
+        if (number < bkHeader || number > bkGroupFooter || band->Vertical() != Vertical)
+            continue;
+        const double position = Vertical ? band->Left() : band->Top();
+        if (!byPosition.emplace(roundToInt64(position * 100), band).second)
+            Errors << bandError("Incorrect band position:", band);
+    }
+    std::vector<TqnvBand *> list;
+    for (const auto &entry : byPosition)
+        list.push_back(entry.second);
+    LinkGroups(list, Errors);
+
+    std::vector<bool> used(list.size(), false);
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (!isDataKind(list[i]->BandNumber()))
+            continue;
+        if (i > 0 && list[i - 1]->BandNumber() == bkHeader) {
+            list[i]->SetHeader(list[i - 1]);
+            used[i - 1] = true;
+        }
+        if (i + 1 < list.size() && list[i + 1]->BandNumber() == bkFooter) {
+            list[i]->SetFooter(list[i + 1]);
+            used[i + 1] = true;
+        }
+    }
+
+    std::vector<TqnvDataBand *> masters;
+    for (size_t i = 0; i < list.size(); ++i) {
+        const int number = list[i]->BandNumber();
+        if (!isDataKind(number))
+            continue;
+        if (number == bkMaster) {
+            auto *master = static_cast<TqnvDataBand *>(list[i]);
+            masters.push_back(master);
+            top.emplace_back(master);
+            used[i] = true;
+        }
+        // Details follow their master; a band of a lower level ends the collection.
+        for (size_t j = i + 1; j < list.size() && number < bkData6; ++j) {
+            const int other = list[j]->BandNumber();
+            if (!isDataKind(other))
+                continue;
+            if (other <= number)
+                break;
+            if (other == number + 1) {
+                auto *detail = static_cast<TqnvDataBand *>(list[j]);
+                if (!detail->DataSet() && detail->RowCount() <= 0)
+                    continue;
+                list[i]->SubBands().emplace_back(detail);
+                used[j] = true;
+            }
+        }
+    }
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (used[i])
+            continue;
+        const int number = list[i]->BandNumber();
+        if (number == bkHeader || number == bkFooter)
+            Errors << bandError("Unconnected header/footer", list[i]);
+        else if (number == bkGroupHeader)
+            Errors << bandError("No data band for the group", list[i]);
+        else if (number == bkGroupFooter)
+            Errors << bandError("No group header for", list[i]);
+        else if (static_cast<TqnvDataBand *>(list[i])->DataSet() || static_cast<TqnvDataBand *>(list[i])->RowCount() > 0)
+            Errors << bandError("Incorrect band position:", list[i]);
+    }
+    return masters;
+}
+
+TqnvDataSet *TqnvEngine::DataSetOf(TqnvBand *Band)
+{
+    auto *data = dynamic_cast<TqnvDataBand *>(Band);
+    if (!data)
+        return nullptr;
+    if (auto *ds = dynamic_cast<TqnvDataSet *>(data->DataSet()))
+        return ds;
+    if (data->RowCount() <= 0)
+        return nullptr;
+    // A band with only a row count walks a data set of its own with that many records.
+    auto &own = FVirtualDataSets[Band];
+    if (!own) {
+        own = std::make_unique<TqnvUserDataSet>();
+        own->SetRangeEnd(reCount);
+    }
+    own->SetRangeEndCount(data->RowCount());
+    return own.get();
+}
+
+TqnvBand *TqnvEngine::PageBand(const ClassInfo &BandClass) const { return FPage ? FPage->FindBand(BandClass) : nullptr; }
+
+// ---- the run
+
+bool TqnvEngine::Run(TqnvReportPage *Page)
+{
+    const TqnvRunningEngineScope running(this);
+    if (!Initialize()) {
+        Finalize();
+        return false;
+    }
+    auto stopReport = [this] {
+        FReport.DoNotifyEvent(&FReport, FReport.OnStopReport());
+    };
+    bool result = false;
+    try {
+        FReport.DataSets()->Initialize();
+        FReport.DoNotifyEvent(&FReport, FReport.OnStartReport());
+        // A whole report asks its dialogs first; a single page runs without them.
+        if (Page || RunDialogs()) {
+            result = true;
+            const std::vector<TqnvReportPage *> pages = Page ? std::vector<TqnvReportPage *>{Page} : reportPages(FReport);
+            for (TqnvReportPage *page : pages) {
+                FPage = page;
+                FPages.AddSourcePage(page);
+                AddAggregateItems(page);
+            }
+            RunPasses(Page);
+        }
+    } catch (...) {
+        try {
+            stopReport();
+        } catch (...) {
+            // The first failure is the one the caller hears of.
+        }
+        Finalize();
+        throw;
+    }
+    withFinally(stopReport, [this] { Finalize(); });
+    return result;
+}
+
+bool TqnvEngine::RunDialogs()
+{
+    if (!FReport.OnRunDialogs().trimmed().isEmpty()) {
+        QVariantList params{true};
+        FReport.DoParamEvent(FReport.OnRunDialogs(), params);
+        return params.value(0).toBool();
+    }
+    const DialogRunner runner = OnRunDialog ? OnRunDialog : CurrentDialogRunner();
+    for (TqnvComponent *c : FReport.Objects()) {
+        auto *page = dynamic_cast<TqnvDialogPage *>(c);
+        if (!page || !page->Visible())
+            continue;
+        const auto &objects = page->Objects();
+        const bool hasControls = std::any_of(objects.begin(), objects.end(), [](TqnvComponent *o) { return dynamic_cast<TqnvDialogControl *>(o); });
+        // Without a window to show them in (a headless run) dialogs pass as they are.
+        if (hasControls && runner && runner(*page) == kModalCancel)
+            return false;
+    }
+    return true;
+}
+
+namespace {
+DialogRunner &installedDialogRunner()
+{
+    static DialogRunner runner;
+    return runner;
+}
+} // namespace
+
+DialogRunner CurrentDialogRunner() { return installedDialogRunner(); }
+
+void SetDialogRunner(DialogRunner Runner) { installedDialogRunner() = std::move(Runner); }
+
+bool TqnvEngine::Initialize()
+{
+    FPrevFooterHeight = 0;
+    FPages.SetAddPageAction(apAdd);
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDate date = now.date();
+    const QTime time = now.time();
+    TqnvSystemValues &values = FReport.SystemValues();
+    values.StartDate = encodeDateTime(date.year(), date.month(), date.day());
+    values.StartTime = encodeDateTime(1899, 12, 30, time.hour(), time.minute(), time.second(), time.msec());
+    FRunning = true;
+    FReport.Aggregates()->Clear();
+    const std::vector<TqnvReportPage *> pages = reportPages(FReport);
+    QStringList errors;
+    for (TqnvReportPage *page : pages) {
+        page->AlignChildren(false, 0);
+        BuildBandTree(page, errors);
+    }
+    for (const QString &e : errors)
+        FReport.AddError(e);
+    CheckDataSetConflicts(pages);
+    return FReport.Errors().isEmpty();
+}
+
+void TqnvEngine::CheckDataSetConflicts(const std::vector<TqnvReportPage *> &Pages)
+{
+    TqnvDataSet *reportDs = FReport.DataSet();
+    for (TqnvReportPage *page : Pages) {
+        TqnvComponent *pageDs = page->DataSet();
+        if (reportDs && pageDs == reportDs) {
+            FReport.AddError(QStringLiteral("Cannot use the same dataset for Report.DataSet and Page.DataSet"));
+            return;
+        }
+        for (TqnvBand *band : subBandsOf(page)) {
+            TqnvComponent *bandDs = static_cast<TqnvDataBand *>(band)->DataSet();
+            if (reportDs && bandDs == reportDs) {
+                FReport.AddError(QStringLiteral("Cannot use the same dataset for Report.DataSet and Band.DataSet"));
+                break;
+            }
+            if (pageDs && bandDs == pageDs) {
+                FReport.AddError(QStringLiteral("Cannot use the same dataset for Page.DataSet and Band.DataSet"));
+                break;
+            }
+        }
+    }
+}
+
+void TqnvEngine::Finalize()
+{
+    withFinally([this] { FReport.DataSets()->Finalize(); },
+                [this] {
+                    FRunning = false;
+                    FShiftEngine.Clear();
+                    FVirtualDataSets.clear();
+                });
+}
+
+void TqnvEngine::RunPass(TqnvReportPage *Page)
+{
+    FFirstReportPage = true;
+    TqnvDataSet *ds = FReport.DataSet();
+    if (!ds) {
+        RunPages(Page);
+        return;
+    }
+    for (ds->First(); !ds->Eof() && !FReport.Terminated(); ds->Next())
+        RunPages(Page);
+}
+
+void TqnvEngine::RunPages(TqnvReportPage *Page)
+{
+    if (Page) {
+        FPage = Page;
+        RunReportPage(Page);
+        FFirstReportPage = false;
+        return;
+    }
+    for (TqnvReportPage *page : reportPages(FReport)) {
+        if (FReport.Terminated())
+            return;
+        FPage = page;
+        if (!page->IsSubReport() && page->Visible())
+            RunReportPage(page);
+        FFirstReportPage = false;
+    }
+}
+
+void TqnvEngine::RunReportPage(TqnvReportPage *Page)
+{
+    // A subreport's bands run on the page that shows it: its footers and columns stay.
+    if (Page->IsSubReport()) {
+        RunDataBands(Page);
+        return;
+    }
+    FPage = Page;
+    FIsFirstBand = true;
+    FReport.DoNotifyEvent(Page, Page->OnBeforePrint());
+    if (auto *ds = dynamic_cast<TqnvDataSet *>(Page->DataSet())) {
+        for (ds->First(); !ds->Eof() && !FReport.Terminated(); ds->Next())
+            RunPageInstance(Page);
+    } else {
+        for (int i = 0; i < Page->PageCount() && !FReport.Terminated(); ++i)
+            RunPageInstance(Page);
+    }
+    FReport.DoNotifyEvent(Page, Page->OnAfterPrint());
+}
+
+bool TqnvEngine::HasDataToPrint(TqnvComponent *Container, bool Force)
+{
+    if (Force)
+        return true;
+    const std::vector<TqnvBand *> bands = subBandsOf(Container);
+    if (bands.empty() && !Container->IsPage())
+        return true;
+    for (TqnvBand *band : bands) {
+        TqnvDataSet *ds = DataSetOf(band);
+        if (!ds)
+            continue;
+        auto *data = static_cast<TqnvDataBand *>(band);
+        FReport.DoNotifyEvent(band, data->OnMasterDetail());
+        for (ds->First(); !ds->Eof(); ds->Next())
+            if (HasDataToPrint(band, data->PrintIfDetailEmpty()))
+                return true;
+    }
+    return false;
+}
+
+void TqnvEngine::RunPageInstance(TqnvReportPage *Page)
+{
+    if (!HasDataToPrint(Page, Page->PrintIfEmpty() && FReport.EngineOptions()->PrintIfEmpty))
+        return;
+    BeginReportPage(Page);
+    ShowPageObjects();
+    if (OnManualBuild)
+        OnManualBuild(Page);
+    else if (!Page->OnManualBuild().trimmed().isEmpty())
+        FReport.DoNotifyEvent(Page, Page->OnManualBuild());
+    else
+        RunDataBands(Page);
+    FIsLastPage = true;
+    EndPage();
+    ResizeEndlessPage();
+    FIsLastPage = false;
+    FinishBand(nullptr, paReportPageFinished);
+}
+
+void TqnvEngine::BeginReportPage(TqnvReportPage *Page)
+{
+    auto *title = PageBand(TqnvReportTitle::staticClassInfo());
+    auto *header = PageBand(TqnvPageHeader::staticClassInfo());
+    FHeaderList.Clear();
+    if (Page->TitleBeforeHeader()) {
+        FHeaderList.AddItem(title, 0, false);
+        FHeaderList.AddItem(header, 0, false);
+    } else {
+        FHeaderList.AddItem(header, 0, false);
+        FHeaderList.AddItem(title, 0, false);
+    }
+    FPageHeight = (Page->PaperHeight() - Page->TopMargin() - Page->BottomMargin()) * kUnitsPerMm;
+    FPageWidth = (Page->PaperWidth() - Page->LeftMargin() - Page->RightMargin()) * kUnitsPerMm;
+    FCurX = FCurY = FPageCurX = 0;
+    FCurColumn = 1;
+    FVSpillPage = -1;
+    FIsFirstPage = true;
+    FIsLastPage = false;
+    FPages.Outline().LevelRoot();
+    if (Page->ResetPageNumbers())
+        FPages.ResetLogicalPageNumber();
+    if (FPages.Count() > 0 && Page->PrintOnPreviousPage()) {
+        // The page goes on below the last band of the page before.
+        FPages.SetCurPage(FPages.Count() - 1);
+        int column = 0;
+        FPages.GetLastColumnPos(column, FCurX);
+        const bool restart = Page->Columns() < 2 || (title && Page->ShowTitleOnPreviousPage());
+        if (restart) {
+            FCurX = 0;
+            column = 0;
+        }
+        FCurY = FPages.GetLastY(FCurX);
+        if (column != 0)
+            FCurColumn = column;
+        else
+            FFirstColumnY = FCurY;
+        FHeaderList.RemoveItem(title);
+        if (restart) {
+            FCurColumn = std::max(1, Page->Columns());
+            ShowBand(title);
+            FCurColumn = 1;
+            FFirstColumnY = FCurY;
+        }
+    } else {
+        AddPageWithHeaders();
+        FFirstColumnY = FCurY;
+    }
+    if (FFirstReportPage)
+        FPages.SetFirstPage(FPages.CurPage());
+    auto *columnHeader = PageBand(TqnvColumnHeader::staticClassInfo());
+    ShowBand(columnHeader);
+    if (columnHeader)
+        FHeaderList.AddItem(columnHeader, 0, false);
+    FBodyTop = FCurY;
+    FHeaderList.RemoveItem(title);
+    AddPageOutline();
+}
+
+bool TqnvEngine::SkipHeaderItem(TqnvBand *Band) const
+{
+    if (!Band || Band == FStartNewPageBand.get())
+        return true;
+    if (dynamic_cast<TqnvHeader *>(Band) && (FDontShowHeaders || Band == FLastBandOnPage.get()))
+        return true;
+    return dynamic_cast<TqnvGroupHeader *>(Band) && FDontShowHeaders;
+}
+
+void TqnvEngine::AddPageWithHeaders()
+{
+    FPrevFooterHeight = 0;
+    FPages.AddPage(FPage);
+    ++FPagesAdded;
+    FCurY = 0;
+    UpdateSystemValues();
+    // A page written over again already has its overlay.
+    if (auto *overlay = dynamic_cast<TqnvOverlay *>(PageBand(TqnvOverlay::staticClassInfo()));
+        overlay && !overlay->PrintOnTop() && !FPages.BandExists(overlay)) {
+        // Under everything else.
+        ShowBand(overlay);
+        FCurY = 0;
+    }
+    FFirstColumnY = 0;
+    const double savedX = FCurX;
+    for (int i = 0; i < FHeaderList.Count(); ++i) {
+        TqnvHeaderList::Item &item = FHeaderList.Items(i);
+        TqnvBand *band = item.Band.get();
+        if (SkipHeaderItem(band))
+            continue;
+        FCurX = item.Left;
+        auto *pageHeader = dynamic_cast<TqnvPageHeader *>(band);
+        if (pageHeader && FIsFirstPage && !pageHeader->PrintOnFirstPage()) {
+            if (pageHeader->PrintChildIfInvisible())
+                band = pageHeader->Child();
+            else
+                continue;
+            if (!band)
+                continue;
+        }
+        const bool isTitle = dynamic_cast<TqnvReportTitle *>(item.Band.get()) != nullptr;
+        const int saveLine = FCurLine, saveLineThrough = FCurLineThrough;
+        FCurLine = band->LineN;
+        FCurLineThrough = band->LineThrough;
+        band->SetOverflow(true);
+        FCallFromAddPage = true;
+        FCallFromPHeader = pageHeader != nullptr;
+        if (isTitle)
+            item.Band = nullptr; // the title prints once
+        withFinally([&] { ShowBand(band); },
+                    [&] {
+                        band->SetOverflow(false);
+                        FCallFromAddPage = false;
+                        FCallFromPHeader = false;
+                        FCurLine = saveLine;
+                        FCurLineThrough = saveLineThrough;
+                    });
+        if (pageHeader)
+            FFirstColumnY = pageHeader->StretchedHeight();
+        if (isTitle && FIsFirstBand)
+            FTitlePrinted = true;
+    }
+    FCurX = savedX;
+    FBodyTop = FCurY;
+}
+
+void TqnvEngine::UpdateSystemValues()
+{
+    TqnvSystemValues &values = FReport.SystemValues();
+    values.PageIndex = FPages.CurPage();
+    values.Page = FPages.GetLogicalPageNo();
+    values.TotalPagesN = FTotalPages;
+    values.TotalPages = FPages.GetLogicalTotalPages(FTotalPages);
+    values.Line = FCurLine;
+    values.LineN = FCurLineThrough;
+}
+
+void TqnvEngine::ShowPageObjects()
+{
+    // Objects lying on the page outside every band print once, at their page coordinates,
+    // from a container that takes no height. They are lent to it and given back in their
+    // order.
+    std::vector<TqnvComponent *> objects;
+    for (TqnvComponent *c : FPage->Objects())
+        if (!c->IsBand() && dynamic_cast<TqnvReportComponent *>(c))
+            objects.push_back(c);
+    auto band = std::make_unique<TqnvNullBand>();
+    band->SetFont(FPage->Font());
+    band->SetBounds(0, 0, FPageWidth, PageHeight());
+    band->SetParent(FPage);
+    for (TqnvComponent *c : objects)
+        c->SetParent(band.get());
+    const double savedY = FCurY;
+    withFinally(
+        [&] {
+            band->AlignChildren(false, 0);
+            FCurY = 0;
+            ShowBand(band.get());
+        },
+        [&] {
+            FCurY = savedY;
+            for (TqnvComponent *c : objects)
+                c->SetParent(FPage);
+            band->SetParent(nullptr);
+        });
+}
+
+void TqnvEngine::EndPage()
+{
+    // The pages a row's vertical bands ran onto end with the page the rows started on, first,
+    // so that their footers count the same rows.
+    if (!FVWritingSlices && !FVEndingPages)
+        EndVerticalPages();
+    // While a row's slices are written the page's rows go on: its footers wait.
+    if (!FCallFromEndPage && !FVWritingSlices)
+        ShowColumnFooter();
+    if (!FIsLastPage) {
+        FCurX = FPageCurX;
+        FCurColumn = 1;
+    }
+    if (FIsLastPage && !FCallFromEndPage) {
+        FCallFromEndPage = true;
+        withFinally(
+            [this] {
+                if (TqnvBand *summary = PageBand(TqnvReportSummary::staticClassInfo()))
+                    ShowBand(summary);
+                else
+                    FinishBand(nullptr, paReportFinished);
+            },
+            [this] { FCallFromEndPage = false; });
+    }
+    auto *footer = FVWritingSlices ? nullptr : dynamic_cast<TqnvPageFooter *>(PageBand(TqnvPageFooter::staticClassInfo()));
+    if (footer) {
+        FCurY = PageHeight() - footer->Height();
+        FPrevFooterHeight = FIsLastPage && footer->PrintOnLastPage() && !FCallFromEndPage ? footer->Height() : 0;
+        ShowPageFooter(footer);
+    }
+    if (auto *overlay = dynamic_cast<TqnvOverlay *>(PageBand(TqnvOverlay::staticClassInfo())); overlay && overlay->PrintOnTop()) {
+        FCurY = 0;
+        ShowPageFooter(overlay);
+    }
+    FIsFirstPage = false;
+    // The progress of a page lets the window work; without a listener the engine does.
+    if (OnProgress)
+        OnProgress(FPages.Count());
+    else
+        PumpMessages();
+}
+
+void TqnvEngine::ShowPageFooter(TqnvBand *Band)
+{
+    if (!Band)
+        return;
+    Stretch(Band);
+    bool skipped = false;
+    withFinally(
+        [&] {
+            if (!Band->Visible())
+                return;
+            if (auto *footer = dynamic_cast<TqnvPageFooter *>(Band)) {
+                const bool hidden = (FIsFirstPage && !footer->PrintOnFirstPage()) ||
+                                    (FIsLastPage && !footer->PrintOnLastPage() && !FCallFromEndPage);
+                if (hidden && !(footer->PrintOnSinglePage() && FIsFirstPage && FIsLastPage)) {
+                    skipped = true;
+                    return;
+                }
+            }
+            if (!FPages.BandExists(Band))
+                PlaceBand(Band, 0, FCurY);
+            FCurY += Band->Height();
+        },
+        [&] { UnStretch(Band); });
+    if (!skipped)
+        FinishBand(Band, paDefault);
+}
+
+void TqnvEngine::ShowColumnFooter()
+{
+    TqnvBand *footer = PageBand(TqnvColumnFooter::staticClassInfo());
+    if (!footer)
+        return;
+    Stretch(footer);
+    withFinally(
+        [&] {
+            if (!footer->Visible())
+                return;
+            PlaceBand(footer, FCurX - FPageCurX, FCurY);
+            FCurY += footer->Height();
+        },
+        [&] { UnStretch(footer); });
+    FinishBand(footer, paColumnFinished);
+}
+
+void TqnvEngine::FinishBand(TqnvBand *Band, int Moment)
+{
+    if (FLockResetAggregates)
+        return;
+    if (Moment == paDefault) {
+        if (dynamic_cast<TqnvGroupFooter *>(Band))
+            Moment = paGroupFinished;
+        else if (dynamic_cast<TqnvFooter *>(Band))
+            Moment = paDataFinished;
+        else if (dynamic_cast<TqnvPageFooter *>(Band))
+            Moment = paPageFinished;
+        else if (dynamic_cast<TqnvReportSummary *>(Band))
+            Moment = paReportPageFinished;
+    }
+    if (Moment != paDefault) {
+        // Values due at this moment are evaluated with the band as the one being output.
+        TqnvBand *saved = FCurBand.get();
+        FCurBand = Band;
+        FReport.SetCurrentBand(Band);
+        withFinally([&] { FPages.PostProcessor().ProcessExpressions(&FReport, Band, Moment); },
+                    [&] {
+                        FCurBand = saved;
+                        FReport.SetCurrentBand(saved);
+                    });
+    }
+    if (Band)
+        FReport.Aggregates()->Reset(Band);
+}
+
+void TqnvEngine::ProcessObject(TqnvView *ReportObject)
+{
+    if (ReportObject && ReportObject->Processing()->ProcessAt() == paCustom)
+        FPages.PostProcessor().ProcessObject(&FReport, ReportObject);
+}
+
+void TqnvEngine::AddAggregateItems(TqnvReportPage *Page)
+{
+    TqnvAggregateList *list = FReport.Aggregates();
+    const std::vector<TqnvBand *> bands = subBandsOf(Page);
+    for (TqnvBand *band : bands)
+        ScanDataBandForAggregates(band);
+    AddVerticalAggregateItems(Page);
+    if (bands.empty())
+        return;
+    for (const ClassInfo *kind : {&TqnvPageFooter::staticClassInfo(), &TqnvColumnFooter::staticClassInfo(), &TqnvReportSummary::staticClassInfo()})
+        if (TqnvBand *band = Page->FindBand(*kind))
+            list->ScanBand(band, bands.front());
+}
+
+void TqnvEngine::ScanDataBandForAggregates(TqnvBand *Band)
+{
+    TqnvAggregateList *list = FReport.Aggregates();
+    list->ScanBand(Band->Footer(), Band);
+    if (TqnvBand *group = Band->Group())
+        for (TqnvBand *header : subBandsOf(group))
+            list->ScanBand(header->Footer(), Band);
+    for (TqnvBand *detail : subBandsOf(Band))
+        ScanDataBandForAggregates(detail);
+}
+
+double TqnvEngine::PageHeight() const { return FPage && FPage->EndlessHeight() ? FooterHeight() + FCurY : FPageHeight; }
+
+double TqnvEngine::HeaderHeight(bool AddReprintOnNewPage) const
+{
+    double height = chainHeight(PageBand(TqnvColumnHeader::staticClassInfo())) + chainHeight(PageBand(TqnvPageHeader::staticClassInfo()));
+    if (AddReprintOnNewPage)
+        for (int i = 0; i < FHeaderList.Count(); ++i) {
+            const TqnvBand *band = FHeaderList.Items(i).Band.get();
+            if (band && !dynamic_cast<const TqnvPageHeader *>(band) && !dynamic_cast<const TqnvColumnHeader *>(band))
+                height += band->Height();
+        }
+    return height;
+}
+
+double TqnvEngine::FooterHeight() const
+{
+    double height = 0;
+    for (const ClassInfo *kind : {&TqnvColumnFooter::staticClassInfo(), &TqnvPageFooter::staticClassInfo()})
+        if (const TqnvBand *band = PageBand(*kind))
+            height += band->Height();
+    return height;
+}
+
+double TqnvEngine::FreeSpace() const
+{
+    if (FPage && FPage->EndlessHeight())
+        return kEndlessFreeSpace;
+    // Rows whose vertical bands ran onto pages with taller headers stand lower there; this
+    // page keeps the room they need above those pages' footers.
+    const double shifted = FPages.CurPage() == FVSpillPage ? FVShift : 0;
+    if (FPrevFooterHeight != 0)
+        return PageHeight() - FPrevFooterHeight - FCurY - shifted;
+    return PageHeight() - FooterHeight() - FCurY - shifted;
+}
+
+// ---- data bands
+
+void TqnvEngine::RunDataBands(TqnvComponent *Container)
+{
+    PumpMessages();
+    if (FReport.Terminated())
+        return;
+    for (TqnvBand *band : subBandsOf(Container)) {
+        auto *data = dynamic_cast<TqnvDataBand *>(band);
+        if (!data || !DataSetOf(data))
+            continue;
+        TqnvPostProcessor &post = FPages.PostProcessor();
+        post.EnterData();
+        withFinally([&] { RunDataBand(data); }, [&] { post.LeaveData(); });
+        if (FReport.Terminated())
+            return;
+        FIsFirstBand = false;
+    }
+}
+
+bool TqnvEngine::PassesFilter(TqnvDataBand *Band)
+{
+    if (Band->Filter().trimmed().isEmpty())
+        return true;
+    FReport.SetCurrentObject(Band);
+    const QVariant value = FReport.Calc(Band->Filter());
+    return value.typeId() == QMetaType::Bool && value.toBool();
+}
+
+void TqnvEngine::RunDataBand(TqnvDataBand *Band)
+{
+    TqnvDataSet *ds = DataSetOf(Band);
+    auto *header = Band->Header();
+    auto *footer = Band->Footer();
+    TqnvBand *group = Band->Group();
+    // Columns move the band sideways while it runs; the template keeps its own place.
+    const double designLeft = Band->Left();
+    ds->First();
+    Band->LineN = Band->LineThrough = 1;
+    Band->SetCurColumn(1);
+    ResetSuppressValues(Band);
+    bool firstRow = true;
+    bool printed = false;
+    bool headerKept = false;
+    double rowStartY = FCurY, columnStartY = FCurY;
+    int columnPosition = -1, footerPosition = 0;
+    TqnvBand *repeat = nullptr;
+    while (!ds->Eof() && !FReport.Terminated()) {
+        if (Band->RowCount() != 0 && Band->LineN > Band->RowCount())
+            break;
+        if (headerKept && Band->KeepHeader() && header) {
+            EndKeepBlock(Band);
+            headerKept = false;
+        }
+        if (PassesFilter(Band) && HasDataToPrint(Band, Band->PrintIfDetailEmpty())) {
+            if (firstRow) {
+                if (header) {
+                    if (Band->KeepHeader()) {
+                        if (FIsFirstBand)
+                            FIsFirstBand = !FTitlePrinted;
+                        FKeepHeader = !FIsFirstBand;
+                        if (Band->Columns() > 1 && Band->CurColumn() == 1) {
+                            columnPosition = FPages.GetCurPosition();
+                            columnStartY = FCurY;
+                        }
+                        BeginKeepBlock(Band, 0);
+                        headerKept = true;
+                    }
+                    if (auto *h = dynamic_cast<TqnvHeader *>(header); h && h->ReprintOnNewPage())
+                        FHeaderList.AddItem(header, FPageCurX, false);
+                    ShowBand(header);
+                }
+                if (Band->KeepTogether() && !headerKept)
+                    BeginKeepBlock(Band, 0);
+            } else if (!group && Band->KeepTogether() && !headerKept) {
+                BeginKeepBlock(Band, 0);
+            }
+            if (group && firstRow)
+                InitGroups(Band, group, true, 0);
+            else if (group)
+                CheckGroups(Band, group, rowStartY, columnPosition);
+            if (Band->KeepFooter()) {
+                footerPosition = FPages.GetCurPosition();
+                if (Band->Columns() > 1 && Band->CurColumn() == 1)
+                    columnPosition = footerPosition;
+            }
+            RememberColumnRow(Band);
+            rowStartY = FCurY;
+            FCurLine = Band->LineN;
+            FCurLineThrough = Band->LineThrough;
+            repeat = ShowBand(Band);
+            FKeepHeader = false;
+            if (firstRow && Band->KeepHeader() && header && !(Band->KeepFooter() && footer)) {
+                EndKeepBlock(Band);
+                headerKept = false;
+            }
+            firstRow = false;
+            printed = true;
+            FHBandNamesTree.emplace_back(Band->name(), Band->LineThrough);
+            ++Band->LineN;
+            ++Band->LineThrough;
+            CheckColumn(Band, columnPosition, columnStartY, rowStartY);
+            const bool outlined = AddBandOutline(Band);
+            withFinally([&] { RunDataBands(Band); }, [&] { FHBandNamesTree.pop_back(); });
+            // A hidden band added no entry: stepping up would leave the page's level.
+            if (outlined)
+                FPages.Outline().LevelUp();
+            FIsFirstBand = false;
+            if (Band->FooterAfterEach() && footer) {
+                if (Band->KeepFooter()) {
+                    BeginKeepBlock(Band, footerPosition);
+                    FKeepFooter = true;
+                    ShowBand(footer);
+                    EndKeepBlock(Band);
+                    FKeepFooter = false;
+                } else {
+                    ShowBand(footer);
+                }
+            }
+        }
+        if (!group && Band->KeepTogether() && !headerKept)
+            EndKeepBlock(Band);
+        ds->Next();
+    }
+    if (printed && Band->Columns() > 1) {
+        Band->SetCurColumn(Band->Columns());
+        CheckColumn(Band, columnPosition, columnStartY, rowStartY);
+        if (!Band->Visible() && Band->Columns() > 1)
+            FCurY = std::max(FCurY, Band->MaxY());
+    }
+    RememberToNRows(repeat);
+    // Printed on a parent band the rows follow at once: nothing is cut from pages there.
+    if (repeat && FOutputTo)
+        ShowChildToNRows(Band, false);
+    if (printed) {
+        if (group)
+            ShowGroupFooters(group, 0, Band);
+        if (FKeeping && header)
+            FHeaderList.RemoveItem(header);
+        if (!Band->FooterAfterEach() && footer) {
+            if (Band->KeepFooter() && !headerKept)
+                BeginKeepBlock(Band, footerPosition);
+            FKeepFooter = true;
+            ShowBand(footer);
+            if (Band->KeepFooter())
+                EndKeepBlock(Band);
+            FKeepFooter = false;
+        }
+        if (group && Band->KeepTogether())
+            EndKeepBlock(Band);
+    }
+    if (header)
+        FHeaderList.RemoveItem(header);
+    if (repeat && !FOutputTo)
+        ShowChildToNRows(Band, true);
+    if (group)
+        RestoreDrillVisibility();
+    Band->SetLeft(designLeft);
+}
+
+void TqnvEngine::ResetSuppressValues(TqnvBand *Band)
+{
+    FPages.PostProcessor().ResetDuplicates(Band->name());
+    for (TqnvComponent *c : Band->Objects())
+        if (auto *memo = dynamic_cast<TqnvCustomMemoView *>(c))
+            memo->ResetSuppress();
+}
+
+void TqnvEngine::AddPageOutline()
+{
+    const QString text = FPage ? FPage->OutlineText() : QString();
+    if (text.isEmpty())
+        return;
+    FPages.Outline().LevelRoot();
+    FReport.SetCurrentObjectName(FPage->name());
+    const QVariant value = FReport.Calc(text);
+    FPages.Outline().AddItem(value.toString(), 0);
+}
+
+bool TqnvEngine::AddBandOutline(TqnvBand *Band)
+{
+    if (Band->OutlineText().isEmpty())
+        return false;
+    FReport.SetCurrentObjectName(Band->name());
+    const QVariant value = FReport.Calc(Band->OutlineText());
+    if (!Band->Visible())
+        return false;
+    const double height = Band->Stretched() ? Band->StretchedHeight() : Band->Height();
+    FPages.Outline().AddItem(value.toString(), int(roundToInt64(FCurY - height)));
+    return true;
+}
+
+void TqnvEngine::AddAnchor(const QString &Text) { FPages.AddAnchor(Text, FCurY); }
+
+int TqnvEngine::GetAnchorPage(const QString &Text) { return FPages.GetAnchorPage(Text); }
+
+// ---- band output
+
+TqnvBand *TqnvEngine::ShowBand(const ClassInfo &BandClass) { return ShowBand(PageBand(BandClass)); }
+
+void TqnvEngine::ShowBandByName(const QString &BandName) { ShowBand(dynamic_cast<TqnvBand *>(FReport.FindObject(BandName))); }
+
+void TqnvEngine::StopReport() { FReport.SetTerminated(true); }
+
+TqnvBand *TqnvEngine::ShowBand(TqnvBand *Band)
+{
+    if (!Band)
+        return nullptr;
+    // A vertical band stands across the horizontal band being put out, never on the page by
+    // itself.
+    if (Band->Vertical()) {
+        ShowVBand(Band);
+        return nullptr;
+    }
+    TqnvBand *repeat = nullptr;
+    TqnvBand *band = Band;
+    // A child chain that points back into itself would never end.
+    for (int depth = 0; band && depth < kMaxChildChain; ++depth) {
+        OutputBand(band);
+        TqnvChild *child = band->Child();
+        if (!child)
+            break;
+        // A child repeated to a row count is shown by the caller after the last row.
+        if (child->ToNRowsMode() == rmTillPageEnds || child->ToNRows() > 0) {
+            repeat = band;
+            break;
+        }
+        auto *data = dynamic_cast<TqnvDataBand *>(band);
+        if (!(band->Visible() || band->PrintChildIfInvisible()) || (data && data->CurColumn() > 1))
+            break;
+        band = child;
+    }
+    if (dynamic_cast<TqnvDataBand *>(Band))
+        FReport.Aggregates()->AddValue(Band, 0);
+    return repeat == Band ? Band : nullptr;
+}
+
+void TqnvEngine::MoveBandOn(TqnvBand *Band)
+{
+    FCurBand = Band;
+    // The copies under vertical bands were made for this row and move with it. Any other band
+    // is worked out again where it lands, so what it shows (the page number, a subreport printed
+    // on it) belongs to that page.
+    const bool vertical = Band == FVMasterBand;
+    if (!vertical)
+        UnStretch(Band);
+    NewColumn();
+    if (!FKeeping)
+        ResetSuppressRepeated(Band);
+    if (vertical) {
+        FCurBand = Band;
+        FReport.SetCurrentBand(Band);
+    } else {
+        Stretch(Band);
+        Band->SetStretchedHeight(Band->Height());
+    }
+}
+
+void TqnvEngine::OutputBand(TqnvBand *Band)
+{
+    // A vertical band shown by name stands only across the band being put out, never as a row.
+    if (Band->Vertical()) {
+        ShowVBand(Band);
+        return;
+    }
+    auto *data = dynamic_cast<TqnvDataBand *>(Band);
+    const bool firstRowOfData = (data || dynamic_cast<TqnvGroupHeader *>(Band)) && Band->LineN == 1;
+    if (!FCallFromAddPage && Band->Visible() && Band->StartNewPage() && !firstRowOfData && !FOutputTo) {
+        FStartNewPageBand = Band;
+        if (auto *group = dynamic_cast<TqnvGroupHeader *>(Band); group && group->ResetPageNumbers())
+            FPages.ResetLogicalPageNumber();
+        NewPage();
+        FStartNewPageBand = nullptr;
+    }
+    PrepareVBands(Band);
+    Stretch(Band);
+    Band->SetStretchedHeight(Band->Height());
+    bool placed = true;
+    withFinally(
+        [&] {
+            const bool visible = Band->Visible();
+            const bool tested =
+                visible && !FOutputTo && !dynamic_cast<TqnvOverlay *>(Band) && !Band->IsNullBand() && !(data && data->Columns() > 1);
+            // A band that does not fit goes to a new page and is placed there without a
+            // second test: a band taller than the page is placed once and preparation moves
+            // on. On a page that holds only its headers a new page would not give more room,
+            // so it stays; so do the headers that open a page.
+            if (tested && Band->Height() - FreeSpace() > kFitTolerance && Band == FRepeatingChild &&
+                FRepeatingChild->ToNRowsMode() == rmTillPageEnds) {
+                // Rows that fill the page stop where the page ends.
+                FBreakShowBandTree = true;
+                placed = false;
+                return;
+            }
+            if (tested && Band->Height() - FreeSpace() > kFitTolerance && !FCallFromAddPage && ShouldSplit(Band)) {
+                if (!Band->AllowSplit() && Band->LineThrough > 1 && !Band->StartNewPage() && FCurY > FBodyTop + kFitTolerance)
+                    MoveBandOn(Band);
+                EndKeepBlock(Band);
+                SplitBand(Band);
+                return;
+            }
+            if (tested && Band->Height() - FreeSpace() > kFitTolerance && !FCallFromAddPage && FCurY > FBodyTop + kFitTolerance) {
+                MoveBandOn(Band);
+            }
+            if (!visible)
+                return;
+            MoveToBottom(Band);
+            const double left = data && data->Columns() > 1 ? Band->Left() + FCurX : FCurX;
+            if (FOutputTo) {
+                OutputToParent(Band, left, FCurY);
+                FCurY += Band->Height();
+                return;
+            }
+            if (Band == FVMasterBand)
+                OutputVBands(Band, left, FCurY);
+            else if (!FCallFromAddPage || !FPages.BandExists(Band))
+                PlaceBand(Band, left, FCurY);
+            if (!Band->IsNullBand())
+                FCurY += Band->Height();
+        },
+        [&] { UnStretch(Band); });
+    if (placed)
+        FinishBand(Band, paDefault);
+    if (placed && Band->Visible())
+        RunSubreports(Band);
+}
+
+void TqnvEngine::PlaceBand(TqnvBand *Band, double Left, double Top)
+{
+    if (!Band->Visible())
+        return;
+    const double left = Band->Left(), top = Band->Top();
+    Band->SetLeft(Left);
+    Band->SetTop(Top);
+    if (FFinalPass)
+        Band->CreateFillMemo();
+    withFinally([&] { FPages.AddObject(Band); },
+                [&] {
+                    Band->DisposeFillMemo();
+                    Band->SetLeft(left);
+                    Band->SetTop(top);
+                });
+}
+
+void TqnvEngine::NewPage()
+{
+    CutKeptBlock();
+    FLastBandOnPage = FCurBand.get();
+    EndPage();
+    ResizeEndlessPage();
+    AddPageWithHeaders();
+    FLastBandOnPage = nullptr;
+    PasteKeptBlock();
+    AddPageOutline();
+}
+
+void TqnvEngine::Stretch(TqnvReportComponent *Container, bool SkipGetData)
+{
+    auto *band = dynamic_cast<TqnvBand *>(Container);
+    if (band) {
+        FCurBand = band;
+        FReport.SetCurrentBand(band);
+    }
+    FShiftEngine.PrepareShiftTree(Container);
+    FReport.SetCurrentObject(Container);
+    if (band) {
+        band->BeforePrint();
+        FReport.DoBeforePrint(band);
+    }
+    UpdateSystemValues();
+    const bool visible = Container->Visible();
+    bool changed = false;
+    // Copies under vertical bands took their record's values when they were made.
+    const int copiesFrom = Container == FVMasterBand ? Container->OriginalObjectsCount() : -1;
+    int index = 0;
+    for (TqnvComponent *c : Container->Objects()) {
+        auto *object = dynamic_cast<TqnvReportComponent *>(c);
+        // Objects under vertical bands were evaluated record by record, and their copies with them.
+        const bool copy = (copiesFrom >= 0 && index++ >= copiesFrom) || IsVerticalSource(object);
+        if (!object)
+            continue;
+        if (!SkipGetData && !copy) {
+            FReport.SetCurrentObject(object);
+            object->BeforePrint();
+            if (visible) {
+                FReport.DoBeforePrint(object);
+                if (band)
+                    FReport.SetCurrentBand(band);
+                auto *view = dynamic_cast<TqnvView *>(object);
+                if (object->Visible() && !(view && view->Processing()->ProcessAt() != paDefault)) {
+                    object->GetData();
+                    FReport.DoNotifyEvent(object, object->OnAfterData());
+                }
+            }
+        }
+        TqnvShiftEngine::InitShiftAmount(object, 0);
+        auto *stretcheable = dynamic_cast<TqnvStretcheable *>(object);
+        if (!visible || !stretcheable || !stretcheable->Visible())
+            continue;
+        if (stretcheable->StretchMode() == smDontStretch && !stretcheable->CanShrink())
+            continue;
+        const double before = stretcheable->Height();
+        const double difference = stretcheable->CalcHeight() - before;
+        const bool grew = difference > 0 && stretcheable->StretchMode() != smDontStretch;
+        const bool shrank = difference < 0 && stretcheable->CanShrink();
+        // A shrinking object gives its room back as well: the tolerance holds both ways.
+        if ((grew || shrank) && std::abs(difference) > kFitTolerance) {
+            TqnvShiftEngine::InitShiftAmount(object, difference);
+            stretcheable->SetHeight(before + difference);
+            changed = true;
+        }
+    }
+    if (!visible)
+        return;
+    if (changed)
+        FShiftEngine.ShiftObjects(Container);
+    ShowSubreportsOnParent(Container);
+    double lowest = 0;
+    TqnvComponent *lowestObject = nullptr;
+    for (TqnvComponent *c : Container->Objects())
+        if (c->Top() + c->Height() >= lowest) {
+            lowest = c->Top() + c->Height();
+            lowestObject = c;
+        }
+    // A character printer's frame line lies between cells, below the text's last one.
+    if (hasBottomCellLine(lowestObject))
+        lowest += kDMPCharHeight;
+    if (!band || band->Stretched())
+        Container->SetHeight(lowest);
+    FReport.SetCurrentObject(Container);
+    if (band)
+        FReport.DoNotifyEvent(band, band->OnAfterCalcHeight());
+    for (TqnvComponent *c : Container->Objects())
+        if (isMaxHeightStretch(c))
+            c->SetHeight(lowest - c->Top() - (hasBottomCellLine(c) ? kDMPCharHeight : 0));
+}
+
+void TqnvEngine::UnStretch(TqnvReportComponent *Container)
+{
+    auto *band = dynamic_cast<TqnvBand *>(Container);
+    // Of the band with vertical bands only its own objects were printed as such: the copies
+    // and their sources had their events record by record.
+    std::vector<TqnvReportComponent *> printed;
+    const int copiesFrom = Container == FVMasterBand ? Container->OriginalObjectsCount() : -1;
+    int index = 0;
+    for (TqnvComponent *c : Container->Objects()) {
+        if (copiesFrom >= 0 && index++ >= copiesFrom)
+            break;
+        if (auto *object = dynamic_cast<TqnvReportComponent *>(c); object && !IsVerticalSource(object))
+            printed.push_back(object);
+    }
+    if (Container->Visible())
+        for (TqnvReportComponent *object : printed) {
+            FReport.SetCurrentObject(object);
+            FReport.DoAfterPrint(object);
+        }
+    // The design bounds come back without re-anchoring the children to the band's own.
+    Container->BeginAnchorsUpdate();
+    withFinally(
+        [&] {
+            for (TqnvReportComponent *object : printed)
+                object->AfterPrint();
+            FReport.SetCurrentObject(Container);
+            FReport.DoAfterPrint(Container);
+            if (band)
+                band->AfterPrint();
+        },
+        [&] { Container->EndAnchorsUpdate(); });
+    FreeOutputCopies(Container);
+    FinishVBands(Container);
+}
+
+void TqnvEngine::PumpMessages()
+{
+    if (!FReport.EngineOptions()->EnableThreadSafe)
+        ProcessPendingMessages();
+}
+
+// ---- entry points
+
+bool RunPreparation(TqnvReport &Report, TqnvPreviewPages &Pages, TqnvReportPage *Page)
+{
+    // Script events run only while the report prepares.
+    const bool wasPreparing = Report.IsReportActionRunning();
+    if (!wasPreparing)
+        Report.SetPreparing(true);
+    Pages.EngineRunning = true;
+    Pages.FinalPass = true;
+    Report.SetEngineRunning(true);
+    Report.SetEngineFinalPass(true);
+    TqnvEngine engine(Report, Pages);
+    engine.OnProgress = [&Report](int Done) { Report.InternalOnProgress(ptRunning, Done); };
+    bool ok = false;
+    Report.InternalOnProgressStart(ptRunning);
+    withFinally([&] { ok = engine.Run(Page); },
+                [&] {
+                    Pages.EngineRunning = false;
+                    Pages.Finish();
+                    Report.SetEngineRunning(false);
+                    if (!wasPreparing)
+                        Report.SetPreparing(false);
+                    Report.InternalOnProgressStop(ptRunning);
+                });
+    return ok;
+}
+
+bool PrepareReport(TqnvReport &Report, TqnvPreviewPages &Pages)
+{
+    Pages.Clear();
+    return RunPreparation(Report, Pages, nullptr);
+}
+
+void InstallPreparer()
+{
+    ReportRunner &runner = CurrentReportRunner();
+    runner.NewPages = [](TqnvReport &) { return std::make_shared<TqnvPreviewPages>(); };
+    runner.ClearPages = [](TqnvPreviewPages &Pages) { Pages.Clear(); };
+    runner.Prepare = [](TqnvReport &Report, TqnvPreviewPages &Pages, TqnvComponent *Page) {
+        auto *page = dynamic_cast<TqnvReportPage *>(Page);
+        if (Page && !page) {
+            Report.AddError(QStringLiteral("%1 is no report page").arg(Page->name()));
+            return false;
+        }
+        return RunPreparation(Report, Pages, page) && !Report.Terminated();
+    };
+    InstallEngineScript();
+}
+
+void UninstallPreparer()
+{
+    ReportRunner &runner = CurrentReportRunner();
+    runner.NewPages = nullptr;
+    runner.ClearPages = nullptr;
+    runner.Prepare = nullptr;
+    UninstallEngineScript();
+}
+
+void FillUserDataSets(TqnvReport &Report, const QJsonObject &Rows)
+{
+    for (TqnvComponent *c : Report.AllObjects()) {
+        auto *ds = dynamic_cast<TqnvUserDataSet *>(c);
+        if (!ds)
+            continue;
+        const QJsonArray list = Rows.value(ds->UserName()).toArray();
+        ds->SetRangeEnd(reCount);
+        ds->SetRangeEndCount(int(list.size()));
+        ds->OnGetValue = [ds, list](const QString &Field, QVariant &Value) {
+            const int row = ds->RecNo();
+            if (row >= 0 && row < list.size() && list[row].toObject().contains(Field))
+                Value = list[row].toObject().value(Field).toVariant();
+        };
+    }
+}
+
+} // namespace tarmin::report

@@ -1,0 +1,138 @@
+// Columns: records of a multi-column data band side by side in rows, and the page's own
+// columns that the body flows through before a new page starts.
+#include "report/engine/engine.h"
+
+#include "common/floatformat.h"
+#include "report/engine/previewpages.h"
+#include "report/model/aggregates.h"
+#include "report/model/report.h"
+#include "report/model/band.h"
+#include "report/model/pages.h"
+
+#include <algorithm>
+
+namespace tarmin::report {
+
+namespace {
+
+constexpr double kColumnTolerance = 0.0001;
+// A child chain that points back into itself would never end.
+constexpr int kMaxColumnHeaderChain = 1000;
+
+} // namespace
+
+void TqnvEngine::CheckColumn(TqnvDataBand *Band, int ColumnPosition, double ColumnStartY, double RowStartY)
+{
+    if (Band->Columns() <= 1 || !Band->Visible())
+        return;
+    Band->SetMaxY(std::max(Band->MaxY(), FCurY));
+    if (Band->CurColumn() < Band->Columns()) {
+        // The next record goes into the next column at the same height.
+        FCurY = RowStartY;
+    } else if (PageHeight() - FooterHeight() - Band->MaxY() <= kColumnTolerance && !FPage->EndlessHeight()) {
+        if (FKeeping && FCurY - FKeepCurY > PageHeight() - FooterHeight() - HeaderHeight(false))
+            EndKeepBlock(FKeepBand.get());
+        if (FKeeping) {
+            NewColumn();
+        } else {
+            // The row ran past the body: it moves whole, with the header above it when the
+            // two fit a page together.
+            int position = FColumnRowPosition;
+            double startY = RowStartY;
+            if (ColumnPosition >= 0 && RowStartY - ColumnStartY + Band->MaxY() - RowStartY < PageHeight() - FooterHeight()) {
+                position = ColumnPosition;
+                startY = ColumnStartY;
+                if (Band->KeepHeader()) {
+                    FHeaderList.RemoveItem(Band->Group());
+                    FHeaderList.RemoveItem(Band->Header());
+                }
+            }
+            const double rowHeight = Band->MaxY() - startY;
+            FPages.CutObjects(position);
+            NewColumn();
+            FPages.PasteObjects(FCurX, FCurY);
+            FCurY += rowHeight;
+        }
+    } else {
+        FCurY = Band->MaxY();
+    }
+    FColumnRowPosition = -1;
+    Band->SetCurColumn(Band->CurColumn() + 1);
+}
+
+void TqnvEngine::RememberColumnRow(TqnvDataBand *Band)
+{
+    if (Band->Columns() > 1 && Band->CurColumn() == 1)
+        FColumnRowPosition = FPages.GetCurPosition();
+}
+
+double TqnvEngine::ColumnOffset(int Column) const
+{
+    // A column without a position of its own follows the one before it by a column width.
+    const StringList *positions = FPage->ColumnPositions();
+    if (Column >= 1 && Column <= positions->count())
+        if (const std::optional<double> mm = parseFloat(positions->get(Column - 1).trimmed().replace(QLatin1Char(','), QLatin1Char('.'))))
+            return *mm * kUnitsPerMm;
+    return (Column - 1) * FPage->ColumnWidth() * kUnitsPerMm;
+}
+
+void TqnvEngine::NewColumn()
+{
+    if (FCurColumn >= FPage->Columns()) {
+        NewPage();
+        return;
+    }
+    bool kept = FKeeping;
+    if (kept) {
+        if (auto *data = dynamic_cast<TqnvDataBand *>(FKeepBand.get()); data && FKeepFooter)
+            FReport.Aggregates()->DeleteValue(data);
+        FPages.CutObjects(FKeepPosition);
+        FCurY = FPages.GetLastY(FCurX);
+    }
+    FLastBandOnPage = FCurBand.get();
+    ShowColumnFooter();
+    StartNextColumn();
+    FLastBandOnPage = nullptr;
+    if (kept) {
+        FReport.Aggregates()->EndKeep();
+        FPages.PasteObjects(FCurX, FCurY);
+        MoveKeptOutline();
+        FCurY = FPages.GetLastY(FCurX);
+        if (auto *data = dynamic_cast<TqnvDataBand *>(FKeepBand.get()); data && FKeepFooter)
+            FReport.Aggregates()->AddValue(data, 0);
+    }
+    FKeeping = false;
+    FKeepHeader = false;
+}
+
+void TqnvEngine::StartNextColumn()
+{
+    // A merged or hidden repeat must not reach back into the column before.
+    FPages.PostProcessor().ResetDuplicates(FCurBand ? FCurBand->name() : QString());
+    ++FCurColumn;
+    const double offset = ColumnOffset(FCurColumn);
+    FCurY = FFirstColumnY;
+    for (int i = 0; i < FHeaderList.Count(); ++i) {
+        TqnvHeaderList::Item &item = FHeaderList.Items(i);
+        TqnvBand *band = item.Band.get();
+        if (!band || dynamic_cast<TqnvPageHeader *>(band) || band == FLastBandOnPage.get() || item.IsInKeepList || FKeepHeader)
+            continue;
+        FCurX = item.Left + offset;
+        for (int depth = 0; band && depth < kMaxColumnHeaderChain; ++depth) {
+            // Shown as an overflow of the column before, like headers on a new page.
+            const bool overflow = band->Overflow();
+            band->SetOverflow(true);
+            Stretch(band);
+            PlaceBand(band, FCurX, FCurY);
+            FCurY += band->Height();
+            UnStretch(band);
+            band->SetOverflow(overflow);
+            if (!band->Visible() && !band->PrintChildIfInvisible())
+                break;
+            band = band->Child();
+        }
+    }
+    FCurX = FPageCurX + offset;
+}
+
+} // namespace tarmin::report

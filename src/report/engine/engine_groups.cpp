@@ -1,0 +1,265 @@
+// Groups of a data band's records: nested group headers whose condition values split the
+// records, their footers, and drill-down groups that show their records only when expanded.
+#include "report/engine/engine.h"
+
+#include "common/exception.h"
+#include "report/engine/previewpages.h"
+#include "report/model/datasets.h"
+#include "report/model/report.h"
+#include "report/model/band.h"
+#include "report/model/pages.h"
+
+namespace tarmin::report {
+
+namespace {
+
+constexpr int kGroupHeaderNumber = 12;
+constexpr int kGroupFooterNumber = 13;
+
+bool isDataBandNumber(int Number) { return Number >= 6 && Number <= 11; }
+
+bool isNumber(const QVariant &Value)
+{
+    switch (Value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isNull(const QVariant &Value) { return !Value.isValid() || Value.isNull(); }
+
+} // namespace
+
+bool GroupValuesEqual(const QVariant &A, const QVariant &B)
+{
+    if (isNull(A) || isNull(B))
+        return isNull(A) && isNull(B);
+    if (isNumber(A) && isNumber(B))
+        return A.toDouble() == B.toDouble();
+    if (isNumber(A) != isNumber(B)) {
+        // A number and a text are equal only when the text reads as that number.
+        bool ok = false;
+        const double text = (isNumber(A) ? B : A).toString().toDouble(&ok);
+        return ok && text == (isNumber(A) ? A : B).toDouble();
+    }
+    if (A.typeId() == QMetaType::QString || B.typeId() == QMetaType::QString)
+        return A.toString() == B.toString();
+    return A == B;
+}
+
+std::vector<TqnvGroupHeader *> TqnvEngine::GroupChain(TqnvBand *Group)
+{
+    std::vector<TqnvGroupHeader *> chain;
+    if (!Group)
+        return chain;
+    for (const auto &band : Group->SubBands())
+        if (auto *header = dynamic_cast<TqnvGroupHeader *>(band.get()))
+            chain.push_back(header);
+    return chain;
+}
+
+void TqnvEngine::LinkGroups(std::vector<TqnvBand *> &List, QStringList &Errors)
+{
+    std::vector<bool> gone(List.size(), false);
+    const auto isHeader = [&](size_t i) { return List[i]->BandNumber() == kGroupHeaderNumber; };
+    for (size_t i = 0; i < List.size(); ++i) {
+        if (!isHeader(i))
+            continue;
+        // The headers that follow each other nest, the first one outermost; the data band
+        // after them is grouped by the whole run.
+        size_t end = i;
+        for (; end < List.size() && isHeader(end); ++end)
+            List[i]->SubBands().emplace_back(List[end]);
+        size_t data = end;
+        while (data < List.size() && !isDataBandNumber(List[data]->BandNumber()))
+            ++data;
+        if (data < List.size())
+            List[data]->SetGroup(List[i]);
+        else
+            Errors << QStringLiteral("No data band for the group ") + List[i]->name();
+        i = end - 1;
+    }
+    for (size_t i = 0; i < List.size(); ++i) {
+        if (List[i]->BandNumber() != kGroupFooterNumber)
+            continue;
+        for (size_t h = i; h-- > 0;) {
+            if (gone[h] || !isHeader(h))
+                continue;
+            List[h]->SetFooter(List[i]);
+            gone[h] = gone[i] = true;
+            break;
+        }
+        if (!gone[i])
+            Errors << QStringLiteral("No group header for ") + List[i]->name();
+    }
+    std::vector<TqnvBand *> rest;
+    for (size_t i = 0; i < List.size(); ++i)
+        if (!gone[i] && List[i]->BandNumber() != kGroupHeaderNumber && List[i]->BandNumber() != kGroupFooterNumber)
+            rest.push_back(List[i]);
+    List.swap(rest);
+}
+
+QVariant TqnvEngine::GroupValue(TqnvGroupHeader *Header)
+{
+    FReport.SetCurrentObject(Header);
+    return FReport.Calc(Header->Condition());
+}
+
+void TqnvEngine::InitGroups(TqnvDataBand *Band, TqnvBand *Group, bool First, int Index)
+{
+    const std::vector<TqnvGroupHeader *> chain = GroupChain(Group);
+    for (size_t k = size_t(std::max(Index, 0)); k < chain.size(); ++k) {
+        TqnvGroupHeader *header = chain[k];
+        if (First) {
+            header->LineN = header->LineThrough = 1;
+            ResetSuppressValues(header);
+        } else {
+            ++header->LineN;
+            if (k + 1 < chain.size())
+                chain[k + 1]->LineN = 0;
+            ++header->LineThrough;
+        }
+    }
+    // A vertical band's left is where its objects lie, not a column offset.
+    if (!Band->Vertical())
+        Band->SetCurColumn(1);
+    CheckDrill(Band, Group);
+    for (size_t k = size_t(std::max(Index, 0)); k < chain.size() && !FReport.Terminated(); ++k) {
+        TqnvGroupHeader *header = chain[k];
+        FCurLine = header->LineN;
+        FCurLineThrough = header->LineThrough;
+        header->SetLastValue(GroupValue(header));
+        // Vertical groups stand inside one horizontal band: there is no page flow to keep
+        // them in, and no place down the page for an outline entry.
+        if (header->KeepTogether() && !Band->Vertical())
+            BeginKeepBlock(header, 0);
+        // Values of the header due at its group's end are filed under this level.
+        FPages.PostProcessor().EnterGroup();
+        ShowBand(header);
+        if (Band->Vertical())
+            continue;
+        AddBandOutline(header);
+        if (header->ReprintOnNewPage())
+            FHeaderList.AddItem(header, FPageCurX, FKeeping);
+    }
+}
+
+void TqnvEngine::CheckGroups(TqnvDataBand *Band, TqnvBand *Group, double RowStartY, int ColumnPosition)
+{
+    CheckDrill(Band, Group);
+    const std::vector<TqnvGroupHeader *> chain = GroupChain(Group);
+    int changed = -1;
+    for (size_t k = 0; k < chain.size() && changed < 0; ++k)
+        if (!GroupValuesEqual(GroupValue(chain[k]), chain[k]->LastValue()))
+            changed = int(k);
+    if (changed < 0)
+        return;
+    if (Band->Columns() > 1 && !Band->Vertical())
+        Band->SetCurColumn(Band->Columns());
+    // The footers close the group on its last record; a data set that cannot step back
+    // shows them on the new one and must then not step forward.
+    TqnvDataSet *ds = DataSetOf(Band);
+    bool steppedBack = false;
+    if (ds) {
+        try {
+            ds->Prior();
+            steppedBack = true;
+        } catch (const Exception &) {
+            steppedBack = false;
+        }
+    }
+    if (!Band->Vertical())
+        CheckColumn(Band, ColumnPosition, RowStartY, RowStartY);
+    ShowGroupFooters(Group, changed, Band);
+    if (steppedBack)
+        ds->Next();
+    InitGroups(Band, Group, false, changed);
+    Band->LineN = 1;
+    ResetSuppressValues(Band);
+}
+
+void TqnvEngine::ShowGroupFooters(TqnvBand *Group, int Index, TqnvDataBand *Band)
+{
+    const std::vector<TqnvGroupHeader *> chain = GroupChain(Group);
+    for (int k = int(chain.size()) - 1; k >= std::max(Index, 0); --k) {
+        TqnvGroupHeader *header = chain[size_t(k)];
+        if (TqnvBand *footer = header->Footer()) {
+            auto *groupFooter = dynamic_cast<TqnvGroupFooter *>(footer);
+            // The band's LineN is one past the rows of the group.
+            if (groupFooter && groupFooter->HideIfSingleDataRecord() && Band->LineN < 3)
+                FinishBand(footer, paGroupFinished);
+            else
+                ShowBand(footer);
+        } else {
+            // The footer's end would have left the level; without one the levels would creep
+            // up and the outer groups' values would never come due.
+            FPages.PostProcessor().LeaveGroup();
+        }
+        if (Band->Vertical()) {
+            LeaveVHeaderList(header);
+            continue;
+        }
+        if (!header->OutlineText().isEmpty())
+            FPages.Outline().LevelUp();
+        FHeaderList.RemoveItem(header);
+        if (header->KeepTogether())
+            EndKeepBlock(header);
+    }
+}
+
+void TqnvEngine::SetDrillVisible(TqnvBand *Band, bool Visible)
+{
+    if (!Band)
+        return;
+    // The template's own visibility comes back when the data band's run ends.
+    FDrillVisibility.emplace(Band, Band->Visible());
+    Band->SetVisible(Visible);
+}
+
+void TqnvEngine::RestoreDrillVisibility()
+{
+    for (auto &[band, visible] : FDrillVisibility)
+        if (band)
+            band->SetVisible(visible);
+    FDrillVisibility.clear();
+}
+
+void TqnvEngine::CheckDrill(TqnvDataBand *Band, TqnvBand *Group)
+{
+    const std::vector<TqnvGroupHeader *> chain = GroupChain(Group);
+    for (size_t k = 0; k < chain.size(); ++k) {
+        TqnvGroupHeader *header = chain[k];
+        if (!header->DrillDown())
+            continue;
+        QString name;
+        for (const auto &[bandName, row] : FHBandNamesTree)
+            name += bandName + QLatin1Char('.') + QString::number(row) + QLatin1Char('.');
+        name += header->name() + QLatin1Char('.') + QString::number(header->LineThrough);
+        header->SetDrillName(name);
+        bool expanded = FReport.DrillState().contains(name);
+        if (header->ExpandDrillDown())
+            expanded = !expanded;
+        if (!chain.front()->ShowChildIfDrillDown())
+            SetDrillVisible(header->Child(), expanded);
+        for (size_t inner = k + 1; inner < chain.size(); ++inner) {
+            SetDrillVisible(chain[inner], expanded);
+            SetDrillVisible(chain[inner]->Footer(), expanded);
+        }
+        SetDrillVisible(Band, expanded);
+        if (!header->ShowFooterIfDrillDown())
+            SetDrillVisible(header->Footer(), expanded);
+        if (!expanded)
+            break;
+    }
+}
+
+} // namespace tarmin::report

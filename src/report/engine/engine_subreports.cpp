@@ -1,0 +1,150 @@
+// Subreports: a page shown inside a band, either run below the band's place on the prepared
+// pages (continuing where the furthest of them ended), or printed on the parent, its output
+// copied into the band so that the band grows with it.
+#include "report/engine/engine.h"
+
+#include "report/engine/previewpages.h"
+#include "report/model/report.h"
+#include "report/model/band.h"
+#include "report/model/pages.h"
+
+#include <memory>
+
+namespace tarmin::report {
+
+namespace {
+
+std::vector<TqnvSubreport *> subreportsOf(const TqnvComponent *Container, bool OnParent)
+{
+    std::vector<TqnvSubreport *> result;
+    for (TqnvComponent *c : Container->Objects())
+        if (auto *sub = dynamic_cast<TqnvSubreport *>(c))
+            if (sub->Visible() && sub->PrintOnParent() == OnParent && dynamic_cast<TqnvReportPage *>(sub->Page()))
+                result.push_back(sub);
+    return result;
+}
+
+} // namespace
+
+void TqnvEngine::RunSubreports(TqnvBand *Band)
+{
+    const std::vector<TqnvSubreport *> subs = subreportsOf(Band, false);
+    if (subs.empty() || FOutputTo)
+        return;
+    TqnvReportPage *parent = FPage;
+    const int startPage = FPages.CurPage();
+    const double bandY = FCurY - Band->StretchedHeight();
+    const double pageCurX = FPageCurX, curX = FCurX;
+    const int column = FCurColumn;
+    int endPage = startPage, endColumn = FCurColumn;
+    double endY = FCurY;
+    for (TqnvSubreport *sub : subs) {
+        if (FReport.Terminated())
+            break;
+        // Each starts where the band was put out; pages the ones before added are written over.
+        FPages.SetCurPage(startPage);
+        FPages.SetAddPageAction(apWriteOver);
+        FPageCurX = pageCurX + sub->Left();
+        FCurX = curX + sub->Left();
+        FCurColumn = column;
+        FCurY = bandY + sub->Top();
+        RunReportPage(static_cast<TqnvReportPage *>(sub->Page()));
+        FPage = parent;
+        const int page = FPages.CurPage();
+        if (page > endPage || (page == endPage && (FCurColumn > endColumn || (FCurColumn == endColumn && FCurY > endY)))) {
+            endPage = page;
+            endColumn = FCurColumn;
+            endY = FCurY;
+        }
+    }
+    FPages.SetAddPageAction(apAdd);
+    FPages.SetCurPage(endPage);
+    FPageCurX = pageCurX;
+    FCurColumn = endColumn;
+    FCurX = endColumn == column ? curX : pageCurX + ColumnOffset(endColumn);
+    FCurY = endY;
+}
+
+void TqnvEngine::ShowSubreportsOnParent(TqnvReportComponent *Container)
+{
+    const std::vector<TqnvSubreport *> subs = subreportsOf(Container, true);
+    if (subs.empty() || FOutputTo)
+        return;
+    // Copies made for vertical bands are already counted out.
+    if (Container->OriginalObjectsCount() < 0)
+        Container->SetOriginalObjectsCount(int(Container->Objects().size()));
+    auto output = std::make_unique<TqnvNullBand>();
+    FOutputTo = output.get();
+    TqnvReportPage *parent = FPage;
+    const double curX = FCurX, curY = FCurY, pageCurX = FPageCurX;
+    const int page = FPages.CurPage();
+    const bool keepFooter = FKeepFooter;
+    const auto restore = [&] {
+        FOutputTo = nullptr;
+        FPage = parent;
+        FCurX = curX;
+        FCurY = curY;
+        FPageCurX = pageCurX;
+    };
+    try {
+        for (TqnvSubreport *sub : subs) {
+            FPageCurX = pageCurX + sub->Left();
+            FCurX = sub->Left();
+            FCurY = sub->Top();
+            RunReportPage(static_cast<TqnvReportPage *>(sub->Page()));
+            FPage = parent;
+            FPages.SetCurPage(page);
+            FKeepFooter = keepFooter;
+        }
+    } catch (...) {
+        restore();
+        throw;
+    }
+    restore();
+    // What the subreports put out joins the container where it stood; it does not stretch
+    // again, and UnStretch frees it.
+    const std::vector<TqnvComponent *> produced = output->Objects();
+    for (TqnvComponent *c : produced) {
+        auto *view = dynamic_cast<TqnvView *>(c);
+        if (!view || dynamic_cast<TqnvSubreport *>(view))
+            continue;
+        view->SetParent(Container);
+        view->SetParentFont(false);
+        if (!dynamic_cast<TqnvBand *>(Container))
+            view->SetName(QString());
+        if (auto *s = dynamic_cast<TqnvStretcheable *>(view))
+            s->SetStretchMode(smDontStretch);
+    }
+}
+
+void TqnvEngine::OutputToParent(TqnvBand *Band, double Left, double Top)
+{
+    // The band's objects as they print now, at their place on the parent.
+    for (TqnvComponent *c : Band->Objects()) {
+        auto *object = dynamic_cast<TqnvReportComponent *>(c);
+        if (!object || !object->Visible() || !object->classInfo().factory)
+            continue;
+        std::unique_ptr<Object> made(object->classInfo().factory());
+        auto *copy = dynamic_cast<TqnvReportComponent *>(made.get());
+        if (!copy)
+            continue;
+        made.release();
+        copy->SetParent(FOutputTo);
+        copy->AssignAllWithOriginals(object);
+        copy->SetName(object->name());
+        copy->SetLeft(Left + object->Left());
+        copy->SetTop(Top + object->Top());
+    }
+}
+
+void TqnvEngine::FreeOutputCopies(TqnvReportComponent *Container)
+{
+    const int original = Container->OriginalObjectsCount();
+    if (original < 0)
+        return;
+    while (int(Container->Objects().size()) > original)
+        delete Container->Objects().back();
+    Container->SetOriginalObjectsCount(-1);
+}
+
+} // namespace tarmin::report

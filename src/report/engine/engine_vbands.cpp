@@ -1,0 +1,542 @@
+// Vertical bands: the objects of a horizontal band that lie under a vertical data band repeat
+// across the page once per record of that band's data set, each copy taking the record's
+// values, after the objects under its vertical header and before those under its footer; the
+// records of a vertical detail level follow each record of their master to its right, and
+// vertical groups frame their records. The copies go when the band has been put out.
+#include "report/engine/engine.h"
+
+#include "common/exception.h"
+#include "report/engine/previewpages.h"
+#include "report/model/aggregates.h"
+#include "report/model/datasets.h"
+#include "report/model/report.h"
+#include "report/model/band.h"
+#include "report/model/pages.h"
+#include "report/model/view.h"
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <utility>
+
+namespace tarmin::report {
+
+namespace {
+
+constexpr double kUnderTolerance = 0.0001;
+// A vertical band with no width would repeat its copies on one place for ever wider data.
+constexpr double kMinVerticalWidth = 1;
+
+// Objects outside a vertical record read the totals of no column, also after a failure.
+struct ColumnScope {
+    ColumnScope(TqnvAggregateList *List, int Column) : list(List) { list->CurrentVColumn = Column; }
+    ~ColumnScope() { list->CurrentVColumn = 0; }
+    ColumnScope(const ColumnScope &) = delete;
+    ColumnScope &operator=(const ColumnScope &) = delete;
+    TqnvAggregateList *list;
+};
+
+// Runs its action when the scope ends, also after a failure.
+template <class F>
+struct OnExit {
+    explicit OnExit(F Action) : action(std::move(Action)) {}
+    ~OnExit() { action(); }
+    OnExit(const OnExit &) = delete;
+    OnExit &operator=(const OnExit &) = delete;
+    F action;
+};
+
+// The vertical bands of the tree under Bands: each data band with its header, footer, group
+// headers and their footers, and its detail levels.
+void collectVerticalParts(const std::vector<TqnvGuard<TqnvBand>> &Bands, std::vector<TqnvBand *> &Parts)
+{
+    for (const auto &guard : Bands) {
+        TqnvBand *band = guard.get();
+        auto *data = dynamic_cast<TqnvDataBand *>(band);
+        // A band with no rows never runs: the objects under it stay where they were drawn.
+        if (!data || (!data->DataSet() && data->RowCount() <= 0))
+            continue;
+        Parts.push_back(band);
+        for (TqnvBand *frame : {band->Header(), band->Footer()})
+            if (frame)
+                Parts.push_back(frame);
+        if (TqnvBand *group = band->Group())
+            for (const auto &header : group->SubBands())
+                if (header) {
+                    Parts.push_back(header.get());
+                    if (header->Footer())
+                        Parts.push_back(header->Footer());
+                }
+        collectVerticalParts(band->SubBands(), Parts);
+    }
+}
+
+// The vertical band an object of a horizontal band lies under: the first of Parts (sorted from
+// the left) that holds it across its whole width, or none.
+TqnvBand *verticalPartUnder(const std::vector<TqnvBand *> &Parts, const TqnvReportComponent *Object)
+{
+    for (TqnvBand *v : Parts)
+        if (Object->Left() >= v->Left() - kUnderTolerance && Object->Left() + Object->Width() <= v->Left() + v->Width() + kUnderTolerance)
+            return v;
+    return nullptr;
+}
+
+// The footers and group footers of the vertical tree under Bands, each with its data band.
+void collectVerticalFooters(const std::vector<TqnvGuard<TqnvBand>> &Bands, std::map<TqnvBand *, TqnvBand *> &Footers)
+{
+    for (const auto &guard : Bands) {
+        auto *data = dynamic_cast<TqnvDataBand *>(guard.get());
+        if (!data)
+            continue;
+        if (data->Footer())
+            Footers[data->Footer()] = data;
+        if (TqnvBand *group = data->Group())
+            for (const auto &header : group->SubBands())
+                if (header && header->Footer())
+                    Footers[header->Footer()] = data;
+        collectVerticalFooters(data->SubBands(), Footers);
+    }
+}
+
+} // namespace
+
+void TqnvEngine::AddVerticalAggregateItems(TqnvReportPage *Page)
+{
+    std::vector<TqnvBand *> parts;
+    collectVerticalParts(Page->VSubBands(), parts);
+    std::map<TqnvBand *, TqnvBand *> footers;
+    collectVerticalFooters(Page->VSubBands(), footers);
+    if (footers.empty())
+        return;
+    std::stable_sort(parts.begin(), parts.end(), [](const TqnvBand *a, const TqnvBand *b) { return a->Left() < b->Left(); });
+    // A total under a vertical footer sums that footer's records and starts again after it, as
+    // in a horizontal footer. Totals in horizontal footers and summaries are theirs already.
+    for (TqnvComponent *c : Page->Objects()) {
+        auto *band = dynamic_cast<TqnvBand *>(c);
+        if (!band || band->Vertical() || dynamic_cast<TqnvFooter *>(band) || dynamic_cast<TqnvGroupFooter *>(band) ||
+            dynamic_cast<TqnvPageFooter *>(band) || dynamic_cast<TqnvColumnFooter *>(band) || dynamic_cast<TqnvReportSummary *>(band))
+            continue;
+        for (TqnvComponent *o : band->Objects()) {
+            auto *object = dynamic_cast<TqnvReportComponent *>(o);
+            TqnvBand *under = object ? verticalPartUnder(parts, object) : nullptr;
+            if (const auto footer = footers.find(under); under && footer != footers.end())
+                FReport.Aggregates()->ScanObjectFor(object, under, footer->second);
+        }
+    }
+}
+
+void TqnvEngine::CopyUnderVertical(TqnvReportComponent *Source, TqnvBand *Under)
+{
+    if (!Source->classInfo().factory)
+        return;
+    // The source takes the record's values and its events, as any object being printed, and
+    // the copy keeps what it became; the source then goes back to its design.
+    FReport.SetCurrentObject(Source);
+    Source->BeforePrint();
+    const OnExit restore{[Source] { Source->AfterPrint(); }};
+    FReport.DoBeforePrint(Source);
+    FReport.SetCurrentBand(FCurBand.get());
+    auto *view = dynamic_cast<TqnvView *>(Source);
+    if (Source->Visible() && !(view && view->Processing()->ProcessAt() != paDefault)) {
+        Source->GetData();
+        FReport.DoNotifyEvent(Source, Source->OnAfterData());
+    }
+    std::unique_ptr<Object> made(Source->classInfo().factory());
+    auto *copy = dynamic_cast<TqnvReportComponent *>(made.get());
+    if (!copy)
+        return;
+    made.release();
+    copy->SetParent(FVMasterBand);
+    copy->AssignAllWithOriginals(Source);
+    copy->SetLeft(FCurX + Source->Left() - Under->Left());
+}
+
+bool TqnvEngine::IsVerticalSource(const TqnvComponent *Object) const
+{
+    return std::any_of(FVObjects.begin(), FVObjects.end(), [Object](const VerticalObject &entry) { return entry.Object == Object; });
+}
+
+void TqnvEngine::OutputVBand(TqnvBand *Part)
+{
+    auto *data = dynamic_cast<TqnvDataBand *>(Part);
+    const bool record = data != nullptr;
+    TqnvAggregateList *aggregates = FReport.Aggregates();
+    if (record)
+        ++FCurVColumn;
+    const bool footer = dynamic_cast<TqnvFooter *>(Part) || dynamic_cast<TqnvGroupFooter *>(Part);
+    FCurBand = footer ? Part : FVMasterBand;
+    FReport.SetCurrentBand(FCurBand.get());
+    // The band's events may hide it for this record.
+    FReport.SetCurrentObject(Part);
+    Part->BeforePrint();
+    FReport.DoBeforePrint(Part);
+    if (Part->Visible()) {
+        const double width = std::max(Part->Width(), kMinVerticalWidth);
+        if (VerticalPageBreakDue(Part, width)) {
+            StartNextVerticalPage();
+            // The headers printed again there were the current band for a while: a footer
+            // still reads its own totals.
+            FCurBand = footer ? Part : FVMasterBand;
+            FReport.SetCurrentBand(FCurBand.get());
+        }
+        JoinVHeaderList(Part);
+        {
+            // Values the objects under a record read from totals are the record's column's.
+            const ColumnScope scope{aggregates, record ? FCurVColumn : 0};
+            for (const VerticalObject &entry : FVObjects)
+                if (entry.Under == Part)
+                    CopyUnderVertical(entry.Object, Part);
+        }
+        FCurX += width;
+        FVRight = std::max(FVRight, FCurX);
+        if (record)
+            ++FVRecordsOnPage;
+    }
+    FReport.SetCurrentObject(Part);
+    FReport.DoAfterPrint(Part);
+    Part->AfterPrint();
+    if (record)
+        aggregates->AddValue(FVMasterBand, FCurVColumn);
+}
+
+bool TqnvEngine::VerticalPageBreakDue(TqnvBand *Part, double Width) const
+{
+    // Every page holds at least one record, so a band wider than the page cannot break for ever.
+    if (FVReprinting || FVRecordsOnPage == 0)
+        return false;
+    auto *data = dynamic_cast<TqnvDataBand *>(Part);
+    const bool startNewPage = Part->StartNewPage() && ((data && data->LineThrough > 1) || dynamic_cast<TqnvGroupHeader *>(Part));
+    return startNewPage || (!FPage->EndlessWidth() && FCurX + Width - FPageWidth > kUnderTolerance);
+}
+
+void TqnvEngine::StartNextVerticalPage()
+{
+    FVPageList.push_back(int(FVMasterBand->Objects().size()));
+    FCurX = FVStartX;
+    FVRecordsOnPage = 0;
+    FVReprinting = true;
+    const OnExit done{[this] { FVReprinting = false; }};
+    // Placing a header may change the list it is read from.
+    const std::vector<TqnvBand *> headers = FVHeaderList;
+    for (TqnvBand *header : headers)
+        OutputVBand(header);
+}
+
+void TqnvEngine::OutputVBands(TqnvBand *Band, double Left, double Top)
+{
+    if (FVPageList.size() <= 2) {
+        PlaceBand(Band, Left, Top);
+        return;
+    }
+    // Each slice goes to a page of its own at the master band's place: the current page, then
+    // the pages after it, written over where they exist. The horizontal flow then goes on
+    // where it stood, and its next page comes after all of these.
+    // A block spread over several pages cannot move as a whole: only its first page's part
+    // would move, away from the rest.
+    if (FKeeping)
+        BreakAllKeep();
+    const int page = FPages.CurPage();
+    if (FVSpillPage != page) {
+        FVSpillPage = FVLastPage = page;
+        FVShift = 0;
+    }
+    const PagePosition position = SavePagePosition();
+    const double bodyTop = FBodyTop;
+    const std::vector<TqnvComponent *> objects(Band->Objects().begin(), Band->Objects().end());
+    std::vector<bool> visible;
+    visible.reserve(objects.size());
+    for (TqnvComponent *object : objects)
+        visible.push_back(object->Visible());
+    FPages.SetAddPageAction(apWriteOver);
+    FDontShowHeaders = true;
+    FVWritingSlices = true;
+    FIsLastPage = false;
+    const OnExit restore{[&] {
+        for (size_t i = 0; i < objects.size(); ++i)
+            objects[i]->SetVisible(visible[i]);
+        FDontShowHeaders = false;
+        FVWritingSlices = false;
+        FPages.SetAddPageAction(apAdd);
+        RestorePagePosition(position);
+    }};
+    // Only the current slice's objects are visible; each object is switched on and off once.
+    for (TqnvComponent *object : objects)
+        object->SetVisible(false);
+    size_t from = 0, to = 0;
+    for (size_t slice = 0; slice + 1 < FVPageList.size(); ++slice) {
+        for (size_t i = from; i < to; ++i)
+            objects[i]->SetVisible(false);
+        from = size_t(std::clamp(FVPageList[slice], int(to), int(objects.size())));
+        to = size_t(std::clamp(FVPageList[slice + 1], int(from), int(objects.size())));
+        for (size_t i = from; i < to; ++i)
+            objects[i]->SetVisible(visible[i]);
+        // A page whose headers end lower than the first page's takes the rows lower too.
+        if (slice > 0)
+            FVShift = std::max(FVShift, FBodyTop - bodyTop);
+        PlaceBand(Band, Left, Top + (slice > 0 ? FVShift : 0));
+        // The page ends below the band, as it would after any band.
+        FCurY = Top + (slice > 0 ? FVShift : 0) + Band->Height();
+        if (slice + 2 < FVPageList.size()) {
+            StartVerticalSlicePage();
+        } else {
+            FVLastPage = std::max(FVLastPage, FPages.CurPage());
+            EndPage();
+            ResizeEndlessPage();
+        }
+    }
+}
+
+TqnvEngine::PagePosition TqnvEngine::SavePagePosition() const
+{
+    return {FPages.CurPage(), FCurX, FCurY, FBodyTop, FFirstColumnY, FPrevFooterHeight, FCurColumn, FIsFirstPage, FIsLastPage, FCurBand.get()};
+}
+
+void TqnvEngine::RestorePagePosition(const PagePosition &Position)
+{
+    FPages.SetCurPage(Position.Page);
+    FCurX = Position.CurX;
+    FCurY = Position.CurY;
+    FBodyTop = Position.BodyTop;
+    FFirstColumnY = Position.FirstColumnY;
+    FPrevFooterHeight = Position.PrevFooterHeight;
+    FCurColumn = Position.CurColumn;
+    FIsFirstPage = Position.IsFirstPage;
+    FIsLastPage = Position.IsLastPage;
+    FCurBand = Position.CurBand;
+    FReport.SetCurrentBand(Position.CurBand);
+    UpdateSystemValues();
+}
+
+void TqnvEngine::EndVerticalPages()
+{
+    const int page = FPages.CurPage();
+    if (!FPage || FVSpillPage != page || FVLastPage <= page)
+        return;
+    const PagePosition position = SavePagePosition();
+    const bool lockResetAggregates = FLockResetAggregates;
+    FVEndingPages = true;
+    FIsFirstPage = FIsLastPage = false;
+    // The totals of these footers stay for the footer of the page the rows started on.
+    FLockResetAggregates = true;
+    const OnExit restore{[&] {
+        FVEndingPages = false;
+        FLockResetAggregates = lockResetAggregates;
+        RestorePagePosition(position);
+    }};
+    for (int next = page + 1; next <= FVLastPage && next < FPages.Count(); ++next) {
+        FPages.SetCurPage(next);
+        UpdateSystemValues();
+        FCurY = FPages.GetLastY();
+        EndPage();
+        ResizeEndlessPage();
+    }
+    FVSpillPage = FVLastPage = -1;
+}
+
+void TqnvEngine::StartVerticalSlicePage()
+{
+    EndPage();
+    ResizeEndlessPage();
+    const int pages = FPages.Count();
+    AddPageWithHeaders();
+    // A page written over has had its outline entry.
+    if (FPages.Count() > pages)
+        AddPageOutline();
+}
+
+void TqnvEngine::JoinVHeaderList(TqnvBand *Part)
+{
+    const bool header = dynamic_cast<TqnvHeader *>(Part) != nullptr;
+    auto *group = dynamic_cast<TqnvGroupHeader *>(Part);
+    if ((header || (group && group->ReprintOnNewPage())) && std::find(FVHeaderList.begin(), FVHeaderList.end(), Part) == FVHeaderList.end())
+        FVHeaderList.push_back(Part);
+}
+
+void TqnvEngine::LeaveVHeaderList(TqnvBand *Header)
+{
+    if (auto found = std::find(FVHeaderList.begin(), FVHeaderList.end(), Header); found != FVHeaderList.end())
+        FVHeaderList.erase(found);
+}
+
+void TqnvEngine::PrepareVBands(TqnvBand *Band)
+{
+    if (FOutputTo || Band == FVMasterBand || dynamic_cast<TqnvPageHeader *>(Band) || Band->IsNullBand() || !Band->Visible())
+        return;
+    std::vector<TqnvBand *> parts;
+    collectVerticalParts(FPage->VSubBands(), parts);
+    if (parts.empty())
+        return;
+    // The objects under a vertical band, the first such band from the left taking them.
+    std::stable_sort(parts.begin(), parts.end(), [](const TqnvBand *a, const TqnvBand *b) { return a->Left() < b->Left(); });
+    std::vector<VerticalObject> under;
+    for (TqnvComponent *c : Band->Objects()) {
+        auto *object = dynamic_cast<TqnvReportComponent *>(c);
+        if (!object || !object->Visible())
+            continue;
+        if (TqnvBand *v = verticalPartUnder(parts, object))
+            under.push_back({object, v});
+    }
+    if (under.empty())
+        return;
+    SaveVerticalState();
+    FVObjects = std::move(under);
+    FVMasterBand = Band;
+    Band->SetOriginalObjectsCount(int(Band->Objects().size()));
+    FVHeaderList.clear();
+    FVPageList.assign(1, 0);
+    FCurVColumn = 0;
+    FVRecordsOnPage = 0;
+    // The bands follow each other from where the leftmost stands, each as wide as it is; a
+    // page they run onto starts at the same place.
+    const double savedX = FCurX;
+    // The band's own objects read its own line numbers, not those of the last vertical record.
+    const int savedLine = FCurLine, savedLineThrough = FCurLineThrough;
+    FVStartX = FVRight = parts.front()->Left();
+    FCurX = parts.front()->Left();
+    FCurBand = Band;
+    FReport.SetCurrentBand(Band);
+    RunVDataBands(FPage->VSubBands());
+    FVPageList.push_back(int(Band->Objects().size()));
+    // A page of endless width grows to hold every copy; it is cut to that width when it ends.
+    if (FPage->EndlessWidth() && FVRight > FPageWidth)
+        FPageWidth = FVRight;
+    FCurX = savedX;
+    FCurLine = savedLine;
+    FCurLineThrough = savedLineThrough;
+    UpdateSystemValues();
+    // The originals stay out of this output; UnStretch brings them back.
+    for (const VerticalObject &entry : FVObjects) {
+        entry.Object->SetVisible(false);
+        FVHidden.emplace_back(entry.Object);
+    }
+}
+
+void TqnvEngine::RunVDataBands(std::vector<TqnvGuard<TqnvBand>> &Bands)
+{
+    if (FReport.Terminated())
+        return;
+    std::vector<TqnvDataBand *> bands;
+    for (const auto &guard : Bands)
+        if (auto *data = dynamic_cast<TqnvDataBand *>(guard.get()); data && DataSetOf(data))
+            bands.push_back(data);
+    for (TqnvDataBand *band : bands) {
+        // A vertical footer's end sees only what was filed while its own band ran, never the
+        // values of the horizontal rows around it.
+        TqnvPostProcessor &post = FPages.PostProcessor();
+        post.EnterData();
+        {
+            const OnExit leave{[&post] { post.LeaveData(); }};
+            RunVDataBand(band);
+        }
+        if (FReport.Terminated())
+            return;
+    }
+}
+
+void TqnvEngine::ShowVBand(TqnvBand *Band)
+{
+    if (!FVMasterBand)
+        return;
+    OutputVBand(Band);
+    if (dynamic_cast<TqnvFooter *>(Band) || dynamic_cast<TqnvGroupFooter *>(Band))
+        FinishBand(Band, paDefault);
+    // A vertical record counts for totals over its own band (a row total in the vertical
+    // footer) as a horizontal one does, besides its column's totals of the row band.
+    else if (dynamic_cast<TqnvDataBand *>(Band))
+        FReport.Aggregates()->AddValue(Band, 0);
+}
+
+void TqnvEngine::RunVDataBand(TqnvDataBand *Band)
+{
+    TqnvDataSet *ds = DataSetOf(Band);
+    TqnvBand *header = Band->Header();
+    TqnvBand *footer = Band->Footer();
+    TqnvBand *group = Band->Group();
+    ds->First();
+    Band->LineN = Band->LineThrough = 1;
+    FCurLine = FCurLineThrough = 1;
+    ResetSuppressValues(Band);
+    // Drill-down changes visibility for this run only: the horizontal band being put out keeps
+    // what its own groups set.
+    std::map<TqnvBand *, bool> outer;
+    outer.swap(FDrillVisibility);
+    const OnExit restoreDrill{[&] {
+        RestoreDrillVisibility();
+        FDrillVisibility.swap(outer);
+    }};
+    bool printed = false;
+    for (; !ds->Eof() && !FReport.Terminated() && (Band->RowCount() == 0 || Band->LineN <= Band->RowCount()); ds->Next()) {
+        if (!PassesFilter(Band) || !HasDataToPrint(Band, Band->PrintIfDetailEmpty()))
+            continue;
+        // Header and footer stand only beside records that were printed.
+        if (!printed && header)
+            ShowVBand(header);
+        if (group && !printed)
+            InitGroups(Band, group, true, 0);
+        else if (group)
+            CheckGroups(Band, group, FCurY, -1);
+        printed = true;
+        FCurLine = Band->LineN;
+        FCurLineThrough = Band->LineThrough;
+        UpdateSystemValues();
+        ShowVBand(Band);
+        {
+            // Groups of a detail level are told apart by the record of each level they stand in.
+            FHBandNamesTree.emplace_back(Band->name(), Band->LineThrough);
+            const OnExit pop{[this] { FHBandNamesTree.pop_back(); }};
+            ++Band->LineN;
+            ++Band->LineThrough;
+            RunVDataBands(Band->SubBands());
+        }
+        if (footer && Band->FooterAfterEach())
+            ShowVBand(footer);
+    }
+    if (!printed)
+        return;
+    if (group)
+        ShowGroupFooters(group, 0, Band);
+    // A footer that moves to the next page has its header printed again there.
+    if (footer && !Band->FooterAfterEach())
+        ShowVBand(footer);
+    if (header)
+        LeaveVHeaderList(header);
+}
+
+void TqnvEngine::FinishVBands(TqnvReportComponent *Container)
+{
+    if (Container != FVMasterBand)
+        return;
+    for (auto &object : FVHidden)
+        if (object)
+            object->SetVisible(true);
+    FVHidden.clear();
+    FVObjects.clear();
+    FVMasterBand = nullptr;
+    if (FVSaved.empty())
+        return;
+    VerticalState &saved = FVSaved.back();
+    FVMasterBand = saved.MasterBand;
+    FVHidden = std::move(saved.Hidden);
+    FVObjects = std::move(saved.Objects);
+    FVHeaderList = std::move(saved.HeaderList);
+    FVPageList = std::move(saved.PageList);
+    FCurVColumn = saved.CurVColumn;
+    FVStartX = saved.StartX;
+    FVRight = saved.Right;
+    FVRecordsOnPage = saved.RecordsOnPage;
+    FVSaved.pop_back();
+}
+
+void TqnvEngine::SaveVerticalState()
+{
+    if (!FVMasterBand)
+        return;
+    FVSaved.push_back({FVMasterBand, std::move(FVHidden), std::move(FVObjects), std::move(FVHeaderList), std::move(FVPageList), FCurVColumn,
+                       FVStartX, FVRight, FVRecordsOnPage});
+    FVHidden.clear();
+    FVObjects.clear();
+    FVHeaderList.clear();
+    FVPageList.clear();
+}
+
+} // namespace tarmin::report

@@ -1,0 +1,944 @@
+#include "report/model/component.h"
+
+#include "common/exception.h"
+#include "common/floatformat.h"
+#include "common/rounding.h"
+#include "common/stringlist.h"
+#include "report/model/reflect.h"
+#include "report/base/resources.h"
+#include "report/model/serializer.h"
+#include "report/base/xml.h"
+
+#include <QBuffer>
+#include <algorithm>
+#include <cmath>
+
+namespace tarmin::report {
+
+namespace {
+
+constexpr double kBoundsTolerance = 0.01;
+constexpr double kDiffTolerance = 0.0001;
+constexpr double kMargin = 4;
+// Children anchored to neither side move by this part of the change.
+constexpr double kCentreDivisor = 1.18;
+constexpr int kPointsPerInch = 72;
+
+int mulDiv(int a, int b, int c)
+{
+    if (c == 0)
+        return -1;
+    const double v = double(int64_t(a) * b) / c;
+    return int(v < 0 ? std::ceil(v - 0.5) : std::floor(v + 0.5));
+}
+
+bool isValidIdent(const QString &name)
+{
+    if (name.isEmpty())
+        return false;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const QChar c = name.at(i);
+        if (!(c.isLetter() || c == QLatin1Char('_') || (i > 0 && c.isDigit())))
+            return false;
+    }
+    return true;
+}
+
+bool isUnder(const TqnvComponent *object, const TqnvComponent *ancestor)
+{
+    for (const TqnvComponent *p = object->Parent(); p; p = p->Parent())
+        if (p == ancestor)
+            return true;
+    return false;
+}
+
+QString alignKey(double left)
+{
+    return left >= 0 ? QStringLiteral("1") + QString::asprintf("%9.2f", left) : QStringLiteral("0") + QString::asprintf("%9.2f", -left);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// TqnvFont
+
+TqnvFont::TqnvFont(int PixelsPerInch) : FPixelsPerInch(PixelsPerInch) { FHeight = -mulDiv(10, FPixelsPerInch, kPointsPerInch); }
+
+const ClassInfo &TqnvFont::staticClassInfo()
+{
+    static const ClassInfo info = makeClassInfo<TqnvFont, Persistent>("TFont", [](PropertyTable<TqnvFont> &t) {
+        t.integer("Charset", &TqnvFont::Charset, &TqnvFont::SetCharset, 1)
+            .integer("Color", &TqnvFont::Color, &TqnvFont::SetColor, 0)
+            .integer("Height", &TqnvFont::Height, &TqnvFont::SetHeight)
+            .string("Name", &TqnvFont::Name, &TqnvFont::SetName)
+            .enumeration("Pitch", "TFontPitch", {"fpDefault", "fpVariable", "fpFixed"}, &TqnvFont::Pitch, &TqnvFont::SetPitch, int(fpDefault))
+            .integer("Size", &TqnvFont::Size, &TqnvFont::SetSize)
+            .storedWhen([](const TqnvFont *) { return false; })
+            .set("Style", "TFontStyles", {"fsBold", "fsItalic", "fsUnderline", "fsStrikeOut"}, &TqnvFont::Style, &TqnvFont::SetStyle, 0);
+    });
+    return info;
+}
+
+const ClassInfo &TqnvFont::classInfo() const { return staticClassInfo(); }
+
+void TqnvFont::assign(const Persistent *Source)
+{
+    const auto *s = dynamic_cast<const TqnvFont *>(Source);
+    if (!s) {
+        Persistent::assign(Source);
+        return;
+    }
+    FName = s->FName;
+    FColor = s->FColor;
+    FStyle = s->FStyle;
+    FCharset = s->FCharset;
+    FPitch = s->FPitch;
+    // Fonts made for another resolution keep the point size.
+    FHeight = s->FPixelsPerInch == FPixelsPerInch ? s->FHeight : -mulDiv(s->Size(), FPixelsPerInch, kPointsPerInch);
+    changed();
+}
+
+bool TqnvFont::operator==(const TqnvFont &o) const
+{
+    return FName == o.FName && Size() == o.Size() && FColor == o.FColor && FStyle == o.FStyle && FCharset == o.FCharset
+           && FPitch == o.FPitch;
+}
+
+void TqnvFont::changed()
+{
+    if (OnChange)
+        OnChange();
+}
+
+void TqnvFont::SetName(const QString &Value)
+{
+    if (Value != FName && !Value.isEmpty()) {
+        FName = Value;
+        changed();
+    }
+}
+
+void TqnvFont::SetHeight(int Value)
+{
+    if (Value != FHeight) {
+        FHeight = Value;
+        changed();
+    }
+}
+
+int TqnvFont::Size() const { return mulDiv(-FHeight, kPointsPerInch, FPixelsPerInch); }
+
+void TqnvFont::SetSize(int Value) { SetHeight(-mulDiv(Value, FPixelsPerInch, kPointsPerInch)); }
+
+void TqnvFont::SetColor(int Value)
+{
+    if (Value != FColor) {
+        FColor = Value;
+        changed();
+    }
+}
+
+void TqnvFont::SetStyle(int Value)
+{
+    Value &= fsBold | fsItalic | fsUnderline | fsStrikeOut;
+    if (Value != FStyle) {
+        FStyle = Value;
+        changed();
+    }
+}
+
+void TqnvFont::SetCharset(int Value)
+{
+    Value &= 0xFF;
+    if (Value != FCharset) {
+        FCharset = Value;
+        changed();
+    }
+}
+
+void TqnvFont::SetPitch(int Value)
+{
+    if (Value != FPitch && Value >= fpDefault && Value <= fpFixed) {
+        FPitch = Value;
+        changed();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// TqnvNameIndex
+
+bool TqnvNameIndex::between(const QString &base, const QString &name)
+{
+    const CiLess less;
+    return less(base + QLatin1Char('0'), name) && less(name, base + QLatin1Char('A'));
+}
+
+TqnvComponent *TqnvNameIndex::Find(const QString &Name) const
+{
+    const auto it = names_.find(Name);
+    return it == names_.end() ? nullptr : it->second;
+}
+
+void TqnvNameIndex::Add(const QString &Name, TqnvComponent *Object)
+{
+    if (Name.isEmpty() || !names_.emplace(Name, Object).second)
+        return;
+    for (auto &[base, count] : baseCounts_)
+        if (between(base, Name))
+            ++count;
+}
+
+void TqnvNameIndex::Remove(const QString &Name, TqnvComponent *Object)
+{
+    const auto it = names_.find(Name);
+    if (it == names_.end() || it->second != Object)
+        return;
+    names_.erase(it);
+    for (auto &[base, count] : baseCounts_)
+        if (between(base, Name))
+            --count;
+}
+
+int TqnvNameIndex::CountBetween(const QString &Base) const
+{
+    const auto cached = baseCounts_.find(Base);
+    if (cached != baseCounts_.end())
+        return cached->second;
+    const auto from = names_.upper_bound(Base + QLatin1Char('0'));
+    const auto to = names_.lower_bound(Base + QLatin1Char('A'));
+    const int n = from == names_.end() || !CiLess()(from->first, Base + QLatin1Char('A')) ? 0 : int(std::distance(from, to));
+    baseCounts_.emplace(Base, n);
+    return n;
+}
+
+std::vector<QString> TqnvNameIndex::Names() const
+{
+    std::vector<QString> out;
+    for (const auto &[name, object] : names_)
+        out.push_back(name);
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// TqnvComponent
+
+TqnvComponent::TqnvComponent() : FFont(std::make_unique<TqnvFont>())
+{
+    FFont->OnChange = [this] { FontChanged(); };
+}
+
+TqnvComponent::~TqnvComponent()
+{
+    FFont->OnChange = nullptr;
+    const std::vector<TqnvComponent *> listeners = std::move(freeNotifies_);
+    for (TqnvComponent *c : listeners) {
+        auto &back = c->freeNotifies_;
+        back.erase(std::remove(back.begin(), back.end(), this), back.end());
+        c->Notification(this, true);
+    }
+    FSortedObjects.reset();
+    detachFromParent();
+    Clear();
+    // Inherited children are only cleared by Clear; with their parent gone they go too.
+    while (!FObjects.empty())
+        delete FObjects.back();
+}
+
+const ClassInfo &TqnvComponent::staticClassInfo()
+{
+    static const ClassInfo info = [] {
+        ClassInfo c = makeClassInfo<TqnvComponent, Component>("TqnvComponent", nullptr);
+        PropInfo name = typedProperty<TqnvComponent>("Name", PropKind::String, "String",
+                                                     [](TqnvComponent *o) { return QVariant(o->name()); },
+                                                     [](TqnvComponent *o, const QVariant &v) { o->SetName(v.toString()); });
+        c.properties.push_back(name);
+        return c;
+    }();
+    return info;
+}
+
+const ClassInfo &TqnvComponent::classInfo() const { return staticClassInfo(); }
+
+void TqnvComponent::create(Component *Owner)
+{
+    if (auto *p = dynamic_cast<TqnvComponent *>(Owner)) {
+        setOwner(p->Report());
+        SetParent(p);
+    } else {
+        setOwner(Owner);
+    }
+}
+
+void TqnvComponent::assign(const Persistent *Source)
+{
+    auto *src = const_cast<TqnvComponent *>(dynamic_cast<const TqnvComponent *>(Source));
+    if (!src) {
+        Component::assign(Source);
+        return;
+    }
+    QBuffer buf;
+    buf.open(QIODevice::ReadWrite);
+    src->SaveToStream(buf, false, true);
+    buf.seek(0);
+    LoadFromStream(buf);
+}
+
+void TqnvComponent::AssignAll(TqnvComponent *Source, bool Streaming)
+{
+    QBuffer buf;
+    buf.open(QIODevice::ReadWrite);
+    Source->SaveToStream(buf, true, true, Streaming);
+    buf.seek(0);
+    LoadFromStream(buf);
+}
+
+void TqnvComponent::AssignOriginals(TqnvComponent *Source)
+{
+    FAliasName = Source->FAliasName;
+    FOriginalComponent = Source->FOriginalComponent.get();
+}
+
+void TqnvComponent::AssignAllWithOriginals(TqnvComponent *Source, bool Streaming)
+{
+    AssignAll(Source, Streaming);
+    // Children pair up by position, as the copy wrote them.
+    std::vector<std::pair<TqnvComponent *, TqnvComponent *>> work{{Source, this}};
+    while (!work.empty()) {
+        auto [from, to] = work.back();
+        work.pop_back();
+        to->AssignOriginals(from);
+        const size_t n = std::min(from->FObjects.size(), to->FObjects.size());
+        for (size_t i = 0; i < n; ++i)
+            work.emplace_back(from->FObjects[i], to->FObjects[i]);
+    }
+}
+
+void TqnvComponent::SetParent(TqnvComponent *Value)
+{
+    if (Value == parent_)
+        return;
+    if (Value && (Value == this || isUnder(Value, this)))
+        throw Exception(GlobalResources().Get(QStringLiteral("clCirRefNotAllow")));
+    detachFromParent();
+    if (!Value)
+        return;
+    parent_ = Value;
+    Value->FObjects.push_back(this);
+    Value->ObjectListNotify(this, laAdded);
+    SetParentFont(FParentFont);
+}
+
+void TqnvComponent::detachFromParent()
+{
+    TqnvComponent *p = parent_;
+    if (!p)
+        return;
+    auto &list = p->FObjects;
+    // While the parent frees its children the one leaving is at the end.
+    const auto it = std::find(list.rbegin(), list.rend(), this);
+    if (it != list.rend())
+        list.erase(std::next(it).base());
+    p->ObjectListNotify(this, laDeleted);
+    parent_ = nullptr;
+}
+
+std::vector<TqnvComponent *> TqnvComponent::AllObjects() const
+{
+    std::vector<TqnvComponent *> out;
+    std::vector<const TqnvComponent *> stack{this};
+    // Depth first, parents before children, children in order.
+    std::vector<std::pair<const TqnvComponent *, size_t>> walk{{this, 0}};
+    while (!walk.empty()) {
+        auto &[node, next] = walk.back();
+        if (next >= node->FObjects.size()) {
+            walk.pop_back();
+            continue;
+        }
+        TqnvComponent *child = node->FObjects[next++];
+        out.push_back(child);
+        walk.emplace_back(child, 0);
+    }
+    return out;
+}
+
+TqnvComponent *TqnvComponent::TopParent() const
+{
+    TqnvComponent *p = parent_;
+    while (p && p->parent_)
+        p = p->parent_;
+    return p;
+}
+
+TqnvComponent *TqnvComponent::Report() const
+{
+    for (const TqnvComponent *p = this; p; p = p->parent_)
+        if (p->IsReport())
+            return const_cast<TqnvComponent *>(p);
+    return nullptr;
+}
+
+TqnvComponent *TqnvComponent::Page() const
+{
+    for (const TqnvComponent *p = this; p; p = p->parent_)
+        if (p->IsPage())
+            return const_cast<TqnvComponent *>(p);
+    return nullptr;
+}
+
+bool TqnvComponent::IsAcceptControl(const TqnvComponent *Other) const
+{
+    if (!Other)
+        return true;
+    return (FComponentStyle & csAcceptsQnvComponents) && Other != this && Other->IsAcceptAsChild(this)
+           && !(Other->ComponentStyle() & csContained);
+}
+
+TqnvComponent *TqnvComponent::GetContainedComponent(double X, double Y, const TqnvComponent *Candidate)
+{
+    for (size_t i = FObjects.size(); i-- > 0;) {
+        TqnvComponent *hit = FObjects[i]->GetContainedComponent(X, Y, Candidate);
+        if (hit && !hit->IsNullBand())
+            return hit;
+    }
+    if (IsContain(X, Y) && this != Candidate && IsAcceptControl(Candidate))
+        return this;
+    return nullptr;
+}
+
+void TqnvComponent::GetContainedComponents(const TqnvRect &Rect, const ClassInfo &Class, std::vector<TqnvComponent *> &List,
+                                           bool IncludeContainers)
+{
+    for (TqnvComponent *c : FObjects) {
+        if (c->classInfo().inheritsFrom(&Class) && c->IsInRect(Rect)
+            && (IncludeContainers || !(c->ComponentStyle() & csObjectsContainer))
+            && std::find(List.begin(), List.end(), c) == List.end())
+            List.push_back(c);
+        c->GetContainedComponents(Rect, Class, List, IncludeContainers);
+    }
+}
+
+void TqnvComponent::Clear()
+{
+    FSortedObjects.reset();
+    clearing_ = true;
+    for (size_t i = FObjects.size(); i-- > 0;) {
+        if (i >= FObjects.size())
+            continue;
+        TqnvComponent *child = FObjects[i];
+        if (child->IsAncestor())
+            child->Clear();
+        else
+            delete child;
+    }
+    clearing_ = false;
+}
+
+// ---- names
+
+TqnvNameIndex &TqnvComponent::NameIndex() const
+{
+    const TqnvComponent *top = TopParent();
+    if (!top)
+        top = this;
+    if (!top->FSortedObjects) {
+        top->FSortedObjects = std::make_unique<TqnvNameIndex>();
+        for (TqnvComponent *c : top->AllObjects())
+            top->FSortedObjects->Add(c->name(), c);
+    }
+    return *top->FSortedObjects;
+}
+
+void TqnvComponent::addToIndex(TqnvComponent *subtree)
+{
+    const TqnvComponent *top = TopParent();
+    if (!top)
+        top = this;
+    subtree->FSortedObjects.reset();
+    if (!top->FSortedObjects)
+        return;
+    top->FSortedObjects->Add(subtree->name(), subtree);
+    for (TqnvComponent *c : subtree->AllObjects())
+        top->FSortedObjects->Add(c->name(), c);
+}
+
+void TqnvComponent::removeFromIndex(TqnvComponent *subtree)
+{
+    const TqnvComponent *top = TopParent();
+    if (!top)
+        top = this;
+    if (!top->FSortedObjects)
+        return;
+    top->FSortedObjects->Remove(subtree->name(), subtree);
+    for (TqnvComponent *c : subtree->AllObjects())
+        top->FSortedObjects->Remove(c->name(), c);
+}
+
+void TqnvComponent::ObjectListNotify(TqnvComponent *Item, TqnvListAction Action)
+{
+    if (Action == laAdded)
+        addToIndex(Item);
+    else if (Action == laDeleted)
+        removeFromIndex(Item);
+}
+
+void TqnvComponent::SetName(const QString &Value)
+{
+    const QString old = name();
+    if (QString::compare(Value, old, Qt::CaseInsensitive) == 0)
+        return;
+    if (!Value.isEmpty() && !isValidIdent(Value))
+        throw Exception(QStringLiteral("'%1' is not a valid component name").arg(Value), QStringLiteral("EComponentError"));
+    const bool inTree = parent_ || FSortedObjects;
+    if (!Value.isEmpty() && Report()) {
+        TqnvComponent *other = NameIndex().Find(Value);
+        if (other && other != this)
+            throw Exception(GlobalResources().Get(QStringLiteral("prDupl")), QStringLiteral("EDuplicateName"));
+        if (IsAncestor())
+            throw Exception(GlobalResources().Get(QStringLiteral("clCantRen")).replace(QLatin1String("%s"), old));
+    }
+    if (inTree) {
+        const TqnvComponent *top = TopParent();
+        if (parent_ && top && top->FSortedObjects) {
+            top->FSortedObjects->Remove(old, this);
+            top->FSortedObjects->Add(Value, this);
+        }
+    }
+    setName(Value);
+}
+
+void TqnvComponent::CreateUniqueName(TqnvComponent *DefaultReport)
+{
+    const QString base = BaseName();
+    TqnvNameIndex *names = &NameIndex();
+    TqnvNameIndex merged;
+    if (DefaultReport && &DefaultReport->NameIndex() != names) {
+        merged = DefaultReport->NameIndex();
+        for (const QString &n : names->Names())
+            if (!merged.Contains(n))
+                merged.Add(n, names->Find(n));
+        names = &merged;
+    }
+    const auto taken = [&](int n) { return n == 0 || names->Contains(base + QString::number(n)); };
+    int n = 1;
+    if (names->Count() >= 4) {
+        n = names->CountBetween(base);
+        while (n > 0 && !taken(n))
+            --n;
+    }
+    while (taken(n))
+        ++n;
+    SetName(base + QString::number(n));
+}
+
+const QString &TqnvComponent::BaseName() const
+{
+    if (FBaseName.isEmpty()) {
+        QString b = className();
+        const qsizetype tq = b.indexOf(QLatin1String("Tqnv"));
+        if (tq >= 0)
+            b.remove(tq, 4);
+        const qsizetype v = b.indexOf(QLatin1String("View"));
+        if (v >= 0)
+            b.remove(v, 4);
+        const_cast<TqnvComponent *>(this)->FBaseName = b;
+    }
+    return FBaseName;
+}
+
+TqnvComponent *TqnvComponent::FindObject(const QString &Name) const
+{
+    if (Name.isEmpty())
+        return nullptr;
+    TqnvComponent *hit = NameIndex().Find(Name);
+    if (hit && isUnder(hit, this))
+        return hit;
+    if (!hit)
+        return nullptr;
+    // The index names an object elsewhere in the tree; look inside this subtree only.
+    for (TqnvComponent *c : AllObjects())
+        if (QString::compare(c->name(), Name, Qt::CaseInsensitive) == 0)
+            return c;
+    return nullptr;
+}
+
+// ---- bounds
+
+void TqnvComponent::SetLeft(double Value)
+{
+    if (IsDesigning() && (FRestrictions & rfDontMove))
+        return;
+    FLeft = Value;
+}
+
+void TqnvComponent::SetTop(double Value)
+{
+    if (IsDesigning() && (FRestrictions & rfDontMove))
+        return;
+    FTop = Value;
+}
+
+void TqnvComponent::SetWidth(double Value)
+{
+    if (IsDesigning() && (FRestrictions & rfDontSize))
+        return;
+    if (!FObjects.empty() && std::abs(Value - FWidth) > kBoundsTolerance)
+        ReanchorChildren(Value - FWidth, 0);
+    FWidth = Value;
+}
+
+void TqnvComponent::SetHeight(double Value)
+{
+    if (IsDesigning() && (FRestrictions & rfDontSize))
+        return;
+    if (!FObjects.empty() && std::abs(Value - FHeight) > kBoundsTolerance)
+        ReanchorChildren(0, Value - FHeight);
+    FHeight = Value;
+}
+
+void TqnvComponent::SetBounds(double ALeft, double ATop, double AWidth, double AHeight)
+{
+    SetLeft(ALeft);
+    SetTop(ATop);
+    SetWidth(AWidth);
+    SetHeight(AHeight);
+}
+
+double TqnvComponent::AbsLeft() const
+{
+    return parent_ && !parent_->IsDialogPage() ? FLeft + parent_->AbsLeft() : FLeft;
+}
+
+double TqnvComponent::AbsTop() const { return parent_ && !parent_->IsDialogPage() ? FTop + parent_->AbsTop() : FTop; }
+
+void TqnvComponent::ReanchorChildren(double dx, double dy)
+{
+    if (FAnchorsUpdating)
+        return;
+    FAnchorsUpdating = true;
+    struct Reset {
+        bool &flag;
+        ~Reset() { flag = false; }
+    } reset{FAnchorsUpdating};
+    const std::vector<TqnvComponent *> children = FObjects;
+    for (TqnvComponent *c : children) {
+        if (c->FAnchorsUpdating)
+            continue;
+        const int a = c->FAnchors;
+        if ((a & qvaRight) && (a & qvaLeft))
+            c->SetWidth(c->FWidth + dx);
+        else if (a & qvaRight)
+            c->SetLeft(c->FLeft + dx);
+        else if (!(a & qvaLeft))
+            c->SetLeft(c->FLeft + roundHalfEven(dx / kCentreDivisor));
+        if ((a & qvaBottom) && (a & qvaTop))
+            c->SetHeight(c->FHeight + dy);
+        else if (a & qvaBottom)
+            c->SetTop(c->FTop + dy);
+        else if (!(a & qvaTop))
+            c->SetTop(c->FTop + roundHalfEven(dy / kCentreDivisor));
+    }
+}
+
+bool TqnvComponent::IsContain(double X, double Y) const
+{
+    double mx = 0;
+    double my = 0;
+    if (FWidth == 0)
+        mx = kMargin;
+    else if (FHeight == 0)
+        my = kMargin;
+    const double l = AbsLeft();
+    const double t = AbsTop();
+    return l - mx <= X && X <= l + FWidth + mx && t - my <= Y && Y <= t + FHeight + my;
+}
+
+bool TqnvComponent::IsInRect(const TqnvRect &Rect) const
+{
+    const double l = AbsLeft();
+    const double t = AbsTop();
+    const double x0 = std::min(l, l + FWidth), x1 = std::max(l, l + FWidth);
+    const double y0 = std::min(t, t + FHeight), y1 = std::max(t, t + FHeight);
+    const double rl = std::min(Rect.Left, Rect.Right), rr = std::max(Rect.Left, Rect.Right);
+    const double rt = std::min(Rect.Top, Rect.Bottom), rb = std::max(Rect.Top, Rect.Bottom);
+    return rl <= x1 && rr >= x0 && rt <= y1 && rb >= y0;
+}
+
+void TqnvComponent::AlignChildren(bool IgnoreInvisible, int MirrorModes)
+{
+    std::vector<std::pair<QString, TqnvComponent *>> list;
+    for (TqnvComponent *c : FObjects) {
+        const int a = c->Align();
+        if (a < 0 || a == baHidden || (IgnoreInvisible && !c->Visible()))
+            continue;
+        c->ApplyMirrorMode(MirrorModes);
+        const QString key = alignKey(c->Left());
+        const auto at = std::upper_bound(list.begin(), list.end(), key, [](const QString &k, const auto &e) { return k < e.first; });
+        list.insert(at, {key, c});
+    }
+    const TqnvRect area = GetClientArea();
+    const auto overlap = [](const TqnvComponent *a, const TqnvComponent *b) {
+        return !(a->Top() >= b->Top() + b->Height() - kDiffTolerance || b->Top() >= a->Top() + a->Height() - kDiffTolerance);
+    };
+    const int n = int(list.size());
+    for (int i = 0; i < n; ++i) {
+        TqnvComponent *c = list[size_t(i)].second;
+        if (c->Align() != baLeft && c->Align() != baWidth)
+            continue;
+        TqnvComponent *neighbour = nullptr;
+        for (int j = i - 1; j >= 0 && !neighbour; --j) {
+            TqnvComponent *e = list[size_t(j)].second;
+            if (c->Align() == baWidth && e->Left() > c->Left())
+                continue;
+            if (overlap(c, e))
+                neighbour = e;
+        }
+        c->SetLeft(neighbour ? neighbour->Left() + neighbour->Width() : area.Left);
+    }
+    for (int i = n - 1; i >= 0; --i) {
+        TqnvComponent *c = list[size_t(i)].second;
+        if (c->Align() != baRight && c->Align() != baWidth)
+            continue;
+        TqnvComponent *neighbour = nullptr;
+        for (int j = i + 1; j < n && !neighbour; ++j) {
+            TqnvComponent *e = list[size_t(j)].second;
+            if (c->Align() == baWidth && e->Left() + e->Width() < c->Left() + c->Width())
+                continue;
+            if (overlap(c, e))
+                neighbour = e;
+        }
+        const double edge = neighbour ? neighbour->Left() : area.Right;
+        if (c->Align() == baRight)
+            c->SetLeft(edge - c->Width());
+        else
+            c->SetWidth(edge - c->Left());
+    }
+    for (TqnvComponent *c : FObjects) {
+        if (std::none_of(list.begin(), list.end(), [c](const auto &e) { return e.second == c; }))
+            continue;
+        switch (c->Align()) {
+        case baCenter:
+            c->SetLeft((area.Right - c->Width()) / 2);
+            break;
+        case baBottom:
+            c->SetTop(area.Bottom - c->Height());
+            break;
+        case baClient:
+            c->SetBounds(area.Left, area.Top, area.Right, area.Bottom);
+            break;
+        default:
+            break;
+        }
+        c->AlignChildren(IgnoreInvisible, MirrorModes);
+    }
+}
+
+void TqnvComponent::ApplyMirrorMode(int Modes)
+{
+    if ((Modes & mcmOnlyAllowed) && !FAllowMirrorMode)
+        return;
+    MirrorContent(Modes);
+    if (!parent_)
+        return;
+    const bool leaf = FObjects.empty();
+    if ((leaf && (Modes & mcmRTLObjects)) || (IsBand() && (Modes & mcmRTLBands)))
+        SetLeft(parent_->Width() - (FLeft + FWidth));
+    if ((leaf && (Modes & mcmBTTObjects)) || (IsBand() && (Modes & mcmBTTBands)))
+        SetTop(parent_->Height() - (FTop + FHeight));
+}
+
+// ---- font
+
+void TqnvComponent::SetFont(const TqnvFont *Value)
+{
+    if (Value)
+        FFont->assign(Value);
+}
+
+void TqnvComponent::SetParentFont(bool Value)
+{
+    if (Value && parent_)
+        FFont->assign(parent_->Font());
+    FParentFont = Value;
+}
+
+void TqnvComponent::FontChanged()
+{
+    FParentFont = false;
+    for (TqnvComponent *c : FObjects)
+        if (c->FParentFont)
+            c->SetParentFont(true);
+}
+
+// ---- serialisation
+
+void TqnvComponent::LoadFromStream(QIODevice &Stream)
+{
+    if (!FAncestorOnlyStream)
+        Clear();
+    TqnvXMLSerializer serializer(&Stream);
+    serializer.HandleNestedProperties = true;
+    loadErrors_.clear();
+    try {
+        serializer.ReadRootComponent(this);
+    } catch (...) {
+        loadErrors_ = serializer.Errors();
+        throw;
+    }
+    loadErrors_ = serializer.Errors();
+}
+
+void TqnvComponent::SaveToStream(QIODevice &Stream, bool SaveChildren, bool SaveDefaultValues, bool)
+{
+    TqnvXMLSerializer serializer(&Stream);
+    serializer.SaveAncestorOnly = FAncestorOnlyStream;
+    serializer.SetOwner(Report() ? Report() : this);
+    serializer.SerializeDefaultValues = SaveDefaultValues;
+    serializer.HandleNestedProperties = true;
+    serializer.IgnoreName = OriginalComponent() && (FComponentStyle & csObjectsContainer);
+    serializer.WriteRootComponent(this, SaveChildren);
+}
+
+std::vector<std::pair<const char *, QString>> TqnvComponent::baseDiffPairs(const TqnvComponent *Reference) const
+{
+    static const TqnvComponent defaults;
+    const TqnvComponent *ref = Reference ? Reference : &defaults;
+    std::vector<std::pair<const char *, QString>> out;
+    const auto differs = [](double a, double b) { return std::abs(a - b) > kDiffTolerance; };
+    const auto boolText = [](bool b) { return b ? QStringLiteral("True") : QStringLiteral("False"); };
+    if (differs(FLeft, ref->FLeft) && IsLeftStored())
+        out.emplace_back("l", floatToStr(FLeft));
+    if (IsBand() || (differs(FTop, ref->FTop) && IsTopStored()))
+        out.emplace_back("t", floatToStr(FTop));
+    if (IsWidthStored() && differs(FWidth, ref->FWidth) && !IsAutoWidth())
+        out.emplace_back("w", floatToStr(FWidth));
+    if (differs(FHeight, ref->FHeight) && IsHeightStored())
+        out.emplace_back("h", floatToStr(FHeight));
+    if (FVisible != ref->FVisible)
+        out.emplace_back("Visible", boolText(FVisible));
+    if (!FParentFont) {
+        const TqnvFont &f = *FFont;
+        const TqnvFont &r = *ref->FFont;
+        if (f.Name() != r.Name())
+            out.emplace_back("Font.Name", EscapeXmlText(f.Name()));
+        if (f.Size() != r.Size())
+            out.emplace_back("Font.Size", QString::number(f.Size()));
+        if (f.Color() != r.Color())
+            out.emplace_back("Font.Color", QString::number(f.Color()));
+        if (f.Style() != r.Style())
+            out.emplace_back("Font.Style", QString::number(f.Style()));
+        if (f.Charset() != r.Charset())
+            out.emplace_back("Font.Charset", QString::number(f.Charset()));
+    }
+    if (FParentFont != ref->FParentFont)
+        out.emplace_back("ParentFont", boolText(FParentFont));
+    if (tag() != ref->tag())
+        out.emplace_back("Tag", QString::number(tag()));
+    if (FAllowMirrorMode != ref->FAllowMirrorMode)
+        out.emplace_back("AllowMirrorMode", boolText(FAllowMirrorMode));
+    return out;
+}
+
+QString TqnvComponent::BaseDiff(const TqnvComponent *Reference) const
+{
+    QString out;
+    for (const auto &[key, value] : baseDiffPairs(Reference)) {
+        out += QLatin1Char(' ');
+        out += QLatin1String(key);
+        out += QLatin1String("=\"");
+        out += value;
+        out += QLatin1Char('"');
+    }
+    return out;
+}
+
+QString TqnvComponent::AllDiff(TqnvComponent *Reference)
+{
+    const int mine = FqvComponentState;
+    const int theirs = Reference ? Reference->FqvComponentState : 0;
+    FqvComponentState |= csQnvSerializeToPreviewPages;
+    if (Reference)
+        Reference->FqvComponentState |= csQnvSerializeToPreviewPages;
+    struct Restore {
+        TqnvComponent *a, *b;
+        int sa, sb;
+        ~Restore()
+        {
+            a->FqvComponentState = sa;
+            if (b)
+                b->FqvComponentState = sb;
+        }
+    } restore{this, Reference, mine, theirs};
+    TqnvXMLSerializer serializer;
+    serializer.SetOwner(Report() ? Report() : this);
+    QString out = serializer.ObjToXML(this, QString(), Reference);
+    if (out.startsWith(QLatin1Char(' ')))
+        out.remove(0, 1);
+    if (Reference) {
+        // A key the published part already holds is not written again: a duplicate attribute
+        // would make the element unreadable for other XML readers.
+        const QString written = QLatin1Char(' ') + out;
+        out += QLatin1Char(' ');
+        for (const auto &[key, value] : baseDiffPairs(Reference)) {
+            const QString attr = QLatin1Char(' ') + QLatin1String(key) + QLatin1String("=\"");
+            if (written.contains(attr))
+                continue;
+            out += attr;
+            out += value;
+            out += QLatin1Char('"');
+        }
+    }
+    if (IsNullBand())
+        out += QStringLiteral(" l=\"%1\" t=\"%2\"").arg(floatToStr(FLeft), floatToStr(FTop));
+    return out;
+}
+
+void TqnvComponent::FreeNotification(TqnvComponent *Other)
+{
+    if (!Other || Other == this)
+        return;
+    if (std::find(freeNotifies_.begin(), freeNotifies_.end(), Other) == freeNotifies_.end())
+        freeNotifies_.push_back(Other);
+    if (std::find(Other->freeNotifies_.begin(), Other->freeNotifies_.end(), this) == Other->freeNotifies_.end())
+        Other->freeNotifies_.push_back(this);
+}
+
+void TqnvComponent::RemoveFreeNotification(TqnvComponent *Other)
+{
+    if (!Other)
+        return;
+    freeNotifies_.erase(std::remove(freeNotifies_.begin(), freeNotifies_.end(), Other), freeNotifies_.end());
+    Other->freeNotifies_.erase(std::remove(Other->freeNotifies_.begin(), Other->freeNotifies_.end(), this),
+                                Other->freeNotifies_.end());
+}
+
+TqnvRectArea MakeRectArea(const TqnvComponent *Component)
+{
+    const double l = Component->AbsLeft();
+    const double t = Component->AbsTop();
+    return TqnvRectArea(l, t, l + Component->Width(), t + Component->Height());
+}
+
+// ---------------------------------------------------------------------------------------------
+// TqnvPage
+
+TqnvPage::TqnvPage() : FHGuides(std::make_unique<StringList>()), FVGuides(std::make_unique<StringList>())
+{
+    SetComponentStyle(ComponentStyle() | csAcceptsQnvComponents);
+}
+
+TqnvPage::~TqnvPage() = default;
+
+const ClassInfo &TqnvPage::staticClassInfo()
+{
+    static const ClassInfo info = makeClassInfo<TqnvPage, TqnvComponent>("TqnvPage", [](PropertyTable<TqnvPage> &t) {
+        t.owned("Font", "TFont", &TqnvComponent::Font).storedWhen([](const TqnvPage *p) { return !p->ParentFont(); });
+        t.owned("HGuides", "TStrings", &TqnvPage::HGuides);
+        t.owned("VGuides", "TStrings", &TqnvPage::VGuides);
+        t.boolean("Visible", &TqnvComponent::Visible, &TqnvComponent::SetVisible, true);
+    });
+    return info;
+}
+
+const ClassInfo &TqnvPage::classInfo() const { return staticClassInfo(); }
+
+} // namespace tarmin::report

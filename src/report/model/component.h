@@ -1,0 +1,384 @@
+#pragma once
+// The base of every report object: the parent/child tree, bounds in report units (pixels at
+// 96 per inch), the font, visibility, anchors, restrictions, the tree's name index, the
+// compact attribute writers that prepared pages store, and loading and saving through the
+// object serializer.
+#include "common/classinfo.h"
+#include "report/base/utils.h"
+
+#include <QIODevice>
+#include <QString>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace tarmin::report {
+
+class TqnvComponent;
+class TqnvXMLItem;
+class TqnvXMLSerializer;
+
+// A pointer to an object that does not keep it alive: it reads null once the object is
+// freed. Script handles back it, so a freed object is never reached through it.
+template <class T>
+class TqnvGuard {
+public:
+    TqnvGuard() = default;
+    TqnvGuard(T *object) { reset(object); }
+    TqnvGuard &operator=(T *object)
+    {
+        reset(object);
+        return *this;
+    }
+    void reset(T *object = nullptr) { handle_ = object ? object->handle() : 0; }
+    T *get() const { return handle_ ? dynamic_cast<T *>(objectOfHandle(handle_)) : nullptr; }
+    T *operator->() const { return get(); }
+    explicit operator bool() const { return get() != nullptr; }
+
+private:
+    int32_t handle_ = 0;
+};
+
+// Font styles (bits): bold 1, italic 2, underline 4, strike-out 8.
+enum TqnvFontStyle { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
+enum TqnvFontPitch { fpDefault, fpVariable, fpFixed };
+
+// The screen's pixels per inch that new objects' fonts are made for.
+constexpr int kScreenPPI = 96;
+
+// A report font: the name, the height in pixels (negative: the character height, as stored)
+// for PixelsPerInch, colour, style bits, character set and pitch. Size (points) follows from
+// Height and PixelsPerInch. Changes call OnChange.
+class TqnvFont : public Persistent {
+public:
+    explicit TqnvFont(int PixelsPerInch = kScreenPPI);
+    const ClassInfo &classInfo() const override;
+    static const ClassInfo &staticClassInfo();
+    void assign(const Persistent *Source) override;
+    bool operator==(const TqnvFont &o) const;
+
+    QString Name() const { return FName; }
+    void SetName(const QString &Value);
+    int Height() const { return FHeight; }
+    void SetHeight(int Value);
+    // Points: -Height * 72 / PixelsPerInch, to the nearest whole number.
+    int Size() const;
+    void SetSize(int Value);
+    int Color() const { return FColor; }
+    void SetColor(int Value);
+    int Style() const { return FStyle; }
+    void SetStyle(int Value);
+    int Charset() const { return FCharset; }
+    void SetCharset(int Value);
+    int Pitch() const { return FPitch; }
+    void SetPitch(int Value);
+    int PixelsPerInch() const { return FPixelsPerInch; }
+    void SetPixelsPerInch(int Value) { FPixelsPerInch = Value; }
+
+    std::function<void()> OnChange;
+
+private:
+    void changed();
+    QString FName = QStringLiteral("Arial");
+    int FHeight = 0;
+    int FColor = 0;
+    int FStyle = 0;
+    int FCharset = 1;
+    int FPitch = fpDefault;
+    int FPixelsPerInch = kScreenPPI;
+};
+
+// Sets of the component.
+enum TqnvAnchor { qvaLeft = 1, qvaTop = 2, qvaRight = 4, qvaBottom = 8 };
+enum TqnvComponentStyleFlag {
+    csContainer = 1,
+    csPreviewVisible = 2,
+    csDefaultDiff = 4,
+    csHandlesNestedProperties = 8,
+    csContained = 16,
+    csAcceptsQnvComponents = 32,
+    csObjectsContainer = 64
+};
+enum TqnvComponentStateFlag {
+    csQnvDesigning = 1,
+    csQnvWriting = 2,
+    csQnvSerializeToDict = 4,
+    csQnvSerializeToPreviewPages = 8,
+    csQnvModifyObject = 16,
+    csQnvExporting = 32,
+    csQnvInteractiveForms = 64
+};
+enum TqnvRestriction {
+    rfDontModify = 1,
+    rfDontSize = 2,
+    rfDontMove = 4,
+    rfDontDelete = 8,
+    rfDontEdit = 16,
+    rfDontEditInPreview = 32,
+    rfDontCopy = 64
+};
+enum TqnvEditableRight { ferAllowInPreview = 1, ferAllowInExport = 2 };
+enum TqnvAlign { baNone, baLeft, baRight, baCenter, baWidth, baBottom, baClient, baHidden };
+enum TqnvMirrorControlMode {
+    mcmRTLBands = 1,
+    mcmRTLObjects = 2,
+    mcmRTLAppearance = 4,
+    mcmRTLContent = 8,
+    mcmRTLSpecial = 16,
+    mcmBTTBands = 32,
+    mcmBTTObjects = 64,
+    mcmBTTAppearance = 128,
+    mcmBTTContent = 256,
+    mcmBTTSpecial = 512,
+    mcmOnlyAllowed = 1024
+};
+enum TqnvListAction { laAdded, laExtracted, laDeleted };
+
+// The sorted, case-insensitive name index of one tree, kept by the tree's top object. It also
+// keeps, for each base name it was asked about, how many names sort strictly between base+"0"
+// and base+"A", so that choosing a unique name stays cheap in large trees.
+class TqnvNameIndex {
+public:
+    TqnvComponent *Find(const QString &Name) const;
+    void Add(const QString &Name, TqnvComponent *Object);
+    void Remove(const QString &Name, TqnvComponent *Object);
+    bool Contains(const QString &Name) const { return names_.count(Name) > 0; }
+    int CountBetween(const QString &Base) const;
+    int Count() const { return int(names_.size()); }
+    std::vector<QString> Names() const;
+
+private:
+    struct CiLess {
+        bool operator()(const QString &a, const QString &b) const { return QString::compare(a, b, Qt::CaseInsensitive) < 0; }
+    };
+    static bool between(const QString &base, const QString &name);
+    std::map<QString, TqnvComponent *, CiLess> names_;
+    mutable std::map<QString, int, CiLess> baseCounts_;
+};
+
+class TqnvComponent : public Component {
+public:
+    TqnvComponent();
+    ~TqnvComponent() override;
+    const ClassInfo &classInfo() const override;
+    static const ClassInfo &staticClassInfo();
+
+    // Create(owner): with a report object as owner, the owner's report owns the new object
+    // and the owner becomes its parent; other owners own it directly.
+    void create(Component *Owner) override;
+    // Copies Source through the serializer (without children, with default values).
+    void assign(const Persistent *Source) override;
+    // The same with the children.
+    void AssignAll(TqnvComponent *Source, bool Streaming = false);
+    void AssignAllWithOriginals(TqnvComponent *Source, bool Streaming = false);
+    void AssignOriginals(TqnvComponent *Source);
+
+    // Tree.
+    TqnvComponent *Parent() const { return parent_; }
+    virtual void SetParent(TqnvComponent *Value);
+    const std::vector<TqnvComponent *> &Objects() const { return FObjects; }
+    int ObjectCount() const { return int(FObjects.size()); }
+    // Every descendant, each parent before its children.
+    std::vector<TqnvComponent *> AllObjects() const;
+    TqnvComponent *TopParent() const;
+    // The report the object belongs to (the object itself for a report), or null.
+    virtual TqnvComponent *Report() const;
+    virtual bool IsReport() const { return false; }
+    // The object itself or its nearest ancestor that is a page; null when none.
+    TqnvComponent *Page() const;
+    // Containers: whether Other may become a child here; the deepest object at a point that
+    // may take Candidate; every object of a class (or below it) meeting a rectangle.
+    virtual bool IsAcceptAsChild(const TqnvComponent *) const { return false; }
+    bool IsAcceptControl(const TqnvComponent *Other) const;
+    TqnvComponent *GetContainedComponent(double X, double Y, const TqnvComponent *Candidate);
+    void GetContainedComponents(const TqnvRect &Rect, const ClassInfo &Class, std::vector<TqnvComponent *> &List,
+                                bool IncludeContainers = false);
+    virtual bool IsPage() const { return false; }
+    virtual bool IsBand() const { return false; }
+    virtual bool IsNullBand() const { return false; }
+    virtual bool IsDialogPage() const { return false; }
+    // A memo view with AutoWidth (its width is not written by the compact writer).
+    virtual bool IsAutoWidth() const { return false; }
+    // Frees the children (children inherited from a template are only cleared).
+    virtual void Clear();
+
+    // Names. The setter ignores a change of letter case alone; inside a report a name that
+    // another object of the tree has raises EDuplicateName ("prDupl"), and renaming an object
+    // inherited from a template raises the "clCantRen" text.
+    void SetName(const QString &Value);
+    // Base name + the number the name index suggests ("Memo1, Memo2, Memo5" gives Memo3).
+    void CreateUniqueName(TqnvComponent *DefaultReport = nullptr);
+    // The class name without the first "Tqnv" and the first "View" (TqnvMemoView: "Memo").
+    const QString &BaseName() const;
+    // The first descendant with that name (ignoring case), found through the tree's index.
+    virtual TqnvComponent *FindObject(const QString &Name) const;
+    // The name index of the object's tree (built on first use).
+    TqnvNameIndex &NameIndex() const;
+
+    // Bounds relative to the parent.
+    double Left() const { return FLeft; }
+    double Top() const { return FTop; }
+    double Width() const { return FWidth; }
+    double Height() const { return FHeight; }
+    virtual void SetLeft(double Value);
+    virtual void SetTop(double Value);
+    virtual void SetWidth(double Value);
+    virtual void SetHeight(double Value);
+    void SetBounds(double ALeft, double ATop, double AWidth, double AHeight);
+    virtual bool IsLeftStored() const { return true; }
+    virtual bool IsTopStored() const { return true; }
+    virtual bool IsWidthStored() const { return true; }
+    virtual bool IsHeightStored() const { return true; }
+    double AbsLeft() const;
+    double AbsTop() const;
+    int Anchors() const { return FAnchors; }
+    virtual void SetAnchors(int Value) { FAnchors = Value; }
+    void BeginAnchorsUpdate() { FAnchorsUpdating = true; }
+    void EndAnchorsUpdate() { FAnchorsUpdating = false; }
+    virtual void ReanchorChildren(double dx, double dy);
+    // The point lies on the object (4 units of margin across a zero width or height).
+    virtual bool IsContain(double X, double Y) const;
+    // The object's absolute rectangle and Rect overlap or touch.
+    virtual bool IsInRect(const TqnvRect &Rect) const;
+    virtual TqnvRect GetClientArea() const { return MakeQnvRect(0, 0, FWidth, FHeight); }
+    // Alignment of views (baNone... baHidden); objects that are no views answer -1.
+    virtual int Align() const { return -1; }
+    virtual void AlignChildren(bool IgnoreInvisible, int MirrorModes);
+    virtual void ApplyMirrorMode(int Modes);
+    virtual void MirrorContent(int) {}
+
+    // Font: stored only when ParentFont is off; FontChanged flows to the children that follow.
+    TqnvFont *Font() const { return FFont.get(); }
+    virtual void SetFont(const TqnvFont *Value);
+    bool ParentFont() const { return FParentFont; }
+    virtual void SetParentFont(bool Value);
+    virtual void FontChanged();
+
+    bool Visible() const { return FVisible; }
+    virtual void SetVisible(bool Value) { FVisible = Value; }
+    int Restrictions() const { return FRestrictions; }
+    void SetRestrictions(int Value) { FRestrictions = Value; }
+    int Editable() const { return FEditable; }
+    void SetEditable(int Value) { FEditable = Value; }
+    QString Description() const { return FDescription; }
+    void SetDescription(const QString &Value) { FDescription = Value; }
+    int GroupIndex() const { return FGroupIndex; }
+    void SetGroupIndex(int Value) { FGroupIndex = Value; }
+    bool AllowMirrorMode() const { return FAllowMirrorMode; }
+    void SetAllowMirrorMode(bool Value) { FAllowMirrorMode = Value; }
+    int ComponentStyle() const { return FComponentStyle; }
+    void SetComponentStyle(int Value) { FComponentStyle = Value; }
+    int ComponentState() const { return FqvComponentState; }
+    void SetComponentState(int Value) { FqvComponentState = Value; }
+    qint64 IndexTag() const { return FIndexTag; }
+    void SetIndexTag(qint64 Value) { FIndexTag = Value; }
+    QString AliasName() const { return FAliasName; }
+    void SetAliasName(const QString &Value) { FAliasName = Value; }
+    bool IsDesigning() const { return FqvComponentState & csQnvDesigning; }
+    bool IsWriting() const { return FqvComponentState & csQnvWriting; }
+    bool IsLoading() const { return FIsLoading; }
+    void SetIsLoading(bool Value) { FIsLoading = Value; }
+    bool IsAncestor() const { return FAncestor; }
+    void SetAncestor(bool Value) { FAncestor = Value; }
+    bool AncestorOnlyStream() const { return FAncestorOnlyStream; }
+    void SetAncestorOnlyStream(bool Value) { FAncestorOnlyStream = Value; }
+    TqnvComponent *OriginalComponent() const { return FOriginalComponent.get(); }
+    void SetOriginalComponent(TqnvComponent *Value) { FOriginalComponent = Value; }
+    TqnvXMLItem *SerializedItem() const { return FSerializedItem; }
+    void SetSerializedItem(TqnvXMLItem *Value) { FSerializedItem = Value; }
+
+    // Serialisation hooks (children of their own written as elements, the memo text, data
+    // of the object's own kept as PropData), and the end of a load.
+    virtual void WriteNestedProperties(TqnvXMLItem *, TqnvComponent *) {}
+    virtual bool ReadNestedProperty(TqnvXMLItem *) { return false; }
+    virtual void Loaded() {}
+    // Memo views keep their text outside the published properties: the serializer writes it
+    // as the attribute Text (and reads "Text", "x" and "u").
+    virtual bool HasMemoText() const { return false; }
+    virtual QString GetMemoText() const { return QString(); }
+    virtual void SetMemoText(const QString &) {}
+
+    // Loading and saving the object (and its tree) in the library XML.
+    void LoadFromStream(QIODevice &Stream);
+    void SaveToStream(QIODevice &Stream, bool SaveChildren = true, bool SaveDefaultValues = false, bool Streaming = false);
+    // Errors collected by the last LoadFromStream.
+    const QStringList &LoadErrors() const { return loadErrors_; }
+
+    // Compact attribute text: BaseDiff is the geometry, visibility, font and tag keys that
+    // differ from Reference; Diff is what a class writes (BaseDiff here); AllDiff is every
+    // published property that differs, followed by BaseDiff keys not already written.
+    QString BaseDiff(const TqnvComponent *Reference) const;
+    virtual QString Diff(const TqnvComponent *Reference) const { return BaseDiff(Reference); }
+    QString AllDiff(TqnvComponent *Reference);
+
+    // Free notification: both objects hear when the other is freed.
+    void FreeNotification(TqnvComponent *Other);
+    void RemoveFreeNotification(TqnvComponent *Other);
+    virtual void Notification(TqnvComponent *, bool /*Removing*/) {}
+    // Called for every insertion into and removal from the child list.
+    virtual void ObjectListNotify(TqnvComponent *Item, TqnvListAction Action);
+
+protected:
+    void setBaseName(const QString &ClassName);
+
+private:
+    // The BaseDiff keys and values in order.
+    std::vector<std::pair<const char *, QString>> baseDiffPairs(const TqnvComponent *Reference) const;
+    void addToIndex(TqnvComponent *subtree);
+    void removeFromIndex(TqnvComponent *subtree);
+    void detachFromParent();
+
+    std::unique_ptr<TqnvFont> FFont;
+    std::vector<TqnvComponent *> FObjects;
+    mutable std::unique_ptr<TqnvNameIndex> FSortedObjects;
+    double FLeft = 0;
+    double FTop = 0;
+    double FWidth = 0;
+    double FHeight = 0;
+    bool FParentFont = true;
+    int FGroupIndex = 0;
+    bool FIsLoading = false;
+    int FRestrictions = 0;
+    int FEditable = 0;
+    bool FVisible = true;
+    QString FDescription;
+    int FComponentStyle = csPreviewVisible;
+    int FqvComponentState = 0;
+    bool FAncestorOnlyStream = false;
+    qint64 FIndexTag = 0;
+    int FAnchors = qvaLeft | qvaTop;
+    bool FAnchorsUpdating = false;
+    bool FAllowMirrorMode = false;
+    TqnvComponent *parent_ = nullptr;
+    QString FAliasName;
+    QString FBaseName;
+    bool FAncestor = false;
+    TqnvGuard<TqnvComponent> FOriginalComponent;
+    TqnvXMLItem *FSerializedItem = nullptr;
+    bool clearing_ = false;
+    std::vector<TqnvComponent *> freeNotifies_;
+    QStringList loadErrors_;
+};
+
+// The area an object covers on its page: its absolute left and top, its width and height.
+TqnvRectArea MakeRectArea(const TqnvComponent *Component);
+
+// The base of all pages: guide lines and the flag that it takes report objects.
+class TqnvPage : public TqnvComponent {
+public:
+    TqnvPage();
+    ~TqnvPage() override;
+    const ClassInfo &classInfo() const override;
+    static const ClassInfo &staticClassInfo();
+    bool IsPage() const override { return true; }
+    Persistent *HGuides() const { return FHGuides.get(); }
+    Persistent *VGuides() const { return FVGuides.get(); }
+    virtual bool IsSupportsGuidlines() const { return false; }
+
+private:
+    std::unique_ptr<Persistent> FHGuides;
+    std::unique_ptr<Persistent> FVGuides;
+};
+
+} // namespace tarmin::report

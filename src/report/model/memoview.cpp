@@ -1,0 +1,979 @@
+#include "report/model/memoview.h"
+
+#include "common/exception.h"
+#include "common/formatsettings.h"
+#include "common/rounding.h"
+#include "common/textformat.h"
+#include "report/model/serializer.h"
+#include "report/model/styles.h"
+#include "report/model/variables.h"
+#include "report/model/diffattrs.h"
+#include "report/model/postprocessor.h"
+#include "report/model/reportcontext.h"
+
+#include <QDateTime>
+#include <cmath>
+
+namespace tarmin::report {
+
+namespace {
+
+const QString kLineBreak = QStringLiteral("\r\n");
+constexpr int kMaxDelimiter = 255;
+constexpr int kMaxFormatStr = 255;
+// Values closer to 0 than this count as zero for HideZeros.
+constexpr double kZeroPrecision = 1e-17;
+
+bool isNumber(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isZero(const QVariant &v) { return isNumber(v) && std::abs(v.toDouble()) <= kZeroPrecision; }
+
+bool isTrue(const QVariant &v)
+{
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool();
+    return isNumber(v) && v.toDouble() != 0;
+}
+
+// Days since 30.12.1899, as report values carry dates.
+double dateTimeNumber(const QVariant &v)
+{
+    if (v.typeId() == QMetaType::QDateTime || v.typeId() == QMetaType::QDate) {
+        const QDateTime base(QDate(1899, 12, 30), QTime(0, 0));
+        return base.msecsTo(v.toDateTime()) / 86400000.0;
+    }
+    return v.toDouble();
+}
+
+QString withoutFinalBreak(QString text)
+{
+    if (text.endsWith(kLineBreak))
+        text.chop(kLineBreak.size());
+    return text;
+}
+
+// The layout object of memos outside a report that brings its own.
+TqnvDrawText &layoutObject()
+{
+    static TqnvDrawText layout(fontFileMetrics());
+    return layout;
+}
+
+// Holds the layout objects' lock for a whole sequence of setting, measuring and drawing.
+struct LayoutLock {
+    LayoutLock() { TqnvDrawText::Lock(); }
+    ~LayoutLock() { TqnvDrawText::Unlock(); }
+    LayoutLock(const LayoutLock &) = delete;
+    LayoutLock &operator=(const LayoutLock &) = delete;
+};
+
+// Natural sizes are measured in a rectangle larger than any page.
+const Rect kMeasureRect{0, 0, 10000, 10000};
+
+} // namespace
+
+TqnvCustomMemoView::TqnvCustomMemoView()
+    : FFormats(std::make_unique<TqnvFormatCollection>()), FHighlights(std::make_unique<TqnvHighlightCollection>())
+{
+    SetComponentStyle((ComponentStyle() & ~csDefaultDiff) | csHandlesNestedProperties);
+}
+
+TqnvCustomMemoView::~TqnvCustomMemoView() = default;
+
+const ClassInfo &TqnvCustomMemoView::staticClassInfo()
+{
+    using T = TqnvCustomMemoView;
+    static const ClassInfo info = makeClassInfo<T, TqnvStretcheable>(
+        "TqnvCustomMemoView",
+        [](PropertyTable<T> &t) {
+            PublishViewFrameFill(t);
+            t.boolean("FirstParaBreak", &T::FirstParaBreak, &T::SetFirstParaBreak, false)
+                .boolean("LastParaBreak", &T::LastParaBreak, &T::SetLastParaBreak, false);
+        },
+        false);
+    return info;
+}
+
+const ClassInfo &TqnvCustomMemoView::classInfo() const { return staticClassInfo(); }
+
+QStringList TqnvCustomMemoView::Lines() const
+{
+    if (FMemo.isEmpty())
+        return {};
+    QStringList lines = withoutFinalBreak(FMemo).split(kLineBreak);
+    return lines;
+}
+
+void TqnvCustomMemoView::SetLines(const QStringList &Lines) { FMemo = Lines.join(kLineBreak); }
+
+void TqnvCustomMemoView::SetFlag(int Bit, bool Value)
+{
+    if (Bit < 0 || Bit > 15)
+        return;
+    FMemoBehaviourFlags = Value ? (FMemoBehaviourFlags | (1 << Bit)) : (FMemoBehaviourFlags & ~(1 << Bit));
+}
+
+void TqnvCustomMemoView::SetUnderlines(bool Value)
+{
+    if (!Value)
+        FUnderlinesTextMode = ulmNone;
+    else if (FUnderlinesTextMode == ulmNone)
+        FUnderlinesTextMode = ulmUnderlinesAll;
+}
+
+void TqnvCustomMemoView::SetStyle(const QString &Value)
+{
+    FStyle = Value;
+    if (IqnvReportContext *ctx = ReportContextOf(this))
+        ApplyStyle(ctx->FindStyle(Value));
+}
+
+TqnvHighlight *TqnvCustomMemoView::Highlight() const
+{
+    if (FHighlights->count() == 0)
+        FHighlights->Add();
+    return FHighlights->Items(0);
+}
+
+TqnvFormat *TqnvCustomMemoView::DisplayFormat() const
+{
+    if (FFormats->count() == 0)
+        FFormats->Add();
+    return FFormats->Items(0);
+}
+
+TqnvDataLink *TqnvCustomMemoView::DataLink() const
+{
+    if (!FDataLink)
+        FDataLink = std::make_unique<TqnvDataLink>();
+    return FDataLink.get();
+}
+
+bool TqnvCustomMemoView::LoadLinkedData(QIODevice &Stream)
+{
+    if (!Stream.isReadable())
+        return false;
+    FMemo = QString::fromUtf8(Stream.readAll());
+    return true;
+}
+
+QString TqnvCustomMemoView::GetComponentText()
+{
+    if (!AllowExpressions())
+        return FMemo;
+    QString text = FMemo;
+    const qsizetype at = text.indexOf(QLatin1String("[TOTALPAGES]"), 0, Qt::CaseInsensitive);
+    if (at >= 0)
+        text.replace(at, 12, QString::number(TotalPages));
+    return text;
+}
+
+// ---- output
+
+void TqnvCustomMemoView::BeforePrint()
+{
+    TqnvStretcheable::BeforePrint();
+    if (!IsDataField())
+        FTempMemo = FMemo;
+}
+
+void TqnvCustomMemoView::AfterPrint()
+{
+    if (!IsDataField())
+        FMemo = FTempMemo;
+    restoreHighlight();
+    TqnvStretcheable::AfterPrint();
+}
+
+void TqnvCustomMemoView::GetData()
+{
+    TqnvStretcheable::GetData();
+    IqnvReportContext *ctx = ReportContextOf(this);
+    if (!ctx)
+        return;
+    DisplayFormat();
+    if (IsDataField()) {
+        FValue = ctx->FieldValue(DataSet(), DataField());
+        QString text = DisplayFormat()->Kind() != fkText ? FormatData(FValue) : ctx->FieldDisplayText(DataSet(), DataField());
+        if (HideZeros() && !FValue.isNull() && FValue.typeId() != QMetaType::QString && isZero(FValue))
+            text.clear();
+        FMemo = text;
+    } else if (AllowExpressions()) {
+        FMemo = ExpandExpressions(FMemo);
+    }
+    ctx->SetValue(FValue);
+
+    for (int i = 0; i < FHighlights->count(); ++i) {
+        TqnvHighlight *h = FHighlights->Items(i);
+        if (h->Condition().trimmed().isEmpty())
+            continue;
+        QVariant v;
+        try {
+            v = ctx->Calc(h->Condition());
+        } catch (const Exception &e) {
+            ctx->AddError(ObjectErrorText(name(), e.message()));
+            continue;
+        }
+        if (!isTrue(v))
+            continue;
+        FTempFill = MakeFill(FillType());
+        FTempFill->assign(Fill());
+        FTempFont = std::make_unique<TqnvFont>();
+        FTempFont->assign(Font());
+        FTempFrame = std::make_unique<TqnvFrame>();
+        FTempFrame->assign(Frame());
+        FTempVisible = Visible();
+        SetFlag(mbfHighlightActivated, true);
+        ApplyHighlight(h);
+        break;
+    }
+
+    if (SuppressRepeated()) {
+        if (FLastValue.isValid() && FMemo == FLastValue.toString())
+            FMemo.clear();
+        else
+            FLastValue = FMemo;
+    }
+    // The text that does not fit goes on in the flow target, expanded already.
+    if (TqnvCustomMemoView *target = FFlowTo.get(); target && target != this) {
+        InitPart();
+        DrawPart();
+        target->SetText(PartText());
+        target->SetAllowExpressions(false);
+    }
+    if (ClearEmptyLines()) {
+        QStringList lines = Lines();
+        lines.removeAll(QString());
+        SetLines(lines);
+    }
+}
+
+QString TqnvCustomMemoView::ExpandExpressions(const QString &Text)
+{
+    const qsizetype comma = FExpressionDelimiters.indexOf(QLatin1Char(','));
+    const QString open = comma < 0 ? FExpressionDelimiters : FExpressionDelimiters.left(comma);
+    const QString close = comma < 0 ? QString() : FExpressionDelimiters.mid(comma + 1, kMaxDelimiter);
+    if (open.isEmpty() || close.isEmpty() || !Text.contains(open))
+        return Text;
+    QString text = Text;
+    qsizetype pos = 0;
+    int formatIndex = 0;
+    for (;;) {
+        const qsizetype at = text.indexOf(open, pos);
+        if (at < 0)
+            break;
+        QString inner;
+        qsizetype start = at;
+        qsizetype end = at;
+        ExtractBracketed(text, open, close, inner, end, start);
+        // Without its closing delimiter the rest stays as written: evaluating a cut-off text
+        // would only give a wrong value or an error.
+        if (end - start + 1 != open.size() + inner.size() + close.size())
+            break;
+        const TqnvFormat *format = formatIndex < FFormats->count() ? FFormats->Items(formatIndex) : nullptr;
+        const QString value = expressionText(inner, format);
+        text.replace(start, end - start + 1, value);
+        pos = start + value.size();
+        if (formatIndex < FFormats->count() - 1)
+            ++formatIndex;
+    }
+    return text;
+}
+
+QString TqnvCustomMemoView::expressionText(const QString &Expression, const TqnvFormat *Format)
+{
+    QString expr = Expression;
+    std::unique_ptr<TqnvFormat> inlineFormat;
+    const qsizetype mark = Expression.indexOf(QLatin1String(" #"));
+    if (mark >= 0) {
+        const QString spec = Expression.mid(mark + 2);
+        if (!spec.contains(QLatin1Char(')')) && !spec.isEmpty()) {
+            expr = Expression.left(mark);
+            inlineFormat = std::make_unique<TqnvFormat>();
+            const QChar kind = spec[0].toUpper();
+            inlineFormat->SetKind(kind == QLatin1Char('N')   ? fkNumeric
+                                  : kind == QLatin1Char('D') || kind == QLatin1Char('T') ? fkDateTime
+                                  : kind == QLatin1Char('B')                           ? fkBoolean
+                                                                                        : fkText);
+            QString formatStr = spec.mid(1, kMaxFormatStr);
+            if (inlineFormat->Kind() == fkNumeric) {
+                for (QChar &c : formatStr) {
+                    if (c == QLatin1Char(',') || c == QLatin1Char('-') || c == QLatin1Char('.')) {
+                        inlineFormat->SetDecimalSeparator(QString(c));
+                        c = QLatin1Char('.');
+                    }
+                }
+            }
+            inlineFormat->SetFormatStr(formatStr);
+        }
+    }
+    if (expr.compare(QLatin1String("TOTALPAGES#"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("[TotalPages#]");
+    if (expr.compare(QLatin1String("COPYNAME#"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("[CopyName#]");
+    IqnvReportContext *ctx = ReportContextOf(this);
+    if (!ctx)
+        return Expression;
+    QVariant value;
+    try {
+        value = ctx->Calc(expr);
+    } catch (const Exception &e) {
+        // The report keeps the message; the memo prints the rest of its text.
+        ctx->AddError(ObjectErrorText(name(), e.message()));
+        return QString();
+    }
+    FValue = value;
+    if (HideZeros() && isZero(value))
+        return QString();
+    return FormatData(value, inlineFormat ? inlineFormat.get() : Format);
+}
+
+QString TqnvCustomMemoView::FormatData(const QVariant &Value, const TqnvFormat *Format) const
+{
+    if (!Value.isValid() || Value.isNull())
+        return QString();
+    const IqnvReportContext *ctx = ReportContextOf(this);
+    const QString plain = ctx ? ctx->ValueText(Value) : Value.toString();
+    if (!Format)
+        Format = FFormats->count() ? FFormats->Items(0) : nullptr;
+    if (!Format)
+        return plain;
+    const QString fs = Format->FormatStr();
+    try {
+        switch (Format->Kind()) {
+        case fkNumeric: {
+            const double d = Value.toDouble();
+            QString out;
+            if (fs.contains(QLatin1Char('#')) || fs.startsWith(QLatin1Char('0'))) {
+                out = formatFloat(fs, d);
+            } else if (fs.contains(QLatin1Char('d')) || fs.contains(QLatin1Char('u'))) {
+                FormatArg a;
+                a.kind = FormatArg::Int64;
+                a.i = int64_t(std::trunc(d));
+                out = formatText(fs, {a});
+            } else {
+                FormatArg a;
+                a.kind = FormatArg::Float;
+                a.d = d;
+                out = formatText(fs, {a});
+            }
+            const FormatSettings &sys = formatSettings();
+            const QString thousand = Format->ThousandSeparator();
+            if (thousand.size() == 1 && thousand[0] != sys.thousandSeparator)
+                out.replace(sys.thousandSeparator, thousand[0]);
+            const QString decimal = Format->DecimalSeparator();
+            if (decimal.size() == 1 && decimal[0] != sys.decimalSeparator) {
+                const qsizetype at = out.lastIndexOf(sys.decimalSeparator);
+                if (at >= 0)
+                    out[at] = decimal[0];
+            }
+            return out;
+        }
+        case fkDateTime:
+            return formatDateTime(fs, dateTimeNumber(Value));
+        case fkBoolean: {
+            const qsizetype comma = fs.indexOf(QLatin1Char(','));
+            const QString no = comma < 0 ? fs : fs.left(comma);
+            const QString yes = comma < 0 ? QString() : fs.mid(comma + 1);
+            return isTrue(Value) ? yes : no;
+        }
+        default:
+            return plain;
+        }
+    } catch (const Exception &) {
+        return plain;
+    }
+}
+
+// ---- measuring, splitting and drawing
+
+Rect TqnvCustomMemoView::TextRectAt(double ScaleX, double ScaleY, double OffsetX, double OffsetY) const
+{
+    // Sizes come from templates unchecked (a width of 1E20): the sums are taken in 64 bits and
+    // clamped once, so that no addition of two clamped ints can overflow.
+    const double fw = Frame()->Width();
+    const int typ = Frame()->Typ();
+    const int64_t e = roundToInt((ScaleX * fw - 1) / 2);
+    const int64_t f = roundToInt(ScaleX * fw / 2);
+    const int64_t g = roundToInt((ScaleY * fw - 1) / 2);
+    const int64_t h = roundToInt(ScaleY * fw / 2);
+    const double shadow = ShadowSize();
+    const int64_t l = roundToInt(OffsetX + ScaleX * AbsLeft());
+    const int64_t t = roundToInt(OffsetY + ScaleY * AbsTop());
+    const int64_t r = l + roundToInt(ScaleX * (Width() - shadow));
+    const int64_t b = t + roundToInt(ScaleY * (Height() - shadow));
+    const int64_t gx = roundToInt(ScaleX * FGapX);
+    const int64_t gy = roundToInt(ScaleY * FGapY);
+    return {clampToInt(double(l + gx + ((typ & ftLeft) ? e : 0))), clampToInt(double(t + gy + ((typ & ftTop) ? g : 0))),
+            clampToInt(double(((typ & ftRight) ? r - f : r) - gx + 1)),
+            clampToInt(double(((typ & ftBottom) ? b - h : b) - gy + 1))};
+}
+
+double TqnvCustomMemoView::verticalExtra() const
+{
+    const double fw = Frame()->Width();
+    const int typ = Frame()->Typ();
+    return 2 * FGapY + ((typ & ftTop) ? (fw - 1) / 2 : 0) + ((typ & ftBottom) ? fw / 2 : 0) + ShadowSize();
+}
+
+double TqnvCustomMemoView::horizontalExtra() const
+{
+    const double fw = Frame()->Width();
+    const int typ = Frame()->Typ();
+    return 2 * FGapX + ((typ & ftLeft) ? (fw - 1) / 2 : 0) + ((typ & ftRight) ? fw / 2 : 0) + ShadowSize();
+}
+
+void TqnvCustomMemoView::setupFont(TqnvDrawText &Layout) const
+{
+    Layout.UseDefaultCharset = UseDefaultCharset();
+    Layout.UseMonoFont = DrawAsMask();
+    TextFont font;
+    font.Name = Font()->Name();
+    font.Size = Font()->Size();
+    font.Style = Font()->Style();
+    font.Charset = Font()->Charset();
+    font.Color = Font()->Color();
+    Layout.SetFont(font);
+    Layout.SetOptions(WordWrap(), AllowHTMLTags(), RTLReading(), WordBreak(), Clipped(), Wysiwyg(), FRotation);
+    Layout.SetGaps(FParagraphGap, FCharSpacing, FLineSpacing);
+}
+
+void TqnvCustomMemoView::setupLayout(TqnvDrawText &Layout, double ScaleX, double ScaleY, double OffsetX, double OffsetY)
+{
+    setupFont(Layout);
+    if (!(FCanvas && FCanvas->isPrinter()))
+        PrintScale = 1;
+    const bool scaled = ScaleX != 1 || ScaleY != 1 || OffsetX != 0 || OffsetY != 0;
+    Layout.SetDimensions(ScaleX, ScaleY, PrintScale, FTextRect, scaled ? FScaledRect : FTextRect);
+    Layout.SetText(Lines(), FirstParaBreak(), 0);
+    Layout.SetParaBreaks(FirstParaBreak(), LastParaBreak());
+}
+
+void TqnvCustomMemoView::ApplyAutoWidth()
+{
+    if (!AutoWidth() || IsDesigning())
+        return;
+    double width = 0;
+    {
+        LayoutLock lock;
+        TqnvDrawText &layout = layoutObject();
+        setupFont(layout);
+        layout.SetDimensions(1, 1, 1, kMeasureRect, kMeasureRect);
+        layout.SetText(Lines(), false, 0);
+        const bool turned = ReducedAngle() == 90 || ReducedAngle() == 270;
+        width = horizontalExtra() + (turned ? layout.CalcHeight() : layout.CalcWidth());
+    }
+    const double old = Width();
+    if (FHAlign == haRight)
+        SetLeft(Left() + old - width);
+    else if (FHAlign == haCenter)
+        SetLeft(Left() + (old - width) / 2);
+    SetWidth(width);
+}
+
+void TqnvCustomMemoView::ComputePixelBounds(Canvas &Canvas, double ScaleX, double ScaleY, double OffsetX, double OffsetY)
+{
+    ApplyAutoWidth();
+    TqnvStretcheable::ComputePixelBounds(Canvas, ScaleX, ScaleY, OffsetX, OffsetY);
+    FScaledRect = TextRectAt(ScaleX, ScaleY, OffsetX, OffsetY);
+    FTextRect = TextRectAt(1, 1, 0, 0);
+}
+
+double TqnvCustomMemoView::CalcHeight()
+{
+    LayoutLock lock;
+    TqnvDrawText &layout = layoutObject();
+    setupFont(layout);
+    const bool turned = ReducedAngle() == 90 || ReducedAngle() == 270;
+    if (turned || AutoWidth()) {
+        layout.SetDimensions(1, 1, 1, kMeasureRect, kMeasureRect);
+    } else {
+        FTextRect = TextRectAt(1, 1, 0, 0);
+        layout.SetDimensions(1, 1, 1, FTextRect, FTextRect);
+    }
+    layout.SetText(Lines(), false, 0);
+    return roundToInt((turned ? layout.CalcWidth() : layout.CalcHeight()) + verticalExtra());
+}
+
+double TqnvCustomMemoView::CalcWidth()
+{
+    LayoutLock lock;
+    TqnvDrawText &layout = layoutObject();
+    setupFont(layout);
+    const bool turned = ReducedAngle() == 90 || ReducedAngle() == 270;
+    if (turned) {
+        FTextRect = TextRectAt(1, 1, 0, 0);
+        layout.SetDimensions(1, 1, 1, FTextRect, FTextRect);
+    } else {
+        layout.SetDimensions(1, 1, 1, kMeasureRect, kMeasureRect);
+    }
+    layout.SetText(Lines(), false, 0);
+    return roundToInt((turned ? layout.CalcHeight() : layout.CalcWidth()) + horizontalExtra());
+}
+
+bool TqnvCustomMemoView::HasOutboundContent()
+{
+    LayoutLock lock;
+    TqnvDrawText &layout = layoutObject();
+    FTextRect = TextRectAt(1, 1, 0, 0);
+    FScaledRect = FTextRect;
+    setupLayout(layout, 1, 1, 0, 0);
+    return !(layout.CalcWidth() < Width() && layout.CalcHeight() < Height());
+}
+
+QString TqnvCustomMemoView::WrapText(bool WrapWords, std::vector<TqnvWrappedLine> *ParaText)
+{
+    LayoutLock lock;
+    TqnvDrawText &layout = layoutObject();
+    FTextRect = TextRectAt(1, 1, 0, 0);
+    FScaledRect = FTextRect;
+    // Laid out as on a screen bitmap, whatever device the memo was drawn on last.
+    Canvas *const lastCanvas = FCanvas;
+    FCanvas = nullptr;
+    setupLayout(layout, 1, 1, 0, 0);
+    FCanvas = lastCanvas;
+    const QString result = WrapWords ? layout.WrappedText() : layout.DeleteTags(FMemo);
+    if (ParaText) {
+        ParaText->clear();
+        if (!result.isEmpty())
+            for (const QString &line : result.split(kLineBreak))
+                ParaText->push_back(TqnvWrappedLine{line, 0, false});
+        const std::vector<TqnvWrappedLine> &laidOut = layout.Text();
+        if (laidOut.size() == ParaText->size())
+            for (size_t i = 0; i < laidOut.size(); ++i)
+                (*ParaText)[i].Flags = laidOut[i].Flags;
+    }
+    return result;
+}
+
+void TqnvCustomMemoView::InitPart()
+{
+    FPartMemo = FMemo;
+    FPartOffset = 0;
+    SetFirstParaBreak(false);
+    SetLastParaBreak(false);
+}
+
+double TqnvCustomMemoView::DrawPart()
+{
+    // Only the paragraphs that can reach this part are laid out (every line is at least a
+    // unit high): a long text split over many pages would otherwise be laid out whole for
+    // every part. Tags may span paragraphs, so tagged text is laid out whole.
+    const QStringView source = QStringView(FPartMemo).mid(FPartOffset);
+    qsizetype tailStart = -1;
+    if (!AllowHTMLTags()) {
+        const qsizetype paragraphs = qsizetype(std::clamp(Height(), 0.0, 1e6)) + 2;
+        qsizetype at = -2;
+        for (qsizetype i = 0; i < paragraphs; ++i) {
+            at = source.indexOf(kLineBreak, at + 2);
+            if (at < 0)
+                break;
+        }
+        if (at >= 0)
+            tailStart = FPartOffset + at + kLineBreak.size();
+    }
+    FMemo = tailStart < 0 ? source.toString() : source.left(tailStart - kLineBreak.size() - FPartOffset).toString();
+    LayoutLock lock;
+    TqnvDrawText &layout = layoutObject();
+    FTextRect = TextRectAt(1, 1, 0, 0);
+    FScaledRect = FTextRect;
+    setupLayout(layout, 1, 1, 0, 0);
+    bool paraBreak = false;
+    QString rest = layout.GetOutBoundsText(paraBreak);
+    // The laid-out lines end with their own break, which is the one before the tail.
+    if (tailStart >= 0 && rest.endsWith(kLineBreak))
+        rest.chop(kLineBreak.size());
+    if (tailStart < 0 || tailStart >= FPartMemo.size()) {
+        SetPartText(rest);
+    } else if (rest.isEmpty()) {
+        FPartOffset = tailStart;
+    } else if (rest.size() + kLineBreak.size() <= tailStart - FPartOffset) {
+        // The rest of the laid-out paragraphs goes just before the line break that leads
+        // to the tail, over text already put out.
+        const qsizetype start = tailStart - kLineBreak.size() - rest.size();
+        FPartMemo.replace(start, rest.size(), rest);
+        FPartOffset = start;
+    } else {
+        SetPartText(rest + kLineBreak + FPartMemo.mid(tailStart));
+    }
+    FMemo = layout.GetInBoundsText();
+    SetLastParaBreak(paraBreak);
+    const double unused = layout.UnusedSpace();
+    return unused == 0 ? Height() : unused + 2 * FGapY;
+}
+
+void TqnvCustomMemoView::Draw(Canvas &Canvas, double ScaleX, double ScaleY, double OffsetX, double OffsetY)
+{
+    ComputePixelBounds(Canvas, ScaleX, ScaleY, OffsetX, OffsetY);
+    if (!FVC) {
+        PaintBackground();
+        DrawDesignCorners();
+        DrawFrameAndEditors();
+    }
+    // While designed, a data-field memo shows where its text comes from.
+    const QString saved = FMemo;
+    if (!IsDesigning())
+        ExtractMacros(nullptr);
+    else if (IsDataField())
+        FMemo = QStringLiteral("[%1.\"%2\"]").arg(DataSetName(), DataField());
+    {
+        LayoutLock lock;
+        TqnvDrawText &layout = layoutObject();
+        setupLayout(layout, ScaleX, ScaleY, OffsetX, OffsetY);
+        if (FUnderlinesTextMode != ulmNone && FRotation == 0) {
+            Pen pen;
+            pen.color = Frame()->Color() == clNone ? clBlack : Frame()->Color();
+            pen.width = FFrameWidth;
+            Canvas.setPen(pen);
+        }
+        struct Attach {
+            TVectorCanvas *&slot;
+            ~Attach() { slot = nullptr; }
+        } attach{layout.VC};
+        layout.VC = FVC;
+        layout.DrawText(Canvas, TqnvHAlign(FHAlign), TqnvVAlign(FVAlign), TqnvUnderlinesTextMode(FUnderlinesTextMode), -1);
+    }
+    if (IsDesigning())
+        FMemo = saved;
+}
+
+// ---- appearance
+
+void TqnvCustomMemoView::ApplyHighlight(const TqnvHighlight *Highlight)
+{
+    if (!Highlight)
+        return;
+    if (Highlight->ApplyFont())
+        SetFont(Highlight->Font());
+    if (Highlight->ApplyFill())
+        SetFill(Highlight->Fill());
+    if (Highlight->ApplyFrame())
+        SetFrame(Highlight->Frame());
+    SetVisible(Highlight->Visible());
+}
+
+void TqnvCustomMemoView::restoreHighlight()
+{
+    if (!Flag(mbfHighlightActivated))
+        return;
+    if (FTempFill)
+        SetFill(FTempFill.get());
+    if (FTempFont)
+        SetFont(FTempFont.get());
+    if (FTempFrame)
+        SetFrame(FTempFrame.get());
+    SetVisible(FTempVisible);
+    SetFlag(mbfHighlightActivated, false);
+}
+
+void TqnvCustomMemoView::ApplyPreviewHighlight()
+{
+    if (FHighlights->count() > 0 && FHighlights->Items(0)->Active())
+        ApplyHighlight(FHighlights->Items(0));
+}
+
+void TqnvCustomMemoView::ApplyStyle(const TqnvStyleItem *Style)
+{
+    if (!Style)
+        return;
+    if (Style->ApplyFill())
+        SetFill(Style->Fill());
+    if (Style->ApplyFont())
+        SetFont(Style->Font());
+    if (Style->ApplyFrame())
+        if (auto *frame = dynamic_cast<const TqnvFrame *>(Style->Frame()))
+            SetFrame(frame);
+}
+
+void TqnvCustomMemoView::MirrorContent(int Modes)
+{
+    TqnvStretcheable::MirrorContent(Modes);
+    if (Modes & mcmRTLContent) {
+        if (FHAlign == haLeft)
+            FHAlign = haRight;
+        else if (FHAlign == haRight)
+            FHAlign = haLeft;
+    }
+    if (Modes & mcmBTTContent) {
+        if (FVAlign == vaTop)
+            FVAlign = vaBottom;
+        else if (FVAlign == vaBottom)
+            FVAlign = vaTop;
+    }
+    if (Modes & mcmRTLSpecial)
+        SetRTLReading(true);
+}
+
+// ---- page macros and post-processing
+
+void TqnvCustomMemoView::ExtractMacros(TqnvPostProcessor *PostProcessor)
+{
+    if (PostProcessor)
+        if (TqnvMacrosItem *item = PostProcessor->GetMacroList(name()))
+            LoadContentFromDictionary(Report(), item);
+    if (!AllowExpressions())
+        return;
+    QString text = FMemo;
+    text.replace(QLatin1String("[TOTALPAGES#]"), QString::number(TotalPages), Qt::CaseInsensitive);
+    if (text.contains(QLatin1String("[COPYNAME#]"), Qt::CaseInsensitive)) {
+        TqnvVariables *vars = GlobalVariables();
+        QString copy;
+        if (vars && vars->IndexOf(QStringLiteral("CopyName")) >= 0)
+            copy = vars->Variables(QStringLiteral("CopyName")).toString() + QString::number(CopyNo);
+        text.replace(QLatin1String("[COPYNAME#]"), copy, Qt::CaseInsensitive);
+    }
+    if (text != FMemo)
+        FMemo = text;
+}
+
+void TqnvCustomMemoView::SaveContentToDictionary(TqnvComponent *, TqnvPostProcessor *PostProcessor)
+{
+    if (!PostProcessor)
+        return;
+    QString text = FMemo;
+    if (IsDataField()) {
+        const IqnvReportContext *ctx = ReportContextOf(this);
+        text = DisplayFormat()->Kind() != fkText ? FormatData(FValue) : (ctx ? ctx->FieldDisplayText(DataSet(), DataField()) : FMemo);
+    }
+    text = withoutFinalBreak(text);
+    const int mode = Parent() && TqnvStretcheable::IsPostProcessAllowed() ? Processing()->ProcessAt() : paDefault;
+    const int index = PostProcessor->Add(Parent() ? Parent()->name() : QString(), name(), text, mode, this, FDuplicates != dmShow, false);
+    if (index != -1)
+        FMemo = QString::number(index);
+}
+
+bool TqnvCustomMemoView::LoadContentFromDictionary(TqnvComponent *, TqnvMacrosItem *Item)
+{
+    if (!Item || Flag(mbfMacroLoaded))
+        return false;
+    bool ok = false;
+    const QStringList lines = Lines();
+    const int index = lines.isEmpty() ? -1 : lines.first().trimmed().toInt(&ok);
+    if (!ok)
+        return false;
+    SetFlag(mbfMacroLoaded, true);
+    const bool repeat = index == Item->LastIndex();
+    FMemo = (FDuplicates == dmClear && repeat) ? QString() : Item->Items(index);
+    if (repeat && (FDuplicates == dmHide || FDuplicates == dmClear || FDuplicates == dmMerge)) {
+        if (FDuplicates == dmMerge)
+            if (TqnvComponent *first = Item->Component())
+                first->SetHeight(AbsTop() - first->AbsTop() + Height());
+        return FDuplicates != dmClear;
+    }
+    Item->SetLastIndex(index);
+    Item->SetComponent(this);
+    return false;
+}
+
+void TqnvCustomMemoView::ProcessDictionary(TqnvMacrosItem *Item, TqnvComponent *, TqnvPostProcessor *)
+{
+    if (!Item)
+        return;
+    IqnvReportContext *ctx = ReportContextOf(this);
+    const int count = Item->Count();
+    struct Restore {
+        TqnvCustomMemoView *memo;
+        IqnvReportContext *ctx;
+        QString text;
+        TqnvComponent *current;
+        ~Restore()
+        {
+            memo->FMemo = text;
+            if (ctx)
+                ctx->SetCurrentObject(current);
+        }
+    } restore{this, ctx, FMemo, ctx ? ctx->CurrentObject() : nullptr};
+    if (ctx)
+        ctx->SetCurrentObject(this);
+    GetData();
+    Item->SetItems(count - 1, withoutFinalBreak(FMemo));
+}
+
+// ---- compact attributes
+
+QString TqnvCustomMemoView::DiffText() const
+{
+    QString out;
+    AddDiffAttr(out, QStringLiteral("u"), EscapeXmlText(withoutFinalBreak(FMemo)));
+    return out;
+}
+
+QString TqnvCustomMemoView::Diff(const TqnvComponent *Reference) const
+{
+    static const TqnvMemoView defaults;
+    const auto *ref = dynamic_cast<const TqnvCustomMemoView *>(Reference);
+    if (!ref)
+        ref = &defaults;
+    QString out = TqnvStretcheable::Diff(Reference);
+    DiffBool(out, QStringLiteral("AutoWidth"), AutoWidth(), ref->AutoWidth());
+    DiffFloat(out, QStringLiteral("CharSpacing"), FCharSpacing, ref->FCharSpacing);
+    DiffFloat(out, QStringLiteral("GapX"), FGapX, ref->FGapX);
+    DiffFloat(out, QStringLiteral("GapY"), FGapY, ref->FGapY);
+    DiffInt(out, QStringLiteral("HAlign"), FHAlign, ref->FHAlign);
+    DiffFloat(out, QStringLiteral("LineSpacing"), FLineSpacing, ref->FLineSpacing);
+    DiffBool(out, QStringLiteral("UseDefaultCharset"), UseDefaultCharset(), ref->UseDefaultCharset());
+    out += DiffText();
+    if (!Hint().isEmpty())
+        AddDiffAttr(out, QStringLiteral("Hint"), EscapeXmlText(Hint()));
+    DiffFloat(out, QStringLiteral("ParagraphGap"), FParagraphGap, ref->FParagraphGap);
+    DiffInt(out, QStringLiteral("Rotation"), FRotation, ref->FRotation);
+    DiffBool(out, QStringLiteral("RTLReading"), RTLReading(), ref->RTLReading());
+    DiffInt(out, QStringLiteral("UnderlinesTextMode"), FUnderlinesTextMode, ref->FUnderlinesTextMode);
+    DiffInt(out, QStringLiteral("VAlign"), FVAlign, ref->FVAlign);
+    DiffBool(out, QStringLiteral("WordWrap"), WordWrap(), ref->WordWrap());
+    if (FFormats->count() == 1) {
+        const TqnvFormat *f = FFormats->Items(0);
+        const TqnvFormat none;
+        const TqnvFormat *o = ref->FFormats->count() ? ref->FFormats->Items(0) : &none;
+        DiffInt(out, QStringLiteral("DisplayFormat.Kind"), f->Kind(), o->Kind());
+        report::DiffText(out, QStringLiteral("DisplayFormat.DecimalSeparator"), f->DecimalSeparator(), o->DecimalSeparator());
+        report::DiffText(out, QStringLiteral("DisplayFormat.ThousandSeparator"), f->ThousandSeparator(), o->ThousandSeparator());
+        report::DiffText(out, QStringLiteral("DisplayFormat.FormatStr"), f->FormatStr(), o->FormatStr());
+    }
+    if (FirstParaBreak())
+        AddDiffAttr(out, QStringLiteral("FirstParaBreak"), QStringLiteral("1"));
+    if (LastParaBreak())
+        AddDiffAttr(out, QStringLiteral("LastParaBreak"), QStringLiteral("1"));
+    // The next part of a split memo starts as a continued paragraph.
+    auto *self = const_cast<TqnvCustomMemoView *>(this);
+    self->SetFirstParaBreak(LastParaBreak());
+    self->SetLastParaBreak(false);
+    return out;
+}
+
+// ---- TqnvMemoView and TqnvSysMemoView
+
+namespace {
+
+// The memo's published properties in template order; the system-text memo publishes the
+// ones marked `all` only in the full memo.
+template <class T>
+void publishMemo(PropertyTable<T> &t, bool all)
+{
+    t.boolean("AutoWidth", &T::AutoWidth, &T::SetAutoWidth, false);
+    if (all)
+        t.boolean("AllowExpressions", &T::AllowExpressions, &T::SetAllowExpressions, true)
+            .boolean("AllowHTMLTags", &T::AllowHTMLTags, &T::SetAllowHTMLTags, false);
+    t.number("CharSpacing", &T::CharSpacing, &T::SetCharSpacing)
+        .storedWhen([](const T *o) { return FloatDiffers(o->CharSpacing(), 0); });
+    if (all) {
+        t.boolean("ClearEmptyLines", &T::ClearEmptyLines, &T::SetClearEmptyLines, false)
+            .boolean("Clipped", &T::Clipped, &T::SetClipped, true);
+        PublishViewData(t);
+    }
+    t.template owned<TqnvFormat, T>("DisplayFormat", "TqnvFormat", &T::DisplayFormat)
+        .storedWhen([](const T *o) { return o->Formats()->count() == 1; });
+    if (all)
+        t.template owned<TqnvDataLink, T>("DataLink", "TqnvDataLink", &T::DataLink)
+            .storedWhen([](const T *o) { return o->HasDataLink() && TqnvDataLink::IsDataLinkStored(o->DataLink(), o->ComponentState()); });
+    t.enumeration("Duplicates", "TqnvDuplicateMode", {"dmShow", "dmHide", "dmClear", "dmMerge"}, &T::Duplicates, &T::SetDuplicates,
+                  dmShow);
+    if (all)
+        t.string("ExpressionDelimiters", &T::ExpressionDelimiters, &T::SetExpressionDelimiters)
+            .storedWhen([](const T *o) { return o->ExpressionDelimiters() != QLatin1String("[,]"); })
+            .template reference<TqnvCustomMemoView, T>("FlowTo", "TqnvCustomMemoView", &T::FlowTo, &T::SetFlowTo);
+    t.owned("Font", "TFont", &TqnvComponent::Font)
+        .storedWhen([](const T *o) { return !o->ParentFont(); })
+        .number("GapX", &T::GapX, &T::SetGapX)
+        .storedWhen([](const T *o) { return FloatDiffers(o->GapX(), 2); })
+        .number("GapY", &T::GapY, &T::SetGapY)
+        .storedWhen([](const T *o) { return FloatDiffers(o->GapY(), 1); })
+        .enumeration("HAlign", "TqnvHAlign", {"haLeft", "haRight", "haCenter", "haBlock"}, &T::HAlign, &T::SetHAlign, haLeft)
+        .boolean("HideZeros", &T::HideZeros, &T::SetHideZeros, false)
+        .template owned<TqnvHighlight, T>("Highlight", "TqnvHighlight", &T::Highlight)
+        .storedWhen([](const T *o) { return o->Highlights()->count() == 1 && !o->Highlights()->Items(0)->Condition().trimmed().isEmpty(); });
+    if (all)
+        t.number("LineSpacing", &T::LineSpacing, &T::SetLineSpacing)
+            .storedWhen([](const T *o) { return FloatDiffers(o->LineSpacing(), 2); })
+            .number("ParagraphGap", &T::ParagraphGap, &T::SetParagraphGap)
+            .storedWhen([](const T *o) { return FloatDiffers(o->ParagraphGap(), 0); });
+    t.boolean("ParentFont", &TqnvComponent::ParentFont, &TqnvComponent::SetParentFont, true)
+        .template owned<TqnvObjectProcessing, TqnvView>("Processing", "TqnvObjectProcessing", &TqnvView::Processing)
+        .integer("Rotation", &T::Rotation, &T::SetRotation, 0)
+        .boolean("RTLReading", &T::RTLReading, &T::SetRTLReading, false)
+        .string("Style", &T::Style, &T::SetStyle)
+        .boolean("SuppressRepeated", &T::SuppressRepeated, &T::SetSuppressRepeated, false);
+    if (all)
+        t.boolean("Underlines", &T::Underlines, &T::SetUnderlines, false)
+            .enumeration("UnderlinesTextMode", "TqnvUnderlinesTextMode",
+                         {"ulmNone", "ulmUnderlinesAll", "ulmUnderlinesText", "ulmUnderlinesTextAndEmptyLines"}, &T::UnderlinesTextMode,
+                         &T::SetUnderlinesTextMode, ulmNone)
+            .boolean("UseDefaultCharset", &T::UseDefaultCharset, &T::SetUseDefaultCharset, false);
+    t.enumeration("VAlign", "TqnvVAlign", {"vaTop", "vaBottom", "vaCenter"}, &T::VAlign, &T::SetVAlign, vaTop);
+    if (all)
+        t.boolean("WordBreak", &T::WordBreak, &T::SetWordBreak, false);
+    t.boolean("WordWrap", &T::WordWrap, &T::SetWordWrap, true);
+    if (all)
+        t.boolean("Wysiwyg", &T::Wysiwyg, &T::SetWysiwyg, true);
+}
+
+} // namespace
+
+const ClassInfo &TqnvMemoView::staticClassInfo()
+{
+    static const ClassInfo info =
+        makeClassInfo<TqnvMemoView, TqnvCustomMemoView>("TqnvMemoView", [](PropertyTable<TqnvMemoView> &t) { publishMemo(t, true); });
+    return info;
+}
+
+const ClassInfo &TqnvMemoView::classInfo() const { return staticClassInfo(); }
+
+const ClassInfo &TqnvSysMemoView::staticClassInfo()
+{
+    static const ClassInfo info = makeClassInfo<TqnvSysMemoView, TqnvCustomMemoView>(
+        "TqnvSysMemoView", [](PropertyTable<TqnvSysMemoView> &t) { publishMemo(t, false); });
+    return info;
+}
+
+const ClassInfo &TqnvSysMemoView::classInfo() const { return staticClassInfo(); }
+
+// ---- formats and highlights as child elements
+
+void TqnvCustomMemoView::WriteNestedProperties(TqnvXMLItem *Item, TqnvComponent *Ancestor)
+{
+    TqnvXMLSerializer serializer;
+    serializer.SetOwner(Report() ? Report() : this);
+    if (FFormats->count() > 1) {
+        TqnvXMLItem *element = Item->Add(QStringLiteral("Formats"));
+        for (int i = 0; i < FFormats->count(); ++i)
+            element->Add(QStringLiteral("item"))->SetText(serializer.ObjToXML(FFormats->Items(i)).trimmed());
+    }
+    if (FHighlights->count() > 1) {
+        auto *ancestor = dynamic_cast<TqnvCustomMemoView *>(Ancestor);
+        WriteCollectionXML(serializer, FHighlights.get(), QStringLiteral("Highlights"), Item,
+                           ancestor ? ancestor->FHighlights.get() : nullptr);
+    }
+}
+
+bool TqnvCustomMemoView::ReadNestedProperty(TqnvXMLItem *Item)
+{
+    TqnvXMLSerializer serializer;
+    serializer.SetOwner(Report() ? Report() : this);
+    if (Item->Name().compare(QLatin1String("Formats"), Qt::CaseInsensitive) == 0) {
+        FFormats->clear();
+        for (int i = 0; i < Item->Count(); ++i)
+            serializer.XMLToObj(Item->Items(i)->Text(), FFormats->Add());
+        return true;
+    }
+    if (Item->Name().compare(QLatin1String("Highlights"), Qt::CaseInsensitive) == 0) {
+        FHighlights->clear();
+        ReadCollectionXML(serializer, FHighlights.get(), Item);
+        return true;
+    }
+    return false;
+}
+
+} // namespace tarmin::report

@@ -1,0 +1,248 @@
+#pragma once
+// The text object of reports: lines of text in which bracketed expressions are replaced by
+// their values when the object takes its data (or one data-set field), display formats that
+// turn values into text, conditional highlights, suppressed or merged repeats, and totals
+// filled in later by the post-processor. The text is kept outside the published properties
+// (the serializer writes it as the attribute Text), its lines separated by CR LF.
+#include "report/text/drawtext.h"
+#include "report/model/highlight.h"
+#include "report/model/view.h"
+
+#include <memory>
+
+namespace tarmin::report {
+
+enum TqnvDuplicateMode { dmShow, dmHide, dmClear, dmMerge };
+
+// Bits of the memo's boolean properties.
+enum TqnvCustomMemoViewBehaviourFlag {
+    mbfAllowExpressions,
+    mbfAllowHTMLTags,
+    mbfAutoWidth,
+    mbfClipped,
+    mbfFirstParaBreak,
+    mbfLastParaBreak,
+    mbfRTLReading,
+    mbfSuppressRepeated,
+    mbfWordBreak,
+    mbfWordWrap,
+    mbfWysiwyg,
+    mbfUseDefaultCharset,
+    mbfHighlightActivated,
+    mbfMacroLoaded,
+    mbfClearEmptyLines,
+    mbfHideZeros
+};
+
+class TqnvCustomMemoView : public TqnvStretcheable, public IqnvDataLinkObject {
+public:
+    TqnvCustomMemoView();
+    ~TqnvCustomMemoView() override;
+    const ClassInfo &classInfo() const override;
+    static const ClassInfo &staticClassInfo();
+
+    bool HasMemoText() const override { return true; }
+    QString GetMemoText() const override { return FMemo; }
+    void SetMemoText(const QString &Value) override { FMemo = Value; }
+    virtual QString Text() const { return FMemo; }
+    virtual void SetText(const QString &Value) { FMemo = Value; }
+    QStringList Lines() const;
+    void SetLines(const QStringList &Lines);
+    // The stored text that Lines takes apart and SetLines puts together (lines joined by
+    // CR LF), for callers that handle many memos and can do without the list in between.
+    const QString &LinesText() const { return FMemo; }
+    void SetLinesText(QString Joined) { FMemo = std::move(Joined); }
+    virtual QVariant Value() const { return FValue; }
+    QString GetComponentText() override;
+    bool IsAutoWidth() const override { return AutoWidth(); }
+
+    void BeforePrint() override;
+    void GetData() override;
+    void AfterPrint() override;
+    QString Diff(const TqnvComponent *Reference) const override;
+    void MirrorContent(int Modes) override;
+    // The text as the compact attribute " u" (the whole text, no final CR LF).
+    virtual QString DiffText() const;
+
+    // More than one format or highlight: the child elements "Formats" and "Highlights".
+    void WriteNestedProperties(TqnvXMLItem *Item, TqnvComponent *Ancestor) override;
+    bool ReadNestedProperty(TqnvXMLItem *Item) override;
+
+    // Measuring, splitting and drawing through the text layout.
+    void ComputePixelBounds(Canvas &Canvas, double ScaleX, double ScaleY, double OffsetX, double OffsetY) override;
+    void Draw(Canvas &Canvas, double ScaleX, double ScaleY, double OffsetX, double OffsetY) override;
+    double CalcHeight() override;
+    virtual double CalcWidth();
+    void InitPart() override;
+    // Keeps the text that fits and the rest for the next part; the height left empty.
+    double DrawPart() override;
+    bool HasOutboundContent();
+    // The text as laid out at scale 1 for the preview's editor: the wrapped lines joined by CR
+    // LF (WrapWords), else the text without its inline tags. ParaText, when given, gets those
+    // lines, with the layout's paragraph flags when the line counts agree.
+    QString WrapText(bool WrapWords, std::vector<TqnvWrappedLine> *ParaText = nullptr);
+    // The text rectangle inside frame, gaps and shadow at a scale and offset.
+    Rect TextRectAt(double ScaleX, double ScaleY, double OffsetX, double OffsetY) const;
+    Rect TextRect() const { return FTextRect; }
+    QString PartText() const { return FPartMemo.mid(FPartOffset); }
+    bool HasPartText() const { return FPartMemo.size() > FPartOffset; }
+    virtual void SetPartText(const QString &Value)
+    {
+        FPartMemo = Value;
+        FPartOffset = 0;
+    }
+    void ApplyAutoWidth();
+
+    // Expands the expressions of Text with the display formats in turn.
+    QString ExpandExpressions(const QString &Text);
+    // A value as display text by a format (the first display format when none is given).
+    QString FormatData(const QVariant &Value, const TqnvFormat *Format = nullptr) const;
+    void ApplyHighlight(const TqnvHighlight *Highlight);
+    void ApplyPreviewHighlight();
+    void ApplyStyle(const TqnvStyleItem *Style);
+    // The next value prints again even when it equals the last one.
+    void ResetSuppress() { FLastValue = QString(); }
+    // Page and copy macros of the drawing time.
+    void ExtractMacros(TqnvPostProcessor *PostProcessor = nullptr);
+
+    void SaveContentToDictionary(TqnvComponent *Report, TqnvPostProcessor *PostProcessor) override;
+    bool LoadContentFromDictionary(TqnvComponent *Report, TqnvMacrosItem *Item) override;
+    void ProcessDictionary(TqnvMacrosItem *Item, TqnvComponent *Report, TqnvPostProcessor *PostProcessor) override;
+    bool IsPostProcessAllowed() const override { return TqnvStretcheable::IsPostProcessAllowed() || FDuplicates != dmShow; }
+
+    // Behaviour flags by bit; bits above 15 read false and ignore writes.
+    bool Flag(int Bit) const { return Bit >= 0 && Bit <= 15 && (FMemoBehaviourFlags >> Bit) & 1; }
+    void SetFlag(int Bit, bool Value);
+    int Flags() const { return FMemoBehaviourFlags; }
+#define TQNV_MEMO_FLAG(Name)                                                                                                  \
+    bool Name() const { return Flag(mbf##Name); }                                                                             \
+    void Set##Name(bool Value) { SetFlag(mbf##Name, Value); }
+    TQNV_MEMO_FLAG(AllowExpressions)
+    TQNV_MEMO_FLAG(AllowHTMLTags)
+    TQNV_MEMO_FLAG(AutoWidth)
+    TQNV_MEMO_FLAG(Clipped)
+    TQNV_MEMO_FLAG(FirstParaBreak)
+    TQNV_MEMO_FLAG(LastParaBreak)
+    TQNV_MEMO_FLAG(RTLReading)
+    TQNV_MEMO_FLAG(SuppressRepeated)
+    TQNV_MEMO_FLAG(WordBreak)
+    TQNV_MEMO_FLAG(WordWrap)
+    TQNV_MEMO_FLAG(Wysiwyg)
+    TQNV_MEMO_FLAG(UseDefaultCharset)
+    TQNV_MEMO_FLAG(ClearEmptyLines)
+    TQNV_MEMO_FLAG(HideZeros)
+#undef TQNV_MEMO_FLAG
+
+    double CharSpacing() const { return FCharSpacing; }
+    void SetCharSpacing(double Value) { FCharSpacing = Value; }
+    double GapX() const { return FGapX; }
+    void SetGapX(double Value) { FGapX = Value; }
+    double GapY() const { return FGapY; }
+    void SetGapY(double Value) { FGapY = Value; }
+    double LineSpacing() const { return FLineSpacing; }
+    void SetLineSpacing(double Value) { FLineSpacing = Value; }
+    double ParagraphGap() const { return FParagraphGap; }
+    void SetParagraphGap(double Value) { FParagraphGap = Value; }
+    int HAlign() const { return FHAlign; }
+    void SetHAlign(int Value) { FHAlign = Value; }
+    int VAlign() const { return FVAlign; }
+    void SetVAlign(int Value) { FVAlign = Value; }
+    int Rotation() const { return FRotation; }
+    // Modulo 360; a negative angle stays negative.
+    void SetRotation(int Value) { FRotation = Value % 360; }
+    int ReducedAngle() const { return (FRotation % 360 + 360) % 360; }
+    QString Style() const { return FStyle; }
+    void SetStyle(const QString &Value);
+    int Duplicates() const { return FDuplicates; }
+    void SetDuplicates(int Value) { FDuplicates = Value; }
+    int UnderlinesTextMode() const { return FUnderlinesTextMode; }
+    void SetUnderlinesTextMode(int Value) { FUnderlinesTextMode = Value; }
+    bool Underlines() const { return FUnderlinesTextMode != ulmNone; }
+    void SetUnderlines(bool Value);
+    QString ExpressionDelimiters() const { return FExpressionDelimiters; }
+    void SetExpressionDelimiters(const QString &Value) { FExpressionDelimiters = Value; }
+    TqnvCustomMemoView *FlowTo() const { return FFlowTo.get(); }
+    void SetFlowTo(TqnvCustomMemoView *Value) { FFlowTo = Value; }
+
+    TqnvHighlightCollection *Highlights() const { return FHighlights.get(); }
+    TqnvFormatCollection *Formats() const { return FFormats.get(); }
+    // The first highlight and format, made when there is none.
+    TqnvHighlight *Highlight() const;
+    void SetHighlight(const TqnvHighlight *Value) { Highlight()->assign(Value); }
+    TqnvFormat *DisplayFormat() const;
+    void SetDisplayFormat(const TqnvFormat *Value) { DisplayFormat()->assign(Value); }
+    // Made on first use.
+    TqnvDataLink *DataLink() const;
+    void SetDataLink(const TqnvDataLink *Value) { DataLink()->assign(Value); }
+    bool HasDataLink() const { return FDataLink != nullptr; }
+
+    int TotalPages = 0;
+    int CopyNo = 0;
+    double PrintScale = 1;
+    int MacroIndex = -1;
+    int MacroLine = -1;
+
+    // The data-link protocol: a memo takes the linked bytes as its text.
+    bool LoadLinkedData(QIODevice &Stream) override;
+    QString LinkFor(TqnvDataLinkLoadMethod LoadMethod) const override { return TqnvDataLink::GetLink(FDataLink.get(), LoadMethod); }
+    bool IsExpressionLinked() const override { return TqnvDataLink::IsExpressionLink(FDataLink.get()); }
+
+protected:
+    TqnvDataLink *DataLinkObject() const override { return FDataLink.get(); }
+    IqnvDataLinkObject *DataLinkTarget() override { return FDataLink ? this : nullptr; }
+
+private:
+    QString expressionText(const QString &Expression, const TqnvFormat *Format);
+    void setupFont(TqnvDrawText &Layout) const;
+    void setupLayout(TqnvDrawText &Layout, double ScaleX, double ScaleY, double OffsetX, double OffsetY);
+    double verticalExtra() const;
+    double horizontalExtra() const;
+    Rect FTextRect;
+    Rect FScaledRect;
+    QString FPartMemo;
+    // Where the text still to put out starts in FPartMemo: parts move it on instead of
+    // copying the rest of a long text each time.
+    qsizetype FPartOffset = 0;
+    void restoreHighlight();
+    double FCharSpacing = 0;
+    std::unique_ptr<TqnvFormatCollection> FFormats;
+    QString FExpressionDelimiters = QStringLiteral("[,]");
+    TqnvGuard<TqnvCustomMemoView> FFlowTo;
+    double FGapX = 2;
+    double FGapY = 1;
+    int FHAlign = haLeft;
+    std::unique_ptr<TqnvHighlightCollection> FHighlights;
+    double FLineSpacing = 2;
+    QString FMemo;
+    double FParagraphGap = 0;
+    int FRotation = 0;
+    QString FStyle;
+    int FDuplicates = dmShow;
+    mutable std::unique_ptr<TqnvDataLink> FDataLink;
+    QString FTempMemo;
+    int FUnderlinesTextMode = ulmNone;
+    int FVAlign = vaTop;
+    QVariant FValue;
+    std::unique_ptr<TqnvCustomFill> FTempFill;
+    std::unique_ptr<TqnvFont> FTempFont;
+    std::unique_ptr<TqnvFrame> FTempFrame;
+    bool FTempVisible = true;
+    int FMemoBehaviourFlags = 1545;
+    QVariant FLastValue;
+    TqnvGuard<TqnvComponent> FMergeFirst;
+};
+
+class TqnvMemoView : public TqnvCustomMemoView {
+public:
+    const ClassInfo &classInfo() const override;
+    static const ClassInfo &staticClassInfo();
+};
+
+// A memo of system texts: fewer published properties, the same behaviour.
+class TqnvSysMemoView : public TqnvCustomMemoView {
+public:
+    const ClassInfo &classInfo() const override;
+    static const ClassInfo &staticClassInfo();
+};
+
+} // namespace tarmin::report

@@ -1,0 +1,381 @@
+#include "report/model/options.h"
+
+#include "common/datetime.h"
+#include "report/model/reflect.h"
+
+#include <QDateTime>
+#include <QSettings>
+
+namespace tarmin::report {
+
+namespace {
+
+double currentDateTime()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDate d = now.date();
+    const QTime t = now.time();
+    return encodeDateTime(d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second(), t.msec());
+}
+
+// Properties over plain fields, so that the tables stay one line per property.
+template <class T>
+PropInfo boolField(const char *name, bool T::*m, QVariant def)
+{
+    PropInfo p = typedProperty<T>(name, PropKind::Bool, "Boolean", [m](T *o) { return QVariant(o->*m); },
+                                  [m](T *o, const QVariant &v) { o->*m = v.toBool(); });
+    p.enumNames = QStringList{QStringLiteral("False"), QStringLiteral("True")};
+    p.defaultValue = def;
+    return p;
+}
+
+template <class T>
+PropInfo intField(const char *name, int T::*m, QVariant def)
+{
+    PropInfo p = typedProperty<T>(name, PropKind::Integer, "Integer", [m](T *o) { return QVariant(o->*m); },
+                                  [m](T *o, const QVariant &v) { o->*m = v.toInt(); });
+    p.defaultValue = def;
+    return p;
+}
+
+template <class T>
+PropInfo stringField(const char *name, QString T::*m)
+{
+    return typedProperty<T>(name, PropKind::String, "String", [m](T *o) { return QVariant(o->*m); },
+                            [m](T *o, const QVariant &v) { o->*m = v.toString(); });
+}
+
+template <class T>
+PropInfo floatField(const char *name, double T::*m, const char *type = "Extended")
+{
+    return typedProperty<T>(name, PropKind::Float, type, [m](T *o) { return QVariant(o->*m); },
+                            [m](T *o, const QVariant &v) { o->*m = v.toDouble(); });
+}
+
+template <class T, class E>
+PropInfo enumField(const char *name, const char *type, QStringList names, E T::*m, E def)
+{
+    PropInfo p = typedProperty<T>(name, PropKind::Enum, type, [m](T *o) { return QVariant(int(o->*m)); },
+                                  [m, n = names.size()](T *o, const QVariant &v) {
+                                      const int i = v.toInt();
+                                      if (i >= 0 && i < n)
+                                          o->*m = E(i);
+                                  });
+    p.enumNames = names;
+    p.defaultValue = int(def);
+    return p;
+}
+
+} // namespace
+
+std::function<double()> TqnvReportOptions::Now = currentDateTime;
+
+// ---------------------------------------------------------------------------------------------
+
+const ClassInfo &TqnvEngineOptions::staticClassInfo()
+{
+    using T = TqnvEngineOptions;
+    static const ClassInfo info = [] {
+        ClassInfo c{QStringLiteral("TqnvEngineOptions"), &Persistent::staticClassInfo(), [] { return new T; }, {}};
+        auto &p = c.properties;
+        p.push_back(boolField<T>("ConvertNulls", &T::ConvertNulls, true));
+        p.push_back(boolField<T>("DoublePass", &T::DoublePass, false));
+        p.push_back(intField<T>("MaxMemSize", &T::MaxMemSize, 10));
+        p.push_back(boolField<T>("PrintIfEmpty", &T::PrintIfEmpty, true));
+        p.push_back(enumField<T, TqnvSilentMode>("NewSilentMode", "TqnvSilentMode",
+                                                 {"simMessageBoxes", "simSilent", "simReThrow"}, &T::NewSilentMode, simMessageBoxes));
+        PropInfo silent = typedProperty<T>("SilentMode", PropKind::Bool, "Boolean", [](T *o) { return QVariant(o->SilentMode()); },
+                                           [](T *o, const QVariant &v) { o->SetSilentMode(v.toBool()); });
+        silent.enumNames = QStringList{QStringLiteral("False"), QStringLiteral("True")};
+        silent.defaultValue = false;
+        p.push_back(silent);
+        p.push_back(stringField<T>("TempDir", &T::TempDir));
+        p.push_back(boolField<T>("UseFileCache", &T::UseFileCache, false));
+        p.push_back(boolField<T>("IgnoreDevByZero", &T::IgnoreDevByZero, false));
+        p.push_back(boolField<T>("IgnoreExprError", &T::IgnoreExprError, false));
+        return c;
+    }();
+    return info;
+}
+
+const ClassInfo &TqnvEngineOptions::classInfo() const { return staticClassInfo(); }
+
+void TqnvEngineOptions::assign(const Persistent *Source)
+{
+    const auto *s = dynamic_cast<const TqnvEngineOptions *>(Source);
+    if (!s)
+        return;
+    ConvertNulls = s->ConvertNulls;
+    DoublePass = s->DoublePass;
+    MaxMemSize = s->MaxMemSize;
+    PrintIfEmpty = s->PrintIfEmpty;
+    NewSilentMode = s->NewSilentMode;
+    TempDir = s->TempDir;
+    UseFileCache = s->UseFileCache;
+    IgnoreDevByZero = s->IgnoreDevByZero;
+    IgnoreExprError = s->IgnoreExprError;
+}
+
+void TqnvEngineOptions::AssignThreadProps(const TqnvEngineOptions *Source)
+{
+    if (!Source)
+        return;
+    NewSilentMode = Source->NewSilentMode;
+    UseFileCache = Source->UseFileCache;
+    DestroyForms = Source->DestroyForms;
+    EnableThreadSafe = Source->EnableThreadSafe;
+    UseGlobalDataSetList = Source->UseGlobalDataSetList;
+}
+
+void TqnvEngineOptions::Clear()
+{
+    ConvertNulls = true;
+    IgnoreDevByZero = false;
+    IgnoreExprError = false;
+    DoublePass = false;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+const ClassInfo &TqnvPreviewOptions::staticClassInfo()
+{
+    using T = TqnvPreviewOptions;
+    static const ClassInfo info = [] {
+        ClassInfo c{QStringLiteral("TqnvPreviewOptions"), &Persistent::staticClassInfo(), [] { return new T; }, {}};
+        auto &p = c.properties;
+        p.push_back(boolField<T>("AllowEdit", &T::AllowEdit, true));
+        p.push_back(boolField<T>("AllowPreviewEdit", &T::AllowPreviewEdit, true));
+        PropInfo buttons = intField<T>("Buttons", &T::Buttons, kDefaultButtons);
+        buttons.kind = PropKind::Set;
+        buttons.typeName = QStringLiteral("TqnvPreviewButtons");
+        buttons.enumNames = QStringList{"pbPrint", "pbLoad", "pbSave", "pbExport", "pbZoom", "pbFind", "pbOutline",
+                                        "pbPageSetup", "pbTools", "pbEdit", "pbNavigator", "pbExportQuick", "pbNoClose",
+                                        "pbNoFullScreen", "pbNoEmail", "pbCopy", "pbPaste", "pbSelection", "pbInplaceEdit"};
+        p.push_back(buttons);
+        p.push_back(boolField<T>("DoubleBuffered", &T::DoubleBuffered, true));
+        p.push_back(boolField<T>("Maximized", &T::Maximized, true));
+        p.push_back(boolField<T>("MDIChild", &T::MDIChild, false));
+        p.push_back(boolField<T>("Modal", &T::Modal, true));
+        p.push_back(boolField<T>("OutlineExpand", &T::OutlineExpand, true));
+        p.push_back(boolField<T>("OutlineVisible", &T::OutlineVisible, false));
+        p.push_back(intField<T>("OutlineWidth", &T::OutlineWidth, 120));
+        p.push_back(intField<T>("PagesInCache", &T::PagesInCache, 50));
+        p.push_back(boolField<T>("ShowCaptions", &T::ShowCaptions, false));
+        p.push_back(boolField<T>("ThumbnailVisible", &T::ThumbnailVisible, false));
+        p.push_back(floatField<T>("Zoom", &T::Zoom));
+        p.push_back(enumField<T, TqnvZoomMode>("ZoomMode", "TqnvZoomMode", {"zmDefault", "zmWholePage", "zmPageWidth", "zmManyPages"},
+                                               &T::ZoomMode, zmDefault));
+        p.push_back(boolField<T>("PictureCacheInFile", &T::PictureCacheInFile, false));
+        return c;
+    }();
+    return info;
+}
+
+const ClassInfo &TqnvPreviewOptions::classInfo() const { return staticClassInfo(); }
+
+void TqnvPreviewOptions::assign(const Persistent *Source)
+{
+    if (const auto *s = dynamic_cast<const TqnvPreviewOptions *>(Source)) {
+        AllowEdit = s->AllowEdit;
+        AllowPreviewEdit = s->AllowPreviewEdit;
+        Buttons = s->Buttons;
+        DoubleBuffered = s->DoubleBuffered;
+        Maximized = s->Maximized;
+        MDIChild = s->MDIChild;
+        Modal = s->Modal;
+        OutlineExpand = s->OutlineExpand;
+        OutlineVisible = s->OutlineVisible;
+        OutlineWidth = s->OutlineWidth;
+        PagesInCache = s->PagesInCache;
+        ShowCaptions = s->ShowCaptions;
+        ThumbnailVisible = s->ThumbnailVisible;
+        Zoom = s->Zoom;
+        ZoomMode = s->ZoomMode;
+        PictureCacheInFile = s->PictureCacheInFile;
+        RTLPreview = s->RTLPreview;
+    }
+}
+
+void TqnvPreviewOptions::Clear()
+{
+    OutlineExpand = true;
+    OutlineVisible = false;
+    OutlineWidth = 120;
+    PagesInCache = 50;
+    ThumbnailVisible = false;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+const ClassInfo &TqnvPrintOptions::staticClassInfo()
+{
+    using T = TqnvPrintOptions;
+    static const ClassInfo info = [] {
+        ClassInfo c{QStringLiteral("TqnvPrintOptions"), &Persistent::staticClassInfo(), [] { return new T; }, {}};
+        auto &p = c.properties;
+        p.push_back(intField<T>("Copies", &T::Copies, 1));
+        p.push_back(boolField<T>("Collate", &T::Collate, true));
+        p.push_back(stringField<T>("PageNumbers", &T::PageNumbers));
+        p.push_back(stringField<T>("Printer", &T::Printer));
+        p.push_back(enumField<T, TqnvPrintMode>("PrintMode", "TqnvPrintMode", {"pmDefault", "pmSplit", "pmJoin", "pmScale"},
+                                                &T::PrintMode, pmDefault));
+        p.push_back(intField<T>("PrintOnSheet", &T::PrintOnSheet, 0));
+        p.push_back(enumField<T, TqnvPrintPages>("PrintPages", "TqnvPrintPages", {"ppAll", "ppOdd", "ppEven"}, &T::PrintPages, ppAll));
+        p.push_back(boolField<T>("Reverse", &T::Reverse, false));
+        p.push_back(boolField<T>("ShowDialog", &T::ShowDialog, true));
+        PropInfo swap = boolField<T>("SwapPageSize", &T::SwapPageSize, false);
+        swap.stored = [](const Object *) { return false; };
+        p.push_back(swap);
+        return c;
+    }();
+    return info;
+}
+
+const ClassInfo &TqnvPrintOptions::classInfo() const { return staticClassInfo(); }
+
+void TqnvPrintOptions::assign(const Persistent *Source)
+{
+    if (const auto *s = dynamic_cast<const TqnvPrintOptions *>(Source)) {
+        Copies = s->Copies;
+        Collate = s->Collate;
+        PageNumbers = s->PageNumbers;
+        Printer = s->Printer;
+        PrintMode = s->PrintMode;
+        PrintOnSheet = s->PrintOnSheet;
+        PrintPages = s->PrintPages;
+        Reverse = s->Reverse;
+        ShowDialog = s->ShowDialog;
+        SplicingLine = s->SplicingLine;
+    }
+}
+
+void TqnvPrintOptions::Clear()
+{
+    Copies = 1;
+    Collate = true;
+    PageNumbers.clear();
+    PagesOnSheet = 0;
+    Printer = GlobalResources().Get(QStringLiteral("prDefault"));
+    PrintMode = pmDefault;
+    PrintOnSheet = 0;
+    PrintPages = ppAll;
+    Reverse = false;
+    ShowDialog = true;
+    SwapPageSize = false;
+    PrnOutFileName.clear();
+    Duplex = dmNone;
+    SplicingLine = 3;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TqnvReportOptions::TqnvReportOptions() : FDescription(std::make_unique<StringList>())
+{
+    CreateDate = LastChange = Now();
+}
+
+const ClassInfo &TqnvReportOptions::staticClassInfo()
+{
+    using T = TqnvReportOptions;
+    static const ClassInfo info = [] {
+        ClassInfo c{QStringLiteral("TqnvReportOptions"), &Persistent::staticClassInfo(), [] { return new T; }, {}};
+        auto &p = c.properties;
+        p.push_back(stringField<T>("Author", &T::Author));
+        p.push_back(boolField<T>("Compressed", &T::Compressed, false));
+        p.push_back(typedProperty<T>("ConnectionName", PropKind::String, "String", [](T *o) { return QVariant(o->ConnectionName()); },
+                                     [](T *o, const QVariant &v) { o->SetConnectionName(v.toString()); }));
+        p.push_back(floatField<T>("CreateDate", &T::CreateDate, "TDateTime"));
+        PropInfo description = typedProperty<T>("Description", PropKind::Class, "TStrings",
+                                                [](T *o) { return QVariant::fromValue<Object *>(o->Description()); },
+                                                [](T *o, const QVariant &v) {
+                                                    if (auto *s = dynamic_cast<Persistent *>(v.value<Object *>()))
+                                                        o->Description()->assign(s);
+                                                });
+        description.subObject = true;
+        p.push_back(description);
+        p.push_back(stringField<T>("InitString", &T::InitString));
+        p.push_back(stringField<T>("Name", &T::Name));
+        p.push_back(floatField<T>("LastChange", &T::LastChange, "TDateTime"));
+        p.push_back(stringField<T>("Password", &T::Password));
+        p.push_back(stringField<T>("VersionBuild", &T::VersionBuild));
+        p.push_back(stringField<T>("VersionMajor", &T::VersionMajor));
+        p.push_back(stringField<T>("VersionMinor", &T::VersionMinor));
+        p.push_back(stringField<T>("VersionRelease", &T::VersionRelease));
+        return c;
+    }();
+    return info;
+}
+
+const ClassInfo &TqnvReportOptions::classInfo() const { return staticClassInfo(); }
+
+void TqnvReportOptions::assign(const Persistent *Source)
+{
+    if (const auto *s = dynamic_cast<const TqnvReportOptions *>(Source)) {
+        Author = s->Author;
+        Compressed = s->Compressed;
+        FConnectionName = s->FConnectionName;
+        CreateDate = s->CreateDate;
+        FDescription->assign(s->FDescription.get());
+        InitString = s->InitString;
+        Name = s->Name;
+        LastChange = s->LastChange;
+        Password = s->Password;
+        VersionBuild = s->VersionBuild;
+        VersionMajor = s->VersionMajor;
+        VersionMinor = s->VersionMinor;
+        VersionRelease = s->VersionRelease;
+    }
+}
+
+void TqnvReportOptions::Clear()
+{
+    if (!Info) {
+        Author.clear();
+        Compressed = false;
+        CreateDate = LastChange = Now();
+        FDescription->clear();
+        VersionBuild.clear();
+        VersionMajor.clear();
+        VersionMinor.clear();
+        VersionRelease.clear();
+    }
+    FConnectionName.clear();
+    InitString.clear();
+    Name.clear();
+    Password.clear();
+    PrevPassword.clear();
+}
+
+void TqnvReportOptions::SetConnectionName(const QString &Value)
+{
+    FConnectionName = Value;
+    if (Value.isEmpty() || !OnSetConnection)
+        return;
+    for (const char *key : {"Connections", "ConnectionsFIB"})
+        for (QSettings::Scope scope : {QSettings::SystemScope, QSettings::UserScope}) {
+            QSettings settings(QSettings::NativeFormat, scope, QStringLiteral("Quillon"));
+            settings.beginGroup(QLatin1String(key));
+            const QString text = settings.value(Value).toString();
+            if (!text.isEmpty())
+                OnSetConnection(text);
+        }
+}
+
+bool TqnvReportOptions::CheckPassword(const std::function<bool(QString &Entered)> &Ask, QStringList &Errors, TqnvSilentMode Mode)
+{
+    if (Password.isEmpty() || Password == PrevPassword || Password == HiddenPassword)
+        return true;
+    QString entered;
+    if (Ask && Ask(entered) && entered == Password) {
+        PrevPassword = Password;
+        return true;
+    }
+    const QString invalid = GlobalResources().Get(QStringLiteral("Invalid password"));
+    if (!Errors.contains(invalid))
+        Errors << invalid;
+    Errors.sort(Qt::CaseInsensitive);
+    ReportErrorMessage(Mode, GlobalResources().Get(QStringLiteral("clErrors")) + QLatin1String("\r\n") + Errors.join(QLatin1String("\r\n")));
+    return false;
+}
+
+} // namespace tarmin::report

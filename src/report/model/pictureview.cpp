@@ -1,0 +1,326 @@
+#include "report/model/pictureview.h"
+
+#include "common/bytes.h"
+#include "report/base/resources.h"
+#include "report/model/diffattrs.h"
+#include "report/model/reportcontext.h"
+
+#include <QBuffer>
+#include <QFileInfo>
+
+namespace tarmin::report {
+
+// --- stored picture --------------------------------------------------------------------------
+
+const ClassInfo &TqnvPictureData::staticClassInfo()
+{
+    static const ClassInfo info = makeClassInfo<TqnvPictureData, Persistent>("TPicture", nullptr);
+    return info;
+}
+
+const ClassInfo &TqnvPictureData::classInfo() const { return staticClassInfo(); }
+
+void TqnvPictureData::assign(const Persistent *Source)
+{
+    const auto *src = dynamic_cast<const TqnvPictureData *>(Source);
+    if (!src || !FView)
+        return Persistent::assign(Source);
+    if (src->FView && src->FView != FView)
+        FView->FPicture.SetGraphic(src->FView->FPicture.Graphic());
+}
+
+void TqnvPictureData::WritePropData(TqnvPropDataWriter &Writer) const
+{
+    if (!FView)
+        return;
+    if (!FView->FUnreadPicture.isEmpty()) {
+        Writer.WriteBytes(QStringLiteral("Data"), FView->FUnreadPicture);
+        return;
+    }
+    if (!FView->FPicture.Graphic())
+        return;
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    FView->FPicture.WriteData(buffer);
+    Writer.WriteBytes(QStringLiteral("Data"), bytes);
+}
+
+void TqnvPictureData::ReadPropData(const std::vector<TqnvPropRecord> &Records)
+{
+    if (!FView)
+        return;
+    for (const TqnvPropRecord &r : Records) {
+        if (r.Name != QLatin1String("Data") || r.Kind != TqnvPropRecord::Bytes)
+            continue;
+        QByteArray bytes = r.BytesValue;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        try {
+            FView->FPicture.ReadData(buffer);
+            FView->FUnreadPicture.clear();
+        } catch (...) {
+            // A picture this program cannot read is kept as it came, so that saving the
+            // template does not lose it; the view shows nothing meanwhile.
+            FView->FPicture.Clear();
+            FView->FUnreadPicture = r.BytesValue;
+            throw;
+        }
+    }
+}
+
+// --- picture view ----------------------------------------------------------------------------
+
+TqnvPictureView::TqnvPictureView() : FPictureData(std::make_unique<TqnvPictureData>(this))
+{
+    FPicture.OnChange = [this](TPicture &) { pictureChanged(); };
+}
+
+TqnvPictureView::~TqnvPictureView() { FPicture.OnChange = nullptr; }
+
+const ClassInfo &TqnvPictureView::staticClassInfo()
+{
+    using T = TqnvPictureView;
+    static const ClassInfo info = makeClassInfo<T, TqnvView>("TqnvPictureView", [](PropertyTable<T> &t) {
+        PublishViewCore(t);
+        t.boolean("AutoSize", &T::AutoSize, &T::SetAutoSize, false)
+            .boolean("Center", &T::Center, &T::SetCenter, false);
+        PublishViewData(t);
+        t.template owned<TqnvDataLink, T>("DataLink", "TqnvDataLink", &T::DataLink)
+            .storedWhen([](const T *o) { return TqnvDataLink::IsDataLinkStored(o->FDataLink.get(), o->ComponentState()); });
+        PublishViewFrameFill(t);
+        t.string("FileLink", &T::FileLink, &T::SetFileLink)
+            .integer("ImageIndex", &T::ImageIndex, &T::SetImageIndex)
+            .storedWhen([](const T *o) { return o->FIsImageIndexStored; })
+            .boolean("KeepAspectRatio", &T::KeepAspectRatio, &T::SetKeepAspectRatio, true)
+            .template owned<TqnvPictureData, T>("Picture", "TPicture", &T::PictureData)
+            .storedWhen([](const T *o) { return o->FIsPictureStored; })
+            .boolean("Stretched", &T::Stretched, &T::SetStretched, true)
+            .boolean("HightQuality", &T::HightQuality, &T::SetHightQuality)
+            .boolean("Transparent", &T::Transparent, &T::SetTransparent)
+            .integer("TransparentColor", &T::TransparentColor, &T::SetTransparentColor);
+    });
+    return info;
+}
+
+const ClassInfo &TqnvPictureView::classInfo() const { return staticClassInfo(); }
+
+TqnvDataLink *TqnvPictureView::DataLink() const
+{
+    if (!FDataLink)
+        FDataLink = std::make_unique<TqnvDataLink>();
+    return FDataLink.get();
+}
+
+void TqnvPictureView::SetGraphicProp(int Index, bool Value)
+{
+    if (Index < 0 || Index > 7)
+        return;
+    const auto bit = TqnvGraphicDrawProps(1u << Index);
+    FGraphicProps = Value ? TqnvGraphicDrawProps(FGraphicProps | bit) : TqnvGraphicDrawProps(FGraphicProps & ~bit);
+    if (Index == fgdAutoSize && Value)
+        applyAutoSize();
+}
+
+void TqnvPictureView::applyAutoSize()
+{
+    if (AutoSize() && FPicture.Graphic() && !FPicture.Graphic()->Empty()) {
+        SetWidth(FPicture.Width());
+        SetHeight(FPicture.Height());
+    }
+}
+
+void TqnvPictureView::pictureChanged()
+{
+    FUnreadPicture.clear();
+    applyAutoSize();
+    FPictureChanged = true;
+    FImageIndex = 0;
+    GraphicFormat();
+}
+
+const TqnvCustomGraphicFormat *TqnvPictureView::GraphicFormat() const
+{
+    const TGraphic *g = FPicture.Graphic();
+    if (!g) {
+        FGFormat = nullptr;
+        FGFormatClass = nullptr;
+        return nullptr;
+    }
+    if (&g->graphicClass() != FGFormatClass || !FGFormat) {
+        FGFormatClass = &g->graphicClass();
+        FGFormat = GraphicFormatsExist() ? GlobalGraphicFormats().FindByGraphic(g->graphicClass()) : nullptr;
+    }
+    return FGFormat;
+}
+
+bool TqnvPictureView::IsEmpty() const { return !FPicture.Graphic() || FPicture.Graphic()->Empty(); }
+
+const TGraphic *TqnvPictureView::GetGraphic() const { return IsEmpty() ? nullptr : FPicture.Graphic(); }
+
+int TqnvPictureView::GraphicWidth() const { return GetGraphic() ? GetGraphic()->Width() : 0; }
+
+int TqnvPictureView::GraphicHeight() const { return GetGraphic() ? GetGraphic()->Height() : 0; }
+
+bool TqnvPictureView::GraphicHasAlpha() const
+{
+    const TGraphic *g = GetGraphic();
+    const TqnvCustomGraphicFormat *f = GraphicFormat();
+    return g && f && f->HasAlphaChanel(*g) && (Transparent() || !HightQuality());
+}
+
+bool TqnvPictureView::GraphicHasMaskColor() const
+{
+    const TGraphic *g = GetGraphic();
+    const TqnvCustomGraphicFormat *f = GraphicFormat();
+    return g && f && f->HasMaskColor(*g);
+}
+
+bool TqnvPictureView::GraphicIsTranslucent() const
+{
+    const TqnvCustomGraphicFormat *f = GraphicFormat();
+    return GetGraphic() && f && f->IsTranslucent();
+}
+
+bool TqnvPictureView::GraphicIsVector() const
+{
+    const TqnvCustomGraphicFormat *f = GraphicFormat();
+    return GetGraphic() && f && f->IsVector();
+}
+
+bool TqnvPictureView::GraphicTransparency() const
+{
+    const TGraphic *g = GetGraphic();
+    const TqnvCustomGraphicFormat *f = GraphicFormat();
+    return Transparent() || (g && g->Transparent()) || (g && f && f->HasAlphaChanel(*g));
+}
+
+int TqnvPictureView::GraphicTransparentColor() const
+{
+    const TGraphic *g = GetGraphic();
+    const TqnvCustomGraphicFormat *f = GraphicFormat();
+    if (FTransparentColor == clNone && g && f && f->HasMaskColor(*g))
+        return f->GetTransparentColor(*g);
+    return FTransparentColor;
+}
+
+bool TqnvPictureView::IsEMFExportable() const { return AllowVectorExport() && GraphicIsVector(); }
+
+void TqnvPictureView::Draw(Canvas &Canvas, double ScaleX, double ScaleY, double OffsetX, double OffsetY)
+{
+    ComputePixelBounds(Canvas, ScaleX, ScaleY, OffsetX, OffsetY);
+    if (!DrawAsMask())
+        PaintBackground();
+    if (const TGraphic *g = GetGraphic()) {
+        const TqnvCustomGraphicFormat *f = GraphicFormat();
+        if (!f)
+            f = &TqnvDefaultGraphicFormat::Instance();
+        TqnvDrawGraphicExt ext;
+        ext.DrawProps = FGraphicProps;
+        ext.TransparentColor = FTransparentColor;
+        ext.Quality = Canvas.isPrinter() ? gqPrint : HightQuality() ? gqHiQuality : gqDefault;
+        try {
+            f->DrawExt(ext, Canvas, *g, Rect{FX, FY, FX1, FY1}, ScaleX, ScaleY);
+        } catch (const std::exception &e) {
+            // A picture that fails to draw never takes the page's paint down with it; the
+            // report lists its error (once: the list keeps each line once).
+            const QString message = dynamic_cast<const Exception *>(&e) ? static_cast<const Exception &>(e).message()
+                                                                         : QString::fromLocal8Bit(e.what());
+            if (IqnvReportContext *ctx = ReportContextOf(this))
+                ctx->AddError(name() + QLatin1String(": ") + message);
+        }
+    } else if (IsDesigning()) {
+        const QList<QImage> &images = GlobalResources().ObjectImages();
+        if (images.size() > 3)
+            Canvas.stretchDraw(Rect{FX + 1, FY + 2, FX + 1 + images[3].width(), FY + 2 + images[3].height()}, images[3]);
+    }
+    DrawFrameAndEditors();
+    DrawDesignCorners();
+}
+
+QString TqnvPictureView::Diff(const TqnvComponent *Reference) const
+{
+    QString out = TqnvView::Diff(Reference);
+    AddDiffAttr(out, QStringLiteral("ImageIndex"), QString::number(FImageIndex));
+    if (Transparent())
+        AddDiffAttr(out, QStringLiteral("Transparent"), QStringLiteral("1"));
+    DiffInt(out, QStringLiteral("TransparentColor"), FTransparentColor, clWhite);
+    return out;
+}
+
+int32_t TqnvPictureView::LoadPictureFromStream(QIODevice &Stream, bool ResetStreamPos)
+{
+    const qint64 start = ResetStreamPos ? 0 : Stream.pos();
+    auto fail = [&] {
+        FPicture.Clear();
+        return kLoadPictureFailed;
+    };
+    if (!Stream.seek(start) || Stream.size() - start <= 0)
+        return fail();
+    // Pictures saved by database tools may carry an 8-byte header: the words 1 and 256 and
+    // the length of what follows.
+    const QByteArray head = Stream.peek(8);
+    if (Stream.size() - start >= 8 && head.size() == 8) {
+        const auto *h = reinterpret_cast<const uint8_t *>(head.constData());
+        if (getLe16(h) == 1 && getLe16(h + 2) == 256 && int64_t(getLe32(h + 4)) == Stream.size() - 8)
+            Stream.seek(start + 8);
+    }
+    if (!GraphicFormatsExist())
+        return fail();
+    try {
+        if (GlobalGraphicFormats().LoadFromStream(FPicture, Stream))
+            return 0;
+    } catch (const Exception &) {
+        // A damaged picture in a data field or link leaves the view empty; the report goes on.
+    }
+    return fail();
+}
+
+void TqnvPictureView::GetData()
+{
+    TqnvView::GetData();
+    if (!FFileLink.isEmpty()) {
+        QString name = FFileLink;
+        if (name.contains(QLatin1Char('[')))
+            name = ExpandBrackets(name);
+        if (QFileInfo::exists(name))
+            FPicture.LoadFromFile(name);
+        else
+            FPicture.Clear();
+        return;
+    }
+    if (!IsDataField())
+        return;
+    IqnvReportContext *ctx = ReportContextOf(this);
+    if (!ctx)
+        return;
+    const QVariant value = ctx->Calc(QStringLiteral("%1.\"%2\"").arg(ctx->DataSetUserName(DataSet()), DataField()));
+    if (value.typeId() != QMetaType::QByteArray)
+        return;
+    QByteArray bytes = value.toByteArray();
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    LoadPictureFromStream(buffer, true);
+}
+
+// --- signature field -------------------------------------------------------------------------
+
+const ClassInfo &TqnvDigitalSignatureView::staticClassInfo()
+{
+    using T = TqnvDigitalSignatureView;
+    static const ClassInfo info = makeClassInfo<T, TqnvPictureView>("TqnvDigitalSignatureView", [](PropertyTable<T> &t) {
+        t.enumeration("Kind", "TPDFSignatureKind", {"skInvisible", "skVisible", "skEmpty"}, &T::Kind, &T::SetKind)
+            .string("Description", &T::Description, &T::SetDescription);
+    });
+    return info;
+}
+
+const ClassInfo &TqnvDigitalSignatureView::classInfo() const { return staticClassInfo(); }
+
+void TqnvDigitalSignatureView::Draw(Canvas &Canvas, double ScaleX, double ScaleY, double OffsetX, double OffsetY)
+{
+    if (IsDesigning() || FKind != skInvisible)
+        TqnvPictureView::Draw(Canvas, ScaleX, ScaleY, OffsetX, OffsetY);
+}
+
+} // namespace tarmin::report

@@ -1,0 +1,152 @@
+#pragma once
+// Short ways to declare the published properties of report classes in the program's one
+// class-description layer (common/classinfo): typed getters and setters by member pointer,
+// declared defaults, stored rules, enumeration and set names, owned sub-objects.
+#include "common/classinfo.h"
+
+#include <QStringList>
+#include <initializer_list>
+#include <type_traits>
+
+namespace tarmin::report {
+
+// Adds properties of class T to a ClassInfo under construction, in declaration order (the
+// order in which the serializer writes them).
+template <class T>
+class PropertyTable {
+public:
+    explicit PropertyTable(ClassInfo &info) : info_(info) {}
+
+    // The last property added, for extra settings (stored rule, default).
+    PropInfo &last() { return info_.properties.back(); }
+
+    PropertyTable &integer(const char *name, int (T::*get)() const, void (T::*set)(int), QVariant def = QVariant())
+    {
+        add(typedProperty<T>(name, PropKind::Integer, "Integer", [get](T *o) { return QVariant((o->*get)()); },
+                             set ? std::function<void(T *, const QVariant &)>([set](T *o, const QVariant &v) { (o->*set)(v.toInt()); })
+                                 : nullptr),
+            def);
+        return *this;
+    }
+    PropertyTable &int64(const char *name, qint64 (T::*get)() const, void (T::*set)(qint64), QVariant def = QVariant())
+    {
+        add(typedProperty<T>(name, PropKind::Int64, "Int64", [get](T *o) { return QVariant((o->*get)()); },
+                             [set](T *o, const QVariant &v) { (o->*set)(v.toLongLong()); }),
+            def);
+        return *this;
+    }
+    PropertyTable &boolean(const char *name, bool (T::*get)() const, void (T::*set)(bool), QVariant def = QVariant())
+    {
+        PropInfo p = typedProperty<T>(name, PropKind::Bool, "Boolean", [get](T *o) { return QVariant((o->*get)()); },
+                                      [set](T *o, const QVariant &v) { (o->*set)(v.toBool()); });
+        p.enumNames = QStringList{QStringLiteral("False"), QStringLiteral("True")};
+        add(p, def);
+        return *this;
+    }
+    PropertyTable &number(const char *name, double (T::*get)() const, void (T::*set)(double), QVariant def = QVariant())
+    {
+        add(typedProperty<T>(name, PropKind::Float, "Extended", [get](T *o) { return QVariant((o->*get)()); },
+                             [set](T *o, const QVariant &v) { (o->*set)(v.toDouble()); }),
+            def);
+        return *this;
+    }
+    PropertyTable &string(const char *name, QString (T::*get)() const, void (T::*set)(const QString &), QVariant def = QVariant())
+    {
+        add(typedProperty<T>(name, PropKind::String, "String", [get](T *o) { return QVariant((o->*get)()); },
+                             [set](T *o, const QVariant &v) { (o->*set)(v.toString()); }),
+            def);
+        return *this;
+    }
+    PropertyTable &variant(const char *name, QVariant (T::*get)() const, void (T::*set)(const QVariant &))
+    {
+        add(typedProperty<T>(name, PropKind::Variant, "Variant", [get](T *o) { return (o->*get)(); },
+                             [set](T *o, const QVariant &v) { (o->*set)(v); }),
+            QVariant());
+        return *this;
+    }
+    // An enumeration held as its ordinal.
+    PropertyTable &enumeration(const char *name, const char *type, std::initializer_list<const char *> names, int (T::*get)() const,
+                               void (T::*set)(int), QVariant def = QVariant())
+    {
+        PropInfo p = typedProperty<T>(name, PropKind::Enum, type, [get](T *o) { return QVariant((o->*get)()); },
+                                      [set](T *o, const QVariant &v) { (o->*set)(v.toInt()); });
+        for (const char *n : names)
+            p.enumNames << QLatin1String(n);
+        add(p, def);
+        return *this;
+    }
+    // A set held as its bit mask (bit 0 is the first name).
+    PropertyTable &set(const char *name, const char *type, std::initializer_list<const char *> names, int (T::*get)() const,
+                       void (T::*set)(int), QVariant def = QVariant())
+    {
+        PropInfo p = typedProperty<T>(name, PropKind::Set, type, [get](T *o) { return QVariant((o->*get)()); },
+                                      [set](T *o, const QVariant &v) { (o->*set)(v.toInt()); });
+        for (const char *n : names)
+            p.enumNames << QLatin1String(n);
+        add(p, def);
+        return *this;
+    }
+    // An object T owns (written as dotted attributes); the setter copies what it is given.
+    template <class S, class C>
+    PropertyTable &owned(const char *name, const char *type, S *(C::*get)() const)
+    {
+        static_assert(std::is_base_of_v<C, T>);
+        PropInfo p = typedProperty<T>(name, PropKind::Class, type, [get](T *o) { return QVariant::fromValue<Object *>((o->*get)()); },
+                                      [get](T *o, const QVariant &v) {
+                                          if (auto *src = dynamic_cast<Persistent *>(v.value<Object *>()))
+                                              if (S *dst = (o->*get)())
+                                                  dst->assign(src);
+                                      });
+        p.subObject = true;
+        add(p, QVariant());
+        return *this;
+    }
+    // A reference to another object, written by name and resolved after loading.
+    template <class S, class C>
+    PropertyTable &reference(const char *name, const char *type, S *(C::*get)() const, void (C::*set)(S *))
+    {
+        static_assert(std::is_base_of_v<C, T>);
+        add(typedProperty<T>(name, PropKind::Class, type, [get](T *o) { return QVariant::fromValue<Object *>((o->*get)()); },
+                             [set](T *o, const QVariant &v) { (o->*set)(dynamic_cast<S *>(v.value<Object *>())); }),
+            QVariant());
+        return *this;
+    }
+    // A property described by hand (kinds without a helper, such as Char).
+    PropertyTable &custom(PropInfo p)
+    {
+        info_.properties.push_back(std::move(p));
+        return *this;
+    }
+    // Written only while the rule holds.
+    PropertyTable &storedWhen(std::function<bool(const T *)> rule)
+    {
+        last().stored = [rule](const Object *o) { return rule(static_cast<const T *>(o)); };
+        return *this;
+    }
+
+private:
+    void add(PropInfo p, const QVariant &def)
+    {
+        p.defaultValue = def;
+        info_.properties.push_back(std::move(p));
+    }
+    ClassInfo &info_;
+};
+
+// A ClassInfo for T with ancestor A, made by `build` once.
+template <class T, class A>
+ClassInfo makeClassInfo(const char *name, void (*build)(PropertyTable<T> &), bool creatable = true)
+{
+    ClassInfo c;
+    c.name = QLatin1String(name);
+    c.ancestor = &A::staticClassInfo();
+    if constexpr (std::is_default_constructible_v<T>)
+        if (creatable)
+            c.factory = [] { return static_cast<Object *>(new T); };
+    PropertyTable<T> table(c);
+    if (build)
+        build(table);
+    return c;
+}
+
+} // namespace tarmin::report

@@ -1,0 +1,1003 @@
+#include "report/model/report.h"
+
+#include "common/exception.h"
+#include "report/model/reflect.h"
+#include "report/model/registry.h"
+#include "report/base/resources.h"
+#include "report/model/serializer.h"
+#include "report/base/xml.h"
+#include "report/model/aggregates.h"
+#include "report/model/reportui.h"
+#include "report/model/band.h"
+#include "script/vp_host.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <unordered_map>
+
+namespace tarmin::report {
+
+using script::TvpCustomVariable;
+using script::TvpScript;
+using script::TvpValue;
+
+namespace {
+
+// Deeper chains of parent templates than this are refused: real templates inherit once or twice.
+constexpr int kMaxParentDepth = 16;
+constexpr int kPasswordShift = 10;
+const QStringList kSystemVariables{QStringLiteral("Date"),       QStringLiteral("Time"),        QStringLiteral("Page"),
+                                   QStringLiteral("Page#"),      QStringLiteral("TotalPages"),  QStringLiteral("TotalPages#"),
+                                   QStringLiteral("Line"),       QStringLiteral("Line#"),       QStringLiteral("CopyName#"),
+                                   QStringLiteral("TableRow"),   QStringLiteral("TableColumn")};
+const QStringList kDefaultScript{QStringLiteral("begin"), QString(), QStringLiteral("end.")};
+const QString kZeroDivide = QStringLiteral("Floating point division by zero");
+
+bool sameText(const QString &a, const QString &b) { return QString::compare(a, b, Qt::CaseInsensitive) == 0; }
+QString res(const char *name) { return GlobalResources().Get(QLatin1String(name)); }
+
+// The silent reporter until the program installs its windows.
+class SilentUi : public ReportUi {
+public:
+    void ShowErrors(const QString &) override {}
+    bool AskPassword(QString &) override { return false; }
+    int AskInheritanceConflict() override { return 0; }
+    void ProgressStart(const QString &) override {}
+    void Progress(int) override {}
+    void ProgressStop() override {}
+};
+
+SilentUi g_silentUi;
+ReportUi *g_ui = nullptr;
+TqnvQV2Events *g_qv2Events = nullptr;
+
+bool isDataPage(const TqnvComponent *c)
+{
+    const ClassInfo *cls = FindClass(QStringLiteral("TqnvDataPage"));
+    return cls && c->inheritsFrom(*cls);
+}
+
+} // namespace
+
+TqnvQV2Events *QV2Events() { return g_qv2Events; }
+void SetQV2Events(TqnvQV2Events *Events) { g_qv2Events = Events; }
+
+std::recursive_mutex &TemplateLock()
+{
+    static std::recursive_mutex lock;
+    return lock;
+}
+
+ReportUi &CurrentReportUi() { return g_ui ? *g_ui : g_silentUi; }
+void SetReportUi(ReportUi *Ui) { g_ui = Ui; }
+
+QString ScramblePassword(const QString &Password)
+{
+    QString out = Password;
+    for (QChar &c : out)
+        c = QChar(char16_t(c.unicode() - kPasswordShift));
+    return out;
+}
+
+QString UnscramblePassword(const QString &Stored)
+{
+    QString out = Stored;
+    for (QChar &c : out)
+        c = QChar(char16_t(c.unicode() + kPasswordShift));
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Expression cache
+
+TqnvExpressionCache::TqnvExpressionCache(TvpScript *MainScript) : FScript(std::make_unique<TvpScript>()), FMainScript(MainScript)
+{
+    FScript->FExtendedCharset = true;
+}
+
+TqnvExpressionCache::~TqnvExpressionCache() = default;
+
+void TqnvExpressionCache::Clear()
+{
+    FExpressions.clear();
+    FScript = std::make_unique<TvpScript>();
+    FScript->FExtendedCharset = true;
+    FCompiled = 0;
+}
+
+void TqnvExpressionCache::SetCaseSensitive(bool Value)
+{
+    if (Value == FCaseSensitive)
+        return;
+    FCaseSensitive = Value;
+    FExpressions.clear();
+}
+
+TvpCustomVariable *TqnvExpressionCache::compile(const QString &Expression, QString &Error)
+{
+    const QString name = QStringLiteral("qv3f") + QString::number(FScript->Count());
+    QString text;
+    if (sameText(ScriptLanguage, QLatin1String("PascalScript")))
+        text = QStringLiteral("function ") + name + QStringLiteral(": Variant; begin Result := ") + Expression + QStringLiteral(" end; begin end.");
+    else if (sameText(ScriptLanguage, QLatin1String("C++Script")))
+        text = QStringLiteral("Variant ") + name + QStringLiteral("() { return ") + Expression + QStringLiteral("; } {}");
+    else if (sameText(ScriptLanguage, QLatin1String("JScript")))
+        text = QStringLiteral("function ") + name + QStringLiteral("() { return ") + Expression + QStringLiteral("; }");
+    else if (sameText(ScriptLanguage, QLatin1String("BasicScript")))
+        text = QStringLiteral("function ") + name + QStringLiteral("\r\nreturn ") + Expression + QStringLiteral("\r\nend function");
+    const QString prefix = res("clExprError") + QStringLiteral(" '") + Expression + QStringLiteral("': ");
+    if (text.isEmpty()) {
+        // A language the cache cannot write functions in: never evaluated.
+        Error = prefix + QStringLiteral("Language '%1' not found").arg(ScriptLanguage);
+        return nullptr;
+    }
+    FScript->FSyntaxType = ScriptLanguage;
+    FScript->SetLines(text.split(QStringLiteral("\r\n")));
+    const bool ok = FScript->Compile();
+    TvpCustomVariable *func = FScript->FindLocal(name);
+    if (!ok || !func) {
+        if (func) {
+            FScript->Remove(func);
+            delete func;
+        }
+        Error = prefix + FScript->FErrorMsg;
+        return nullptr;
+    }
+    ++FCompiled;
+    return func;
+}
+
+bool TqnvExpressionCache::Calc(const QString &Expression, QString &Error, QVariant &Value, TvpScript *Script)
+{
+    Error.clear();
+    QString key = keyOf(Expression);
+    if (FMainScript && FMainScript->FProgRunning)
+        key = FMainScript->ProgName() + QLatin1Char('.') + key;
+    FScript->FParent = Script;
+    TvpCustomVariable *func = nullptr;
+    if (auto it = FExpressions.find(key); it != FExpressions.end()) {
+        func = it->second;
+    } else {
+        func = compile(Expression, Error);
+        if (!func) {
+            Value = NullValue();
+            return false;
+        }
+        FExpressions.emplace(key, func);
+    }
+    try {
+        FScript->FMainProg = true;
+        const TvpValue v = func->GetValue();
+        FScript->FMainProg = false;
+        Value = script::vpToVariant(v);
+        if (v.isNull())
+            Value = NullValue();
+    } catch (const Exception &e) {
+        FScript->FMainProg = false;
+        Error = e.message();
+        return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The report
+
+TqnvReport::TqnvReport()
+    : FDataSets(std::make_unique<TqnvReportDataSets>(this)), FEnabledDataSets(std::make_unique<TqnvReportDataSets>(this)),
+      FEngineOptions(std::make_unique<TqnvEngineOptions>()), FPreviewOptions(std::make_unique<TqnvPreviewOptions>()),
+      FPrintOptions(std::make_unique<TqnvPrintOptions>()), FReportOptions(std::make_unique<TqnvReportOptions>()),
+      FIniFile(QStringLiteral("\\Software\\Quillon")), FScript(std::make_unique<TvpScript>()),
+      FScriptText(std::make_unique<StringList>()), FVariables(std::make_unique<TqnvVariables>()),
+      FCommandManager(std::make_unique<TqnvDelayedCommandManager>()), FAggregates(std::make_unique<TqnvAggregateList>(this)),
+      FPreviewPagesList(std::make_unique<TqnvPreviewPagesList>(this))
+{
+    FScript->FExtendedCharset = true;
+    FScript->AddRTTI();
+    FExpressionCache = std::make_unique<TqnvExpressionCache>(FScript.get());
+    FStyles = std::make_unique<TqnvStyles>(this);
+    SetComponentStyle(ComponentStyle() | csHandlesNestedProperties);
+    Clear();
+}
+
+TqnvReport::~TqnvReport()
+{
+    // Children go first: their free notifications still reach a whole report.
+    TqnvComponent::Clear();
+    FParentReportObject.reset();
+}
+
+void TqnvReport::Clear()
+{
+    TqnvComponent::Clear();
+    FIsScriptObjectsAdded = false;
+    FDataSets->clear();
+    FVariables->clear();
+    FStyles->clear();
+    FEngineOptions->Clear();
+    FPreviewOptions->Clear();
+    FPrintOptions->Clear();
+    FReportOptions->Clear();
+    FDataSet.reset();
+    FDataSetName.clear();
+    FDotMatrixReport = false;
+    FParentReport.clear();
+    FParentReportObject.reset();
+    if (FSaveParentScriptSet)
+        FScript->FParent = FSaveParentScript;
+    FScriptLanguage = QStringLiteral("PascalScript");
+    FScriptText->setStrings(kDefaultScript);
+    FSysVariables = kSystemVariables;
+    FOnRunDialogs.clear();
+    FOnStartReport.clear();
+    FOnStopReport.clear();
+}
+
+void TqnvReport::AddError(const QString &Line)
+{
+    for (const QString &e : FErrors)
+        if (e == Line)
+            return;
+    FErrors << Line;
+    FErrors.sort(Qt::CaseInsensitive);
+}
+
+// ---- data sets
+
+void TqnvReport::SetDataSet(TqnvDataSet *Value)
+{
+    FDataSet = Value;
+    FDataSetName = Value ? Value->UserName() : QString();
+}
+
+QString TqnvReport::DataSetName() const
+{
+    if (TqnvDataSet *ds = FDataSet.get())
+        return ds->UserName();
+    return FDataSetName;
+}
+
+void TqnvReport::SetDataSetName(const QString &Value)
+{
+    FDataSetName = Value;
+    FDataSet = report::FindDataSet(this, FDataSet.get(), Value);
+}
+
+TqnvDataSet *TqnvReport::GetDataset(const QString &Alias) const
+{
+    TqnvDataSetItem *item = FDataSets->Find(Alias);
+    return item ? item->DataSet() : nullptr;
+}
+
+QString TqnvReport::GetAlias(const TqnvDataSet *DataSet) const
+{
+    if (!DataSet)
+        return QString();
+    TqnvDataSetItem *item = FDataSets->Find(DataSet);
+    return item ? DataSet->UserName() : res("clDSNotIncl");
+}
+
+void TqnvReport::GetDatasetAndField(const QString &ComplexName, TqnvDataSet *&DataSet, QString &Field) const
+{
+    DataSet = nullptr;
+    Field.clear();
+    const qsizetype pair = ComplexName.indexOf(QLatin1String(".\""));
+    if (pair < 0)
+        return;
+    DataSet = GetDataset(ComplexName.left(pair));
+    Field = ComplexName.mid(pair + 2, ComplexName.size() - pair - 3);
+}
+
+bool TqnvReport::IsDataFieldName(const QString &Name)
+{
+    const qsizetype pair = Name.indexOf(QLatin1String(".\""));
+    if (pair <= 0 || Name.size() < pair + 3 || !Name.endsWith(QLatin1Char('"')))
+        return false;
+    return !QStringView(Name).mid(pair + 2, Name.size() - pair - 3).contains(QLatin1Char('"'));
+}
+
+void TqnvReport::GetDataSetList(QStringList &List, bool OnlyDB) const
+{
+    List.clear();
+    for (int i = 0; i < FDataSets->count(); ++i) {
+        TqnvDataSet *ds = FDataSets->Items(i)->DataSet();
+        if (ds && !(OnlyDB && dynamic_cast<TqnvUserDataSet *>(ds)))
+            List << ds->UserName();
+    }
+}
+
+void TqnvReport::GetActiveDataSetList(QStringList &List) const
+{
+    List.clear();
+    if (!FEngineOptions->UseGlobalDataSetList) {
+        for (int i = 0; i < FEnabledDataSets->count(); ++i)
+            if (TqnvDataSet *ds = FEnabledDataSets->Items(i)->DataSet())
+                List << ds->UserName();
+        return;
+    }
+    TqnvGlobalDataSetList *global = GlobalDataSetList();
+    if (!global)
+        return;
+    global->Lock();
+    for (TqnvDataSet *ds : global->Items())
+        if (!ds->UserName().isEmpty() && ds->Enabled())
+            List << ds->UserName();
+    global->Unlock();
+}
+
+void TqnvReport::SetCurrentObject(TqnvComponent *Object)
+{
+    FCurObject = Object ? Object->name() : QString();
+    SetSelf(Object);
+}
+
+TqnvComponent *TqnvReport::FindDataSet(const QString &Name) const { return report::FindDataSet(this, nullptr, Name); }
+
+QString TqnvReport::DataSetUserName(const TqnvComponent *DataSet) const
+{
+    const auto *ds = dynamic_cast<const TqnvDataSet *>(DataSet);
+    return ds ? ds->UserName() : QString();
+}
+
+void TqnvReport::Notification(TqnvComponent *Component, bool Removing)
+{
+    if (!Removing)
+        return;
+    if (auto *ds = dynamic_cast<TqnvDataSet *>(Component)) {
+        if (TqnvDataSetItem *item = FDataSets->Find(ds))
+            delete item;
+        if (FDataSet.get() == ds)
+            FDataSet.reset();
+    }
+}
+
+TqnvComponent *TqnvReport::FindObject(const QString &Name) const
+{
+    TqnvComponent *found = TqnvComponent::FindObject(Name);
+    if (found || !IsLoading() || FEngineOptions->UseGlobalDataSetList || FEnabledDataSets->count() == 0)
+        return found;
+    const qsizetype dot = Name.lastIndexOf(QLatin1Char('.'));
+    TqnvDataSetItem *item = FEnabledDataSets->Find(dot < 0 ? Name : Name.mid(dot + 1));
+    return item ? item->DataSet() : nullptr;
+}
+
+// ---- templates
+
+bool TqnvReport::LoadFromFile(const QString &FileName, bool ExceptionIfNotFound)
+{
+    if (IsReportActionRunning()) {
+        FCommandManager->AddCommand(std::make_unique<TqnvLoadFromFileCommand>(this, FileName, ExceptionIfNotFound));
+        return false;
+    }
+    Clear();
+    if (FileName != FFileName)
+        FFileName.clear();
+    const bool exists = QFileInfo::exists(FileName);
+    if (!exists && !ExceptionIfNotFound)
+        return false;
+    QFile f(FileName);
+    if (!f.open(QIODevice::ReadOnly))
+        throw Exception(QStringLiteral("Cannot open file \"%1\".").arg(FileName), QStringLiteral("EFOpenError"));
+    FFileName = FileName;
+    const QString key = QFileInfo(FileName).absoluteFilePath();
+    FLoadingChain.prepend(key);
+    struct Pop {
+        QStringList &chain;
+        ~Pop() { chain.removeFirst(); }
+    } pop{FLoadingChain};
+    LoadFromStream(f);
+    return exists;
+}
+
+void TqnvReport::SaveToFile(const QString &FileName)
+{
+    QSaveFile f(FileName);
+    if (!f.open(QIODevice::WriteOnly))
+        throw Exception(QStringLiteral("Cannot create file \"%1\".").arg(FileName), QStringLiteral("EFCreateError"));
+    FFileName = FileName;
+    SaveToStream(f);
+    if (!f.commit())
+        throw Exception(QStringLiteral("Cannot create file \"%1\".").arg(FileName), QStringLiteral("EFCreateError"));
+}
+
+void TqnvReport::LoadFromStream(QIODevice &Stream)
+{
+    if (IsReportActionRunning()) {
+        FCommandManager->AddCommand(std::make_unique<TqnvLoadFromStreamCommand>(this, Stream));
+        return;
+    }
+    FErrors.clear();
+    FReportOptions->Password = FReportOptions->HiddenPassword;
+    // The program's settings that a template must not change.
+    TqnvEngineOptions engine;
+    engine.assign(FEngineOptions.get());
+    engine.AssignThreadProps(FEngineOptions.get());
+    engine.PrintIfEmpty = true;
+    TqnvPreviewOptions preview;
+    preview.assign(FPreviewOptions.get());
+    const QString iniFile = FIniFile;
+    const bool oldStyleProgress = FOldStyleProgress, showProgress = FShowProgress, storeInDfm = FStoreInDFM;
+    FStreamLoaded = true;
+    ++FActionDepth;
+    try {
+        std::unique_lock<std::recursive_mutex> lock(TemplateLock(), std::defer_lock);
+        if (FEngineOptions->EnableThreadSafe)
+            lock.lock();
+        if (!(g_qv2Events && g_qv2Events->OnLoad && g_qv2Events->OnLoad(this, Stream)))
+            TqnvComponent::LoadFromStream(Stream);
+        for (const QString &e : LoadErrors())
+            AddError(e);
+    } catch (const Exception &e) {
+        FStreamLoaded = false;
+        for (const QString &l : LoadErrors())
+            AddError(l);
+        AddError(e.message());
+    }
+    --FActionDepth;
+    CheckDataPage();
+    rebuildDataSets();
+    {
+        TqnvEngineOptions loaded;
+        loaded.assign(FEngineOptions.get());
+        FEngineOptions->assign(&engine);
+        FEngineOptions->AssignThreadProps(&engine);
+        FEngineOptions->ConvertNulls = loaded.ConvertNulls;
+        FEngineOptions->IgnoreDevByZero = loaded.IgnoreDevByZero;
+        FEngineOptions->IgnoreExprError = loaded.IgnoreExprError;
+        FEngineOptions->DoublePass = loaded.DoublePass;
+        FEngineOptions->PrintIfEmpty = loaded.PrintIfEmpty;
+    }
+    {
+        const TqnvPreviewOptions &p = *FPreviewOptions;
+        const bool outlineVisible = p.OutlineVisible, outlineExpand = p.OutlineExpand, thumbnail = p.ThumbnailVisible;
+        const int outlineWidth = p.OutlineWidth, pagesInCache = p.PagesInCache;
+        FPreviewOptions->assign(&preview);
+        FPreviewOptions->OutlineVisible = outlineVisible;
+        FPreviewOptions->OutlineExpand = outlineExpand;
+        FPreviewOptions->ThumbnailVisible = thumbnail;
+        FPreviewOptions->OutlineWidth = outlineWidth;
+        FPreviewOptions->PagesInCache = pagesInCache;
+    }
+    FIniFile = iniFile;
+    FOldStyleProgress = oldStyleProgress;
+    FShowProgress = showProgress;
+    FStoreInDFM = storeInDfm;
+    FReportOptions->Password = UnscramblePassword(FReportOptions->Password);
+
+    const auto ask = [](QString &entered) { return CurrentReportUi().AskPassword(entered); };
+    bool clear = FReportOptions->Info;
+    if (!clear && !FReloading && !FEngineOptions->EnableThreadSafe && FLoadingChain.size() <= 1)
+        clear = !FReportOptions->CheckPassword(ask, FErrors, simSilent);
+    if (clear) {
+        const bool info = FReportOptions->Info;
+        Clear();
+        FReportOptions->Info = info;
+        if (!info)
+            reportErrors();
+        return;
+    }
+    if (!FErrors.isEmpty())
+        reportErrors();
+}
+
+void TqnvReport::reportErrors()
+{
+    const QString message = res("clErrors") + QStringLiteral("\r\n") + FErrors.join(QStringLiteral("\r\n"));
+    switch (FEngineOptions->NewSilentMode) {
+    case simMessageBoxes: CurrentReportUi().ShowErrors(message); break;
+    case simSilent: break;
+    case simReThrow: throw Exception(message);
+    }
+}
+
+void TqnvReport::SaveToStream(QIODevice &Stream, bool SaveChildren, bool SaveDefaultValues)
+{
+    const QString password = FReportOptions->Password;
+    FReportOptions->PrevPassword = password;
+    FReportOptions->Password = ScramblePassword(password);
+    struct Restore {
+        TqnvReportOptions *options;
+        QString password;
+        ~Restore() { options->Password = password; }
+    } restore{FReportOptions.get(), password};
+    TqnvXMLSerializer serializer(&Stream);
+    serializer.SetOwner(this);
+    serializer.SerializeDefaultValues = SaveDefaultValues;
+    serializer.HandleNestedProperties = true;
+    if (TqnvReport *parent = FParentReportObject.get()) {
+        // Objects inherited from the parent template are written only where they differ.
+        serializer.OnGetAncestor = [this, parent](const QString &name, Persistent *&ancestor) {
+            ancestor = sameText(name, this->name()) ? static_cast<Persistent *>(parent) : parent->FindObject(name);
+        };
+    }
+    serializer.WriteRootComponent(this, SaveChildren);
+}
+
+void TqnvReport::rebuildDataSets()
+{
+    if (FEngineOptions->UseGlobalDataSetList || FEnabledDataSets->count() == 0)
+        return;
+    for (int i = FDataSets->count() - 1; i >= 0; --i) {
+        TqnvDataSetItem *item = FDataSets->Items(i);
+        TqnvDataSet *ds = item->DataSet();
+        if (!ds)
+            continue;
+        TqnvDataSetItem *enabled = FEnabledDataSets->Find(ds->UserName());
+        if (!enabled || !enabled->DataSet())
+            enabled = FEnabledDataSets->Find(ds->name());
+        if (enabled && enabled->DataSet())
+            item->SetDataSet(enabled->DataSet());
+        else if (!ds->Report() && !dynamic_cast<const TqnvReport *>(ds->owner()))
+            delete item;
+    }
+}
+
+void TqnvReport::CheckDataPage()
+{
+    const std::vector<TqnvComponent *> all = AllObjects();
+    for (TqnvComponent *c : all)
+        if (isDataPage(c))
+            return;
+    const ClassInfo *cls = FindClass(QStringLiteral("TqnvDataPage"));
+    if (!cls || !cls->factory)
+        return;
+    std::unique_ptr<Object> made(cls->factory());
+    auto *page = dynamic_cast<TqnvComponent *>(made.get());
+    if (!page)
+        return;
+    made.release();
+    page->create(this);
+    if (FindObject(QStringLiteral("Data")))
+        page->CreateUniqueName(this);
+    else
+        page->SetName(QStringLiteral("Data"));
+    // First among the children: detach the others and attach them again after it.
+    std::vector<TqnvComponent *> others;
+    for (TqnvComponent *c : Objects())
+        if (c != page)
+            others.push_back(c);
+    for (TqnvComponent *c : others)
+        c->SetParent(nullptr);
+    for (TqnvComponent *c : others)
+        c->SetParent(this);
+    double left = 60;
+    for (TqnvComponent *c : all)
+        if (dynamic_cast<TqnvDialogComponent *>(c)) {
+            c->SetParent(page);
+            c->SetTop(20);
+            c->SetLeft(left);
+            left += 64;
+        }
+}
+
+// ---- nested collections
+
+void TqnvReport::WriteNestedProperties(TqnvXMLItem *Item, TqnvComponent *Ancestor)
+{
+    TqnvXMLSerializer serializer;
+    serializer.SetOwner(this);
+    if (FDataSets->count() > 0) {
+        TqnvXMLItem *element = Item->Add();
+        element->SetName(QStringLiteral("Datasets"));
+        for (int i = 0; i < FDataSets->count(); ++i) {
+            TqnvXMLItem *it = element->Add();
+            it->SetName(QStringLiteral("item"));
+            it->SetText(serializer.ObjToXML(FDataSets->Items(i)).trimmed());
+        }
+    }
+    auto *parent = dynamic_cast<TqnvReport *>(Ancestor);
+    if (FVariables->count() > 0)
+        WriteCollectionXML(serializer, FVariables.get(), QStringLiteral("Variables"), Item, parent ? parent->Variables() : nullptr);
+    if (FStyles->count() > 0)
+        WriteCollectionXML(serializer, FStyles.get(), QStringLiteral("Styles"), Item, parent ? parent->Styles() : nullptr);
+}
+
+bool TqnvReport::ReadNestedProperty(TqnvXMLItem *Item)
+{
+    TqnvXMLSerializer serializer;
+    serializer.SetOwner(this);
+    if (sameText(Item->Name(), QLatin1String("Datasets"))) {
+        if (FParentReportObject)
+            FDataSets->clear();
+        for (int i = 0; i < Item->Count(); ++i) {
+            TqnvDataSetItem *it = FDataSets->Add();
+            serializer.XMLToObj(Item->Items(i)->Text(), it);
+            serializer.FixupReferences();
+        }
+        for (const QString &e : serializer.Errors())
+            AddError(e);
+        return true;
+    }
+    if (sameText(Item->Name(), QLatin1String("Variables"))) {
+        ReadCollectionXML(serializer, FVariables.get(), Item);
+        return true;
+    }
+    if (sameText(Item->Name(), QLatin1String("Styles"))) {
+        ReadCollectionXML(serializer, FStyles.get(), Item);
+        return true;
+    }
+    return false;
+}
+
+// ---- parent templates
+
+QString TqnvReport::resolveTemplateName(const QString &Name) const
+{
+    QString path = Name;
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const bool absolute = QDir::isAbsolutePath(path) || (path.size() > 1 && path[1] == QLatin1Char(':'));
+    if (path.size() > 1 && !absolute && !FFileName.isEmpty())
+        path = QFileInfo(FFileName).absoluteDir().filePath(path);
+    if (!QFileInfo::exists(path) && !absolute)
+        path = QDir(QCoreApplication::applicationDirPath()).filePath(Name);
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+void TqnvReport::SetParentReport(const QString &Value)
+{
+    FParentReport = Value;
+    FParentReportObject.reset();
+    if (FSaveParentScriptSet)
+        FScript->FParent = FSaveParentScript;
+    if (Value.isEmpty()) {
+        SetAncestor(false);
+        for (TqnvComponent *c : AllObjects())
+            c->SetAncestor(false);
+        return;
+    }
+    loadParentTemplate(Value);
+}
+
+void TqnvReport::loadParentTemplate(const QString &Name)
+{
+    const QString path = resolveTemplateName(Name);
+    for (const QString &loading : FLoadingChain)
+        if (QString::compare(loading, path, Qt::CaseSensitive) == 0) {
+            AddError(QStringLiteral("Parent template \"%1\" refers back to a template that is loading").arg(Name));
+            return;
+        }
+    if (FLoadingChain.size() >= kMaxParentDepth) {
+        AddError(QStringLiteral("Parent template \"%1\" is nested too deeply").arg(Name));
+        return;
+    }
+    const QString ownFile = FFileName;
+    const bool loading = IsLoading();
+    FLoadingChain.prepend(path);
+    {
+        struct Pop {
+            QStringList &chain;
+            ~Pop() { chain.removeFirst(); }
+        } pop{FLoadingChain};
+        bool handled = false;
+        if (OnLoadTemplate)
+            handled = OnLoadTemplate(this, Name);
+        if (!handled) {
+            QFile f(path);
+            if (!f.open(QIODevice::ReadOnly)) {
+                AddError(QStringLiteral("Cannot open file \"%1\".").arg(Name));
+                return;
+            }
+            const QString keep = FParentReport;
+            TqnvComponent::LoadFromStream(f);
+            for (const QString &e : LoadErrors())
+                AddError(e);
+            FParentReport = keep;
+        }
+    }
+    FFileName = ownFile;
+    SetIsLoading(loading);
+
+    // The copy that inherited objects are compared with when the report is saved.
+    auto copy = std::make_unique<TqnvReport>();
+    copy->FEngineOptions->AssignThreadProps(FEngineOptions.get());
+    copy->FFileName = FFileName;
+    copy->OnLoadTemplate = OnLoadTemplate;
+    {
+        QBuffer buf;
+        buf.open(QIODevice::ReadWrite);
+        const QString keep = FParentReport;
+        FParentReport.clear();
+        std::unique_ptr<TqnvReport> nested = std::move(FParentReportObject);
+        SaveToStream(buf, true, true);
+        FParentReportObject = std::move(nested);
+        FParentReport = keep;
+        buf.seek(0);
+        copy->TqnvComponent::LoadFromStream(buf);
+        copy->FParentReportObject = std::move(FParentReportObject);
+    }
+    for (int i = 0; i < FVariables->count(); ++i)
+        FVariables->Items(i)->SetIsInherited(true);
+    for (int i = 0; i < FStyles->count(); ++i)
+        FStyles->Items(i)->SetIsInherited(true);
+    SetAncestor(true);
+    for (TqnvComponent *c : AllObjects())
+        c->SetAncestor(true);
+    FParentReportObject = std::move(copy);
+}
+
+// ---- inheriting afterwards
+
+// The report's own objects are written by a serializer that knows them (their references by
+// name) and read into the report by one that resolves names there.
+struct TqnvReport::MergeState {
+    bool DeleteDuplicates = false;
+    TqnvXMLSerializer Writer;
+    TqnvXMLSerializer Reader;
+    // The report's own objects merged under a new name, and what each own object became.
+    std::unordered_map<const Object *, TqnvComponent *> Renamed;
+    std::vector<std::pair<TqnvComponent *, TqnvComponent *>> Merged;
+};
+
+void TqnvReport::mergeObjects(TqnvComponent *From, TqnvComponent *Into, MergeState &State)
+{
+    const std::vector<TqnvComponent *> children = From->Objects();
+    for (TqnvComponent *source : children) {
+        TqnvComponent *existing = source->name().isEmpty() ? nullptr : FindObject(source->name());
+        // A subreport's page gets a page of its own, never the template's page of that name.
+        const auto *host = dynamic_cast<const IqnvSubreportHost *>(source);
+        const bool subreportPage = host && host->SubReport();
+        if (existing && existing->IsPage() && source->IsPage() && !subreportPage) {
+            mergeObjects(source, existing, State);
+            continue;
+        }
+        if (existing && State.DeleteDuplicates && !subreportPage)
+            continue;
+        const ClassInfo *cls = FindClass(source->className());
+        std::unique_ptr<Object> made(cls && cls->factory ? cls->factory() : nullptr);
+        auto *target = dynamic_cast<TqnvComponent *>(made.get());
+        if (!target)
+            continue;
+        made.release();
+        target->create(Into);
+        if (existing || source->name().isEmpty())
+            target->CreateUniqueName(this);
+        else
+            target->SetName(source->name());
+        const QString name = target->name();
+        if (existing)
+            State.Renamed[source] = target;
+        State.Merged.emplace_back(source, target);
+        State.Reader.XMLToObj(State.Writer.ObjToXML(source), target);
+        target->SetName(name);
+        if (auto *ds = dynamic_cast<TqnvDataSet *>(target)) {
+            ds->SetUserName(name);
+            FDataSets->Add(ds);
+        }
+        mergeObjects(source, target, State);
+    }
+}
+
+bool TqnvReport::InheritFromTemplate(const QString &TemplateName, int Mode)
+{
+    const QString templatePath = QFileInfo(TemplateName).absoluteFilePath();
+    if (!FFileName.isEmpty() && QFileInfo(FFileName).absoluteFilePath() == templatePath)
+        return false;
+    QBuffer snapshot;
+    snapshot.open(QIODevice::ReadWrite);
+    SaveToStream(snapshot, true, true);
+    const auto restore = [&] {
+        SetParentReport(QString()); // inherited objects are only cleared, not freed, while marked
+        snapshot.seek(0);
+        TqnvComponent::LoadFromStream(snapshot);
+    };
+    auto copy = std::make_unique<TqnvReport>();
+    copy->OnLoadTemplate = [](TqnvReport *, const QString &) { return true; };
+    snapshot.seek(0);
+    copy->TqnvComponent::LoadFromStream(snapshot);
+    const QStringList ownScript = FScriptText->strings();
+
+    const QString relative =
+        FFileName.isEmpty() ? TemplateName : QFileInfo(FFileName).absoluteDir().relativeFilePath(templatePath);
+    SetParentReport(relative);
+    if (!FParentReportObject) {
+        restore();
+        return false;
+    }
+    bool conflict = false;
+    for (TqnvComponent *c : copy->AllObjects())
+        if (!c->IsPage() && !c->name().isEmpty() && FindObject(c->name()))
+            conflict = true;
+    bool deleteDuplicates = Mode == 1;
+    if (conflict && Mode == 0) {
+        const int answer = CurrentReportUi().AskInheritanceConflict();
+        if (answer == 0) {
+            restore();
+            return false;
+        }
+        deleteDuplicates = answer == 1;
+    }
+
+    MergeState merge;
+    merge.DeleteDuplicates = deleteDuplicates;
+    merge.Writer.SetOwner(copy.get());
+    merge.Reader.SetOwner(this);
+    mergeObjects(copy.get(), this, merge);
+    merge.Reader.FixupReferences();
+    // A reference by name finds the template's object of the old name: references of the
+    // report's own objects to an object merged under a new name follow it.
+    for (const auto &[source, target] : merge.Merged)
+        for (const PropInfo *p : target->classInfo().allProperties()) {
+            if (p->kind != PropKind::Class || p->subObject || !p->get || !p->set)
+                continue;
+            const auto renamed = merge.Renamed.find(p->get(source).value<Object *>());
+            if (renamed != merge.Renamed.end())
+                p->set(target, QVariant::fromValue<Object *>(renamed->second));
+        }
+    for (int i = 0; i < copy->DataSets()->count(); ++i) {
+        const QString name = copy->DataSets()->Items(i)->DataSetName();
+        if (FDataSets->Find(name))
+            continue;
+        if (TqnvDataSet *ds = report::FindDataSet(this, nullptr, name))
+            FDataSets->Add(ds);
+    }
+    for (int i = 0; i < copy->Variables()->count(); ++i) {
+        const TqnvVariable *v = copy->Variables()->Items(i);
+        QString name = v->Name();
+        if (FVariables->IndexOf(name) >= 0) {
+            if (deleteDuplicates)
+                continue;
+            name += QStringLiteral("_renamed");
+        }
+        TqnvVariable *added = FVariables->Add();
+        added->SetName(name);
+        added->SetValue(v->Value());
+    }
+
+    // The template's script is kept as a comment below the report's own.
+    QString open = QStringLiteral("{"), close = QStringLiteral("}");
+    if (sameText(FScriptLanguage, QLatin1String("C++Script")) || sameText(FScriptLanguage, QLatin1String("JScript"))) {
+        open = QStringLiteral("/*");
+        close = QStringLiteral("*/");
+    } else if (sameText(FScriptLanguage, QLatin1String("BasicScript"))) {
+        open = close = QStringLiteral("/\\");
+    }
+    QStringList script = ownScript;
+    script << open << QStringLiteral("**********Script from parent report**********") << FScriptText->strings() << close;
+    FScriptText->setStrings(script);
+    for (int i = 0; i < FDataSets->count(); ++i)
+        if (!FDataSets->Items(i)->DataSet())
+            FDataSets->Items(i)->SetDataSetName(FDataSets->Items(i)->DataSetName());
+    return true;
+}
+
+// ---- expressions
+
+QVariant TqnvReport::Value() const { return script::vpToVariant(FScript->GetVariables(QStringLiteral("Value"))); }
+void TqnvReport::SetValue(const QVariant &Value) { FScript->SetVariables(QStringLiteral("Value"), script::vpFromVariant(Value)); }
+
+TqnvComponent *TqnvReport::Self() const
+{
+    const TvpValue v = FScript->GetVariables(QStringLiteral("Self"));
+    return v.isOrdinal() || v.type() == script::varDispatch ? objectAs<TqnvComponent>(int32_t(v.rawInt())) : nullptr;
+}
+
+void TqnvReport::SetSelf(TqnvComponent *Value)
+{
+    FScript->SetVariables(QStringLiteral("Self"), TvpValue::dispatch(handleOf(Value)));
+}
+
+void TqnvReport::SetTerminated(bool Value)
+{
+    FTerminated = Value;
+    if (Value)
+        FScript->Terminate();
+}
+
+bool TqnvReport::LookupValue(const QString &Name, QVariant &Value)
+{
+    Value = NullValue();
+    if (g_qv2Events && g_qv2Events->OnGetValue) {
+        const QVariant v = g_qv2Events->OnGetValue(Name);
+        if (v.isValid()) {
+            Value = v;
+            return true;
+        }
+    }
+    TqnvDataSet *ds = nullptr;
+    QString field;
+    // "D."X" * 2" starts like a field name; read as one it would ask for the field `X" * `.
+    if (IsDataFieldName(Name))
+        GetDatasetAndField(Name, ds, field);
+    if (ds) {
+        Value = ds->GetValue(field);
+        if (IsNullValue(Value) && FEngineOptions->ConvertNulls) {
+            switch (ds->GetFieldType(field)) {
+            case fftString: Value = QString(); break;
+            case fftBoolean: Value = false; break;
+            case fftNumeric:
+            case fftDateTime: Value = 0; break;
+            }
+        }
+        return true;
+    }
+    for (int i = 0; i < FSysVariables.size(); ++i) {
+        if (!sameText(FSysVariables[i], Name))
+            continue;
+        const TqnvSystemValues &s = FSystemValues;
+        switch (i) {
+        case 0: Value = s.StartDate; break;
+        case 1: Value = s.StartTime; break;
+        case 2: Value = s.Page; break;
+        case 3: Value = s.PageIndex + 1; break;
+        case 4: Value = s.TotalPages; break;
+        case 5: Value = s.TotalPagesN; break;
+        case 6: Value = s.Line; break;
+        case 7: Value = s.LineN; break;
+        case 8: Value = GlobalVariables() ? GlobalVariables()->Variables(QStringLiteral("CopyName0")) : NullValue(); break;
+        case 9: Value = s.TableRow; break;
+        case 10: Value = s.TableColumn; break;
+        }
+        return true;
+    }
+    if (OnGetValue || OnNewGetValue) {
+        QVariant v;
+        if (OnGetValue)
+            OnGetValue(Name, v);
+        if (OnNewGetValue)
+            OnNewGetValue(this, Name, v);
+        if (v.isValid()) {
+            Value = v;
+            return true;
+        }
+    }
+    if (const int index = FVariables->IndexOf(Name); index >= 0) {
+        const QVariant v = FVariables->Items(index)->Value();
+        if (v.typeId() == QMetaType::QString && !v.toString().contains(QLatin1Char('\r')) && !v.toString().contains(QLatin1Char('\n'))) {
+            // A variable that names itself on the way would expand forever.
+            for (const QString &e : FExpanding)
+                if (sameText(e, Name))
+                    throw Exception(QStringLiteral("Variable \"%1\" refers to itself").arg(Name));
+            FExpanding << Name;
+            struct Pop {
+                QStringList &l;
+                ~Pop() { l.removeLast(); }
+            } pop{FExpanding};
+            Value = Calc(v.toString());
+        } else {
+            Value = v;
+        }
+        return true;
+    }
+    if (TqnvVariables *global = GlobalVariables(); global && global->IndexOf(Name) >= 0) {
+        Value = global->Variables(Name);
+        return true;
+    }
+    if (g_qv2Events && g_qv2Events->OnGetScriptValue)
+        return false;
+    if (TvpCustomVariable *v = FScript->FindLocal(Name)) {
+        if (!dynamic_cast<script::TvpProcVariable *>(v) && !dynamic_cast<script::TvpMethodHelper *>(v)) {
+            Value = script::vpToVariant(v->GetValue());
+            return true;
+        }
+    }
+    return false;
+}
+
+QVariant TqnvReport::Calc(const QString &Expression, bool FromScript)
+{
+    QVariant value;
+    if (LookupValue(Expression, value))
+        return value;
+    if (aggregateCall(Expression, value))
+        return value;
+    QString error;
+    FExpressionCache->ScriptLanguage = FScriptLanguage;
+    if (FExpressionCache->Calc(Expression, error, value, FScript.get()))
+        return value;
+    if (error == kZeroDivide && FEngineOptions->IgnoreDevByZero)
+        return value;
+    if (FEngineOptions->IgnoreExprError)
+        return Expression;
+    if (FromScript)
+        throw Exception(res("clErrorInExp") + error);
+    if (!FCurObject.isEmpty())
+        error = FCurObject + QStringLiteral(": ") + error;
+    AddError(error);
+    throw Exception(error);
+}
+
+} // namespace tarmin::report

@@ -1,0 +1,416 @@
+// The report's actions: preparing, showing, printing and exporting, each reaching its layer
+// through the runner, and the progress of long work.
+#include "common/exception.h"
+#include "report/base/messagepump.h"
+#include "report/base/resources.h"
+#include "report/output/printers/printers.h"
+#include "report/model/report.h"
+#include "report/model/reportui.h"
+#include "script/vp_stmt.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryFile>
+#include <QTimer>
+
+namespace tarmin::report {
+
+namespace {
+
+// ShowReport opens the preview first and prepares this much later, from the window's loop.
+constexpr int kPrepareDelayMs = 50;
+
+const char kNoEngine[] = "Reports cannot be prepared: no report engine is installed";
+const char kNoPreview[] = "Reports cannot be shown: no report preview is installed";
+const char kNoPrinting[] = "Reports cannot be printed: no printing is installed";
+const char kNoExport[] = "Reports cannot be exported: no export is installed";
+const char kRebuildFromScript[] = "Rebuild itself from the script is not allowed!";
+
+QString res(const char *name) { return GlobalResources().Get(QLatin1String(name)); }
+
+// A resource format with one %s or %d filled.
+QString formatRes(const char *name, const QString &Value)
+{
+    QString text = res(name);
+    for (const char *mark : {"%s", "%d"}) {
+        const qsizetype at = text.indexOf(QLatin1String(mark));
+        if (at >= 0)
+            return text.replace(at, 2, Value);
+    }
+    return text;
+}
+
+// Sets a flag for a scope and clears it at the end, also when an exception leaves.
+class FlagScope {
+public:
+    FlagScope(bool &Flag, bool Value) : FFlag(Flag), FOld(Flag) { FFlag = Value; }
+    ~FlagScope() { FFlag = FOld; }
+    FlagScope(const FlagScope &) = delete;
+    FlagScope &operator=(const FlagScope &) = delete;
+
+private:
+    bool &FFlag;
+    bool FOld;
+};
+
+} // namespace
+
+bool TqnvReport::ScriptRunning() const { return FScript->FIsRunning || FScript->FProgRunning != nullptr; }
+
+bool TqnvReport::reportMissingLayer(const QString &Line)
+{
+    FErrors.clear();
+    AddError(Line);
+    reportErrors();
+    return false;
+}
+
+// ---- prepared pages
+
+void TqnvReport::CurrentPreviewPagesChanged()
+{
+    if (FIsScriptObjectsAdded)
+        registerScriptObjects(this);
+    if (FPreview)
+        FPreview->PreviewPagesChanged();
+}
+
+void TqnvReport::SetPreview(IqnvAttachedPreview *Value)
+{
+    if (Value == FPreview)
+        return;
+    if (FPreview)
+        FPreview->UnInit(this);
+    FPreview = Value;
+    if (FPreview)
+        FPreview->Init(this, PreviewPages().get());
+}
+
+// ---- preparing
+
+bool TqnvReport::PrepareReport(bool ClearLastReport)
+{
+    if (IsReportActionRunning()) {
+        FCommandManager->AddCommand(std::make_unique<TqnvPrepareReportCommand>(this, ClearLastReport));
+        return false;
+    }
+    bool prepared = false;
+    {
+        FlagScope preparing(FPreparing, true);
+        std::shared_ptr<TqnvPreviewPages> pages = PreviewPages();
+        const ReportRunner &runner = CurrentReportRunner();
+        if (ClearLastReport && pages && runner.ClearPages)
+            runner.ClearPages(*pages);
+        if (FPreview)
+            FPreview->Init(this, pages.get());
+        FErrors.clear();
+        FTerminated = false;
+        for (int i = 0; i < FDataSets->count(); ++i)
+            if (!FDataSets->Items(i)->DataSet())
+                AddError(formatRes("clDSNotExist", FDataSets->Items(i)->DataSetName()));
+        if (!pages || !runner.Prepare)
+            AddError(QLatin1String(kNoEngine));
+        if (FErrors.isEmpty())
+            prepared = runPreparation(*pages);
+    }
+    // A preparation the user cancelled made no report, although nothing went wrong.
+    const bool ok = prepared && FErrors.isEmpty();
+    if (!FErrors.isEmpty())
+        reportErrors();
+    RunDelayedCommands();
+    return ok;
+}
+
+bool TqnvReport::runPreparation(TqnvPreviewPages &Pages)
+{
+    // The script may change the template's objects while it runs; a copy taken now is loaded
+    // back afterwards, so that only the prepared pages keep those changes.
+    const bool keepTemplate = FEngineOptions->DestroyForms;
+    std::unique_ptr<QIODevice> saved;
+    const QString password = FReportOptions->Password;
+    const int splicingLine = FPrintOptions->SplicingLine;
+    if (keepTemplate) {
+        if (FEngineOptions->UseFileCache) {
+            const QString dir = FEngineOptions->TempDir.isEmpty() ? QDir::tempPath() : FEngineOptions->TempDir;
+            auto file = std::make_unique<QTemporaryFile>(QDir(dir).filePath(QStringLiteral("qnvXXXXXX.tmp")));
+            if (!file->open()) {
+                AddError(QStringLiteral("Cannot create file \"%1\".").arg(file->fileTemplate()));
+                return false;
+            }
+            saved = std::move(file);
+        } else {
+            auto buffer = std::make_unique<QBuffer>();
+            buffer->open(QIODevice::ReadWrite);
+            saved = std::move(buffer);
+        }
+        FReportOptions->Password.clear();
+        SaveToStream(*saved);
+        FReportOptions->Password = password;
+    }
+
+    bool prepared = false;
+    try {
+        if (OnBeginDoc)
+            OnBeginDoc(this);
+        if (PrepareScript()) {
+            if (OnAfterScriptCompile)
+                OnAfterScriptCompile(this);
+            if (FScript->Statement() && FScript->Statement()->Count() > 0)
+                FScript->Execute();
+            bool done = false;
+            if (!FTerminated)
+                done = CurrentReportRunner().Prepare(*this, Pages, nullptr);
+            if (done && !FTerminated) {
+                if (OnEndDoc)
+                    OnEndDoc(this);
+                prepared = true;
+            } else if (const auto &close = CurrentReportRunner().ClosePreview) {
+                close(*this);
+            }
+        }
+    } catch (const Exception &e) {
+        const QString position = FScript->FErrorPos;
+        AddError(position.isEmpty() ? e.message() : e.message() + QLatin1Char(' ') + position);
+    }
+
+    if (saved) {
+        const QStringList errors = FErrors;
+        const QString fileName = FFileName;
+        const bool streamLoaded = FStreamLoaded;
+        const TqnvDuplexMode duplex = FPrintOptions->Duplex;
+        const bool scriptObjectsAdded = FIsScriptObjectsAdded;
+        {
+            FlagScope reloading(FReloading, true);
+            FlagScope preparing(FPreparing, false);
+            saved->seek(0);
+            LoadFromStream(*saved);
+        }
+        const QStringList reloadErrors = FErrors;
+        FErrors = errors;
+        for (const QString &e : reloadErrors)
+            AddError(e);
+        FFileName = fileName;
+        FStreamLoaded = streamLoaded;
+        FReportOptions->Password = password;
+        FPrintOptions->SplicingLine = splicingLine;
+        FPrintOptions->Duplex = duplex;
+        // Scripts run after the preparation too (preview events): their object names now
+        // reach the reloaded objects.
+        repointScriptObjects(false);
+        FIsScriptObjectsAdded = scriptObjectsAdded;
+    }
+    return prepared;
+}
+
+void TqnvReport::repointScriptObjects(bool AddMissing)
+{
+    for (TqnvComponent *c : AllObjects()) {
+        if (c->IsAncestor() || c->name().isEmpty())
+            continue;
+        if (script::TvpCustomVariable *v = FScript->FindLocal(c->name()))
+            v->SetValue(script::TvpValue(int(handleOf(c))));
+        else if (AddMissing)
+            FScript->AddObject(c->name(), c);
+    }
+}
+
+bool TqnvReport::PreparePage(TqnvComponent *Page)
+{
+    std::shared_ptr<TqnvPreviewPages> pages = PreviewPages();
+    const ReportRunner &runner = CurrentReportRunner();
+    if (!pages || !runner.Prepare)
+        return reportMissingLayer(QLatin1String(kNoEngine));
+    bool ok = false;
+    {
+        FlagScope preparing(FPreparing, true);
+        FErrors.clear();
+        if (!FIsScriptObjectsAdded) {
+            repointScriptObjects(true);
+            registerScriptObjects(this);
+        }
+        ok = runner.Prepare(*this, *pages, Page);
+    }
+    RunDelayedCommands();
+    return ok;
+}
+
+// ---- showing
+
+void TqnvReport::ShowReport(bool ClearLastReport)
+{
+    if (IsReportActionRunning()) {
+        FCommandManager->AddCommand(std::make_unique<TqnvShowReportCommand>(this, ClearLastReport));
+        return;
+    }
+    if (FOldStyleProgress && ScriptRunning())
+        throw Exception(QLatin1String(kRebuildFromScript));
+    if (!FPreview && !CurrentReportRunner().Show) {
+        reportMissingLayer(QLatin1String(kNoPreview));
+        return;
+    }
+    std::shared_ptr<TqnvPreviewPages> pages = PreviewPages();
+    if (ClearLastReport && pages)
+        if (const auto &clear = CurrentReportRunner().ClearPages)
+            clear(*pages);
+    if (FOldStyleProgress) {
+        if (PrepareReport(false))
+            ShowPreparedReport();
+        return;
+    }
+    if (!FTimer) {
+        FTimer = std::make_unique<QTimer>();
+        FTimer->setInterval(kPrepareDelayMs);
+        QObject::connect(FTimer.get(), &QTimer::timeout, [this] { onPrepareTimer(); });
+    }
+    FTimer->start();
+    ShowPreparedReport();
+}
+
+void TqnvReport::onPrepareTimer()
+{
+    // A script procedure that runs now would be interrupted; the next tick tries again.
+    if (ScriptRunning())
+        return;
+    FTimer->stop();
+    PrepareReport(false);
+}
+
+bool TqnvReport::PrepareTimerActive() const { return FTimer && FTimer->isActive(); }
+
+void TqnvReport::ShowPreparedReport()
+{
+    if (FPreview) {
+        FPreview->Init(this, PreviewPages().get());
+        return;
+    }
+    const auto &show = CurrentReportRunner().Show;
+    if (!show) {
+        reportMissingLayer(QLatin1String(kNoPreview));
+        return;
+    }
+    if (OnPreview)
+        OnPreview(this);
+    show(*this, PreviewPages());
+}
+
+void TqnvReport::RefreshActivePreviewedReport()
+{
+    if (IsReportActionRunning()) {
+        FCommandManager->AddCommand(std::make_unique<TqnvRefreshReportCommand>(this, false));
+        return;
+    }
+    if (FPreview)
+        FPreview->RefreshReport();
+}
+
+// ---- printing and exporting
+
+bool TqnvReport::Print()
+{
+    const auto &print = CurrentReportRunner().Print;
+    if (!print)
+        return reportMissingLayer(QLatin1String(kNoPrinting));
+    std::shared_ptr<TqnvPreviewPages> pages = PreviewPages();
+    if (!pages)
+        return reportMissingLayer(QLatin1String(kNoEngine));
+    return print(*this, *pages);
+}
+
+bool TqnvReport::Export(TqnvCustomExportFilter &Filter)
+{
+    const auto &exportPages = CurrentReportRunner().Export;
+    if (!exportPages)
+        return reportMissingLayer(QLatin1String(kNoExport));
+    std::shared_ptr<TqnvPreviewPages> pages = PreviewPages();
+    if (!pages)
+        return reportMissingLayer(QLatin1String(kNoEngine));
+    return exportPages(*this, *pages, Filter);
+}
+
+// ---- settings and printer
+
+std::unique_ptr<CustomIniFile> TqnvReport::GetIniFile() const { return MakeReportIniFile(FIniFile); }
+
+void TqnvReport::SelectPrinter()
+{
+    TqnvPrinters &printers = GlobalPrinters();
+    const int index = printers.IndexOf(FPrintOptions->Printer);
+    if (index >= 0 && index != printers.PrinterIndex())
+        printers.WritePrinterIndex(index);
+}
+
+// ---- progress
+
+bool TqnvReport::progressWindowWanted(TqnvProgressType ProgressType) const
+{
+    return FShowProgress && (FOldStyleProgress || ProgressType != ptRunning);
+}
+
+void TqnvReport::InternalOnProgressStart(TqnvProgressType ProgressType)
+{
+    if (OnProgressStart)
+        OnProgressStart(this, ProgressType, 0);
+    if (FEngineOptions->EnableThreadSafe)
+        return;
+    if (progressWindowWanted(ProgressType)) {
+        if (FProgressShown)
+            CurrentReportUi().ProgressStop();
+        CurrentReportUi().ProgressStart(QString());
+        FProgressShown = true;
+    }
+    if (FPreview && ProgressType == ptRunning)
+        FPreview->InternalOnProgressStart(this, ProgressType, 0);
+    ProcessPendingMessages();
+}
+
+void TqnvReport::InternalOnProgress(TqnvProgressType ProgressType, int Progress)
+{
+    if (OnProgress)
+        OnProgress(this, ProgressType, Progress);
+    if (FEngineOptions->EnableThreadSafe)
+        return;
+    if (progressWindowWanted(ProgressType) && FProgressShown) {
+        const char *name = ProgressType == ptExporting ? "prExporting"
+                           : ProgressType == ptPrinting ? "prPrinting"
+                           : FEngineFinalPass          ? "prRunning"
+                                                       : "prRunningFirst";
+        ReportUi &ui = CurrentReportUi();
+        ui.ProgressMessage(formatRes(name, QString::number(Progress)));
+        ui.Progress(Progress);
+        if (ui.ProgressCancelled())
+            SetTerminated(true);
+    }
+    if (FPreview && ProgressType == ptRunning)
+        FPreview->InternalOnProgress(this, ProgressType, Progress);
+    ProcessPendingMessages();
+}
+
+void TqnvReport::InternalOnProgressStop(TqnvProgressType ProgressType)
+{
+    if (OnProgressStop)
+        OnProgressStop(this, ProgressType, 0);
+    if (FEngineOptions->EnableThreadSafe)
+        return;
+    if (progressWindowWanted(ProgressType) && FProgressShown) {
+        CurrentReportUi().ProgressStop();
+        FProgressShown = false;
+    }
+    if (FPreview && ProgressType == ptRunning)
+        FPreview->InternalOnProgressStop(this, ProgressType, 0);
+    ProcessPendingMessages();
+}
+
+void TqnvReport::SetProgressMessage(const QString &Text, bool IsHint, bool ProcessMessages)
+{
+    if (FEngineOptions->EnableThreadSafe)
+        return;
+    if (FOldStyleProgress && FEngineRunning && FShowProgress && FProgressShown)
+        CurrentReportUi().ProgressMessage(Text);
+    if (FPreview)
+        FPreview->ShowStatusText(Text, IsHint);
+    if (ProcessMessages)
+        ProcessPendingMessages();
+}
+
+} // namespace tarmin::report

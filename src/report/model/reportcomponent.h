@@ -1,0 +1,224 @@
+#pragma once
+// The printable layer of the component tree: every object that can stand on a report page
+// draws itself at a scale and offset, draws its children, and takes part in the engine's
+// output protocol (BeforePrint, GetData, output, AfterPrint). Non-visual components of data
+// and dialog pages, and the wrapper of a dialog page's window control, live here as well.
+#include "report/canvas/canvas.h"
+#include "report/model/component.h"
+#include "report/model/reflect.h"
+
+#include <QImage>
+#include <QPoint>
+#include <memory>
+#include <vector>
+
+namespace tarmin::report {
+
+// Pages an object is output on (bits).
+enum TqnvPrintOnType { ptFirstPage = 1, ptLastPage = 2, ptOddPages = 4, ptEvenPages = 8, ptRepeatedBand = 16 };
+
+class TqnvReportComponent;
+
+// The engine's node of an object in its shift tree: told when the object goes, so that it
+// never reaches a freed component.
+class IqnvShiftNode {
+public:
+    virtual ~IqnvShiftNode() = default;
+    virtual void ComponentDestroyed(TqnvReportComponent *Component) = 0;
+};
+
+// The colour that means "no highlight" for InteractiveDraw.
+constexpr Color kNoHighlightColor = 0x1FFFFFFF;
+
+class TqnvReportComponent : public TqnvComponent {
+public:
+    TqnvReportComponent();
+    ~TqnvReportComponent() override;
+    const ClassInfo &classInfo() const override;
+    static const ClassInfo &staticClassInfo();
+
+    // Design-time sizing marks, XOR-drawn so that drawing them again takes them away.
+    virtual void DrawSelectionMarks(Canvas &Canvas, double Scale, bool ForceAll);
+    // A pixel coordinate is Round(unit * Scale + Offset). The base has nothing to draw and
+    // raises the abstract-method error.
+    virtual void Draw(Canvas &Canvas, double ScaleX, double ScaleY, double OffsetX, double OffsetY);
+    virtual void DrawChilds(Canvas &Canvas, double ScaleX, double ScaleY, double OffsetX, double OffsetY, bool Highlighted,
+                            bool IsDesigning);
+    virtual void DrawHighlight(Canvas &, double, double, double, double, Color) {}
+    // The engine's output protocol: BeforePrint saves the bounds, AfterPrint restores them.
+    virtual void BeforePrint();
+    virtual void GetData() {}
+    virtual void AfterPrint();
+    virtual QString GetComponentText() { return QString(); }
+    virtual TqnvRect GetRealBounds() const;
+    virtual TqnvReportComponent *GetSaveToComponent() { return this; }
+    // The parent draws this object itself, so DrawChilds leaves it out.
+    virtual bool IsOwnerDraw() const { return false; }
+    // Line objects get only two selection marks.
+    virtual bool IsLineObject() const { return false; }
+
+    void InteractiveDraw(Canvas &Canvas, double ScaleX, double ScaleY, double OffsetX, double OffsetY, bool Highlighted,
+                         Color HighlightColor);
+    void DrawWithChilds(Canvas &Canvas, double ScaleX, double ScaleY, double OffsetX, double OffsetY, bool Highlighted,
+                        bool IsDesigning);
+
+    bool IsHighlighted() const { return FHighlighted; }
+    void SetDesigning(bool Value);
+    // The designer's selection (none in this program's windows; kept for the drawing rules).
+    void SetSelectionList(const std::vector<TqnvComponent *> *List) { FSelectionList = List; }
+    bool IsSelected() const;
+
+    int PrintOn() const { return FPrintOn; }
+    void SetPrintOn(int Value) { FPrintOn = Value; }
+    IqnvShiftNode *ShiftObject() const { return FShiftObject; }
+    void SetShiftObject(IqnvShiftNode *Value) { FShiftObject = Value; }
+    int OriginalObjectsCount() const { return FOriginalObjectsCount; }
+    void SetOriginalObjectsCount(int Value) { FOriginalObjectsCount = Value; }
+    TqnvRect OriginalRect() const { return FOriginalRect; }
+
+    QString OnAfterData() const { return FOnAfterData; }
+    void SetOnAfterData(const QString &Value) { FOnAfterData = Value; }
+    QString OnAfterPrint() const { return FOnAfterPrint; }
+    void SetOnAfterPrint(const QString &Value) { FOnAfterPrint = Value; }
+    QString OnBeforePrint() const { return FOnBeforePrint; }
+    void SetOnBeforePrint(const QString &Value) { FOnBeforePrint = Value; }
+    QString OnPreviewClick() const { return FOnPreviewClick; }
+    void SetOnPreviewClick(const QString &Value) { FOnPreviewClick = Value; }
+    QString OnPreviewDblClick() const { return FOnPreviewDblClick; }
+    void SetOnPreviewDblClick(const QString &Value) { FOnPreviewDblClick = Value; }
+    QString OnContentChanged() const { return FOnContentChanged; }
+    void SetOnContentChanged(const QString &Value) { FOnContentChanged = Value; }
+
+    // IndexTag as templates hold it (32 bits).
+    int IndexTag32() const { return int(IndexTag()); }
+    void SetIndexTag32(int Value) { SetIndexTag(Value); }
+
+    // Side of a selection mark in pixels for a drawing scale.
+    static int SelectionMarkSize(double Scale);
+
+private:
+    QString FOnAfterData;
+    QString FOnAfterPrint;
+    QString FOnBeforePrint;
+    QString FOnPreviewClick;
+    QString FOnPreviewDblClick;
+    QString FOnContentChanged;
+    int FPrintOn = 0;
+    IqnvShiftNode *FShiftObject = nullptr;
+    int FOriginalObjectsCount = -1;
+    TqnvRect FOriginalRect;
+    bool FHighlighted = false;
+    const std::vector<TqnvComponent *> *FSelectionList = nullptr;
+};
+
+// A non-visual component of the data page or a dialog page (data sets, connections): a 28 by
+// 28 icon with its name under it.
+class TqnvDialogComponent : public TqnvReportComponent {
+public:
+    TqnvDialogComponent();
+    const ClassInfo &classInfo() const override;
+    static const ClassInfo &staticClassInfo();
+    void Draw(Canvas &Canvas, double ScaleX, double ScaleY, double OffsetX, double OffsetY) override;
+    int ImageIndex() const { return FImageIndex; }
+    void SetImageIndex(int Value) { FImageIndex = Value; }
+    // The position as the class library's component streams carry it ("pLeft", "pTop"),
+    // present only inside a report; and reading one of them back.
+    std::vector<std::pair<QString, int>> StreamPositionProperties() const;
+    bool ReadStreamProperty(const QString &Name, int Value);
+
+private:
+    int FImageIndex = -1;
+};
+
+// The window control a dialog control wraps. The preview layer supplies real controls; the
+// report core only moves, sizes and paints them through this.
+class IqnvDialogControl {
+public:
+    virtual ~IqnvDialogControl() = default;
+    virtual void SetGeometry(int Left, int Top, int Width, int Height) = 0;
+    virtual QRect Geometry() const = 0;
+    virtual bool Enabled() const = 0;
+    virtual void SetEnabled(bool Value) = 0;
+    virtual bool Visible() const = 0;
+    virtual void SetVisible(bool Value) = 0;
+    virtual QString Hint() const = 0;
+    virtual void SetHint(const QString &Value) = 0;
+    virtual bool ShowHint() const = 0;
+    virtual void SetShowHint(bool Value) = 0;
+    virtual bool ShowsCaption() const = 0;
+    virtual QString Caption() const = 0;
+    virtual void SetCaption(const QString &Value) = 0;
+    virtual Color ControlColor() const = 0;
+    virtual void SetControlColor(Color Value) = 0;
+    // A control without a window of its own reads as a tab stop and ignores writes.
+    virtual bool HasWindow() const = 0;
+    virtual bool TabStop() const = 0;
+    virtual void SetTabStop(bool Value) = 0;
+    virtual bool AcceptsControls() const = 0;
+    virtual void SetAnchors(int Anchors) = 0;
+    virtual void SetFont(const TqnvFont &Font) = 0;
+    // Into the control of a parent dialog control, the window of a dialog page, or (both
+    // null) the hidden parent form.
+    virtual void SetParentControl(IqnvDialogControl *ParentControl, TqnvComponent *DialogPage) = 0;
+    virtual void CreateHandle() = 0;
+    // Paints the control (and its children) into an image filled with the button face.
+    virtual void PaintTo(QImage &Image) = 0;
+};
+
+class TqnvDialogControl : public TqnvReportComponent {
+public:
+    // Takes the control over; it is freed with the component.
+    explicit TqnvDialogControl(std::unique_ptr<IqnvDialogControl> Control = nullptr);
+    ~TqnvDialogControl() override;
+    const ClassInfo &classInfo() const override;
+    static const ClassInfo &staticClassInfo();
+
+    IqnvDialogControl *Control() const { return FControl.get(); }
+    void SetControl(std::unique_ptr<IqnvDialogControl> Control);
+    void Draw(Canvas &Canvas, double ScaleX, double ScaleY, double OffsetX, double OffsetY) override;
+    bool IsOwnerDraw() const override;
+    bool IsAcceptAsChild(const TqnvComponent *Parent) const;
+    bool IsAcceptControls() const;
+    void SetParent(TqnvComponent *Value) override;
+    void SetLeft(double Value) override;
+    void SetTop(double Value) override;
+    void SetWidth(double Value) override;
+    void SetHeight(double Value) override;
+    void SetAnchors(int Value) override;
+    void SetVisible(bool Value) override;
+    void SetParentFont(bool Value) override;
+    void FontChanged() override;
+    // Renames; the control's caption follows when it showed the old name.
+    void SetControlName(const QString &Value);
+
+    virtual void BoundsChanged() {}
+    virtual QPoint ClientOrigin() const { return QPoint(0, 0); }
+    virtual void SetCurrentPPI(int PPI);
+    int CurrentPPI() const { return FCurrentPPI; }
+
+    bool Enabled() const;
+    void SetEnabled(bool Value);
+    QString Hint() const;
+    void SetHint(const QString &Value);
+    bool ShowHint() const;
+    void SetShowHint(bool Value);
+    QString Caption() const;
+    void SetCaption(const QString &Value);
+    Color ControlColor() const;
+    void SetControlColor(Color Value);
+    bool TabStop() const;
+    void SetTabStop(bool Value);
+
+    // Script event names.
+    QString OnClick, OnDblClick, OnEnter, OnExit, OnKeyDown, OnKeyPress, OnKeyUp, OnMouseDown, OnMouseMove, OnMouseUp;
+    // The host program's activation handler (no script name).
+    std::function<void(TqnvDialogControl *)> OnActivate;
+
+private:
+    int toPixels(double Units) const;
+    void syncGeometry();
+    std::unique_ptr<IqnvDialogControl> FControl;
+    int FCurrentPPI = kScreenPPI;
+};
+
+} // namespace tarmin::report

@@ -1,0 +1,920 @@
+#include "report/model/serializer.h"
+
+#include "common/cp1251.h"
+#include "common/exception.h"
+#include "common/floatformat.h"
+#include "common/stringlist.h"
+#include "common/strtoint.h"
+#include "report/model/propdata.h"
+#include "report/model/registry.h"
+#include "report/base/resources.h"
+#include "report/base/utils.h"
+
+#include <QBuffer>
+#include <QDateTime>
+#include <unordered_map>
+#include <zlib.h>
+
+namespace tarmin::report {
+
+namespace {
+
+constexpr double kFloatTolerance = 1e-6;
+// Owned objects nest a few levels (a frame's lines); more is a cycle in a class description.
+constexpr int kMaxNesting = 16;
+
+// Per class: the published properties in table order and by name, built once per thread.
+struct ClassProps {
+    std::vector<const PropInfo *> ordered;
+    QHash<QString, const PropInfo *> byName;  // case-folded names
+    QHash<QString, qsizetype> exactly;        // names as declared (the usual spelling in files): their place in ordered
+    // Where the next lookup is likely to hit: files list properties in table order, so the ones
+    // after the last found usually come next (per thread, as the cache is).
+    mutable qsizetype next = 0;
+};
+
+const ClassProps &classProps(const ClassInfo &info)
+{
+    thread_local std::unordered_map<const ClassInfo *, ClassProps> cache;
+    auto it = cache.find(&info);
+    if (it != cache.end())
+        return it->second;
+    ClassProps p;
+    p.ordered = info.allProperties();
+    // A class's own property hides an inherited one of the same name (ancestors come first).
+    for (const PropInfo *prop : p.ordered)
+        p.byName.insert(prop->name.toCaseFolded(), prop);
+    for (auto i = p.ordered.begin(); i != p.ordered.end();)
+        i = p.byName.value((*i)->name.toCaseFolded()) == *i ? i + 1 : p.ordered.erase(i);
+    for (qsizetype i = 0; i < qsizetype(p.ordered.size()); ++i)
+        p.exactly.insert(p.ordered[size_t(i)]->name, i);
+    return cache.emplace(&info, std::move(p)).first->second;
+}
+
+const PropInfo *findProp(const Object *obj, const QString &name)
+{
+    const ClassProps &props = classProps(obj->classInfo());
+    // Properties left at their defaults are not written, so the next one may lie a little ahead.
+    constexpr qsizetype kLookAhead = 8;
+    const qsizetype end = std::min(qsizetype(props.ordered.size()), props.next + kLookAhead);
+    for (qsizetype i = props.next; i < end; ++i)
+        if (props.ordered[size_t(i)]->name == name) {
+            props.next = i + 1;
+            return props.ordered[size_t(i)];
+        }
+    if (const auto it = props.exactly.constFind(name); it != props.exactly.cend()) {
+        props.next = *it + 1;
+        return props.ordered[size_t(*it)];
+    }
+    return props.byName.value(name.toCaseFolded(), nullptr);
+}
+
+[[noreturn]] void raiseNotInteger(const QString &value)
+{
+    throw Exception(QStringLiteral("'%1' is not a valid integer value").arg(value), QStringLiteral("EConvertError"));
+}
+
+QString variantText(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::UnknownType:
+    case QMetaType::Nullptr:
+        return QString();
+    case QMetaType::Bool:
+        return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case QMetaType::Float:
+    case QMetaType::Double:
+        return floatToStr(v.toDouble());
+    default:
+        return v.isNull() ? QString() : v.toString();
+    }
+}
+
+QString withoutTrailingBreak(QString text)
+{
+    if (text.endsWith(QLatin1String("\r\n")))
+        text.chop(2);
+    return text;
+}
+
+uint32_t crcOf(const QByteArray &b) { return uint32_t(crc32(0, reinterpret_cast<const Bytef *>(b.constData()), uInt(b.size()))); }
+
+QByteArray propDataOf(const Object *obj)
+{
+    const auto *p = dynamic_cast<const TqnvPropDataObject *>(obj);
+    if (!p)
+        return QByteArray();
+    TqnvPropDataWriter w;
+    p->WritePropData(w);
+    return w.Bytes();
+}
+
+void appendAttr(QString &out, const QString &prefix, const QString &name, const QString &value)
+{
+    out += QLatin1Char(' ');
+    out += prefix;
+    out += name;
+    out += QLatin1String("=\"");
+    out += value;
+    out += QLatin1Char('"');
+}
+
+// Values as the usual types hold them, without the general conversion when the type fits.
+qint64 asInteger(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int: return *static_cast<const int *>(v.constData());
+    case QMetaType::LongLong: return *static_cast<const qlonglong *>(v.constData());
+    default: return v.toLongLong();
+    }
+}
+
+bool asBool(const QVariant &v) { return v.typeId() == QMetaType::Bool ? *static_cast<const bool *>(v.constData()) : v.toBool(); }
+
+double asDouble(const QVariant &v)
+{
+    return v.typeId() == QMetaType::Double ? *static_cast<const double *>(v.constData()) : v.toDouble();
+}
+
+// The ordinal of an integer-like property value.
+qint64 ordinalOf(const PropInfo &p, const QVariant &v)
+{
+    if (p.kind == PropKind::Char) {
+        const QString s = v.toString();
+        return s.isEmpty() ? 0 : s.front().unicode();
+    }
+    return asInteger(v);
+}
+
+QList<Component *> &forms()
+{
+    static QList<Component *> list;
+    return list;
+}
+
+Component *findForm(const QString &name)
+{
+    for (Component *f : forms())
+        if (f->name().compare(name, Qt::CaseInsensitive) == 0)
+            return f;
+    return nullptr;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+TqnvXMLSerializer::TqnvXMLSerializer(QIODevice *Stream) : FStream(Stream) {}
+
+TqnvXMLSerializer::~TqnvXMLSerializer() = default;
+
+QStringList TqnvXMLSerializer::Errors() const
+{
+    QStringList out;
+    for (const QString &e : FErrors)
+        out << e;
+    return out;
+}
+
+void TqnvXMLSerializer::AddError(const QString &Message) { FErrors.insert(Message); }
+
+QString TqnvXMLSerializer::ObjToXML(Object *Obj, const QString &Add, Object *Ancestor)
+{
+    QString out;
+    writeObject(out, Obj, Add, Ancestor, 0);
+    return out;
+}
+
+void TqnvXMLSerializer::writeObject(QString &out, Object *obj, const QString &prefix, Object *ancestor, int depth)
+{
+    if (!obj || depth > kMaxNesting)
+        return;
+    auto *comp = dynamic_cast<TqnvComponent *>(obj);
+    if (comp && !ancestor && OnGetAncestor) {
+        Persistent *a = nullptr;
+        OnGetAncestor(comp->name(), a);
+        ancestor = a;
+        if (SaveAncestorOnly && dynamic_cast<TqnvComponent *>(a)) {
+            obj = a;
+            comp = static_cast<TqnvComponent *>(a);
+        }
+    }
+    auto *ancComp = dynamic_cast<TqnvComponent *>(ancestor);
+    // Both objects say they are being written, whatever happens on the way.
+    struct Writing {
+        TqnvComponent *c;
+        int old;
+        Writing(TqnvComponent *c) : c(c), old(c ? c->ComponentState() : 0)
+        {
+            if (c)
+                c->SetComponentState(old | csQnvWriting);
+        }
+        ~Writing()
+        {
+            if (c)
+                c->SetComponentState(old);
+        }
+    } writingObj(comp), writingAnc(ancComp != comp ? ancComp : nullptr);
+
+    const ClassInfo &cls = obj->classInfo();
+    const bool sameClass = ancestor && ancestor->classInfo().inheritsFrom(&cls);
+    for (const PropInfo *p : classProps(cls).ordered) {
+        if (p->kind == PropKind::Event || !p->get)
+            continue;
+        if (comp && p->name == QLatin1String("Name"))
+            continue; // the tree writer puts the name first itself
+        if (p->stored && !p->stored(obj))
+            continue;
+        const PropInfo *ap = nullptr;
+        if (ancestor)
+            ap = sameClass ? p : findProp(ancestor, p->name);
+        if (ap && ap->kind != p->kind)
+            ap = nullptr;
+        const QVariant value = p->get(obj);
+        const QVariant anc = ap ? ap->get(ancestor) : QVariant();
+        switch (p->kind) {
+        case PropKind::Integer:
+        case PropKind::Char:
+        case PropKind::Set:
+        case PropKind::Int64: {
+            const qint64 v = ordinalOf(*p, value);
+            const bool same = ap ? v == ordinalOf(*ap, anc) : (p->defaultValue.isValid() && v == asInteger(p->defaultValue));
+            if (!same || SerializeDefaultValues)
+                appendAttr(out, prefix, p->name, QString::number(p->kind == PropKind::Int64 ? v : qint64(int32_t(v))));
+            break;
+        }
+        case PropKind::Enum:
+        case PropKind::Bool: {
+            const bool isBool = p->kind == PropKind::Bool;
+            const int v = isBool ? int(asBool(value)) : int(asInteger(value));
+            const int a = ap ? (isBool ? int(asBool(anc)) : int(asInteger(anc))) : 0;
+            const bool same = ap ? v == a
+                                 : (p->defaultValue.isValid()
+                                    && v == (isBool ? int(asBool(p->defaultValue)) : int(asInteger(p->defaultValue))));
+            if (!same || SerializeDefaultValues) {
+                QString text = p->kind == PropKind::Bool && p->enumNames.isEmpty() ? (v ? QStringLiteral("True") : QStringLiteral("False"))
+                                                                                  : ClassInfo::enumName(*p, v);
+                appendAttr(out, prefix, p->name, text);
+            }
+            break;
+        }
+        case PropKind::Float: {
+            const double v = asDouble(value);
+            if (!ap || std::abs(v - asDouble(anc)) >= kFloatTolerance || SerializeDefaultValues)
+                appendAttr(out, prefix, p->name, floatToStr(v));
+            break;
+        }
+        case PropKind::String:
+        case PropKind::AnsiString: {
+            const QString v = value.toString();
+            if (ap) {
+                // A text the object cleared against its ancestor is written as empty, or the
+                // ancestor's text would come back on reading.
+                if (v != anc.toString() || SerializeDefaultValues) {
+                    if (v.isEmpty())
+                        appendAttr(out, prefix, p->name, QString());
+                    else
+                        appendAttr(out, prefix, p->name, EscapeXmlText(v));
+                }
+            } else if (!v.isEmpty()) {
+                appendAttr(out, prefix, p->name, EscapeXmlText(v));
+            }
+            break;
+        }
+        case PropKind::Variant: {
+            const QString text = variantText(value);
+            if ((!ap || text != variantText(anc) || SerializeDefaultValues) && !text.isEmpty())
+                appendAttr(out, prefix, p->name, EscapeXmlText(text));
+            break;
+        }
+        case PropKind::Class: {
+            Object *v = value.value<Object *>();
+            Object *a = ap ? anc.value<Object *>() : nullptr;
+            if (auto *list = dynamic_cast<StringList *>(v)) {
+                auto *alist = dynamic_cast<StringList *>(a);
+                if (SaveAncestorOnly || !alist || alist->text() != list->text())
+                    appendAttr(out, prefix, p->name + QLatin1String(".Text"), EscapeXmlText(withoutTrailingBreak(list->text())));
+            } else if (p->subObject) {
+                writeObject(out, v, prefix + p->name + QLatin1Char('.'), a, depth + 1);
+            } else {
+                auto *vc = dynamic_cast<Component *>(v);
+                auto *ac = dynamic_cast<Component *>(a);
+                if (!ap) {
+                    if (vc) {
+                        const QString full = ComponentFullName(Owner(), vc);
+                        if (!full.isEmpty())
+                            appendAttr(out, prefix, p->name, full);
+                    }
+                } else if (!vc && !ac) {
+                } else if (vc && ac && vc->name().compare(ac->name(), Qt::CaseInsensitive) == 0) {
+                } else if (!vc) {
+                    appendAttr(out, prefix, p->name, QStringLiteral("nil"));
+                } else {
+                    const QString full = ComponentFullName(Owner(), vc);
+                    if (!full.isEmpty())
+                        appendAttr(out, prefix, p->name, full);
+                }
+            }
+            break;
+        }
+        case PropKind::Event:
+            break;
+        }
+    }
+    if (comp && comp->HasMemoText()) {
+        const QString text = withoutTrailingBreak(comp->GetMemoText());
+        if (SaveAncestorOnly || !ancComp || !ancComp->HasMemoText() || withoutTrailingBreak(ancComp->GetMemoText()) != text)
+            appendAttr(out, QString(), QStringLiteral("Text"), EscapeXmlText(text));
+    }
+    if (!(comp && (comp->ComponentStyle() & csHandlesNestedProperties) && HandleNestedProperties)) {
+        const QByteArray data = propDataOf(obj);
+        if (!data.isEmpty()) {
+            const QByteArray ancData = ancestor ? propDataOf(ancestor) : QByteArray();
+            if (!ancestor || SaveAncestorOnly || crcOf(ancData) != crcOf(data) || ancData.isEmpty())
+                appendAttr(out, prefix, QStringLiteral("PropData"), QString::fromLatin1(data.toHex().toUpper()));
+        }
+    }
+}
+
+void TqnvXMLSerializer::XMLToObj(const QString &Text, Object *Obj)
+{
+    if (!Obj)
+        return;
+    for (const auto &[name, value] : SplitXmlAttributes(Text)) {
+        try {
+            applyPair(Obj, name, value);
+        } catch (const Exception &e) {
+            AddError(e.message());
+        } catch (const std::exception &e) {
+            AddError(QString::fromLocal8Bit(e.what()));
+        }
+    }
+}
+
+void TqnvXMLSerializer::applyPair(Object *obj, const QString &name, const QString &value)
+{
+    Object *target = obj;
+    QString last = name;
+    if (name.contains(QLatin1Char('.'))) {
+        const QStringList parts = name.split(QLatin1Char('.'));
+        for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
+            const PropInfo *p = findProp(target, parts[i]);
+            if (!p || p->kind != PropKind::Class || !p->get)
+                return;
+            target = p->get(target).value<Object *>();
+            if (!target)
+                return;
+        }
+        last = parts.back();
+    }
+    auto *comp = dynamic_cast<TqnvComponent *>(target);
+    const auto memoText = [&](bool reencode) {
+        QString v = value;
+        if (reencode && OldFormat)
+            v = QString::fromUtf8(toCp1251(v));
+        comp->SetMemoText(UnescapeXmlText(v));
+    };
+    if (last.size() == 1 && comp) {
+        switch (last.front().unicode()) {
+        case 'l': comp->SetLeft(ParseFloatText(value)); return;
+        case 't': comp->SetTop(ParseFloatText(value)); return;
+        case 'w': comp->SetWidth(ParseFloatText(value)); return;
+        case 'h': comp->SetHeight(ParseFloatText(value)); return;
+        case 'x':
+            if (comp->HasMemoText()) {
+                memoText(false);
+                return;
+            }
+            break;
+        case 'u':
+            if (comp->HasMemoText()) {
+                memoText(true);
+                return;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    if (last == QLatin1String("Text")) {
+        if (auto *list = dynamic_cast<StringList *>(target)) {
+            list->setText(UnescapeXmlText(value));
+            return;
+        }
+        if (comp && comp->HasMemoText()) {
+            memoText(true);
+            return;
+        }
+    }
+    if (last == QLatin1String("PropData")) {
+        if (auto *p = dynamic_cast<TqnvPropDataObject *>(target)) {
+            std::vector<TqnvPropRecord> records;
+            try {
+                QByteArray bytes;
+                QBuffer buf(&bytes);
+                buf.open(QIODevice::ReadWrite);
+                HexTextToStream(value, buf);
+                records = ReadPropData(bytes);
+            } catch (...) {
+                // Data that is not a property record list is left out, as if absent.
+                return;
+            }
+            // An object that cannot read its records keeps them itself; its error is listed.
+            p->ReadPropData(records);
+        }
+        return;
+    }
+    if (comp && comp->IsReport() && last == QLatin1String("Name"))
+        return;
+    const PropInfo *prop = findProp(target, last);
+    if (!prop || !prop->set)
+        return;
+    assignProperty(target, *prop, value);
+}
+
+void TqnvXMLSerializer::assignProperty(Object *obj, const PropInfo &prop, const QString &value)
+{
+    switch (prop.kind) {
+    case PropKind::Integer:
+    case PropKind::Set: {
+        const std::optional<int32_t> v = strToInt(value);
+        if (!v)
+            raiseNotInteger(value);
+        prop.set(obj, QVariant(*v));
+        break;
+    }
+    case PropKind::Char: {
+        const std::optional<int32_t> v = strToInt(value);
+        if (!v || *v < 0 || *v > 0xFFFF)
+            raiseNotInteger(value);
+        prop.set(obj, QVariant(QString(QChar(char16_t(*v)))));
+        break;
+    }
+    case PropKind::Int64: {
+        bool ok = false;
+        const qint64 v = value.trimmed().toLongLong(&ok);
+        if (!ok)
+            raiseNotInteger(value);
+        prop.set(obj, QVariant(v));
+        break;
+    }
+    case PropKind::Enum:
+    case PropKind::Bool: {
+        int ordinal = -1;
+        if (const std::optional<int32_t> v = strToInt(value))
+            ordinal = *v;
+        else
+            ordinal = ClassInfo::enumOrdinal(prop, value);
+        if (ordinal < 0 && prop.kind == PropKind::Bool && prop.enumNames.isEmpty()) {
+            if (value.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
+                ordinal = 1;
+            else if (value.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
+                ordinal = 0;
+        }
+        if (ordinal < 0 || (!prop.enumNames.isEmpty() && ordinal >= prop.enumNames.size()))
+            throw Exception(QStringLiteral("Invalid property value"), QStringLiteral("EPropertyError"));
+        prop.set(obj, prop.kind == PropKind::Bool ? QVariant(ordinal != 0) : QVariant(ordinal));
+        break;
+    }
+    case PropKind::Float:
+        prop.set(obj, QVariant(ParseFloatText(value)));
+        break;
+    case PropKind::String:
+    case PropKind::AnsiString:
+        prop.set(obj, QVariant(UnescapeXmlText(value)));
+        break;
+    case PropKind::Variant:
+        prop.set(obj, QVariant(UnescapeXmlText(value)));
+        break;
+    case PropKind::Class:
+        FFixups.push_back({TqnvGuard<Object>(obj), &prop, value});
+        break;
+    case PropKind::Event:
+        break;
+    }
+}
+
+void TqnvXMLSerializer::FixupReferences()
+{
+    std::vector<TqnvFixupItem> fixups = std::move(FFixups);
+    FFixups.clear();
+    TqnvComponent *owner = Owner();
+    for (const TqnvFixupItem &f : fixups) {
+        Object *obj = f.Obj.get();
+        if (!obj || !f.Prop || !f.Prop->set)
+            continue;
+        try {
+            Component *found = owner ? owner->FindObject(f.Value) : nullptr;
+            if (!found)
+                found = FindComponentByFullName(owner, f.Value);
+            if (found)
+                f.Prop->set(obj, QVariant::fromValue<Object *>(found));
+        } catch (const Exception &e) {
+            AddError(e.message());
+        }
+    }
+}
+
+void TqnvXMLSerializer::CopyFixupList(std::vector<TqnvFixupItem> *FixList) const
+{
+    if (FixList)
+        FixList->insert(FixList->end(), FFixups.begin(), FFixups.end());
+}
+
+// ---- trees
+
+void TqnvXMLSerializer::WriteRootComponent(TqnvComponent *Root, bool SaveChildren, TqnvXMLItem *XMLItem)
+{
+    if (!Owner())
+        SetOwner(Root);
+    std::unique_ptr<TqnvXMLDocument> doc;
+    TqnvXMLItem *item = XMLItem;
+    if (!item) {
+        doc = std::make_unique<TqnvXMLDocument>();
+        doc->SetAutoIndent(true);
+        item = doc->Root();
+    }
+    writeElement(Root, item, SaveChildren, true);
+    if (OnSaveCustomDataEvent)
+        OnSaveCustomDataEvent(item->Add(QStringLiteral("QnvCustomData")));
+    if (doc && FStream)
+        doc->SaveToStream(*FStream);
+}
+
+void TqnvXMLSerializer::writeElement(TqnvComponent *c, TqnvXMLItem *item, bool children, bool root)
+{
+    const bool inherited = c->IsAncestor() && OnGetAncestor;
+    TqnvComponent *ancestor = nullptr;
+    if (inherited) {
+        Persistent *a = nullptr;
+        OnGetAncestor(c->name(), a);
+        ancestor = dynamic_cast<TqnvComponent *>(a);
+    }
+    item->SetName(inherited ? QStringLiteral("inherited") : c->className());
+    QString text;
+    if (!root && !IgnoreName) {
+        text = QStringLiteral("Name=\"");
+        text += c->name();
+        text += QLatin1Char('"');
+    }
+    text += ObjToXML(c);
+    item->SetText(text);
+    if (HandleNestedProperties && (c->ComponentStyle() & csHandlesNestedProperties))
+        c->WriteNestedProperties(item, ancestor);
+    if (!children)
+        return;
+    for (TqnvComponent *child : c->Objects())
+        writeElement(child, item->Add(), true, false);
+}
+
+void TqnvXMLSerializer::ReadRootComponent(TqnvComponent *Root, TqnvXMLItem *XMLItem)
+{
+    if (!Owner())
+        SetOwner(Root);
+    std::unique_ptr<TqnvXMLDocument> doc;
+    TqnvXMLItem *item = XMLItem;
+    if (!item) {
+        doc = std::make_unique<TqnvXMLDocument>();
+        doc->LoadFromStream(*FStream);
+        OldFormat = doc->OldVersion();
+        item = doc->Root();
+    }
+    loaded_.clear();
+    readNow_.clear();
+    struct Finish {
+        std::vector<TqnvGuard<TqnvComponent>> &loaded;
+        ~Finish()
+        {
+            for (const auto &g : loaded)
+                if (TqnvComponent *c = g.get())
+                    c->SetIsLoading(false);
+        }
+    } finish{loaded_};
+    readElement(item, nullptr, Root, true);
+    FixupReferences();
+    const std::vector<TqnvGuard<TqnvComponent>> loaded = loaded_;
+    loaded_.clear();
+    readNow_.clear();
+    for (const auto &g : loaded)
+        if (TqnvComponent *c = g.get()) {
+            c->SetIsLoading(false);
+            if (!c->IsReport())
+                c->Loaded();
+        }
+}
+
+void TqnvXMLSerializer::readElement(TqnvXMLItem *item, TqnvComponent *parent, TqnvComponent *root, bool top)
+{
+    if (item->Name().compare(QLatin1String("QnvCustomData"), Qt::CaseInsensitive) == 0) {
+        if (OnGetCustomDataEvent)
+            OnGetCustomDataEvent(item);
+        return;
+    }
+    const bool inherited = item->Name().compare(QLatin1String("inherited"), Qt::CaseInsensitive) == 0;
+    const ClassInfo *cls = inherited ? nullptr : FindTemplateClass(item->Name());
+    if (!inherited && !cls) {
+        AddError(GlobalResources().Get(QStringLiteral("xrCantFindClass")) + QLatin1Char(' ') + item->Name());
+        return;
+    }
+    TqnvComponent *obj = nullptr;
+    if (top) {
+        obj = root;
+    } else {
+        if (!IgnoreName) {
+            const QString name = item->GetProp(QStringLiteral("Name"));
+            if (!name.isEmpty() && Owner()) {
+                Component *found = Owner()->FindObject(name);
+                if (!found)
+                    found = Owner()->findComponent(name);
+                if (found) {
+                    obj = dynamic_cast<TqnvComponent *>(found);
+                    if (!obj)
+                        throw Exception(QStringLiteral("Invalid class typecast"), QStringLiteral("EInvalidCast"));
+                    // An object this read made already: the file names two objects alike. The
+                    // second is made as well and its name is refused (collected), rather than
+                    // poured into the first.
+                    if (readNow_.count(obj))
+                        obj = nullptr;
+                }
+            }
+        }
+        if (!obj) {
+            if (inherited)
+                return; // the inherited object is gone: its subtree goes with it
+            std::unique_ptr<Object> made(cls->factory ? cls->factory() : nullptr);
+            obj = dynamic_cast<TqnvComponent *>(made.get());
+            if (!obj) {
+                AddError(GlobalResources().Get(QStringLiteral("xrCantFindClass")) + QLatin1Char(' ') + item->Name());
+                return;
+            }
+            made.release();
+            obj->create(parent);
+        } else if (inherited) {
+            // Re-attached at the end, so that the children's order follows the file.
+            TqnvComponent *p = obj->Parent();
+            obj->SetParent(nullptr);
+            obj->SetParent(p);
+        }
+    }
+    obj->SetIsLoading(true);
+    loaded_.emplace_back(obj);
+    readNow_.insert(obj);
+    XMLToObj(item->Text(), obj);
+    const bool nested = HandleNestedProperties && (obj->ComponentStyle() & csHandlesNestedProperties);
+    for (int i = 0; i < item->Count(); ++i) {
+        TqnvXMLItem *child = item->Items(i);
+        if (nested && obj->ReadNestedProperty(child))
+            continue;
+        readElement(child, obj, root, false);
+    }
+}
+
+// ---- single objects
+
+QString TqnvXMLSerializer::WriteComponentStr(TqnvComponent *Component, TqnvComponent *Ancestor)
+{
+    if (!Owner())
+        SetOwner(Component);
+    return Component->className() + ObjToXML(Component, QString(), Ancestor);
+}
+
+void TqnvXMLSerializer::WriteComponent(TqnvComponent *Component, TqnvComponent *Ancestor)
+{
+    const QByteArray bytes = "<" + WriteComponentStr(Component, Ancestor).toUtf8() + "/>";
+    if (!FStream || FStream->write(bytes) != bytes.size())
+        throw Exception(QStringLiteral("Stream write error"), QStringLiteral("EWriteError"));
+}
+
+TqnvComponent *TqnvXMLSerializer::ReadComponentStr(TqnvComponent *Root, const QString &Text, bool DontFixup)
+{
+    SetOwner(Root);
+    const QString t = Text.trimmed();
+    if (t.isEmpty())
+        return nullptr;
+    const qsizetype sp = t.indexOf(QLatin1Char(' '));
+    const QString className = sp < 0 ? t : t.left(sp);
+    const ClassInfo *cls = FindClass(className);
+    std::unique_ptr<Object> made(cls && cls->factory ? cls->factory() : nullptr);
+    auto *obj = dynamic_cast<TqnvComponent *>(made.get());
+    if (!obj)
+        throw Exception(QStringLiteral("Class %1 not found").arg(className), QStringLiteral("EClassNotFound"));
+    made.release();
+    obj->create(Root);
+    obj->SetIsLoading(true);
+    XMLToObj(sp < 0 ? QString() : t.mid(sp + 1), obj);
+    if (DontFixup)
+        FFixups.clear();
+    else
+        FixupReferences();
+    obj->SetIsLoading(false);
+    if (!obj->IsReport())
+        obj->Loaded();
+    return obj;
+}
+
+TqnvComponent *TqnvXMLSerializer::ReadComponent(TqnvComponent *Root)
+{
+    if (!FStream)
+        return nullptr;
+    TqnvXMLItem item;
+    {
+        TqnvXMLReader reader(*FStream);
+        reader.SetOldFormat(OldFormat);
+        reader.ReadRootItem(&item, true);
+    }
+    if (item.Name().isEmpty())
+        return nullptr;
+    return ReadComponentStr(Root, item.Name() + QLatin1Char(' ') + item.Text());
+}
+
+void TqnvXMLSerializer::ReadPersistentStr(TqnvComponent *Root, Object *Obj, const QString &Text)
+{
+    SetOwner(Root);
+    XMLToObj(Text, Obj);
+    FixupReferences();
+}
+
+std::unique_ptr<TqnvComponent> LoadTemplate(QIODevice &Stream, QStringList &Errors)
+{
+    TqnvXMLDocument doc;
+    doc.LoadFromStream(Stream);
+    const ClassInfo *cls = FindTemplateClass(doc.Root()->Name());
+    std::unique_ptr<Object> made(cls && cls->factory ? cls->factory() : nullptr);
+    auto *root = dynamic_cast<TqnvComponent *>(made.get());
+    if (!root)
+        throw Exception(QStringLiteral("Class %1 not found").arg(doc.Root()->Name()), QStringLiteral("EClassNotFound"));
+    made.release();
+    std::unique_ptr<TqnvComponent> owned(root);
+    TqnvXMLSerializer serializer;
+    serializer.HandleNestedProperties = true;
+    serializer.OldFormat = doc.OldVersion();
+    serializer.ReadRootComponent(root, doc.Root());
+    Errors = serializer.Errors();
+    return owned;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Full names
+
+void RegisterForm(Component *Form)
+{
+    if (Form && !forms().contains(Form))
+        forms().append(Form);
+}
+
+void UnregisterForm(Component *Form) { forms().removeAll(Form); }
+
+QString ComponentFullName(Component *Owner, Component *Object)
+{
+    if (!Object)
+        return QString();
+    Component *own = Object->owner();
+    auto *ownerReport = dynamic_cast<TqnvComponent *>(Owner);
+    if (!own || own == Owner || (ownerReport && ownerReport->IsReport() && own == Owner->owner()))
+        return Object->name();
+    if (forms().contains(own))
+        return own->name() + QLatin1Char('.') + Object->name();
+    // A frame inside a form: the form, the frame, the object.
+    if (own->owner() && forms().contains(own->owner()))
+        return own->owner()->name() + QLatin1Char('.') + own->name() + QLatin1Char('.') + Object->name();
+    return QString();
+}
+
+Component *FindComponentByFullName(Component *Owner, const QString &Name)
+{
+    try {
+        const qsizetype dot = Name.indexOf(QLatin1Char('.'));
+        if (dot >= 0) {
+            Component *form = findForm(Name.left(dot));
+            if (!form)
+                return nullptr;
+            const QString rest = Name.mid(dot + 1).left(255);
+            const qsizetype second = rest.indexOf(QLatin1Char('.'));
+            if (second < 0)
+                return form->findComponent(rest);
+            Component *frame = form->findComponent(rest.left(second));
+            return frame ? frame->findComponent(rest.mid(second + 1)) : nullptr;
+        }
+        if (!Owner)
+            return nullptr;
+        Component *found = Owner->findComponent(Name);
+        auto *report = dynamic_cast<TqnvComponent *>(Owner);
+        if (!found && report && report->IsReport() && Owner->owner())
+            found = Owner->owner()->findComponent(Name);
+        return found;
+    } catch (const std::exception &) {
+        throw Exception(QStringLiteral("Missing ") + Name, QStringLiteral("EClassNotFound"));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Collections
+
+TqnvCollectionItem::TqnvCollectionItem(Collection *Owner) : CollectionItem(Owner) {}
+
+const ClassInfo &TqnvCollectionItem::staticClassInfo()
+{
+    static const ClassInfo info{QStringLiteral("TqnvCollectionItem"), &CollectionItem::staticClassInfo(), nullptr, {}};
+    return info;
+}
+
+const ClassInfo &TqnvCollectionItem::classInfo() const { return staticClassInfo(); }
+
+QString TqnvCollectionItem::GetInheritedName() const { return QStringLiteral("qnvUIN") + QString::number(FUniqueIndex); }
+
+int TqnvCollectionItem::CreateUniqueIName(const Collection *Items)
+{
+    if (!Items || Items->count() == 0)
+        return 1;
+    int lo = INT_MAX;
+    int hi = 1;
+    bool any = false;
+    for (int i = 0; i < Items->count(); ++i) {
+        const auto *it = dynamic_cast<const TqnvCollectionItem *>(Items->item(i));
+        if (!it || it->FUniqueIndex == 0)
+            continue; // the item being made
+        any = true;
+        lo = std::min(lo, it->FUniqueIndex);
+        hi = std::max(hi, it->FUniqueIndex);
+    }
+    return !any || lo >= 2 ? 1 : hi + 1;
+}
+
+const ClassInfo &TqnvCollection::staticClassInfo()
+{
+    static const ClassInfo info{QStringLiteral("TqnvCollection"), &Collection::staticClassInfo(), nullptr, {}};
+    return info;
+}
+
+const ClassInfo &TqnvCollection::classInfo() const { return staticClassInfo(); }
+
+TqnvCollectionItem *TqnvCollection::FindByName(const QString &Name) const
+{
+    for (int i = 0; i < count(); ++i)
+        if (Item(i)->GetInheritedName() == Name)
+            return Item(i);
+    return nullptr;
+}
+
+void WriteCollectionXML(TqnvXMLSerializer &Serializer, TqnvCollection *Items, const QString &ElementName, TqnvXMLItem *Parent,
+                        TqnvCollection *Ancestor)
+{
+    TqnvXMLItem *element = Parent->Add(ElementName);
+    for (int i = 0; i < Items->count(); ++i) {
+        TqnvCollectionItem *it = Items->Item(i);
+        TqnvXMLItem *e = element->Add(QStringLiteral("item"));
+        TqnvCollectionItem *anc = Ancestor ? Ancestor->FindByName(it->GetInheritedName()) : nullptr;
+        QString text;
+        if (anc)
+            text = QStringLiteral("InheritedName=\"") + EscapeXmlText(anc->GetInheritedName()) + QLatin1Char('"');
+        text += Serializer.ObjToXML(it, QString(), anc);
+        if (it->IsUniqueNameStored())
+            text += QStringLiteral(" uin=\"%1\"").arg(it->UniqueIndex());
+        e->SetText(text.startsWith(QLatin1Char(' ')) ? text.mid(1) : text);
+    }
+}
+
+void ReadCollectionXML(TqnvXMLSerializer &Serializer, TqnvCollection *Items, TqnvXMLItem *Element, bool FromAncestor)
+{
+    for (int i = 0; i < Element->Count(); ++i) {
+        TqnvXMLItem *e = Element->Items(i);
+        const QString inheritedName = e->GetProp(QStringLiteral("InheritedName"));
+        if (FromAncestor && !inheritedName.isEmpty()) {
+            TqnvCollectionItem *it = Items->FindByName(inheritedName);
+            if (!it)
+                continue;
+            Serializer.XMLToObj(e->Text(), it);
+            it->SetIsInherited(true);
+            continue;
+        }
+        TqnvCollectionItem *it = Items->AddItem();
+        Serializer.XMLToObj(e->Text(), it);
+        if (it->IsUniqueNameStored()) {
+            const std::optional<int32_t> uin = strToInt(e->GetProp(QStringLiteral("uin")));
+            if (uin)
+                it->SetUniqueIndex(*uin);
+        }
+    }
+}
+
+void WriteItemElements(TqnvXMLItem *Parent, TqnvCollection *Items)
+{
+    TqnvXMLSerializer serializer;
+    for (int i = 0; i < Items->count(); ++i) {
+        const QString text = serializer.ObjToXML(Items->Item(i));
+        Parent->Add(QStringLiteral("item"))->SetText(text.startsWith(QLatin1Char(' ')) ? text.mid(1) : text);
+    }
+}
+
+void ReadItemElements(TqnvXMLItem *Parent, TqnvCollection *Items, bool OldFormat)
+{
+    TqnvXMLSerializer serializer;
+    serializer.OldFormat = OldFormat;
+    for (int i = 0; i < Parent->Count(); ++i) {
+        TqnvXMLItem *e = Parent->Items(i);
+        if (e->Name().compare(QLatin1String("item"), Qt::CaseInsensitive) == 0)
+            serializer.XMLToObj(e->Text(), Items->AddItem());
+    }
+}
+
+} // namespace tarmin::report

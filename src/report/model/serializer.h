@@ -1,0 +1,158 @@
+#pragma once
+// The object serializer: report objects to the attribute texts and element trees of the
+// library XML and back, driven by each class's published properties (common/classinfo).
+// An element carries one attribute per property whose value differs from the ancestor's (or
+// from the declared default); owned objects (a font, a frame) become dotted attributes
+// ("Font.Name"); references to other objects are written by name and resolved after the
+// whole tree was read. Reading never stops at a bad value: messages collect in Errors.
+#include "report/model/component.h"
+#include "report/base/xml.h"
+
+#include <QIODevice>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <set>
+#include <unordered_set>
+#include <vector>
+
+namespace tarmin::report {
+
+// A reference property waiting for the object it names.
+struct TqnvFixupItem {
+    TqnvGuard<Object> Obj;
+    const PropInfo *Prop = nullptr;
+    QString Value;
+};
+
+class TqnvXMLSerializer {
+public:
+    explicit TqnvXMLSerializer(QIODevice *Stream = nullptr);
+    ~TqnvXMLSerializer();
+    TqnvXMLSerializer(const TqnvXMLSerializer &) = delete;
+    TqnvXMLSerializer &operator=(const TqnvXMLSerializer &) = delete;
+
+    // Messages collected while reading, sorted (ignoring case), each once.
+    QStringList Errors() const;
+    void AddError(const QString &Message);
+    // Where references are looked up; set to the root by the first root read or write.
+    TqnvComponent *Owner() const { return FOwner.get(); }
+    void SetOwner(TqnvComponent *Value) { FOwner = Value; }
+    QIODevice *Stream() const { return FStream; }
+    void SetStream(QIODevice *Value) { FStream = Value; }
+
+    bool SerializeDefaultValues = false;
+    bool OldFormat = false;
+    bool HandleNestedProperties = false;
+    bool SaveAncestorOnly = false;
+    bool IgnoreName = false;
+    // Supplies the ancestor object of a component by name (template inheritance).
+    std::function<void(const QString &ComponentName, Persistent *&Ancestor)> OnGetAncestor;
+    // Receives the "QnvCustomData" element while reading; fills it while writing.
+    std::function<void(TqnvXMLItem *)> OnGetCustomDataEvent;
+    std::function<void(TqnvXMLItem *)> OnSaveCustomDataEvent;
+
+    // Writes Root (with its children) into XMLItem, or, without one, into an auto-indented
+    // document of its own saved to Stream.
+    void WriteRootComponent(TqnvComponent *Root, bool SaveChildren = true, TqnvXMLItem *XMLItem = nullptr);
+    // Reads a tree into Root from XMLItem, or from a document loaded from Stream.
+    void ReadRootComponent(TqnvComponent *Root, TqnvXMLItem *XMLItem = nullptr);
+
+    // The attribute text of one object (each attribute " " + Add + name + "=\"value\"").
+    QString ObjToXML(Object *Obj, const QString &Add = QString(), Object *Ancestor = nullptr);
+    // Assigns an attribute text to an object; per-pair failures go to Errors.
+    void XMLToObj(const QString &Text, Object *Obj);
+
+    // The class name followed by ObjToXML; WriteComponent writes "<" + that + "/>" to Stream.
+    QString WriteComponentStr(TqnvComponent *Component, TqnvComponent *Ancestor = nullptr);
+    void WriteComponent(TqnvComponent *Component, TqnvComponent *Ancestor = nullptr);
+    // Makes one object (owned by Root) from "ClassName attributes"; null for a blank text. An
+    // unregistered class raises EClassNotFound.
+    TqnvComponent *ReadComponentStr(TqnvComponent *Root, const QString &Text, bool DontFixup = false);
+    TqnvComponent *ReadComponent(TqnvComponent *Root);
+    // Assigns an attribute text to an existing object and resolves its references.
+    void ReadPersistentStr(TqnvComponent *Root, Object *Obj, const QString &Text);
+    void CopyFixupList(std::vector<TqnvFixupItem> *FixList) const;
+    // Resolves the pending references (a name that finds nothing leaves the property as it is).
+    void FixupReferences();
+
+private:
+    void writeObject(QString &out, Object *obj, const QString &prefix, Object *ancestor, int depth);
+    void writeElement(TqnvComponent *c, TqnvXMLItem *item, bool children, bool root);
+    void readElement(TqnvXMLItem *item, TqnvComponent *parent, TqnvComponent *root, bool top);
+    void applyPair(Object *obj, const QString &name, const QString &value);
+    void assignProperty(Object *obj, const PropInfo &prop, const QString &value);
+
+    struct CiLess {
+        bool operator()(const QString &a, const QString &b) const { return QString::compare(a, b, Qt::CaseInsensitive) < 0; }
+    };
+    std::set<QString, CiLess> FErrors;
+    std::vector<TqnvFixupItem> FFixups;
+    TqnvGuard<TqnvComponent> FOwner;
+    QIODevice *FStream = nullptr;
+    std::vector<TqnvGuard<TqnvComponent>> loaded_;
+    std::unordered_set<TqnvComponent *> readNow_;
+};
+
+// Reads a whole template whose root element names a registered class: makes the root object
+// and reads the tree into it. Problems are collected in Errors; a document that is not library
+// XML raises "Invalid file format", a root class that is not registered EClassNotFound.
+std::unique_ptr<TqnvComponent> LoadTemplate(QIODevice &Stream, QStringList &Errors);
+
+// Full names of components for references: "Form.Component" or "Form.Frame.Component" for
+// objects of registered forms, the plain name inside the owner.
+QString ComponentFullName(Component *Owner, Component *Object);
+// Finds a component by such a name; null when none. A malformed dotted name raises
+// EClassNotFound "Missing " + name.
+Component *FindComponentByFullName(Component *Owner, const QString &Name);
+// Forms (and data modules) whose components references may name.
+void RegisterForm(Component *Form);
+void UnregisterForm(Component *Form);
+
+// Collections of named items (variables, styles): items carry a unique index, a name that
+// matches inherited items, and whether the index is stored.
+class TqnvCollectionItem : public CollectionItem {
+public:
+    explicit TqnvCollectionItem(Collection *Owner = nullptr);
+    const ClassInfo &classInfo() const override;
+    static const ClassInfo &staticClassInfo();
+    // "qnvUIN" + the unique index.
+    virtual QString GetInheritedName() const;
+    virtual void SetInheritedName(const QString &) {}
+    virtual bool IsUniqueNameStored() const { return false; }
+    int UniqueIndex() const { return FUniqueIndex; }
+    void SetUniqueIndex(int Value) { FUniqueIndex = Value; }
+    bool IsInherited() const { return FIsInherited; }
+    void SetIsInherited(bool Value) { FIsInherited = Value; }
+    // The index a new item gets: 1 for an empty collection or one whose smallest index is 2
+    // or more, else the largest plus one.
+    static int CreateUniqueIName(const Collection *Items);
+
+private:
+    int FUniqueIndex = 0;
+    bool FIsInherited = false;
+};
+
+class TqnvCollection : public Collection {
+public:
+    const ClassInfo &classInfo() const override;
+    static const ClassInfo &staticClassInfo();
+    // The first item whose inherited name equals Name exactly; null when none.
+    virtual TqnvCollectionItem *FindByName(const QString &Name) const;
+    TqnvCollectionItem *Item(int Index) const { return static_cast<TqnvCollectionItem *>(item(Index)); }
+    // A new item of the collection's item class.
+    virtual TqnvCollectionItem *AddItem() = 0;
+};
+
+// Collections as elements: an element ElementName under Parent with one "item" child per
+// item (InheritedName when the ancestor has the item, the item's attributes, "uin" when the
+// index is stored).
+void WriteCollectionXML(TqnvXMLSerializer &Serializer, TqnvCollection *Items, const QString &ElementName, TqnvXMLItem *Parent,
+                        TqnvCollection *Ancestor = nullptr);
+void ReadCollectionXML(TqnvXMLSerializer &Serializer, TqnvCollection *Items, TqnvXMLItem *Element, bool FromAncestor = false);
+// The plain form of variable and style files: one "item" child per item with its attributes
+// against the defaults, and back (children named "item" in any letter case; problems dropped).
+void WriteItemElements(TqnvXMLItem *Parent, TqnvCollection *Items);
+void ReadItemElements(TqnvXMLItem *Parent, TqnvCollection *Items, bool OldFormat);
+
+} // namespace tarmin::report

@@ -1,0 +1,478 @@
+#include "report/model/view.h"
+
+#include "common/rounding.h"
+#include "report/canvas/paintercanvas.h"
+#include "report/base/utils.h"
+#include "report/model/diffattrs.h"
+#include "report/model/reportcontext.h"
+
+#include <QImage>
+#include <algorithm>
+
+namespace tarmin::report {
+
+namespace {
+
+constexpr Color kPreviewHatchColor = 0xF0CAA6;
+constexpr Color kSelectionPenColor = 255;
+constexpr int kMaxURLValue = 255;
+
+// Each channel raised by 0x20, stopping at 255: added as one number the carry would spill
+// into the next channel.
+Color lighter(Color c)
+{
+    const Color rgb = colorToRGB(c);
+    int out = 0;
+    for (int shift = 0; shift < 24; shift += 8)
+        out |= std::min(255, ((rgb >> shift) & 0xFF) + 0x20) << shift;
+    return out;
+}
+
+// A text value as a string literal of the report's script language, so that the expression a
+// hyperlink hands to report variables reads back as the text.
+QString quotedForLanguage(const QString &text, const QString &language)
+{
+    QString s = text;
+    if (language.compare(QLatin1String("PascalScript"), Qt::CaseInsensitive) == 0) {
+        s.replace(QLatin1Char('\''), QLatin1String("''"));
+        return QLatin1Char('\'') + s + QLatin1Char('\'');
+    }
+    if (language.compare(QLatin1String("BasicScript"), Qt::CaseInsensitive) == 0) {
+        s.replace(QLatin1Char('"'), QLatin1String("\"\""));
+        return QLatin1Char('"') + s + QLatin1Char('"');
+    }
+    s.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    s.replace(QLatin1Char('"'), QLatin1String("\\\""));
+    return QLatin1Char('"') + s + QLatin1Char('"');
+}
+
+} // namespace
+
+// ---- TqnvObjectProcessing
+
+const ClassInfo &TqnvObjectProcessing::staticClassInfo()
+{
+    using T = TqnvObjectProcessing;
+    static const ClassInfo info = makeClassInfo<T, Persistent>("TqnvObjectProcessing", [](PropertyTable<T> &t) {
+        t.enumeration("ProcessAt", "TqnvProcessAtMode",
+                      {"paDefault", "paReportFinished", "paReportPageFinished", "paPageFinished", "paColumnFinished", "paDataFinished",
+                       "paGroupFinished", "paCustom"},
+                      &T::ProcessAt, &T::SetProcessAt, paDefault)
+            .integer("GroupLevel", &T::GroupLevel, &T::SetGroupLevel, 0);
+    });
+    return info;
+}
+
+const ClassInfo &TqnvObjectProcessing::classInfo() const { return staticClassInfo(); }
+
+void TqnvObjectProcessing::assign(const Persistent *Source)
+{
+    if (auto *s = dynamic_cast<const TqnvObjectProcessing *>(Source)) {
+        FProcessAt = s->FProcessAt;
+        FGroupLevel = s->FGroupLevel;
+    }
+}
+
+// ---- TqnvView
+
+TqnvView::TqnvView()
+    : FFrame(std::make_unique<TqnvFrame>()),
+      FHyperlink(std::make_unique<TqnvHyperlink>()),
+      FFill(std::make_unique<TqnvBrushFill>()),
+      FProcessing(std::make_unique<TqnvObjectProcessing>())
+{
+    SetComponentStyle(ComponentStyle() | csDefaultDiff);
+}
+
+TqnvView::~TqnvView() = default;
+
+const ClassInfo &TqnvView::staticClassInfo()
+{
+    static const ClassInfo info = makeClassInfo<TqnvView, TqnvReportComponent>(
+        "TqnvView", [](PropertyTable<TqnvView> &t) { PublishViewCore(t); });
+    return info;
+}
+
+const ClassInfo &TqnvView::classInfo() const { return staticClassInfo(); }
+
+void TqnvDataSetBinding::Set(const TqnvComponent *Owner, TqnvComponent *Value)
+{
+    dataSet_ = Value;
+    if (!Value) {
+        name_.clear();
+        return;
+    }
+    name_ = Name(Owner);
+}
+
+QString TqnvDataSetBinding::Name(const TqnvComponent *Owner) const
+{
+    TqnvComponent *ds = dataSet_.get();
+    if (!ds)
+        return name_;
+    const IqnvReportContext *ctx = ReportContextOf(Owner);
+    const QString user = ctx ? ctx->DataSetUserName(ds) : QString();
+    return user.isEmpty() ? ds->name() : user;
+}
+
+void TqnvDataSetBinding::SetName(const TqnvComponent *Owner, const QString &Value)
+{
+    name_ = Value;
+    const IqnvReportContext *ctx = ReportContextOf(Owner);
+    dataSet_ = ctx ? ctx->FindDataSet(Value) : nullptr;
+}
+
+void TqnvView::SetURL(const QString &Value)
+{
+    if (Value.isEmpty())
+        return;
+    const QChar first = Value[0];
+    if (first == QLatin1Char('@')) {
+        FHyperlink->SetKind(hkPageNumber);
+        FHyperlink->SetValue(Value.mid(1, kMaxURLValue));
+    } else if (first == QLatin1Char('#')) {
+        FHyperlink->SetKind(hkAnchor);
+        FHyperlink->SetValue(Value.mid(1, kMaxURLValue));
+    } else {
+        FHyperlink->SetKind(hkURL);
+        FHyperlink->SetValue(Value.left(kMaxURLValue + 1));
+    }
+}
+
+void TqnvView::SetFillType(int Value)
+{
+    if (Value < ftBrush || Value > ftGlass)
+        Value = ftBrush;
+    if (Value != FFill->FillType())
+        FFill = MakeFill(Value);
+}
+
+void TqnvView::SetFill(const TqnvCustomFill *Value)
+{
+    if (!Value)
+        return;
+    SetFillType(Value->FillType());
+    FFill->assign(Value);
+}
+
+int TqnvView::Color() const
+{
+    if (auto *b = dynamic_cast<const TqnvBrushFill *>(FFill.get()))
+        return b->BackColor();
+    if (auto *g = dynamic_cast<const TqnvGradientFill *>(FFill.get()))
+        return g->GetColor();
+    if (auto *g = dynamic_cast<const TqnvGlassFill *>(FFill.get()))
+        return g->Color();
+    return clNone;
+}
+
+void TqnvView::SetColor(int Value)
+{
+    if (auto *b = dynamic_cast<TqnvBrushFill *>(FFill.get()))
+        b->SetBackColor(Value);
+    else if (auto *g = dynamic_cast<TqnvGlassFill *>(FFill.get()))
+        g->SetGlassColor(Value);
+}
+
+int TqnvView::BrushStyle() const
+{
+    if (auto *b = dynamic_cast<const TqnvBrushFill *>(FFill.get()))
+        return b->Style();
+    return bsClear;
+}
+
+void TqnvView::SetBrushStyle(int Value)
+{
+    if (auto *b = dynamic_cast<TqnvBrushFill *>(FFill.get()))
+        b->SetStyle(Value);
+}
+
+void TqnvView::ComputePixelBounds(Canvas &Canvas, double ScaleX, double ScaleY, double OffsetX, double OffsetY)
+{
+    FCanvas = &Canvas;
+    FScaleX = ScaleX;
+    FScaleY = ScaleY;
+    FOffsetX = OffsetX;
+    FOffsetY = OffsetY;
+    const double l = AbsLeft();
+    const double t = AbsTop();
+    FX = roundToInt(l * ScaleX + OffsetX);
+    FY = roundToInt(t * ScaleY + OffsetY);
+    FX1 = roundToInt((l + Width()) * ScaleX + OffsetX);
+    FY1 = roundToInt((t + Height()) * ScaleY + OffsetY);
+    if (FFrame->DropShadow()) {
+        FX1 -= roundToInt(ScaleX * FFrame->ShadowWidth());
+        FY1 -= roundToInt(ScaleY * FFrame->ShadowWidth());
+    }
+    FDX = FX1 - FX;
+    FDY = FY1 - FY;
+    FFrameWidth = roundToInt(FFrame->Width() * ScaleX);
+}
+
+void TqnvView::PaintBackground()
+{
+    if (!FCanvas || (FObjAsMetafile && !FDrawFillOnMetaFile))
+        return;
+    // Under the middle of each frame line, so that no gap shows between fill and frame.
+    const int wx = roundToInt(FFrame->Width() * FScaleX);
+    const int wy = roundToInt(FFrame->Width() * FScaleY);
+    const int hx = roundToInt(FFrame->Width() * FScaleX / 2);
+    const int hy = roundToInt(FFrame->Width() * FScaleY / 2);
+    const int typ = FFrame->Typ();
+    const int x = FX - ((typ & ftLeft) ? hx : 0);
+    const int x1 = FX1 + ((typ & ftRight) ? hx + wx % 2 : 0);
+    const int y = FY - ((typ & ftTop) ? hy : 0);
+    const int y1 = FY1 + ((typ & ftBottom) ? hy + wy % 2 : 0);
+    FFill->Draw(*FCanvas, x, y, x1, y1, FScaleX, FScaleY);
+}
+
+void TqnvView::DrawFrameAndEditors()
+{
+    if (!FCanvas || FObjAsMetafile)
+        return;
+    FFrame->Draw(*FCanvas, FX, FY, FX1, FY1, FScaleX, FScaleY);
+}
+
+void TqnvView::DrawDesignCorners()
+{
+    if (!FCanvas || !IsDesigning() || FFrame->Typ() == (ftLeft | ftRight | ftTop | ftBottom))
+        return;
+    if (Parent() && Parent()->className() == QLatin1String("TqnvDataPage"))
+        return;
+    Pen pen;
+    pen.color = clBlack;
+    FCanvas->setPen(pen);
+    Canvas &c = *FCanvas;
+    const auto corner = [&c](int x, int y, int dx, int dy) {
+        c.moveTo(x, y);
+        c.lineTo(x + 4 * dx, y);
+        c.moveTo(x, y + dy);
+        c.lineTo(x, y + 4 * dy);
+    };
+    corner(FX, FY, 1, 1);
+    corner(FX1 - 1, FY, -1, 1);
+    corner(FX, FY1 - 1, 1, -1);
+    corner(FX1 - 1, FY1 - 1, -1, -1);
+}
+
+void TqnvView::Draw(Canvas &Canvas, double ScaleX, double ScaleY, double OffsetX, double OffsetY)
+{
+    ComputePixelBounds(Canvas, ScaleX, ScaleY, OffsetX, OffsetY);
+    PaintBackground();
+    DrawDesignCorners();
+    DrawFrameAndEditors();
+}
+
+void TqnvView::DrawHighlight(Canvas &Canvas, double ScaleX, double ScaleY, double OffsetX, double OffsetY, report::Color)
+{
+    ComputePixelBounds(Canvas, ScaleX, ScaleY, OffsetX, OffsetY);
+    Pen pen;
+    pen.color = kSelectionPenColor;
+    pen.style = PenStyle::Dash;
+    Canvas.setPen(pen);
+    const BkMode mode = Canvas.bkMode();
+    Canvas.setBkMode(BkMode::Transparent);
+    Canvas.setBrush({kPreviewHatchColor, report::BrushStyle::Dense50});
+    Canvas.fillRect({FX + 1, FY + 1, FX1 - 1, FY1 - 1});
+    Canvas.setBkMode(mode);
+    Canvas.setBrush({clWhite, report::BrushStyle::Clear});
+}
+
+void TqnvView::Highlighting(Canvas &Canvas, report::Color HighlightColor)
+{
+    TqnvFrame frame;
+    frame.SetTyp(ftLeft | ftRight | ftTop | ftBottom);
+    frame.SetColor(lighter(HighlightColor));
+    frame.Draw(Canvas, FX, FY, FX1, FY1, 1, 1);
+    const BkMode mode = Canvas.bkMode();
+    Canvas.setBkMode(BkMode::Transparent);
+    Canvas.setBrush({HighlightColor, report::BrushStyle::Dense50});
+    Canvas.fillRect({FX, FY, FX1 + 1, FY1 + 1});
+    Canvas.setBkMode(mode);
+}
+
+void TqnvView::MirrorContent(int Modes)
+{
+    TqnvReportComponent::MirrorContent(Modes);
+    const auto swapSides = [this](int a, int b, TqnvFrameLine *la, TqnvFrameLine *lb) {
+        int typ = FFrame->Typ();
+        if (bool(typ & a) != bool(typ & b))
+            typ ^= a | b;
+        FFrame->SetTyp(typ);
+        TqnvFrameLine keep;
+        keep.assign(la);
+        la->assign(lb);
+        lb->assign(&keep);
+    };
+    if (Modes & mcmRTLAppearance)
+        swapSides(ftLeft, ftRight, FFrame->LeftLine(), FFrame->RightLine());
+    if (Modes & mcmBTTAppearance)
+        swapSides(ftTop, ftBottom, FFrame->TopLine(), FFrame->BottomLine());
+}
+
+void TqnvView::Notification(TqnvComponent *Component, bool Removing)
+{
+    TqnvReportComponent::Notification(Component, Removing);
+    if (Removing && Component && Component == FDataSet.Get())
+        FDataSet.Reset();
+}
+
+TqnvRect TqnvView::GetExportBounds() const
+{
+    return MakeQnvRect(AbsLeft(), AbsTop(), AbsLeft() + Width(), AbsTop() + Height());
+}
+
+std::unique_ptr<TVectorCanvas> TqnvView::GetVectorCanvas()
+{
+    auto vc = std::make_unique<TVectorCanvas>();
+    QImage image(std::max(1, roundToInt(Width())), std::max(1, roundToInt(Height())), QImage::Format_RGB888);
+    image.fill(Qt::white);
+    struct Attach {
+        TVectorCanvas *&slot;
+        ~Attach() { slot = nullptr; }
+    } attach{FVC};
+    FVC = vc.get();
+    PainterCanvas canvas(&image);
+    Draw(canvas, 1, 1, -AbsLeft(), -AbsTop());
+    return vc;
+}
+
+// ---- output protocol
+
+void TqnvView::BeforePrint()
+{
+    TqnvReportComponent::BeforePrint();
+    FTempTag = FTagStr;
+    FTempHyperlink = FHyperlink->Value();
+    TqnvDataLink::SaveState(DataLinkObject());
+    if (IqnvReportContext *ctx = ReportContextOf(this))
+        ctx->SetCurrentObject(this);
+}
+
+void TqnvView::AfterPrint()
+{
+    TqnvReportComponent::AfterPrint();
+    FTagStr = FTempTag;
+    FHyperlink->SetValue(FTempHyperlink);
+    TqnvDataLink::RestoreState(DataLinkObject());
+}
+
+QString TqnvView::ExpandBrackets(const QString &Text, const std::function<QString(const QString &)> &Value)
+{
+    static const QString open = QStringLiteral("[");
+    static const QString close = QStringLiteral("]");
+    QString out = Text;
+    qsizetype i = 0;
+    while ((i = out.indexOf(QLatin1Char('['), i)) >= 0) {
+        QString inner;
+        qsizetype start = i;
+        qsizetype end = i;
+        ExtractBracketed(out, open, close, inner, end, start);
+        // Without its "]" the rest stays as written: evaluating a cut-off text would only
+        // give a wrong value or an error.
+        if (end - start + 1 != inner.size() + 2)
+            break;
+        const QString value = Value(inner);
+        out.replace(start, end - start + 1, value);
+        i = start + value.size();
+    }
+    return out;
+}
+
+QString TqnvView::ExpandBrackets(const QString &Text) const
+{
+    IqnvReportContext *ctx = ReportContextOf(this);
+    if (!ctx || !Text.contains(QLatin1Char('[')))
+        return Text;
+    return ExpandBrackets(Text, [ctx](const QString &expr) { return ctx->ValueText(ctx->Calc(expr)); });
+}
+
+void TqnvView::GetData()
+{
+    IqnvReportContext *ctx = ReportContextOf(this);
+    if (!ctx)
+        return;
+    ctx->SetCurrentObject(this);
+    if (FTagStr.contains(QLatin1Char('[')))
+        FTagStr = ExpandBrackets(FTagStr);
+
+    const QChar sep = FHyperlink->SeparatorChar();
+    const QString value = FHyperlink->Value();
+    if (value.contains(QLatin1Char('['))) {
+        QStringList pieces;
+        SplitValues(pieces, value, sep);
+        if (pieces.isEmpty()) {
+            FHyperlink->SetValue(ExpandBrackets(value));
+        } else {
+            for (QString &p : pieces)
+                p = ExpandBrackets(p);
+            FHyperlink->SetValue(pieces.join(sep));
+        }
+    }
+    if (!FHyperlink->Expression().isEmpty()) {
+        QStringList pieces;
+        SplitValues(pieces, FHyperlink->Expression(), sep);
+        if (pieces.isEmpty())
+            pieces << FHyperlink->Expression();
+        QStringList values;
+        for (const QString &p : pieces) {
+            const QVariant v = ctx->Calc(p);
+            QString text = ctx->ValueText(v);
+            if (v.typeId() == QMetaType::QString && FHyperlink->Kind() != hkURL)
+                text = quotedForLanguage(text, ctx->ScriptLanguage());
+            values << text;
+        }
+        FHyperlink->SetValue(values.join(sep));
+    }
+
+    if (IqnvDataLinkObject *target = DataLinkTarget()) {
+        TqnvDataLink *link = DataLinkObject();
+        QString text = target->LinkFor(dlmOnGetData);
+        if (TqnvDataLink::IsExpressionLink(link)) {
+            text = ExpandBrackets(text);
+            link->SetLink(text);
+        }
+        if (!text.isEmpty())
+            ctx->LoadDataLink(text, target);
+    }
+}
+
+QString TqnvView::Diff(const TqnvComponent *Reference) const
+{
+    static const TqnvView defaults;
+    const auto *ref = dynamic_cast<const TqnvView *>(Reference);
+    if (!ref)
+        ref = &defaults;
+    QString out = TqnvReportComponent::Diff(Reference);
+    DiffInt(out, QStringLiteral("Align"), FAlign, ref->FAlign);
+    out += FFrame->Diff(ref->FFrame.get());
+    DiffInt(out, QStringLiteral("Cursor"), FCursor, ref->FCursor);
+    DiffInt(out, QStringLiteral("Visibility"), FVisibility, ref->FVisibility);
+    DiffText(out, QStringLiteral("TagStr"), FTagStr, ref->FTagStr);
+    const bool sameKind = FFill->FillType() == ref->FFill->FillType();
+    DiffInt(out, QStringLiteral("FillType"), FFill->FillType(), ref->FFill->FillType());
+    out += FFill->Diff(sameKind ? ref->FFill.get() : nullptr, QStringLiteral("Fill"));
+    out += FHyperlink->Diff(ref->FHyperlink.get(), QStringLiteral("Hyperlink"));
+    DiffInt(out, QStringLiteral("Editable"), Editable(), ref->Editable());
+    return out;
+}
+
+// ---- TqnvStretcheable
+
+const ClassInfo &TqnvStretcheable::staticClassInfo()
+{
+    using T = TqnvStretcheable;
+    static const ClassInfo info = makeClassInfo<T, TqnvView>(
+        "TqnvStretcheable",
+        [](PropertyTable<T> &t) {
+            t.boolean("CanShrink", &T::CanShrink, &T::SetCanShrink, false)
+                .enumeration("StretchMode", "TqnvStretchMode", {"smDontStretch", "smActualHeight", "smMaxHeight", "smPartMaxHeight"},
+                             &T::StretchMode, &T::SetStretchMode, smDontStretch);
+        },
+        false);
+    return info;
+}
+
+const ClassInfo &TqnvStretcheable::classInfo() const { return staticClassInfo(); }
+
+} // namespace tarmin::report

@@ -1,0 +1,291 @@
+#pragma once
+// The base of every visible report object (texts, lines, pictures, shapes, subreports): a
+// data binding, a background fill and a frame, a hyperlink, alignment in the parent, the
+// shift mode used when neighbours stretch, visibility per kind of output, editing rights in
+// the preview, and the drawing frame shared by all of them: pixel bounds at a scale and
+// offset, the background, the frame, then the view's own content.
+//
+// Deriving a view: override Draw (call ComputePixelBounds, PaintBackground, draw the content
+// in FX..FX1 / FY..FY1, then DrawFrameAndEditors), Diff (call the base first, then append
+// your own keys), and publish properties with PublishViewFrameFill and friends below so that
+// FillType always precedes Fill. Clear csDefaultDiff in the constructor when Diff describes
+// the view completely.
+#include "report/canvas/vectorcanvas.h"
+#include "report/model/datalink.h"
+#include "report/model/fill.h"
+#include "report/model/frame.h"
+#include "report/model/hyperlink.h"
+#include "report/model/reportcomponent.h"
+
+#include <memory>
+
+namespace tarmin::report {
+
+class IqnvReportContext;
+class TqnvMacrosItem;
+class TqnvPostProcessor;
+
+enum TqnvShiftMode { smDontShift, smAlways, smWhenOverlapped };
+// Where a view is shown (bits of Visibility).
+enum TqnvVisibilityType { vsPreview = 1, vsExport = 2, vsPrint = 4 };
+enum TqnvProcessAtMode {
+    paDefault,
+    paReportFinished,
+    paReportPageFinished,
+    paPageFinished,
+    paColumnFinished,
+    paDataFinished,
+    paGroupFinished,
+    paCustom
+};
+
+// When a view's value is evaluated: at output, or later at the end of a report, page,
+// column, data run or group.
+class TqnvObjectProcessing : public Persistent {
+public:
+    const ClassInfo &classInfo() const override;
+    static const ClassInfo &staticClassInfo();
+    void assign(const Persistent *Source) override;
+    int ProcessAt() const { return FProcessAt; }
+    void SetProcessAt(int Value) { FProcessAt = Value; }
+    int GroupLevel() const { return FGroupLevel; }
+    void SetGroupLevel(int Value) { FGroupLevel = Value; }
+
+private:
+    int FProcessAt = paDefault;
+    int FGroupLevel = 0;
+};
+
+// A data set bound by reference and by the name templates carry: writing the data set takes
+// its user name, writing the name looks the data set up through the report, and reading the
+// name gives the linked data set's user name while one is linked. A freed data set unlinks.
+class TqnvDataSetBinding {
+public:
+    TqnvComponent *Get() const { return dataSet_.get(); }
+    void Set(const TqnvComponent *Owner, TqnvComponent *Value);
+    QString Name(const TqnvComponent *Owner) const;
+    void SetName(const TqnvComponent *Owner, const QString &Value);
+    void Reset() { dataSet_.reset(); }
+
+private:
+    TqnvGuard<TqnvComponent> dataSet_;
+    QString name_;
+};
+
+class TqnvView : public TqnvReportComponent {
+public:
+    TqnvView();
+    ~TqnvView() override;
+    const ClassInfo &classInfo() const override;
+    static const ClassInfo &staticClassInfo();
+
+    // Drawing, in the order Draw runs them.
+    virtual void ComputePixelBounds(Canvas &Canvas, double ScaleX, double ScaleY, double OffsetX, double OffsetY);
+    virtual void PaintBackground();
+    virtual void DrawFrameAndEditors();
+    virtual bool IsEMFExportable() const { return FAllowVectorExport; }
+    // The view's text output recorded (text views record instead of drawing a background and
+    // frame). The caller owns the result.
+    virtual std::unique_ptr<TVectorCanvas> GetVectorCanvas();
+    virtual void DrawClipped(Canvas &Canvas, double ScaleX, double ScaleY, double OffsetX, double OffsetY)
+    {
+        Draw(Canvas, ScaleX, ScaleY, OffsetX, OffsetY);
+    }
+    virtual void GetScaleFactor(double &, double &) {}
+    virtual TqnvRect GetExportBounds() const;
+    // Deferred values and repeats (the post-processor): a view adds its value when output,
+    // takes its content back from its macro item (true: it is merged into or hidden behind
+    // the previous one), and evaluates a deferred value into the item's last line.
+    virtual void SaveContentToDictionary(TqnvComponent *, TqnvPostProcessor *) {}
+    virtual bool LoadContentFromDictionary(TqnvComponent *, TqnvMacrosItem *) { return false; }
+    virtual void ProcessDictionary(TqnvMacrosItem *, TqnvComponent *, TqnvPostProcessor *) {}
+    virtual bool IsPostProcessAllowed() const { return FProcessing->ProcessAt() != paDefault; }
+
+    void Draw(Canvas &Canvas, double ScaleX, double ScaleY, double OffsetX, double OffsetY) override;
+    void DrawHighlight(Canvas &Canvas, double ScaleX, double ScaleY, double OffsetX, double OffsetY, report::Color HighlightColor) override;
+    void BeforePrint() override;
+    void GetData() override;
+    void AfterPrint() override;
+    QString Diff(const TqnvComponent *Reference) const override;
+    void MirrorContent(int Modes) override;
+    void Notification(TqnvComponent *Component, bool Removing) override;
+    bool IsAcceptAsChild(const TqnvComponent *) const { return true; }
+    int Align() const override { return FAlign; }
+
+    // Hover highlight of the preview.
+    void Highlighting(Canvas &Canvas, report::Color HighlightColor);
+    bool IsDataField() const { return DataSet() && !FDataField.isEmpty(); }
+    double ShadowSize() const { return FFrame->DropShadow() ? FFrame->ShadowWidth() : 0; }
+
+    // Replaces bracketed expressions by their values through the report (a view outside any
+    // report leaves the text as it is).
+    QString ExpandBrackets(const QString &Text) const;
+    static QString ExpandBrackets(const QString &Text, const std::function<QString(const QString &)> &Value);
+
+    void SetAlign(int Value) { FAlign = Value; }
+    int Cursor() const { return FCursor; }
+    void SetCursor(int Value) { FCursor = Value; }
+    QString DataField() const { return FDataField; }
+    void SetDataField(const QString &Value) { FDataField = Value; }
+    TqnvComponent *DataSet() const { return FDataSet.Get(); }
+    void SetDataSet(TqnvComponent *Value) { FDataSet.Set(this, Value); }
+    QString DataSetName() const { return FDataSet.Name(this); }
+    void SetDataSetName(const QString &Value) { FDataSet.SetName(this, Value); }
+    TqnvFrame *Frame() const { return FFrame.get(); }
+    void SetFrame(const TqnvFrame *Value) { FFrame->assign(Value); }
+    int ShiftMode() const { return FShiftMode; }
+    void SetShiftMode(int Value) { FShiftMode = Value; }
+    QString TagStr() const { return FTagStr; }
+    void SetTagStr(const QString &Value) { FTagStr = Value; }
+    QString Hint() const { return FHint; }
+    void SetHint(const QString &Value) { FHint = Value; }
+    bool ShowHint() const { return FShowHint; }
+    void SetShowHint(bool Value) { FShowHint = Value; }
+    QString URL() const { return FURL; }
+    // Old templates: "@12" is a page-number link, "#name" an anchor, anything else a URL.
+    void SetURL(const QString &Value);
+    bool PlainText() const { return FPlainText; }
+    void SetPlainText(bool Value) { FPlainText = Value; }
+    TqnvHyperlink *Hyperlink() const { return FHyperlink.get(); }
+    void SetHyperlink(const TqnvHyperlink *Value) { FHyperlink->assign(Value); }
+    TqnvCustomFill *Fill() const { return FFill.get(); }
+    // Switches the kind first, then copies.
+    void SetFill(const TqnvCustomFill *Value);
+    int FillType() const { return FFill->FillType(); }
+    void SetFillType(int Value);
+    // The fill as one colour: a brush's back colour, a gradient's middle, the glass colour.
+    int Color() const;
+    void SetColor(int Value);
+    int BrushStyle() const;
+    void SetBrushStyle(int Value);
+    int Visibility() const { return FVisibility; }
+    void SetVisibility(int Value) { FVisibility = Value; }
+    bool Printable() const { return FVisibility & vsPrint; }
+    void SetPrintable(bool Value) { FVisibility = Value ? (FVisibility | vsPrint) : (FVisibility & ~vsPrint); }
+    bool DrawAsMask() const { return FDrawAsMask; }
+    void SetDrawAsMask(bool Value) { FDrawAsMask = Value; }
+    bool AllowVectorExport() const { return FAllowVectorExport; }
+    void SetAllowVectorExport(bool Value) { FAllowVectorExport = Value; }
+    TqnvObjectProcessing *Processing() const { return FProcessing.get(); }
+    void SetProcessing(const TqnvObjectProcessing *Value) { FProcessing->assign(Value); }
+
+    QString OnMouseEnter() const { return FOnMouseEnter; }
+    void SetOnMouseEnter(const QString &Value) { FOnMouseEnter = Value; }
+    QString OnMouseLeave() const { return FOnMouseLeave; }
+    void SetOnMouseLeave(const QString &Value) { FOnMouseLeave = Value; }
+    QString OnMouseDown() const { return FOnMouseDown; }
+    void SetOnMouseDown(const QString &Value) { FOnMouseDown = Value; }
+    QString OnMouseMove() const { return FOnMouseMove; }
+    void SetOnMouseMove(const QString &Value) { FOnMouseMove = Value; }
+    QString OnMouseUp() const { return FOnMouseUp; }
+    void SetOnMouseUp(const QString &Value) { FOnMouseUp = Value; }
+
+    // While drawn into a metafile (and whether with its background).
+    void SetDrawingToMetafile(bool Active, bool WithFill)
+    {
+        FObjAsMetafile = Active;
+        FDrawFillOnMetaFile = WithFill;
+    }
+    TVectorCanvas *VC() const { return FVC; }
+
+    // The last drawing.
+    int FX = 0, FY = 0, FX1 = 0, FY1 = 0, FDX = 0, FDY = 0, FFrameWidth = 0;
+    double FScaleX = 1, FScaleY = 1, FOffsetX = 0, FOffsetY = 0;
+    Canvas *FCanvas = nullptr;
+
+protected:
+    void DrawDesignCorners();
+    bool FObjAsMetafile = false;
+    bool FDrawFillOnMetaFile = false;
+    TVectorCanvas *FVC = nullptr;
+    // The link that GetData loads, if the view carries one (memos and pictures).
+    virtual TqnvDataLink *DataLinkObject() const { return nullptr; }
+    virtual IqnvDataLinkObject *DataLinkTarget() { return nullptr; }
+
+private:
+    int FAlign = baNone;
+    int FCursor = 0;
+    QString FDataField;
+    TqnvDataSetBinding FDataSet;
+    std::unique_ptr<TqnvFrame> FFrame;
+    int FShiftMode = smAlways;
+    QString FTagStr;
+    QString FTempTag;
+    QString FTempHyperlink;
+    QString FHint;
+    bool FShowHint = false;
+    QString FURL;
+    bool FPlainText = false;
+    std::unique_ptr<TqnvHyperlink> FHyperlink;
+    std::unique_ptr<TqnvCustomFill> FFill;
+    int FVisibility = vsPreview | vsExport | vsPrint;
+    bool FDrawAsMask = false;
+    bool FAllowVectorExport = true;
+    QString FOnMouseEnter, FOnMouseLeave, FOnMouseDown, FOnMouseMove, FOnMouseUp;
+    std::unique_ptr<TqnvObjectProcessing> FProcessing;
+};
+
+// Views whose height follows their content and that can be split across pages.
+enum TqnvStretchMode { smDontStretch, smActualHeight, smMaxHeight, smPartMaxHeight };
+
+class TqnvStretcheable : public TqnvView {
+public:
+    const ClassInfo &classInfo() const override;
+    static const ClassInfo &staticClassInfo();
+    virtual double CalcHeight() { return Height(); }
+    virtual double DrawPart() { return 0; }
+    virtual void InitPart() {}
+    virtual bool HasNextDataPart(double FreeSpace) { return FreeSpace < Top() + FSaveHeight; }
+    virtual double GetLastShiftAmount(double) { return 0; }
+
+    int StretchMode() const { return FStretchMode; }
+    void SetStretchMode(int Value) { FStretchMode = Value; }
+    bool CanShrink() const { return FCanShrink; }
+    void SetCanShrink(bool Value) { FCanShrink = Value; }
+    double SaveHeight() const { return FSaveHeight; }
+    void SetSaveHeight(double Value) { FSaveHeight = Value; }
+    double SavedTop() const { return FSavedTop; }
+    void SetSavedTop(double Value) { FSavedTop = Value; }
+
+private:
+    int FStretchMode = smDontStretch;
+    bool FCanShrink = false;
+    double FSaveHeight = 0;
+    double FSavedTop = 0;
+};
+
+enum TqnvShapeKind { skRectangle, skRoundRectangle, skEllipse, skTriangle, skDiamond, skDiagonal1, skDiagonal2 };
+
+class TqnvShapeView : public TqnvView {
+public:
+    TqnvShapeView();
+    const ClassInfo &classInfo() const override;
+    static const ClassInfo &staticClassInfo();
+    void Draw(Canvas &Canvas, double ScaleX, double ScaleY, double OffsetX, double OffsetY) override;
+    QString Diff(const TqnvComponent *Reference) const override;
+    void DesignCreate(int Flags) { FShape = Flags; }
+
+    int Curve() const { return FCurve; }
+    void SetCurve(int Value) { FCurve = Value; }
+    int Shape() const { return FShape; }
+    void SetShape(int Value) { FShape = Value; }
+    int Rotation() const { return FRotation; }
+    // Only quarter turns; anything else leaves the rotation as it was.
+    void SetRotation(int Value);
+
+private:
+    void drawShape(Canvas &Canvas, bool WithBackground);
+    int FCurve = 0;
+    int FShape = skRectangle;
+    int FRotation = 0;
+};
+
+// Publishing helpers, so that every view class writes the shared properties alike.
+template <class T>
+void PublishViewCore(PropertyTable<T> &t);
+template <class T>
+void PublishViewFrameFill(PropertyTable<T> &t);
+
+} // namespace tarmin::report
+
+#include "report/model/view_publish.h"

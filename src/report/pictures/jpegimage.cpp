@@ -1,0 +1,321 @@
+#include "report/pictures/jpegimage.h"
+
+#include "common/bytes.h"
+#include "common/exception.h"
+
+#include <QPainter>
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <jpeglib.h>
+
+namespace tarmin::report {
+
+namespace {
+
+// The library reports errors by calling error_exit, which must not return: it jumps back
+// into the function that started the work. Everything that must survive the jump lives in
+// this job object (in memory, not in registers), and no C++ object with a destructor lives in
+// the frames the jump leaves: they are all the library's C frames.
+struct JpegJob {
+    jpeg_error_mgr mgr;
+    jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+};
+
+extern "C" void jobErrorExit(j_common_ptr cinfo)
+{
+    auto *job = reinterpret_cast<JpegJob *>(cinfo->err);
+    (*cinfo->err->format_message)(cinfo, job->message);
+    longjmp(job->jump, 1);
+}
+
+extern "C" void jobOutputMessage(j_common_ptr) {}
+
+[[noreturn]] void raiseJpeg(const char *message) { throw Exception(QString::fromLocal8Bit(message), QStringLiteral("EJPEG")); }
+
+struct DecodeTarget {
+    uchar *pixels = nullptr;
+    qsizetype bytesPerLine = 0;
+    int width = 0;
+    int height = 0;
+    int components = 0;
+    bool cmyk = false;
+    bool inverted = false;
+};
+
+// Reads the header (size check by the caller through `header`) and then the rows into the
+// buffer `alloc` gives. Returns false with the library's message in job->message.
+bool decodeC(const uint8_t *data, size_t size, JpegJob *job, DecodeTarget *t, bool (*alloc)(void *, DecodeTarget *), void *ctx)
+{
+    jpeg_decompress_struct cinfo;
+    cinfo.err = jpeg_std_error(&job->mgr);
+    job->mgr.error_exit = jobErrorExit;
+    job->mgr.output_message = jobOutputMessage;
+    if (setjmp(job->jump)) {
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, data, (unsigned long)size);
+    jpeg_read_header(&cinfo, TRUE);
+    if (cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK) {
+        cinfo.out_color_space = JCS_CMYK;
+        t->cmyk = true;
+        t->inverted = cinfo.saw_Adobe_marker;
+    } else if (cinfo.jpeg_color_space == JCS_GRAYSCALE) {
+        cinfo.out_color_space = JCS_GRAYSCALE;
+    } else {
+        cinfo.out_color_space = JCS_RGB;
+    }
+    jpeg_calc_output_dimensions(&cinfo);
+    t->width = int(cinfo.output_width);
+    t->height = int(cinfo.output_height);
+    t->components = cinfo.out_color_components;
+    if (!alloc(ctx, t)) {
+        jpeg_destroy_decompress(&cinfo);
+        strcpy(job->message, "");
+        return false;
+    }
+    jpeg_start_decompress(&cinfo);
+    // Several rows per call, as many as the library makes at once, so that it writes them
+    // straight into the picture instead of through its own row buffer.
+    JSAMPROW rows[16];
+    while (cinfo.output_scanline < cinfo.output_height) {
+        const JDIMENSION want = std::min<JDIMENSION>(16, cinfo.output_height - cinfo.output_scanline);
+        for (JDIMENSION k = 0; k < want; ++k)
+            rows[k] = t->pixels + t->bytesPerLine * qsizetype(cinfo.output_scanline + k);
+        jpeg_read_scanlines(&cinfo, rows, want);
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    return true;
+}
+
+struct AllocContext {
+    QImage image;
+    QString error;
+};
+
+bool allocate(void *ctx, DecodeTarget *t)
+{
+    auto *c = static_cast<AllocContext *>(ctx);
+    try {
+        checkPictureSize(t->width, t->height, QStringLiteral("JPEG image"));
+    } catch (const Exception &e) {
+        c->error = e.message();
+        return false;
+    }
+    const QImage::Format f = t->cmyk ? QImage::Format_RGB32 : t->components == 1 ? QImage::Format_Grayscale8 : QImage::Format_RGB888;
+    c->image = QImage(t->width, t->height, f);
+    if (c->image.isNull()) {
+        c->error = QStringLiteral("Out of memory");
+        return false;
+    }
+    t->pixels = c->image.bits();
+    t->bytesPerLine = c->image.bytesPerLine();
+    return true;
+}
+
+bool encodeC(const QImage *image, bool grey, int quality, JpegJob *job, unsigned char **out, unsigned long *outSize)
+{
+    jpeg_compress_struct cinfo;
+    cinfo.err = jpeg_std_error(&job->mgr);
+    job->mgr.error_exit = jobErrorExit;
+    job->mgr.output_message = jobOutputMessage;
+    if (setjmp(job->jump)) {
+        jpeg_destroy_compress(&cinfo);
+        return false;
+    }
+    jpeg_create_compress(&cinfo);
+    jpeg_mem_dest(&cinfo, out, outSize);
+    cinfo.image_width = JDIMENSION(image->width());
+    cinfo.image_height = JDIMENSION(image->height());
+    cinfo.input_components = grey ? 1 : 3;
+    cinfo.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, quality, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        auto row = const_cast<JSAMPROW>(image->constScanLine(int(cinfo.next_scanline)));
+        jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    return true;
+}
+
+// The size from the frame header, without decoding: the first SOFn marker's fields.
+bool peekSize(const QByteArray &bytes, int &width, int &height, bool &grey)
+{
+    const auto *p = reinterpret_cast<const uint8_t *>(bytes.constData());
+    const size_t n = size_t(bytes.size());
+    size_t i = 2;
+    while (i + 4 <= n) {
+        if (p[i] != 0xFF) {
+            ++i;
+            continue;
+        }
+        const uint8_t m = p[i + 1];
+        if (m == 0xFF) {
+            ++i;
+            continue;
+        }
+        if (m == 0xD8 || m == 0x01 || (m >= 0xD0 && m <= 0xD7)) {
+            i += 2;
+            continue;
+        }
+        const size_t len = size_t(p[i + 2]) << 8 | p[i + 3];
+        if (m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC) {
+            if (i + 10 > n || len < 8)
+                return false;
+            height = p[i + 5] << 8 | p[i + 6];
+            width = p[i + 7] << 8 | p[i + 8];
+            grey = p[i + 9] == 1;
+            return true;
+        }
+        i += 2 + len;
+    }
+    return false;
+}
+
+} // namespace
+
+QImage decodeJpeg(const QByteArray &bytes)
+{
+    JpegJob job{};
+    DecodeTarget target;
+    AllocContext ctx;
+    if (!decodeC(reinterpret_cast<const uint8_t *>(bytes.constData()), size_t(bytes.size()), &job, &target, &allocate, &ctx)) {
+        if (!ctx.error.isEmpty())
+            throw Exception(ctx.error, QStringLiteral("EInvalidGraphic"));
+        raiseJpeg(job.message);
+    }
+    if (target.cmyk) {
+        // CMYK rows were written 4 bytes per pixel into the 32-bit image; turn them into RGB.
+        for (int y = 0; y < ctx.image.height(); ++y) {
+            uchar *s = ctx.image.scanLine(y);
+            auto *d = reinterpret_cast<QRgb *>(s);
+            for (int x = 0; x < ctx.image.width(); ++x) {
+                int c = s[4 * x], m = s[4 * x + 1], ye = s[4 * x + 2], k = s[4 * x + 3];
+                if (!target.inverted) {
+                    c = 255 - c;
+                    m = 255 - m;
+                    ye = 255 - ye;
+                    k = 255 - k;
+                }
+                d[x] = qRgb(c * k / 255, m * k / 255, ye * k / 255);
+            }
+        }
+    }
+    return ctx.image;
+}
+
+QByteArray encodeJpeg(const QImage &image, int quality, bool grey)
+{
+    const QImage src = image.convertToFormat(grey ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
+    JpegJob job{};
+    unsigned char *out = nullptr;
+    unsigned long outSize = 0;
+    const bool ok = encodeC(&src, grey, std::clamp(quality, 1, 100), &job, &out, &outSize);
+    QByteArray bytes;
+    if (ok)
+        bytes = QByteArray(reinterpret_cast<const char *>(out), qsizetype(outSize));
+    free(out);
+    if (!ok)
+        raiseJpeg(job.message);
+    return bytes;
+}
+
+const GraphicClass TJPEGImage::Class = {"TJPEGImage", nullptr, [] { return std::unique_ptr<TGraphic>(new TJPEGImage()); }};
+
+TJPEGImage::TJPEGImage() = default;
+
+const QImage &TJPEGImage::Bitmap() const
+{
+    if (bitmap_.isNull() && !data_.isEmpty())
+        bitmap_ = decodeJpeg(data_);
+    return bitmap_;
+}
+
+void TJPEGImage::LoadFromBytes(const QByteArray &bytes)
+{
+    int w = 0;
+    int h = 0;
+    bool grey = false;
+    if (bytes.size() < 2 || uint8_t(bytes[0]) != 0xFF || uint8_t(bytes[1]) != 0xD8 || !peekSize(bytes, w, h, grey))
+        raiseJpeg("Not a JPEG file: starts with 0x00 0x00");
+    checkPictureSize(w, h, QStringLiteral("JPEG image"));
+    data_ = bytes;
+    width_ = w;
+    height_ = h;
+    grayscale_ = grey;
+    pf_ = grey ? TJPEGPixelFormat::jf8Bit : TJPEGPixelFormat::jf24Bit;
+    bitmap_ = QImage();
+    Changed();
+}
+
+void TJPEGImage::LoadFromStream(QIODevice &stream) { LoadFromBytes(stream.readAll()); }
+
+void TJPEGImage::SaveToStream(QIODevice &stream) const { writeAll(stream, data_); }
+
+void TJPEGImage::ReadData(QIODevice &stream) { LoadFromBytes(readCountedBytes(stream)); }
+
+void TJPEGImage::WriteData(QIODevice &stream) const { writeCountedBytes(stream, data_); }
+
+void TJPEGImage::Compress(const QImage &image)
+{
+    const bool grey = pf_ == TJPEGPixelFormat::jf8Bit;
+    data_ = encodeJpeg(image, quality_, grey);
+    width_ = image.width();
+    height_ = image.height();
+    grayscale_ = grey;
+    bitmap_ = QImage();
+    Changed();
+}
+
+void TJPEGImage::Assign(const TGraphic &source)
+{
+    if (&source == this)
+        return;
+    if (const auto *j = dynamic_cast<const TJPEGImage *>(&source)) {
+        data_ = j->data_;
+        width_ = j->width_;
+        height_ = j->height_;
+        grayscale_ = j->grayscale_;
+        pf_ = j->pf_;
+        quality_ = j->quality_;
+        bitmap_ = j->bitmap_;
+        Changed();
+        return;
+    }
+    if (const auto *b = dynamic_cast<const TBitmap *>(&source)) {
+        if (b->Empty()) {
+            data_.clear();
+            width_ = height_ = 0;
+            bitmap_ = QImage();
+            Changed();
+            return;
+        }
+        // The picture is opaque: transparent parts become white, as on paper.
+        QImage flat(b->Width(), b->Height(), QImage::Format_RGB32);
+        flat.fill(Qt::white);
+        {
+            QPainter painter(&flat);
+            painter.drawImage(0, 0, b->ToARGB());
+        }
+        Compress(flat);
+        return;
+    }
+    raiseCannotAssign(source);
+}
+
+void TJPEGImage::Draw(Canvas &canvas, const Rect &rect) const
+{
+    if (Empty())
+        return;
+    canvas.stretchDraw(rect, Bitmap());
+}
+
+} // namespace tarmin::report

@@ -1,0 +1,901 @@
+#include "report/pictures/pngimage.h"
+
+#include "common/exception.h"
+
+#include <QBuffer>
+
+#include <cstring>
+#include <zlib.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace tarmin::report {
+
+namespace {
+
+constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+constexpr uint32_t kMaxChunkLength = 0x7FFFFFFF;
+
+[[noreturn]] void invalidPng(const QString &why) { raiseInvalidGraphic(QStringLiteral("PNG image is not valid: %1").arg(why)); }
+
+uint32_t getBe32(const uint8_t *p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
+void putBe32(uint8_t *p, uint32_t v)
+{
+    p[0] = uint8_t(v >> 24);
+    p[1] = uint8_t(v >> 16);
+    p[2] = uint8_t(v >> 8);
+    p[3] = uint8_t(v);
+}
+
+bool validDepth(PngColorType type, int depth)
+{
+    switch (type) {
+    case COLOR_GRAYSCALE:
+        return depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16;
+    case COLOR_PALETTE:
+        return depth == 1 || depth == 2 || depth == 4 || depth == 8;
+    case COLOR_RGB:
+    case COLOR_GRAYSCALEALPHA:
+    case COLOR_RGBALPHA:
+        return depth == 8 || depth == 16;
+    }
+    return false;
+}
+
+int channelsOf(PngColorType type)
+{
+    switch (type) {
+    case COLOR_RGB:
+        return 3;
+    case COLOR_GRAYSCALEALPHA:
+        return 2;
+    case COLOR_RGBALPHA:
+        return 4;
+    default:
+        return 1;
+    }
+}
+
+inline uint8_t paeth(int a, int b, int c)
+{
+    const int p = b - c;
+    const int q = a - c;
+    const int pa = p < 0 ? -p : p;
+    const int pb = q < 0 ? -q : q;
+    const int pc = (p + q) < 0 ? -(p + q) : p + q;
+    if (pa <= pb && pa <= pc)
+        return uint8_t(a);
+    return uint8_t(pb <= pc ? b : c);
+}
+
+// Reverses a row's filter from `src` into `dst`; `prev` is the row above after unfiltering
+// (a row of zeros for the first row of a pass). Instantiated per pixel size, so that the
+// loops have constant strides.
+template <size_t BPP>
+void unfilterRowT(int filter, const uint8_t *src, uint8_t *dst, const uint8_t *prev, size_t n)
+{
+    const size_t head = std::min(BPP, n);
+    switch (filter) {
+    case 0:
+        memcpy(dst, src, n);
+        break;
+    case 1:
+        memcpy(dst, src, head);
+        for (size_t i = BPP; i < n; ++i)
+            dst[i] = uint8_t(src[i] + dst[i - BPP]);
+        break;
+    case 2:
+        for (size_t i = 0; i < n; ++i)
+            dst[i] = uint8_t(src[i] + prev[i]);
+        break;
+    case 3:
+        for (size_t i = 0; i < head; ++i)
+            dst[i] = uint8_t(src[i] + (prev[i] >> 1));
+        for (size_t i = BPP; i < n; ++i)
+            dst[i] = uint8_t(src[i] + ((dst[i - BPP] + prev[i]) >> 1));
+        break;
+    case 4:
+        for (size_t i = 0; i < head; ++i)
+            dst[i] = uint8_t(src[i] + prev[i]);
+        for (size_t i = BPP; i < n; ++i)
+            dst[i] = uint8_t(src[i] + paeth(dst[i - BPP], prev[i], prev[i - BPP]));
+        break;
+    default:
+        invalidPng(QStringLiteral("unknown filter type %1").arg(filter));
+    }
+}
+
+#if defined(__SSE2__)
+// Four-byte pixels (8-bit RGBA, 16-bit grey with alpha) carry their four channels through the
+// average and Paeth predictors side by side in 16-bit lanes; each pixel still waits for the
+// one on its left, as the predictors require.
+inline __m128i load4(const uint8_t *p)
+{
+    int32_t v;
+    memcpy(&v, p, 4);
+    return _mm_unpacklo_epi8(_mm_cvtsi32_si128(v), _mm_setzero_si128());
+}
+
+inline void store4(uint8_t *p, __m128i v)
+{
+    const int32_t out = _mm_cvtsi128_si32(_mm_packus_epi16(v, v));
+    memcpy(p, &out, 4);
+}
+
+inline __m128i abs16(__m128i v) { return _mm_max_epi16(v, _mm_sub_epi16(_mm_setzero_si128(), v)); }
+
+bool unfilterRow4(int filter, const uint8_t *src, uint8_t *dst, const uint8_t *prev, size_t n)
+{
+    if (filter != 3 && filter != 4)
+        return false;
+    const __m128i mask = _mm_set1_epi16(0xFF);
+    __m128i a = _mm_setzero_si128();
+    __m128i c = _mm_setzero_si128();
+    for (size_t i = 0; i + 4 <= n; i += 4) {
+        const __m128i b = load4(prev + i);
+        const __m128i x = load4(src + i);
+        __m128i pred;
+        if (filter == 3) {
+            pred = _mm_srli_epi16(_mm_add_epi16(a, b), 1);
+        } else {
+            const __m128i p = _mm_sub_epi16(b, c);
+            const __m128i q = _mm_sub_epi16(a, c);
+            const __m128i pa = abs16(p);
+            const __m128i pb = abs16(q);
+            const __m128i pc = abs16(_mm_add_epi16(p, q));
+            // a where pa <= pb and pa <= pc; else b where pb <= pc; else c.
+            const __m128i useA = _mm_andnot_si128(_mm_or_si128(_mm_cmpgt_epi16(pa, pb), _mm_cmpgt_epi16(pa, pc)), _mm_set1_epi16(-1));
+            const __m128i useB = _mm_andnot_si128(_mm_cmpgt_epi16(pb, pc), _mm_set1_epi16(-1));
+            const __m128i bc = _mm_or_si128(_mm_and_si128(useB, b), _mm_andnot_si128(useB, c));
+            pred = _mm_or_si128(_mm_and_si128(useA, a), _mm_andnot_si128(useA, bc));
+        }
+        a = _mm_and_si128(_mm_add_epi16(x, pred), mask);
+        store4(dst + i, a);
+        c = b;
+    }
+    return true;
+}
+#endif
+
+void unfilterRow(int filter, const uint8_t *src, uint8_t *dst, const uint8_t *prev, size_t n, size_t bpp)
+{
+#if defined(__SSE2__)
+    if (bpp == 4 && unfilterRow4(filter, src, dst, prev, n))
+        return;
+#endif
+    switch (bpp) {
+    case 1:
+        return unfilterRowT<1>(filter, src, dst, prev, n);
+    case 2:
+        return unfilterRowT<2>(filter, src, dst, prev, n);
+    case 3:
+        return unfilterRowT<3>(filter, src, dst, prev, n);
+    case 4:
+        return unfilterRowT<4>(filter, src, dst, prev, n);
+    case 6:
+        return unfilterRowT<6>(filter, src, dst, prev, n);
+    default:
+        return unfilterRowT<8>(filter, src, dst, prev, n);
+    }
+}
+
+struct Pass {
+    int x0, y0, dx, dy;
+};
+constexpr Pass kAdam7[7] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4}, {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+
+int passSize(int full, int start, int step) { return full > start ? (full - start + step - 1) / step : 0; }
+
+// Copies `bits` bits of pixel `from` in `src` to pixel `to` in `dst`.
+inline void copyPixel(const uint8_t *src, int from, uint8_t *dst, int to, int bits)
+{
+    if (bits >= 8) {
+        const int bytes = bits / 8;
+        memcpy(dst + size_t(to) * size_t(bytes), src + size_t(from) * size_t(bytes), size_t(bytes));
+        return;
+    }
+    const int fbit = from * bits;
+    const int tbit = to * bits;
+    const int mask = (1 << bits) - 1;
+    const int v = (src[fbit >> 3] >> (8 - bits - (fbit & 7))) & mask;
+    const int shift = 8 - bits - (tbit & 7);
+    dst[tbit >> 3] = uint8_t((dst[tbit >> 3] & ~(mask << shift)) | (v << shift));
+}
+
+// The inflater over the IDAT chunks: output goes straight into the buffer of the expected
+// size, and more data than that is an error (a picture that inflates beyond its size).
+class Inflater {
+public:
+    explicit Inflater(PngBytes &out) : out_(out)
+    {
+        memset(&z_, 0, sizeof z_);
+        if (inflateInit(&z_) != Z_OK)
+            invalidPng(QStringLiteral("cannot start zlib"));
+        z_.next_out = out_.data();
+        z_.avail_out = uInt(out_.size());
+    }
+    ~Inflater() { inflateEnd(&z_); }
+    Inflater(const Inflater &) = delete;
+    Inflater &operator=(const Inflater &) = delete;
+
+    void feed(const uint8_t *data, size_t n)
+    {
+        if (done_) {
+            return;
+        }
+        z_.next_in = const_cast<Bytef *>(data);
+        z_.avail_in = uInt(n);
+        while (z_.avail_in > 0) {
+            if (z_.avail_out == 0) {
+                // The rows are complete; what follows in the stream is ignored, as long as it is
+                // only the end of the zlib stream (a few bytes).
+                uint8_t spill[64];
+                z_.next_out = spill;
+                z_.avail_out = sizeof spill;
+                const int rc = inflate(&z_, Z_NO_FLUSH);
+                if (rc == Z_STREAM_END) {
+                    done_ = true;
+                    return;
+                }
+                if (z_.avail_out != sizeof spill)
+                    invalidPng(QStringLiteral("too much image data"));
+                if (rc != Z_OK)
+                    invalidPng(QStringLiteral("corrupt image data"));
+                z_.next_out = out_.data() + out_.size();
+                z_.avail_out = 0;
+                continue;
+            }
+            const int rc = inflate(&z_, Z_NO_FLUSH);
+            if (rc == Z_STREAM_END) {
+                done_ = true;
+                return;
+            }
+            if (rc != Z_OK && rc != Z_BUF_ERROR)
+                invalidPng(QStringLiteral("corrupt image data"));
+            if (rc == Z_BUF_ERROR && z_.avail_in > 0 && z_.avail_out > 0)
+                invalidPng(QStringLiteral("corrupt image data"));
+        }
+    }
+    size_t produced() const { return out_.size() - z_.avail_out; }
+
+private:
+    PngBytes &out_;
+    z_stream z_;
+    bool done_ = false;
+};
+
+// 16-bit samples become 8 bits by v / 257, as ImageMagick reduces them.
+int scale16(int v) { return v / 257; }
+// Alpha is reduced from the transparent end, as ImageMagick reduces its opacity.
+int scaleAlpha16(int v) { return 255 - (65535 - v) / 257; }
+
+} // namespace
+
+const GraphicClass TPngImage::Class = {"TPngImage", nullptr, [] { return std::unique_ptr<TGraphic>(new TPngImage()); }};
+const GraphicClass TPNGObject::Class = {"TPNGObject", &TPngImage::Class, [] { return std::unique_ptr<TGraphic>(new TPNGObject()); }};
+
+TPngImage::TPngImage() = default;
+
+int TPngImage::Channels() const { return channelsOf(colorType_); }
+
+uint8_t *TPngImage::MutableScanline(int y)
+{
+    Modified();
+    return rows_.data() + size_t(y) * size_t(RowBytes());
+}
+
+void TPngImage::Modified()
+{
+    source_.clear();
+    cache_ = QImage();
+}
+
+int TPngImage::PaletteAlpha(int index) const
+{
+    if (hasTrns_ && colorType_ == COLOR_PALETTE && index >= 0 && index < trns_.size())
+        return uint8_t(trns_[index]);
+    return 255;
+}
+
+TPNGTransparencyMode TPngImage::TransparencyMode() const
+{
+    if (colorType_ == COLOR_GRAYSCALEALPHA || colorType_ == COLOR_RGBALPHA)
+        return TPNGTransparencyMode::ptmPartial;
+    if (!hasTrns_)
+        return TPNGTransparencyMode::ptmNone;
+    if (colorType_ == COLOR_PALETTE) {
+        for (char a : trns_)
+            if (uint8_t(a) != 0 && uint8_t(a) != 255)
+                return TPNGTransparencyMode::ptmPartial;
+    }
+    return TPNGTransparencyMode::ptmBit;
+}
+
+Color TPngImage::TransparentColor() const
+{
+    if (TransparencyMode() != TPNGTransparencyMode::ptmBit)
+        return clNone;
+    const auto *t = reinterpret_cast<const uint8_t *>(trns_.constData());
+    auto sample = [&](int at) {
+        const int v = t[at] << 8 | t[at + 1];
+        if (bitDepth_ == 16)
+            return scale16(v);
+        return bitDepth_ == 8 ? v & 0xFF : (v & ((1 << bitDepth_) - 1)) * 255 / ((1 << bitDepth_) - 1);
+    };
+    if (colorType_ == COLOR_PALETTE) {
+        for (int i = 0; i < trns_.size() && i < int(palette_.size()); ++i)
+            if (uint8_t(trns_[i]) == 0)
+                return Color(palette_[size_t(i)][0] | palette_[size_t(i)][1] << 8 | palette_[size_t(i)][2] << 16);
+        return clNone;
+    }
+    if (colorType_ == COLOR_GRAYSCALE && trns_.size() >= 2) {
+        const int g = sample(0);
+        return Color(g | g << 8 | g << 16);
+    }
+    if (colorType_ == COLOR_RGB && trns_.size() >= 6)
+        return Color(sample(0) | sample(2) << 8 | sample(4) << 16);
+    return clNone;
+}
+
+void TPngImage::RemoveTransparency()
+{
+    if (colorType_ == COLOR_GRAYSCALEALPHA || colorType_ == COLOR_RGBALPHA) {
+        const int bytes = bitDepth_ / 8;
+        const int from = Channels();
+        const int to = from - 1;
+        PngBytes out(size_t(height_) * size_t(width_) * size_t(to * bytes));
+        for (int y = 0; y < height_; ++y) {
+            const uint8_t *s = Scanline(y);
+            uint8_t *d = out.data() + size_t(y) * size_t(width_) * size_t(to * bytes);
+            for (int x = 0; x < width_; ++x)
+                memcpy(d + size_t(x) * size_t(to * bytes), s + size_t(x) * size_t(from * bytes), size_t(to * bytes));
+        }
+        rows_ = std::move(out);
+        colorType_ = colorType_ == COLOR_RGBALPHA ? COLOR_RGB : COLOR_GRAYSCALE;
+    }
+    hasTrns_ = false;
+    trns_.clear();
+    Modified();
+    Changed();
+}
+
+void TPngImage::AddAlphaChannel()
+{
+    if (colorType_ != COLOR_GRAYSCALE && colorType_ != COLOR_RGB)
+        return;
+    if (bitDepth_ < 8) {
+        SetPixels(ToImage());
+    }
+    const int bytes = bitDepth_ / 8;
+    const int from = Channels();
+    const int to = from + 1;
+    PngBytes out(size_t(height_) * size_t(width_) * size_t(to * bytes), 0xFF);
+    for (int y = 0; y < height_; ++y) {
+        const uint8_t *s = Scanline(y);
+        uint8_t *d = out.data() + size_t(y) * size_t(width_) * size_t(to * bytes);
+        for (int x = 0; x < width_; ++x)
+            memcpy(d + size_t(x) * size_t(to * bytes), s + size_t(x) * size_t(from * bytes), size_t(from * bytes));
+    }
+    rows_ = std::move(out);
+    colorType_ = colorType_ == COLOR_RGB ? COLOR_RGBALPHA : COLOR_GRAYSCALEALPHA;
+    hasTrns_ = false;
+    trns_.clear();
+    Modified();
+}
+
+void TPngImage::SetTransparentColor(Color c)
+{
+    if (colorType_ == COLOR_GRAYSCALEALPHA || colorType_ == COLOR_RGBALPHA)
+        RemoveTransparency();
+    const Color rgb = colorToRGB(c);
+    const int r = rgb & 0xFF;
+    const int g = (rgb >> 8) & 0xFF;
+    const int b = (rgb >> 16) & 0xFF;
+    auto stored = [&](int v) { return bitDepth_ == 16 ? v * 257 : bitDepth_ == 8 ? v : v * ((1 << bitDepth_) - 1) / 255; };
+    if (colorType_ == COLOR_PALETTE) {
+        trns_ = QByteArray(qsizetype(palette_.size()), char(0xFF));
+        for (size_t i = 0; i < palette_.size(); ++i)
+            if (palette_[i][0] == r && palette_[i][1] == g && palette_[i][2] == b)
+                trns_[qsizetype(i)] = 0;
+    } else if (colorType_ == COLOR_GRAYSCALE) {
+        const int v = stored(r);
+        trns_.clear();
+        trns_.append(char(v >> 8));
+        trns_.append(char(v & 0xFF));
+    } else {
+        trns_.clear();
+        for (int v : {stored(r), stored(g), stored(b)}) {
+            trns_.append(char(v >> 8));
+            trns_.append(char(v & 0xFF));
+        }
+    }
+    hasTrns_ = true;
+    Modified();
+    Changed();
+}
+
+void TPngImage::CreateBlank(PngColorType colorType, int bitDepth, int width, int height)
+{
+    if (!validDepth(colorType, bitDepth))
+        invalidPng(QStringLiteral("bit depth %1 for colour type %2").arg(bitDepth).arg(int(colorType)));
+    checkPictureSize(width, height, QStringLiteral("PNG image"));
+    width_ = width;
+    height_ = height;
+    bitDepth_ = bitDepth;
+    colorType_ = colorType;
+    interlaced_ = false;
+    hasTrns_ = false;
+    trns_.clear();
+    palette_.clear();
+    if (colorType == COLOR_PALETTE) {
+        const int n = 1 << bitDepth;
+        for (int i = 0; i < n; ++i) {
+            const auto v = uint8_t(i * 255 / (n - 1));
+            palette_.push_back({v, v, v});
+        }
+    }
+    rows_.assign(size_t(height) * size_t(RowBytes()), 0);
+    Modified();
+}
+
+QImage TPngImage::ToImage() const
+{
+    if (!cache_.isNull() || width_ <= 0 || height_ <= 0)
+        return cache_;
+    QImage out(width_, height_, QImage::Format_ARGB32);
+    const int maxv = (1 << bitDepth_) - 1;
+    const auto *t = reinterpret_cast<const uint8_t *>(trns_.constData());
+    const bool greyKey = hasTrns_ && colorType_ == COLOR_GRAYSCALE && trns_.size() >= 2;
+    const bool rgbKey = hasTrns_ && colorType_ == COLOR_RGB && trns_.size() >= 6;
+    const int keyG = greyKey ? (t[0] << 8 | t[1]) : -1;
+    const int keyR = rgbKey ? (t[0] << 8 | t[1]) : -1;
+    const int keyGr = rgbKey ? (t[2] << 8 | t[3]) : -1;
+    const int keyB = rgbKey ? (t[4] << 8 | t[5]) : -1;
+    QRgb paletteRgb[256];
+    for (int i = 0; i < 256; ++i)
+        paletteRgb[i] = i < int(palette_.size()) ? qRgba(palette_[size_t(i)][0], palette_[size_t(i)][1], palette_[size_t(i)][2], PaletteAlpha(i))
+                                                 : qRgba(0, 0, 0, 255);
+    for (int y = 0; y < height_; ++y) {
+        const uint8_t *s = Scanline(y);
+        auto *d = reinterpret_cast<QRgb *>(out.scanLine(y));
+        switch (colorType_) {
+        case COLOR_GRAYSCALE:
+        case COLOR_PALETTE:
+            if (bitDepth_ == 16) {
+                for (int x = 0; x < width_; ++x) {
+                    const int v = s[2 * x] << 8 | s[2 * x + 1];
+                    const int g = scale16(v);
+                    d[x] = qRgba(g, g, g, v == keyG ? 0 : 255);
+                }
+            } else {
+                for (int x = 0; x < width_; ++x) {
+                    const int bit = x * bitDepth_;
+                    const int v = bitDepth_ == 8 ? s[x] : (s[bit >> 3] >> (8 - bitDepth_ - (bit & 7))) & maxv;
+                    if (colorType_ == COLOR_PALETTE) {
+                        d[x] = paletteRgb[v];
+                    } else {
+                        const int g = v * 255 / maxv;
+                        d[x] = qRgba(g, g, g, v == keyG ? 0 : 255);
+                    }
+                }
+            }
+            break;
+        case COLOR_RGB:
+            if (bitDepth_ == 16) {
+                for (int x = 0; x < width_; ++x) {
+                    const uint8_t *p = s + 6 * x;
+                    const int r = p[0] << 8 | p[1];
+                    const int g = p[2] << 8 | p[3];
+                    const int b = p[4] << 8 | p[5];
+                    d[x] = qRgba(scale16(r), scale16(g), scale16(b), (r == keyR && g == keyGr && b == keyB) ? 0 : 255);
+                }
+            } else {
+                for (int x = 0; x < width_; ++x) {
+                    const uint8_t *p = s + 3 * x;
+                    d[x] = qRgba(p[0], p[1], p[2], (p[0] == keyR && p[1] == keyGr && p[2] == keyB) ? 0 : 255);
+                }
+            }
+            break;
+        case COLOR_GRAYSCALEALPHA:
+            for (int x = 0; x < width_; ++x) {
+                const int g = bitDepth_ == 16 ? scale16(s[4 * x] << 8 | s[4 * x + 1]) : s[2 * x];
+                const int a = bitDepth_ == 16 ? scaleAlpha16(s[4 * x + 2] << 8 | s[4 * x + 3]) : s[2 * x + 1];
+                d[x] = qRgba(g, g, g, a);
+            }
+            break;
+        case COLOR_RGBALPHA:
+            if (bitDepth_ == 16) {
+                for (int x = 0; x < width_; ++x) {
+                    const uint8_t *p = s + 8 * x;
+                    d[x] = qRgba(scale16(p[0] << 8 | p[1]), scale16(p[2] << 8 | p[3]), scale16(p[4] << 8 | p[5]), scaleAlpha16(p[6] << 8 | p[7]));
+                }
+            } else {
+                for (int x = 0; x < width_; ++x) {
+                    const uint8_t *p = s + 4 * x;
+                    d[x] = qRgba(p[0], p[1], p[2], p[3]);
+                }
+            }
+            break;
+        }
+    }
+    cache_ = out;
+    return cache_;
+}
+
+void TPngImage::SetPixels(const QImage &image)
+{
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    // A single transparent colour, read at the old bit depth before the rows change.
+    const Color key = hasTrns_ && colorType_ != COLOR_PALETTE ? TransparentColor() : clNone;
+    const int w = argb.width();
+    const int h = argb.height();
+    if (colorType_ == COLOR_PALETTE) {
+        QList<QRgb> table;
+        for (const auto &c : palette_)
+            table.append(qRgb(c[0], c[1], c[2]));
+        if (table.isEmpty())
+            table.append(qRgb(0, 0, 0));
+        const QImage indexed = argb.convertToFormat(QImage::Format_Indexed8, table, Qt::ThresholdDither | Qt::AvoidDither);
+        bitDepth_ = 8;
+        width_ = w;
+        height_ = h;
+        rows_.assign(size_t(h) * size_t(RowBytes()), 0);
+        for (int y = 0; y < h; ++y)
+            memcpy(rows_.data() + size_t(y) * size_t(w), indexed.constScanLine(y), size_t(w));
+    } else {
+        const PngColorType type = colorType_;
+        bitDepth_ = 8;
+        width_ = w;
+        height_ = h;
+        const int ch = channelsOf(type);
+        rows_.assign(size_t(h) * size_t(w) * size_t(ch), 0);
+        for (int y = 0; y < h; ++y) {
+            const auto *s = reinterpret_cast<const QRgb *>(argb.constScanLine(y));
+            uint8_t *d = rows_.data() + size_t(y) * size_t(w) * size_t(ch);
+            for (int x = 0; x < w; ++x) {
+                const QRgb c = s[x];
+                switch (type) {
+                case COLOR_GRAYSCALE:
+                    d[x] = uint8_t(qGray(c));
+                    break;
+                case COLOR_GRAYSCALEALPHA:
+                    d[2 * x] = uint8_t(qGray(c));
+                    d[2 * x + 1] = uint8_t(qAlpha(c));
+                    break;
+                case COLOR_RGB:
+                    d[3 * x] = uint8_t(qRed(c));
+                    d[3 * x + 1] = uint8_t(qGreen(c));
+                    d[3 * x + 2] = uint8_t(qBlue(c));
+                    break;
+                default:
+                    d[4 * x] = uint8_t(qRed(c));
+                    d[4 * x + 1] = uint8_t(qGreen(c));
+                    d[4 * x + 2] = uint8_t(qBlue(c));
+                    d[4 * x + 3] = uint8_t(qAlpha(c));
+                    break;
+                }
+            }
+        }
+        if (key != clNone) {
+            hasTrns_ = false;
+            SetTransparentColor(key);
+            return;
+        }
+    }
+    Modified();
+    Changed();
+}
+
+void TPngImage::LoadFromStream(QIODevice &stream) { LoadFromBytes(stream.readAll()); }
+
+void TPngImage::SaveToStream(QIODevice &stream) const { writeAll(stream, SaveToBytes()); }
+
+void TPngImage::copyFrom(const TPngImage &o)
+{
+    width_ = o.width_;
+    height_ = o.height_;
+    bitDepth_ = o.bitDepth_;
+    colorType_ = o.colorType_;
+    interlaced_ = o.interlaced_;
+    palette_ = o.palette_;
+    trns_ = o.trns_;
+    hasTrns_ = o.hasTrns_;
+    rows_ = o.rows_;
+    source_ = o.source_;
+    cache_ = o.cache_;
+}
+
+void TPngImage::Assign(const TGraphic &source)
+{
+    if (&source == this)
+        return;
+    if (const auto *png = dynamic_cast<const TPngImage *>(&source)) {
+        copyFrom(*png);
+        Changed();
+        return;
+    }
+    if (const auto *bmp = dynamic_cast<const TBitmap *>(&source)) {
+        const bool alpha = bmp->PixelFormat() == TPixelFormat::pf32bit && bmp->AlphaFormat() != TAlphaFormat::afIgnored;
+        CreateBlank(alpha ? COLOR_RGBALPHA : COLOR_RGB, 8, std::max(bmp->Width(), 1), std::max(bmp->Height(), 1));
+        if (!bmp->Empty())
+            SetPixels(alpha ? bmp->Image().convertToFormat(QImage::Format_ARGB32) : bmp->ToARGB());
+        Changed();
+        return;
+    }
+    raiseCannotAssign(source);
+}
+
+void TPngImage::Draw(Canvas &canvas, const Rect &rect) const
+{
+    if (Empty())
+        return;
+    canvas.stretchDraw(rect, ToImage());
+}
+
+void TPngImage::LoadFromBytes(const QByteArray &bytes)
+{
+    const auto *data = reinterpret_cast<const uint8_t *>(bytes.constData());
+    const size_t size = size_t(bytes.size());
+    if (size < 8 || memcmp(data, kSignature, 8) != 0)
+        invalidPng(QStringLiteral("no PNG signature"));
+
+    TPngImage img;
+    bool haveHeader = false;
+    bool haveData = false;
+    bool dataEnded = false;
+    bool ended = false;
+    PngBytes raw;
+    std::unique_ptr<Inflater> inflater;
+    // Rows of a picture without interlacing are unfiltered as soon as the inflater has made
+    // them, while they are still in the cache.
+    std::vector<uint8_t> zeros;
+    size_t rowsDone = 0;
+    auto drainRows = [&] {
+        const size_t rowBytes = size_t(img.RowBytes());
+        const size_t bpp = size_t(std::max(1, img.BitsPerPixel() / 8));
+        const size_t ready = inflater->produced() / (rowBytes + 1);
+        for (; rowsDone < ready; ++rowsDone) {
+            const uint8_t *line = raw.data() + rowsDone * (rowBytes + 1);
+            uint8_t *dst = img.rows_.data() + rowsDone * rowBytes;
+            unfilterRow(line[0], line + 1, dst, rowsDone ? dst - rowBytes : zeros.data(), rowBytes, bpp);
+        }
+    };
+    size_t pos = 8;
+    while (!ended) {
+        if (pos + 12 > size)
+            invalidPng(QStringLiteral("the file is truncated"));
+        const uint32_t length = getBe32(data + pos);
+        if (length > kMaxChunkLength || length > size - pos - 12)
+            invalidPng(QStringLiteral("the file is truncated"));
+        const uint8_t *type = data + pos + 4;
+        const uint8_t *body = data + pos + 8;
+        const QString name = QString::fromLatin1(reinterpret_cast<const char *>(type), 4);
+        const uint32_t crc = uint32_t(crc32(crc32(0, nullptr, 0), type, uInt(length + 4)));
+        if (crc != getBe32(body + length))
+            invalidPng(QStringLiteral("bad CRC in chunk %1").arg(name));
+        pos += 12 + length;
+        if (!haveHeader && name != QLatin1String("IHDR"))
+            invalidPng(QStringLiteral("the first chunk is not IHDR"));
+        if (name == QLatin1String("IHDR")) {
+            if (haveHeader || length != 13)
+                invalidPng(QStringLiteral("bad IHDR"));
+            const uint32_t w = getBe32(body);
+            const uint32_t h = getBe32(body + 4);
+            img.bitDepth_ = body[8];
+            img.colorType_ = PngColorType(body[9]);
+            if (body[9] > 6 || body[9] == 1 || body[9] == 5 || !validDepth(img.colorType_, img.bitDepth_))
+                invalidPng(QStringLiteral("bad colour type %1 or bit depth %2").arg(body[9]).arg(body[8]));
+            if (body[10] != 0 || body[11] != 0 || body[12] > 1)
+                invalidPng(QStringLiteral("bad IHDR"));
+            if (w == 0 || h == 0 || w > 0x7FFFFFFF || h > 0x7FFFFFFF)
+                invalidPng(QStringLiteral("bad size"));
+            checkPictureSize(w, h, QStringLiteral("PNG image"));
+            img.width_ = int(w);
+            img.height_ = int(h);
+            img.interlaced_ = body[12] == 1;
+            int64_t total = 0;
+            if (img.interlaced_) {
+                for (const Pass &p : kAdam7) {
+                    const int pw = passSize(img.width_, p.x0, p.dx);
+                    const int ph = passSize(img.height_, p.y0, p.dy);
+                    if (pw && ph)
+                        total += int64_t(ph) * ((int64_t(pw) * img.BitsPerPixel() + 7) / 8 + 1);
+                }
+            } else {
+                total = int64_t(img.height_) * (img.RowBytes() + 1);
+            }
+            if (total > kMaxPngRowBytes)
+                invalidPng(QStringLiteral("the picture is larger than a picture may be"));
+            haveHeader = true;
+            raw.resize(size_t(total));
+            img.rows_.resize(size_t(img.height_) * size_t(img.RowBytes()));
+            zeros.assign(size_t(img.RowBytes()), 0);
+        } else if (name == QLatin1String("PLTE")) {
+            if (haveData || !img.palette_.empty() || length % 3 != 0 || length == 0 || length > 768)
+                invalidPng(QStringLiteral("bad PLTE"));
+            if (img.colorType_ == COLOR_GRAYSCALE || img.colorType_ == COLOR_GRAYSCALEALPHA)
+                invalidPng(QStringLiteral("PLTE in a grey picture"));
+            if (img.colorType_ == COLOR_PALETTE && length / 3 > (1u << img.bitDepth_))
+                invalidPng(QStringLiteral("PLTE longer than the bit depth allows"));
+            for (uint32_t i = 0; i < length; i += 3)
+                img.palette_.push_back({body[i], body[i + 1], body[i + 2]});
+        } else if (name == QLatin1String("tRNS")) {
+            if (haveData || img.hasTrns_)
+                invalidPng(QStringLiteral("bad tRNS"));
+            if (img.colorType_ == COLOR_PALETTE) {
+                if (img.palette_.empty() || length > img.palette_.size())
+                    invalidPng(QStringLiteral("tRNS longer than the palette"));
+            } else if ((img.colorType_ == COLOR_GRAYSCALE && length != 2) || (img.colorType_ == COLOR_RGB && length != 6) ||
+                       img.colorType_ == COLOR_GRAYSCALEALPHA || img.colorType_ == COLOR_RGBALPHA) {
+                invalidPng(QStringLiteral("bad tRNS"));
+            }
+            img.trns_ = QByteArray(reinterpret_cast<const char *>(body), qsizetype(length));
+            img.hasTrns_ = true;
+        } else if (name == QLatin1String("IDAT")) {
+            if (dataEnded)
+                invalidPng(QStringLiteral("IDAT chunks are not consecutive"));
+            if (img.colorType_ == COLOR_PALETTE && img.palette_.empty())
+                invalidPng(QStringLiteral("no PLTE in a palette picture"));
+            if (!inflater)
+                inflater = std::make_unique<Inflater>(raw);
+            haveData = true;
+            inflater->feed(body, length);
+            if (!img.interlaced_)
+                drainRows();
+        } else if (name == QLatin1String("IEND")) {
+            ended = true;
+        } else {
+            if (haveData)
+                dataEnded = true;
+            if (!(type[0] & 0x20))
+                invalidPng(QStringLiteral("unknown critical chunk %1").arg(name));
+        }
+    }
+    if (!haveData || inflater->produced() != raw.size())
+        invalidPng(QStringLiteral("the image data is incomplete"));
+    inflater.reset();
+
+    if (img.interlaced_) {
+        const size_t rowBytes = size_t(img.RowBytes());
+        const size_t bpp = size_t(std::max(1, img.BitsPerPixel() / 8));
+        memset(img.rows_.data(), 0, img.rows_.size());
+        size_t at = 0;
+        const int bits = img.BitsPerPixel();
+        std::vector<uint8_t> row(rowBytes);
+        std::vector<uint8_t> above(rowBytes);
+        for (const Pass &p : kAdam7) {
+            const int pw = passSize(img.width_, p.x0, p.dx);
+            const int ph = passSize(img.height_, p.y0, p.dy);
+            if (!pw || !ph)
+                continue;
+            const size_t passRow = (size_t(pw) * size_t(bits) + 7) / 8;
+            std::fill(above.begin(), above.end(), 0);
+            for (int j = 0; j < ph; ++j) {
+                const uint8_t *line = raw.data() + at;
+                unfilterRow(line[0], line + 1, row.data(), above.data(), passRow, bpp);
+                uint8_t *dst = img.rows_.data() + size_t(p.y0 + j * p.dy) * rowBytes;
+                for (int i = 0; i < pw; ++i)
+                    copyPixel(row.data(), i, dst, p.x0 + i * p.dx, bits);
+                std::swap(row, above);
+                at += passRow + 1;
+            }
+        }
+    }
+    img.source_ = bytes;
+    copyFrom(img);
+    cache_ = QImage();
+    Changed();
+}
+
+namespace {
+
+void appendChunk(QByteArray &out, const char *type, const uint8_t *body, size_t n)
+{
+    uint8_t head[8];
+    putBe32(head, uint32_t(n));
+    memcpy(head + 4, type, 4);
+    out.append(reinterpret_cast<const char *>(head), 8);
+    if (n)
+        out.append(reinterpret_cast<const char *>(body), qsizetype(n));
+    uLong crc = crc32(0, nullptr, 0);
+    crc = crc32(crc, head + 4, 4);
+    if (n)
+        crc = crc32(crc, body, uInt(n));
+    uint8_t tail[4];
+    putBe32(tail, uint32_t(crc));
+    out.append(reinterpret_cast<const char *>(tail), 4);
+}
+
+// Filters a row with the filter that gives the smallest sum of absolute differences.
+int chooseFilter(const uint8_t *row, const uint8_t *prev, size_t n, size_t bpp, uint8_t *out)
+{
+    static thread_local std::vector<uint8_t> trial;
+    trial.resize(n);
+    uint64_t best = UINT64_MAX;
+    int bestFilter = 0;
+    for (int f = 0; f < 5; ++f) {
+        if (!prev && (f == 2 || f == 4))
+            continue;
+        uint64_t sum = 0;
+        for (size_t i = 0; i < n; ++i) {
+            const int a = i >= bpp ? row[i - bpp] : 0;
+            const int b = prev ? prev[i] : 0;
+            const int c = prev && i >= bpp ? prev[i - bpp] : 0;
+            int pred = 0;
+            switch (f) {
+            case 1:
+                pred = a;
+                break;
+            case 2:
+                pred = b;
+                break;
+            case 3:
+                pred = (a + b) >> 1;
+                break;
+            case 4:
+                pred = paeth(a, b, c);
+                break;
+            default:
+                break;
+            }
+            const auto v = uint8_t(row[i] - pred);
+            trial[i] = v;
+            sum += v < 128 ? v : 256 - v;
+        }
+        if (sum < best) {
+            best = sum;
+            bestFilter = f;
+            memcpy(out, trial.data(), n);
+        }
+    }
+    return bestFilter;
+}
+
+} // namespace
+
+QByteArray TPngImage::SaveToBytes(int level) const
+{
+    if (!source_.isEmpty())
+        return source_;
+    if (width_ <= 0 || height_ <= 0)
+        return QByteArray();
+    QByteArray out(reinterpret_cast<const char *>(kSignature), 8);
+    uint8_t ihdr[13];
+    putBe32(ihdr, uint32_t(width_));
+    putBe32(ihdr + 4, uint32_t(height_));
+    ihdr[8] = uint8_t(bitDepth_);
+    ihdr[9] = uint8_t(colorType_);
+    ihdr[10] = 0;
+    ihdr[11] = 0;
+    ihdr[12] = 0; // rows are written without interlacing
+    appendChunk(out, "IHDR", ihdr, 13);
+    if (!palette_.empty() && colorType_ == COLOR_PALETTE) {
+        std::vector<uint8_t> plte;
+        for (const auto &c : palette_)
+            plte.insert(plte.end(), c.begin(), c.end());
+        appendChunk(out, "PLTE", plte.data(), plte.size());
+    }
+    if (hasTrns_)
+        appendChunk(out, "tRNS", reinterpret_cast<const uint8_t *>(trns_.constData()), size_t(trns_.size()));
+
+    const size_t rowBytes = size_t(RowBytes());
+    const size_t bpp = size_t(std::max(1, BitsPerPixel() / 8));
+    std::vector<uint8_t> filtered(size_t(height_) * (rowBytes + 1));
+    for (int y = 0; y < height_; ++y) {
+        uint8_t *dst = filtered.data() + size_t(y) * (rowBytes + 1);
+        dst[0] = uint8_t(chooseFilter(Scanline(y), y ? Scanline(y - 1) : nullptr, rowBytes, bpp, dst + 1));
+    }
+    uLongf packedSize = compressBound(uLong(filtered.size()));
+    std::vector<uint8_t> packed(packedSize);
+    if (compress2(packed.data(), &packedSize, filtered.data(), uLong(filtered.size()), level) != Z_OK)
+        throw Exception(QStringLiteral("PNG image could not be compressed"), QStringLiteral("EInvalidGraphic"));
+    constexpr size_t kIdatPiece = 1 << 20;
+    for (size_t at = 0; at < packedSize; at += kIdatPiece)
+        appendChunk(out, "IDAT", packed.data() + at, std::min(kIdatPiece, size_t(packedSize) - at));
+    appendChunk(out, "IEND", nullptr, 0);
+    return out;
+}
+
+} // namespace tarmin::report

@@ -1,0 +1,108 @@
+#pragma once
+// The base of every window of the report engine: it follows the pixel density of the screen
+// the window is on, tells density-aware controls about changes, and calls UpdateResouces once
+// it is built so that its texts come from the string table. The toolkit scales widgets by
+// itself, so a window's density in its own coordinates starts at 96 and changes only when a
+// change is reported through ChangePPI.
+#include "report/model/component.h"
+
+#include <QDialog>
+#include <memory>
+#include <QList>
+#include <QPointer>
+#include <optional>
+
+namespace tarmin {
+class CustomIniFile;
+}
+
+namespace tarmin::report {
+
+// A control that wants to hear its form's new pixels per inch.
+class IqnvDPIAwareControl {
+public:
+    virtual ~IqnvDPIAwareControl() = default;
+    virtual void DPIChanged(int NewPPI) = 0;
+};
+
+enum TqnvPreferencesType { qvPtFormPos, qvPtFormSize, qvPtFormVisibility, qvPtFormDockInfo, qvPtFormDockPos, qvPtFormDockSize, qvPtFormCustom };
+enum TqnvPreferencesLoadEvent { peAtCreate, peAtShowOnce, peAtShow };
+enum TqnvPreferencesAction { qvPaLoad, qvPaSave, qvPaRestore };
+// A set of TqnvPreferencesType as bits.
+constexpr unsigned PreferenceBit(TqnvPreferencesType t) { return 1u << unsigned(t); }
+
+class TqnvBaseForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TqnvBaseForm(QWidget *Parent = nullptr, Qt::WindowFlags Flags = {});
+    ~TqnvBaseForm() override;
+
+    int CurrentFormPPI() const { return FCurrentFormPPI; }
+    bool IsPPIChanging() const { return FIsPPIChanging; }
+
+    // Ends construction: the form takes the screen's density, then its texts. The most derived
+    // constructor calls it last, when its controls exist.
+    void AfterConstruction();
+    // Captions from the string table (subclasses).
+    virtual void UpdateResouces() {}
+    // Tells every density-aware control of the form and the string table's images.
+    virtual void UpdateFormPPI(int NewPPI);
+    // The screen reports a new density for the window. Before the first show the value waits
+    // for the show; while a change is being handled, the latest further value waits for its end.
+    void ChangePPI(int NewPPI);
+
+    // Window position, size and visibility kept in a preference store (section
+    // PreferenceSection()). Nothing happens without preference types or without a store; no
+    // window of this program has one unless a subclass or its parent gives it.
+    void ProcessPreferences(TqnvPreferencesAction Action, std::optional<unsigned> Types = std::nullopt);
+    unsigned Preferences() const { return FPreferences; }
+    void SetPreferences(unsigned Value) { FPreferences = Value; }
+    TqnvPreferencesLoadEvent PrefEvent() const { return FPrefEvent; }
+    void SetPrefEvent(TqnvPreferencesLoadEvent Value) { FPrefEvent = Value; }
+    virtual QString PreferenceSection() const;
+    // The store (or the default store) of the parent base form; null at the top.
+    virtual std::unique_ptr<CustomIniFile> GetPreferencesStorage(bool Default);
+
+    // Controls a host shows in place of this form (docked tool windows).
+    void AddHostedControl(QWidget *Control) { FHostedControls.append(Control); }
+    void HostControls(QWidget *Host);
+    void UnhostControls(int ModalResult);
+
+signals:
+    void FormShown();
+    void FormHidden();
+
+protected:
+    virtual void BeginPPIChange() { FIsPPIChanging = true; }
+    virtual void EndPPIChange() { FIsPPIChanging = false; }
+    virtual void AfterPPIChange() {}
+    virtual void BeforeShow() {}
+    virtual void BeforeToolkitShow() {}
+    virtual void LoadPreferences(CustomIniFile &Store, CustomIniFile *DefaultStore);
+    // False when the store refused a value.
+    virtual bool SavePreferences(CustomIniFile &Store, CustomIniFile *DefaultStore);
+    virtual void RestorePreferences(CustomIniFile &) {}
+    virtual unsigned KeptPreferenceTypes() const { return 0; }
+    void showEvent(QShowEvent *Event) override;
+    void closeEvent(QCloseEvent *Event) override;
+    void hideEvent(QHideEvent *Event) override;
+
+private:
+    void applyPPI(int NewPPI);
+
+    int FCurrentFormPPI = 0;
+    bool FShowed = false;
+    int FSavedPPI = 0;
+    bool FNeedUpdatePPI = true;
+    bool FUpdatingPPI = false;
+    std::optional<int> FPendingPPI;
+    bool FIsPPIChanging = false;
+    QList<QPointer<QWidget>> FHostedControls;
+    unsigned FPreferences = 0;
+    bool FPrefIsLoaded = false;
+    bool FPrefIsSaved = false;
+    bool FPrefIsLocked = false;
+    TqnvPreferencesLoadEvent FPrefEvent = peAtShowOnce;
+};
+
+} // namespace tarmin::report

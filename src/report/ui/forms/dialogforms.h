@@ -1,0 +1,92 @@
+#pragma once
+// The report's small windows: the window of a template's dialog page, the password question
+// and the question about duplicate objects when a report inherits from a template.
+#include "report/ui/forms/baseform.h"
+#include "report/model/pages.h"
+
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QStyle;
+
+namespace tarmin::report {
+
+// Texts by number from the string table; a number the packs lack keeps the window's designed
+// text instead of showing the number.
+QString FormText(int Id, const QString &Designed);
+
+class TqnvDialogForm : public TqnvBaseForm, public IqnvDialogForm {
+    Q_OBJECT
+public:
+    // ThreadSafe: the report runs outside the window thread; its windows are still made there.
+    explicit TqnvDialogForm(TqnvDialogPage *Page, bool ThreadSafe = false);
+
+    TqnvDialogPage *DialogPage() const { return FDialogPageControl; }
+    bool ThreadSafe() const { return FThreadSafe; }
+    // Fires when the user finished moving or sizing the window.
+    std::function<void(TqnvDialogForm *)> OnModify;
+    // A dialog page that shows the form decides whether it may close; without one it may not.
+    std::function<bool()> OnCloseQuery;
+
+    void UpdateFormPPI(int NewPPI) override;
+
+    QRect Bounds() const override { return geometry(); }
+    void SetBounds(const QRect &Pixels) override { setGeometry(Pixels); }
+    QSize ClientSize() const override { return size(); }
+    void SetClientSize(const QSize &Pixels) override { resize(Pixels); }
+    void SetCaption(const QString &Value) override { setWindowTitle(Value); }
+    void SetColor(Color Value) override;
+    void SetFont(const TqnvFont &Font) override;
+
+    void reject() override;
+
+protected:
+    void closeEvent(QCloseEvent *Event) override;
+    void mouseReleaseEvent(QMouseEvent *Event) override;
+    void resizeEvent(QResizeEvent *Event) override;
+    void keyPressEvent(QKeyEvent *Event) override;
+
+private:
+    bool FormCloseQuery() const { return OnCloseQuery ? OnCloseQuery() : false; }
+    void modified();
+
+    TqnvDialogPage *FDialogPageControl;
+    bool FThreadSafe;
+};
+
+class TqnvPasswordForm : public TqnvBaseForm {
+    Q_OBJECT
+public:
+    explicit TqnvPasswordForm(QWidget *Parent = nullptr);
+    ~TqnvPasswordForm() override;
+    void UpdateResouces() override;
+
+    QLabel *PasswordL = nullptr;
+    QLabel *Image1 = nullptr;
+    QLineEdit *PasswordE = nullptr;
+    QPushButton *OkB = nullptr;
+    QPushButton *CancelB = nullptr;
+
+private:
+    std::unique_ptr<QStyle> FStarStyle;
+};
+
+class TqnvInheritErrorForm : public TqnvBaseForm {
+    Q_OBJECT
+public:
+    explicit TqnvInheritErrorForm(QWidget *Parent = nullptr);
+    void UpdateResouces() override;
+
+    QLabel *MessageL = nullptr;
+    QWidget *PaintBox1 = nullptr;
+    QRadioButton *DeleteRB = nullptr;
+    QRadioButton *RenameRB = nullptr;
+    QPushButton *OkB = nullptr;
+    QPushButton *CancelB = nullptr;
+};
+
+} // namespace tarmin::report

@@ -1,0 +1,91 @@
+#include "report/ui/forms/reportforms.h"
+
+#include "common/ui/dialogs.h"
+#include "report/base/resources.h"
+#include "report/ui/forms/dialogforms.h"
+#include "report/output/printers/printerdevice.h"
+#include "report/output/printers/qtprinters.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPageSetupDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QRadioButton>
+
+namespace tarmin::report {
+namespace {
+
+int showPrinterProperties(const QString &PrinterName, TqnvDeviceMode &Mode)
+{
+    const QPrinterInfo info = QPrinterInfo::printerInfo(PrinterName);
+    if (info.isNull())
+        return 0;
+    QPrinter printer(info, QPrinter::HighResolution);
+    QPageSetupDialog dialog(&printer, QApplication::activeWindow());
+    if (execDialog(dialog) != QDialog::Accepted)
+        return 0;
+    Mode.DefaultSource = SpoolerBin(printer.paperSource());
+    Mode.Duplex = SpoolerDuplex(printer.duplex());
+    return 1;
+}
+
+} // namespace
+
+TqnvFormsReportUi::~TqnvFormsReportUi() { delete FProgress.data(); }
+
+void TqnvFormsReportUi::ShowErrors(const QString &Message) { ErrorMessageBox(Message); }
+
+bool TqnvFormsReportUi::AskPassword(QString &Entered)
+{
+    TqnvPasswordForm form(QApplication::activeWindow());
+    if (execDialog(form) != QDialog::Accepted)
+        return false;
+    Entered = form.PasswordE->text();
+    return true;
+}
+
+int TqnvFormsReportUi::AskInheritanceConflict()
+{
+    TqnvInheritErrorForm form(QApplication::activeWindow());
+    if (execDialog(form) != QDialog::Accepted)
+        return 0;
+    return form.DeleteRB->isChecked() ? 1 : 2;
+}
+
+void TqnvFormsReportUi::ProgressStart(const QString &Caption)
+{
+    if (!FProgress)
+        FProgress = new TqnvProgress();
+    FProgress->Execute(0, Caption, true, false);
+}
+
+void TqnvFormsReportUi::Progress(int Done)
+{
+    if (FProgress)
+        FProgress->SetPosition(Done);
+}
+
+void TqnvFormsReportUi::ProgressStop()
+{
+    if (FProgress)
+        FProgress->deleteLater();
+    FProgress = nullptr;
+}
+
+void TqnvFormsReportUi::ProgressMessage(const QString &Text)
+{
+    if (FProgress)
+        FProgress->SetMessage(Text);
+}
+
+bool TqnvFormsReportUi::ProgressCancelled() { return FProgress && FProgress->Terminated(); }
+
+void InstallReportForms()
+{
+    static TqnvFormsReportUi ui;
+    SetReportUi(&ui);
+    SetPropertiesDialogHook(&showPrinterProperties);
+}
+
+} // namespace tarmin::report

@@ -1,0 +1,595 @@
+#include "report/ui/preview/previewform.h"
+
+#include "common/exception.h"
+#include "common/rounding.h"
+#include "common/textformat.h"
+#include "common/ui/dialogs.h"
+#include "report/ui/clipboard/clipboardeditors.h"
+#include "report/ui/editors/editorsinit.h"
+#include "report/base/resources.h"
+#include "report/engine/previewpages.h"
+#include "report/ui/preview/previewres.h"
+#include "report/ui/preview/iotransports.h"
+#include "report/ui/preview/searchform.h"
+#include "report/ui/preview/workspace.h"
+#include "report/model/report.h"
+#include "report/model/reportrunner.h"
+
+#include <QAbstractItemView>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace tarmin::report {
+
+namespace {
+
+constexpr int kDesignWidth = 819;
+constexpr int kDesignHeight = 622;
+constexpr int kRestoredWidth = 803;
+constexpr int kRestoredHeight = 583;
+constexpr int kPanel0Width = 200;
+constexpr int kZoomBoxWidth = 56;
+constexpr int kCancelWidth = 68;
+constexpr double kZoomButtonStep = 0.25;
+// The time the window shows before preparing starts, so that it paints first.
+constexpr int kPrepareDelayMs = 50;
+constexpr int kZoomEntryPageWidth = 6;
+constexpr int kZoomEntryWholePage = 7;
+
+QString res(const char *Key) { return PreviewText(Key); }
+QIcon buttonIcon(int Index) { return PreviewButtonIcon(Index); }
+
+// A format of the string table with integer arguments; a translated text that does not fit
+// its arguments shows as it stands.
+QString formatInts(const QString &Format, std::initializer_list<int> Values)
+{
+    std::vector<FormatArg> args;
+    for (int v : Values) {
+        FormatArg a;
+        a.kind = FormatArg::Int;
+        a.i = v;
+        args.push_back(a);
+    }
+    try {
+        return formatText(Format, args);
+    } catch (const Exception &) {
+        return Format;
+    }
+}
+
+TqnvPreviewForm::CopyHandler &copyHandler()
+{
+    static TqnvPreviewForm::CopyHandler handler;
+    return handler;
+}
+
+} // namespace
+
+void TqnvPreviewForm::SetCopyHandler(CopyHandler Handler) { copyHandler() = std::move(Handler); }
+
+TqnvPreviewForm::TqnvPreviewForm(QWidget *Parent) : TqnvBaseForm(Parent, Qt::Window), FPreview(nullptr)
+{
+    setWindowTitle(res("100"));
+    resize(kDesignWidth, kDesignHeight);
+    setSizeGripEnabled(false);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    FPreview = new TqnvPreview(this);
+    createToolBar();
+    layout->addWidget(ToolBar);
+    layout->addWidget(FPreview, 1);
+    StatusBar = new QStatusBar(this);
+    StatusBar->setSizeGripEnabled(false);
+    for (QLabel *&panel : StatusPanels) {
+        panel = new QLabel(StatusBar);
+        StatusBar->addWidget(panel);
+    }
+    StatusPanels[0]->setFixedWidth(kPanel0Width);
+    layout->addWidget(StatusBar);
+
+    connect(FPreview, &TqnvPreview::PageChanged, this, &TqnvPreviewForm::pageChanged);
+    connect(FPreview, &TqnvPreview::DoubleClicked, this, [this] {
+        if (FFullScreen)
+            SwitchToFullScreen();
+    });
+    connect(FPreview, &TqnvPreview::RunningChanged, this, [this] { UpdateControls(); });
+    connect(FPreview, &TqnvPreview::PagesReplaced, this, [this] {
+        setWindowTitle(FReport && !FReport->ReportOptions()->Name.isEmpty() ? FReport->ReportOptions()->Name : res("100"));
+        UpdateControls();
+    });
+    connect(FPreview, &TqnvPreview::ZoomChanged, this, &TqnvPreviewForm::UpdateZoomText);
+    connect(FPreview, &TqnvPreview::OutlineVisibilityChanged, this, [this](bool v) { OutlineB->setChecked(v); });
+    connect(FPreview, &TqnvPreview::ThumbnailVisibilityChanged, this, [this](bool v) { ThumbB->setChecked(v); });
+    connect(FPreview, &TqnvPreview::FindVisibilityChanged, this, [this](bool v) {
+        FindB->setChecked(v);
+        if (!v)
+            FPreview->Workspace()->setFocus();
+    });
+    connect(FPreview, &TqnvPreview::SelectionChanged, this, [this] { CopyCmd->setEnabled(!FPreview->SelectionList().empty()); });
+    FPreview->Workspace()->setFocus();
+    AfterConstruction();
+}
+
+TqnvPreviewForm::~TqnvPreviewForm()
+{
+    FPreview->SearchForm()->CleartrvFind();
+}
+
+QAction *TqnvPreviewForm::addButton(int Image, const char *CaptionKey, const char *HintKey, const std::function<void()> &Action)
+{
+    QAction *a = ToolBar->addAction(buttonIcon(Image), res(CaptionKey));
+    a->setToolTip(res(HintKey));
+    a->setStatusTip(res(HintKey));
+    a->setProperty("captionKey", QString::fromLatin1(CaptionKey));
+    a->setProperty("hintKey", QString::fromLatin1(HintKey));
+    if (Action)
+        connect(a, &QAction::triggered, this, [this, Action] {
+            // No exception leaves a command: it is shown and the window carries on.
+            try {
+                Action();
+            } catch (const Exception &e) {
+                FPreview->ShowError(e.message());
+            } catch (const std::exception &e) {
+                FPreview->ShowError(QString::fromLocal8Bit(e.what()));
+            }
+        });
+    return a;
+}
+
+void TqnvPreviewForm::createToolBar()
+{
+    ToolBar = new QToolBar(this);
+    ToolBar->setIconSize(QSize(16, 16));
+    ToolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    PrintB = addButton(2, "101", "102", [this] { FPreview->Print(); });
+    OpenB = addButton(0, "103", "104", [this] {
+        FPreview->LoadFromFile();
+        setWindowTitle(FReport && !FReport->ReportOptions()->Name.isEmpty() ? FReport->ReportOptions()->Name : res("100"));
+    });
+    ExportPopup = new QMenu(this);
+    SaveB = new QToolButton(ToolBar);
+    SaveB->setIcon(buttonIcon(1));
+    SaveB->setToolTip(res("106"));
+    SaveB->setMenu(ExportPopup);
+    SaveB->setPopupMode(QToolButton::InstantPopup);
+    SaveAction = ToolBar->addWidget(SaveB);
+    FindB = addButton(4, "109", "110", [this] { FPreview->SetFindFmVisible(FindB->isChecked()); });
+    FindB->setCheckable(true);
+    Sep1 = ToolBar->addSeparator();
+    ZoomPlusB = addButton(15, "124", "125", [this] {
+        FPreview->SetZoom(FPreview->Zoom() + kZoomButtonStep);
+        UpdateZoomText();
+    });
+    ZoomCB = new QComboBox(ToolBar);
+    ZoomCB->setEditable(true);
+    ZoomCB->setInsertPolicy(QComboBox::NoInsert);
+    ZoomCB->setFixedWidth(kZoomBoxWidth + 20);
+    ZoomCB->setToolTip(res("119"));
+    ZoomCB->lineEdit()->installEventFilter(this);
+    connect(ZoomCB, &QComboBox::activated, this, [this](int Index) { ZoomBoxConfirmed(Index, ZoomCB->itemText(Index)); });
+    connect(ZoomCB->lineEdit(), &QLineEdit::returnPressed, this, [this] { ZoomBoxConfirmed(-1, ZoomCB->currentText()); });
+    ZoomCBAction = ToolBar->addWidget(ZoomCB);
+    ZoomMinusB = addButton(16, "126", "127", [this] {
+        FPreview->SetZoom(FPreview->Zoom() - kZoomButtonStep);
+        UpdateZoomText();
+    });
+    FullScreenBtn = addButton(22, "149", "150", [this] { SwitchToFullScreen(); });
+    Sep2 = ToolBar->addSeparator();
+    OutlineB = addButton(12, "128", "129", [this] { FPreview->SetOutlineVisible(OutlineB->isChecked()); });
+    ThumbB = addButton(5, "130", "131", [this] { FPreview->SetThumbnailVisible(ThumbB->isChecked()); });
+    OutlineB->setCheckable(true);
+    ThumbB->setCheckable(true);
+    auto *panels = new QActionGroup(this);
+    panels->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+    panels->addAction(OutlineB);
+    panels->addAction(ThumbB);
+    PageSettingsB = addButton(7, "120", "121", [this] { FPreview->PageSetupDlg(); });
+    // Editing a prepared page needs the report designer, which this program has not.
+    DesignerB = addButton(21, "132", "133", nullptr);
+    Sep5 = ToolBar->addSeparator();
+    FirstB = addButton(8, "134", "135", [this] { FPreview->First(); });
+    PriorB = addButton(9, "136", "137", [this] { FPreview->Prior(); });
+    auto *pagePanel = new QWidget(ToolBar);
+    auto *pageLayout = new QHBoxLayout(pagePanel);
+    pageLayout->setContentsMargins(2, 0, 2, 0);
+    PageE = new QLineEdit(QStringLiteral("1"), pagePanel);
+    PageE->setFixedWidth(36);
+    PageE->setToolTip(res("142"));
+    PageE->setValidator(nullptr);
+    PageE->installEventFilter(this);
+    OfNL = new QLabel(pagePanel);
+    pageLayout->addWidget(PageE);
+    pageLayout->addWidget(OfNL);
+    connect(PageE, &QLineEdit::returnPressed, this, [this] { PageEntryConfirmed(PageE->text()); });
+    pagePanel->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    PageEAction = ToolBar->addWidget(pagePanel);
+    NextB = addButton(10, "138", "139", [this] { FPreview->Next(); });
+    LastB = addButton(11, "140", "141", [this] { FPreview->Last(); });
+    HighlightEditableTB = addButton(25, "702", "701", [this] {
+        FPreview->Workspace()->HighlightEditable = HighlightEditableTB->isChecked();
+        FPreview->Invalidate();
+    });
+    HighlightEditableTB->setCheckable(true);
+    auto *spacer = new QWidget(ToolBar);
+    spacer->setFixedWidth(35);
+    ToolBar->addWidget(spacer);
+    CancelB = new QToolButton(ToolBar);
+    CancelB->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    CancelB->setText(res("clClose"));
+    CancelB->setMinimumWidth(kCancelWidth);
+    connect(CancelB, &QToolButton::clicked, this, &TqnvPreviewForm::cancelOrClose);
+    CancelAction = ToolBar->addWidget(CancelB);
+
+    RightMenu = new QMenu(this);
+    CopyCmd = new QAction(buttonIcon(26), res("160"), this);
+    CopyCmd->setShortcut(QKeySequence::Copy);
+    connect(CopyCmd, &QAction::triggered, this, [this] {
+        if (copyHandler())
+            copyHandler()(*FPreview);
+        else
+            CopySelectedContent(*FPreview);
+    });
+    addAction(CopyCmd);
+    PasteCmd = new QAction(buttonIcon(27), res("161"), this);
+    connect(PasteCmd, &QAction::triggered, this, [this] {
+        if (FPreview->InternalIsPasteAvailable())
+            FPreview->InternalPaste();
+    });
+}
+
+void TqnvPreviewForm::UpdateResouces()
+{
+    if (ZoomCB && ZoomCB->count() > kZoomEntryWholePage) {
+        ZoomCB->setItemText(kZoomEntryPageWidth, res("zmPageWidth"));
+        ZoomCB->setItemText(kZoomEntryWholePage, res("zmWholePage"));
+    }
+    if (CopyCmd)
+        CopyCmd->setText(res("160"));
+    if (PasteCmd)
+        PasteCmd->setText(res("161"));
+}
+
+void TqnvPreviewForm::Init(TqnvReport *Report, const std::shared_ptr<TqnvPreviewPages> &Pages)
+{
+    FIsClosing = false;
+    FReport = Report;
+    FPreview->Init(Report, Pages);
+    const TqnvPreviewOptions *o = Report ? Report->PreviewOptions() : nullptr;
+    const int buttons = o ? o->Buttons : TqnvPreviewOptions::kDefaultButtons;
+    auto has = [buttons](TqnvPreviewButton b) { return (buttons & PreviewButtonBit(b)) != 0; };
+    PrintB->setVisible(has(pbPrint));
+    OpenB->setVisible(has(pbLoad));
+    SaveAction->setVisible(has(pbSave) || has(pbExport));
+    FindB->setVisible(has(pbFind));
+    for (QAction *a : {Sep1, ZoomPlusB, ZoomCBAction, ZoomMinusB})
+        a->setVisible(has(pbZoom));
+    FullScreenBtn->setVisible(has(pbZoom) && !has(pbNoFullScreen));
+    OutlineB->setVisible(has(pbOutline));
+    ThumbB->setVisible(has(pbOutline));
+    PageSettingsB->setVisible(has(pbPageSetup));
+    DesignerB->setVisible(has(pbEdit));
+    Sep2->setVisible(PageSettingsB->isVisible() || DesignerB->isVisible());
+    for (QAction *a : {Sep5, FirstB, PriorB, PageEAction, NextB, LastB})
+        a->setVisible(has(pbNavigator));
+    HighlightEditableTB->setVisible(has(pbInplaceEdit) && o && o->AllowPreviewEdit);
+    CancelAction->setVisible(!has(pbNoClose));
+    if (o && o->Maximized)
+        setWindowState(windowState() | Qt::WindowMaximized);
+    if (o && o->ShowCaptions)
+        ToolBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    {
+        const QSignalBlocker block(ZoomCB);
+        ZoomCB->clear();
+        ZoomCB->addItems({QStringLiteral("25%"), QStringLiteral("50%"), QStringLiteral("75%"), QStringLiteral("100%"),
+                          QStringLiteral("150%"), QStringLiteral("200%"), res("zmPageWidth"), res("zmWholePage")});
+    }
+    setWindowTitle(o && Report && !Report->ReportOptions()->Name.isEmpty() ? Report->ReportOptions()->Name : res("100"));
+    buildMenus();
+    UpdateControls();
+    UpdateZoomText();
+    pageChanged(FPreview->PageNo());
+}
+
+void TqnvPreviewForm::buildMenus()
+{
+    const int buttons = FPreview->Buttons();
+    auto has = [buttons](TqnvPreviewButton b) { return (buttons & PreviewButtonBit(b)) != 0; };
+    ExportPopup->clear();
+    if (has(pbSave))
+        ExportPopup->addAction(res("clQP3files") + QStringLiteral("..."), this, [this] {
+            try {
+                FPreview->SaveToFile();
+            } catch (const Exception &e) {
+                FPreview->ShowError(e.message());
+            }
+        });
+    if (has(pbExport))
+        ExportPopup->addSeparator();
+
+    // The context menu mirrors the tool bar's first group, then the zoom group.
+    RightMenu->clear();
+    RightMenu->addAction(CopyCmd);
+    RightMenu->addAction(PasteCmd);
+    auto mirror = [this](QAction *a) {
+        if (a->isVisible())
+            RightMenu->addAction(a->icon(), a->toolTip(), a, &QAction::trigger);
+    };
+    mirror(PrintB);
+    mirror(OpenB);
+    if (SaveAction->isVisible()) {
+        QMenu *save = RightMenu->addMenu(buttonIcon(1), res("106"));
+        for (QAction *a : ExportPopup->actions())
+            save->addAction(a);
+    }
+    RightMenu->addSeparator();
+    mirror(ZoomPlusB);
+    mirror(ZoomMinusB);
+    mirror(FullScreenBtn);
+}
+
+void TqnvPreviewForm::contextMenuEvent(QContextMenuEvent *Event)
+{
+    const TqnvPreviewOptions *o = FReport ? FReport->PreviewOptions() : nullptr;
+    const bool editable = o && o->AllowPreviewEdit;
+    CopyCmd->setVisible(FPreview->HasButton(pbCopy) && editable);
+    PasteCmd->setVisible(FPreview->HasButton(pbPaste) && editable);
+    CopyCmd->setEnabled(!FPreview->SelectionList().empty());
+    PasteCmd->setEnabled(CopyCmd->isEnabled() && FPreview->InternalIsPasteAvailable());
+    CopyCmd->setShortcut(QKeySequence::Copy);
+    PasteCmd->setShortcut(QKeySequence::Paste);
+    RightMenu->popup(Event->globalPos());
+}
+
+void TqnvPreviewForm::UpdateControls()
+{
+    const bool running = FPreview->Running();
+    const bool pages = FPreview->PageCount() > 0;
+    for (QAction *a : {PrintB, FindB, PageSettingsB})
+        a->setEnabled(!running && pages);
+    SaveB->setEnabled(!running && pages);
+    OpenB->setEnabled(!running);
+    const TqnvPreviewOptions *o = FReport ? FReport->PreviewOptions() : nullptr;
+    DesignerB->setEnabled(!running && o && o->AllowEdit);
+    CancelB->setText(running ? res("clCancel") : res("clClose"));
+    if (!running)
+        SetMessageText(QString(), false);
+    pageChanged(FPreview->PageNo());
+}
+
+void TqnvPreviewForm::pageChanged(int PageNo)
+{
+    const int count = FPreview->PageCount();
+    TqnvPreviewPages *pages = FPreview->PreviewPages();
+    if (FPreview->Running() && pages && !pages->FinalPass) {
+        StatusPanels[0]->setText(res("clFirstPass") + QLatin1Char(' ') + QString::number(count));
+    } else {
+        StatusPanels[0]->setText(formatInts(res("clPageOf"), {PageNo, count}));
+        OfNL->setText(formatInts(res("clOf"), {count}));
+    }
+    PageE->setText(QString::number(PageNo));
+}
+
+void TqnvPreviewForm::SetMessageText(const QString &Value, bool IsHint)
+{
+    QLabel *panel = StatusPanels[IsHint ? 2 : 1];
+    if (panel->text() != Value)
+        panel->setText(Value);
+}
+
+void TqnvPreviewForm::UpdateZoomText()
+{
+    if (!ZoomCB->lineEdit()->hasFocus() || !ZoomCB->view()->isVisible())
+        ZoomCB->setEditText(QString::number(roundToInt(FPreview->Zoom() * 100)) + QLatin1Char('%'));
+}
+
+void TqnvPreviewForm::ZoomBoxConfirmed(int Index, const QString &Text)
+{
+    FPreview->Workspace()->setFocus();
+    FPreview->SetSavedPageNo(FPreview->PageNo());
+    if (Index == kZoomEntryPageWidth) {
+        FPreview->SetZoomMode(zmPageWidth);
+    } else if (Index == kZoomEntryWholePage) {
+        FPreview->SetZoomMode(zmWholePage);
+    } else {
+        QString s = Text;
+        const qsizetype percent = s.indexOf(QLatin1Char('%'));
+        if (percent >= 0)
+            s[percent] = QLatin1Char(' ');
+        s.remove(QLatin1Char(' '));
+        if (!s.isEmpty())
+            if (const std::optional<double> v = textToFloat(s))
+                FPreview->SetZoom(*v / 100);
+    }
+    // The box shows the zoom once the choice is over, as a message to itself.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            FPreview->SetPageNoKeepingView(FPreview->SavedPageNo() > 0 ? FPreview->SavedPageNo() : FPreview->PageNo());
+            FPreview->SetSavedPageNo(-1);
+            ZoomCB->setEditText(QString::number(roundToInt(FPreview->Zoom() * 100)) + QLatin1Char('%'));
+        },
+        Qt::QueuedConnection);
+}
+
+void TqnvPreviewForm::PageEntryConfirmed(const QString &Text)
+{
+    bool ok = false;
+    const int page = Text.toInt(&ok);
+    FPreview->SetPageNo(ok ? page : FPreview->PageNo());
+    FPreview->Workspace()->setFocus();
+}
+
+bool TqnvPreviewForm::eventFilter(QObject *Watched, QEvent *Event)
+{
+    if (Event->type() == QEvent::KeyPress && (Watched == ZoomCB->lineEdit() || Watched == PageE)) {
+        const auto *key = static_cast<QKeyEvent *>(Event);
+        // Only digits and Backspace are typed; Enter confirms, the cursor keys move.
+        const QString text = key->text();
+        const bool digit = text.size() == 1 && text[0].isDigit();
+        const bool passes = digit || key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter ||
+                            key->key() == Qt::Key_Left || key->key() == Qt::Key_Right || key->key() == Qt::Key_Home ||
+                            key->key() == Qt::Key_End || key->key() == Qt::Key_Delete || key->key() == Qt::Key_Tab ||
+                            key->key() == Qt::Key_Escape || key->key() == Qt::Key_Up || key->key() == Qt::Key_Down;
+        if (!passes)
+            return true;
+    }
+    return TqnvBaseForm::eventFilter(Watched, Event);
+}
+
+void TqnvPreviewForm::cancelOrClose()
+{
+    if (FPreview->Running())
+        FPreview->Cancel();
+    else
+        close();
+}
+
+void TqnvPreviewForm::keyPressEvent(QKeyEvent *Event)
+{
+    switch (Event->key()) {
+    case Qt::Key_Escape:
+        if (CancelAction->isVisible())
+            cancelOrClose();
+        return;
+    case Qt::Key_F11:
+        SwitchToFullScreen();
+        return;
+    default: break;
+    }
+    // The preview's own keys work wherever the focus is in the window. A key the preview
+    // leaves comes back here through its parent; it then goes no further.
+    if (FForwardingKey) {
+        TqnvBaseForm::keyPressEvent(Event);
+        return;
+    }
+    FForwardingKey = true;
+    QCoreApplication::sendEvent(FPreview, Event);
+    FForwardingKey = false;
+}
+
+void TqnvPreviewForm::closeEvent(QCloseEvent *Event)
+{
+    if (FPreview->Running()) {
+        // Closing stops the preparation; the window closes once it has stopped.
+        FPreview->Cancel();
+        Event->ignore();
+        return;
+    }
+    FIsClosing = true;
+    TqnvBaseForm::closeEvent(Event);
+}
+
+void TqnvPreviewForm::resizeEvent(QResizeEvent *Event)
+{
+    TqnvBaseForm::resizeEvent(Event);
+    if (width() == 0 || height() == 0) {
+        resize(kRestoredWidth, kRestoredHeight);
+        return;
+    }
+    const int rest = roundToInt((width() - kPanel0Width) / 2.0);
+    StatusPanels[1]->setFixedWidth(std::max(0, rest));
+}
+
+void TqnvPreviewForm::SwitchToFullScreen()
+{
+    if (!FFullScreen) {
+        FOldState = windowState();
+        StatusBar->hide();
+        ToolBar->hide();
+        setWindowState(Qt::WindowFullScreen);
+        FFullScreen = true;
+    } else {
+        setWindowState(FOldState);
+        ToolBar->show();
+        StatusBar->show();
+        FFullScreen = false;
+    }
+}
+
+// ---- entry points
+
+void ShowPreviewModal(TqnvReport &Report, std::shared_ptr<TqnvPreviewPages> Pages, QWidget *Parent)
+{
+    TqnvPreviewForm form(Parent);
+    form.Init(&Report, Pages);
+    execDialog(form);
+}
+
+void ShowPreviewWhilePreparing(TqnvReport &Report, std::shared_ptr<TqnvPreviewPages> Pages,
+                               const std::function<bool(TqnvPreview &Preview)> &Prepare, QWidget *Parent)
+{
+    TqnvPreviewForm form(Parent);
+    form.Init(&Report, Pages);
+    QPointer<TqnvPreviewForm> guard(&form);
+    QTimer::singleShot(kPrepareDelayMs, &form, [&form, &Report, &Prepare] {
+        TqnvPreview *preview = form.Preview();
+        Report.SetTerminated(false);
+        preview->InternalOnProgressStart(&Report, ptRunning, 0);
+        bool ok = false;
+        QString error;
+        try {
+            ok = Prepare(*preview);
+        } catch (const Exception &e) {
+            error = e.message();
+        } catch (const std::exception &e) {
+            error = QString::fromLocal8Bit(e.what());
+        }
+        preview->InternalOnProgressStop(&Report, ptRunning, 0);
+        if (!error.isEmpty())
+            preview->ShowError(error);
+        else if (!ok && !Report.Errors().isEmpty())
+            preview->ShowError(res("clErrors") + QLatin1Char('\n') + Report.Errors().join(QLatin1Char('\n')));
+        form.UpdateControls();
+    });
+    execDialog(form);
+}
+
+namespace {
+
+void showReportWindow(TqnvReport &Report, const std::shared_ptr<TqnvPreviewPages> &Pages)
+{
+    auto *form = new TqnvPreviewForm(QApplication::activeWindow());
+    form->Init(&Report, Pages);
+    // Attached while open: the report's preparation and refreshes reach the control.
+    Report.SetPreview(form->Preview());
+    if (Report.PreviewOptions()->Modal) {
+        execDialog(*form);
+        Report.SetPreview(nullptr);
+        delete form;
+        return;
+    }
+    // A free-standing window frees itself on closing and detaches from the report then.
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    form->show();
+}
+
+} // namespace
+
+void InstallPreview()
+{
+    // "Copy content" goes through the clipboard editors, edits in place through the others;
+    // Save offers the registered transports in the file dialog.
+    RegisterInPlaceEditors();
+    InstallFileDialogTransport();
+    CurrentReportRunner().Show = showReportWindow;
+}
+
+void UninstallPreview()
+{
+    CurrentReportRunner().Show = nullptr;
+    UninstallFileDialogTransport();
+}
+
+} // namespace tarmin::report

@@ -1,0 +1,151 @@
+#include "report/ui/preview/treepanel.h"
+
+#include <QHBoxLayout>
+#include <QResizeEvent>
+#include <QVBoxLayout>
+
+namespace tarmin::report {
+
+Color Blend(Color C1, Color C2, int A)
+{
+    const Color a = colorToRGB(C1);
+    const Color b = colorToRGB(C2);
+    const int base = A < 100 ? 100 : 1000;
+    auto channel = [&](int shift) {
+        const int c1 = (a >> shift) & 0xFF;
+        const int c2 = (b >> shift) & 0xFF;
+        return ((c1 * A + c2 * (base - A) + base / 2) / base) & 0xFF;
+    };
+    return Color(channel(0) | (channel(8) << 8) | (channel(16) << 16));
+}
+
+int FilterPanelWidth(int PanelWidth, int ButtonsWidth, int StripHeight, TqnvFilterAlign Align, int MinWidth, int MaxWidth)
+{
+    if (Align == TqnvFilterAlign::qvaWidth)
+        return PanelWidth - StripHeight / 3;
+    const int free = PanelWidth - ButtonsWidth - StripHeight / 3;
+    if (free > MaxWidth)
+        return MaxWidth;
+    if (free < MinWidth)
+        return -1;
+    return free;
+}
+
+TqnvFilterEdit::TqnvFilterEdit(QWidget *Parent) : QLineEdit(Parent)
+{
+    setClearButtonEnabled(true);
+    QFont f = font();
+    f.setPointSize(8);
+    setFont(f);
+    connect(this, &QLineEdit::textChanged, this, &TqnvFilterEdit::FilterChanged);
+}
+
+TqnvTreeView::TqnvTreeView(QWidget *Parent) : QTreeWidget(Parent)
+{
+    setHeaderHidden(true);
+    setColumnCount(1);
+}
+
+bool TqnvTreeView::filterNode(QTreeWidgetItem *Node, const QString &Upper, const QString &Given)
+{
+    // Children first: a node stays when one of them does.
+    bool childShown = false;
+    for (int i = 0; i < Node->childCount(); ++i)
+        childShown = filterNode(Node->child(i), Upper, Given) || childShown;
+    bool match = Upper.isEmpty() || (OnFilterCompare && OnFilterCompare(Node, Given)) || Node->text(0).toUpper().contains(Upper);
+    const bool shown = match || childShown;
+    Node->setHidden(!shown);
+    return shown;
+}
+
+void TqnvTreeView::Filter(const QString &aFilter)
+{
+    const QString upper = aFilter.toUpper();
+    QTreeWidgetItem *selected = currentItem();
+    for (int i = 0; i < topLevelItemCount(); ++i)
+        filterNode(topLevelItem(i), upper, aFilter);
+    FLastFilter = aFilter;
+    if (FExpandLevel < 0)
+        expandAll();
+    else if (topLevelItemCount() > 0)
+        topLevelItem(0)->setExpanded(true);
+    if (selected && !selected->isHidden())
+        setCurrentItem(selected);
+}
+
+void TqnvTreeView::ResetFilter()
+{
+    if (!FLastFilter.isEmpty())
+        Filter(QString());
+    FLastFilter.clear();
+}
+
+TqnvToolPanel::TqnvToolPanel(QWidget *Parent) : QWidget(Parent), FLayout(new QHBoxLayout(this))
+{
+    FLayout->setContentsMargins(0, 0, 0, 0);
+    FLayout->setSpacing(0);
+    FLayout->addStretch(1);
+}
+
+QToolButton *TqnvToolPanel::AddButton(const QIcon &Icon, const QString &HintText, int Tag, bool Check, int Group)
+{
+    auto *b = new QToolButton(this);
+    b->setIcon(Icon);
+    b->setAutoRaise(true);
+    b->setCheckable(Check || Group >= 0);
+    if (!HintText.isEmpty())
+        b->setToolTip(HintText);
+    b->setProperty("tag", Tag);
+    b->setProperty("group", Group);
+    b->setFixedSize(24, 24);
+    FLayout->insertWidget(FButtons.size(), b);
+    FButtons.append(b);
+    connect(b, &QToolButton::pressed, this, [this, b, Group] {
+        if (Group < 0)
+            return;
+        for (QToolButton *other : FButtons)
+            if (other != b && other->property("group").toInt() == Group)
+                other->setChecked(false);
+    });
+    connect(b, &QToolButton::clicked, this, [this, b] { emit BtnClick(b); });
+    return b;
+}
+
+int TqnvToolPanel::TotalButtonWidth() const
+{
+    int w = 0;
+    for (const QToolButton *b : FButtons)
+        w += b->width();
+    return w;
+}
+
+TqnvTreePanel::TqnvTreePanel(QWidget *Parent)
+    : QWidget(Parent), FToolPanel(new TqnvToolPanel(this)), FFilter(new TqnvFilterEdit(FToolPanel)),
+      FTreeView(new TqnvTreeView(this))
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(FToolPanel);
+    layout->addWidget(FTreeView, 1);
+    FToolPanel->setFixedHeight(24);
+    static_cast<QHBoxLayout *>(FToolPanel->layout())->addWidget(FFilter);
+    connect(FFilter, &TqnvFilterEdit::FilterChanged, FTreeView, &TqnvTreeView::Filter);
+}
+
+void TqnvTreePanel::resizeEvent(QResizeEvent *Event)
+{
+    QWidget::resizeEvent(Event);
+    layoutFilter();
+}
+
+void TqnvTreePanel::layoutFilter()
+{
+    const int w = FilterPanelWidth(width(), FToolPanel->TotalButtonWidth(), FToolPanel->height(), FilterAlign, FileterMinWidth,
+                                   FileterMaxWidth);
+    FFilter->setVisible(w > 0);
+    if (w > 0)
+        FFilter->setFixedWidth(w);
+}
+
+} // namespace tarmin::report

@@ -1,0 +1,142 @@
+#include "core_support.h"
+
+#include "report/base/resources.h"
+#include "script/vp_messages.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace tarmin;
+using namespace tarmin::report;
+using namespace tarmin::test;
+
+namespace {
+
+QByteArray pack(const QByteArray &items, const QByteArray &header = "<?xml version=\"1.1\" encoding=\"utf-8\"?>")
+{
+    return header + "<Resources CodePage=\"1252\">" + items + "</Resources> ";
+}
+
+} // namespace
+
+TEST(ReportResources, EnglishPackTexts)
+{
+    TqnvResources r;
+    r.AddXML(EnglishPack());
+    EXPECT_EQ(r.Count(), 272);
+    EXPECT_EQ(r.CodePage(), 1252u);
+    const std::pair<const char *, const char *> texts[] = {
+        {"1", "OK"},
+        {"mbError", "Error"},
+        {"MBERROR", "Error"},
+        {"clPageOf", "Page %d of %d"},
+        {"207", "Other"},
+        {"210", "Print to file"},
+        {"poReverse", "Reverse (9-1)"},
+        {"clDSNotExist", "Dataset \"%s\" does not exist"},
+        {"clErrors", "The following error(s) have occured:"},
+        {"Code39 Extended", "Code39 Extended"},
+    };
+    for (const auto &[key, text] : texts)
+        EXPECT_EQ(r.Get(QLatin1String(key)), QLatin1String(text)) << key;
+    // Keys the engine uses that the pack does not hold show as themselves.
+    for (const char *key : {"prDupl", "prInvProp", "clDecryptError", "dsComprRepFilter", "obReport", "obRepPage", "obBand",
+                            "obDataBand", "obSubRep", "4117", "4328", "4329", "4330", "5000", "5001", "6000", "6001", "6002", "6003"})
+        EXPECT_EQ(r.Get(QLatin1String(key)), QLatin1String(key));
+    EXPECT_EQ(r.Get(QStringLiteral("!missing")), QStringLiteral("missing"));
+    EXPECT_EQ(r.ResourceById(2), QStringLiteral("Cancel"));
+}
+
+TEST(ReportResources, EnglishPackAsXmllintReadsIt)
+{
+    const QString path = QStringLiteral(TARMIN_CORE_RES "/en_pack.xml");
+    const ProgramRun count = runProgram(QStringLiteral("xmllint"), {QStringLiteral("--xpath"), QStringLiteral("count(/Resources/StrRes)"), path});
+    EXPECT_EQ(count.out.trimmed(), QByteArray("272"));
+    const ProgramRun text = runProgram(QStringLiteral("xmllint"),
+                                       {QStringLiteral("--xpath"), QStringLiteral("string(//StrRes[@Name=\"clDSNotExist\"]/@Text)"), path});
+    EXPECT_EQ(text.out.trimmed(), QByteArray("Dataset &#34;%s&#34; does not exist"));
+    const ProgramRun names = runProgram(QStringLiteral("xmllint"), {QStringLiteral("--xpath"), QStringLiteral("//StrRes/@Name"), path});
+    QStringList keys = QString::fromUtf8(names.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    EXPECT_EQ(keys.size(), 272);
+    keys.removeDuplicates();
+    EXPECT_EQ(keys.size(), 272);
+    // The compiled-in bytes are the file.
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), EnglishPack());
+}
+
+TEST(ReportResources, PacksAndLines)
+{
+    TqnvResources r;
+    r.AddXML(pack("<StrRes Name=\"210\" Text=\"first\"/><StrRes Name=\"x\" Text=\"q &#38;#34;a&#38;#34;\"/>"
+                  "<Other Name=\"y\" Text=\"no\"/><StrRes Name=\"210\" Text=\"last\"/>"));
+    EXPECT_EQ(r.Get(QStringLiteral("210")), QStringLiteral("last"));
+    EXPECT_EQ(r.Get(QStringLiteral("x")), QStringLiteral("q \"a\""));
+    EXPECT_EQ(r.Get(QStringLiteral("y")), QStringLiteral("y"));
+    EXPECT_EQ(r.Count(), 2);
+
+    r.AddStrings(QStringLiteral("a=1\r\n=2\r\nb=\r\nc=x=y"));
+    EXPECT_EQ(r.Get(QStringLiteral("a")), QStringLiteral("1"));
+    EXPECT_EQ(r.Get(QStringLiteral("c")), QStringLiteral("x=y"));
+    EXPECT_EQ(r.Count(), 4);
+
+    // An old 8-bit pack held UTF-8 bytes.
+    r.AddXML(pack("<StrRes Name=\"ru\" Text=\"\xD0\x9E\xD0\x9A\"/>", "<?xml version=\"1.0\"?>"));
+    EXPECT_EQ(r.Get(QStringLiteral("ru")), QStringLiteral("ОК"));
+
+    // A pack without a numeric CodePage fails and keeps what was there.
+    EXPECT_THROW(r.AddXML("<?xml version=\"1.1\"?><Resources><StrRes Name=\"z\" Text=\"1\"/></Resources>"), Exception);
+    EXPECT_EQ(r.Get(QStringLiteral("210")), QStringLiteral("last"));
+    try {
+        r.AddXML("not xml");
+        ADD_FAILURE();
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Invalid file format"));
+    }
+    r.Clear();
+    EXPECT_EQ(r.Count(), 0);
+    r.LoadFromFile(QStringLiteral("/no/such/pack.xml"));
+}
+
+TEST(ReportResources, InterpreterMessagesFollowThePack)
+{
+    InitStringResources();
+    EXPECT_EQ(script::SIdUndeclared, QStringLiteral("Undeclared identifier: "));
+    TqnvResources r;
+    r.AddXML(pack("<StrRes Name=\"SIdUndeclared\" Text=\"Nicht deklariert: \"/>"));
+    EXPECT_EQ(script::SIdUndeclared, QStringLiteral("Nicht deklariert: "));
+    GlobalResources().UpdateVPResources();
+    EXPECT_EQ(script::SIdUndeclared, QStringLiteral("Undeclared identifier: "));
+    EXPECT_EQ(GlobalResources().Get(QStringLiteral("mbError")), QStringLiteral("Error"));
+}
+
+TEST(ReportResources, PreviewImagesAndHelp)
+{
+    TqnvResources r;
+    const QList<QImage> &images = r.PreviewButtonImages();
+    ASSERT_EQ(images.size(), 56);
+    EXPECT_EQ(images[2].size(), QSize(16, 16));
+    // The strip's transparent colour becomes transparent; the glyphs stay opaque.
+    EXPECT_EQ(qAlpha(images[2].pixel(0, 0)), 0);
+    EXPECT_EQ(qAlpha(images[2].pixel(8, 8)), 255);
+    EXPECT_THROW(r.MainButtonImages(), Exception);
+
+    r.SetImagesPPI(150);
+    EXPECT_EQ(r.ImagesPPI(), 144);
+    EXPECT_EQ(r.PreviewButtonImages()[0].size(), QSize(24, 24));
+    r.SetImagesPPI(144);
+    EXPECT_EQ(&r.PreviewButtonImages(), &r.PreviewButtonImages());
+
+    // Main buttons given as a strip get greyed copies: ((R+G+B) div 3) / 3 + 150.
+    QImage strip(32, 16, QImage::Format_RGB32);
+    strip.fill(qRgb(255, 0, 255));
+    strip.setPixel(1, 1, qRgb(90, 90, 90));
+    r.SetImagesPPI(96);
+    r.SetButtonImages(strip, true);
+    ASSERT_EQ(r.DisabledButtonImages().size(), 2);
+    EXPECT_EQ(r.DisabledButtonImages()[0].pixel(1, 1), qRgb(180, 180, 180));
+
+    EXPECT_TRUE(r.HelpPath(QStringLiteral("TqnvPreviewForm")).endsWith(QStringLiteral("QVUser.chm")));
+    EXPECT_TRUE(r.HelpPath(QStringLiteral("tqnvmemoeditorform")).endsWith(QStringLiteral("QVUser.chm::/Text_object.htm")));
+}

@@ -1,0 +1,329 @@
+#include "core_support.h"
+
+#include "common/exception.h"
+#include "common/formatsettings.h"
+#include "report/base/xml.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace tarmin;
+using namespace tarmin::report;
+using namespace tarmin::test;
+
+namespace {
+
+const QByteArray kHeader = "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>";
+
+QString loadError(const QByteArray &bytes, QString *tree = nullptr, QString *errorClass = nullptr)
+{
+    TqnvXMLDocument doc;
+    QByteArray copy = bytes;
+    QBuffer buf(&copy);
+    buf.open(QIODevice::ReadOnly);
+    QString message;
+    try {
+        doc.LoadFromStream(buf);
+    } catch (const Exception &e) {
+        message = e.message();
+        if (errorClass)
+            *errorClass = e.className();
+    }
+    if (tree)
+        *tree = outline(doc.Root());
+    return message;
+}
+
+} // namespace
+
+TEST(ReportXml, WritesTheFixedLayoutByteForByte)
+{
+    TqnvXMLDocument doc;
+    doc.Root()->SetName(QStringLiteral("a"));
+    doc.Root()->SetText(QStringLiteral("b=\"1\""));
+    doc.Root()->Add(QStringLiteral("c"));
+    EXPECT_EQ(saveBytes(doc, true), kHeader + "\r\n<a b=\"1\">\r\n  <c/>\r\n</a>\r\n");
+    EXPECT_EQ(saveBytes(doc, false), kHeader + "<a b=\"1\"><c/></a>");
+
+    // A value is written between the tags; the reader drops it again.
+    doc.Root()->Items(0)->SetValue(QStringLiteral("v"));
+    EXPECT_EQ(saveBytes(doc, false), kHeader + "<a b=\"1\"><c>v</c></a>");
+    TqnvXMLDocument back;
+    ASSERT_EQ(loadBytes(back, saveBytes(doc, false)), QString());
+    EXPECT_EQ(back.Root()->Items(0)->Value(), QString());
+    EXPECT_EQ(outline(back.Root()), QStringLiteral("a[b=\"1\"](c)"));
+}
+
+TEST(ReportXml, ReadsWhatTheWriterWroteBack)
+{
+    TqnvXMLDocument doc;
+    doc.Root()->SetName(QStringLiteral("Каталог"));
+    doc.Root()->SetProp(QStringLiteral("Name"), QStringLiteral("Привет \"мир\" <&>\r\n\t"));
+    TqnvXMLItem *c = doc.Root()->Add(QStringLiteral("c"));
+    c->Add(QStringLiteral("d"))->SetProp(QStringLiteral("x"), QStringLiteral("1"));
+    for (bool indent : {true, false}) {
+        const QByteArray bytes = saveBytes(doc, indent);
+        TqnvXMLDocument back;
+        ASSERT_EQ(loadBytes(back, bytes), QString());
+        EXPECT_EQ(outline(back.Root()), outline(doc.Root()));
+        EXPECT_EQ(back.Root()->GetProp(QStringLiteral("name")), QStringLiteral("Привет \"мир\" <&>\r\n\t"));
+        EXPECT_EQ(saveBytes(back, indent), bytes);
+        if (!indent) {
+            EXPECT_FALSE(bytes.contains('\r') || bytes.contains('\n'));
+        }
+    }
+}
+
+TEST(ReportXml, HeaderDecidesTheAttributeEncoding)
+{
+    TqnvXMLDocument doc;
+    // A 1.0 declaration without standalone marks the old 8-bit format.
+    ASSERT_EQ(loadBytes(doc, "<?xml version=\"1.0\"?><a v=\"\xE9\"/>"), QString());
+    EXPECT_TRUE(doc.OldVersion());
+    EXPECT_EQ(doc.Root()->GetProp(QStringLiteral("v")), QStringLiteral("й"));
+    ASSERT_EQ(loadBytes(doc, kHeader + "<a v=\"\xE9\"/>"), QString());
+    EXPECT_FALSE(doc.OldVersion());
+    EXPECT_EQ(doc.Root()->GetProp(QStringLiteral("v")), QString(QChar(0xFFFD)));
+    ASSERT_EQ(loadBytes(doc, "<?xml version=\"1.1\" encoding=\"utf-8\"?><a v=\"\xD0\xB9\"/>"), QString());
+    EXPECT_FALSE(doc.OldVersion());
+    EXPECT_EQ(doc.Root()->GetProp(QStringLiteral("v")), QStringLiteral("й"));
+    // Bytes before the first '<' (a byte-order mark, blank lines) are skipped.
+    ASSERT_EQ(loadBytes(doc, "\xEF\xBB\xBF\r\n\r\n" + kHeader + "<a/>"), QString());
+    EXPECT_EQ(doc.Root()->Name(), QStringLiteral("a"));
+}
+
+TEST(ReportXml, ReaderStrictness)
+{
+    struct Case {
+        QByteArray body;
+        const char *error; // empty: loads
+        const char *tree;
+    };
+    const Case cases[] = {
+        {"<a><b></a>", "Invalid file format", "a(b)"},
+        {"<a><b/>", "", "a(b)"},                            // cut off before the end tag
+        {"<a><b x=\"1\"/><c/><d></d><e x=\"1\" /></a>", "", "a(b[x=\"1\"],c,d,e[x=\"1\" ])"},
+        {"<a>text<b/>more</a>", "", "a(b)"},
+        {"<A><b/></a>", "", "A(b)"},                        // end tags ignore case
+        {"<!-- a -- b --><a/>", "", "a"},
+        {"<a><!----><b/></a>", "", "a(b)"},
+        {"<a><!-- x ---><b/> --><c/></a>", "", "a(c)"},   // a third dash does not end the comment
+        {"<a x=\"<\"/>", "Invalid file format", ""},
+        {"<a", "Invalid file format", ""},
+        {"<a><!-- never closed", "Invalid file format", "a"},
+        {"", "", ""},
+    };
+    for (const Case &c : cases) {
+        QString tree;
+        EXPECT_EQ(loadError(kHeader + c.body, &tree), QLatin1String(c.error)) << c.body.constData();
+        EXPECT_EQ(tree, QLatin1String(c.tree)) << c.body.constData();
+    }
+    QString errorClass;
+    EXPECT_EQ(loadError("<a/>", nullptr, &errorClass), QStringLiteral("Invalid file format"));
+    EXPECT_EQ(errorClass, QStringLiteral("TqnvInvalidXMLException"));
+}
+
+TEST(ReportXml, DeepNestingStopsWithAFormatError)
+{
+    QByteArray bytes = kHeader;
+    for (int i = 0; i < 100000; ++i)
+        bytes += "<a>";
+    EXPECT_EQ(loadError(bytes), QStringLiteral("Invalid file format"));
+}
+
+TEST(ReportXml, TagsAcrossTheBufferAndStreamPosition)
+{
+    QByteArray bytes = kHeader + "<a>";
+    while (bytes.size() < 4090)
+        bytes += "<p/>";
+    const QByteArray longValue(10000, 'v');
+    bytes += "<b text=\"straddle\"/><c v=\"" + longValue + "\"/></a>";
+    const qsizetype firstEnd = bytes.size();
+    bytes += kHeader + "<second/>";
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::ReadOnly);
+    TqnvXMLDocument doc;
+    doc.LoadFromStream(buf);
+    const TqnvXMLItem *root = doc.Root();
+    EXPECT_EQ(root->Items(root->Count() - 2)->GetProp(QStringLiteral("text")), QStringLiteral("straddle"));
+    EXPECT_EQ(root->Items(root->Count() - 1)->GetProp(QStringLiteral("v")).size(), 10000);
+    // The stream stands right after the last byte consumed, so a second document follows.
+    EXPECT_EQ(buf.pos(), firstEnd);
+    TqnvXMLDocument second;
+    second.LoadFromStream(buf);
+    EXPECT_EQ(second.Root()->Name(), QStringLiteral("second"));
+}
+
+TEST(ReportXml, AttributeLookup)
+{
+    TqnvXMLItem item;
+    item.SetText(QStringLiteral("xLeft=\"1\" Left=\"2\" Top = \"3\" Straße=\"ß\" Width=\"4\""));
+    EXPECT_EQ(item.GetProp(QStringLiteral("left")), QStringLiteral("2"));
+    EXPECT_EQ(item.GetProp(QStringLiteral("XLEFT")), QStringLiteral("1"));
+    EXPECT_FALSE(item.PropExists(QStringLiteral("Top")));   // blanks around '='
+    EXPECT_FALSE(item.PropExists(QStringLiteral("eft")));   // only the tail of a name
+    // Positions stay right after a character whose upper case is longer.
+    item.SetProp(QStringLiteral("Width"), QStringLiteral("5"));
+    EXPECT_EQ(item.Text(), QStringLiteral("xLeft=\"1\" Left=\"2\" Top = \"3\" Straße=\"ß\" Width=\"5\""));
+    item.DeleteProp(QStringLiteral("left"));
+    EXPECT_EQ(item.Text(), QStringLiteral("xLeft=\"1\" Top = \"3\" Straße=\"ß\" Width=\"5\""));
+    item.SetProp(QStringLiteral("New"), QStringLiteral("a<b"));
+    EXPECT_EQ(item.Text(), QStringLiteral("xLeft=\"1\" Top = \"3\" Straße=\"ß\" Width=\"5\" New=\"a&#60;b\""));
+
+    TqnvXMLItem empty;
+    empty.SetProp(QStringLiteral("Name"), QStringLiteral("a<b"));
+    EXPECT_EQ(empty.Text(), QStringLiteral("Name=\"a&#60;b\""));
+    // A replaced attribute takes the caller's spelling and keeps its place; a name glued to the
+    // previous value is no attribute name.
+    empty.SetText(QStringLiteral("a=\"1\" b=\"2\" c=\"3\"d=\"4\""));
+    empty.SetProp(QStringLiteral("B"), QStringLiteral("5"));
+    EXPECT_EQ(empty.Text(), QStringLiteral("a=\"1\" B=\"5\" c=\"3\"d=\"4\""));
+    EXPECT_FALSE(empty.PropExists(QStringLiteral("d")));
+}
+
+TEST(ReportXml, EscapesBothWays)
+{
+    struct Case {
+        QString plain;
+        QString escaped;
+    };
+    const Case cases[] = {
+        {QStringLiteral("a\"b"), QStringLiteral("a&#34;b")},
+        {QStringLiteral("&quot;"), QStringLiteral("&#34;")},
+        {QStringLiteral("<&>\r\n"), QStringLiteral("&#60;&#38;&#62;&#13;&#10;")},
+        {QStringLiteral("Ж\tx"), QStringLiteral("Ж\tx")},
+        {QString(QChar(0)) + QStringLiteral("x"), QStringLiteral("&#0;x")},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(EscapeXmlText(c.plain), c.escaped) << c.plain;
+    // NUL: a reference below 32 characters, a blank from 32 on.
+    EXPECT_EQ(EscapeXmlText(QString(30, QLatin1Char('a')) + QChar(0)), QString(30, QLatin1Char('a')) + QStringLiteral("&#0;"));
+    EXPECT_EQ(EscapeXmlText(QString(31, QLatin1Char('a')) + QChar(0)), QString(31, QLatin1Char('a')) + QLatin1Char(' '));
+
+    const Case unescapes[] = {
+        {QStringLiteral("xAy\"<>&"), QStringLiteral("x&#65;y&quot;&lt;&gt;&amp;")},
+        {QStringLiteral("a&b &c"), QStringLiteral("a&b &c")},
+        {QStringLiteral("&#38;#34;"), QStringLiteral("&#38;#38;#34;")},   // decoded once only
+        {QStringLiteral("a&#65"), QStringLiteral("a&#65")},               // no ';': kept
+        {QStringLiteral("&"), QStringLiteral("&")},
+        {QString::fromUcs4(U"\U0001F600"), QStringLiteral("&#128512;")}, // a surrogate pair
+        {QString(QChar(0xFFFD)), QStringLiteral("&#55296;")},             // never a lone surrogate
+    };
+    for (const Case &c : unescapes)
+        EXPECT_EQ(UnescapeXmlText(c.escaped), c.plain) << c.escaped;
+    for (const char *bad : {"&#6x5;", "&#-1;", "&#1114112;", "&#99999999999;", "&#;5;"}) {
+        try {
+            UnescapeXmlText(QString::fromLatin1(bad));
+            ADD_FAILURE() << bad;
+        } catch (const Exception &e) {
+            EXPECT_EQ(e.className(), QStringLiteral("EConvertError")) << bad;
+        }
+    }
+}
+
+TEST(ReportXml, PartialLoadingAndUnloading)
+{
+    const QByteArray text = kHeader + "\r\n<r>\r\n  <p n=\"1\" ld=\"0\">\r\n    <v a=\"x\"/>\r\n  </p>\r\n  <p ld=\"0\">\r\n"
+                                      "    <v/>\r\n  </p>\r\n  <q/>\r\n</r>\r\n";
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("pages.xml"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+    f.close();
+
+    TqnvXMLDocument doc;
+    doc.LoadFromFile(path);
+    TqnvXMLItem *p1 = doc.Root()->Items(0);
+    TqnvXMLItem *p2 = doc.Root()->Items(1);
+    EXPECT_TRUE(p1->Unloadable());
+    EXPECT_FALSE(p1->Loaded());
+    EXPECT_EQ(p1->Count(), 0);
+    EXPECT_EQ(p1->Text(), QStringLiteral("n=\"1\""));
+    EXPECT_EQ(p2->Text(), QString());
+    // Saving reads the unloaded subtrees back; the flag is written again.
+    EXPECT_EQ(saveBytes(doc, true), text);
+    EXPECT_FALSE(p1->Loaded());
+
+    doc.LoadItem(p1);
+    EXPECT_TRUE(p1->Loaded());
+    EXPECT_EQ(outline(p1), QStringLiteral("p[n=\"1\"](v[a=\"x\"])"));
+
+    // Unloading moves the subtree to the unload file; the document's bytes stay the same.
+    doc.SetTempDir(dir.path());
+    doc.UnloadItem(p1);
+    EXPECT_FALSE(p1->Loaded());
+    EXPECT_EQ(p1->Count(), 0);
+    EXPECT_TRUE(doc.TempFile().startsWith(dir.path()));
+    EXPECT_EQ(saveBytes(doc, true), text);
+    doc.LoadItem(p1);
+    doc.LoadItem(p2);
+    EXPECT_EQ(outline(doc.Root()), QStringLiteral("r(p[n=\"1\"](v[a=\"x\"]),p(v),q)"));
+
+    // SaveToFile goes through a save file and reloads partially.
+    doc.SetAutoIndent(true);
+    doc.SaveToFile(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), text);
+    f.close();
+    EXPECT_FALSE(doc.Root()->Items(0)->Loaded());
+    EXPECT_THROW(doc.SaveToFile(dir.filePath(QStringLiteral("missing/x.xml"))), Exception);
+
+    // An unloadable element without children is written self-closed; read partially it is
+    // unloadable again and its flag does not stay in its text (it would be written twice).
+    TqnvXMLDocument empty;
+    auto stream = std::make_unique<QBuffer>();
+    stream->setData(kHeader + "<r><e x=\"1\" ld=\"0\"/></r>");
+    stream->open(QIODevice::ReadOnly);
+    empty.LoadFromStream(std::move(stream), true);
+    EXPECT_TRUE(empty.Root()->Items(0)->Unloadable());
+    EXPECT_EQ(empty.Root()->Items(0)->Text(), QStringLiteral("x=\"1\""));
+    EXPECT_EQ(saveBytes(empty, false), kHeader + "<r><e x=\"1\" ld=\"0\"/></r>");
+}
+
+TEST(ReportXml, VariantToXmlText)
+{
+    resetFormatSettings();
+    EXPECT_EQ(VariantToXmlText(QVariant(-12)), QStringLiteral("-12"));
+    EXPECT_EQ(VariantToXmlText(QVariant::fromValue<uchar>(200)), QStringLiteral("200"));
+    EXPECT_EQ(VariantToXmlText(QVariant(2.5)), QStringLiteral("2.5"));
+    EXPECT_EQ(VariantToXmlText(QVariant(true)), QStringLiteral("1"));
+    EXPECT_EQ(VariantToXmlText(QVariant(false)), QStringLiteral("0"));
+    EXPECT_EQ(VariantToXmlText(QVariant(QStringLiteral("a\"b"))), QStringLiteral("a&#34;b"));
+    EXPECT_EQ(VariantToXmlText(QVariant(QDate(2023, 3, 15))), QStringLiteral("15.03.2023"));
+    EXPECT_EQ(VariantToXmlText(QVariant(qint64(5))), QString());
+    EXPECT_EQ(VariantToXmlText(QVariant(5u)), QString());
+    EXPECT_EQ(VariantToXmlText(QVariant()), QString());
+}
+
+// Independent readers and writers agree with ours: ElementTree and xmllint.
+TEST(ReportXml, AgreesWithElementTreeAndXmllint)
+{
+    QTemporaryDir dir;
+    const QString oracle = QStringLiteral(TARMIN_CORE_ORACLE "/etree_attrs.py");
+    for (int seed = 1; seed <= 3; ++seed) {
+        // ElementTree writes, we read.
+        const ProgramRun gen = runProgram(QStringLiteral("python3"), {oracle, QStringLiteral("generate"), QString::number(seed)});
+        ASSERT_EQ(gen.exitCode, 0) << gen.err.constData();
+        const QString written = dir.filePath(QStringLiteral("etree%1.xml").arg(seed));
+        QFile f(written);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(gen.out);
+        f.close();
+        const ProgramRun theirs = runProgram(QStringLiteral("python3"), {oracle, QStringLiteral("attrs"), written});
+        const ProgramRun ours = runProgram(tarminReport(), {QStringLiteral("xml"), QStringLiteral("attrs"), written});
+        ASSERT_EQ(ours.exitCode, 0) << ours.err.constData();
+        EXPECT_EQ(QString::fromUtf8(ours.out), QString::fromUtf8(theirs.out)) << seed;
+
+        // We write, xmllint accepts and ElementTree reads the same attributes.
+        const QString ourCopy = dir.filePath(QStringLiteral("ours%1.xml").arg(seed));
+        ASSERT_EQ(runProgram(tarminReport(), {QStringLiteral("xml"), QStringLiteral("roundtrip"), written, ourCopy}).exitCode, 0);
+        const ProgramRun lint = runProgram(QStringLiteral("xmllint"), {QStringLiteral("--noout"), ourCopy});
+        EXPECT_EQ(lint.exitCode, 0) << lint.err.constData();
+        const ProgramRun again = runProgram(QStringLiteral("python3"), {oracle, QStringLiteral("attrs"), ourCopy});
+        EXPECT_EQ(QString::fromUtf8(again.out), QString::fromUtf8(theirs.out)) << seed;
+    }
+}

@@ -1,0 +1,511 @@
+// The store of prepared pages: a qp3 written by hand read back, save and load again, logical
+// page numbers, the outline, the page cache under a painter and hostile files.
+#include "report/model/coreinit.h"
+#include "report/engine/pagedump.h"
+#include "report/pictures/formats/pictureformats.h"
+#include "report/engine/previewpages.h"
+#include "report/model/band.h"
+#include "report/model/memoview.h"
+#include "report/model/pages.h"
+#include "report/model/pictureview.h"
+#include "report/model/viewsinit.h"
+
+#include "support/process.h"
+#include "support/testenv.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace tarmin;
+using namespace tarmin::report;
+using namespace tarmin::test;
+
+namespace {
+
+class PagesTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        InitReportCore();
+        InitReportViews();
+        initPictureFormats();
+    }
+    static void TearDownTestSuite() { donePictureFormats(); }
+};
+
+QString fixture(const char *name) { return dataPath(QStringLiteral("report/engine/") + QLatin1String(name)); }
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QString dumpOf(TqnvPreviewPages &pages)
+{
+    QString text;
+    QTextStream out(&text);
+    DumpPreparedPages(pages, out);
+    out.flush();
+    return text;
+}
+
+void loadBytes(TqnvPreviewPages &pages, const QByteArray &bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    pages.LoadFromStream(buffer);
+}
+
+QByteArray saveBytes(TqnvPreviewPages &pages)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    pages.SaveToStream(buffer);
+    return buffer.data();
+}
+
+// A design page with one master band holding two memos, prepared into `rows` bands over
+// `pageCount` pages.
+struct Design {
+    std::unique_ptr<TqnvReportPage> page = std::make_unique<TqnvReportPage>();
+    TqnvBand *band = nullptr;
+    TqnvMemoView *memo = nullptr;
+    TqnvMemoView *second = nullptr;
+
+    Design()
+    {
+        page->create(nullptr);
+        page->SetName(QStringLiteral("Page1"));
+        page->SetPaperWidth(210);
+        page->SetPaperHeight(297);
+        band = new TqnvMasterData;
+        band->create(page.get());
+        band->SetParent(page.get());
+        band->SetName(QStringLiteral("MasterData1"));
+        band->SetHeight(20);
+        memo = addMemo(QStringLiteral("Memo1"), 0);
+        second = addMemo(QStringLiteral("Memo2"), 100);
+    }
+    TqnvMemoView *addMemo(const QString &name, double left)
+    {
+        auto *m = new TqnvMemoView;
+        m->create(page.get());
+        m->SetParent(band);
+        m->SetName(name);
+        m->SetBounds(left, 0, 90, 18);
+        return m;
+    }
+    void prepare(TqnvPreviewPages &pages, int pageCount, int rowsPerPage)
+    {
+        pages.AddSourcePage(page.get());
+        for (int p = 0; p < pageCount; ++p) {
+            pages.AddPage(page.get());
+            for (int r = 0; r < rowsPerPage; ++r) {
+                band->SetTop(r * 20);
+                memo->SetMemoText(QStringLiteral("row %1.%2").arg(p).arg(r));
+                second->SetMemoText(QStringLiteral("<\"&\">\r\n%1").arg(r));
+                pages.AddObject(band);
+            }
+        }
+        pages.ResetLogicalPageNumber();
+        pages.Finish();
+    }
+};
+
+} // namespace
+
+// The hand-written file: objects at their positions with their texts, the paper size of a
+// page of its own, the outline and the logical numbers.
+TEST_F(PagesTest, HandWrittenFileLoads)
+{
+    TqnvPreviewPages pages;
+    ASSERT_TRUE(pages.LoadFromFile(fixture("hand.qp3")));
+    EXPECT_TRUE(pages.Errors().isEmpty()) << pages.Errors().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(dumpOf(pages), QString::fromUtf8(readAll(fixture("hand.dump"))));
+    EXPECT_EQ(pages.GetPageSize(0), QPoint(794, 1123));
+    EXPECT_EQ(pages.GetPageSize(1), QPoint(378, 189));
+    EXPECT_EQ(pages.GetPageSize(2), QPoint(0, 0));
+
+    pages.SetCurPage(1);
+    EXPECT_EQ(pages.GetLogicalPageNo(), 2);
+    EXPECT_EQ(pages.GetLogicalTotalPages(0), 2);
+
+    TqnvOutline &outline = pages.Outline();
+    outline.LevelRoot();
+    ASSERT_EQ(outline.Count(), 2);
+    QString text;
+    int page = -1, top = -1;
+    outline.GetItem(0, text, page, top);
+    EXPECT_EQ(text, QStringLiteral("Rows <all>"));
+    outline.LevelDown(0);
+    outline.GetItem(0, text, page, top);
+    EXPECT_EQ(std::tuple(text, page, top), std::tuple(QStringLiteral("Second"), 0, 30));
+}
+
+// tarmin-report load writes the same dump and draws a page.
+TEST_F(PagesTest, LoadCommandDumpsAndDraws)
+{
+    QTemporaryDir dir;
+    const QString dump = dir.filePath(QStringLiteral("out.dump"));
+    const QString png = dir.filePath(QStringLiteral("p1.png"));
+    const ProcessResult r = runBuilt(QStringLiteral("tarmin-report"), {QStringLiteral("load"), fixture("hand.qp3"), QStringLiteral("--dump"), dump,
+                                                                       QStringLiteral("--page"), QStringLiteral("1"), QStringLiteral("--png"), png});
+    ASSERT_EQ(r.code, 0) << r.errText().toStdString();
+    EXPECT_EQ(readAll(dump), readAll(fixture("hand.dump")));
+    QImage image(png);
+    ASSERT_EQ(image.size(), QSize(794, 1123));
+    // "Hello" is drawn inside Memo1: 20 mm left margin, 10 mm top margin, band at 10.
+    bool ink = false;
+    for (int y = 49; y < 67 && !ink; ++y)
+        for (int x = 76; x < 176 && !ink; ++x)
+            ink = qGray(image.pixel(x, y)) < 128;
+    EXPECT_TRUE(ink);
+    const ProcessResult bad = runBuilt(QStringLiteral("tarmin-report"), {QStringLiteral("load"), fixture("hand.qp3"), QStringLiteral("--page"),
+                                                                         QStringLiteral("3"), QStringLiteral("--png"), png});
+    EXPECT_EQ(bad.code, 1);
+}
+
+// Our own writer: the file passes xmllint, and loading it gives the dump the store gave
+// before saving; outline and logical numbers come back; the aliases follow the naming rule.
+TEST_F(PagesTest, SaveLoadRoundTrip)
+{
+    Design design;
+    TqnvPreviewPages pages;
+    design.prepare(pages, 3, 4);
+    pages.SetCurPage(2);
+    pages.Outline().LevelRoot();
+    pages.Outline().AddItem(QStringLiteral("Third \"page\" <3>"), 40);
+    ASSERT_EQ(pages.Count(), 3);
+    EXPECT_EQ(pages.Dictionary().GetSourceName(QStringLiteral("b1")), QStringLiteral("Page0.MasterData1"));
+    EXPECT_EQ(pages.Dictionary().GetSourceName(QStringLiteral("m1")), QStringLiteral("Page0.Memo1"));
+    EXPECT_EQ(pages.Dictionary().GetSourceName(QStringLiteral("m2")), QStringLiteral("Page0.Memo2"));
+    const QString before = dumpOf(pages);
+    ASSERT_TRUE(before.contains(QStringLiteral("p3 1 Memo2 TqnvMemoView l=100.0000 t=0.0000 w=90.0000 h=18.0000 \"<\\\"&\\\">\\r\\n3\"")))
+        << before.toStdString();
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("r.qp3"));
+    pages.SaveToFile(file);
+    const ProcessResult lint = runProcess(QStringLiteral("xmllint"), {QStringLiteral("--noout"), file});
+    EXPECT_EQ(lint.code, 0) << lint.errText().toStdString();
+
+    TqnvPreviewPages again;
+    ASSERT_TRUE(again.LoadFromFile(file));
+    EXPECT_TRUE(again.Errors().isEmpty()) << again.Errors().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(dumpOf(again), before);
+    again.SetCurPage(2);
+    EXPECT_EQ(again.GetLogicalPageNo(), 3);
+    EXPECT_EQ(again.GetLogicalTotalPages(0), 3);
+    again.Outline().LevelRoot();
+    QString text;
+    int page = -1, top = -1;
+    again.Outline().GetItem(0, text, page, top);
+    EXPECT_EQ(std::tuple(text, page, top), std::tuple(QStringLiteral("Third \"page\" <3>"), 2, 40));
+    // Saving what was loaded gives the same file.
+    EXPECT_EQ(saveBytes(again), readAll(file));
+}
+
+// With four or more names the alias rule adds its two sentinels, which are written and
+// read back without complaint.
+TEST_F(PagesTest, AliasesWithSentinels)
+{
+    TqnvDictionary d;
+    for (const char *n : {"m1", "m2", "b1"})
+        d.Add(QLatin1String(n), QString(), nullptr);
+    EXPECT_EQ(d.CreateUniqueName(QStringLiteral("m")), QStringLiteral("m3"));
+    d.Add(QStringLiteral("m3"), QString(), nullptr);
+    EXPECT_EQ(d.CreateUniqueName(QStringLiteral("m")), QStringLiteral("m4"));
+    EXPECT_TRUE(d.Contains(QStringLiteral("m0")));
+    EXPECT_TRUE(d.Contains(QStringLiteral("mA")));
+    EXPECT_EQ(d.CreateUniqueName(QStringLiteral("p")), QStringLiteral("p1"));
+
+    Design design;
+    design.addMemo(QStringLiteral("Memo3"), 200);
+    design.addMemo(QStringLiteral("Memo4"), 300);
+    TqnvPreviewPages pages;
+    design.prepare(pages, 1, 1);
+    const QByteArray saved = saveBytes(pages);
+    EXPECT_TRUE(saved.contains("<m0 name=")) << saved.toStdString();
+    TqnvPreviewPages again;
+    loadBytes(again, saved);
+    EXPECT_TRUE(again.Errors().isEmpty()) << again.Errors().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(dumpOf(again), dumpOf(pages));
+}
+
+// With one page in the cache, a page a painter holds stays whole while other pages are
+// built and evicted (ASan reports a use after free otherwise).
+TEST_F(PagesTest, EvictionKeepsHeldPage)
+{
+    Design design;
+    TqnvPreviewPages pages;
+    pages.PagesInCache = 1;
+    design.prepare(pages, 3, 2);
+    const std::shared_ptr<TqnvComponent> held = pages.GetPage(0);
+    ASSERT_TRUE(held);
+    EXPECT_EQ(pages.GetPage(0), held);
+    for (int i : {1, 2, 1})
+        ASSERT_TRUE(pages.GetPage(i));
+    EXPECT_EQ(pages.CachedPages(), 1);
+    EXPECT_NE(pages.GetPage(0), held);
+    ASSERT_EQ(held->ObjectCount(), 2);
+    EXPECT_EQ(held->Objects()[0]->Objects()[0]->GetMemoText(), QStringLiteral("row 0.0"));
+    QString text;
+    QTextStream out(&text);
+    DumpPreparedPage(held.get(), 1, out);
+    pages.Clear();
+    DumpPreparedPage(held.get(), 1, out);
+    out.flush();
+    EXPECT_EQ(text.count(QStringLiteral("row 0.1")), 2);
+}
+
+// Editing: an empty page inserted, a page deleted (never the last), a page replaced by its
+// full form, an object re-encoded; the edits survive saving and loading.
+TEST_F(PagesTest, EditingPages)
+{
+    Design design;
+    TqnvPreviewPages pages;
+    design.prepare(pages, 2, 1);
+    pages.AddEmptyPage(1);
+    EXPECT_EQ(pages.Count(), 3);
+    EXPECT_EQ(pages.GetPage(1)->ObjectCount(), 0);
+    pages.DeletePage(1);
+    ASSERT_EQ(pages.Count(), 2);
+
+    std::shared_ptr<TqnvComponent> first = pages.GetPage(0);
+    TqnvComponent *memo = first->Objects()[0]->Objects()[0];
+    memo->SetMemoText(QStringLiteral("edited"));
+    memo->SetLeft(7);
+    pages.ModifyObject(memo);
+    first->Objects()[0]->Objects()[1]->SetMemoText(QStringLiteral("whole page"));
+    pages.ModifyPage(1, first.get());
+
+    TqnvPreviewPages again;
+    loadBytes(again, saveBytes(pages));
+    const QString dump = dumpOf(again);
+    EXPECT_TRUE(dump.contains(QStringLiteral("p1 1 Memo1 TqnvMemoView l=7.0000 t=0.0000 w=90.0000 h=18.0000 \"edited\""))) << dump.toStdString();
+    EXPECT_TRUE(dump.contains(QStringLiteral("p2 1 Memo2 TqnvMemoView l=100.0000 t=0.0000 w=90.0000 h=18.0000 \"whole page\""))) << dump.toStdString();
+
+    TqnvPreviewPages single;
+    design.prepare(single, 1, 1);
+    single.DeletePage(0);
+    EXPECT_EQ(single.Count(), 1);
+}
+
+// Appending another store: its pages in full, its outline with moved page indexes.
+TEST_F(PagesTest, AddFromAppendsPagesAndOutline)
+{
+    Design design;
+    TqnvPreviewPages a, b;
+    design.prepare(a, 1, 1);
+    design.prepare(b, 2, 1);
+    b.SetCurPage(1);
+    b.Outline().LevelRoot();
+    b.Outline().AddItem(QStringLiteral("b2"), 5);
+    a.AddFrom(b);
+    ASSERT_EQ(a.Count(), 3);
+    const QString dump = dumpOf(a);
+    EXPECT_TRUE(dump.contains(QStringLiteral("p3 1 Memo1 TqnvMemoView l=0.0000 t=0.0000 w=90.0000 h=18.0000 \"row 1.0\""))) << dump.toStdString();
+    a.Outline().LevelRoot();
+    QString text;
+    int page = -1, top = -1;
+    a.Outline().GetItem(0, text, page, top);
+    EXPECT_EQ(std::tuple(text, page, top), std::tuple(QStringLiteral("b2"), 2, 5));
+}
+
+// Hostile files load what they can and say what they could not; nothing crashes.
+TEST_F(PagesTest, BadFilesLoadWhatTheyCan)
+{
+    const QByteArray head = "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?><preparedreport>";
+    const QByteArray sources = "<sourcepages><TqnvReportPage Name=\"Page1\" PaperWidth=\"210\" PaperHeight=\"297\"><TqnvMasterData "
+                               "Name=\"MasterData1\" Height=\"20\"><TqnvMemoView Name=\"Memo1\" Width=\"100\" Height=\"20\"/>"
+                               "</TqnvMasterData></TqnvReportPage></sourcepages>";
+    struct Case {
+        const char *what;
+        QByteArray body;
+        int lines;          // dump lines that still appear
+        const char *error;  // part of a reported error
+    };
+    const Case cases[] = {
+        {"missing dictionary entry", "<previewpages><page0><b1 t=\"1\"><m7 u=\"x\"/></b1></page0></previewpages>"
+                                     "<dictionary><b1 name=\"Page0.MasterData1\"/><m7 name=\"Page0.Nothing\"/></dictionary>",
+         1, "m7"},
+        {"unknown class", "<previewpages><page0><TqnvNoSuchView l=\"1\"/><b1 t=\"2\"/></page0></previewpages>"
+                          "<dictionary><b1 name=\"Page0.MasterData1\"/></dictionary>",
+         1, "TqnvNoSuchView"},
+        {"duplicate attributes", "<previewpages><page0><b1 t=\"1\" t=\"5\"/></page0></previewpages>"
+                                 "<dictionary><b1 name=\"Page0.MasterData1\"/></dictionary>",
+         1, nullptr},
+        {"source page beyond the list", "<previewpages><page99999/><page0><b1/></page0></previewpages>"
+                                        "<dictionary><b1 name=\"Page0.MasterData1\"/></dictionary>",
+         1, "page99999"},
+        {"absurd sizes", "<previewpages><page0 PaperSize=\"256\" PaperWidth=\"1E300\" PaperHeight=\"-5\"><b1 t=\"1E308\" h=\"nan\"/></page0>"
+                         "</previewpages><dictionary><b1 name=\"Page0.MasterData1\"/><b2 name=\"junk\"/></dictionary>"
+                         "<logicalpagenumbers><page n=\"x\"/></logicalpagenumbers><picturecache><item stream=\"ZZ\"/></picturecache>",
+         1, "junk"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TqnvPreviewPages pages;
+        loadBytes(pages, head + sources + c.body + "</preparedreport>");
+        const QString dump = dumpOf(pages);
+        EXPECT_EQ(dump.count(QLatin1Char('\n')), c.lines) << dump.toStdString();
+        if (c.error) {
+            EXPECT_TRUE(pages.Errors().join(QLatin1Char('\n')).contains(QLatin1String(c.error))) << pages.Errors().join(QLatin1Char('\n')).toStdString();
+        }
+        for (int i = 0; i < pages.Count(); ++i) {
+            pages.GetPageSize(i);
+            RenderPreparedPage(pages, i, 0.1);
+        }
+        pages.SetCurPage(0);
+        pages.GetLogicalPageNo();
+    }
+    TqnvPreviewPages pages;
+    EXPECT_ANY_THROW(loadBytes(pages, "not xml at all"));
+}
+
+// Pages written out to the unload file come back when built and when saved; a file loaded
+// with partial loading gives the same dump.
+TEST_F(PagesTest, UnloadedAndPartiallyLoadedPages)
+{
+    Design design;
+    TqnvPreviewPages pages;
+    pages.UseFileCache = true;
+    pages.MaxMemSize = 0;
+    design.prepare(pages, 5, 3);
+    EXPECT_FALSE(pages.Root()->FindItem(QStringLiteral("previewpages"))->Items(2)->Loaded());
+    const QString dump = dumpOf(pages);
+    EXPECT_EQ(dump.count(QLatin1Char('\n')), 5 * 3 * 3);
+    const QByteArray saved = saveBytes(pages);
+    EXPECT_EQ(saved.count("ld=\"0\""), 3);
+
+    TqnvPreviewPages partial;
+    QBuffer in;
+    in.setData(saved);
+    in.open(QIODevice::ReadOnly);
+    partial.LoadFromStream(in, true);
+    EXPECT_FALSE(partial.Root()->FindItem(QStringLiteral("previewpages"))->Items(4)->Loaded());
+    EXPECT_EQ(dumpOf(partial), dump);
+}
+
+// A two-pass report: the first pass's pages go, its logical totals serve the final pass.
+TEST_F(PagesTest, SecondPassKeepsLogicalTotals)
+{
+    Design design;
+    TqnvPreviewPages pages;
+    pages.DoublePass = true;
+    pages.FinalPass = false;
+    pages.BeginPass();
+    design.prepare(pages, 3, 1);
+    pages.FinalPass = true;
+    pages.ClearFirstPassPages();
+    EXPECT_EQ(pages.Count(), 0);
+    pages.BeginPass();
+    design.prepare(pages, 3, 1);
+    ASSERT_EQ(pages.Count(), 3);
+    pages.SetCurPage(1);
+    EXPECT_EQ(pages.GetLogicalPageNo(), 2);
+    EXPECT_EQ(pages.GetLogicalTotalPages(0), 3);
+}
+
+// Cut and paste of a page's last objects, the last Y, anchors moved to the next page.
+TEST_F(PagesTest, CutPasteLastYAndAnchors)
+{
+    Design design;
+    TqnvPreviewPages pages;
+    design.prepare(pages, 2, 3);
+    pages.SetCurPage(0);
+    EXPECT_DOUBLE_EQ(pages.GetLastY(), 60);
+    pages.CutObjects(1);
+    EXPECT_EQ(pages.GetCurPosition(), 1);
+    EXPECT_DOUBLE_EQ(pages.GetLastY(), 20);
+    pages.SetCurPage(1);
+    pages.PasteObjects(0, 100);
+    EXPECT_EQ(pages.GetCurPosition(), 5);
+    EXPECT_DOUBLE_EQ(pages.GetLastY(), 140);
+    EXPECT_EQ(ExistingChild(pages.Root(), QStringLiteral("cutted")), nullptr);
+    pages.PasteObjects(0, 0);
+    pages.DeleteObjects(3);
+    EXPECT_EQ(pages.GetCurPosition(), 3);
+
+    pages.SetCurPage(0);
+    pages.AddAnchor(QStringLiteral("first"), 10.5);
+    pages.AddAnchor(QStringLiteral("Moved"), 500);
+    pages.AddAnchor(QStringLiteral("moved too"), 520);
+    pages.ShiftAnchors(0, 30);
+    EXPECT_EQ(pages.GetAnchorPage(QStringLiteral("FIRST")), 1);
+    EXPECT_EQ(pages.GetAnchorPage(QStringLiteral("moved")), 2);
+    EXPECT_EQ(pages.FindAnchor(QStringLiteral("moved too"))->GetProp(QStringLiteral("top")), QStringLiteral("50"));
+    EXPECT_EQ(pages.GetAnchorPage(QStringLiteral("none")), 1);
+    pages.DeleteAnchors(0);
+    EXPECT_EQ(pages.GetAnchorCurPosition(), 0);
+}
+
+// A pinned page stays in front and through clearing; a held page whose element was deleted
+// can no longer be edited into the document.
+TEST_F(PagesTest, PinnedAndStalePages)
+{
+    Design design;
+    TqnvPreviewPages pages;
+    pages.PagesInCache = 1;
+    design.prepare(pages, 3, 1);
+    const auto pinned = pages.GetPage(0);
+    pages.LockPage();
+    pages.GetPage(1);
+    pages.GetPage(2);
+    EXPECT_EQ(pages.CachedPages(), 2);
+    pages.ClearPageCache();
+    EXPECT_EQ(pages.GetPage(0), pinned);
+    pages.UnlockPage();
+
+    const auto held = pages.GetPage(2);
+    pages.DeletePage(2);
+    TqnvComponent *memo = held->Objects()[0]->Objects()[0];
+    memo->SetMemoText(QStringLiteral("late edit"));
+    pages.ModifyObject(memo);
+    EXPECT_FALSE(pages.Errors().isEmpty());
+    EXPECT_FALSE(dumpOf(pages).contains(QStringLiteral("late edit")));
+}
+
+// A picture view output twice stores its picture once; after saving and loading, the page
+// rebuilt from the store carries the picture again and draws it.
+TEST_F(PagesTest, PictureViewsThroughTheCache)
+{
+    Design design;
+    auto *logo = new TqnvPictureView;
+    logo->create(design.page.get());
+    logo->SetParent(design.band);
+    logo->SetName(QStringLiteral("Logo"));
+    logo->SetBounds(300, 0, 40, 20);
+    QImage image(40, 20, QImage::Format_RGB32);
+    image.fill(qRgb(0, 0, 200));
+    QByteArray png;
+    QBuffer pngOut(&png);
+    pngOut.open(QIODevice::WriteOnly);
+    image.save(&pngOut, "PNG");
+    QBuffer pngIn(&png);
+    pngIn.open(QIODevice::ReadOnly);
+    ASSERT_EQ(logo->LoadPictureFromStream(pngIn, true), 0);
+
+    TqnvPreviewPages pages;
+    design.prepare(pages, 1, 2);
+    EXPECT_EQ(pages.PictureCache().Count(), 1);
+    const QByteArray saved = saveBytes(pages);
+    EXPECT_EQ(saved.count("<item stream="), 1);
+    EXPECT_EQ(saved.count("ImageIndex=\"1\""), 2);
+
+    TqnvPreviewPages again;
+    loadBytes(again, saved);
+    EXPECT_TRUE(again.Errors().isEmpty()) << again.Errors().join(QLatin1Char('\n')).toStdString();
+    const auto page = again.GetPage(0);
+    auto *shown = dynamic_cast<TqnvPictureView *>(page->Objects()[1]->Objects()[2]);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->GraphicWidth(), 40);
+    const QImage drawn = RenderPreparedPage(again, 0, 1);
+    // The second band at 20, no margins: the picture's middle.
+    const QRgb mid = drawn.pixel(320, 30);
+    EXPECT_EQ(mid, qRgb(0, 0, 200));
+}

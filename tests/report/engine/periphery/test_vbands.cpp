@@ -1,0 +1,179 @@
+// Vertical bands: the memo lying under a vertical data band repeats across the band for each
+// record of the vertical band's data set, 100 units apart (its width), starting where the
+// vertical band stands (200); the memo outside it stays once. The template is as it was.
+#include "periphery_support.h"
+
+#include "report/model/band.h"
+#include "report/model/memoview.h"
+
+using namespace tarmin;
+using namespace tarmin::report;
+using namespace tarmin::report::test;
+
+namespace {
+
+// "Name=left" of every placed object named in Names, in dump order.
+QStringList leftsOf(const QStringList &DumpLines, const QStringList &Names)
+{
+    QStringList result;
+    for (const QString &line : DumpLines)
+        if (QStringList f = line.split(' '); f.size() > 4 && Names.contains(f[2]))
+            result << f[2] + f[4].mid(1);
+    return result;
+}
+
+TEST_F(PeripheryTest, ObjectsUnderAVerticalBandRepeatPerRecord)
+{
+    const QString xml = periphery(bandXml("TqnvMasterData", "MD", 20, 20, R"(DataSet="D")",
+                                    memoXml("N", "[D.\"N\"]") +
+                                        R"(<TqnvMemoView Name="K" Left="210" Top="0" Width="80" Height="20" Text="[E.&quot;K&quot;]"/>)") +
+                            QStringLiteral(R"(<TqnvMasterData Name="V" Left="200" Top="0" Width="100" Height="200" Vertical="True" DataSet="E"/>)"));
+    load(withDataSets(xml, {"E"}));
+    QJsonArray d, e;
+    d.append(QJsonObject{{"N", "r1"}});
+    d.append(QJsonObject{{"N", "r2"}});
+    for (const char *k : {"k1", "k2", "k3"})
+        e.append(QJsonObject{{"K", k}});
+    rows["D"] = d;
+    rows["E"] = e;
+    ASSERT_TRUE(prepare()) << report.Errors().join("\n").toStdString();
+    expectPlaced(bodyBands(), {{1, "MD", 0, 0}, {1, "MD", 0, 20}});
+    EXPECT_EQ(texts("N"), QStringList({"r1", "r2"}));
+    EXPECT_EQ(texts("K"), QStringList({"k1", "k2", "k3", "k1", "k2", "k3"}));
+    QStringList lefts;
+    for (const QString &line : dumpLines())
+        if (line.contains(" K "))
+            lefts << line.section(' ', 4, 4);
+    EXPECT_EQ(lefts, QStringList({"l=210.0000", "l=310.0000", "l=410.0000", "l=210.0000", "l=310.0000", "l=410.0000"}));
+    EXPECT_EQ(report.FindObject("MD")->Objects().size(), 2u);
+    EXPECT_TRUE(static_cast<TqnvMemoView *>(report.FindObject("K"))->Visible());
+}
+
+// A vertical header and footer stand before and after the records of their data band: the row
+// title under the header (0 to 100) comes first at 0, the record copies follow a header's width
+// on (110, 210, 310) and the footer's total after the last (405). With no records neither header
+// nor footer shows.
+TEST_F(PeripheryTest, VerticalHeaderAndFooterFrameTheRecords)
+{
+    const QString xml = periphery(
+        bandXml("TqnvMasterData", "MD", 20, 20, R"(DataSet="D")",
+                QStringLiteral(R"(<TqnvMemoView Name="T" Left="0" Top="0" Width="90" Height="20" Text="title"/>)"
+                               R"(<TqnvMemoView Name="K" Left="210" Top="0" Width="80" Height="20" Text="[E.&quot;K&quot;]"/>)"
+                               R"(<TqnvMemoView Name="F" Left="405" Top="0" Width="40" Height="20" Text="end"/>)")) +
+        QStringLiteral(R"(<TqnvHeader Name="VH" Left="0" Top="0" Width="100" Height="200" Vertical="True"/>)"
+                       R"(<TqnvMasterData Name="V" Left="200" Top="0" Width="100" Height="200" Vertical="True" DataSet="E"/>)"
+                       R"(<TqnvFooter Name="VF" Left="400" Top="0" Width="50" Height="200" Vertical="True"/>)"));
+    load(withDataSets(xml, {"E"}));
+    rows["D"] = QJsonArray{QJsonObject{{"N", "r1"}}};
+    const auto lefts = [this] { return leftsOf(dumpLines(), {"T", "K", "F"}); };
+    rows["E"] = QJsonArray{QJsonObject{{"K", "k1"}}, QJsonObject{{"K", "k2"}}, QJsonObject{{"K", "k3"}}};
+    ASSERT_TRUE(prepare()) << report.Errors().join("\n").toStdString();
+    EXPECT_EQ(lefts(), QStringList({"T=0.0000", "K=110.0000", "K=210.0000", "K=310.0000", "F=405.0000"}));
+    EXPECT_EQ(texts("K"), QStringList({"k1", "k2", "k3"}));
+
+    rows["E"] = QJsonArray{};
+    ASSERT_TRUE(prepare());
+    EXPECT_EQ(lefts(), QStringList());
+    EXPECT_EQ(report.FindObject("MD")->Objects().size(), 3u);
+
+    // A footer after each record stands beside every one: record, footer, record, footer.
+    static_cast<TqnvDataBand *>(report.FindObject("V"))->SetFooterAfterEach(true);
+    rows["E"] = QJsonArray{QJsonObject{{"K", "k1"}}, QJsonObject{{"K", "k2"}}};
+    ASSERT_TRUE(prepare());
+    EXPECT_EQ(lefts(), QStringList({"T=0.0000", "K=110.0000", "F=205.0000", "K=260.0000", "F=355.0000"}));
+}
+
+// A footer row reads its totals per vertical column: two rows of the columns M = 10 and 100 sum
+// to 20 and 200, each under its own column.
+TEST_F(PeripheryTest, VerticalColumnsHaveTheirOwnTotals)
+{
+    const QString xml = periphery(
+        bandXml("TqnvMasterData", "MD", 20, 20, R"(DataSet="D")",
+                QStringLiteral(R"(<TqnvMemoView Name="C" Left="210" Top="0" Width="80" Height="20" Text="[D.&quot;X&quot;]/[E.&quot;M&quot;]"/>)")) +
+        bandXml("TqnvFooter", "FT", 60, 20, QString(),
+                QStringLiteral(R"(<TqnvMemoView Name="S" Left="210" Top="0" Width="80" Height="20" Text="[SUM(E.&quot;M&quot;, MD)]"/>)")) +
+        QStringLiteral(R"(<TqnvMasterData Name="V" Left="200" Top="0" Width="100" Height="200" Vertical="True" DataSet="E"/>)"));
+    load(withDataSets(xml, {"E"}));
+    rows["D"] = QJsonArray{QJsonObject{{"X", 1}}, QJsonObject{{"X", 2}}};
+    rows["E"] = QJsonArray{QJsonObject{{"M", 10}}, QJsonObject{{"M", 100}}};
+    ASSERT_TRUE(prepare()) << report.Errors().join("\n").toStdString();
+    EXPECT_EQ(texts("C"), QStringList({"1/10", "1/100", "2/10", "2/100"}));
+    EXPECT_EQ(texts("S"), QStringList({"20", "200"}));
+}
+
+// A row total in the vertical footer sums the row's vertical records, and starts again with
+// every row: 10 + 100 on each of the two rows. Before, vertical records fed only the per-column
+// totals of the row band, and the footer printed nothing. With records 250 wide the footer
+// (450 + 100 > 793.7) goes to the next page, after the vertical header is printed again there:
+// it still reads its own totals, not the row band's.
+TEST_F(PeripheryTest, VerticalFooterTotalsItsRow)
+{
+    for (const int width : {100, 250}) {
+        SCOPED_TRACE(width);
+        const int footerLeft = 200 + width;
+        const QString xml = periphery(
+            bandXml("TqnvMasterData", "MD", 20, 20, R"(DataSet="D")",
+                    QStringLiteral(R"(<TqnvMemoView Name="C" Left="210" Top="0" Width="80" Height="20" Text="[E.&quot;M&quot;]"/>)"
+                                   R"(<TqnvMemoView Name="T" Left="%1" Top="0" Width="80" Height="20" Text="[SUM(E.&quot;M&quot;, V)] in [COUNT(V)]"/>)")
+                        .arg(footerLeft + 10)) +
+            QStringLiteral(R"(<TqnvHeader Name="VH" Left="0" Top="0" Width="200" Height="200" Vertical="True"/>)"
+                           R"(<TqnvMasterData Name="V" Left="200" Top="0" Width="%1" Height="200" Vertical="True" DataSet="E"/>)"
+                           R"(<TqnvFooter Name="VF" Left="%2" Top="0" Width="100" Height="200" Vertical="True"/>)")
+                .arg(width)
+                .arg(footerLeft));
+        load(withDataSets(xml, {"E"}));
+        rows["D"] = QJsonArray{QJsonObject{{"X", 1}}, QJsonObject{{"X", 2}}};
+        rows["E"] = QJsonArray{QJsonObject{{"M", 10}}, QJsonObject{{"M", 100}}};
+        ASSERT_TRUE(prepare()) << report.Errors().join("\n").toStdString();
+        EXPECT_EQ(texts("C"), QStringList({"10", "100", "10", "100"}));
+        EXPECT_EQ(texts("T"), QStringList({"110 in 2", "110 in 2"}));
+        EXPECT_EQ(pages.Count(), width == 100 ? 1 : 2);
+    }
+}
+
+// Vertical groups: records a, a, b of the vertical data band stand between their group header
+// and footer, each band as wide as it is from the leftmost (100): header a, two records, footer,
+// header b, one record, footer.
+TEST_F(PeripheryTest, VerticalGroupsFrameTheirRecords)
+{
+    const QString xml = periphery(
+        bandXml("TqnvMasterData", "MD", 20, 20, R"(DataSet="D")",
+                QStringLiteral(R"(<TqnvMemoView Name="G" Left="105" Top="0" Width="40" Height="20" Text="[E.&quot;G&quot;]"/>)"
+                               R"(<TqnvMemoView Name="K" Left="210" Top="0" Width="80" Height="20" Text="[E.&quot;K&quot;]"/>)"
+                               R"(<TqnvMemoView Name="F" Left="305" Top="0" Width="20" Height="20" Text="[E.&quot;K&quot;]"/>)")) +
+        QStringLiteral(R"(<TqnvGroupHeader Name="VG" Left="100" Top="0" Width="50" Height="200" Vertical="True" Condition="E.&quot;G&quot;"/>)"
+                       R"(<TqnvMasterData Name="V" Left="200" Top="0" Width="100" Height="200" Vertical="True" DataSet="E"/>)"
+                       R"(<TqnvGroupFooter Name="VGF" Left="300" Top="0" Width="30" Height="200" Vertical="True"/>)"));
+    load(withDataSets(xml, {"E"}));
+    rows["D"] = QJsonArray{QJsonObject{{"N", "r1"}}};
+    rows["E"] = QJsonArray{QJsonObject{{"G", "a"}, {"K", "k1"}}, QJsonObject{{"G", "a"}, {"K", "k2"}}, QJsonObject{{"G", "b"}, {"K", "k3"}}};
+    ASSERT_TRUE(prepare()) << report.Errors().join("\n").toStdString();
+    EXPECT_EQ(leftsOf(dumpLines(), {"G", "K", "F"}), QStringList({"G=105.0000", "K=160.0000", "K=260.0000", "F=355.0000", "G=385.0000", "K=440.0000", "F=535.0000"}));
+    EXPECT_EQ(texts("G"), QStringList({"a", "b"}));
+    // The footer closes its group on the group's last record.
+    EXPECT_EQ(texts("F"), QStringList({"k2", "k3"}));
+}
+
+// A page of endless width grows to the last copy: ten records of 100 from 200 end at 1,200
+// units; a page of paper width stays 210 mm (794) wide.
+TEST_F(PeripheryTest, EndlessWidthPageHoldsEveryVerticalRecord)
+{
+    for (const bool endless : {true, false}) {
+        SCOPED_TRACE(endless);
+        load(withDataSets(periphery(bandXml("TqnvMasterData", "MD", 20, 20, R"(DataSet="D")",
+                                            QStringLiteral(R"(<TqnvMemoView Name="K" Left="210" Top="0" Width="80" Height="20" Text="[E.&quot;K&quot;]"/>)")) +
+                                        QStringLiteral(R"(<TqnvMasterData Name="V" Left="200" Top="0" Width="100" Height="200" Vertical="True" DataSet="E"/>)"),
+                                    297, endless ? QStringLiteral(R"( EndlessWidth="True")") : QString()),
+                          {"E"}));
+        rows["D"] = QJsonArray{QJsonObject{{"N", "r1"}}};
+        QJsonArray e;
+        for (int i = 1; i <= 10; ++i)
+            e.append(QJsonObject{{"K", i}});
+        rows["E"] = e;
+        ASSERT_TRUE(prepare()) << report.Errors().join("\n").toStdString();
+        EXPECT_EQ(texts("K").size(), 10);
+        EXPECT_EQ(pages.GetPageSize(0).x(), endless ? 1200 : 794);
+    }
+}
+
+} // namespace

@@ -1,0 +1,552 @@
+// Views as objects: compact attributes, templates, published properties, taking data.
+#include "views_support.h"
+
+#include "common/exception.h"
+#include "report/model/serializer.h"
+#include "report/model/pagedraw.h"
+#include "support/testenv.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <gtest/gtest.h>
+
+using namespace tarmin;
+using namespace tarmin::report;
+using namespace tarmin::test;
+
+namespace {
+
+class Views : public ::testing::Test {
+protected:
+    void SetUp() override { initViews(); }
+};
+
+} // namespace
+
+// Frames write only what differs: a new frame only its (empty) sides; a line only where it
+// leaves its frame's value.
+TEST_F(Views, FrameAttributes)
+{
+    TqnvXMLSerializer s;
+    TqnvFrame f;
+    EXPECT_EQ(s.ObjToXML(&f), QStringLiteral(" Typ=\"0\""));
+    f.SetWidth(2);
+    f.LeftLine()->SetWidth(3);
+    EXPECT_EQ(s.ObjToXML(&f), QStringLiteral(" Typ=\"0\" Width=\"2\" LeftLine.Width=\"3\""));
+    f.SetWidth(3);
+    EXPECT_EQ(s.ObjToXML(&f), QStringLiteral(" Typ=\"0\" Width=\"3\""));
+
+    // Compact attributes against a plain frame: the frame's keys, then lines that differ from
+    // their own frame for a key just written, else from the other line.
+    TqnvFrame plain;
+    TqnvFrame g;
+    g.SetTyp(ftLeft | ftBottom);
+    g.SetColor(255);
+    g.BottomLine()->SetColor(0xFF00);
+    g.TopLine()->SetStyle(fsDot);
+    g.SetDropShadow(true);
+    EXPECT_EQ(g.Diff(&plain), QStringLiteral(" Frame.Color=\"255\" Frame.DropShadow=\"1\" Frame.Typ=\"9\""
+                                             " Frame.TopLine.Style=\"2\" Frame.BottomLine.Color=\"65280\""));
+    EXPECT_EQ(g.Diff(&g), QString());
+}
+
+// Compact attributes of a view in the order prepared pages read them, and read back through
+// the serializer onto a copy of the reference they give the object again.
+TEST_F(Views, ViewDiffReadsBack)
+{
+    TFakeReport report;
+    auto *src = new TqnvShapeView;
+    src->create(&report);
+    src->SetName(QStringLiteral("Src"));
+    auto *v = new TqnvShapeView;
+    v->create(&report);
+    v->SetName(QStringLiteral("V"));
+    v->SetBounds(5, 6, 70, 8);
+    v->SetAlign(baRight);
+    v->Frame()->SetTyp(ftTop);
+    v->SetCursor(3);
+    v->SetVisibility(vsPreview | vsPrint);
+    v->SetTagStr(QStringLiteral("a\"b"));
+    v->SetFillType(ftGlass);
+    v->Hyperlink()->SetValue(QStringLiteral("x"));
+    v->SetEditable(ferAllowInExport);
+    v->SetShape(skEllipse);
+    const QString diff = v->Diff(src);
+    EXPECT_EQ(diff, QStringLiteral(" l=\"5\" t=\"6\" w=\"70\" h=\"8\" Align=\"2\" Frame.Typ=\"4\" Cursor=\"3\" Visibility=\"5\""
+                                   " TagStr=\"a&#34;b\" FillType=\"2\" Fill.Color=\"8421504\" Fill.Blend=\"0.5\" Fill.Hatch=\"0\""
+                                   " Fill.Orientation=\"1\" Hyperlink.Value=\"x\" Editable=\"2\" Shape=\"2\""));
+
+    auto *copy = new TqnvShapeView;
+    copy->create(&report);
+    TqnvXMLSerializer s;
+    s.SetOwner(&report);
+    s.XMLToObj(s.ObjToXML(src) + diff, copy);
+    EXPECT_TRUE(s.Errors().isEmpty()) << s.Errors().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(copy->Diff(v), QString());
+    EXPECT_EQ(v->Diff(copy), QString());
+}
+
+// The views fixture: loads without errors, saves back byte for byte (xmllint agrees it is
+// XML), and every view draws.
+TEST_F(Views, FixtureTemplateRoundTrips)
+{
+    QByteArray text;
+    QStringList errors;
+    std::unique_ptr<TqnvComponent> root = loadFixtureTemplate(QStringLiteral("report/views/views.qv3"), text, errors);
+    ASSERT_TRUE(root);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(savedTemplate(root.get()), text);
+
+    auto *glass = dynamic_cast<TqnvView *>(root->FindObject(QStringLiteral("Glass")));
+    ASSERT_TRUE(glass);
+    EXPECT_EQ(glass->FillType(), ftGlass);
+    EXPECT_EQ(glass->Color(), 8388608);
+    auto *tri = dynamic_cast<TqnvShapeView *>(root->FindObject(QStringLiteral("Triangle")));
+    ASSERT_TRUE(tri);
+    EXPECT_EQ(tri->Rotation(), 90);
+    EXPECT_EQ(tri->Shape(), skTriangle);
+    auto *sides = dynamic_cast<TqnvMemoView *>(root->FindObject(QStringLiteral("Sides")));
+    ASSERT_TRUE(sides);
+    EXPECT_EQ(sides->Text(), QStringLiteral("abc"));
+    EXPECT_EQ(sides->Frame()->LeftLine()->Color(), 16711680);
+    EXPECT_EQ(sides->Frame()->RightLine()->Width(), 2);
+    ASSERT_EQ(TemplatePages(root.get()).size(), 1u);
+}
+
+// Setting every published property of each view class to something other than its default,
+// then save, load and save again: the texts agree and every property reads back by name.
+TEST_F(Views, EveryPublishedPropertyRoundTrips)
+{
+    for (const ClassInfo *cls : {&TqnvView::staticClassInfo(), &TqnvShapeView::staticClassInfo(), &TqnvMemoView::staticClassInfo()}) {
+        TFakeReport report;
+        std::unique_ptr<Object> made(cls->factory());
+        auto *v = dynamic_cast<TqnvView *>(made.release());
+        ASSERT_TRUE(v);
+        v->create(&report);
+        v->SetName(QStringLiteral("V"));
+        int n = 1;
+        QStringList names;
+        for (const PropInfo *p : cls->allProperties()) {
+            if (!p->set || p->name == QLatin1String("Name"))
+                continue;
+            names << p->name;
+            const QVariant before = p->get(v);
+            switch (p->kind) {
+            case PropKind::Integer:
+                p->set(v, before.toInt() + 90 * n);
+                break;
+            case PropKind::Float:
+                p->set(v, before.toDouble() + 1.5 * n);
+                break;
+            case PropKind::Bool:
+                p->set(v, !before.toBool());
+                break;
+            case PropKind::Enum:
+                p->set(v, (before.toInt() + 1) % int(p->enumNames.size()));
+                break;
+            case PropKind::Set:
+                p->set(v, before.toInt() ^ 1);
+                break;
+            case PropKind::String:
+                p->set(v, QStringLiteral("t%1").arg(n));
+                break;
+            default:
+                break;
+            }
+            ++n;
+        }
+        // Rotation takes quarter turns only.
+        if (auto *shape = dynamic_cast<TqnvShapeView *>(v))
+            shape->SetRotation(180);
+        EXPECT_GE(names.size(), 20) << cls->name.toStdString();
+        for (const char *must : {"Anchors", "Align", "AllowVectorExport", "Printable", "ShiftMode", "Left", "Top", "Width", "Height",
+                                 "GroupIndex", "Editable", "Restrictions", "Visible", "OnAfterData", "OnMouseUp", "OnPreviewDblClick",
+                                 "Hyperlink", "Hint", "ShowHint", "Visibility", "Description", "IndexTag"})
+            EXPECT_TRUE(cls->findProperty(QLatin1String(must))) << cls->name.toStdString() << " " << must;
+
+        const QByteArray first = savedTemplate(&report);
+        QBuffer in;
+        in.setData(first);
+        in.open(QIODevice::ReadOnly);
+        QStringList errors;
+        // The fake report is no registered class: read the one view into a fresh report.
+        TFakeReport again;
+        TqnvXMLSerializer s;
+        s.SetOwner(&again);
+        std::unique_ptr<Object> copyMade(cls->factory());
+        auto *copy = dynamic_cast<TqnvView *>(copyMade.release());
+        copy->create(&again);
+        TqnvXMLSerializer w;
+        w.SetOwner(&report);
+        const QString attrs = w.ObjToXML(v);
+        s.XMLToObj(attrs, copy);
+        EXPECT_TRUE(s.Errors().isEmpty()) << cls->name.toStdString() << s.Errors().join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(w.ObjToXML(copy), attrs) << cls->name.toStdString();
+        for (const PropInfo *p : cls->allProperties()) {
+            if (p->kind != PropKind::Class && p->name != QLatin1String("DataSet") && p->name != QLatin1String("Name")
+                && (!p->stored || p->stored(v))) {
+                EXPECT_EQ(p->get(copy), p->get(v)) << cls->name.toStdString() << " " << p->name.toStdString();
+            }
+        }
+    }
+}
+
+// Fills, frames and hyperlinks by their dotted names, the fill kind switching first.
+TEST_F(Views, NestedPropertiesByName)
+{
+    TFakeReport report;
+    auto *m = new TqnvMemoView;
+    m->create(&report);
+    TqnvXMLSerializer s;
+    s.SetOwner(&report);
+    s.XMLToObj(QStringLiteral(" FillType=\"ftGradient\" Fill.StartColor=\"0\" Fill.EndColor=\"16777215\" Frame.LeftLine.Style=\"fsDouble\""
+                              " Hyperlink.Kind=\"hkAnchor\" Hyperlink.ValuesSeparator=\",\" DataLink.Link=\"file://x\""
+                              " DataLink.LoadingType=\"3\""),
+               m);
+    EXPECT_TRUE(s.Errors().isEmpty()) << s.Errors().join(QLatin1Char(' ')).toStdString();
+    // A black-to-white gradient reads as one colour with 127 in each channel.
+    EXPECT_EQ(m->Color(), 0x7F7F7F);
+    EXPECT_EQ(m->BrushStyle(), bsClear);
+    EXPECT_EQ(m->Frame()->LeftLine()->Style(), fsDouble);
+    EXPECT_EQ(m->Hyperlink()->Kind(), hkAnchor);
+    EXPECT_EQ(m->Hyperlink()->SeparatorChar(), QLatin1Char(','));
+    EXPECT_EQ(m->DataLink()->Link(), QStringLiteral("file://x"));
+    // The glass colour's default is what a new glass fill holds, so white is written and grey
+    // is not.
+    TqnvGlassFill glass;
+    EXPECT_EQ(s.ObjToXML(&glass).contains(QLatin1String("Color=")), false);
+    glass.SetGlassColor(0xFFFFFF);
+    EXPECT_TRUE(s.ObjToXML(&glass).contains(QLatin1String("Color=\"16777215\"")));
+    // Assign copies nothing from a fill of another class.
+    TqnvBrushFill brush;
+    brush.SetBackColor(5);
+    brush.assign(&glass);
+    EXPECT_EQ(brush.BackColor(), 5);
+}
+
+// The URL writer of old templates, quarter-turn rotations, the fill colour by kind.
+TEST_F(Views, ViewAccessors)
+{
+    struct UrlCase {
+        const char *url;
+        int kind;
+        const char *value;
+    };
+    const UrlCase urls[] = {{"@12", hkPageNumber, "12"}, {"#Top", hkAnchor, "Top"}, {"http://a/b", hkURL, "http://a/b"}};
+    for (const UrlCase &c : urls) {
+        TqnvView v;
+        v.SetURL(QLatin1String(c.url));
+        EXPECT_EQ(v.Hyperlink()->Kind(), c.kind) << c.url;
+        EXPECT_EQ(v.Hyperlink()->Value(), QLatin1String(c.value)) << c.url;
+    }
+    TqnvView v;
+    v.SetURL(QStringLiteral("@") + QString(300, QLatin1Char('9')));
+    EXPECT_EQ(v.Hyperlink()->Value().size(), 255);
+    v.SetURL(QString());
+    EXPECT_EQ(v.Hyperlink()->Kind(), hkPageNumber);
+
+    TqnvShapeView s;
+    s.SetRotation(90);
+    s.SetRotation(45);
+    EXPECT_EQ(s.Rotation(), 90);
+
+    v.SetColor(0x123456);
+    EXPECT_EQ(v.Color(), 0x123456);
+    v.SetFillType(ftGradient);
+    v.SetColor(1); // ignored by a gradient
+    EXPECT_EQ(v.FillType(), ftGradient);
+    TqnvGlassFill g;
+    g.SetGlassColor(77);
+    v.SetFill(&g);
+    EXPECT_EQ(v.FillType(), ftGlass);
+    EXPECT_EQ(v.Color(), 77);
+    EXPECT_FALSE(v.Printable() == false);
+    v.SetPrintable(false);
+    EXPECT_EQ(v.Visibility(), vsPreview | vsExport);
+
+    // Mirroring for right-to-left: a lone left side becomes a right one, with its line.
+    v.Frame()->SetTyp(ftLeft);
+    v.Frame()->LeftLine()->SetWidth(4);
+    v.MirrorContent(mcmRTLAppearance);
+    EXPECT_EQ(v.Frame()->Typ(), ftRight);
+    EXPECT_EQ(v.Frame()->RightLine()->Width(), 4);
+    EXPECT_EQ(v.Frame()->LeftLine()->Width(), 1);
+}
+
+// Bracketed expressions: nesting, quotes that hide brackets, inserted text not scanned again,
+// and an unmatched "[" left as written.
+TEST_F(Views, ExpandBrackets)
+{
+    const auto value = [](const QString &e) { return QLatin1Char('<') + e + QLatin1Char('>'); };
+    struct Case {
+        const char *text, *expected;
+    };
+    const Case cases[] = {
+        {"a[1+1]b", "a<1+1>b"},
+        {"[x][y]", "<x><y>"},
+        {"[f([a])]", "<f([a])>"},
+        {"['[x]']", "<'[x]'>"},
+        {"[\"]\"]z", "<\"]\">z"},
+        {"[abc", "[abc"},
+        {"x[a]y[b", "x<a>y[b"},
+        {"no brackets", "no brackets"},
+        {"]", "]"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(TqnvView::ExpandBrackets(QString::fromUtf8(c.text), value), QString::fromUtf8(c.expected)) << c.text;
+    // A value holding "[" is not expanded again.
+    EXPECT_EQ(TqnvView::ExpandBrackets(QStringLiteral("[a]"), [](const QString &) { return QStringLiteral("[a]"); }),
+              QStringLiteral("[a]"));
+}
+
+// Taking data during output and giving it back afterwards: the tag, the hyperlink value (its
+// pieces expanded; expression values quoted by the script language's own rules), the bounds
+// and an expression data link.
+TEST_F(Views, GetDataAndAfterPrintRestore)
+{
+    TFakeReport report;
+    report.eval = [](const QString &e) -> QVariant {
+        if (e == QLatin1String("1+1"))
+            return 2;
+        if (e == QLatin1String("Name"))
+            return QStringLiteral("O'Neil \"Jr\"");
+        return e;
+    };
+    auto *m = new TqnvMemoView;
+    m->create(&report);
+    m->SetBounds(1, 2, 3, 4);
+    m->SetTagStr(QStringLiteral("a[1+1]b"));
+    m->Hyperlink()->SetValue(QStringLiteral("[1+1];x;[p]"));
+    m->DataLink()->SetLink(QStringLiteral("file://[1+1]"));
+    m->DataLink()->SetProcessingType(dpExpression);
+
+    m->BeforePrint();
+    EXPECT_EQ(report.self, m);
+    m->GetData();
+    EXPECT_EQ(m->TagStr(), QStringLiteral("a2b"));
+    EXPECT_EQ(m->Hyperlink()->Value(), QStringLiteral("2;x;p"));
+    EXPECT_EQ(m->DataLink()->Link(), QStringLiteral("file://2"));
+    EXPECT_EQ(report.loadedLinks, QStringList{QStringLiteral("file://2")});
+    m->SetHeight(40); // the engine stretches it
+    m->AfterPrint();
+    EXPECT_EQ(m->TagStr(), QStringLiteral("a[1+1]b"));
+    EXPECT_EQ(m->Hyperlink()->Value(), QStringLiteral("[1+1];x;[p]"));
+    EXPECT_EQ(m->DataLink()->Link(), QStringLiteral("file://[1+1]"));
+    EXPECT_EQ(m->Height(), 4);
+    EXPECT_EQ(m->Top(), 2);
+
+    struct Quote {
+        const char *language;
+        const char *expected;
+    };
+    const Quote quotes[] = {
+        {"PascalScript", "'O''Neil \"Jr\"';2"},
+        {"C++Script", "\"O'Neil \\\"Jr\\\"\";2"},
+        {"BasicScript", "\"O'Neil \"\"Jr\"\"\";2"},
+    };
+    for (const Quote &q : quotes) {
+        report.language = QLatin1String(q.language);
+        m->Hyperlink()->SetKind(hkDetailPage);
+        m->Hyperlink()->SetExpression(QStringLiteral("Name;1+1"));
+        m->BeforePrint();
+        m->GetData();
+        EXPECT_EQ(m->Hyperlink()->Value(), QString::fromUtf8(q.expected)) << q.language;
+        m->AfterPrint();
+    }
+    // A URL link takes the text as it is.
+    m->Hyperlink()->SetKind(hkURL);
+    m->GetData();
+    EXPECT_EQ(m->Hyperlink()->Value(), QStringLiteral("O'Neil \"Jr\";2"));
+    m->AfterPrint();
+
+    // Outside a report nothing is taken.
+    TqnvView lone;
+    lone.SetTagStr(QStringLiteral("[1+1]"));
+    lone.GetData();
+    EXPECT_EQ(lone.TagStr(), QStringLiteral("[1+1]"));
+}
+
+// Data links: when a link yields its text, when it is written, the prepared pages' keys.
+TEST_F(Views, DataLinks)
+{
+    EXPECT_EQ(TqnvDataLink::GetLink(nullptr, dlmGetLink), QString());
+    EXPECT_FALSE(TqnvDataLink::IsExpressionLink(nullptr));
+    EXPECT_FALSE(TqnvDataLink::IsDataLinkStored(nullptr, 0));
+    TqnvDataLink::SaveState(nullptr);
+    TqnvDataLink::RestoreState(nullptr);
+
+    TqnvDataLink l;
+    l.SetLink(QStringLiteral("db://a"));
+    l.SetLoadingType(dltOnPreview);
+    EXPECT_EQ(TqnvDataLink::GetLink(&l, dlmOnLoading), QStringLiteral("db://a"));
+    EXPECT_EQ(TqnvDataLink::GetLink(&l, dlmGetLink), QStringLiteral("db://a"));
+    EXPECT_EQ(TqnvDataLink::GetLink(&l, dlmOnGetData), QString());
+    EXPECT_TRUE(TqnvDataLink::IsDataLinkStored(&l, csQnvSerializeToDict));
+    l.SetLoadingType(dltOnGetData);
+    EXPECT_FALSE(TqnvDataLink::IsDataLinkStored(&l, csQnvSerializeToDict));
+    EXPECT_TRUE(TqnvDataLink::IsDataLinkStored(&l, 0));
+    EXPECT_EQ(l.Diff(QStringLiteral("DataLink"), nullptr), QString());
+    l.SetLoadingType(dltOnGetData | dltOnPreview);
+    EXPECT_EQ(l.Diff(QStringLiteral("DataLink"), nullptr), QStringLiteral(" DataLink.Link=\"db://a\" DataLink.LoadingType=\"3\""));
+    EXPECT_EQ(l.Diff(QStringLiteral("DataLink"), &l), QString());
+    l.SetLink(QString());
+    EXPECT_FALSE(TqnvDataLink::IsDataLinkStored(&l, 0));
+
+    // A memo without a link writes none; with an empty one neither.
+    TFakeReport report;
+    auto *m = new TqnvMemoView;
+    m->create(&report);
+    TqnvXMLSerializer s;
+    EXPECT_FALSE(s.ObjToXML(m).contains(QLatin1String("DataLink")));
+    m->DataLink();
+    EXPECT_FALSE(s.ObjToXML(m).contains(QLatin1String("DataLink")));
+}
+
+// Hyperlinks: emptiness by kind, report variables from separated names and values.
+TEST_F(Views, Hyperlinks)
+{
+    TqnvHyperlink h;
+    EXPECT_TRUE(h.IsEmpty());
+    h.SetKind(hkCustom);
+    EXPECT_FALSE(h.IsEmpty());
+    h.SetKind(hkDetailPage);
+    EXPECT_TRUE(h.IsEmpty());
+    EXPECT_TRUE(h.DetailIsEmpty());
+    h.SetDetailPage(QStringLiteral("P"));
+    EXPECT_FALSE(h.DetailIsEmpty());
+
+    struct Case {
+        const char *names, *value;
+        const char *a, *b;
+    };
+    const Case cases[] = {
+        {"A;B", "1;2", "1", "2"},
+        {"A;B", "7", "7", "7"},
+        {"A", "x;y", "x;y", ""},
+        {"A;Missing;B", "1;2;3", "1", "3"},
+    };
+    for (const Case &c : cases) {
+        TqnvVariables vars;
+        vars.SetVariables(QStringLiteral("A"), QString());
+        vars.SetVariables(QStringLiteral("B"), QString());
+        TqnvHyperlink link;
+        link.SetReportVariable(QLatin1String(c.names));
+        link.SetValue(QLatin1String(c.value));
+        link.AssignVariables(&vars);
+        EXPECT_EQ(vars.Variables(QStringLiteral("A")).toString(), QLatin1String(c.a)) << c.names << " " << c.value;
+        EXPECT_EQ(vars.Variables(QStringLiteral("B")).toString(), QLatin1String(c.b)) << c.names << " " << c.value;
+        EXPECT_EQ(vars.IndexOf(QStringLiteral("Missing")), -1);
+    }
+    TqnvHyperlink other;
+    other.SetKind(hkAnchor);
+    other.SetValue(QStringLiteral("<a>"));
+    other.SetExpression(QStringLiteral("never written"));
+    other.SetValuesSeparator(QStringLiteral(","));
+    EXPECT_EQ(other.Diff(&h, QStringLiteral("Hyperlink")),
+              QStringLiteral(" Hyperlink.Kind=\"1\" Hyperlink.DetailPage=\"\" Hyperlink.Value=\"&#60;a&#62;\" Hyperlink.ValuesSeparator=\",\""));
+}
+
+// Printable components: the output protocol, the shift node, drawing the children, the
+// dialog component's icon size and stream position, dialog control geometry.
+TEST_F(Views, PrintableComponents)
+{
+    struct Node : IqnvShiftNode {
+        int told = 0;
+        void ComponentDestroyed(TqnvReportComponent *) override { ++told; }
+    } node;
+    {
+        TqnvView v;
+        v.SetShiftObject(&node);
+        v.SetBounds(1, 2, 3, 4);
+        v.BeforePrint();
+        v.SetBounds(10, 20, 30, 40);
+        v.AfterPrint();
+        EXPECT_EQ(v.GetRealBounds().Right, 4);
+        EXPECT_EQ(v.GetRealBounds().Bottom, 6);
+        EXPECT_EQ(v.OriginalObjectsCount(), -1);
+    }
+    EXPECT_EQ(node.told, 1);
+
+    TqnvReportComponent abstract;
+    QImage img = whiteImage(4, 4);
+    PainterCanvas canvas(&img);
+    EXPECT_THROW(abstract.Draw(canvas, 1, 1, 0, 0), Exception);
+
+    TqnvDialogComponent dc;
+    dc.SetWidth(50);
+    dc.Draw(canvas, 1, 1, 0, 0);
+    EXPECT_EQ(dc.Width(), 28);
+    EXPECT_EQ(dc.Height(), 28);
+    EXPECT_TRUE(dc.StreamPositionProperties().empty()); // no report
+    EXPECT_TRUE(dc.ReadStreamProperty(QStringLiteral("pLeft"), 12));
+    EXPECT_EQ(dc.Left(), 12);
+    EXPECT_FALSE(dc.ReadStreamProperty(QStringLiteral("pWidth"), 1));
+}
+
+namespace {
+
+// A window control that remembers what it was told.
+class FakeControl : public IqnvDialogControl {
+public:
+    void SetGeometry(int l, int t, int w, int h) override { geometry = QRect(l, t, w, h); }
+    QRect Geometry() const override { return geometry; }
+    bool Enabled() const override { return enabled; }
+    void SetEnabled(bool v) override { enabled = v; }
+    bool Visible() const override { return visible; }
+    void SetVisible(bool v) override { visible = v; }
+    QString Hint() const override { return hint; }
+    void SetHint(const QString &v) override { hint = v; }
+    bool ShowHint() const override { return false; }
+    void SetShowHint(bool) override {}
+    bool ShowsCaption() const override { return true; }
+    QString Caption() const override { return caption; }
+    void SetCaption(const QString &v) override { caption = v; }
+    Color ControlColor() const override { return 0; }
+    void SetControlColor(Color) override {}
+    bool HasWindow() const override { return false; }
+    bool TabStop() const override { return false; }
+    void SetTabStop(bool) override { tabStopWritten = true; }
+    bool AcceptsControls() const override { return true; }
+    void SetAnchors(int) override {}
+    void SetFont(const TqnvFont &) override {}
+    void SetParentControl(IqnvDialogControl *p, TqnvComponent *) override { parent = p; }
+    void CreateHandle() override {}
+    void PaintTo(QImage &) override {}
+
+    QRect geometry;
+    bool enabled = true, visible = true, tabStopWritten = false;
+    QString hint, caption;
+    IqnvDialogControl *parent = nullptr;
+};
+
+} // namespace
+
+TEST_F(Views, DialogControls)
+{
+    auto *outerControl = new FakeControl;
+    auto *innerControl = new FakeControl;
+    TqnvDialogControl outer{std::unique_ptr<IqnvDialogControl>(outerControl)};
+    auto *inner = new TqnvDialogControl{std::unique_ptr<IqnvDialogControl>(innerControl)};
+    inner->SetParent(&outer);
+    EXPECT_EQ(innerControl->parent, outerControl);
+    outer.SetCurrentPPI(144);
+    inner->SetLeft(100);
+    inner->SetWidth(10);
+    EXPECT_EQ(innerControl->geometry.left(), 150);
+    EXPECT_EQ(innerControl->geometry.width(), 15);
+    EXPECT_EQ(inner->CurrentPPI(), 144);
+    // A control refuses its own descendants as parents.
+    EXPECT_FALSE(outer.IsAcceptAsChild(inner));
+    EXPECT_TRUE(inner->IsAcceptAsChild(&outer) == false || inner->Parent() == &outer);
+    // Without a window of its own a control is a tab stop and ignores writes.
+    EXPECT_TRUE(outer.TabStop());
+    outer.SetTabStop(false);
+    EXPECT_FALSE(outerControl->tabStopWritten);
+    // The caption follows a rename when it showed the old name.
+    outerControl->caption = QStringLiteral("Edit1");
+    outer.SetName(QStringLiteral("Edit1"));
+    outer.SetControlName(QStringLiteral("Edit2"));
+    EXPECT_EQ(outerControl->caption, QStringLiteral("Edit2"));
+    outer.SetHint(QStringLiteral("h"));
+    EXPECT_EQ(outer.Hint(), QStringLiteral("h"));
+}

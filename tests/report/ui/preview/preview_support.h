@@ -1,0 +1,48 @@
+#pragma once
+// The fixture report of the preview tests: the configuration-report shaped template with 60
+// signal rows, prepared once into three pages; "Выход15" is on page 3 only.
+#include "report/engine/previewpages.h"
+#include "report/engine/engine.h"
+#include "report/model/report.h"
+#include "report/model/reportinit.h"
+#include "support/testenv.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace tarmin::report::test {
+
+inline QJsonObject fixtureRows()
+{
+    QFile json(tarmin::test::dataPath("report/prepare/e1.json"));
+    if (!json.open(QIODevice::ReadOnly))
+        return {};
+    QJsonObject rows = QJsonDocument::fromJson(json.readAll()).object();
+    QJsonArray fos;
+    for (int i = 0; i < 60; ++i)
+        fos.append(QJsonObject{{"Name", QStringLiteral("ФОС%1").arg(i + 1)}, {"Reg", "0592"}});
+    rows["Fos"] = fos;
+    return rows;
+}
+
+// A report loaded from the fixture template with the fixture rows; Prepare fills Pages.
+struct FixtureReport {
+    TqnvReport report;
+    std::shared_ptr<TqnvPreviewPages> pages = std::make_shared<TqnvPreviewPages>();
+
+    bool Load()
+    {
+        report.EngineOptions()->NewSilentMode = simSilent;
+        if (!report.LoadFromFile(tarmin::test::dataPath("report/prepare/e1.qv3")))
+            return false;
+        FillUserDataSets(report, fixtureRows());
+        return report.PrepareScript();
+    }
+    bool Prepare() { return Load() && PrepareReport(report, *pages); }
+};
+
+} // namespace tarmin::report::test

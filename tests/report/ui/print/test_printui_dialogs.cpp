@@ -1,0 +1,430 @@
+// The print dialog and the page settings window on two fake printers: the paper choice across
+// printers and modes, print to file, the current page, duplex from the properties dialog,
+// page ranges checked on OK; units, custom sizes, empty and bad numbers. End to end: the real
+// dialog prints a numbered report on the test PDF printer, checked with poppler.
+#include "report/model/coreinit.h"
+#include "report/base/papersizes.h"
+#include "report/output/printers/printers.h"
+#include "report/output/printers/recordingprinters.h"
+#include "report/ui/print/pagesettings.h"
+#include "report/ui/print/printdialog.h"
+#include "report/model/report.h"
+#include "report/model/pages.h"
+#include "report/model/viewsinit.h"
+
+#include "common/formatsettings.h"
+#include "report/output/output_support.h"
+#include "support/fakes.h"
+#include "support/process.h"
+#include "support/qtprint.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace tarmin;
+using namespace tarmin::report;
+using namespace tarmin::test;
+
+namespace {
+
+// "alpha PDF": A4, A5, Letter at 600 dpi without margins; "Zeta duplex": A4 and Legal at
+// 300 dpi with 50-pixel margins and short-side duplex, its properties dialog choosing vertical.
+void addFakePrinters(TqnvRecordingPrinterBackend &backend)
+{
+    TqnvFakePrinter alpha;
+    alpha.Name = QStringLiteral("alpha PDF");
+    alpha.Papers = {{9, QStringLiteral("A4"), QSizeF(210, 297)},
+                    {11, QStringLiteral("A5"), QSizeF(148, 210)},
+                    {1, QStringLiteral("Letter"), QSizeF(215.9, 279.4)}};
+    alpha.Defaults.PaperSize = 9;
+    backend.Add(alpha);
+    TqnvFakePrinter zeta;
+    zeta.Name = QStringLiteral("Zeta duplex");
+    zeta.Papers = {{9, QStringLiteral("A4"), QSizeF(210, 297)}, {5, QStringLiteral("Legal"), QSizeF(215.9, 355.6)}};
+    zeta.Defaults.PaperSize = 9;
+    zeta.Defaults.Duplex = 3;
+    zeta.DpiX = zeta.DpiY = 300;
+    zeta.OffsetX = zeta.OffsetY = zeta.RightEdge = zeta.BottomEdge = 50;
+    zeta.DialogResult = 1;
+    zeta.DialogMode.Duplex = 2;
+    zeta.DialogMode.DefaultSource = 7;
+    backend.Add(zeta);
+    backend.SetDefault(QStringLiteral("alpha PDF"));
+}
+
+class PrintDialogTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        InitReportCore();
+        InitReportViews();
+    }
+    void SetUp() override
+    {
+        addFakePrinters(backend);
+        scope = std::make_unique<BackendScope>(&backend);
+        setDialogHook([](QDialog &) { return int(QDialog::Rejected); });
+    }
+    void TearDown() override
+    {
+        setDialogHook({});
+        scope.reset();
+    }
+    std::unique_ptr<TqnvPrintDialog> open(TqnvPrintOptions &options, TqnvDuplexMode duplex = dmNone)
+    {
+        auto dialog = std::make_unique<TqnvPrintDialog>();
+        dialog->AOptions = &options;
+        dialog->ADuplexMode = duplex;
+        dialog->CurPreviewPage = 7;
+        dialog->FormShow();
+        return dialog;
+    }
+    static void choosePrinter(TqnvPrintDialog &d, const QString &name)
+    {
+        d.PrintersCB->setCurrentIndex(d.PrintersCB->findText(name));
+        d.PrintersCBClick();
+    }
+    static void chooseMode(TqnvPrintDialog &d, TqnvPrintMode mode)
+    {
+        d.PrintModeCB->setCurrentIndex(int(mode));
+        d.PrintModeCBClick();
+    }
+
+    TqnvRecordingPrinterBackend backend;
+    std::unique_ptr<BackendScope> scope;
+};
+
+TEST_F(PrintDialogTest, PaperChoiceFollowsModeAndPrinter)
+{
+    TqnvPrintOptions options;
+    options.PrintMode = pmSplit;
+    options.PrintOnSheet = 256;
+    auto d = open(options);
+    EXPECT_EQ(d->PrintersCB->count(), 2);
+    EXPECT_EQ(d->PagPageSizeCB->currentText(), QStringLiteral("Default"));
+    EXPECT_TRUE(d->PagPageSizeCB->isEnabled());
+    EXPECT_EQ(d->PagPageSizeCB->count(), 4); // "Default" and the three papers, no custom size
+
+    // A sheet kept by name across printers, else "Default".
+    d->PagPageSizeCB->setCurrentIndex(d->PagPageSizeCB->findText(QStringLiteral("A5")));
+    choosePrinter(*d, QStringLiteral("Zeta duplex"));
+    EXPECT_EQ(d->PagPageSizeCB->currentText(), QStringLiteral("Default"));
+    d->PagPageSizeCB->setCurrentIndex(d->PagPageSizeCB->findText(QStringLiteral("A4")));
+    choosePrinter(*d, QStringLiteral("alpha PDF"));
+    EXPECT_EQ(d->PagPageSizeCB->currentText(), QStringLiteral("A4"));
+
+    chooseMode(*d, pmDefault);
+    EXPECT_FALSE(d->PagPageSizeCB->isEnabled());
+    EXPECT_EQ(d->PagPageSizeCB->currentIndex(), 0);
+    chooseMode(*d, pmJoin);
+    EXPECT_EQ(d->PagPageSizeCB->currentText(), QStringLiteral("A4"));
+
+    d->done(QDialog::Accepted);
+    EXPECT_EQ(options.PrintMode, pmJoin);
+    EXPECT_EQ(options.PrintOnSheet, kPaperA4);
+
+    TqnvPrintOptions kept;
+    kept.PrintMode = pmSplit;
+    kept.PrintOnSheet = 256;
+    auto again = open(kept);
+    again->done(QDialog::Accepted);
+    EXPECT_EQ(kept.PrintOnSheet, 256);
+}
+
+TEST_F(PrintDialogTest, ChoicesWrittenOnlyOnOk)
+{
+    TqnvPrintOptions options;
+    options.Copies = 3;
+    options.PageNumbers = QStringLiteral("2-4");
+    auto d = open(options);
+    EXPECT_TRUE(d->PageNumbersRB->isChecked());
+    EXPECT_EQ(d->CopiesE->value(), 3);
+    d->CurPageRB->setChecked(true);
+    d->CollateCB->setChecked(false);
+    d->OrderCB->setCurrentIndex(1);
+    d->PrintPagesCB->setCurrentIndex(int(ppEven));
+    d->DuplexCB->setCurrentIndex(int(dmHorizontal));
+    d->CopiesE->setValue(5000);
+    d->done(QDialog::Rejected);
+    EXPECT_EQ(options.PageNumbers, QStringLiteral("2-4"));
+    EXPECT_EQ(options.Copies, 3);
+
+    d = open(options);
+    d->CurPageRB->setChecked(true);
+    d->CollateCB->setChecked(false);
+    d->OrderCB->setCurrentIndex(1);
+    d->PrintPagesCB->setCurrentIndex(int(ppEven));
+    d->DuplexCB->setCurrentIndex(int(dmHorizontal));
+    d->CopiesE->setValue(5000);
+    d->done(QDialog::Accepted);
+    EXPECT_EQ(options.PageNumbers, QStringLiteral("7"));
+    EXPECT_EQ(options.Copies, 1000);
+    EXPECT_FALSE(options.Collate);
+    EXPECT_TRUE(options.Reverse);
+    EXPECT_EQ(options.PrintPages, ppEven);
+    EXPECT_EQ(d->ADuplexMode, dmHorizontal);
+}
+
+// Only digits, "," and "-" get into the page range, typed or pasted; a range that cannot be
+// read is reported on OK and the dialog stays open.
+TEST_F(PrintDialogTest, PageRangeEntryAndCheck)
+{
+    RecordingMessages messages;
+    TqnvPrintOptions options;
+    auto d = open(options);
+    d->PageNumbersE->insert(QStringLiteral("1a,3-x5"));
+    EXPECT_EQ(d->PageNumbersE->text(), QString());
+    d->PageNumbersE->insert(QStringLiteral("1,3-5"));
+    EXPECT_EQ(d->PageNumbersE->text(), QStringLiteral("1,3-5"));
+
+    d->PageNumbersRB->setChecked(true);
+    d->PageNumbersE->setText(QStringLiteral("-3"));
+    d->setResult(-1);
+    d->done(QDialog::Accepted);
+    EXPECT_EQ(d->result(), -1);
+    EXPECT_EQ(messages.shown.size(), 1);
+    EXPECT_TRUE(options.PageNumbers.isEmpty());
+    d->PageNumbersE->setText(QStringLiteral("12-"));
+    d->done(QDialog::Accepted);
+    EXPECT_EQ(d->result(), int(QDialog::Accepted));
+    EXPECT_EQ(options.PageNumbers, QStringLiteral("12-"));
+}
+
+TEST_F(PrintDialogTest, PrintToFileAndPrinterRestore)
+{
+    ScriptedFiles files;
+    TqnvPrintOptions options;
+    auto d = open(options);
+    choosePrinter(*d, QStringLiteral("Zeta duplex"));
+    d->FileCB->setChecked(true);
+    files.answers = {QString()};
+    int result = QDialog::Accepted;
+    d->FormHide(result);
+    EXPECT_EQ(result, int(QDialog::Rejected));
+    EXPECT_EQ(GlobalPrinters().ReadPrinter()->Name(), QStringLiteral("alpha PDF"));
+
+    d = open(options);
+    choosePrinter(*d, QStringLiteral("Zeta duplex"));
+    d->FileCB->setChecked(true);
+    files.answers = {QStringLiteral("/tmp/out.pdf")};
+    d->done(QDialog::Accepted);
+    EXPECT_EQ(GlobalPrinters().ReadPrinter()->Name(), QStringLiteral("Zeta duplex"));
+    EXPECT_EQ(GlobalPrinters().ReadPrinter()->FileName(), QStringLiteral("/tmp/out.prn"));
+    GlobalPrinters().ReadPrinter()->SetFileName(QString());
+}
+
+TEST_F(PrintDialogTest, PropertiesChooseDuplex)
+{
+    TqnvPrintOptions options;
+    auto d = open(options);
+    choosePrinter(*d, QStringLiteral("Zeta duplex"));
+    d->PropButtonClick();
+    EXPECT_EQ(d->DuplexCB->currentText(), QStringLiteral("Vertical"));
+    EXPECT_EQ(d->ADuplexMode, dmVertical);
+}
+
+// ---- page settings
+
+class PageSettingsTest : public PrintDialogTest {
+protected:
+    void SetUp() override
+    {
+        PrintDialogTest::SetUp();
+        resetFormatSettings();
+        page.create(nullptr);
+        page.SetPaperSize(kPaperA4);
+        page.SetLeftMargin(10);
+        page.SetRightMargin(10);
+        page.SetTopMargin(10);
+        page.SetBottomMargin(10);
+    }
+    void TearDown() override
+    {
+        resetFormatSettings();
+        PrintDialogTest::TearDown();
+    }
+    std::unique_ptr<TqnvPageSettingsForm> open(const char *units)
+    {
+        if (units) {
+            QFile ini(dir.filePath(QStringLiteral("prefs.ini")));
+            EXPECT_TRUE(ini.open(QIODevice::WriteOnly));
+            ini.write(QByteArray("[Form5.TqnvDesignerForm]\nUnits=") + units + "\n");
+            ini.close();
+            report.SetIniFile(ini.fileName());
+        }
+        auto form = std::make_unique<TqnvPageSettingsForm>();
+        form->FPage = &page;
+        form->FReport = &report;
+        form->FormShow();
+        return form;
+    }
+    QTemporaryDir dir;
+    TqnvReportPage page;
+    TqnvReport report;
+};
+
+TEST_F(PageSettingsTest, UnitsShownAndRead)
+{
+    struct Case {
+        const char *units;
+        QString width, unit;
+    };
+    const Case cases[] = {{"1", "8,27", "in"}, {"0", "21", "cm"}, {"3", "21", "cm"}, {"7", "21", "cm"}, {"x", "21", "cm"}};
+    for (const Case &c : cases) {
+        auto form = open(c.units);
+        EXPECT_EQ(form->WidthE->text(), c.width) << c.units;
+        EXPECT_EQ(form->UnitL6->text(), c.unit) << c.units;
+    }
+    auto inches = open("1");
+    inches->WidthE->setText(QStringLiteral("8,27"));
+    inches->HeightE->setText(QStringLiteral("11.69"));
+    inches->WidthEChange();
+    inches->done(QDialog::Accepted);
+    EXPECT_NEAR(page.PaperWidth(), 210.058, 1e-9);
+    EXPECT_NEAR(page.PaperHeight(), 296.926, 1e-9);
+}
+
+TEST_F(PageSettingsTest, CustomSizesTurnOnlyWithTheOrientation)
+{
+    page.SetPaperWidth(100);
+    page.SetPaperHeight(150);
+    auto form = open("0");
+    // A size the printer does not list opens as the custom entry.
+    EXPECT_EQ(form->SizeCB->currentText(), QStringLiteral("Custom"));
+    form->LandscapeRB->setChecked(true);
+    EXPECT_EQ(form->WidthE->text(), QStringLiteral("15"));
+    EXPECT_EQ(form->HeightE->text(), QStringLiteral("10"));
+    // Choosing the custom entry again keeps the sides where they are.
+    form->SizeCB->setCurrentIndex(0);
+    form->SizeCBClick();
+    EXPECT_EQ(form->WidthE->text(), QStringLiteral("15"));
+    form->done(QDialog::Accepted);
+    EXPECT_EQ(page.Orientation(), int(poLandscape));
+    EXPECT_DOUBLE_EQ(page.PaperWidth(), 150);
+    EXPECT_DOUBLE_EQ(page.PaperHeight(), 100);
+
+    // Typing a size switches the list to the custom entry.
+    auto typed = open("0");
+    typed->SizeCB->setCurrentIndex(typed->SizeCB->findText(QStringLiteral("A4")));
+    typed->WidthE->setText(QStringLiteral("12"));
+    typed->WidthEChange();
+    EXPECT_EQ(typed->SizeCB->currentText(), QStringLiteral("Custom"));
+}
+
+TEST_F(PageSettingsTest, MarginsEmptyAndBadNumbers)
+{
+    RecordingMessages messages;
+    auto form = open("0");
+    for (QLineEdit *e : {form->MarginLeftE, form->MarginTopE, form->MarginRightE, form->MarginBottomE})
+        e->clear();
+    form->ApplyToAllRB->setChecked(true);
+    EXPECT_TRUE(form->NeedRebuild());
+    form->done(QDialog::Accepted);
+    EXPECT_EQ(std::tuple(page.LeftMargin(), page.TopMargin(), page.RightMargin(), page.BottomMargin()), std::tuple(0.0, 0.0, 0.0, 0.0));
+
+    auto bad = open("0");
+    bad->MarginLeftE->setText(QStringLiteral("1.2.3"));
+    bad->setResult(-1);
+    bad->done(QDialog::Accepted);
+    EXPECT_EQ(bad->result(), -1);
+    EXPECT_EQ(messages.shown.size(), 1);
+    bad->MarginLeftE->setText(QStringLiteral("2"));
+    bad->WidthE->setText(QStringLiteral("0"));
+    bad->done(QDialog::Accepted);
+    EXPECT_EQ(bad->result(), -1);
+    EXPECT_EQ(page.LeftMargin(), 0.0);
+}
+
+// ---- end to end on the test PDF printer
+
+class PrintEndToEnd : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        InitReportCore();
+        InitReportViews();
+    }
+    // Answers the dialog that opens: Change sets its controls, then OK is pressed.
+    static void answerDialog(std::function<void(TqnvPrintDialog &)> Change)
+    {
+        QTimer::singleShot(0, [Change] {
+            auto *d = qobject_cast<TqnvPrintDialog *>(QApplication::activeModalWidget());
+            if (!d) {
+                answerDialog(Change);
+                return;
+            }
+            Change(*d);
+            d->OkB->click();
+        });
+    }
+    static int pages(const QString &pdf)
+    {
+        const QRegularExpressionMatch m =
+            QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(runProcess(QStringLiteral("pdfinfo"), {pdf}).outText());
+        return m.hasMatch() ? m.captured(1).toInt() : -1;
+    }
+    static QList<int> footers(const QString &pdf)
+    {
+        QList<int> numbers;
+        for (int k = 1; k <= pages(pdf); ++k) {
+            const QString text = runProcess(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-f"), QString::number(k),
+                                                                          QStringLiteral("-l"), QString::number(k), pdf, QStringLiteral("-")})
+                                     .outText();
+            const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("Footer (\\d+)")).match(text);
+            numbers << (m.hasMatch() ? m.captured(1).toInt() : 0);
+        }
+        return numbers;
+    }
+};
+
+TEST_F(PrintEndToEnd, RealDialogOnTestPdfPrinter)
+{
+    QTemporaryDir dir;
+    TqnvRecordingPrinterBackend backend(dir.path());
+    backend.Add(TqnvRecordingPrinterBackend::PdfPrinter(QStringLiteral("PDF")));
+    BackendScope scope(&backend);
+    NumberedPages design;
+    TqnvPreviewPages prepared;
+    design.prepare(prepared, 14);
+    const auto printWith = [&](std::function<void(TqnvPrintDialog &)> change) {
+        answerDialog(std::move(change));
+        TqnvPrintOptions options;
+        TqnvPrintContext context;
+        context.Pump = [] {};
+        EXPECT_TRUE(ExecPrintDialog(nullptr, prepared, options, context));
+        const QStringList files = QDir(dir.path()).entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name);
+        return files.isEmpty() ? QString() : dir.filePath(files.last());
+    };
+    const QString ranged = printWith([](TqnvPrintDialog &d) {
+        d.PageNumbersE->setText(QStringLiteral("1,3,5-12"));
+        d.PageNumbersRB->setChecked(true);
+    });
+    EXPECT_EQ(pages(ranged), 10);
+    EXPECT_EQ(footers(ranged), (QList<int>{1, 3, 5, 6, 7, 8, 9, 10, 11, 12}));
+
+    const QList<int> all{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14};
+    EXPECT_EQ(footers(printWith([](TqnvPrintDialog &d) { d.CopiesE->setValue(2); })), all + all);
+    QList<int> pairs;
+    for (int k : all)
+        pairs << k << k;
+    EXPECT_EQ(footers(printWith([](TqnvPrintDialog &d) {
+                  d.CopiesE->setValue(2);
+                  d.CollateCB->setChecked(false);
+              })),
+              pairs);
+}
+
+} // namespace
