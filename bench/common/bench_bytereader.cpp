@@ -34,67 +34,58 @@ std::vector<uint8_t> chunks()
     return b;
 }
 
-void BM_PointerLe32(benchmark::State &state)
-{
-    const std::vector<uint8_t> b = numbers();
-    for (auto _ : state) {
-        uint32_t sum = 0;
-        for (size_t at = 0; at + 4 <= b.size(); at += 4)
-            sum += getLe32(b.data() + at);
-        benchmark::DoNotOptimize(sum);
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(b.size()));
-}
-BENCHMARK(BM_PointerLe32);
+using Bytes = std::vector<uint8_t>;
 
-void BM_ReaderLe32(benchmark::State &state)
+uint32_t pointerLe32(const Bytes &b)
 {
-    const std::vector<uint8_t> b = numbers();
-    for (auto _ : state) {
-        uint32_t sum = 0;
-        ByteReader r(b);
-        while (!r.atEnd())
-            sum += r.u32le();
-        benchmark::DoNotOptimize(sum);
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(b.size()));
+    uint32_t sum = 0;
+    for (size_t at = 0; at + 4 <= b.size(); at += 4)
+        sum += getLe32(b.data() + at);
+    return sum;
 }
-BENCHMARK(BM_ReaderLe32);
 
-void BM_PointerChunks(benchmark::State &state)
+uint32_t readerLe32(const Bytes &b)
 {
-    const std::vector<uint8_t> b = chunks();
-    for (auto _ : state) {
-        uint32_t sum = 0;
-        size_t at = 0;
-        while (at + 4 <= b.size()) {
-            const uint32_t n = getBe32(b.data() + at);
-            if (n < 4 || n > b.size() - at - 4)
-                break;
-            sum += getLe32(b.data() + at + 4);
-            at += 4 + n;
-        }
-        benchmark::DoNotOptimize(sum);
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(b.size()));
+    uint32_t sum = 0;
+    for (ByteReader r(b); !r.atEnd();)
+        sum += r.u32le();
+    return sum;
 }
-BENCHMARK(BM_PointerChunks);
 
-void BM_ReaderChunks(benchmark::State &state)
+uint32_t pointerChunks(const Bytes &b)
 {
-    const std::vector<uint8_t> b = chunks();
-    for (auto _ : state) {
-        uint32_t sum = 0;
-        ByteReader r(b);
-        while (!r.atEnd()) {
-            ByteReader chunk = r.sub(r.u32be());
-            sum += chunk.u32le();
-        }
-        benchmark::DoNotOptimize(sum);
+    uint32_t sum = 0;
+    size_t at = 0;
+    while (at + 4 <= b.size()) {
+        const uint32_t n = getBe32(b.data() + at);
+        if (n < 4 || n > b.size() - at - 4)
+            break;
+        sum += getLe32(b.data() + at + 4);
+        at += 4 + n;
     }
+    return sum;
+}
+
+uint32_t readerChunks(const Bytes &b)
+{
+    uint32_t sum = 0;
+    for (ByteReader r(b); !r.atEnd();)
+        sum += r.sub(r.u32be()).u32le();
+    return sum;
+}
+
+// Runs `sum` over the bytes once per iteration.
+void measure(benchmark::State &state, const Bytes &b, uint32_t (*sum)(const Bytes &))
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(sum(b));
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(b.size()));
 }
-BENCHMARK(BM_ReaderChunks);
+
+BENCHMARK_CAPTURE(measure, PointerLe32, numbers(), pointerLe32);
+BENCHMARK_CAPTURE(measure, ReaderLe32, numbers(), readerLe32);
+BENCHMARK_CAPTURE(measure, PointerChunks, chunks(), pointerChunks);
+BENCHMARK_CAPTURE(measure, ReaderChunks, chunks(), readerChunks);
 
 } // namespace
 

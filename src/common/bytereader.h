@@ -34,9 +34,8 @@ private:
 };
 
 // A cursor over bytes it does not own: the bytes must outlive the reader and its sub-readers.
-// Reads are inline and never allocate; only running out leaves the inline path. Each read is
-// checked, which keeps a loop of single reads from being vectorised: a loop over pixels takes
-// its row with bytes(n), one check, and walks the span.
+// Reads are inline and never allocate; only running out leaves the inline path. A loop over
+// pixels can take its row with bytes(n), one check for the row, and walk the span.
 class ByteReader {
 public:
     ByteReader() = default;
