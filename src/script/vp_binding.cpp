@@ -4,21 +4,21 @@ namespace tarmin::script {
 
 namespace {
 
-bool isProcedure(const char *declaration) { return QLatin1String(declaration).startsWith(QLatin1String("procedure"), Qt::CaseInsensitive); }
+bool isProcedure(const QString &declaration) { return declaration.trimmed().startsWith(QLatin1String("procedure"), Qt::CaseInsensitive); }
 
 // The script-facing event of one method: the call as the handler sees it, and a fixed
 // value for a procedure whatever its handler returned (0 from a method, Null from a function
 // without an instance).
-TvpCallMethodNewEvent methodEvent(const TvpBoundMethod &m, const ClassInfo *bound, const TvpValue &procedureResult)
+TvpCallMethodNewEvent methodEvent(const QString &declaration, const TvpHandler &run, const ClassInfo *bound,
+                                  const TvpValue &procedureResult)
 {
-    TvpHandler run = m.run;
-    if (isProcedure(m.declaration))
-        return [run, bound, procedureResult](int32_t instance, TvpClassVariable *, const QString &, TvpMethodHelper *caller) {
-            run(TvpCall(instance, caller, bound));
+    if (isProcedure(declaration))
+        return [run, bound, procedureResult](int32_t instance, TvpClassVariable *, const QString &name, TvpMethodHelper *caller) {
+            run(TvpCall(instance, caller, bound, name));
             return procedureResult;
         };
-    return [run, bound](int32_t instance, TvpClassVariable *, const QString &, TvpMethodHelper *caller) {
-        return run(TvpCall(instance, caller, bound));
+    return [run, bound](int32_t instance, TvpClassVariable *, const QString &name, TvpMethodHelper *caller) {
+        return run(TvpCall(instance, caller, bound, name));
     };
 }
 
@@ -64,7 +64,7 @@ TvpClassVariable *vpBindClass(TvpScript *script, const TvpBoundClass &cls)
     for (const TvpBoundMethod &m : cls.constructors)
         c->AddConstructor(QLatin1String(m.declaration), constructorEvent(m, bound));
     for (const TvpBoundMethod &m : cls.methods)
-        c->AddMethod(QLatin1String(m.declaration), methodEvent(m, bound, TvpValue(0)));
+        c->AddMethod(QLatin1String(m.declaration), methodEvent(QLatin1String(m.declaration), m.run, bound, TvpValue(0)));
     for (const TvpBoundProperty &p : cls.properties) {
         TvpHandler get = p.get;
         TvpGetValueEvent getEvent = [get, bound](int32_t instance, TvpClassVariable *, const QString &) {
@@ -91,7 +91,13 @@ TvpClassVariable *vpBindClass(TvpScript *script, const TvpBoundClass &cls)
 void vpBindFunctions(TvpScript *script, const QString &category, const std::vector<TvpBoundMethod> &functions)
 {
     for (const TvpBoundMethod &f : functions)
-        script->AddMethod(QLatin1String(f.declaration), methodEvent(f, nullptr, TvpValue::null()), category, QString());
+        vpBindFunction(script, QLatin1String(f.declaration), f.run, category);
+}
+
+TvpMethodHelper *vpBindFunction(TvpScript *script, const QString &declaration, const TvpHandler &run, const QString &category,
+                                const QString &description)
+{
+    return script->AddMethod(declaration, methodEvent(declaration, run, nullptr, TvpValue::null()), category, description);
 }
 
 void vpBindConsts(TvpScript *script, std::initializer_list<TvpBoundConst> consts)

@@ -23,10 +23,17 @@ namespace tarmin::script {
 // One call of a bound member, as its handler sees it.
 class TvpCall {
 public:
-    TvpCall(int32_t instance, TvpMethodHelper *caller, const ClassInfo *bound) : FInstance(instance), FCaller(caller), FBound(bound) {}
+    TvpCall(int32_t instance, TvpMethodHelper *caller, const ClassInfo *bound, const QString &name = QString())
+        : FInstance(instance), FCaller(caller), FBound(bound), FName(name)
+    {
+    }
 
     int32_t instance() const { return FInstance; }
     TvpMethodHelper *caller() const { return FCaller; }
+    // The member's name upper-cased, for one handler serving several declarations.
+    const QString &name() const { return FName; }
+    // The declared parameters, those left out filled with their defaults.
+    int argCount() const { return FCaller ? FCaller->Count() : 0; }
     // The instance as host type T; a script error names the bound class when it is another.
     template <class T> T *self() const
     {
@@ -54,6 +61,7 @@ private:
     int32_t FInstance;
     TvpMethodHelper *FCaller;
     const ClassInfo *FBound;
+    QString FName;
 };
 
 // A handler of any of the forms above, kept as one that returns a TvpValue.
@@ -123,6 +131,9 @@ TvpClassVariable *vpBindClass(TvpScript *script, const TvpBoundClass &cls);
 
 // Functions without an instance (the built-ins), each with its declaration, in a category.
 void vpBindFunctions(TvpScript *script, const QString &category, const std::vector<TvpBoundMethod> &functions);
+// One such function whose declaration is made at run time; an empty description shows its name.
+TvpMethodHelper *vpBindFunction(TvpScript *script, const QString &declaration, const TvpHandler &run,
+                                const QString &category = QString(), const QString &description = QString());
 
 // Integer constants in one go.
 struct TvpBoundConst {

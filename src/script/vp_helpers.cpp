@@ -33,22 +33,6 @@ int32_t TvpMethodHelper::instance() const
 TvpValue TvpMethodHelper::GetValue()
 {
     const QString name = FIndexMethod ? FUppercaseName + QStringLiteral(".GET") : FUppercaseName;
-    if (FOnCall) {
-        TvpValue params;
-        if (Count() > 0) {
-            params = TvpValue::array({{0, Count() - 1}});
-            for (int i = 0; i < Count(); ++i)
-                params.elementRef(&i, 1) = GetParam(i)->FValue;
-        }
-        TvpValue result = FOnCall(instance(), FClassRef, name, params);
-        if (params.isArray() && params.dimCount() == 1) {
-            for (int i = 0; i < Count(); ++i) {
-                if (GetParam(i)->FIsVarParam && i >= params.lowBound(1) && i <= params.highBound(1))
-                    GetParam(i)->FValue = params.element(&i, 1);
-            }
-        }
-        return result;
-    }
     if (FOnCallNew)
         return FOnCallNew(instance(), FClassRef, name, this);
     return TvpValue(0);
@@ -56,26 +40,17 @@ TvpValue TvpMethodHelper::GetValue()
 
 void TvpMethodHelper::SetValue(const TvpValue &value)
 {
-    if (!FIndexMethod)
+    if (!FIndexMethod || !FOnCallNew)
         return;
     const QString name = FUppercaseName + QStringLiteral(".SET");
-    if (FOnCall) {
-        TvpValue params = TvpValue::array({{0, Count()}});
-        for (int i = 0; i < Count(); ++i)
-            params.elementRef(&i, 1) = GetParam(i)->FValue;
-        int n = Count();
-        params.elementRef(&n, 1) = value;
-        FOnCall(instance(), FClassRef, name, params);
-    } else if (FOnCallNew) {
-        FSetValue = value;
-        try {
-            FOnCallNew(instance(), FClassRef, name, this);
-        } catch (...) {
-            FSetValue = TvpValue::null();
-            throw;
-        }
+    FSetValue = value;
+    try {
+        FOnCallNew(instance(), FClassRef, name, this);
+    } catch (...) {
         FSetValue = TvpValue::null();
+        throw;
     }
+    FSetValue = TvpValue::null();
 }
 
 TvpValue TvpMethodHelper::GetVParam(int index)
@@ -218,15 +193,6 @@ TvpValue TvpClassVariable::GetValue()
         return vpObjectValue(o);
     }
     return TvpValue(0);
-}
-
-TvpMethodHelper *TvpClassVariable::AddMethod(const QString &syntax, TvpCallMethodEvent callEvent)
-{
-    auto *m = new TvpMethodHelper(syntax, FProgram);
-    m->FClassRef = this;
-    m->FOnCall = std::move(callEvent);
-    FMembers.Add(m);
-    return m;
 }
 
 TvpMethodHelper *TvpClassVariable::AddMethod(const QString &syntax, TvpCallMethodNewEvent callEvent)

@@ -18,14 +18,13 @@ class TvpProcVariable;
 // Handlers of host members. Instance is the object's handle (0 for nil and for global
 // functions); ClassType is the class item that declared the member (nil for global functions);
 // the name is the member's upper-cased name, with ".GET" or ".SET" for an indexed property.
-using TvpCallMethodEvent = std::function<TvpValue(int32_t instance, TvpClassVariable *classType, const QString &methodName, TvpValue &params)>;
+// The handler reads its arguments from the caller (the value written to an indexed property
+// comes after the indices) and writes var parameters back through it.
 using TvpCallMethodNewEvent = std::function<TvpValue(int32_t instance, TvpClassVariable *classType, const QString &methodName, TvpMethodHelper *caller)>;
 
 // Handlers of plain properties; the name is the property's upper-cased name.
 using TvpGetValueEvent = std::function<TvpValue(int32_t instance, TvpClassVariable *classType, const QString &propName)>;
 using TvpSetValueEvent = std::function<void(int32_t instance, TvpClassVariable *classType, const QString &propName, const TvpValue &value)>;
-using TvpGetValueNewEvent = std::function<TvpValue(int32_t instance, TvpClassVariable *classType, const QString &propName, TvpPropertyHelper *caller)>;
-using TvpSetValueNewEvent = std::function<void(int32_t instance, TvpClassVariable *classType, const QString &propName, const TvpValue &value, TvpPropertyHelper *caller)>;
 
 // Makes the adapter that bridges one event of an object to a script routine.
 using TvpEventClass = TvpCustomEvent *(*)(Object *instance, TvpProcVariable *handler);
@@ -66,7 +65,6 @@ public:
     TvpClassVariable *FClassRef = nullptr;
     QString FDescription;
     bool FIndexMethod = false;
-    TvpCallMethodEvent FOnCall;
     TvpCallMethodNewEvent FOnCallNew;
     TvpValue FSetValue = TvpValue::null();
     QString FSyntax;
@@ -108,18 +106,13 @@ public:
     int MembersCount() const { return FMembers.Count(); }
     TvpCustomHelper *GetMembers(int index) const { return static_cast<TvpCustomHelper *>(FMembers.Child(index)); }
     void AddMember(TvpCustomHelper *member) { FMembers.Add(member); }
-    // Declares a method by its declaration text, with either handler form.
-    TvpMethodHelper *AddMethod(const QString &syntax, TvpCallMethodEvent callEvent);
+    // Declares a method by its declaration text.
     TvpMethodHelper *AddMethod(const QString &syntax, TvpCallMethodNewEvent callEvent);
     // "constructor Create(...)" declared as a function of result type Constructor.
-    TvpMethodHelper *AddConstructor(const QString &syntax, TvpCallMethodEvent callEvent);
     TvpMethodHelper *AddConstructor(const QString &syntax, TvpCallMethodNewEvent callEvent);
     TvpPropertyHelper *AddProperty(const QString &name, const QString &typ, TvpGetValueEvent getEvent, TvpSetValueEvent setEvent = nullptr);
-    TvpPropertyHelper *AddPropertyEx(const QString &name, const QString &typ, TvpGetValueNewEvent getEvent, TvpSetValueNewEvent setEvent = nullptr);
     // Params: the index types, comma-separated.
-    TvpMethodHelper *AddIndexProperty(const QString &name, const QString &params, const QString &typ, TvpCallMethodEvent callEvent, bool readOnly = false);
     TvpMethodHelper *AddIndexProperty(const QString &name, const QString &params, const QString &typ, TvpCallMethodNewEvent callEvent, bool readOnly = false);
-    TvpMethodHelper *AddDefaultProperty(const QString &name, const QString &params, const QString &typ, TvpCallMethodEvent callEvent, bool readOnly = false);
     TvpMethodHelper *AddDefaultProperty(const QString &name, const QString &params, const QString &typ, TvpCallMethodNewEvent callEvent, bool readOnly = false);
     TvpCustomHelper *AddEvent(const QString &name, TvpEventClass event);
     // The member for a component of that name and class, added when missing; nil when the

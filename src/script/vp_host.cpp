@@ -210,8 +210,6 @@ TvpValue TvpPropertyHelper::GetValue()
             result = vpFromProp(*p, p->get(o));
     } else if (FOnGetValue) {
         result = FOnGetValue(handle, FClassRef, FUppercaseName);
-    } else if (FOnGetValueNew) {
-        result = FOnGetValueNew(handle, FClassRef, FUppercaseName, this);
     }
     if (FTyp == fvtBool && !result.isNull() && !result.isEmpty())
         result = TvpValue(!vpCompare(TvpCmpOp::Eq, result, TvpValue(0)));
@@ -231,8 +229,6 @@ void TvpPropertyHelper::SetValue(const TvpValue &value)
             p->set(o, vpToProp(*p, value));
     } else if (FOnSetValue) {
         FOnSetValue(handle, FClassRef, FUppercaseName, value);
-    } else if (FOnSetValueNew) {
-        FOnSetValueNew(handle, FClassRef, FUppercaseName, value, this);
     }
 }
 
@@ -374,11 +370,6 @@ static QString constructorSyntax(const QString &syntax)
     return out + QStringLiteral(": Constructor");
 }
 
-TvpMethodHelper *TvpClassVariable::AddConstructor(const QString &syntax, TvpCallMethodEvent callEvent)
-{
-    return AddMethod(constructorSyntax(syntax), std::move(callEvent));
-}
-
 TvpMethodHelper *TvpClassVariable::AddConstructor(const QString &syntax, TvpCallMethodNewEvent callEvent)
 {
     return AddMethod(constructorSyntax(syntax), std::move(callEvent));
@@ -395,17 +386,6 @@ TvpPropertyHelper *TvpClassVariable::AddProperty(const QString &name, const QStr
     return h;
 }
 
-TvpPropertyHelper *TvpClassVariable::AddPropertyEx(const QString &name, const QString &typ, TvpGetValueNewEvent getEvent, TvpSetValueNewEvent setEvent)
-{
-    auto *h = new TvpPropertyHelper(name, VarTypeOfTypeName(typ, FProgram), typ);
-    h->FClassRef = this;
-    h->FOnGetValueNew = std::move(getEvent);
-    h->FOnSetValueNew = std::move(setEvent);
-    h->FIsReadOnly = !h->FOnSetValueNew;
-    FMembers.Add(h);
-    return h;
-}
-
 static QString indexSyntax(const QString &name, const QString &params, const QString &typ)
 {
     QStringList list;
@@ -416,28 +396,11 @@ static QString indexSyntax(const QString &name, const QString &params, const QSt
 }
 
 TvpMethodHelper *TvpClassVariable::AddIndexProperty(const QString &name, const QString &params, const QString &typ,
-                                                    TvpCallMethodEvent callEvent, bool readOnly)
-{
-    TvpMethodHelper *m = AddMethod(indexSyntax(name, params, typ), std::move(callEvent));
-    m->FIndexMethod = true;
-    m->FIsReadOnly = readOnly;
-    return m;
-}
-
-TvpMethodHelper *TvpClassVariable::AddIndexProperty(const QString &name, const QString &params, const QString &typ,
                                                     TvpCallMethodNewEvent callEvent, bool readOnly)
 {
     TvpMethodHelper *m = AddMethod(indexSyntax(name, params, typ), std::move(callEvent));
     m->FIndexMethod = true;
     m->FIsReadOnly = readOnly;
-    return m;
-}
-
-TvpMethodHelper *TvpClassVariable::AddDefaultProperty(const QString &name, const QString &params, const QString &typ,
-                                                      TvpCallMethodEvent callEvent, bool readOnly)
-{
-    TvpMethodHelper *m = AddIndexProperty(name, params, typ, std::move(callEvent), readOnly);
-    FDefProperty = m;
     return m;
 }
 

@@ -47,8 +47,6 @@ public:
     bool FIsPublished = false;
     TvpGetValueEvent FOnGetValue;
     TvpSetValueEvent FOnSetValue;
-    TvpGetValueNewEvent FOnGetValueNew;
-    TvpSetValueNewEvent FOnSetValueNew;
 };
 
 // A component owned by the object, found by its name.

@@ -539,17 +539,6 @@ TvpMethodHelper *TvpScript::AddMethod(const QString &syntax, TvpCallMethodNewEve
     return m;
 }
 
-TvpMethodHelper *TvpScript::AddMethod(const QString &syntax, TvpCallMethodEvent callEvent, const QString &category,
-                                      const QString &description)
-{
-    auto *m = new TvpMethodHelper(syntax, this);
-    m->FOnCall = std::move(callEvent);
-    m->FCategory = category;
-    m->FDescription = description.isEmpty() ? m->Name() : description;
-    Add(m->Name(), m);
-    return m;
-}
-
 void TvpScript::AddObject(const QString &name, const QString &className, int32_t handle)
 {
     AddVariable(name, className, TvpValue(int(handle)));

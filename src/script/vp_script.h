@@ -91,8 +91,6 @@ public:
     virtual void AddEnumSet(const QString &typ, const QString &names);
     virtual TvpMethodHelper *AddMethod(const QString &syntax, TvpCallMethodNewEvent callEvent,
                                        const QString &category = QString(), const QString &description = QString());
-    virtual TvpMethodHelper *AddMethod(const QString &syntax, TvpCallMethodEvent callEvent,
-                                       const QString &category = QString(), const QString &description = QString());
     virtual void AddObject(const QString &name, const QString &className, int32_t handle);
     // A host class with its description (published properties become members).
     TvpClassVariable *AddClass(const ClassInfo &classRef, const QString &ancestor);

@@ -166,14 +166,11 @@ TEST(ScriptComponent, HostMethodsAndValueHook)
                                            "end."),
                             out);
     script->AddMethod(QStringLiteral("procedure Split(V: Integer; var A, B: Variant)"),
-                      TvpCallMethodEvent([](int32_t, TvpClassVariable *, const QString &name, TvpValue &params) {
+                      TvpCallMethodNewEvent([](int32_t, TvpClassVariable *, const QString &name, TvpMethodHelper *caller) {
                           EXPECT_EQ(name, QStringLiteral("SPLIT"));
-                          int i = 0;
-                          const int v = params.element(&i, 1).toInt();
-                          i = 1;
-                          params.elementRef(&i, 1) = TvpValue(v / 2);
-                          i = 2;
-                          params.elementRef(&i, 1) = TvpValue(v % 2);
+                          const int v = caller->GetVParam(0).toInt();
+                          caller->SetVParam(1, TvpValue(v / 2));
+                          caller->SetVParam(2, TvpValue(v % 2));
                           return TvpValue::null();
                       }));
     script->AddMethod(QStringLiteral("macrofunction IIF(Expr: Boolean; TrueValue, FalseValue: Variant): Variant"),

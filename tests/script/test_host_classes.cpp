@@ -36,11 +36,8 @@ void registerTestClass(TvpScript &script, HostLog &log)
                        return TvpValue(caller->GetVParam(0).toInt() * 2);
                    }));
     cls->AddMethod(QStringLiteral("procedure Swap(var A: Integer; B: Integer)"),
-                   TvpCallMethodEvent([](int32_t, TvpClassVariable *, const QString &, TvpValue &params) {
-                       int i = 1;
-                       const TvpValue b = params.element(&i, 1);
-                       i = 0;
-                       params.elementRef(&i, 1) = b;
+                   TvpCallMethodNewEvent([](int32_t, TvpClassVariable *, const QString &, TvpMethodHelper *caller) {
+                       caller->SetVParam(0, caller->GetVParam(1));
                        return TvpValue::null();
                    }));
     cls->AddProperty(
@@ -53,13 +50,14 @@ void registerTestClass(TvpScript &script, HostLog &log)
     cls->AddProperty(QStringLiteral("Constant"), QStringLiteral("Integer"),
                      [](int32_t, TvpClassVariable *, const QString &) { return TvpValue(5); });
     cls->AddIndexProperty(QStringLiteral("Cells"), QStringLiteral("Integer, Integer"), QStringLiteral("Integer"),
-                          TvpCallMethodEvent([&log](int32_t, TvpClassVariable *, const QString &name, TvpValue &params) {
+                          TvpCallMethodNewEvent([&log](int32_t, TvpClassVariable *, const QString &name, TvpMethodHelper *caller) {
+                              // Writing passes the value after the indices.
+                              const int count = caller->Count() + (name.endsWith(QLatin1String(".SET")) ? 1 : 0);
                               QStringList args;
-                              for (int i = params.lowBound(1); i <= params.highBound(1); ++i)
-                                  args << params.element(&i, 1).toString();
+                              for (int i = 0; i < count; ++i)
+                                  args << caller->GetVParam(i).toString();
                               log.calls << name + QLatin1Char('(') + args.join(QLatin1Char(',')) + QLatin1Char(')');
-                              int i = 0, j = 1;
-                              return TvpValue(params.element(&i, 1).toInt() * 10 + params.element(&j, 1).toInt());
+                              return TvpValue(caller->GetVParam(0).toInt() * 10 + caller->GetVParam(1).toInt());
                           }));
     cls->AddDefaultProperty(QStringLiteral("Items"), QStringLiteral("Integer"), QStringLiteral("String"),
                             TvpCallMethodNewEvent([&log](int32_t, TvpClassVariable *, const QString &name, TvpMethodHelper *caller) {

@@ -4,6 +4,7 @@
 // compiled as functions into a child script, a second run after ClearItems, and stopping.
 #include "exec_support.h"
 #include "host_support.h"
+#include "script/vp_binding.h"
 #include "script/vp_messages.h"
 #include "script/vp_stmt.h"
 
@@ -67,29 +68,23 @@ struct ReportHost {
         main->AddObject(QStringLiteral("Report"), &page);
         main->AddVariable(QStringLiteral("Value"), QStringLiteral("Variant"), TvpValue::null());
         main->AddVariable(QStringLiteral("Self"), QStringLiteral("Variant"), TvpValue(0));
-        main->AddMethod(QStringLiteral("function Get(Name: String): Variant"),
-                        TvpCallMethodEvent([this](int32_t, TvpClassVariable *, const QString &, TvpValue &p) {
-                            int i = 0;
-                            const QString name = p.element(&i, 1).toString();
-                            return variables.count(name) ? variables[name] : TvpValue::null();
-                        }));
-        main->AddMethod(QStringLiteral("procedure Set(Name: String; Value: Variant)"),
-                        TvpCallMethodEvent([this](int32_t, TvpClassVariable *, const QString &, TvpValue &p) {
-                            int i = 0, j = 1;
-                            variables[p.element(&i, 1).toString()] = p.element(&j, 1);
-                            return TvpValue::null();
-                        }));
-        for (const char *decl : {"macrofunction IIF(Expr: Boolean; TrueValue, FalseValue: Variant): Variant",
-                                 "macrofunction SUM(Expr: Variant; Band: Variant = 0; Flags: Integer = 0): Variant",
-                                 "macrofunction COUNT(Band: Variant = 0; Flags: Integer = 0): Variant"}) {
-            main->AddMethod(QLatin1String(decl), TvpCallMethodEvent([this](int32_t, TvpClassVariable *, const QString &name, TvpValue &p) {
-                                QStringList args;
-                                for (int i = p.lowBound(1); i <= p.highBound(1); ++i)
-                                    args << p.element(&i, 1).toString();
-                                macroCalls << name + QLatin1Char('(') + args.join(QLatin1Char(';')) + QLatin1Char(')');
-                                return TvpValue(int(macroCalls.size()));
-                            }));
-        }
+        const auto macro = [this](const TvpCall &c) {
+            QStringList args;
+            for (int i = 0; i < c.argCount(); ++i)
+                args << c.strArg(i);
+            macroCalls << c.name() + QLatin1Char('(') + args.join(QLatin1Char(';')) + QLatin1Char(')');
+            return TvpValue(int(macroCalls.size()));
+        };
+        vpBindFunctions(main.get(), QString(),
+                        {{"function Get(Name: String): Variant",
+                          [this](const TvpCall &c) {
+                              const QString name = c.strArg(0);
+                              return variables.count(name) ? variables[name] : TvpValue::null();
+                          }},
+                         {"procedure Set(Name: String; Value: Variant)", [this](const TvpCall &c) { variables[c.strArg(0)] = c.arg(1); }},
+                         {"macrofunction IIF(Expr: Boolean; TrueValue, FalseValue: Variant): Variant", macro},
+                         {"macrofunction SUM(Expr: Variant; Band: Variant = 0; Flags: Integer = 0): Variant", macro},
+                         {"macrofunction COUNT(Band: Variant = 0; Flags: Integer = 0): Variant", macro}});
         value = main->Find(QStringLiteral("Value"));
         main->SetLines(lines);
         main->FSyntaxType = lang;

@@ -3,6 +3,7 @@
 #include "report/engine/engine.h"
 
 #include "common/exception.h"
+#include "common/valuekinds.h"
 #include "report/engine/previewpages.h"
 #include "report/model/datasets.h"
 #include "report/model/report.h"
@@ -17,23 +18,6 @@ constexpr int kGroupHeaderNumber = 12;
 constexpr int kGroupFooterNumber = 13;
 
 bool isDataBandNumber(int Number) { return Number >= 6 && Number <= 11; }
-
-bool isNumber(const QVariant &Value)
-{
-    switch (Value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-        return true;
-    default:
-        return false;
-    }
-}
 
 bool isNull(const QVariant &Value) { return !Value.isValid() || Value.isNull(); }
 

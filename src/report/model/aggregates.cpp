@@ -1,6 +1,7 @@
 #include "report/model/aggregates.h"
 
 #include "common/exception.h"
+#include "common/valuekinds.h"
 #include "report/base/utils.h"
 #include "report/model/report.h"
 #include "script/vp_host.h"
@@ -20,8 +21,6 @@ TqnvAggregateFunction functionOf(const QString &Name)
     const qsizetype i = kFunctions.indexOf(Name.toUpper());
     return i >= 0 && i < 4 ? TqnvAggregateFunction(i) : agCount;
 }
-
-bool isNull(const QVariant &v) { return !v.isValid() || v.isNull(); }
 
 // Characters that cannot start a name, and those that end one.
 bool skipsName(QChar c)
@@ -76,13 +75,13 @@ QStringList SplitArguments(const QString &Text)
 
 void TqnvAggregateItem::accumulate(int &Count, QVariant &Total, const QVariant &V) const
 {
-    if (FAggregateFunction != agAvg || !isNull(V))
+    if (FAggregateFunction != agAvg || !isNullOrUnset(V))
         ++Count;
-    if (isNull(Total)) {
+    if (isNullOrUnset(Total)) {
         Total = V;
         return;
     }
-    if (isNull(V))
+    if (isNullOrUnset(V))
         return;
     const TvpValue a = script::vpFromVariant(Total), b = script::vpFromVariant(V);
     switch (FAggregateFunction) {
@@ -109,7 +108,7 @@ void TqnvAggregateItem::Calc(const QVariant &AValue)
     QVariant v = AValue;
     if (FAggregateFunction == agCount)
         v = NullValue();
-    else if (isNull(v))
+    else if (isNullOrUnset(v))
         v = FReport->Calc(FExpression);
     if (v.typeId() == QMetaType::Bool && v.toBool())
         v = 1;
@@ -143,14 +142,14 @@ QVariant TqnvAggregateItem::Value() const
     QVariant result;
     switch (FAggregateFunction) {
     case agAvg:
-        result = isNull(total) || count == 0
+        result = isNullOrUnset(total) || count == 0
                      ? NullValue()
                      : script::vpToVariant(script::vpBinary(script::TvpBinOp::DivFloat, script::vpFromVariant(total), TvpValue(int64_t(count))));
         break;
     case agCount: result = count; break;
     default: result = total;
     }
-    return isNull(result) ? QVariant(0) : result;
+    return isNullOrUnset(result) ? QVariant(0) : result;
 }
 
 void TqnvAggregateItem::Reset(bool Force)
@@ -196,11 +195,11 @@ void TqnvAggregateItem::EndKeep()
         return;
     FKeeping = false;
     FItemsCount += FTempItemsCount;
-    if (isNull(FItemsValue)) {
+    if (isNullOrUnset(FItemsValue)) {
         FItemsValue = FTempItemsValue;
         return;
     }
-    if (isNull(FTempItemsValue))
+    if (isNullOrUnset(FTempItemsValue))
         return;
     const TvpValue a = script::vpFromVariant(FItemsValue), b = script::vpFromVariant(FTempItemsValue);
     switch (FAggregateFunction) {
@@ -283,7 +282,7 @@ void TqnvAggregateList::parse(const QString &Expression, TqnvComponent *Memo, Tq
             return;
         Expanding << trimmed;
         const QVariant v = vars->Items(index)->Value();
-        parse(isNull(v) ? QString() : v.toString(), Memo, DefaultDataRow, Expanding);
+        parse(isNullOrUnset(v) ? QString() : v.toString(), Memo, DefaultDataRow, Expanding);
         Expanding.removeLast();
         return;
     }

@@ -88,10 +88,7 @@ constexpr unsigned kUsualBandProps = pAllowSplit | pChild | pKeepChild | pPrintC
 template <class T, class A>
 ClassInfo bandClass(const char *name, unsigned props, void (*more)(PropertyTable<T> &) = nullptr)
 {
-    ClassInfo c;
-    c.name = QLatin1String(name);
-    c.ancestor = &A::staticClassInfo();
-    c.factory = [] { return static_cast<Object *>(new T); };
+    ClassInfo c = makeClassInfo<T, A>(name, nullptr);
     PropertyTable<T> table(c);
     publishBandProps(table, props);
     if (more)

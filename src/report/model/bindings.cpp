@@ -18,6 +18,7 @@
 #include "script/vp_iclassesrtti.h"
 #include "report/model/pages.h"
 #include "report/model/pictureview.h"
+#include "report/model/reflect.h"
 #include "common/cp1251.h"
 
 #include <QDate>
@@ -463,7 +464,7 @@ void RemoveReportBinder(int Id) { binders().erase(Id); }
 
 const ClassInfo &TqnvScriptWideStrings::staticClassInfo()
 {
-    static const ClassInfo info{QStringLiteral("TWideStrings"), &Persistent::staticClassInfo(), [] { return new TqnvScriptWideStrings; }, {}};
+    static const ClassInfo info = makeClassInfo<TqnvScriptWideStrings, Persistent>("TWideStrings", nullptr);
     return info;
 }
 

@@ -4,6 +4,7 @@
 #include "common/formatsettings.h"
 #include "common/rounding.h"
 #include "common/textformat.h"
+#include "common/valuekinds.h"
 #include "report/model/serializer.h"
 #include "report/model/styles.h"
 #include "report/model/variables.h"
@@ -23,21 +24,6 @@ constexpr int kMaxDelimiter = 255;
 constexpr int kMaxFormatStr = 255;
 // Values closer to 0 than this count as zero for HideZeros.
 constexpr double kZeroPrecision = 1e-17;
-
-bool isNumber(const QVariant &v)
-{
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return false;
-    }
-}
 
 bool isZero(const QVariant &v) { return isNumber(v) && std::abs(v.toDouble()) <= kZeroPrecision; }
 

@@ -75,26 +75,23 @@ std::function<double()> TqnvReportOptions::Now = currentDateTime;
 const ClassInfo &TqnvEngineOptions::staticClassInfo()
 {
     using T = TqnvEngineOptions;
-    static const ClassInfo info = [] {
-        ClassInfo c{QStringLiteral("TqnvEngineOptions"), &Persistent::staticClassInfo(), [] { return new T; }, {}};
-        auto &p = c.properties;
-        p.push_back(boolField<T>("ConvertNulls", &T::ConvertNulls, true));
-        p.push_back(boolField<T>("DoublePass", &T::DoublePass, false));
-        p.push_back(intField<T>("MaxMemSize", &T::MaxMemSize, 10));
-        p.push_back(boolField<T>("PrintIfEmpty", &T::PrintIfEmpty, true));
-        p.push_back(enumField<T, TqnvSilentMode>("NewSilentMode", "TqnvSilentMode",
+    static const ClassInfo info = makeClassInfo<T, Persistent>("TqnvEngineOptions", [](PropertyTable<T> &t) {
+        t.custom(boolField<T>("ConvertNulls", &T::ConvertNulls, true));
+        t.custom(boolField<T>("DoublePass", &T::DoublePass, false));
+        t.custom(intField<T>("MaxMemSize", &T::MaxMemSize, 10));
+        t.custom(boolField<T>("PrintIfEmpty", &T::PrintIfEmpty, true));
+        t.custom(enumField<T, TqnvSilentMode>("NewSilentMode", "TqnvSilentMode",
                                                  {"simMessageBoxes", "simSilent", "simReThrow"}, &T::NewSilentMode, simMessageBoxes));
         PropInfo silent = typedProperty<T>("SilentMode", PropKind::Bool, "Boolean", [](T *o) { return QVariant(o->SilentMode()); },
                                            [](T *o, const QVariant &v) { o->SetSilentMode(v.toBool()); });
         silent.enumNames = QStringList{QStringLiteral("False"), QStringLiteral("True")};
         silent.defaultValue = false;
-        p.push_back(silent);
-        p.push_back(stringField<T>("TempDir", &T::TempDir));
-        p.push_back(boolField<T>("UseFileCache", &T::UseFileCache, false));
-        p.push_back(boolField<T>("IgnoreDevByZero", &T::IgnoreDevByZero, false));
-        p.push_back(boolField<T>("IgnoreExprError", &T::IgnoreExprError, false));
-        return c;
-    }();
+        t.custom(silent);
+        t.custom(stringField<T>("TempDir", &T::TempDir));
+        t.custom(boolField<T>("UseFileCache", &T::UseFileCache, false));
+        t.custom(boolField<T>("IgnoreDevByZero", &T::IgnoreDevByZero, false));
+        t.custom(boolField<T>("IgnoreExprError", &T::IgnoreExprError, false));
+    });
     return info;
 }
 
@@ -140,34 +137,31 @@ void TqnvEngineOptions::Clear()
 const ClassInfo &TqnvPreviewOptions::staticClassInfo()
 {
     using T = TqnvPreviewOptions;
-    static const ClassInfo info = [] {
-        ClassInfo c{QStringLiteral("TqnvPreviewOptions"), &Persistent::staticClassInfo(), [] { return new T; }, {}};
-        auto &p = c.properties;
-        p.push_back(boolField<T>("AllowEdit", &T::AllowEdit, true));
-        p.push_back(boolField<T>("AllowPreviewEdit", &T::AllowPreviewEdit, true));
+    static const ClassInfo info = makeClassInfo<T, Persistent>("TqnvPreviewOptions", [](PropertyTable<T> &t) {
+        t.custom(boolField<T>("AllowEdit", &T::AllowEdit, true));
+        t.custom(boolField<T>("AllowPreviewEdit", &T::AllowPreviewEdit, true));
         PropInfo buttons = intField<T>("Buttons", &T::Buttons, kDefaultButtons);
         buttons.kind = PropKind::Set;
         buttons.typeName = QStringLiteral("TqnvPreviewButtons");
         buttons.enumNames = QStringList{"pbPrint", "pbLoad", "pbSave", "pbExport", "pbZoom", "pbFind", "pbOutline",
                                         "pbPageSetup", "pbTools", "pbEdit", "pbNavigator", "pbExportQuick", "pbNoClose",
                                         "pbNoFullScreen", "pbNoEmail", "pbCopy", "pbPaste", "pbSelection", "pbInplaceEdit"};
-        p.push_back(buttons);
-        p.push_back(boolField<T>("DoubleBuffered", &T::DoubleBuffered, true));
-        p.push_back(boolField<T>("Maximized", &T::Maximized, true));
-        p.push_back(boolField<T>("MDIChild", &T::MDIChild, false));
-        p.push_back(boolField<T>("Modal", &T::Modal, true));
-        p.push_back(boolField<T>("OutlineExpand", &T::OutlineExpand, true));
-        p.push_back(boolField<T>("OutlineVisible", &T::OutlineVisible, false));
-        p.push_back(intField<T>("OutlineWidth", &T::OutlineWidth, 120));
-        p.push_back(intField<T>("PagesInCache", &T::PagesInCache, 50));
-        p.push_back(boolField<T>("ShowCaptions", &T::ShowCaptions, false));
-        p.push_back(boolField<T>("ThumbnailVisible", &T::ThumbnailVisible, false));
-        p.push_back(floatField<T>("Zoom", &T::Zoom));
-        p.push_back(enumField<T, TqnvZoomMode>("ZoomMode", "TqnvZoomMode", {"zmDefault", "zmWholePage", "zmPageWidth", "zmManyPages"},
+        t.custom(buttons);
+        t.custom(boolField<T>("DoubleBuffered", &T::DoubleBuffered, true));
+        t.custom(boolField<T>("Maximized", &T::Maximized, true));
+        t.custom(boolField<T>("MDIChild", &T::MDIChild, false));
+        t.custom(boolField<T>("Modal", &T::Modal, true));
+        t.custom(boolField<T>("OutlineExpand", &T::OutlineExpand, true));
+        t.custom(boolField<T>("OutlineVisible", &T::OutlineVisible, false));
+        t.custom(intField<T>("OutlineWidth", &T::OutlineWidth, 120));
+        t.custom(intField<T>("PagesInCache", &T::PagesInCache, 50));
+        t.custom(boolField<T>("ShowCaptions", &T::ShowCaptions, false));
+        t.custom(boolField<T>("ThumbnailVisible", &T::ThumbnailVisible, false));
+        t.custom(floatField<T>("Zoom", &T::Zoom));
+        t.custom(enumField<T, TqnvZoomMode>("ZoomMode", "TqnvZoomMode", {"zmDefault", "zmWholePage", "zmPageWidth", "zmManyPages"},
                                                &T::ZoomMode, zmDefault));
-        p.push_back(boolField<T>("PictureCacheInFile", &T::PictureCacheInFile, false));
-        return c;
-    }();
+        t.custom(boolField<T>("PictureCacheInFile", &T::PictureCacheInFile, false));
+    });
     return info;
 }
 
@@ -210,24 +204,21 @@ void TqnvPreviewOptions::Clear()
 const ClassInfo &TqnvPrintOptions::staticClassInfo()
 {
     using T = TqnvPrintOptions;
-    static const ClassInfo info = [] {
-        ClassInfo c{QStringLiteral("TqnvPrintOptions"), &Persistent::staticClassInfo(), [] { return new T; }, {}};
-        auto &p = c.properties;
-        p.push_back(intField<T>("Copies", &T::Copies, 1));
-        p.push_back(boolField<T>("Collate", &T::Collate, true));
-        p.push_back(stringField<T>("PageNumbers", &T::PageNumbers));
-        p.push_back(stringField<T>("Printer", &T::Printer));
-        p.push_back(enumField<T, TqnvPrintMode>("PrintMode", "TqnvPrintMode", {"pmDefault", "pmSplit", "pmJoin", "pmScale"},
+    static const ClassInfo info = makeClassInfo<T, Persistent>("TqnvPrintOptions", [](PropertyTable<T> &t) {
+        t.custom(intField<T>("Copies", &T::Copies, 1));
+        t.custom(boolField<T>("Collate", &T::Collate, true));
+        t.custom(stringField<T>("PageNumbers", &T::PageNumbers));
+        t.custom(stringField<T>("Printer", &T::Printer));
+        t.custom(enumField<T, TqnvPrintMode>("PrintMode", "TqnvPrintMode", {"pmDefault", "pmSplit", "pmJoin", "pmScale"},
                                                 &T::PrintMode, pmDefault));
-        p.push_back(intField<T>("PrintOnSheet", &T::PrintOnSheet, 0));
-        p.push_back(enumField<T, TqnvPrintPages>("PrintPages", "TqnvPrintPages", {"ppAll", "ppOdd", "ppEven"}, &T::PrintPages, ppAll));
-        p.push_back(boolField<T>("Reverse", &T::Reverse, false));
-        p.push_back(boolField<T>("ShowDialog", &T::ShowDialog, true));
+        t.custom(intField<T>("PrintOnSheet", &T::PrintOnSheet, 0));
+        t.custom(enumField<T, TqnvPrintPages>("PrintPages", "TqnvPrintPages", {"ppAll", "ppOdd", "ppEven"}, &T::PrintPages, ppAll));
+        t.custom(boolField<T>("Reverse", &T::Reverse, false));
+        t.custom(boolField<T>("ShowDialog", &T::ShowDialog, true));
         PropInfo swap = boolField<T>("SwapPageSize", &T::SwapPageSize, false);
         swap.stored = [](const Object *) { return false; };
-        p.push_back(swap);
-        return c;
-    }();
+        t.custom(swap);
+    });
     return info;
 }
 
@@ -277,14 +268,12 @@ TqnvReportOptions::TqnvReportOptions() : FDescription(std::make_unique<StringLis
 const ClassInfo &TqnvReportOptions::staticClassInfo()
 {
     using T = TqnvReportOptions;
-    static const ClassInfo info = [] {
-        ClassInfo c{QStringLiteral("TqnvReportOptions"), &Persistent::staticClassInfo(), [] { return new T; }, {}};
-        auto &p = c.properties;
-        p.push_back(stringField<T>("Author", &T::Author));
-        p.push_back(boolField<T>("Compressed", &T::Compressed, false));
-        p.push_back(typedProperty<T>("ConnectionName", PropKind::String, "String", [](T *o) { return QVariant(o->ConnectionName()); },
+    static const ClassInfo info = makeClassInfo<T, Persistent>("TqnvReportOptions", [](PropertyTable<T> &t) {
+        t.custom(stringField<T>("Author", &T::Author));
+        t.custom(boolField<T>("Compressed", &T::Compressed, false));
+        t.custom(typedProperty<T>("ConnectionName", PropKind::String, "String", [](T *o) { return QVariant(o->ConnectionName()); },
                                      [](T *o, const QVariant &v) { o->SetConnectionName(v.toString()); }));
-        p.push_back(floatField<T>("CreateDate", &T::CreateDate, "TDateTime"));
+        t.custom(floatField<T>("CreateDate", &T::CreateDate, "TDateTime"));
         PropInfo description = typedProperty<T>("Description", PropKind::Class, "TStrings",
                                                 [](T *o) { return QVariant::fromValue<Object *>(o->Description()); },
                                                 [](T *o, const QVariant &v) {
@@ -292,17 +281,16 @@ const ClassInfo &TqnvReportOptions::staticClassInfo()
                                                         o->Description()->assign(s);
                                                 });
         description.subObject = true;
-        p.push_back(description);
-        p.push_back(stringField<T>("InitString", &T::InitString));
-        p.push_back(stringField<T>("Name", &T::Name));
-        p.push_back(floatField<T>("LastChange", &T::LastChange, "TDateTime"));
-        p.push_back(stringField<T>("Password", &T::Password));
-        p.push_back(stringField<T>("VersionBuild", &T::VersionBuild));
-        p.push_back(stringField<T>("VersionMajor", &T::VersionMajor));
-        p.push_back(stringField<T>("VersionMinor", &T::VersionMinor));
-        p.push_back(stringField<T>("VersionRelease", &T::VersionRelease));
-        return c;
-    }();
+        t.custom(description);
+        t.custom(stringField<T>("InitString", &T::InitString));
+        t.custom(stringField<T>("Name", &T::Name));
+        t.custom(floatField<T>("LastChange", &T::LastChange, "TDateTime"));
+        t.custom(stringField<T>("Password", &T::Password));
+        t.custom(stringField<T>("VersionBuild", &T::VersionBuild));
+        t.custom(stringField<T>("VersionMajor", &T::VersionMajor));
+        t.custom(stringField<T>("VersionMinor", &T::VersionMinor));
+        t.custom(stringField<T>("VersionRelease", &T::VersionRelease));
+    });
     return info;
 }
 

@@ -278,6 +278,8 @@ private:
     void loadParentTemplate(const QString &Name);
     QString resolveTemplateName(const QString &Name) const;
     void registerScriptObjects(TqnvReport *Active);
+    // Get, Set, IIF and the aggregates, which every report script may call.
+    void bindScriptFunctions();
     struct MergeState;
     void mergeObjects(TqnvComponent *From, TqnvComponent *Into, MergeState &State);
 

@@ -5,11 +5,12 @@
 #include "report/base/utils.h"
 #include "report/model/aggregates.h"
 #include "report/model/report.h"
+#include "script/vp_binding.h"
 #include "script/vp_host.h"
 
 namespace tarmin::report {
 
-using script::TvpClassVariable;
+using script::TvpCall;
 using script::TvpValue;
 
 namespace {
@@ -30,14 +31,6 @@ QString scriptErrorText(const QString &Position, const QString &Message)
     if (second >= 0)
         text.replace(second, 2, Message);
     return text;
-}
-
-TvpValue param(const TvpValue &params, int index)
-{
-    if (!params.isArray() || index < params.lowBound(1) || index > params.highBound(1))
-        return TvpValue::null();
-    const int i = index;
-    return params.element(&i, 1);
 }
 
 // The aggregate call's name, when the whole text is one call "NAME(...)".
@@ -118,6 +111,41 @@ void TqnvReport::registerScriptObjects(TqnvReport *Active)
         engineObjects(*Active, *FScript);
 }
 
+void TqnvReport::bindScriptFunctions()
+{
+    script::vpBindFunctions(
+        FScript.get(), QString(),
+        {{"function Get(Name: String): Variant", [this](const TvpCall &c) { return script::vpFromVariant(scriptGet(c.strArg(0))); }},
+         {"procedure Set(Name: String; Value: Variant)",
+          [this](const TvpCall &c) { FVariables->SetVariables(c.strArg(0), script::vpToVariant(c.arg(1))); }},
+         // The interpreter passes arguments evaluated: a condition given as text is evaluated here.
+         {"function IIF(Expr: Variant; TrueValue, FalseValue: Variant): Variant", [this](const TvpCall &c) {
+              try {
+                  const TvpValue cond = c.arg(0);
+                  const bool yes = cond.isString() ? Calc(cond.toString(), true).toBool() : cond.toBool();
+                  return c.arg(yes ? 1 : 2);
+              } catch (const Exception &) {
+                  return TvpValue();
+              }
+          }}});
+    for (const QString &fn : kAggregates) {
+        const bool count = fn == QLatin1String("COUNT");
+        const QString declaration = count ? QStringLiteral("function COUNT(Band: Variant = 0; Flags: Integer = 0): Variant")
+                                          : QStringLiteral("function %1(Expr: Variant; Band: Variant = 0; Flags: Integer = 0): Variant").arg(fn);
+        // The call is put back into text so that a script's call and an expression's are one.
+        script::vpBindFunction(FScript.get(), declaration, [this, fn, count](const TvpCall &c) {
+            QStringList args;
+            for (int i = 0; i < (count ? 2 : 3); ++i) {
+                const TvpValue v = c.arg(i);
+                args << (v.isNull() || v.isEmpty() ? QString() : v.toString());
+            }
+            QVariant value;
+            aggregateCall(fn + QLatin1Char('(') + args.join(QLatin1Char(',')) + QLatin1Char(')'), value);
+            return script::vpFromVariant(value);
+        });
+    }
+}
+
 bool TqnvReport::PrepareScript(TqnvReport *ActiveReport)
 {
     TqnvReport *active = ActiveReport ? ActiveReport : this;
@@ -167,42 +195,7 @@ bool TqnvReport::PrepareScript(TqnvReport *ActiveReport)
     FScript->AddVariable(QStringLiteral("Value"), QStringLiteral("Variant"), TvpValue::null());
     FScript->AddVariable(QStringLiteral("Self"), QStringLiteral("TqnvView"), TvpValue::dispatch(0));
 
-    FScript->AddMethod(QStringLiteral("function Get(Name: String): Variant"),
-                       script::TvpCallMethodEvent([this](int32_t, TvpClassVariable *, const QString &, TvpValue &params) {
-                           return script::vpFromVariant(scriptGet(param(params, 0).toString()));
-                       }));
-    FScript->AddMethod(QStringLiteral("procedure Set(Name: String; Value: Variant)"),
-                       script::TvpCallMethodEvent([this](int32_t, TvpClassVariable *, const QString &, TvpValue &params) {
-                           FVariables->SetVariables(param(params, 0).toString(), script::vpToVariant(param(params, 1)));
-                           return TvpValue();
-                       }));
-    // The interpreter passes arguments evaluated: a condition given as text is evaluated here.
-    FScript->AddMethod(QStringLiteral("function IIF(Expr: Variant; TrueValue, FalseValue: Variant): Variant"),
-                       script::TvpCallMethodEvent([this](int32_t, TvpClassVariable *, const QString &, TvpValue &params) {
-                           try {
-                               const TvpValue cond = param(params, 0);
-                               const bool yes = cond.isString() ? Calc(cond.toString(), true).toBool() : cond.toBool();
-                               return param(params, yes ? 1 : 2);
-                           } catch (const Exception &) {
-                               return TvpValue();
-                           }
-                       }));
-    for (const QString &fn : kAggregates) {
-        const QString decl = fn == QLatin1String("COUNT")
-                                 ? QStringLiteral("function COUNT(Band: Variant = 0; Flags: Integer = 0): Variant")
-                                 : QStringLiteral("function %1(Expr: Variant; Band: Variant = 0; Flags: Integer = 0): Variant").arg(fn);
-        FScript->AddMethod(decl, script::TvpCallMethodEvent([this, fn](int32_t, TvpClassVariable *, const QString &, TvpValue &params) {
-                               const bool count = fn == QLatin1String("COUNT");
-                               QStringList args;
-                               for (int i = 0; i < (count ? 2 : 3); ++i) {
-                                   const TvpValue v = param(params, i);
-                                   args << (v.isNull() || v.isEmpty() ? QString() : v.toString());
-                               }
-                               QVariant value;
-                               aggregateCall(fn + QLatin1Char('(') + args.join(QLatin1Char(',')) + QLatin1Char(')'), value);
-                               return script::vpFromVariant(value);
-                           }));
-    }
+    bindScriptFunctions();
 
     if (TqnvQV2Events *hook = QV2Events(); hook && hook->OnPrepareScript)
         hook->OnPrepareScript(this);
@@ -233,17 +226,17 @@ QVariant TqnvReport::scriptGet(const QString &Name)
 
 void TqnvReport::AddFunction(const QString &Declaration, const QString &Category, const QString &Description)
 {
-    FScript->AddMethod(Declaration,
-                       script::TvpCallMethodEvent([this](int32_t, TvpClassVariable *, const QString &name, TvpValue &params) {
-                           if (!OnUserFunction)
-                               return TvpValue::null();
-                           QVariantList args;
-                           if (params.isArray())
-                               for (int i = params.lowBound(1); i <= params.highBound(1); ++i)
-                                   args << script::vpToVariant(params.element(&i, 1));
-                           return script::vpFromVariant(OnUserFunction(name, args));
-                       }),
-                       Category, Description);
+    script::vpBindFunction(
+        FScript.get(), Declaration,
+        [this](const TvpCall &c) {
+            if (!OnUserFunction)
+                return TvpValue::null();
+            QVariantList args;
+            for (int i = 0; i < c.argCount(); ++i)
+                args << script::vpToVariant(c.arg(i));
+            return script::vpFromVariant(OnUserFunction(c.name(), args));
+        },
+        Category, Description);
 }
 
 void TqnvReport::DoNotifyEvent(TqnvComponent *Object, const QString &EventName, bool RunAlways)

@@ -6,6 +6,7 @@
 #include "common/stringlist.h"
 #include "common/strtoint.h"
 #include "report/model/propdata.h"
+#include "report/model/reflect.h"
 #include "report/model/registry.h"
 #include "report/base/resources.h"
 #include "report/base/utils.h"
@@ -814,7 +815,7 @@ TqnvCollectionItem::TqnvCollectionItem(Collection *Owner) : CollectionItem(Owner
 
 const ClassInfo &TqnvCollectionItem::staticClassInfo()
 {
-    static const ClassInfo info{QStringLiteral("TqnvCollectionItem"), &CollectionItem::staticClassInfo(), nullptr, {}};
+    static const ClassInfo info = makeClassInfo<TqnvCollectionItem, CollectionItem>("TqnvCollectionItem", nullptr, false);
     return info;
 }
 
@@ -842,7 +843,7 @@ int TqnvCollectionItem::CreateUniqueIName(const Collection *Items)
 
 const ClassInfo &TqnvCollection::staticClassInfo()
 {
-    static const ClassInfo info{QStringLiteral("TqnvCollection"), &Collection::staticClassInfo(), nullptr, {}};
+    static const ClassInfo info = makeClassInfo<TqnvCollection, Collection>("TqnvCollection", nullptr, false);
     return info;
 }
 

@@ -39,7 +39,7 @@ std::unique_ptr<Persistent> createRegistered(const char *className)
 
 const ClassInfo &TqnvCustomFill::staticClassInfo()
 {
-    static const ClassInfo info{QStringLiteral("TqnvCustomFill"), &Persistent::staticClassInfo(), nullptr, {}};
+    static const ClassInfo info = makeClassInfo<TqnvCustomFill, Persistent>("TqnvCustomFill", nullptr, false);
     return info;
 }
 
@@ -152,7 +152,7 @@ void TqnvStyleItem::CreateUniqueName()
 
 const ClassInfo &TqnvStyles::staticClassInfo()
 {
-    static const ClassInfo info{QStringLiteral("TqnvStyles"), &TqnvCollection::staticClassInfo(), [] { return new TqnvStyles; }, {}};
+    static const ClassInfo info = makeClassInfo<TqnvStyles, TqnvCollection>("TqnvStyles", nullptr);
     return info;
 }
 

@@ -1,6 +1,7 @@
 #include "report/model/variables.h"
 
 #include "common/exception.h"
+#include "report/model/reflect.h"
 
 
 namespace tarmin::report {
@@ -24,14 +25,10 @@ TqnvVariables *&globalVariables()
 const ClassInfo &TqnvVariable::staticClassInfo()
 {
     using T = TqnvVariable;
-    static const ClassInfo info = [] {
-        ClassInfo c{QStringLiteral("TqnvVariable"), &TqnvCollectionItem::staticClassInfo(), nullptr, {}};
-        c.properties.push_back(typedProperty<T>("Name", PropKind::String, "String", [](T *o) { return QVariant(o->Name()); },
-                                                [](T *o, const QVariant &v) { o->SetName(v.toString()); }));
-        c.properties.push_back(typedProperty<T>("Value", PropKind::Variant, "Variant", [](T *o) { return o->Value(); },
-                                                [](T *o, const QVariant &v) { o->SetValue(v); }));
-        return c;
-    }();
+    // Items are made by their collection, never by name.
+    static const ClassInfo info = makeClassInfo<T, TqnvCollectionItem>(
+        "TqnvVariable", [](PropertyTable<T> &t) { t.string("Name", &T::Name, &T::SetName).variant("Value", &T::Value, &T::SetValue); },
+        false);
     return info;
 }
 
@@ -50,7 +47,7 @@ QString TqnvVariable::GetInheritedName() const { return FName.isEmpty() ? TqnvCo
 
 const ClassInfo &TqnvVariables::staticClassInfo()
 {
-    static const ClassInfo info{QStringLiteral("TqnvVariables"), &TqnvCollection::staticClassInfo(), [] { return new TqnvVariables; }, {}};
+    static const ClassInfo info = makeClassInfo<TqnvVariables, TqnvCollection>("TqnvVariables", nullptr);
     return info;
 }
 
@@ -201,7 +198,7 @@ void TqnvVariables::LoadFromFile(const QString &FileName)
 
 const ClassInfo &TqnvArray::staticClassInfo()
 {
-    static const ClassInfo info{QStringLiteral("TqnvArray"), &Collection::staticClassInfo(), [] { return new TqnvArray; }, {}};
+    static const ClassInfo info = makeClassInfo<TqnvArray, Collection>("TqnvArray", nullptr);
     return info;
 }
 

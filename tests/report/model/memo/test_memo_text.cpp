@@ -35,6 +35,8 @@ protected:
                 return true;
             if (e == QLatin1String("Zero"))
                 return 0;
+            if (e == QLatin1String("ShortZero"))
+                return QVariant::fromValue<short>(0);
             if (e == QLatin1String("Bad"))
                 throw Exception(QStringLiteral("Unknown identifier: Bad"));
             return QStringLiteral("<%1>").arg(e);
@@ -152,10 +154,10 @@ TEST_F(MemoText, DisplayFormats)
     EXPECT_EQ(expand(QStringLiteral("[Pi] [Pi] [Pi]")), QStringLiteral("3,1 3,142 3,142"));
     // Null gives an empty text before the kind is looked at.
     EXPECT_EQ(memo->FormatData(QVariant()), QString());
-    // HideZeros empties zero values.
+    // HideZeros empties zero values, of every numeric kind a data set may give.
     memo->Formats()->clear();
     memo->SetHideZeros(true);
-    EXPECT_EQ(expand(QStringLiteral("[Zero]|[1+1]")), QStringLiteral("|2"));
+    EXPECT_EQ(expand(QStringLiteral("[Zero]|[1+1]|[ShortZero]")), QStringLiteral("|2|"));
 }
 
 // The first highlight whose condition holds changes the look; AfterPrint undoes it.
