@@ -22,10 +22,10 @@ void publishView(report::PropertyTable<T> &t)
 
 class TTestBand : public report::TqnvComponent {
 public:
-    const report::ClassInfo &classInfo() const override { return staticClassInfo(); }
-    static const report::ClassInfo &staticClassInfo()
+    const ClassInfo &classInfo() const override { return staticClassInfo(); }
+    static const ClassInfo &staticClassInfo()
     {
-        static const report::ClassInfo info = report::makeClassInfo<TTestBand, report::TqnvComponent>(
+        static const ClassInfo info = report::makeClassInfo<TTestBand, report::TqnvComponent>(
             "TTestBand", [](report::PropertyTable<TTestBand> &t) { publishView(t); });
         return info;
     }
