@@ -1,5 +1,6 @@
 // Printing a prepared 1,000-page report of 100 texts a page to PDF through the print job (every
 // page rebuilt from the store) against QPainter drawing the same texts into a QPdfWriter.
+#include "report/base/messagepump.h"
 #include "report/model/coreinit.h"
 #include "report/engine/previewpages.h"
 #include "report/output/printjob.h"
@@ -78,7 +79,7 @@ void PrintJobToPdf(benchmark::State &state)
     TqnvPrinterBackend *previous = SetPrinterBackend(&backend);
     FreeGlobalPrinters();
     TqnvPrintContext context;
-    context.Pump = [] {};
+    const ScopedMessagePump quiet([] {});
     context.Progress = [](int) {};
     for (auto _ : state) {
         TqnvPrintOptions options;

@@ -3,7 +3,9 @@
 // rsvg_ratio: tarmin-report svg render against rsvg-convert, each run as a process per file
 // at 256 x 256 over the Adwaita icons and over a generated 10,000-element drawing, each tool's
 // start-up (the time for an empty SVG) subtracted. repeat_ratio: painting a root 100 times
-// with its external settings set again unchanged, against the paint alone.
+// with its external settings set again unchanged, against the paint alone. hostile: loading and
+// drawing documents built to cost (groups nested far past the depth limit, megabytes of bad
+// path data, a picture past the size limit), which the reader's limits cut short.
 #include "report/pictures/svg/svgelements.h"
 #include "report/pictures/svg/svgrender.h"
 
@@ -143,6 +145,33 @@ void BM_RepeatedPaints(benchmark::State &state)
     }
 }
 BENCHMARK(BM_RepeatedPaints)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// A document of `count` repeats of `unit` inside the root element, closed by `closing` repeats.
+QByteArray repeatedInside(const QByteArray &unit, int count, const QByteArray &closing = {})
+{
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\">" + unit.repeated(count) + closing.repeated(count)
+        + "</svg>";
+}
+
+void BM_HostileDocument(benchmark::State &state, int kind)
+{
+    const QByteArray documents[] = {
+        repeatedInside("<g>", 100000, "</g>"),
+        repeatedInside("<path d=\"M 0 0 " + QByteArray(10 << 20, 'L') + "\"/>", 1),
+        repeatedInside("<image width=\"5\" height=\"5\" href=\"data:image/png;base64," + QByteArray(90 << 20, 'A') + "\"/>", 1),
+    };
+    const QByteArray &document = documents[kind];
+    for (auto _ : state) {
+        try {
+            benchmark::DoNotOptimize(RenderSVGBytes(document, 64, 64, Qt::white));
+        } catch (const std::exception &) {
+        }
+    }
+    state.counters["MB"] = double(document.size()) / (1 << 20);
+}
+BENCHMARK_CAPTURE(BM_HostileDocument, nested100k, 0)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_HostileDocument, badPath10MB, 1)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_HostileDocument, dataUri90MB, 2)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

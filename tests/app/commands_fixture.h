@@ -8,10 +8,10 @@
 #include "sim/device.h"
 #include "sim/ptyserver.h"
 #include "support/fakes.h"
+#include "support/events.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QPushButton>
 #include <QTimer>
 
@@ -21,14 +21,6 @@
 #include <memory>
 
 namespace tarmin::test {
-
-inline void waitUntil(const std::function<bool()> &done, int maxMs = 20000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < maxMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
 
 class CommandsOnDevice : public ::testing::Test {
 protected:

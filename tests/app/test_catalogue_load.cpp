@@ -7,10 +7,10 @@
 #include "sim/device.h"
 #include "sim/ptyserver.h"
 #include "support/fakes.h"
+#include "support/events.h"
 
 #include <QAction>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QProgressBar>
 #include <QTreeWidget>
@@ -20,18 +20,10 @@
 #include <memory>
 
 using namespace tarmin;
+using tarmin::test::processEventsUntil;
 using tarmin::test::RecordingMessages;
 
 namespace {
-
-bool waitFor(const std::function<bool()> &done, int ms = 30000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
-}
 
 QByteArray imageOf(const std::vector<std::tuple<int, uint8_t, QString>> &blocks)
 {
@@ -96,7 +88,7 @@ TEST(LoadCommand, FillsTheTreeFromTheSimulatorAndKeepsItWhenAReadFails)
     int progressSteps = 0;
     QObject::connect(form.ProgressBar1, &QProgressBar::valueChanged, [&progressSteps] { ++progressSteps; });
     form.actLoadConfig->trigger();
-    ASSERT_TRUE(waitFor([&] { return form.TreeView1->topLevelItemCount() > 0; }));
+    ASSERT_TRUE(processEventsUntil([&] { return form.TreeView1->topLevelItemCount() > 0; }));
     EXPECT_TRUE(messages.shown.isEmpty()) << messages.texts().join(QLatin1Char('|')).toStdString();
     const QStringList loaded{QStringLiteral("[127] Блок управления ТЛМ"), QStringLiteral("[003] Ввод 1"),
                              QStringLiteral("[009] Шкаф ВОД")};
@@ -121,12 +113,12 @@ TEST(LoadCommand, FillsTheTreeFromTheSimulatorAndKeepsItWhenAReadFails)
     device.clearTranscript();
     device.addFault(*sim::Fault::parse(QStringLiteral("silence@500+")));
     form.actLoadConfig->trigger();
-    ASSERT_TRUE(waitFor([&] { return !messages.shown.isEmpty(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return !messages.shown.isEmpty(); }));
     EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("Ошибка при чтении данных из устройства")});
     EXPECT_EQ(messages.shown[0].caption, QStringLiteral("Ошибка"));
     EXPECT_EQ(topTexts(form.TreeView1), loaded);
     EXPECT_EQ(form.model().nodes[2].name, QStringLiteral("Ввод 1"));
     EXPECT_EQ(form.model().nodes[4].occupied, 0);
     EXPECT_EQ(device.transcript(sim::RequestKind::ReadStatus).size(), 0);
-    EXPECT_TRUE(waitFor([&] { return form.link().busy == 0; }));
+    EXPECT_TRUE(processEventsUntil([&] { return form.link().busy == 0; }));
 }

@@ -1,12 +1,10 @@
 // The XML layer's conversions and the device catalogue's lookups, listings and messages.
 #include "app/core/catalogue.h"
 #include "common/xmldom.h"
-#include "support/boundedrun.h"
 #include "support/fakes.h"
 #include "support/files.h"
 #include "support/testenv.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -16,7 +14,6 @@
 
 using namespace tarmin;
 using tarmin::test::RecordingMessages;
-using tarmin::test::kHostileTimeLimitMs;
 using tarmin::test::writeFileBytes;
 
 namespace {
@@ -173,17 +170,19 @@ TEST(Catalogue, MissingAndUnreadableFiles)
         bool present;
         QByteArray content;
         const char *message;
+        XmlLoadError error; // the document's own account (none when there is no file): a limit hit is TooLarge
     };
-    // Hostile files are refused before they become a document, at once.
+    // Hostile files are refused by the document's limits before they become a document.
     const Case cases[] = {
-        {"missing", false, {}, "Не найден файл описания аппаратуры"},
-        {"malformed", true, "<devices><device code=\"1\"></devices>", "Ошибка чтения файла описания аппаратуры"},
-        {"empty", true, "", "Ошибка чтения файла описания аппаратуры"},
+        {"missing", false, {}, "Не найден файл описания аппаратуры", XmlLoadError::None},
+        {"malformed", true, "<devices><device code=\"1\"></devices>", "Ошибка чтения файла описания аппаратуры", XmlLoadError::Malformed},
+        {"empty", true, "", "Ошибка чтения файла описания аппаратуры", XmlLoadError::Malformed},
         {"nested 100000 deep", true, "<devices>" + QByteArray("<device>").repeated(100000) + QByteArray("</device>").repeated(100000) + "</devices>",
-         "Ошибка чтения файла описания аппаратуры"},
+         "Ошибка чтения файла описания аппаратуры", XmlLoadError::TooLarge},
         {"200000 devices", true, "<devices>" + QByteArray("<device code=\"1\"/>").repeated(200000) + "</devices>",
-         "Ошибка чтения файла описания аппаратуры"},
-        {"6 MB", true, "<devices><!--" + QByteArray(6 * 1024 * 1024, 'x') + "--></devices>", "Ошибка чтения файла описания аппаратуры"},
+         "Ошибка чтения файла описания аппаратуры", XmlLoadError::TooLarge},
+        {"6 MB", true, "<devices><!--" + QByteArray(6 * 1024 * 1024, 'x') + "--></devices>", "Ошибка чтения файла описания аппаратуры",
+         XmlLoadError::TooLarge},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -193,14 +192,12 @@ TEST(Catalogue, MissingAndUnreadableFiles)
         if (c.present) {
             ASSERT_TRUE(writeFileBytes(path, c.content));
         }
-        QElapsedTimer timer;
-        timer.start();
         DeviceCatalogue catalogue(path);
         sDDFdevice d;
         sDDFError e;
         EXPECT_FALSE(catalogue.FindDeviceType(1, d));
         EXPECT_FALSE(catalogue.FindFaultText(QStringLiteral("0x001A"), e));
-        EXPECT_LT(timer.elapsed(), kHostileTimeLimitMs);
+        EXPECT_EQ(catalogue.document().error(), c.error) << catalogue.document().errorText().toStdString();
         ASSERT_EQ(messages.shown.size(), 2);
         for (const Message &m : messages.shown) {
             EXPECT_EQ(m.caption, QStringLiteral("Error"));

@@ -6,6 +6,7 @@
 #include "commands_fixture.h"
 #include "editor/importsession.h"
 #include "support/testenv.h"
+#include "support/events.h"
 
 #include <QTemporaryDir>
 #include <QTimer>
@@ -46,7 +47,7 @@ protected:
     {
         form->setProgramArgument(exportPath);
         form->Timer2Timer();
-        waitUntil([this] { return form->programEnded(); }, 5000);
+        processEventsUntil([this] { return form->programEnded(); });
     }
     int count(RequestKind kind) const { return int(device.transcript(kind).size()); }
 };

@@ -5,7 +5,6 @@
 #include "support/process.h"
 #include "support/testenv.h"
 
-#include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
@@ -27,17 +26,14 @@ struct ProcessRun {
 ProcessRun runConfigurator(const QTemporaryDir &dir, const QString &exportPath, const QStringList &simArgs)
 {
     ProcessRun r;
-    QProcess sim;
-    sim.setProgram(builtProgram(QStringLiteral("tarmin-sim")));
-    sim.setArguments(QStringList{QStringLiteral("--dump"), dir.filePath(QStringLiteral("dump")), QStringLiteral("--transcript"),
-                                 dir.filePath(QStringLiteral("transcript.txt"))} +
-                     simArgs);
-    sim.start();
-    if (!sim.waitForStarted(10000) || !sim.waitForReadyRead(10000)) {
+    RunningBuilt sim(QStringLiteral("tarmin-sim"));
+    if (!sim.start(QStringList{QStringLiteral("--dump"), dir.filePath(QStringLiteral("dump")), QStringLiteral("--transcript"),
+                               dir.filePath(QStringLiteral("transcript.txt"))} +
+                   simArgs)) {
         ADD_FAILURE() << "tarmin-sim did not start";
         return r;
     }
-    const QString pty = QString::fromUtf8(sim.readLine()).trimmed();
+    const QString pty = sim.firstLine();
 
     ProcessOptions options;
     options.environment = QProcessEnvironment::systemEnvironment();
@@ -51,8 +47,7 @@ ProcessRun runConfigurator(const QTemporaryDir &dir, const QString &exportPath, 
     if (!tarmin.err.isEmpty())
         std::fputs(tarmin.err.constData(), stderr);
     r.status = tarmin.code;
-    sim.terminate();
-    sim.waitForFinished(10000);
+    sim.stop();
     r.answered = readFileText(dir.filePath(QStringLiteral("answered.txt"))).split(u'\n', Qt::SkipEmptyParts);
     r.config = readFileBytes(dir.filePath(QStringLiteral("dump/config.bin")));
     r.logic = readFileBytes(dir.filePath(QStringLiteral("dump/logic.bin")));

@@ -7,12 +7,10 @@
 #include "app/core/projectfile.h"
 #include "app/forms/tform1.h"
 #include "editor/importsession.h"
-#include "support/boundedrun.h"
 #include "support/fakes.h"
 #include "support/testenv.h"
 
 #include <QAction>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -233,7 +231,8 @@ TEST_F(ProjectCommands, RefusedFilesLeaveTheModel)
         EXPECT_EQ(messages.shown.last().icon, MsgIcon::Error);
         EXPECT_TRUE(Snapshot(m) == before);
     }
-    // A missing file, a device without end and a huge file are refused the same way, at once.
+    // A missing file, a device without end and a huge file are refused the same way, having
+    // read no more than a project holds.
     QFile huge(path(QStringLiteral("huge.kv5")));
     ASSERT_TRUE(huge.open(QIODevice::WriteOnly) && huge.resize(qint64(100) << 20));
     huge.close();
@@ -241,10 +240,9 @@ TEST_F(ProjectCommands, RefusedFilesLeaveTheModel)
         SCOPED_TRACE(file.toStdString());
         messages.shown.clear();
         files.answers = {file};
-        QElapsedTimer timer;
-        timer.start();
+        const qint64 readBefore = test::bytesReadSoFar();
         form->ToolButton8Click();
-        EXPECT_LT(timer.elapsed(), test::kHostileTimeLimitMs);
+        EXPECT_LT(test::bytesReadSoFar() - readBefore, test::kHostileReadLimitBytes);
         EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("Ошибка при чтении файла")});
         EXPECT_TRUE(Snapshot(m) == before);
     }

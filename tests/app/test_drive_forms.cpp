@@ -15,12 +15,12 @@
 #include "sim/ptyserver.h"
 #include "support/fakes.h"
 #include "support/testenv.h"
+#include "support/events.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -255,10 +255,7 @@ TEST(DriveLogicDialog, LoadsAFileAndWritesTheChosenBlock)
             d.Button2->click();
             EXPECT_EQ(device.requestCount(), 0);
             QTimer::singleShot(60, [&] { form.link().busy = 0; });
-            QElapsedTimer waited;
-            waited.start();
-            while (messages.shown.size() < 2 && waited.elapsed() < 5000)
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            test::processEventsUntil([&] { return messages.shown.size() >= 2; });
             EXPECT_EQ(messages.texts().last(), QStringLiteral("Данные записаны"));
             EXPECT_EQ(d.CGauge1->maximum(), 3);
             EXPECT_EQ(d.CGauge1->value(), 3);

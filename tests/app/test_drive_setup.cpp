@@ -4,12 +4,10 @@
 #include "support/golden.h"
 #include "app/core/modulesetup.h"
 #include "common/inifile.h"
-#include "support/boundedrun.h"
 #include "support/fakes.h"
 #include "support/testenv.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -124,10 +122,10 @@ TEST_F(ModuleSetupTest, HugeAndEndlessBlockFilesAreReadOnlyAsFarAsTheirSize)
     ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), drive + "logic.tl6"));
     setDevicePath(drive);
     auto setup = open();
-    QElapsedTimer timer;
-    timer.start();
+    const qint64 before = test::bytesReadSoFar();
     setup->getBlock();
-    EXPECT_LT(timer.elapsed(), test::kHostileTimeLimitMs);
+    // A gigabyte and a device without end: what was read stays within a block's own files.
+    EXPECT_LT(test::bytesReadSoFar() - before, test::kHostileReadLimitBytes);
     ASSERT_TRUE(setup->hasData());
     EXPECT_EQ(setup->view().addressText, QStringLiteral("Адрес блока: 5"));
     EXPECT_EQ(setup->logic(), QByteArray(kLogicFileSize, '\0'));

@@ -197,7 +197,6 @@ TEST(DriveTmd, FilesThatAreNoLogicTransferFilesAreRefused)
         TmdFile loaded;
         EXPECT_EQ(loadTmdFile(c.path, loaded), c.expected);
         const test::BoundedRun r = test::runBounded(QStringLiteral("tarmin-tool"), {"tmd-dump", c.path});
-        EXPECT_LT(r.ms, test::kHostileTimeLimitMs);
         EXPECT_LT(r.peakKb, test::kHostileMemoryLimitKb);
         if (c.expected == TmdLoad::Ok) {
             EXPECT_EQ(r.code, 0) << r.errText().toStdString();

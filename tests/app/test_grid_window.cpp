@@ -10,10 +10,10 @@
 #include "grid_fixture.h"
 #include "link/tsprintm.h"
 #include "support/fakes.h"
+#include "support/events.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QShortcut>
@@ -29,15 +29,6 @@ using namespace tarmin;
 using namespace tarmin::test;
 
 namespace {
-
-bool waitFor(const std::function<bool()> &done, int ms = 10000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
-}
 
 void press(QWidget *w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier)
 {
@@ -71,7 +62,7 @@ protected:
         ASSERT_TRUE(item) << text.toStdString();
         form->TreeView1->setCurrentItem(item);
         form->showTreeSelection();
-        ASSERT_TRUE(waitFor([this] { return form->StringGrid1->isEnabled(); }));
+        ASSERT_TRUE(processEventsUntil([this] { return form->StringGrid1->isEnabled(); }));
     }
     QString cell(int row, int column = 1) const
     {
@@ -150,12 +141,12 @@ TEST_F(GridWindow, ControlUnitValueChangedSavedAndReadBack)
     EXPECT_EQ(combo->itemText(1), offText());
     combo->setCurrentIndex(1);
     emit combo->activated(1);
-    ASSERT_TRUE(waitFor([this] { return bold(7); }));
+    ASSERT_TRUE(processEventsUntil([this] { return bold(7); }));
     EXPECT_EQ(cell(7), offText());
 
     unit.device.clearTranscript();
     form->Button1->click();
-    ASSERT_TRUE(waitFor([this] { return !form->Button1->isEnabled(); }));
+    ASSERT_TRUE(processEventsUntil([this] { return !form->Button1->isEnabled(); }));
     const QList<sim::Request> writes = unit.device.transcript(sim::RequestKind::WriteSetting);
     ASSERT_EQ(writes.size(), 2);
     EXPECT_EQ(writes[0].address, 1u);
@@ -180,7 +171,7 @@ TEST_F(GridWindow, AFailedWriteIsReportedAndStaysMarked)
     ASSERT_TRUE(form->Button1->isEnabled());
     unit.device.addFault(*sim::Fault::parse(QStringLiteral("refuse@1+")));
     form->Button1->click();
-    ASSERT_TRUE(waitFor([this] { return !messages.shown.isEmpty(); }));
+    ASSERT_TRUE(processEventsUntil([this] { return !messages.shown.isEmpty(); }));
     EXPECT_EQ(messages.texts(), QStringList{writeErrorText()});
     EXPECT_EQ(messages.shown[0].caption, QStringLiteral("Ошибка"));
     EXPECT_TRUE(bold(1));
@@ -189,7 +180,7 @@ TEST_F(GridWindow, AFailedWriteIsReportedAndStaysMarked)
     // Once the device takes it, the mark goes.
     unit.device.clearFaults();
     form->Button1->click();
-    ASSERT_TRUE(waitFor([this] { return !form->Button1->isEnabled(); }));
+    ASSERT_TRUE(processEventsUntil([this] { return !form->Button1->isEnabled(); }));
     EXPECT_FALSE(bold(1));
     EXPECT_EQ(unit.device.nodeObject(3, 8448, 1)[0], char(3));
     EXPECT_EQ(messages.shown.size(), 1);
@@ -203,10 +194,10 @@ TEST_F(GridWindow, LeavingTheGridChecksTheEdits)
     TStringGrid *grid = form->StringGrid1;
     grid->setCurrentCell(5, 1);
     grid->setFocus();
-    ASSERT_TRUE(waitFor([grid] { return grid->hasFocus(); }, 2000));
+    ASSERT_TRUE(processEventsUntil([grid] { return grid->hasFocus(); }));
     grid->item(5, 1)->setText(QStringLiteral("1500"));
     form->RichEdit1->setFocus();
-    ASSERT_TRUE(waitFor([this] { return bold(5); }, 2000));
+    ASSERT_TRUE(processEventsUntil([this] { return bold(5); }));
     EXPECT_TRUE(form->Button1->isEnabled());
     EXPECT_EQ(form->model().paramRows[5].value, QStringLiteral("1500"));
     EXPECT_TRUE(messages.shown.isEmpty());
@@ -245,7 +236,7 @@ TEST_F(GridWindow, RenamingThroughTheTextEditor)
     QString shownText;
     auto answer = [&shownText](const QString &text, bool ok) {
         QTimer::singleShot(0, [&shownText, text, ok] {
-            waitFor([] { return qobject_cast<TStringEditor *>(QApplication::activeModalWidget()) != nullptr; });
+            processEventsUntil([] { return qobject_cast<TStringEditor *>(QApplication::activeModalWidget()) != nullptr; });
             auto *editor = qobject_cast<TStringEditor *>(QApplication::activeModalWidget());
             ASSERT_TRUE(editor);
             shownText = editor->RichEdit1->toPlainText();

@@ -9,6 +9,7 @@
 #include "support/fakes.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QThread>
 #include <QLabel>
 #include <QPushButton>
@@ -333,19 +334,26 @@ TEST_F(Bench, DemonstrationUnitHasLogsAndARunningClock)
         const DeviceTimeStamp s = DeviceTimeStamp::decode(data);
         return QDateTime(QDate(2000 + s.year, s.month, s.day), QTime(s.hour, s.minute, s.second, s.msec));
     };
+    // The device's clock runs with the test's own: never ahead of it by more than the clock's
+    // resolution, whatever the load of the machine.
+    constexpr qint64 kClockSlackMs = 1000;
+    QElapsedTimer ours;
+    ours.start();
     const QDateTime first = readClock();
     ASSERT_TRUE(first.isValid());
     QThread::msleep(300);
     const QDateTime second = readClock();
     EXPECT_GE(first.msecsTo(second), 250);
-    EXPECT_LT(first.msecsTo(second), 5000);
+    EXPECT_LE(first.msecsTo(second), ours.elapsed() + kClockSlackMs);
 
     // A set clock runs on from the time set.
     uint8_t set[kFrameDataSize] = {};
-    DeviceTimeStamp::fromPicked(QTime(23, 59, 59), QDate(2025, 12, 31)).encode(set);
+    const QDateTime setTo(QDate(2025, 12, 31), QTime(23, 59, 59));
+    DeviceTimeStamp::fromPicked(setTo.time(), setTo.date()).encode(set);
+    ours.restart();
     ASSERT_EQ(WriteClock(link, set), 1);
     QThread::msleep(1100);
     const QDateTime after = readClock();
     EXPECT_GE(after, QDateTime(QDate(2026, 1, 1), QTime(0, 0)));
-    EXPECT_LT(after, QDateTime(QDate(2026, 1, 1), QTime(0, 0, 10)));
+    EXPECT_LE(setTo.msecsTo(after), ours.elapsed() + kClockSlackMs);
 }

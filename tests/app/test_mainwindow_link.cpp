@@ -16,10 +16,10 @@
 #include "sim/device.h"
 #include "sim/ptyserver.h"
 #include "support/fakes.h"
+#include "support/events.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -39,22 +39,6 @@ using namespace tarmin::sim;
 namespace {
 
 const QString kBridgeName = QStringLiteral("Silicon Labs CP210x USB to UART Bridge");
-
-void waitUntil(const std::function<bool()> &done, int maxMs = 5000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < maxMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-
-void waitMs(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
 
 QByteArray panel(int a, int b, int c, int d)
 {
@@ -378,7 +362,7 @@ TEST_F(MainWindowLink, LampsFollowTheFrontPanel)
     // The timer polls by itself every 1500 ms.
     device.setMemory(Memory::FrontPanel, panel(0, 1, 0, 0));
     form->session().timer1().start();
-    waitUntil([&] { return form->Shape2->color() == kLampRed; }, 4000);
+    test::processEventsUntil([&] { return form->Shape2->color() == kLampRed; });
     EXPECT_EQ(frontLamps(), (std::vector<uint32_t>{kLampOff, kLampRed, kLampOff, kLampOff}));
 }
 
@@ -463,7 +447,7 @@ TEST_F(MainWindowLink, ResetRestsThePollWithoutFreezingTheWindow)
 {
     // Not connected: nothing is sent.
     form->Button6->click();
-    waitMs(50);
+    test::processEventsFor(50);
     EXPECT_EQ(device.resetCount(), 0);
 
     connectByCommand();
@@ -478,11 +462,11 @@ TEST_F(MainWindowLink, ResetRestsThePollWithoutFreezingTheWindow)
     form->whenLinkFree([&] { ran = true; });
     bool tick = false;
     QTimer::singleShot(10, [&] { tick = true; });
-    waitUntil([&] { return tick; }, 200);
+    test::processEventsUntil([&] { return tick; });
     EXPECT_TRUE(tick);
     EXPECT_FALSE(ran);
-    waitUntil([&] { return !form->session().resetInProgress(); }, 3000);
-    waitMs(DeviceSession::kRetryDelayMs * 2);
+    test::processEventsUntil([&] { return !form->session().resetInProgress(); });
+    test::processEventsFor(DeviceSession::kRetryDelayMs * 2);
     EXPECT_TRUE(ran);
     EXPECT_TRUE(form->session().polling());
 }
@@ -510,7 +494,7 @@ TEST_F(MainWindowLink, CommandDuringARequestWaitsForIt)
     EXPECT_EQ(form->ProgressBar1->maximum(), 1023); // the transfer drove the window's bar
     EXPECT_EQ(link.connected, 1);
     EXPECT_EQ(device.transcript(RequestKind::ReadFrontPanel).size(), 0);
-    waitUntil([&] { return link.connected == 0; }, 2000);
+    test::processEventsUntil([&] { return link.connected == 0; });
     EXPECT_EQ(link.connected, 0);
     EXPECT_EQ(form->ProgressBar1->value(), 0);
     link.transferBuffer = nullptr;
@@ -535,7 +519,7 @@ TEST_F(MainWindowLink, ClosingDuringATransferWaitsForItsEnd)
     EXPECT_EQ(ReadConfigMemory(link), 1);
     EXPECT_TRUE(stillOpen);
     EXPECT_TRUE(form->isVisible());
-    waitUntil([&] { return !form->isVisible(); }, 2000);
+    test::processEventsUntil([&] { return !form->isVisible(); });
     EXPECT_FALSE(form->isVisible());
     EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(image->data()), kConfigImageSize), device.memory(Memory::Config));
     link.transferBuffer = nullptr;

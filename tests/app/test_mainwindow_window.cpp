@@ -8,6 +8,7 @@
 #include "link/forms/tpassworddlg.h"
 #include "link/tsprintm.h"
 #include "support/fakes.h"
+#include "support/events.h"
 
 #include <QAction>
 #include <QApplication>
@@ -26,7 +27,6 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTextEdit>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QShortcut>
 #include <QTimer>
@@ -41,13 +41,6 @@ using namespace tarmin;
 
 namespace {
 
-void waitMs(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
 
 // Presses F1 in a window: runs the window's F1 shortcut.
 void pressF1(QWidget *window)
@@ -154,7 +147,7 @@ TEST(MainWindow, CommandLineTimerRunsOnceAndDoesNothingWithoutArgument)
 {
     test::RecordingMessages messages;
     TForm1 form;
-    waitMs(800);
+    test::processEventsFor(800);
     EXPECT_FALSE(form.Timer2->isActive());
     EXPECT_TRUE(messages.shown.isEmpty());
     EXPECT_EQ(form.model().configLength, 0);
@@ -250,11 +243,8 @@ TEST(MainWindow, FileDialogsStartInTheDocumentsFolderThenInTheFolderLastUsed)
         files->show();
         QTreeView *list = files->findChild<QTreeView *>();
         const bool open = files->acceptMode() == QFileDialog::AcceptOpen;
-        QElapsedTimer t;
-        t.start();
-        while (list && list->model()->rowCount(list->rootIndex()) < (open ? 3 : 1) && t.elapsed() < 5000)
-            waitMs(20);
-        waitMs(50);
+        test::processEventsUntil([&] { return !list || list->model()->rowCount(list->rootIndex()) >= (open ? 3 : 1); });
+        test::processEventsFor(50);
         for (int r = 0; open && list && r < list->model()->rowCount(list->rootIndex()); ++r) {
             auto cell = [&](int c) { return list->model()->index(r, c, list->rootIndex()).data().toString(); };
             sizes << cell(1);
@@ -268,7 +258,7 @@ TEST(MainWindow, FileDialogsStartInTheDocumentsFolderThenInTheFolderLastUsed)
         // The places stay whole even where the dialog's remembered state narrows them.
         if (auto *split = files->findChild<QSplitter *>())
             split->setSizes({10, 1000});
-        waitMs(20);
+        test::processEventsFor(20);
         if (auto *places = files->findChild<QListView *>(QStringLiteral("sidebar")))
             columnsWhole = columnsWhole && places->viewport()->width() >= places->sizeHintForColumn(0);
         files->hide();

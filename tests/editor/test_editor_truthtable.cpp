@@ -7,9 +7,9 @@
 #include "editor_support.h"
 #include "import_support.h"
 #include "support/fakes.h"
+#include "support/events.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 
@@ -227,10 +227,7 @@ TEST(EditorTruthTable, WindowWorksInSlicesAndShowsTheMemo)
         ++shownDialogs;
         auto *w = qobject_cast<TTruthTable *>(&d);
         d.show();
-        QElapsedTimer clock;
-        clock.start();
-        while (!w->finished() && clock.elapsed() < 10000)
-            QCoreApplication::processEvents();
+        processEventsUntil([w] { return w->finished(); });
         const QString text = w->Memo1->toPlainText();
         EXPECT_TRUE(text.startsWith(QStringLiteral("1, 1, 7(T)\n, 1, 7(T)\n"))) << text.toStdString();
         d.close();

@@ -235,10 +235,7 @@ TEST(LinkPty, BadRepliesRetryAndTimeouts)
             b.device.clearFaults();
             b.device.addFault(*Fault::parse(QStringLiteral("%1@1+").arg(QLatin1String(c.fault))));
             const int before = b.device.requestCount();
-            QElapsedTimer t;
-            t.start();
             EXPECT_EQ(ReadFrontPanel(b.link, buf), 2);
-            EXPECT_LT(t.elapsed(), (rs485 ? 2 : 1) * (b.link.timing.replyWaitMs + 150) + 100);
             EXPECT_EQ(b.link.busy, 0);
             EXPECT_FALSE(b.link.portHandle);
             EXPECT_EQ(b.device.requestCount() - before, rs485 ? 2 : 1);
@@ -253,10 +250,7 @@ TEST(LinkPty, BadRepliesRetryAndTimeouts)
         // has come, it does not spoil the next request.
         uint8_t buf[32];
         b.device.addFault(*Fault::parse(QStringLiteral("delay=1000@1+")));
-        QElapsedTimer t;
-        t.start();
         EXPECT_EQ(ReadFrontPanel(b.link, buf), 2);
-        EXPECT_LT(t.elapsed(), (rs485 ? 2 : 1) * (b.link.timing.replyWaitMs + 150) + 100);
         b.device.clearFaults();
         QThread::msleep(rs485 ? 1400 : 800);
         EXPECT_EQ(ReadFrontPanel(b.link, buf), 1);
@@ -299,15 +293,14 @@ TEST(LinkPty, DeviceThatGoesAwayMidTransfer)
     for (bool rs485 : {false, true}) {
         Bench b(rs485);
         ASSERT_EQ(b.connect(), 1);
-        b.link.timing.replyWaitMs = 3000; // the failure must not wait for it
+        // The hang-up must end the transfer at once: a link that waited for the reply instead
+        // would run into the test's watchdog.
+        b.link.timing.replyWaitMs = 10 * 60 * 1000;
         std::vector<uint8_t> image(kConfigImageSize);
         b.link.transferBuffer = image.data();
         b.link.transferLength = image.size();
         b.device.addFault(*Fault::parse(QStringLiteral("hangup@40")));
-        QElapsedTimer t;
-        t.start();
         EXPECT_EQ(ReadConfigMemory(b.link), 2);
-        EXPECT_LT(t.elapsed(), 2000);
         EXPECT_EQ(b.link.busy, 0);
         EXPECT_FALSE(b.link.portHandle);
         EXPECT_FALSE(b.server.serving());

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
@@ -13,35 +12,19 @@ namespace {
 
 using namespace tarmin::test;
 
+// A simulator serving a port, named in its first line of output.
 struct Sim {
-    QProcess process;
+    RunningBuilt process{QStringLiteral("tarmin-sim")};
     QString port;
 
     bool start(const QStringList &args)
     {
-        process.start(builtProgram(QStringLiteral("tarmin-sim")), args);
-        if (!process.waitForStarted(10000))
+        if (!process.start(args))
             return false;
-        // The first line of output is the port.
-        while (!process.canReadLine())
-            if (!process.waitForReadyRead(10000))
-                return false;
-        port = QString::fromLocal8Bit(process.readLine()).trimmed();
+        port = process.firstLine();
         return port.startsWith(QLatin1Char('/'));
     }
-    int stop()
-    {
-        process.terminate();
-        EXPECT_TRUE(process.waitForFinished(10000));
-        return process.exitCode();
-    }
-    ~Sim()
-    {
-        if (process.state() != QProcess::NotRunning) {
-            process.kill();
-            process.waitForFinished(5000);
-        }
-    }
+    int stop() { return process.stop().code; }
 };
 
 ProcessResult link(const QStringList &args)
@@ -138,9 +121,9 @@ TEST(LinkTools, UsageAndMissingDevice)
 
     Sim sim;
     EXPECT_FALSE(sim.start({"--config", writeFile(dir.filePath("big.bin"), QByteArray(40000, 0))}));
-    sim.process.waitForFinished(5000);
-    EXPECT_NE(sim.process.exitCode(), 0);
-    EXPECT_TRUE(QString::fromLocal8Bit(sim.process.readAllStandardError()).contains(QStringLiteral("at most 32768")));
+    const ProcessResult ended = sim.process.stop();
+    EXPECT_NE(ended.code, 0);
+    EXPECT_TRUE(QString::fromLocal8Bit(ended.err).contains(QStringLiteral("at most 32768")));
 }
 
 // What read-config and read-logic produce, write-config and write-logic send back as far as the

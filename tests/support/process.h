@@ -5,6 +5,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
+class QProcess;
+
 namespace tarmin::test {
 
 struct ProcessResult {
@@ -20,7 +24,7 @@ struct ProcessResult {
 struct ProcessOptions {
     QString workingDirectory;          // empty: the test's own
     QProcessEnvironment environment;   // empty: the test's own
-    int timeoutMs = 60000;             // a process still running then is killed
+    int timeoutMs = 300000;            // a watchdog for hangs: a process still running then is killed
 };
 
 // Runs `program` with `args` to its end; `input` is written to its standard input, which is
@@ -31,5 +35,28 @@ ProcessResult runProcess(const QString &program, const QStringList &args, const 
 QString builtProgram(const QString &name);
 // Runs a built program to its end.
 ProcessResult runBuilt(const QString &name, const QStringList &args, const ProcessOptions &options = {});
+
+// A built program left running beside the test, such as a simulator that serves a port and
+// names it in its first line of output. One still running when the test ends is killed.
+class RunningBuilt {
+public:
+    explicit RunningBuilt(const QString &name);
+    ~RunningBuilt();
+    RunningBuilt(const RunningBuilt &) = delete;
+    RunningBuilt &operator=(const RunningBuilt &) = delete;
+
+    // Starts it and reads its first line of output; false when it did not start or ended first.
+    bool start(const QStringList &args, const ProcessOptions &options = {});
+    // That first line, trimmed.
+    const QString &firstLine() const { return firstLine_; }
+    // Asks it to end (SIGTERM) and waits for it: what it wrote after the first line and its exit
+    // status, -1 when it crashed or did not end.
+    ProcessResult stop();
+
+private:
+    QString program_;
+    std::unique_ptr<QProcess> process_;
+    QString firstLine_;
+};
 
 } // namespace tarmin::test

@@ -1,5 +1,6 @@
 #include "dumpfile.h"
 
+#include "report/base/messagepump.h"
 #include "report/output/exportjob.h"
 
 #include <QSaveFile>
@@ -15,6 +16,7 @@ bool WriteDumpFile(TqnvPreviewPages &Pages, const QString &FileName, TqnvReport 
     filter.Stream = &target;
     TqnvExportContext context;
     context.Report = Report;
-    context.Pump = [] {};
+    // A headless dump has no window whose messages could wait.
+    const ScopedMessagePump quiet([] {});
     return ExportPreparedPages(Pages, filter, context) && target.commit();
 }

@@ -109,8 +109,8 @@ bool DeviceCatalogue::load()
         return true;
     loadedStamp_.clear();
     if (!doc_.load(path_)) {
+        // The failed load has left the document empty; its account of why stays readable.
         reportUnreadable();
-        doc_.close();
         return false;
     }
     loadedStamp_ = stamp;

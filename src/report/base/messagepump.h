@@ -4,6 +4,7 @@
 // can count the calls, run something re-entrant there (close a preview, stop a report), or
 // keep a headless run quiet.
 #include <functional>
+#include <utility>
 
 namespace tarmin::report {
 
@@ -14,5 +15,17 @@ using MessagePump = std::function<void()>;
 void ProcessPendingMessages();
 // Installs a pump (an empty one restores the default) and answers the one it replaces.
 MessagePump SetMessagePump(MessagePump Pump);
+
+// Installs a pump for its lifetime and puts the one it replaced back.
+class ScopedMessagePump {
+public:
+    explicit ScopedMessagePump(MessagePump Pump) : previous_(SetMessagePump(std::move(Pump))) {}
+    ~ScopedMessagePump() { SetMessagePump(std::move(previous_)); }
+    ScopedMessagePump(const ScopedMessagePump &) = delete;
+    ScopedMessagePump &operator=(const ScopedMessagePump &) = delete;
+
+private:
+    MessagePump previous_;
+};
 
 } // namespace tarmin::report

@@ -1,11 +1,11 @@
 #include "report/output/exportjob.h"
 
 #include "common/exception.h"
-#include "report/base/messagepump.h"
 #include "report/base/resources.h"
 #include "report/base/utils.h"
 #include "report/engine/pagedump.h"
 #include "report/engine/previewpages.h"
+#include "report/output/jobmessages.h"
 #include "report/model/report.h"
 #include "report/model/band.h"
 #include "report/model/memoview.h"
@@ -35,15 +35,7 @@ public:
     void Run();
 
 private:
-    void pump() const
-    {
-        if (context_.Report && context_.Report->EngineOptions()->EnableThreadSafe)
-            return;
-        if (context_.Pump)
-            context_.Pump();
-        else
-            ProcessPendingMessages();
-    }
+    void pump() const { PumpJobMessages(context_.Report); }
     void exportPage(int index);
     void exportBackground(TqnvReportPage *page);
     void exportObject(TqnvComponent *object);

@@ -21,8 +21,6 @@ struct TqnvExportContext {
     bool HasPreview = false;
     std::function<void()> LockPreview;
     std::function<void()> UnlockPreview;
-    // Run after every page; by default pending window messages are processed.
-    std::function<void()> Pump;
     // Told the page index + 1 as every page starts.
     std::function<void(int Page)> Progress;
 };

@@ -2,8 +2,8 @@
 
 #include "common/exception.h"
 #include "common/rounding.h"
-#include "report/base/messagepump.h"
 #include "report/base/resources.h"
+#include "report/output/jobmessages.h"
 #include "report/base/utils.h"
 #include "report/engine/previewpages.h"
 #include "report/output/printers/printers.h"
@@ -104,15 +104,7 @@ private:
     {
         return (context_.Report && context_.Report->Terminated()) || (context_.Stopped && context_.Stopped());
     }
-    void pump() const
-    {
-        if (context_.Report && context_.Report->EngineOptions()->EnableThreadSafe)
-            return;
-        if (context_.Pump)
-            context_.Pump();
-        else
-            ProcessPendingMessages();
-    }
+    void pump() const { PumpJobMessages(context_.Report); }
     // A caller that follows the progress itself shows no second progress window; otherwise
     // the report's progress display shows it (its Cancel sets Terminated).
     void progressStart() const

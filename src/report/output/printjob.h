@@ -33,8 +33,6 @@ struct TqnvPrintContext {
     // A preview showing the pages stays still while they print.
     std::function<void()> LockPreview;
     std::function<void()> UnlockPreview;
-    // Run after every page or sheet; by default pending window messages are processed.
-    std::function<void()> Pump;
     // Asked after every page or sheet besides the report's Terminated; true stops the job.
     std::function<bool()> Stopped;
     // Told the page index + 1 after every page or sheet; without it the report user

@@ -8,6 +8,7 @@
 #include "report/model/reportinit.h"
 #include "report/model/memoview.h"
 #include "support/process.h"
+#include "support/saved.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -61,15 +62,6 @@ protected:
             result.push_back({f[0].mid(1).toInt(), f[2], f[5].mid(2).toDouble()});
         }
         return result;
-    }
-
-    QByteArray saved(TqnvReport &r)
-    {
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        r.SaveToStream(buffer);
-        return bytes;
     }
 
     std::unique_ptr<NodeArray> nodes = std::make_unique<NodeArray>();
@@ -128,14 +120,14 @@ TEST_F(ReportTemplate, LoadsWithoutErrorsAndEveryFieldIsOneOfItsDataSet)
     EXPECT_EQ(fields, 4 + 3 * 5 + 2);
 
     // Saved and read again, the template saves the same.
-    const QByteArray first = saved(report.qnvReport2);
+    const QByteArray first = savedBytes(report.qnvReport2);
     ConfigReport again;
     QBuffer buffer;
     buffer.setData(first);
     buffer.open(QIODevice::ReadOnly);
     again.qnvReport2.LoadFromStream(buffer);
     EXPECT_TRUE(again.qnvReport2.Errors().isEmpty());
-    EXPECT_EQ(saved(again.qnvReport2).toStdString(), first.toStdString());
+    EXPECT_EQ(savedBytes(again.qnvReport2).toStdString(), first.toStdString());
 }
 
 // 60 ВОД inputs, 40 discrete inputs, 30 outputs over 15 blocks and the control unit. Rows are

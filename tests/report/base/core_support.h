@@ -1,9 +1,10 @@
 #pragma once
-// Helpers of the report core tests: documents in memory and independent programs as oracles.
+// Helpers of the report base tests: documents in memory and the built report tool.
 #include "common/exception.h"
 #include "report/base/xml.h"
 #include "support/process.h"
 #include "support/qtprint.h"
+#include "support/saved.h"
 #include "support/testenv.h"
 
 #include <QBuffer>
@@ -11,26 +12,7 @@
 
 namespace tarmin::test {
 
-struct ProgramRun {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-// Runs an installed program (xmllint, python3, gzip, iconv, ...) with the given input.
-inline ProgramRun runProgram(const QString &program, const QStringList &args, const QByteArray &input = QByteArray())
-{
-    ProcessOptions options;
-    options.timeoutMs = 120000;
-    const ProcessResult p = runProcess(program, args, options, input);
-    ProgramRun r;
-    r.exitCode = p.code;
-    r.out = p.out;
-    r.err = p.err;
-    return r;
-}
-
-inline QString tarminReport() { return binDir() + QStringLiteral("/tarmin-report"); }
+inline QString tarminReport() { return builtProgram(QStringLiteral("tarmin-report")); }
 
 // Loads bytes into a document; returns the error message, empty on success.
 inline QString loadBytes(report::TqnvXMLDocument &doc, const QByteArray &bytes)
@@ -48,12 +30,8 @@ inline QString loadBytes(report::TqnvXMLDocument &doc, const QByteArray &bytes)
 
 inline QByteArray saveBytes(report::TqnvXMLDocument &doc, bool autoIndent)
 {
-    QByteArray out;
-    QBuffer buf(&out);
-    buf.open(QIODevice::WriteOnly);
     doc.SetAutoIndent(autoIndent);
-    doc.SaveToStream(buf);
-    return out;
+    return savedBytes(doc);
 }
 
 // "a(b,c[x="1"])": names with children in brackets and raw attribute texts in square brackets.

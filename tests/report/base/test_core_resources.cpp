@@ -50,12 +50,12 @@ TEST(ReportResources, EnglishPackTexts)
 TEST(ReportResources, EnglishPackAsXmllintReadsIt)
 {
     const QString path = QStringLiteral(TARMIN_CORE_RES "/en_pack.xml");
-    const ProgramRun count = runProgram(QStringLiteral("xmllint"), {QStringLiteral("--xpath"), QStringLiteral("count(/Resources/StrRes)"), path});
+    const ProcessResult count = runProcess(QStringLiteral("xmllint"), {QStringLiteral("--xpath"), QStringLiteral("count(/Resources/StrRes)"), path});
     EXPECT_EQ(count.out.trimmed(), QByteArray("272"));
-    const ProgramRun text = runProgram(QStringLiteral("xmllint"),
+    const ProcessResult text = runProcess(QStringLiteral("xmllint"),
                                        {QStringLiteral("--xpath"), QStringLiteral("string(//StrRes[@Name=\"clDSNotExist\"]/@Text)"), path});
     EXPECT_EQ(text.out.trimmed(), QByteArray("Dataset &#34;%s&#34; does not exist"));
-    const ProgramRun names = runProgram(QStringLiteral("xmllint"), {QStringLiteral("--xpath"), QStringLiteral("//StrRes/@Name"), path});
+    const ProcessResult names = runProcess(QStringLiteral("xmllint"), {QStringLiteral("--xpath"), QStringLiteral("//StrRes/@Name"), path});
     QStringList keys = QString::fromUtf8(names.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     EXPECT_EQ(keys.size(), 272);
     keys.removeDuplicates();

@@ -118,8 +118,8 @@ TEST(ReportEncodings, CodePagesAgreeWithIconv)
         int checked = 0;
         for (int b = 0x80; b <= 0xFF; ++b) {
             const QByteArray byte(1, char(b));
-            const ProgramRun r = runProgram(QStringLiteral("iconv"), {QStringLiteral("-f"), QLatin1String(name), QStringLiteral("-t"), QStringLiteral("UTF-8")}, byte);
-            if (r.exitCode != 0)
+            const ProcessResult r = runProcess(QStringLiteral("iconv"), {QStringLiteral("-f"), QLatin1String(name), QStringLiteral("-t"), QStringLiteral("UTF-8")}, {}, byte);
+            if (r.code != 0)
                 continue; // a byte the code page leaves unassigned
             const QString expected = QString::fromUtf8(r.out);
             EXPECT_EQ(AnsiToWideText(byte, 0, cp), expected) << name << " " << b;

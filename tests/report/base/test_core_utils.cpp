@@ -160,7 +160,7 @@ TEST(ReportUtils, ChecksumsAgreeWithZlibAndRfc1321)
     QBuffer s(&block);
     s.open(QIODevice::ReadOnly);
     s.seek(100);
-    const ProgramRun md5 = runProgram(QStringLiteral("md5sum"), {}, block);
+    const ProcessResult md5 = runProcess(QStringLiteral("md5sum"), {}, {}, block);
     EXPECT_EQ(StreamMD5Hex(s), QString::fromLatin1(md5.out.left(32)));
     EXPECT_EQ(s.pos(), 100);
 
@@ -192,8 +192,8 @@ TEST(ReportPackedResources, PreviewStripUnpacks)
     ASSERT_TRUE(src.open(QIODevice::ReadOnly));
     EXPECT_EQ(src.readAll(), bmp);
     const QString gz = QStringLiteral(TARMIN_CORE_RES "/PreviewButtons.gz");
-    EXPECT_EQ(runProgram(QStringLiteral("gzip"), {QStringLiteral("-t"), gz}).exitCode, 0);
-    EXPECT_EQ(runProgram(QStringLiteral("gzip"), {QStringLiteral("-dc"), gz}).out, bmp);
+    EXPECT_EQ(runProcess(QStringLiteral("gzip"), {QStringLiteral("-t"), gz}).code, 0);
+    EXPECT_EQ(runProcess(QStringLiteral("gzip"), {QStringLiteral("-dc"), gz}).out, bmp);
     const uLong adler = adler32(adler32(0, nullptr, 0), reinterpret_cast<const Bytef *>(bmp.constData()), uInt(bmp.size()));
     const auto *m = reinterpret_cast<const uint8_t *>(packed.constData() + 4);
     EXPECT_EQ(uLong(m[0]) << 24 | uLong(m[1]) << 16 | uLong(m[2]) << 8 | m[3], adler);

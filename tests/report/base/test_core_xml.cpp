@@ -306,24 +306,24 @@ TEST(ReportXml, AgreesWithElementTreeAndXmllint)
     const QString oracle = QStringLiteral(TARMIN_CORE_ORACLE "/etree_attrs.py");
     for (int seed = 1; seed <= 3; ++seed) {
         // ElementTree writes, we read.
-        const ProgramRun gen = runProgram(QStringLiteral("python3"), {oracle, QStringLiteral("generate"), QString::number(seed)});
-        ASSERT_EQ(gen.exitCode, 0) << gen.err.constData();
+        const ProcessResult gen = runProcess(QStringLiteral("python3"), {oracle, QStringLiteral("generate"), QString::number(seed)});
+        ASSERT_EQ(gen.code, 0) << gen.err.constData();
         const QString written = dir.filePath(QStringLiteral("etree%1.xml").arg(seed));
         QFile f(written);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(gen.out);
         f.close();
-        const ProgramRun theirs = runProgram(QStringLiteral("python3"), {oracle, QStringLiteral("attrs"), written});
-        const ProgramRun ours = runProgram(tarminReport(), {QStringLiteral("xml"), QStringLiteral("attrs"), written});
-        ASSERT_EQ(ours.exitCode, 0) << ours.err.constData();
+        const ProcessResult theirs = runProcess(QStringLiteral("python3"), {oracle, QStringLiteral("attrs"), written});
+        const ProcessResult ours = runProcess(tarminReport(), {QStringLiteral("xml"), QStringLiteral("attrs"), written});
+        ASSERT_EQ(ours.code, 0) << ours.err.constData();
         EXPECT_EQ(QString::fromUtf8(ours.out), QString::fromUtf8(theirs.out)) << seed;
 
         // We write, xmllint accepts and ElementTree reads the same attributes.
         const QString ourCopy = dir.filePath(QStringLiteral("ours%1.xml").arg(seed));
-        ASSERT_EQ(runProgram(tarminReport(), {QStringLiteral("xml"), QStringLiteral("roundtrip"), written, ourCopy}).exitCode, 0);
-        const ProgramRun lint = runProgram(QStringLiteral("xmllint"), {QStringLiteral("--noout"), ourCopy});
-        EXPECT_EQ(lint.exitCode, 0) << lint.err.constData();
-        const ProgramRun again = runProgram(QStringLiteral("python3"), {oracle, QStringLiteral("attrs"), ourCopy});
+        ASSERT_EQ(runProcess(tarminReport(), {QStringLiteral("xml"), QStringLiteral("roundtrip"), written, ourCopy}).code, 0);
+        const ProcessResult lint = runProcess(QStringLiteral("xmllint"), {QStringLiteral("--noout"), ourCopy});
+        EXPECT_EQ(lint.code, 0) << lint.err.constData();
+        const ProcessResult again = runProcess(QStringLiteral("python3"), {oracle, QStringLiteral("attrs"), ourCopy});
         EXPECT_EQ(QString::fromUtf8(again.out), QString::fromUtf8(theirs.out)) << seed;
     }
 }

@@ -4,10 +4,10 @@
 #include "report/canvas/paintercanvas.h"
 #include "report/canvas/recordingcanvas.h"
 #include "report/canvas/vectorcanvas.h"
+#include "support/process.h"
 
 #include <gtest/gtest.h>
 
-#include <QProcess>
 #include <QTemporaryDir>
 
 using namespace tarmin::report;
@@ -137,18 +137,17 @@ TEST(CanvasText, PdfCarriesTheTextAndTheFigures)
         c.textOut(10, 10, QStringLiteral("second"));
         EXPECT_TRUE(c.finish());
     }
-    QProcess text;
-    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    ASSERT_TRUE(text.waitForFinished(30000)) << "pdftotext (poppler-utils) must be installed";
-    const QString out = QString::fromUtf8(text.readAllStandardOutput());
+    const tarmin::test::ProcessResult text = tarmin::test::runProcess(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    ASSERT_EQ(text.code, 0) << "pdftotext (poppler-utils) must be installed";
+    const QString out = text.outText();
     EXPECT_TRUE(out.contains(QString::fromUtf8("Привет world"))) << out.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("second")));
 
-    QProcess ppm;
     const QString prefix = dir.filePath(QStringLiteral("page"));
-    ppm.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("96"), QStringLiteral("-f"), QStringLiteral("1"),
-                                           QStringLiteral("-l"), QStringLiteral("1"), QStringLiteral("-png"), pdf, prefix});
-    ASSERT_TRUE(ppm.waitForFinished(30000));
+    ASSERT_EQ(tarmin::test::runProcess(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("96"), QStringLiteral("-f"), QStringLiteral("1"),
+                                                                    QStringLiteral("-l"), QStringLiteral("1"), QStringLiteral("-png"), pdf, prefix})
+                  .code,
+              0);
     QImage page(prefix + QStringLiteral("-1.png"));
     ASSERT_FALSE(page.isNull());
     EXPECT_EQ(page.pixelColor(30, 25), QColor(255, 0, 0));

@@ -2,6 +2,8 @@
 // Test-only report classes: one property of every kind, a report stand-in, a band, a memo
 // with text, style and alignment, and simple fills for the style sheet.
 #include "report/base/core_support.h"
+#include "support/saved.h"
+#include "support/testband.h"
 
 #include "common/stringlist.h"
 #include "report/model/component.h"
@@ -45,20 +47,6 @@ private:
     int typ_ = 0;
     QString caption_;
 };
-
-// Geometry and font published the way views publish them.
-template <class T>
-void publishView(PropertyTable<T> &t)
-{
-    t.number("Left", &TqnvComponent::Left, &TqnvComponent::SetLeft)
-        .number("Top", &TqnvComponent::Top, &TqnvComponent::SetTop)
-        .number("Width", &TqnvComponent::Width, &TqnvComponent::SetWidth)
-        .number("Height", &TqnvComponent::Height, &TqnvComponent::SetHeight)
-        .owned("Font", "TFont", &TqnvComponent::Font)
-        .storedWhen([](const T *o) { return !o->ParentFont(); })
-        .boolean("ParentFont", &TqnvComponent::ParentFont, &TqnvComponent::SetParentFont, true)
-        .boolean("Visible", &TqnvComponent::Visible, &TqnvComponent::SetVisible, true);
-}
 
 class TTestKinds : public TqnvComponent, public TqnvPropDataObject {
 public:
@@ -186,17 +174,6 @@ private:
     std::unique_ptr<TqnvReportOptions> options_ = std::make_unique<TqnvReportOptions>();
 };
 
-class TTestBand : public TqnvComponent {
-public:
-    const ClassInfo &classInfo() const override { return staticClassInfo(); }
-    static const ClassInfo &staticClassInfo()
-    {
-        static const ClassInfo info = makeClassInfo<TTestBand, TqnvComponent>("TTestBand", [](PropertyTable<TTestBand> &t) { publishView(t); });
-        return info;
-    }
-    bool IsBand() const override { return true; }
-};
-
 class TqnvTestMemoView : public TqnvComponent {
 public:
     const ClassInfo &classInfo() const override { return staticClassInfo(); }
@@ -271,16 +248,6 @@ inline void registerTestClasses()
     InitReportCore();
     RegisterClasses({&TTestKinds::staticClassInfo(), &TTestReport::staticClassInfo(), &TTestBand::staticClassInfo(),
                      &TqnvTestMemoView::staticClassInfo(), &TTestBrushFill::staticClassInfo(), &TTestGradientFill::staticClassInfo()});
-}
-
-// Saves a tree as a template (the bytes of SaveToStream).
-inline QByteArray saveTemplate(TqnvComponent *root)
-{
-    QByteArray out;
-    QBuffer buf(&out);
-    buf.open(QIODevice::WriteOnly);
-    root->SaveToStream(buf);
-    return out;
 }
 
 inline std::unique_ptr<TqnvComponent> loadTemplate(const QByteArray &bytes, QStringList &errors)

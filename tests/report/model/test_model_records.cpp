@@ -213,12 +213,12 @@ TEST_F(Records, RegistryAndTool)
     QTemporaryDir dir;
     const QString in = dataPath(QStringLiteral("report/templates/core-page.qv3"));
     const QString out = dir.filePath(QStringLiteral("out.qv3"));
-    const ProgramRun run = runProgram(tarminReport(), {QStringLiteral("roundtrip"), in, out});
-    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+    const ProcessResult run = runProcess(tarminReport(), {QStringLiteral("roundtrip"), in, out});
+    ASSERT_EQ(run.code, 0) << run.err.constData();
     QFile a(in), b(out);
     ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
     EXPECT_EQ(b.readAll(), a.readAll());
-    EXPECT_EQ(runProgram(QStringLiteral("xmllint"), {QStringLiteral("--noout"), out}).exitCode, 0);
-    const ProgramRun dump = runProgram(tarminReport(), {QStringLiteral("dump"), in});
+    EXPECT_EQ(runProcess(QStringLiteral("xmllint"), {QStringLiteral("--noout"), out}).code, 0);
+    const ProcessResult dump = runProcess(tarminReport(), {QStringLiteral("dump"), in});
     EXPECT_TRUE(dump.out.contains("TqnvComponent Obj1\n    Tag = 5\n")) << dump.out.constData();
 }

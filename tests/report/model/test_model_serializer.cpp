@@ -58,11 +58,11 @@ TEST_F(Serializer, EveryKindRoundTrips)
                              " Sub.Typ=\"15\" Sub.Caption=\"cap\" Link=\"Target\" PropData=\"04426C6F6203020000000"
                              "1FF00\""));
 
-    const QByteArray first = saveTemplate(&report);
+    const QByteArray first = savedBytes(report);
     QStringList errors;
     std::unique_ptr<TqnvComponent> back = loadTemplate(first, errors);
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('|'));
-    EXPECT_EQ(saveTemplate(back.get()), first);
+    EXPECT_EQ(savedBytes(*back), first);
     auto *k2 = dynamic_cast<TTestKinds *>(back->FindObject(QStringLiteral("kinds")));
     ASSERT_TRUE(k2);
     EXPECT_EQ(k2->Big(), 9000000000LL);
@@ -77,7 +77,7 @@ TEST_F(Serializer, EveryKindRoundTrips)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(first);
     f.close();
-    EXPECT_EQ(runProgram(QStringLiteral("xmllint"), {QStringLiteral("--noout"), f.fileName()}).exitCode, 0);
+    EXPECT_EQ(runProcess(QStringLiteral("xmllint"), {QStringLiteral("--noout"), f.fileName()}).code, 0);
 }
 
 TEST_F(Serializer, DefaultsAndAncestors)
@@ -163,7 +163,7 @@ TEST_F(Serializer, FixtureTemplates)
         QStringList errors;
         std::unique_ptr<TqnvComponent> root = loadTemplate(bytes, errors);
         EXPECT_EQ(errors, c.errors) << c.file;
-        const QByteArray saved = saveTemplate(root.get());
+        const QByteArray saved = savedBytes(*root);
         if (c.errors.isEmpty()) {
             EXPECT_EQ(saved, bytes) << c.file;
         }
@@ -172,7 +172,7 @@ TEST_F(Serializer, FixtureTemplates)
         ASSERT_TRUE(o.open(QIODevice::WriteOnly));
         o.write(saved);
         o.close();
-        EXPECT_EQ(runProgram(QStringLiteral("xmllint"), {QStringLiteral("--noout"), out}).exitCode, 0) << c.file;
+        EXPECT_EQ(runProcess(QStringLiteral("xmllint"), {QStringLiteral("--noout"), out}).code, 0) << c.file;
     }
 
     QStringList errors;
@@ -187,7 +187,7 @@ TEST_F(Serializer, FixtureTemplates)
     // The referenced object goes: the reference reads null and is not written any more.
     delete last;
     EXPECT_EQ(first->Link(), nullptr);
-    EXPECT_FALSE(saveTemplate(root.get()).contains("Link="));
+    EXPECT_FALSE(savedBytes(*root).contains("Link="));
 }
 
 TEST_F(Serializer, ElementRules)

@@ -4,6 +4,7 @@
 #include "output_support.h"
 
 #include "common/exception.h"
+#include "report/base/messagepump.h"
 #include "report/engine/pagedump.h"
 #include "report/output/exportjob.h"
 #include "report/output/outputinit.h"
@@ -79,7 +80,6 @@ protected:
         filter.SetIOTransport(&transport);
         report.EngineOptions()->NewSilentMode = simSilent;
         context.Report = &report;
-        context.Pump = [] {};
     }
     NumberedPages design;
     TqnvPreviewPages pages;
@@ -87,6 +87,7 @@ protected:
     RecordingFilter filter;
     TqnvReport report;
     TqnvExportContext context;
+    const ScopedMessagePump quiet{[] {}};
 };
 
 TEST_F(ExportTest, ObjectsInOrderWithHeadersAndFootersSuppressed)
@@ -119,6 +120,21 @@ TEST_F(ExportTest, VisibilityDataOnlyAndPageRange)
     filter.DataOnly = true;
     ASSERT_TRUE(ExportPreparedPages(pages, filter, context));
     EXPECT_EQ(filter.objects, (QStringList{"1 Body", "2 Body", "3 Body"}));
+}
+
+// Every exported page runs the one message pump once, after the page is finished; a report
+// that runs thread safe keeps the window's messages out of its export.
+TEST_F(ExportTest, PumpPerPageUnlessThreadSafe)
+{
+    QList<int> finishedAtPump;
+    const ScopedMessagePump counting([&] { finishedAtPump << filter.finished; });
+    ASSERT_TRUE(ExportPreparedPages(pages, filter, context));
+    EXPECT_EQ(finishedAtPump, (QList<int>{1, 2, 3}));
+
+    finishedAtPump.clear();
+    report.EngineOptions()->EnableThreadSafe = true;
+    ASSERT_TRUE(ExportPreparedPages(pages, filter, context));
+    EXPECT_TRUE(finishedAtPump.isEmpty());
 }
 
 // A stop ends the export quietly with success; another error fails it, is listed for the

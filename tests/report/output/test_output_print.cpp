@@ -5,6 +5,7 @@
 #include "output_support.h"
 
 #include "common/rounding.h"
+#include "report/base/messagepump.h"
 #include "report/base/resources.h"
 #include "report/output/printjob.h"
 #include "report/model/report.h"
@@ -48,7 +49,7 @@ protected:
         QList<int> order;
         TqnvPrintContext context;
         context.Progress = [&](int page) { order << page; };
-        context.Pump = [] {};
+        const ScopedMessagePump quiet([] {});
         context.Stopped = std::move(stop);
         options.ShowDialog = false;
         const bool r = PrintPreparedPages(pages, options, context);
@@ -227,11 +228,11 @@ TEST_F(PrintJobTest, PumpAndCachePerPage)
     TqnvPreviewPages pages;
     design.prepare(pages, 4);
     int pumps = 0;
-    TqnvPrintContext context;
-    context.Pump = [&] {
+    const ScopedMessagePump counting([&] {
         ++pumps;
         EXPECT_EQ(pages.CachedPages(), 1);
-    };
+    });
+    TqnvPrintContext context;
     context.Progress = [](int) {};
     TqnvPrintOptions options;
     options.ShowDialog = false;

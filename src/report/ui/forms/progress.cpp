@@ -1,5 +1,6 @@
 #include "report/ui/forms/progress.h"
 
+#include "report/base/messagepump.h"
 #include "report/base/resources.h"
 
 #include <QApplication>
@@ -72,7 +73,7 @@ void TqnvProgress::Execute(int MaxValue, const QString &Msg, bool Canceled, bool
         FActiveForm->setEnabled(false);
     show();
     place();
-    QCoreApplication::processEvents();
+    ProcessPendingMessages();
 }
 
 void TqnvProgress::SetPosition(int Value)
@@ -80,7 +81,7 @@ void TqnvProgress::SetPosition(int Value)
     FPosition = Value;
     Bar->setValue(Value);
     raise();
-    QCoreApplication::processEvents();
+    ProcessPendingMessages();
 }
 
 void TqnvProgress::Tick()

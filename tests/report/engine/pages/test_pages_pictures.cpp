@@ -2,12 +2,14 @@
 // still there after a second preparation into the same store.
 #include "report/engine/picturecache.h"
 #include "report/engine/previewpages.h"
+#include "support/saved.h"
 
 #include <QBuffer>
 #include <QImage>
 #include <gtest/gtest.h>
 
 using namespace tarmin::report;
+using tarmin::test::savedBytes;
 
 namespace {
 
@@ -17,14 +19,6 @@ QImage picture(QRgb colour)
     image.fill(colour);
     image.setPixel(3, 4, qRgb(1, 2, 3));
     return image;
-}
-
-QByteArray saveBytes(TqnvPreviewPages &pages)
-{
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    pages.SaveToStream(buffer);
-    return buffer.data();
 }
 
 } // namespace
@@ -39,7 +33,7 @@ TEST(PagePictures, StoredOnceAndKeptThroughSaveAndLoad)
     EXPECT_EQ(pages.AddPicture(QImage()), 0);
     EXPECT_EQ(pages.PictureCache().Count(), 2);
 
-    const QByteArray saved = saveBytes(pages);
+    const QByteArray saved = savedBytes(pages);
     const QByteArray hex = pages.PictureCache().Bytes(1).toHex().toUpper();
     EXPECT_EQ(saved.count("<item stream="), 2);
     EXPECT_TRUE(saved.contains("stream=\"" + hex + "\"><size w=\"40\" h=\"30\"/>")) << saved.left(400).toStdString();

@@ -4,12 +4,14 @@
 #include "report/engine/pagedump.h"
 #include "report/pictures/formats/pictureformats.h"
 #include "report/engine/previewpages.h"
+#include "support/saved.h"
 #include "report/model/band.h"
 #include "report/model/memoview.h"
 #include "report/model/pages.h"
 #include "report/model/pictureview.h"
 #include "report/model/viewsinit.h"
 
+#include "support/files.h"
 #include "support/process.h"
 #include "support/testenv.h"
 
@@ -37,12 +39,6 @@ protected:
 
 QString fixture(const char *name) { return dataPath(QStringLiteral("report/engine/") + QLatin1String(name)); }
 
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 QString dumpOf(TqnvPreviewPages &pages)
 {
     QString text;
@@ -58,14 +54,6 @@ void loadBytes(TqnvPreviewPages &pages, const QByteArray &bytes)
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     pages.LoadFromStream(buffer);
-}
-
-QByteArray saveBytes(TqnvPreviewPages &pages)
-{
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    pages.SaveToStream(buffer);
-    return buffer.data();
 }
 
 // A design page with one master band holding two memos, prepared into `rows` bands over
@@ -125,7 +113,7 @@ TEST_F(PagesTest, HandWrittenFileLoads)
     TqnvPreviewPages pages;
     ASSERT_TRUE(pages.LoadFromFile(fixture("hand.qp3")));
     EXPECT_TRUE(pages.Errors().isEmpty()) << pages.Errors().join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(dumpOf(pages), QString::fromUtf8(readAll(fixture("hand.dump"))));
+    EXPECT_EQ(dumpOf(pages), QString::fromUtf8(readFileBytes(fixture("hand.dump"))));
     EXPECT_EQ(pages.GetPageSize(0), QPoint(794, 1123));
     EXPECT_EQ(pages.GetPageSize(1), QPoint(378, 189));
     EXPECT_EQ(pages.GetPageSize(2), QPoint(0, 0));
@@ -155,7 +143,7 @@ TEST_F(PagesTest, LoadCommandDumpsAndDraws)
     const ProcessResult r = runBuilt(QStringLiteral("tarmin-report"), {QStringLiteral("load"), fixture("hand.qp3"), QStringLiteral("--dump"), dump,
                                                                        QStringLiteral("--page"), QStringLiteral("1"), QStringLiteral("--png"), png});
     ASSERT_EQ(r.code, 0) << r.errText().toStdString();
-    EXPECT_EQ(readAll(dump), readAll(fixture("hand.dump")));
+    EXPECT_EQ(readFileBytes(dump), readFileBytes(fixture("hand.dump")));
     QImage image(png);
     ASSERT_EQ(image.size(), QSize(794, 1123));
     // "Hello" is drawn inside Memo1: 20 mm left margin, 10 mm top margin, band at 10.
@@ -206,7 +194,7 @@ TEST_F(PagesTest, SaveLoadRoundTrip)
     again.Outline().GetItem(0, text, page, top);
     EXPECT_EQ(std::tuple(text, page, top), std::tuple(QStringLiteral("Third \"page\" <3>"), 2, 40));
     // Saving what was loaded gives the same file.
-    EXPECT_EQ(saveBytes(again), readAll(file));
+    EXPECT_EQ(savedBytes(again), readFileBytes(file));
 }
 
 // With four or more names the alias rule adds its two sentinels, which are written and
@@ -228,7 +216,7 @@ TEST_F(PagesTest, AliasesWithSentinels)
     design.addMemo(QStringLiteral("Memo4"), 300);
     TqnvPreviewPages pages;
     design.prepare(pages, 1, 1);
-    const QByteArray saved = saveBytes(pages);
+    const QByteArray saved = savedBytes(pages);
     EXPECT_TRUE(saved.contains("<m0 name=")) << saved.toStdString();
     TqnvPreviewPages again;
     loadBytes(again, saved);
@@ -284,7 +272,7 @@ TEST_F(PagesTest, EditingPages)
     pages.ModifyPage(1, first.get());
 
     TqnvPreviewPages again;
-    loadBytes(again, saveBytes(pages));
+    loadBytes(again, savedBytes(pages));
     const QString dump = dumpOf(again);
     EXPECT_TRUE(dump.contains(QStringLiteral("p1 1 Memo1 TqnvMemoView l=7.0000 t=0.0000 w=90.0000 h=18.0000 \"edited\""))) << dump.toStdString();
     EXPECT_TRUE(dump.contains(QStringLiteral("p2 1 Memo2 TqnvMemoView l=100.0000 t=0.0000 w=90.0000 h=18.0000 \"whole page\""))) << dump.toStdString();
@@ -379,7 +367,7 @@ TEST_F(PagesTest, UnloadedAndPartiallyLoadedPages)
     EXPECT_FALSE(pages.Root()->FindItem(QStringLiteral("previewpages"))->Items(2)->Loaded());
     const QString dump = dumpOf(pages);
     EXPECT_EQ(dump.count(QLatin1Char('\n')), 5 * 3 * 3);
-    const QByteArray saved = saveBytes(pages);
+    const QByteArray saved = savedBytes(pages);
     EXPECT_EQ(saved.count("ld=\"0\""), 3);
 
     TqnvPreviewPages partial;
@@ -493,7 +481,7 @@ TEST_F(PagesTest, PictureViewsThroughTheCache)
     TqnvPreviewPages pages;
     design.prepare(pages, 1, 2);
     EXPECT_EQ(pages.PictureCache().Count(), 1);
-    const QByteArray saved = saveBytes(pages);
+    const QByteArray saved = savedBytes(pages);
     EXPECT_EQ(saved.count("<item stream="), 1);
     EXPECT_EQ(saved.count("ImageIndex=\"1\""), 2);
 

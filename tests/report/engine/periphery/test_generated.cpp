@@ -3,6 +3,7 @@
 // page count stays under a bound computed from the template, every record is printed exactly
 // once, and the template is the same afterwards.
 #include "periphery_support.h"
+#include "support/saved.h"
 
 #include "report/model/memoview.h"
 #include "report/model/pages.h"
@@ -114,14 +115,6 @@ Generated generate(QRandomGenerator &r)
     return g;
 }
 
-QString saved(TqnvReport &Report)
-{
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    Report.SaveToStream(buffer);
-    return QString::fromUtf8(buffer.data());
-}
-
 TEST_F(PeripheryTest, GeneratedTemplatesEndAndPrintEveryRecordOnce)
 {
     QRandomGenerator r(20261212);
@@ -146,7 +139,7 @@ TEST_F(PeripheryTest, GeneratedTemplatesEndAndPrintEveryRecordOnce)
         for (TqnvComponent *c : report.Objects())
             if (auto *page = dynamic_cast<TqnvReportPage *>(c))
                 page->AlignChildren(false, 0);
-        const QString before = saved(report);
+        const QString before = QString::fromUtf8(tarmin::test::savedBytes(report));
         ASSERT_TRUE(prepare()) << report.Errors().join("\n").toStdString() << "\n" << g.xml.toStdString();
 
         const double perBand = std::max(1.0, std::ceil(g.tallest / std::max(body - g.pageBands, 1.0)));
@@ -165,7 +158,7 @@ TEST_F(PeripheryTest, GeneratedTemplatesEndAndPrintEveryRecordOnce)
         if (g.details) {
             EXPECT_EQ(texts("Detail").size(), records * details) << g.xml.toStdString();
         }
-        const QStringList after = saved(report).split(QLatin1Char('\n'));
+        const QStringList after = QString::fromUtf8(tarmin::test::savedBytes(report)).split(QLatin1Char('\n'));
         const QStringList was = before.split(QLatin1Char('\n'));
         for (qsizetype i = 0; i < std::max(after.size(), was.size()); ++i)
             if (after.value(i) != was.value(i)) {

@@ -186,7 +186,7 @@ TEST_F(Bands, TemplateRoundTrip)
     EXPECT_EQ(data->RowCount(), 3);
     EXPECT_EQ(data->FillType(), ftGradient);
     EXPECT_EQ(data->FillGap()->Left(), 2);
-    EXPECT_EQ(savedTemplate(root.get()), text);
+    EXPECT_EQ(savedBytes(*root), text);
 }
 
 TEST_F(Bands, Subreport)

@@ -166,7 +166,7 @@ TEST_F(Pages, TemplateRoundTrip)
     EXPECT_EQ(dialog->Caption(), QStringLiteral("Choose"));
     auto *data = dynamic_cast<TqnvDataPage *>(root->FindObject(QStringLiteral("Data")));
     ASSERT_TRUE(data);
-    EXPECT_EQ(savedTemplate(root.get()), text);
+    EXPECT_EQ(savedBytes(*root), text);
 }
 
 namespace {

@@ -291,7 +291,7 @@ TEST_F(MemoText, FormatsAndHighlightsInTemplates)
     one->SetParent(page);
     one->SetName(QStringLiteral("S"));
     one->Highlight()->SetCondition(QStringLiteral("True"));
-    const QByteArray text = savedTemplate(&root);
+    const QByteArray text = savedBytes(root);
     EXPECT_TRUE(text.contains("<Formats>")) << text.toStdString();
     EXPECT_TRUE(text.contains("<Highlights>"));
     EXPECT_TRUE(text.contains("Highlight.Condition=\"True\""));
@@ -312,7 +312,7 @@ TEST_F(MemoText, FormatsAndHighlightsInTemplates)
     ASSERT_EQ(m2->Highlights()->count(), 2);
     EXPECT_EQ(m2->Highlights()->Items(1)->Condition(), QStringLiteral("Value < 0"));
     EXPECT_EQ(s2->Highlights()->Items(0)->Condition(), QStringLiteral("True"));
-    EXPECT_EQ(savedTemplate(back.get()), text);
+    EXPECT_EQ(savedBytes(*back), text);
     // The system-text memo publishes the shorter list.
     EXPECT_FALSE(TqnvSysMemoView::staticClassInfo().findProperty(QStringLiteral("AllowExpressions")));
     EXPECT_TRUE(TqnvSysMemoView::staticClassInfo().findProperty(QStringLiteral("Duplicates")));

@@ -12,6 +12,10 @@
 #include "report/model/memoview.h"
 #include "report/model/pages.h"
 
+#include "support/files.h"
+#include "support/saved.h"
+#include "support/testband.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -20,20 +24,6 @@
 namespace tarmin::test {
 
 using namespace tarmin::report;
-
-// A band of the fixture trees (the views layer brings the real ones).
-class TTestBand : public TqnvComponent {
-public:
-    const ClassInfo &classInfo() const override { return staticClassInfo(); }
-    static const ClassInfo &staticClassInfo()
-    {
-        static const ClassInfo info = makeClassInfo<TTestBand, TqnvComponent>("TTestBand", [](PropertyTable<TTestBand> &t) {
-            t.boolean("Visible", &TqnvComponent::Visible, &TqnvComponent::SetVisible, true);
-        });
-        return info;
-    }
-    bool IsBand() const override { return true; }
-};
 
 // An object with a text, as memo views have.
 class TTestMemo : public TqnvComponent {
@@ -82,15 +72,6 @@ public:
     int conflictAnswer = 0;
 };
 
-inline QByteArray saveReport(TqnvReport &r)
-{
-    QByteArray out;
-    QBuffer buf(&out);
-    buf.open(QIODevice::WriteOnly);
-    r.SaveToStream(buf);
-    return out;
-}
-
 inline void loadReport(TqnvReport &r, const QByteArray &bytes)
 {
     QBuffer buf;
@@ -102,9 +83,7 @@ inline void loadReport(TqnvReport &r, const QByteArray &bytes)
 inline QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
 {
     const QString path = dir.filePath(name);
-    QFile f(path);
-    f.open(QIODevice::WriteOnly);
-    f.write(bytes);
+    EXPECT_TRUE(writeFileBytes(path, bytes)) << path.toStdString();
     return path;
 }
 

@@ -52,7 +52,7 @@ TEST_F(TemplateTest, StylesAreStoredAndAppliedToMemos)
     memo->SetStyle("big");
     EXPECT_EQ(memo->Font()->Size(), 16);
 
-    const QByteArray saved = saveReport(r);
+    const QByteArray saved = savedBytes(r);
     EXPECT_TRUE(saved.contains("<Styles>")) << saved.toStdString();
     TqnvReport loaded;
     loadReport(loaded, saved);
@@ -90,7 +90,7 @@ TEST_F(TemplateTest, PasswordIsStoredScrambledAndAskedForOnLoad)
     TqnvReport saved;
     saved.ReportOptions()->Password = "Sesame";
     saved.ReportOptions()->Name = "Locked";
-    const QByteArray bytes = saveReport(saved);
+    const QByteArray bytes = savedBytes(saved);
     EXPECT_TRUE(bytes.contains("ReportOptions.Password=\"I[iWc[\"")) << bytes.toStdString();
     EXPECT_EQ(saved.ReportOptions()->Password, "Sesame");
 
@@ -110,7 +110,7 @@ TEST_F(TemplateTest, PasswordIsStoredScrambledAndAskedForOnLoad)
     EXPECT_TRUE(ui.shown.last().contains("Invalid password"));
 
     TqnvReport open;
-    EXPECT_EQ(saveReport(open).contains("Password"), false); // an empty password stays empty
+    EXPECT_EQ(savedBytes(open).contains("Password"), false); // an empty password stays empty
 }
 
 TEST_F(TemplateTest, ChildTemplateInheritsOverridesAndSavesOnlyDifferences)
@@ -136,7 +136,7 @@ TEST_F(TemplateTest, ChildTemplateInheritsOverridesAndSavesOnlyDifferences)
     ASSERT_EQ(r.Styles()->count(), 1);
     EXPECT_TRUE(r.Styles()->Items(0)->IsInherited());
 
-    const QByteArray saved = saveReport(r);
+    const QByteArray saved = savedBytes(r);
     EXPECT_TRUE(saved.contains("ParentReport=\"parent.qv3\""));
     EXPECT_FALSE(saved.contains("RangeEndCount=\"2\"")) << saved.toStdString(); // unchanged inherited values are not repeated
     EXPECT_TRUE(saved.contains("RangeEndCount=\"9\""));

@@ -95,7 +95,7 @@ TEST_F(Views, FixtureTemplateRoundTrips)
     std::unique_ptr<TqnvComponent> root = loadFixtureTemplate(QStringLiteral("report/views/views.qv3"), text, errors);
     ASSERT_TRUE(root);
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(savedTemplate(root.get()), text);
+    EXPECT_EQ(savedBytes(*root), text);
 
     auto *glass = dynamic_cast<TqnvView *>(root->FindObject(QStringLiteral("Glass")));
     ASSERT_TRUE(glass);
@@ -164,7 +164,7 @@ TEST_F(Views, EveryPublishedPropertyRoundTrips)
                                  "Hyperlink", "Hint", "ShowHint", "Visibility", "Description", "IndexTag"})
             EXPECT_TRUE(cls->findProperty(QLatin1String(must))) << cls->name.toStdString() << " " << must;
 
-        const QByteArray first = savedTemplate(&report);
+        const QByteArray first = savedBytes(report);
         QBuffer in;
         in.setData(first);
         in.open(QIODevice::ReadOnly);

@@ -12,6 +12,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include "support/saved.h"
 #include "support/testenv.h"
 #include <functional>
 #include <ostream>
@@ -71,15 +72,6 @@ inline std::unique_ptr<TqnvComponent> loadFixtureTemplate(const QString &relativ
     in.setData(text);
     in.open(QIODevice::ReadOnly);
     return LoadTemplate(in, errors);
-}
-
-inline QByteArray savedTemplate(TqnvComponent *root)
-{
-    QByteArray out;
-    QBuffer buf(&out);
-    buf.open(QIODevice::WriteOnly);
-    root->SaveToStream(buf);
-    return out;
 }
 
 inline QImage whiteImage(int w, int h)

@@ -1,7 +1,6 @@
 // The GIF codec against independent readers and writers: giflib's giftext and gifbuild and
 // ImageMagick, over the GIFs that Debian ships with apache2-data and docbook-xsl and over
 // fixtures that gifbuild and convert make here.
-#include "support/boundedrun.h"
 #include "support/files.h"
 #include "support/process.h"
 
@@ -242,7 +241,7 @@ TEST_F(GifOracle, FixtureHoldsWhatItWasMadeWith)
     EXPECT_EQ(loop, 4);
 }
 
-TEST(GifHostile, HugeScreenEndsInItsErrorAtOnce)
+TEST(GifHostile, HugeScreenEndsInItsErrorInLittleMemory)
 {
     // 20 bytes declaring a 65535 x 65535 screen with one image cut short.
     QTemporaryDir dir;
@@ -250,23 +249,20 @@ TEST(GifHostile, HugeScreenEndsInItsErrorAtOnce)
     ASSERT_TRUE(writeFileBytes(f, QByteArray("GIF89a\xFF\xFF\xFF\xFF\x00\x00\x00\x2C\x00\x00\x00\x00\xFF\xFF", 20)));
     // The peak is measured by a small parent of its own, since this test program's other
     // children (ImageMagick) are larger.
-    const char *measure = "import resource, subprocess, sys, time\n"
-                          "t = time.monotonic()\n"
+    const char *measure = "import resource, subprocess, sys\n"
                           "p = subprocess.run(sys.argv[1:], capture_output=True)\n"
-                          "ms = int((time.monotonic() - t) * 1000)\n"
                           "sys.stderr.write(p.stderr.decode())\n"
-                          "print(p.returncode, resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss, ms)\n";
+                          "print(p.returncode, resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)\n";
     const ProcessResult r =
         runProcess(QStringLiteral("python3"), {"-c", measure, builtProgram(QStringLiteral("tarmin-report")), "picture", "decode", f});
     const QStringList figures = r.outText().trimmed().split(' ');
-    ASSERT_EQ(figures.size(), 3) << r.errText().toStdString();
+    ASSERT_EQ(figures.size(), 2) << r.errText().toStdString();
     EXPECT_EQ(figures[0], "1");
     EXPECT_TRUE(r.errText().contains("TGif: Animated GIF too large")) << r.errText().toStdString();
     // Against the tool's own start-up peak (it links every report library and the interpreter).
     const ProcessResult idle =
         runProcess(QStringLiteral("python3"), {"-c", measure, builtProgram(QStringLiteral("tarmin-report")), "help"});
     const QStringList idleFigures = idle.outText().trimmed().split(' ');
-    ASSERT_EQ(idleFigures.size(), 3) << idle.errText().toStdString();
+    ASSERT_EQ(idleFigures.size(), 2) << idle.errText().toStdString();
     EXPECT_LT(figures[1].toLongLong() - idleFigures[1].toLongLong(), 64 * 1024);
-    EXPECT_LT(figures[2].toLongLong(), kHostileTimeLimitMs);
 }

@@ -1,9 +1,9 @@
 // Style declarations, style sheets, transform lists and the matrix helpers.
 #include "report/pictures/svg/cssstyle.h"
 #include "report/pictures/svg/csstransform.h"
+#include "support/process.h"
 
 #include <QBuffer>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <clocale>
 #include <cmath>
@@ -153,14 +153,10 @@ TEST(SvgTransforms, RandomListsEqualAnIndependentComposer)
         lists << list;
     }
 
-    QProcess composer;
-    composer.start(QStringLiteral(TARMIN_PYTHON), {QStringLiteral(TARMIN_SVG_COMPOSER)});
-    ASSERT_TRUE(composer.waitForStarted());
-    composer.write((lists.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
-    composer.closeWriteChannel();
-    ASSERT_TRUE(composer.waitForFinished(60000));
-    ASSERT_EQ(composer.exitCode(), 0) << composer.readAllStandardError().toStdString();
-    const QStringList lines = QString::fromUtf8(composer.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const tarmin::test::ProcessResult composer = tarmin::test::runProcess(
+        QStringLiteral(TARMIN_PYTHON), {QStringLiteral(TARMIN_SVG_COMPOSER)}, {}, (lists.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+    ASSERT_EQ(composer.code, 0) << composer.errText().toStdString();
+    const QStringList lines = composer.outLines();
     ASSERT_EQ(lines.size(), lists.size());
     for (qsizetype i = 0; i < lists.size(); ++i) {
         const QStringList theirs = lines.at(i).split(QLatin1Char(' '));

@@ -3,10 +3,10 @@
 #include "report/pictures/svg/svgkerningtext.h"
 
 #include "common/exception.h"
+#include "support/process.h"
 
 #include <gtest/gtest.h>
 
-#include <QProcess>
 
 #include <cmath>
 
@@ -16,22 +16,20 @@ namespace {
 
 const QString kFace = QStringLiteral("DejaVu Sans");
 
-QString run(const QString &program, const QStringList &args)
+// The program's output; empty when it failed.
+QString outputOf(const QString &program, const QStringList &args)
 {
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        return QString();
-    return QString::fromUtf8(p.readAllStandardOutput());
+    const tarmin::test::ProcessResult r = tarmin::test::runProcess(program, args);
+    return r.code == 0 ? r.outText() : QString();
 }
 
 } // namespace
 
 TEST(SvgTextKerning, AdvancesAndPairsAreWhatFontToolsReads)
 {
-    const QString file = run(QStringLiteral("fc-match"), {QStringLiteral("-f"), QStringLiteral("%{file}"), kFace});
+    const QString file = outputOf(QStringLiteral("fc-match"), {QStringLiteral("-f"), QStringLiteral("%{file}"), kFace});
     ASSERT_TRUE(file.endsWith(QLatin1String("DejaVuSans.ttf"))) << file.toStdString();
-    const QString tables = run(QStringLiteral(TARMIN_PYTHON), {QStringLiteral(TARMIN_FONT_TABLES), file});
+    const QString tables = outputOf(QStringLiteral(TARMIN_PYTHON), {QStringLiteral(TARMIN_FONT_TABLES), file});
     ASSERT_FALSE(tables.isEmpty()) << "fontTools did not read " << file.toStdString();
     TGPKerningText &k = TGPKerningText::Instance();
     k.PrepareFont(kFace, 400, false, 1000);

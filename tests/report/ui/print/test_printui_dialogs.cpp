@@ -3,6 +3,7 @@
 // page ranges checked on OK; units, custom sizes, empty and bad numbers. End to end: the real
 // dialog prints a numbered report on the test PDF printer, checked with poppler.
 #include "report/model/coreinit.h"
+#include "report/base/messagepump.h"
 #include "report/base/papersizes.h"
 #include "report/output/printers/printers.h"
 #include "report/output/printers/recordingprinters.h"
@@ -403,7 +404,7 @@ TEST_F(PrintEndToEnd, RealDialogOnTestPdfPrinter)
         answerDialog(std::move(change));
         TqnvPrintOptions options;
         TqnvPrintContext context;
-        context.Pump = [] {};
+        const ScopedMessagePump quiet([] {});
         EXPECT_TRUE(ExecPrintDialog(nullptr, prepared, options, context));
         const QStringList files = QDir(dir.path()).entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name);
         return files.isEmpty() ? QString() : dir.filePath(files.last());

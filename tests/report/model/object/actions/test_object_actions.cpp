@@ -11,10 +11,10 @@
 #include "report/output/printers/printerdevice.h"
 #include "report/output/printers/printers.h"
 #include "report/output/printers/recordingprinters.h"
+#include "support/events.h"
 
 #include <QSettings>
 
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -76,10 +76,7 @@ public:
 // Runs the window loop, as a modal preview does, until the delayed preparation has run.
 void waitForDelayedPreparation(TqnvReport &Report)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (Report.PrepareTimerActive() && clock.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    processEventsUntil([&] { return !Report.PrepareTimerActive(); });
 }
 
 class ReportActionsTest : public ReportObjectTest {

@@ -14,6 +14,8 @@
 #include "report/ui/preview/preview.h"
 #include "report/ui/preview/workspace.h"
 #include "report/model/pictureview.h"
+#include "support/files.h"
+#include "support/process.h"
 
 #include <gtest/gtest.h>
 
@@ -21,48 +23,18 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 using namespace tarmin;
 using namespace tarmin::report;
+using namespace tarmin::test;
 
 namespace {
 
 QString fixture(const QString &name)
 {
     return QStringLiteral(TARMIN_PICTURES_DATA "/") + name;
-}
-
-struct ToolRun {
-    bool ok = false;
-    QByteArray out, err;
-};
-
-ToolRun run(const QString &program, const QStringList &args)
-{
-    QProcess p;
-    p.start(program, args);
-    ToolRun r;
-    r.ok = p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit;
-    r.out = p.readAllStandardOutput();
-    r.err = p.readAllStandardError();
-    if (r.ok && p.exitCode() != 0 && !program.endsWith(QLatin1String("compare")))
-        r.ok = false;
-    return r;
-}
-
-QByteArray readAll(const QString &fileName)
-{
-    QFile f(fileName);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeAll(const QString &fileName, const QByteArray &bytes)
-{
-    QFile f(fileName);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
 // The picture's own "Data" of a view in a saved template: the record "Data" holds the class
@@ -84,12 +56,13 @@ QByteArray pictureData(const QByteArray &templateXml, const QString &view)
 // ImageMagick's count of pixels differing by more than 20 %, as a share of all pixels.
 double differingShare(const QString &a, const QString &b)
 {
-    const ToolRun r = run(QStringLiteral("/usr/bin/compare"), {QStringLiteral("-metric"), QStringLiteral("AE"), QStringLiteral("-fuzz"),
-                                                           QStringLiteral("20%"), a, b, QStringLiteral("null:")});
+    // compare answers 1 when the images differ at all: only a crash or a hang fails it.
+    const ProcessResult r = runProcess(QStringLiteral("/usr/bin/compare"), {QStringLiteral("-metric"), QStringLiteral("AE"), QStringLiteral("-fuzz"),
+                                                                           QStringLiteral("20%"), a, b, QStringLiteral("null:")});
     const QImage image(a);
     bool number = false;
     const double differing = QString::fromLatin1(r.err).section(QLatin1Char(' '), 0, 0).toDouble(&number);
-    if (!r.ok || !number || image.isNull())
+    if (r.code < 0 || !number || image.isNull())
         return 1;
     return differing / (double(image.width()) * image.height());
 }
@@ -135,19 +108,17 @@ protected:
         const QString tag = what + QString::number(scale);
         const QString ours = path(QStringLiteral("drawing-%1.png").arg(tag)), ref = path(QStringLiteral("drawing-ref-%1.png").arg(tag));
         ASSERT_TRUE(drawn.copy(drawing).save(ours));
-        ASSERT_TRUE(run(QStringLiteral("/usr/bin/rsvg-convert"),
+        ASSERT_EQ(runProcess(QStringLiteral("/usr/bin/rsvg-convert"),
                         {QStringLiteral("-w"), QString::number(drawing.width()), QStringLiteral("-h"), QString::number(drawing.height()),
-                         QStringLiteral("-b"), QStringLiteral("white"), fixture(QStringLiteral("drawing.svg")), QStringLiteral("-o"), ref})
-                        .ok);
+                         QStringLiteral("-b"), QStringLiteral("white"), fixture(QStringLiteral("drawing.svg")), QStringLiteral("-o"), ref}).code, 0);
         EXPECT_LE(differingShare(ours, ref), 0.005) << "SVG on the " << what.toStdString() << " at scale " << scale;
 
         const QString oursGif = path(QStringLiteral("mark-%1.png").arg(tag)), refGif = path(QStringLiteral("mark-ref-%1.png").arg(tag));
         ASSERT_TRUE(drawn.copy(mark).save(oursGif));
-        ASSERT_TRUE(run(QStringLiteral("/usr/bin/convert"), {fixture(QStringLiteral("mark.gif")), QStringLiteral("-background"),
+        ASSERT_EQ(runProcess(QStringLiteral("/usr/bin/convert"), {fixture(QStringLiteral("mark.gif")), QStringLiteral("-background"),
                                                              QStringLiteral("white"), QStringLiteral("-flatten"), QStringLiteral("-filter"),
                                                              QStringLiteral("Triangle"), QStringLiteral("-resize"),
-                                                             QStringLiteral("%1x%2!").arg(mark.width()).arg(mark.height()), refGif})
-                        .ok);
+                                                             QStringLiteral("%1x%2!").arg(mark.width()).arg(mark.height()), refGif}).code, 0);
         EXPECT_LE(differingShare(oursGif, refGif), 0.005) << "GIF on the " << what.toStdString() << " at scale " << scale;
     }
 
@@ -167,8 +138,8 @@ TEST_F(PicturesInReports, TemplateLoadsAndSavesTwiceUnchanged)
     EXPECT_TRUE(again.Errors().isEmpty()) << again.Errors().join('\n').toStdString();
     again.SaveToFile(path(QStringLiteral("second.qv3")));
 
-    const QByteArray input = readAll(fixture(QStringLiteral("pictures.qv3")));
-    const QByteArray first = readAll(path(QStringLiteral("first.qv3"))), second = readAll(path(QStringLiteral("second.qv3")));
+    const QByteArray input = readFileBytes(fixture(QStringLiteral("pictures.qv3")));
+    const QByteArray first = readFileBytes(path(QStringLiteral("first.qv3"))), second = readFileBytes(path(QStringLiteral("second.qv3")));
     const QByteArray svg = pictureData(input, QStringLiteral("Drawing"));
     ASSERT_FALSE(svg.isEmpty());
     EXPECT_EQ(pictureData(first, QStringLiteral("Drawing")), svg);
@@ -179,10 +150,10 @@ TEST_F(PicturesInReports, TemplateLoadsAndSavesTwiceUnchanged)
     const QByteArray gif = pictureData(first, QStringLiteral("Mark"));
     ASSERT_FALSE(gif.isEmpty());
     EXPECT_EQ(pictureData(second, QStringLiteral("Mark")), gif);
-    ASSERT_TRUE(writeAll(path(QStringLiteral("saved.gif")), gif));
-    const ToolRun saved = run(QStringLiteral("giftext"), {QStringLiteral("-r"), path(QStringLiteral("saved.gif"))});
-    const ToolRun original = run(QStringLiteral("giftext"), {QStringLiteral("-r"), fixture(QStringLiteral("mark.gif"))});
-    ASSERT_TRUE(saved.ok && original.ok) << saved.err.toStdString();
+    ASSERT_TRUE(writeFileBytes(path(QStringLiteral("saved.gif")), gif));
+    const ProcessResult saved = runProcess(QStringLiteral("giftext"), {QStringLiteral("-r"), path(QStringLiteral("saved.gif"))});
+    const ProcessResult original = runProcess(QStringLiteral("giftext"), {QStringLiteral("-r"), fixture(QStringLiteral("mark.gif"))});
+    ASSERT_TRUE(saved.code == 0 && original.code == 0) << saved.err.toStdString();
     EXPECT_EQ(saved.out, original.out);
     EXPECT_EQ(saved.out.size(), 40 * 30);
 }
@@ -241,8 +212,8 @@ TEST_F(PicturesInReports, PrintedToPdfTheSvgStaysVectors)
         ASSERT_TRUE(canvas.finish());
     }
     // Only the GIF is an image, with its transparency as a mask.
-    const ToolRun images = run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf});
-    ASSERT_TRUE(images.ok) << images.err.toStdString();
+    const ProcessResult images = runProcess(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf});
+    ASSERT_EQ(images.code, 0) << images.err.toStdString();
     QStringList kinds;
     for (const QString &line : QString::fromLatin1(images.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(2))
         kinds << line.simplified().section(QLatin1Char(' '), 2, 2);
@@ -252,18 +223,17 @@ TEST_F(PicturesInReports, PrintedToPdfTheSvgStaysVectors)
 
     // The SVG's shapes and the outlines of its text are paths on the page; its text is no text.
     const QString svg = path(QStringLiteral("page.svg"));
-    ASSERT_TRUE(run(QStringLiteral("pdftocairo"), {QStringLiteral("-svg"), pdf, svg}).ok);
-    const QString page = QString::fromUtf8(readAll(svg));
+    ASSERT_EQ(runProcess(QStringLiteral("pdftocairo"), {QStringLiteral("-svg"), pdf, svg}).code, 0);
+    const QString page = QString::fromUtf8(readFileBytes(svg));
     // The sky, the hill filled and stroked, the sun, the text filled and stroked.
     EXPECT_GE(page.count(QStringLiteral("<path")), 6);
-    const ToolRun text = run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
-    ASSERT_TRUE(text.ok);
+    const ProcessResult text = runProcess(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    ASSERT_EQ(text.code, 0);
     EXPECT_FALSE(QString::fromUtf8(text.out).contains(QLatin1String("AVATAR")));
 
     // The page drawn from the PDF matches the page drawn on screen.
-    ASSERT_TRUE(run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("96"), QStringLiteral("-png"), QStringLiteral("-singlefile"),
-                                                 pdf, path(QStringLiteral("pdfpage"))})
-                    .ok);
+    ASSERT_EQ(runProcess(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("96"), QStringLiteral("-png"), QStringLiteral("-singlefile"),
+                                                 pdf, path(QStringLiteral("pdfpage"))}).code, 0);
     const QImage fromPdf(path(QStringLiteral("pdfpage.png")));
     ASSERT_FALSE(fromPdf.isNull());
     std::shared_ptr<TqnvComponent> pageObject = pages.GetPage(0);
