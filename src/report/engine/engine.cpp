@@ -33,13 +33,6 @@ constexpr int kMaxChildChain = 1000;
 // The free space of a page that grows with its content.
 constexpr double kEndlessFreeSpace = 1000000;
 
-enum BandKind {
-    bkTitle = 0, bkSummary = 1, bkPageHeader = 2, bkPageFooter = 3, bkHeader = 4, bkFooter = 5,
-    bkMaster = 6, bkData6 = 11, bkGroupHeader = 12, bkGroupFooter = 13
-};
-
-bool isDataKind(int Number) { return Number >= bkMaster && Number <= bkData6; }
-
 QString bandError(const char *Text, const TqnvBand *Band) { return QString::fromLatin1(Text) + QLatin1Char(' ') + Band->name(); }
 
 std::vector<TqnvBand *> pageBands(TqnvReportPage *Page)
@@ -160,8 +153,8 @@ std::vector<TqnvDataBand *> TqnvEngine::LinkBands(TqnvReportPage *Page, bool Ver
     std::vector<TqnvGuard<TqnvBand>> &top = Vertical ? Page->VSubBands() : Page->SubBands();
     top.clear();
     for (TqnvBand *band : pageBands(Page)) {
-        const int number = band->BandNumber();
-        if (number < bkHeader || number > bkGroupFooter || band->Vertical() != Vertical)
+        const TqnvBandKind kind = band->BandKind();
+        if (kind < TqnvBandKind::Header || kind > TqnvBandKind::GroupFooter || band->Vertical() != Vertical)
             continue;
         const double position = Vertical ? band->Left() : band->Top();
         if (!byPosition.emplace(roundToInt64(position * 100), band).second)
@@ -174,13 +167,13 @@ std::vector<TqnvDataBand *> TqnvEngine::LinkBands(TqnvReportPage *Page, bool Ver
 
     std::vector<bool> used(list.size(), false);
     for (size_t i = 0; i < list.size(); ++i) {
-        if (!isDataKind(list[i]->BandNumber()))
+        if (!isDataKind(list[i]->BandKind()))
             continue;
-        if (i > 0 && list[i - 1]->BandNumber() == bkHeader) {
+        if (i > 0 && list[i - 1]->BandKind() == TqnvBandKind::Header) {
             list[i]->SetHeader(list[i - 1]);
             used[i - 1] = true;
         }
-        if (i + 1 < list.size() && list[i + 1]->BandNumber() == bkFooter) {
+        if (i + 1 < list.size() && list[i + 1]->BandKind() == TqnvBandKind::Footer) {
             list[i]->SetFooter(list[i + 1]);
             used[i + 1] = true;
         }
@@ -188,23 +181,23 @@ std::vector<TqnvDataBand *> TqnvEngine::LinkBands(TqnvReportPage *Page, bool Ver
 
     std::vector<TqnvDataBand *> masters;
     for (size_t i = 0; i < list.size(); ++i) {
-        const int number = list[i]->BandNumber();
-        if (!isDataKind(number))
+        const TqnvBandKind kind = list[i]->BandKind();
+        if (!isDataKind(kind))
             continue;
-        if (number == bkMaster) {
+        if (kind == TqnvBandKind::MasterData) {
             auto *master = static_cast<TqnvDataBand *>(list[i]);
             masters.push_back(master);
             top.emplace_back(master);
             used[i] = true;
         }
         // Details follow their master; a band of a lower level ends the collection.
-        for (size_t j = i + 1; j < list.size() && number < bkData6; ++j) {
-            const int other = list[j]->BandNumber();
+        for (size_t j = i + 1; j < list.size() && kind < TqnvBandKind::Data6; ++j) {
+            const TqnvBandKind other = list[j]->BandKind();
             if (!isDataKind(other))
                 continue;
-            if (other <= number)
+            if (other <= kind)
                 break;
-            if (other == number + 1) {
+            if (other == nextDataLevel(kind)) {
                 auto *detail = static_cast<TqnvDataBand *>(list[j]);
                 if (!detail->DataSet() && detail->RowCount() <= 0)
                     continue;
@@ -216,12 +209,12 @@ std::vector<TqnvDataBand *> TqnvEngine::LinkBands(TqnvReportPage *Page, bool Ver
     for (size_t i = 0; i < list.size(); ++i) {
         if (used[i])
             continue;
-        const int number = list[i]->BandNumber();
-        if (number == bkHeader || number == bkFooter)
+        const TqnvBandKind kind = list[i]->BandKind();
+        if (kind == TqnvBandKind::Header || kind == TqnvBandKind::Footer)
             Errors << bandError("Unconnected header/footer", list[i]);
-        else if (number == bkGroupHeader)
+        else if (kind == TqnvBandKind::GroupHeader)
             Errors << bandError("No data band for the group", list[i]);
-        else if (number == bkGroupFooter)
+        else if (kind == TqnvBandKind::GroupFooter)
             Errors << bandError("No group header for", list[i]);
         else if (static_cast<TqnvDataBand *>(list[i])->DataSet() || static_cast<TqnvDataBand *>(list[i])->RowCount() > 0)
             Errors << bandError("Incorrect band position:", list[i]);

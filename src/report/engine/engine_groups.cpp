@@ -13,11 +13,6 @@ namespace tarmin::report {
 
 namespace {
 
-constexpr int kGroupHeaderNumber = 12;
-constexpr int kGroupFooterNumber = 13;
-
-bool isDataBandNumber(int Number) { return Number >= 6 && Number <= 11; }
-
 bool isNumber(const QVariant &Value)
 {
     switch (Value.typeId()) {
@@ -70,7 +65,7 @@ std::vector<TqnvGroupHeader *> TqnvEngine::GroupChain(TqnvBand *Group)
 void TqnvEngine::LinkGroups(std::vector<TqnvBand *> &List, QStringList &Errors)
 {
     std::vector<bool> gone(List.size(), false);
-    const auto isHeader = [&](size_t i) { return List[i]->BandNumber() == kGroupHeaderNumber; };
+    const auto isHeader = [&](size_t i) { return List[i]->BandKind() == TqnvBandKind::GroupHeader; };
     for (size_t i = 0; i < List.size(); ++i) {
         if (!isHeader(i))
             continue;
@@ -80,7 +75,7 @@ void TqnvEngine::LinkGroups(std::vector<TqnvBand *> &List, QStringList &Errors)
         for (; end < List.size() && isHeader(end); ++end)
             List[i]->SubBands().emplace_back(List[end]);
         size_t data = end;
-        while (data < List.size() && !isDataBandNumber(List[data]->BandNumber()))
+        while (data < List.size() && !isDataKind(List[data]->BandKind()))
             ++data;
         if (data < List.size())
             List[data]->SetGroup(List[i]);
@@ -89,7 +84,7 @@ void TqnvEngine::LinkGroups(std::vector<TqnvBand *> &List, QStringList &Errors)
         i = end - 1;
     }
     for (size_t i = 0; i < List.size(); ++i) {
-        if (List[i]->BandNumber() != kGroupFooterNumber)
+        if (List[i]->BandKind() != TqnvBandKind::GroupFooter)
             continue;
         for (size_t h = i; h-- > 0;) {
             if (gone[h] || !isHeader(h))
@@ -103,7 +98,7 @@ void TqnvEngine::LinkGroups(std::vector<TqnvBand *> &List, QStringList &Errors)
     }
     std::vector<TqnvBand *> rest;
     for (size_t i = 0; i < List.size(); ++i)
-        if (!gone[i] && List[i]->BandNumber() != kGroupHeaderNumber && List[i]->BandNumber() != kGroupFooterNumber)
+        if (!gone[i] && List[i]->BandKind() != TqnvBandKind::GroupHeader && List[i]->BandKind() != TqnvBandKind::GroupFooter)
             rest.push_back(List[i]);
     List.swap(rest);
 }

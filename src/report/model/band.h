@@ -14,6 +14,18 @@ namespace tarmin::report {
 enum TqnvShiftEngineKind { seLinear, seTree, seDontShift };
 enum TqnvToNRowsMode { rmCount, rmAddToCount, rmTillPageEnds };
 
+// The kinds of band in the order of their classes: the numbers are the band numbers the band
+// tree is built from (the data levels follow each other, master first), and stay as they are.
+enum class TqnvBandKind {
+    Title = 0, Summary = 1, PageHeader = 2, PageFooter = 3, Header = 4, Footer = 5,
+    MasterData = 6, DetailData = 7, SubdetailData = 8, Data4 = 9, Data5 = 10, Data6 = 11,
+    GroupHeader = 12, GroupFooter = 13, Child = 14, ColumnHeader = 15, ColumnFooter = 16, Overlay = 17
+};
+
+constexpr bool isDataKind(TqnvBandKind Kind) { return Kind >= TqnvBandKind::MasterData && Kind <= TqnvBandKind::Data6; }
+// The data level right under Kind (a data kind other than the last).
+constexpr TqnvBandKind nextDataLevel(TqnvBandKind Kind) { return TqnvBandKind(int(Kind) + 1); }
+
 // Distances of a band's fill memo from the band's edges, in units.
 class TqnvFillGaps : public Persistent {
 public:
@@ -55,8 +67,9 @@ public:
     void SetHeight(double Value) override;
     virtual Color DesignHeaderColor() const { return clBtnFace; }
 
-    // Index of the last of the 18 band classes the band belongs to (0 when none).
-    int BandNumber() const;
+    // The last of the 18 band classes the band belongs to (Title's number 0 when none).
+    TqnvBandKind BandKind() const;
+    int BandNumber() const { return int(BandKind()); }
     // The class name without "Tqnv" and "Band": the resource key of the kind's caption.
     QString BandKindName() const;
     // The memo that carries the band's fill and frame during output, first among the
