@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <map>
+#include <utility>
 
 namespace tarmin::report {
 
@@ -102,6 +103,20 @@ void withFinally(A Action, B Always)
     }
     Always();
 }
+
+// Holds a value for a scope and gives the old one back after it, also after a failure.
+template <class T>
+class ScopedValue {
+public:
+    ScopedValue(T &Target, T Value) : target_(Target), saved_(std::exchange(Target, std::move(Value))) {}
+    ~ScopedValue() { target_ = std::move(saved_); }
+    ScopedValue(const ScopedValue &) = delete;
+    ScopedValue &operator=(const ScopedValue &) = delete;
+
+private:
+    T &target_;
+    T saved_;
+};
 
 } // namespace
 
@@ -389,7 +404,7 @@ void TqnvEngine::RunPages(TqnvReportPage *Page)
 {
     if (Page) {
         FPage = Page;
-        RunReportPage(Page);
+        RunReportPage(Page, TqnvOutputPhase::Body);
         FFirstReportPage = false;
         return;
     }
@@ -398,16 +413,17 @@ void TqnvEngine::RunPages(TqnvReportPage *Page)
             return;
         FPage = page;
         if (!page->IsSubReport() && page->Visible())
-            RunReportPage(page);
+            RunReportPage(page, TqnvOutputPhase::Body);
         FFirstReportPage = false;
     }
 }
 
-void TqnvEngine::RunReportPage(TqnvReportPage *Page)
+void TqnvEngine::RunReportPage(TqnvReportPage *Page, TqnvOutputPhase Phase)
 {
-    // A subreport's bands run on the page that shows it: its footers and columns stay.
+    // A subreport's bands run on the page that shows it, in the phase of the band showing it:
+    // its footers and columns stay.
     if (Page->IsSubReport()) {
-        RunDataBands(Page);
+        RunDataBands(Page, Phase);
         return;
     }
     FPage = Page;
@@ -454,9 +470,9 @@ void TqnvEngine::RunPageInstance(TqnvReportPage *Page)
     else if (!Page->OnManualBuild().trimmed().isEmpty())
         FReport.DoNotifyEvent(Page, Page->OnManualBuild());
     else
-        RunDataBands(Page);
+        RunDataBands(Page, TqnvOutputPhase::Body);
     FIsLastPage = true;
-    EndPage();
+    EndPage(TqnvOutputPhase::Body);
     ResizeEndlessPage();
     FIsLastPage = false;
     FinishBand(nullptr, paReportPageFinished);
@@ -502,18 +518,18 @@ void TqnvEngine::BeginReportPage(TqnvReportPage *Page)
         FHeaderList.RemoveItem(title);
         if (restart) {
             FCurColumn = std::max(1, Page->Columns());
-            ShowBand(title);
+            ShowBand(title, TqnvOutputPhase::Body);
             FCurColumn = 1;
             FFirstColumnY = FCurY;
         }
     } else {
-        AddPageWithHeaders();
+        AddPageWithHeaders(TqnvOutputPhase::Body);
         FFirstColumnY = FCurY;
     }
     if (FFirstReportPage)
         FPages.SetFirstPage(FPages.CurPage());
     auto *columnHeader = PageBand(TqnvColumnHeader::staticClassInfo());
-    ShowBand(columnHeader);
+    ShowBand(columnHeader, TqnvOutputPhase::Body);
     if (columnHeader)
         FHeaderList.AddItem(columnHeader, 0, false);
     FBodyTop = FCurY;
@@ -530,7 +546,7 @@ bool TqnvEngine::SkipHeaderItem(TqnvBand *Band) const
     return dynamic_cast<TqnvGroupHeader *>(Band) && FDontShowHeaders;
 }
 
-void TqnvEngine::AddPageWithHeaders()
+void TqnvEngine::AddPageWithHeaders(TqnvOutputPhase Phase)
 {
     FPrevFooterHeight = 0;
     FPages.AddPage(FPage);
@@ -541,7 +557,7 @@ void TqnvEngine::AddPageWithHeaders()
     if (auto *overlay = dynamic_cast<TqnvOverlay *>(PageBand(TqnvOverlay::staticClassInfo()));
         overlay && !overlay->PrintOnTop() && !FPages.BandExists(overlay)) {
         // Under everything else.
-        ShowBand(overlay);
+        ShowBand(overlay, Phase);
         FCurY = 0;
     }
     FFirstColumnY = 0;
@@ -566,15 +582,11 @@ void TqnvEngine::AddPageWithHeaders()
         FCurLine = band->LineN;
         FCurLineThrough = band->LineThrough;
         band->SetOverflow(true);
-        FCallFromAddPage = true;
-        FCallFromPHeader = pageHeader != nullptr;
         if (isTitle)
             item.Band = nullptr; // the title prints once
-        withFinally([&] { ShowBand(band); },
+        withFinally([&] { ShowBand(band, TqnvOutputPhase::PageStart); },
                     [&] {
                         band->SetOverflow(false);
-                        FCallFromAddPage = false;
-                        FCallFromPHeader = false;
                         FCurLine = saveLine;
                         FCurLineThrough = saveLineThrough;
                     });
@@ -618,7 +630,7 @@ void TqnvEngine::ShowPageObjects()
         [&] {
             band->AlignChildren(false, 0);
             FCurY = 0;
-            ShowBand(band.get());
+            ShowBand(band.get(), TqnvOutputPhase::Body);
         },
         [&] {
             FCurY = savedY;
@@ -628,39 +640,36 @@ void TqnvEngine::ShowPageObjects()
         });
 }
 
-void TqnvEngine::EndPage()
+void TqnvEngine::EndPage(TqnvOutputPhase Phase)
 {
+    // A page the summary breaks is not the report page's last one.
+    const bool summaryOut = Phase == TqnvOutputPhase::Summary;
     // The pages a row's vertical bands ran onto end with the page the rows started on, first,
     // so that their footers count the same rows.
     if (!FVWritingSlices && !FVEndingPages)
-        EndVerticalPages();
+        EndVerticalPages(Phase);
     // While a row's slices are written the page's rows go on: its footers wait.
-    if (!FCallFromEndPage && !FVWritingSlices)
+    if (!summaryOut && !FVWritingSlices)
         ShowColumnFooter();
     if (!FIsLastPage) {
         FCurX = FPageCurX;
         FCurColumn = 1;
     }
-    if (FIsLastPage && !FCallFromEndPage) {
-        FCallFromEndPage = true;
-        withFinally(
-            [this] {
-                if (TqnvBand *summary = PageBand(TqnvReportSummary::staticClassInfo()))
-                    ShowBand(summary);
-                else
-                    FinishBand(nullptr, paReportFinished);
-            },
-            [this] { FCallFromEndPage = false; });
+    if (FIsLastPage && !summaryOut) {
+        if (TqnvBand *summary = PageBand(TqnvReportSummary::staticClassInfo()))
+            ShowBand(summary, TqnvOutputPhase::Summary);
+        else
+            FinishBand(nullptr, paReportFinished);
     }
     auto *footer = FVWritingSlices ? nullptr : dynamic_cast<TqnvPageFooter *>(PageBand(TqnvPageFooter::staticClassInfo()));
     if (footer) {
         FCurY = PageHeight() - footer->Height();
-        FPrevFooterHeight = FIsLastPage && footer->PrintOnLastPage() && !FCallFromEndPage ? footer->Height() : 0;
-        ShowPageFooter(footer);
+        FPrevFooterHeight = FIsLastPage && footer->PrintOnLastPage() && !summaryOut ? footer->Height() : 0;
+        ShowPageFooter(footer, Phase);
     }
     if (auto *overlay = dynamic_cast<TqnvOverlay *>(PageBand(TqnvOverlay::staticClassInfo())); overlay && overlay->PrintOnTop()) {
         FCurY = 0;
-        ShowPageFooter(overlay);
+        ShowPageFooter(overlay, Phase);
     }
     FIsFirstPage = false;
     // The progress of a page lets the window work; without a listener the engine does.
@@ -670,7 +679,7 @@ void TqnvEngine::EndPage()
         PumpMessages();
 }
 
-void TqnvEngine::ShowPageFooter(TqnvBand *Band)
+void TqnvEngine::ShowPageFooter(TqnvBand *Band, TqnvOutputPhase Phase)
 {
     if (!Band)
         return;
@@ -682,7 +691,7 @@ void TqnvEngine::ShowPageFooter(TqnvBand *Band)
                 return;
             if (auto *footer = dynamic_cast<TqnvPageFooter *>(Band)) {
                 const bool hidden = (FIsFirstPage && !footer->PrintOnFirstPage()) ||
-                                    (FIsLastPage && !footer->PrintOnLastPage() && !FCallFromEndPage);
+                                    (FIsLastPage && !footer->PrintOnLastPage() && Phase != TqnvOutputPhase::Summary);
                 if (hidden && !(footer->PrintOnSinglePage() && FIsFirstPage && FIsLastPage)) {
                     skipped = true;
                     return;
@@ -811,7 +820,7 @@ double TqnvEngine::FreeSpace() const
 
 // ---- data bands
 
-void TqnvEngine::RunDataBands(TqnvComponent *Container)
+void TqnvEngine::RunDataBands(TqnvComponent *Container, TqnvOutputPhase Phase)
 {
     PumpMessages();
     if (FReport.Terminated())
@@ -822,7 +831,7 @@ void TqnvEngine::RunDataBands(TqnvComponent *Container)
             continue;
         TqnvPostProcessor &post = FPages.PostProcessor();
         post.EnterData();
-        withFinally([&] { RunDataBand(data); }, [&] { post.LeaveData(); });
+        withFinally([&] { RunDataBand(data, Phase); }, [&] { post.LeaveData(); });
         if (FReport.Terminated())
             return;
         FIsFirstBand = false;
@@ -838,7 +847,7 @@ bool TqnvEngine::PassesFilter(TqnvDataBand *Band)
     return value.typeId() == QMetaType::Bool && value.toBool();
 }
 
-void TqnvEngine::RunDataBand(TqnvDataBand *Band)
+void TqnvEngine::RunDataBand(TqnvDataBand *Band, TqnvOutputPhase Phase)
 {
     TqnvDataSet *ds = DataSetOf(Band);
     auto *header = Band->Header();
@@ -879,7 +888,7 @@ void TqnvEngine::RunDataBand(TqnvDataBand *Band)
                     }
                     if (auto *h = dynamic_cast<TqnvHeader *>(header); h && h->ReprintOnNewPage())
                         FHeaderList.AddItem(header, FPageCurX, false);
-                    ShowBand(header);
+                    ShowBand(header, Phase);
                 }
                 if (Band->KeepTogether() && !headerKept)
                     BeginKeepBlock(Band, 0);
@@ -887,9 +896,9 @@ void TqnvEngine::RunDataBand(TqnvDataBand *Band)
                 BeginKeepBlock(Band, 0);
             }
             if (group && firstRow)
-                InitGroups(Band, group, true, 0);
+                InitGroups(Band, group, true, 0, Phase);
             else if (group)
-                CheckGroups(Band, group, rowStartY, columnPosition);
+                CheckGroups(Band, group, rowStartY, columnPosition, Phase);
             if (Band->KeepFooter()) {
                 footerPosition = FPages.GetCurPosition();
                 if (Band->Columns() > 1 && Band->CurColumn() == 1)
@@ -899,7 +908,7 @@ void TqnvEngine::RunDataBand(TqnvDataBand *Band)
             rowStartY = FCurY;
             FCurLine = Band->LineN;
             FCurLineThrough = Band->LineThrough;
-            repeat = ShowBand(Band);
+            repeat = ShowBand(Band, Phase);
             FKeepHeader = false;
             if (firstRow && Band->KeepHeader() && header && !(Band->KeepFooter() && footer)) {
                 EndKeepBlock(Band);
@@ -910,9 +919,9 @@ void TqnvEngine::RunDataBand(TqnvDataBand *Band)
             FHBandNamesTree.emplace_back(Band->name(), Band->LineThrough);
             ++Band->LineN;
             ++Band->LineThrough;
-            CheckColumn(Band, columnPosition, columnStartY, rowStartY);
+            CheckColumn(Band, columnPosition, columnStartY, rowStartY, Phase);
             const bool outlined = AddBandOutline(Band);
-            withFinally([&] { RunDataBands(Band); }, [&] { FHBandNamesTree.pop_back(); });
+            withFinally([&] { RunDataBands(Band, Phase); }, [&] { FHBandNamesTree.pop_back(); });
             // A hidden band added no entry: stepping up would leave the page's level.
             if (outlined)
                 FPages.Outline().LevelUp();
@@ -921,11 +930,11 @@ void TqnvEngine::RunDataBand(TqnvDataBand *Band)
                 if (Band->KeepFooter()) {
                     BeginKeepBlock(Band, footerPosition);
                     FKeepFooter = true;
-                    ShowBand(footer);
+                    ShowBand(footer, Phase);
                     EndKeepBlock(Band);
                     FKeepFooter = false;
                 } else {
-                    ShowBand(footer);
+                    ShowBand(footer, Phase);
                 }
             }
         }
@@ -935,24 +944,24 @@ void TqnvEngine::RunDataBand(TqnvDataBand *Band)
     }
     if (printed && Band->Columns() > 1) {
         Band->SetCurColumn(Band->Columns());
-        CheckColumn(Band, columnPosition, columnStartY, rowStartY);
+        CheckColumn(Band, columnPosition, columnStartY, rowStartY, Phase);
         if (!Band->Visible() && Band->Columns() > 1)
             FCurY = std::max(FCurY, Band->MaxY());
     }
     RememberToNRows(repeat);
     // Printed on a parent band the rows follow at once: nothing is cut from pages there.
     if (repeat && FOutputTo)
-        ShowChildToNRows(Band, false);
+        ShowChildToNRows(Band, false, Phase);
     if (printed) {
         if (group)
-            ShowGroupFooters(group, 0, Band);
+            ShowGroupFooters(group, 0, Band, Phase);
         if (FKeeping && header)
             FHeaderList.RemoveItem(header);
         if (!Band->FooterAfterEach() && footer) {
             if (Band->KeepFooter() && !headerKept)
                 BeginKeepBlock(Band, footerPosition);
             FKeepFooter = true;
-            ShowBand(footer);
+            ShowBand(footer, Phase);
             if (Band->KeepFooter())
                 EndKeepBlock(Band);
             FKeepFooter = false;
@@ -963,7 +972,7 @@ void TqnvEngine::RunDataBand(TqnvDataBand *Band)
     if (header)
         FHeaderList.RemoveItem(header);
     if (repeat && !FOutputTo)
-        ShowChildToNRows(Band, true);
+        ShowChildToNRows(Band, true, Phase);
     if (group)
         RestoreDrillVisibility();
     Band->SetLeft(designLeft);
@@ -1007,13 +1016,11 @@ int TqnvEngine::GetAnchorPage(const QString &Text) { return FPages.GetAnchorPage
 
 // ---- band output
 
-TqnvBand *TqnvEngine::ShowBand(const ClassInfo &BandClass) { return ShowBand(PageBand(BandClass)); }
-
 void TqnvEngine::ShowBandByName(const QString &BandName) { ShowBand(dynamic_cast<TqnvBand *>(FReport.FindObject(BandName))); }
 
 void TqnvEngine::StopReport() { FReport.SetTerminated(true); }
 
-TqnvBand *TqnvEngine::ShowBand(TqnvBand *Band)
+TqnvBand *TqnvEngine::ShowBand(TqnvBand *Band, TqnvOutputPhase Phase)
 {
     if (!Band)
         return nullptr;
@@ -1027,7 +1034,7 @@ TqnvBand *TqnvEngine::ShowBand(TqnvBand *Band)
     TqnvBand *band = Band;
     // A child chain that points back into itself would never end.
     for (int depth = 0; band && depth < kMaxChildChain; ++depth) {
-        OutputBand(band);
+        OutputBand(band, Phase);
         TqnvChild *child = band->Child();
         if (!child)
             break;
@@ -1046,7 +1053,7 @@ TqnvBand *TqnvEngine::ShowBand(TqnvBand *Band)
     return repeat == Band ? Band : nullptr;
 }
 
-void TqnvEngine::MoveBandOn(TqnvBand *Band)
+void TqnvEngine::MoveBandOn(TqnvBand *Band, TqnvOutputPhase Phase)
 {
     FCurBand = Band;
     // The copies under vertical bands were made for this row and move with it. Any other band
@@ -1055,7 +1062,7 @@ void TqnvEngine::MoveBandOn(TqnvBand *Band)
     const bool vertical = Band == FVMasterBand;
     if (!vertical)
         UnStretch(Band);
-    NewColumn();
+    NewColumn(Phase);
     if (!FKeeping)
         ResetSuppressRepeated(Band);
     if (vertical) {
@@ -1067,20 +1074,22 @@ void TqnvEngine::MoveBandOn(TqnvBand *Band)
     }
 }
 
-void TqnvEngine::OutputBand(TqnvBand *Band)
+void TqnvEngine::OutputBand(TqnvBand *Band, TqnvOutputPhase Phase)
 {
     // A vertical band shown by name stands only across the band being put out, never as a row.
     if (Band->Vertical()) {
         ShowVBand(Band);
         return;
     }
+    const ScopedValue phase(scriptPhase_, Phase);
+    const bool pageStart = Phase == TqnvOutputPhase::PageStart;
     auto *data = dynamic_cast<TqnvDataBand *>(Band);
     const bool firstRowOfData = (data || dynamic_cast<TqnvGroupHeader *>(Band)) && Band->LineN == 1;
-    if (!FCallFromAddPage && Band->Visible() && Band->StartNewPage() && !firstRowOfData && !FOutputTo) {
+    if (!pageStart && Band->Visible() && Band->StartNewPage() && !firstRowOfData && !FOutputTo) {
         FStartNewPageBand = Band;
         if (auto *group = dynamic_cast<TqnvGroupHeader *>(Band); group && group->ResetPageNumbers())
             FPages.ResetLogicalPageNumber();
-        NewPage();
+        NewPage(Phase);
         FStartNewPageBand = nullptr;
     }
     PrepareVBands(Band);
@@ -1103,15 +1112,15 @@ void TqnvEngine::OutputBand(TqnvBand *Band)
                 placed = false;
                 return;
             }
-            if (tested && Band->Height() - FreeSpace() > kFitTolerance && !FCallFromAddPage && ShouldSplit(Band)) {
+            if (tested && Band->Height() - FreeSpace() > kFitTolerance && !pageStart && ShouldSplit(Band)) {
                 if (!Band->AllowSplit() && Band->LineThrough > 1 && !Band->StartNewPage() && FCurY > FBodyTop + kFitTolerance)
-                    MoveBandOn(Band);
+                    MoveBandOn(Band, Phase);
                 EndKeepBlock(Band);
-                SplitBand(Band);
+                SplitBand(Band, Phase);
                 return;
             }
-            if (tested && Band->Height() - FreeSpace() > kFitTolerance && !FCallFromAddPage && FCurY > FBodyTop + kFitTolerance) {
-                MoveBandOn(Band);
+            if (tested && Band->Height() - FreeSpace() > kFitTolerance && !pageStart && FCurY > FBodyTop + kFitTolerance) {
+                MoveBandOn(Band, Phase);
             }
             if (!visible)
                 return;
@@ -1123,8 +1132,8 @@ void TqnvEngine::OutputBand(TqnvBand *Band)
                 return;
             }
             if (Band == FVMasterBand)
-                OutputVBands(Band, left, FCurY);
-            else if (!FCallFromAddPage || !FPages.BandExists(Band))
+                OutputVBands(Band, left, FCurY, Phase);
+            else if (!pageStart || !FPages.BandExists(Band))
                 PlaceBand(Band, left, FCurY);
             if (!Band->IsNullBand())
                 FCurY += Band->Height();
@@ -1133,7 +1142,7 @@ void TqnvEngine::OutputBand(TqnvBand *Band)
     if (placed)
         FinishBand(Band, paDefault);
     if (placed && Band->Visible())
-        RunSubreports(Band);
+        RunSubreports(Band, Phase);
 }
 
 void TqnvEngine::PlaceBand(TqnvBand *Band, double Left, double Top)
@@ -1153,13 +1162,13 @@ void TqnvEngine::PlaceBand(TqnvBand *Band, double Left, double Top)
                 });
 }
 
-void TqnvEngine::NewPage()
+void TqnvEngine::NewPage(TqnvOutputPhase Phase)
 {
     CutKeptBlock();
     FLastBandOnPage = FCurBand.get();
-    EndPage();
+    EndPage(Phase);
     ResizeEndlessPage();
-    AddPageWithHeaders();
+    AddPageWithHeaders(Phase);
     FLastBandOnPage = nullptr;
     PasteKeptBlock();
     AddPageOutline();

@@ -54,6 +54,12 @@ private:
 
 class TqnvDialogPage;
 
+// What a band is put out for. The bands that open a page are placed where they stand, never
+// moved, split or started on a page of their own (that would open yet another page). While
+// the report page's summary is out a page it breaks is not the last one: it gets no second
+// summary, no column footer, and a page footer hidden on the last page.
+enum class TqnvOutputPhase { Body, PageStart, Summary };
+
 // Shows a dialog page modally and answers the window's modal result.
 using DialogRunner = std::function<int(TqnvDialogPage &Page)>;
 // The modal result of a cancelled dialog.
@@ -88,8 +94,9 @@ public:
     int PagesAdded() const { return FPagesAdded; }
     TqnvHeaderList &HeaderList() { return FHeaderList; }
 
-    // Script-visible operations.
-    void NewPage();
+    // Script-visible operations: they come in the middle of a band's output and go on in its
+    // phase.
+    void NewPage() { NewPage(scriptPhase_); }
     void StopReport();
     void ShowBandByName(const QString &BandName);
     // Evaluates now the value of a view that waits for the script's request.
@@ -118,36 +125,37 @@ private:
     void Finalize();
     bool RunDialogs();
     void CheckDataSetConflicts(const std::vector<TqnvReportPage *> &Pages);
+    void NewPage(TqnvOutputPhase Phase);
     void RunPass(TqnvReportPage *Page);
     void RunPages(TqnvReportPage *Page);
-    void RunReportPage(TqnvReportPage *Page);
+    void RunReportPage(TqnvReportPage *Page, TqnvOutputPhase Phase);
     void RunPageInstance(TqnvReportPage *Page);
     bool HasDataToPrint(TqnvComponent *Container, bool Force);
     void BeginReportPage(TqnvReportPage *Page);
-    void AddPageWithHeaders();
+    void AddPageWithHeaders(TqnvOutputPhase Phase);
     bool SkipHeaderItem(TqnvBand *Band) const;
     void ShowPageObjects();
-    void EndPage();
-    void ShowPageFooter(TqnvBand *Band);
+    void EndPage(TqnvOutputPhase Phase);
+    void ShowPageFooter(TqnvBand *Band, TqnvOutputPhase Phase);
     void ShowColumnFooter();
     void FinishBand(TqnvBand *Band, int Moment);
     void AddAggregateItems(TqnvReportPage *Page);
     void ScanDataBandForAggregates(TqnvBand *Band);
     void AddVerticalAggregateItems(TqnvReportPage *Page);
 
-    void RunDataBands(TqnvComponent *Container);
-    void RunDataBand(TqnvDataBand *Band);
+    void RunDataBands(TqnvComponent *Container, TqnvOutputPhase Phase);
+    void RunDataBand(TqnvDataBand *Band, TqnvOutputPhase Phase);
     bool PassesFilter(TqnvDataBand *Band);
     void ResetSuppressValues(TqnvBand *Band);
     // True when the band added an entry (a hidden one adds none).
     bool AddBandOutline(TqnvBand *Band);
     void AddPageOutline();
 
-    TqnvBand *ShowBand(TqnvBand *Band);
-    TqnvBand *ShowBand(const ClassInfo &BandClass);
-    void OutputBand(TqnvBand *Band);
+    TqnvBand *ShowBand(TqnvBand *Band) { return ShowBand(Band, scriptPhase_); }
+    TqnvBand *ShowBand(TqnvBand *Band, TqnvOutputPhase Phase);
+    void OutputBand(TqnvBand *Band, TqnvOutputPhase Phase);
     // A band that does not fit: to the next column or page, stretched again there.
-    void MoveBandOn(TqnvBand *Band);
+    void MoveBandOn(TqnvBand *Band, TqnvOutputPhase Phase);
     void PlaceBand(TqnvBand *Band, double Left, double Top);
     void Stretch(TqnvReportComponent *Container, bool SkipGetData = false);
     void UnStretch(TqnvReportComponent *Container);
@@ -163,17 +171,18 @@ private:
     static std::vector<TqnvGroupHeader *> GroupChain(TqnvBand *Group);
     static void LinkGroups(std::vector<TqnvBand *> &List, QStringList &Errors);
     QVariant GroupValue(TqnvGroupHeader *Header);
-    void InitGroups(TqnvDataBand *Band, TqnvBand *Group, bool First, int Index);
-    void CheckGroups(TqnvDataBand *Band, TqnvBand *Group, double RowStartY, int ColumnPosition);
-    void ShowGroupFooters(TqnvBand *Group, int Index, TqnvDataBand *Band);
+    void InitGroups(TqnvDataBand *Band, TqnvBand *Group, bool First, int Index, TqnvOutputPhase Phase);
+    void CheckGroups(TqnvDataBand *Band, TqnvBand *Group, double RowStartY, int ColumnPosition, TqnvOutputPhase Phase);
+    void ShowGroupFooters(TqnvBand *Group, int Index, TqnvDataBand *Band, TqnvOutputPhase Phase);
     void CheckDrill(TqnvDataBand *Band, TqnvBand *Group);
     void SetDrillVisible(TqnvBand *Band, bool Visible);
     void RestoreDrillVisibility();
     // Columns of data bands and of the page (engine_columns.cpp).
-    void CheckColumn(TqnvDataBand *Band, int ColumnPosition, double ColumnStartY, double RowStartY);
+    void CheckColumn(TqnvDataBand *Band, int ColumnPosition, double ColumnStartY, double RowStartY, TqnvOutputPhase Phase);
     void RememberColumnRow(TqnvDataBand *Band);
     double ColumnOffset(int Column) const;
-    void NewColumn();
+    void NewColumn() { NewColumn(scriptPhase_); }
+    void NewColumn(TqnvOutputPhase Phase);
     void StartNextColumn();
     // Keeping and repeated child rows (engine_keep.cpp).
     void BeginKeepBlock(TqnvBand *Band, int Position);
@@ -185,10 +194,10 @@ private:
     void PasteKeptBlock();
     void RememberToNRows(TqnvBand *Repeat);
     void ResetSuppressRepeated(TqnvBand *Band);
-    void ShowChildToNRows(TqnvDataBand *Band, bool Final);
+    void ShowChildToNRows(TqnvDataBand *Band, bool Final, TqnvOutputPhase Phase);
     // Splitting bands across pages (engine_split.cpp).
     bool ShouldSplit(TqnvBand *Band) const;
-    void SplitBand(TqnvBand *Band);
+    void SplitBand(TqnvBand *Band, TqnvOutputPhase Phase);
     void InitializeSplit(TqnvBand *Band, std::vector<TqnvReportComponent *> &Saved, std::vector<TqnvReportComponent *> &Split);
     // Cut gathers the objects that put out a part of themselves on an earlier part.
     bool SplitObjects(TqnvBand *Band, std::vector<TqnvReportComponent *> &Split, double AHeight,
@@ -198,7 +207,7 @@ private:
     void MoveObjectsBelow(TqnvReportComponent *Above, double Distance, std::vector<TqnvReportComponent *> &Split,
                           std::map<TqnvReportComponent *, double> &Shifts);
     // Subreports (engine_subreports.cpp).
-    void RunSubreports(TqnvBand *Band);
+    void RunSubreports(TqnvBand *Band, TqnvOutputPhase Phase);
     void ShowSubreportsOnParent(TqnvReportComponent *Container);
     void OutputToParent(TqnvBand *Band, double Left, double Top);
     void FreeOutputCopies(TqnvReportComponent *Container);
@@ -227,14 +236,14 @@ private:
     bool VerticalPageBreakDue(TqnvBand *Part, double Width) const;
     void StartNextVerticalPage();
     // Writes the master band's slices over the current page and the pages after it.
-    void OutputVBands(TqnvBand *Band, double Left, double Top);
+    void OutputVBands(TqnvBand *Band, double Left, double Top, TqnvOutputPhase Phase);
     // A band with vertical bands printed while another one waits to be placed (a header
     // reprinted on the page the other moved to) keeps the other's copies and state aside.
     void SaveVerticalState();
-    void StartVerticalSlicePage();
+    void StartVerticalSlicePage(TqnvOutputPhase Phase);
     // Rows end only when the page they started on ends: the pages their vertical bands ran
     // onto get their footer then (on an endless page below the last of the rows).
-    void EndVerticalPages();
+    void EndVerticalPages(TqnvOutputPhase Phase);
     // Where the horizontal flow stands, kept while the vertical bands' pages are written.
     struct PagePosition {
         int Page = -1;
@@ -277,9 +286,8 @@ private:
     bool FIsFirstPage = false;
     bool FIsLastPage = false;
     bool FTitlePrinted = false;
-    bool FCallFromAddPage = false;
-    bool FCallFromEndPage = false;
-    bool FCallFromPHeader = false;
+    // The phase of the band being put out, for what its events ask of the engine.
+    TqnvOutputPhase scriptPhase_ = TqnvOutputPhase::Body;
     bool FDontShowHeaders = false;
     bool FLockResetAggregates = false;
 

@@ -21,7 +21,7 @@ constexpr int kMaxColumnHeaderChain = 1000;
 
 } // namespace
 
-void TqnvEngine::CheckColumn(TqnvDataBand *Band, int ColumnPosition, double ColumnStartY, double RowStartY)
+void TqnvEngine::CheckColumn(TqnvDataBand *Band, int ColumnPosition, double ColumnStartY, double RowStartY, TqnvOutputPhase Phase)
 {
     if (Band->Columns() <= 1 || !Band->Visible())
         return;
@@ -33,7 +33,7 @@ void TqnvEngine::CheckColumn(TqnvDataBand *Band, int ColumnPosition, double Colu
         if (FKeeping && FCurY - FKeepCurY > PageHeight() - FooterHeight() - HeaderHeight(false))
             EndKeepBlock(FKeepBand.get());
         if (FKeeping) {
-            NewColumn();
+            NewColumn(Phase);
         } else {
             // The row ran past the body: it moves whole, with the header above it when the
             // two fit a page together.
@@ -49,7 +49,7 @@ void TqnvEngine::CheckColumn(TqnvDataBand *Band, int ColumnPosition, double Colu
             }
             const double rowHeight = Band->MaxY() - startY;
             FPages.CutObjects(position);
-            NewColumn();
+            NewColumn(Phase);
             FPages.PasteObjects(FCurX, FCurY);
             FCurY += rowHeight;
         }
@@ -76,10 +76,10 @@ double TqnvEngine::ColumnOffset(int Column) const
     return (Column - 1) * FPage->ColumnWidth() * kUnitsPerMm;
 }
 
-void TqnvEngine::NewColumn()
+void TqnvEngine::NewColumn(TqnvOutputPhase Phase)
 {
     if (FCurColumn >= FPage->Columns()) {
-        NewPage();
+        NewPage(Phase);
         return;
     }
     bool kept = FKeeping;

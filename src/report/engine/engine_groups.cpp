@@ -109,7 +109,7 @@ QVariant TqnvEngine::GroupValue(TqnvGroupHeader *Header)
     return FReport.Calc(Header->Condition());
 }
 
-void TqnvEngine::InitGroups(TqnvDataBand *Band, TqnvBand *Group, bool First, int Index)
+void TqnvEngine::InitGroups(TqnvDataBand *Band, TqnvBand *Group, bool First, int Index, TqnvOutputPhase Phase)
 {
     const std::vector<TqnvGroupHeader *> chain = GroupChain(Group);
     for (size_t k = size_t(std::max(Index, 0)); k < chain.size(); ++k) {
@@ -139,7 +139,7 @@ void TqnvEngine::InitGroups(TqnvDataBand *Band, TqnvBand *Group, bool First, int
             BeginKeepBlock(header, 0);
         // Values of the header due at its group's end are filed under this level.
         FPages.PostProcessor().EnterGroup();
-        ShowBand(header);
+        ShowBand(header, Phase);
         if (Band->Vertical())
             continue;
         AddBandOutline(header);
@@ -148,7 +148,7 @@ void TqnvEngine::InitGroups(TqnvDataBand *Band, TqnvBand *Group, bool First, int
     }
 }
 
-void TqnvEngine::CheckGroups(TqnvDataBand *Band, TqnvBand *Group, double RowStartY, int ColumnPosition)
+void TqnvEngine::CheckGroups(TqnvDataBand *Band, TqnvBand *Group, double RowStartY, int ColumnPosition, TqnvOutputPhase Phase)
 {
     CheckDrill(Band, Group);
     const std::vector<TqnvGroupHeader *> chain = GroupChain(Group);
@@ -173,16 +173,16 @@ void TqnvEngine::CheckGroups(TqnvDataBand *Band, TqnvBand *Group, double RowStar
         }
     }
     if (!Band->Vertical())
-        CheckColumn(Band, ColumnPosition, RowStartY, RowStartY);
-    ShowGroupFooters(Group, changed, Band);
+        CheckColumn(Band, ColumnPosition, RowStartY, RowStartY, Phase);
+    ShowGroupFooters(Group, changed, Band, Phase);
     if (steppedBack)
         ds->Next();
-    InitGroups(Band, Group, false, changed);
+    InitGroups(Band, Group, false, changed, Phase);
     Band->LineN = 1;
     ResetSuppressValues(Band);
 }
 
-void TqnvEngine::ShowGroupFooters(TqnvBand *Group, int Index, TqnvDataBand *Band)
+void TqnvEngine::ShowGroupFooters(TqnvBand *Group, int Index, TqnvDataBand *Band, TqnvOutputPhase Phase)
 {
     const std::vector<TqnvGroupHeader *> chain = GroupChain(Group);
     for (int k = int(chain.size()) - 1; k >= std::max(Index, 0); --k) {
@@ -193,7 +193,7 @@ void TqnvEngine::ShowGroupFooters(TqnvBand *Group, int Index, TqnvDataBand *Band
             if (groupFooter && groupFooter->HideIfSingleDataRecord() && Band->LineN < 3)
                 FinishBand(footer, paGroupFinished);
             else
-                ShowBand(footer);
+                ShowBand(footer, Phase);
         } else {
             // The footer's end would have left the level; without one the levels would creep
             // up and the outer groups' values would never come due.

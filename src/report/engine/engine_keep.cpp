@@ -135,7 +135,7 @@ void TqnvEngine::RememberToNRows(TqnvBand *Repeat)
     FLockResetAggregates = true;
 }
 
-void TqnvEngine::ShowChildToNRows(TqnvDataBand *Band, bool Final)
+void TqnvEngine::ShowChildToNRows(TqnvDataBand *Band, bool Final, TqnvOutputPhase Phase)
 {
     FLockResetAggregates = false;
     TqnvBand *parent = FToNRowsBand.get();
@@ -161,7 +161,7 @@ void TqnvEngine::ShowChildToNRows(TqnvDataBand *Band, bool Final)
             FCurLine = Band->LineN;
             FCurLineThrough = Band->LineThrough;
             FRepeatingChild = child;
-            OutputBand(child);
+            OutputBand(child, Phase);
             FRepeatingChild = nullptr;
             if (FBreakShowBandTree)
                 break;

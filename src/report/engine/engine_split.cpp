@@ -242,7 +242,7 @@ void TqnvEngine::FinalizeSplit(TqnvBand *Band, std::vector<TqnvReportComponent *
     }
 }
 
-void TqnvEngine::SplitBand(TqnvBand *Band)
+void TqnvEngine::SplitBand(TqnvBand *Band, TqnvOutputPhase Phase)
 {
     std::vector<TqnvReportComponent *> saved, split, cut;
     InitializeSplit(Band, saved, split);
@@ -273,7 +273,7 @@ void TqnvEngine::SplitBand(TqnvBand *Band)
         FCurY += Band->Height();
         FCurBand = Band;
         if (!split.empty()) {
-            NewColumn();
+            NewColumn(Phase);
             FinalizeSplit(Band, split, freeSpace);
         }
     }

@@ -26,7 +26,7 @@ std::vector<TqnvSubreport *> subreportsOf(const TqnvComponent *Container, bool O
 
 } // namespace
 
-void TqnvEngine::RunSubreports(TqnvBand *Band)
+void TqnvEngine::RunSubreports(TqnvBand *Band, TqnvOutputPhase Phase)
 {
     const std::vector<TqnvSubreport *> subs = subreportsOf(Band, false);
     if (subs.empty() || FOutputTo)
@@ -48,7 +48,7 @@ void TqnvEngine::RunSubreports(TqnvBand *Band)
         FCurX = curX + sub->Left();
         FCurColumn = column;
         FCurY = bandY + sub->Top();
-        RunReportPage(static_cast<TqnvReportPage *>(sub->Page()));
+        RunReportPage(static_cast<TqnvReportPage *>(sub->Page()), Phase);
         FPage = parent;
         const int page = FPages.CurPage();
         if (page > endPage || (page == endPage && (FCurColumn > endColumn || (FCurColumn == endColumn && FCurY > endY)))) {
@@ -91,7 +91,8 @@ void TqnvEngine::ShowSubreportsOnParent(TqnvReportComponent *Container)
             FPageCurX = pageCurX + sub->Left();
             FCurX = sub->Left();
             FCurY = sub->Top();
-            RunReportPage(static_cast<TqnvReportPage *>(sub->Page()));
+            // Printed on the parent band nothing is moved or cut: no phase applies.
+            RunReportPage(static_cast<TqnvReportPage *>(sub->Page()), TqnvOutputPhase::Body);
             FPage = parent;
             FPages.SetCurPage(page);
             FKeepFooter = keepFooter;

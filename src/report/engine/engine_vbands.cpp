@@ -222,7 +222,7 @@ void TqnvEngine::StartNextVerticalPage()
         OutputVBand(header);
 }
 
-void TqnvEngine::OutputVBands(TqnvBand *Band, double Left, double Top)
+void TqnvEngine::OutputVBands(TqnvBand *Band, double Left, double Top, TqnvOutputPhase Phase)
 {
     if (FVPageList.size() <= 2) {
         PlaceBand(Band, Left, Top);
@@ -277,10 +277,10 @@ void TqnvEngine::OutputVBands(TqnvBand *Band, double Left, double Top)
         // The page ends below the band, as it would after any band.
         FCurY = Top + (slice > 0 ? FVShift : 0) + Band->Height();
         if (slice + 2 < FVPageList.size()) {
-            StartVerticalSlicePage();
+            StartVerticalSlicePage(Phase);
         } else {
             FVLastPage = std::max(FVLastPage, FPages.CurPage());
-            EndPage();
+            EndPage(Phase);
             ResizeEndlessPage();
         }
     }
@@ -307,7 +307,7 @@ void TqnvEngine::RestorePagePosition(const PagePosition &Position)
     UpdateSystemValues();
 }
 
-void TqnvEngine::EndVerticalPages()
+void TqnvEngine::EndVerticalPages(TqnvOutputPhase Phase)
 {
     const int page = FPages.CurPage();
     if (!FPage || FVSpillPage != page || FVLastPage <= page)
@@ -327,18 +327,18 @@ void TqnvEngine::EndVerticalPages()
         FPages.SetCurPage(next);
         UpdateSystemValues();
         FCurY = FPages.GetLastY();
-        EndPage();
+        EndPage(Phase);
         ResizeEndlessPage();
     }
     FVSpillPage = FVLastPage = -1;
 }
 
-void TqnvEngine::StartVerticalSlicePage()
+void TqnvEngine::StartVerticalSlicePage(TqnvOutputPhase Phase)
 {
-    EndPage();
+    EndPage(Phase);
     ResizeEndlessPage();
     const int pages = FPages.Count();
-    AddPageWithHeaders();
+    AddPageWithHeaders(Phase);
     // A page written over has had its outline entry.
     if (FPages.Count() > pages)
         AddPageOutline();
@@ -472,9 +472,9 @@ void TqnvEngine::RunVDataBand(TqnvDataBand *Band)
         if (!printed && header)
             ShowVBand(header);
         if (group && !printed)
-            InitGroups(Band, group, true, 0);
+            InitGroups(Band, group, true, 0, TqnvOutputPhase::Body);
         else if (group)
-            CheckGroups(Band, group, FCurY, -1);
+            CheckGroups(Band, group, FCurY, -1, TqnvOutputPhase::Body);
         printed = true;
         FCurLine = Band->LineN;
         FCurLineThrough = Band->LineThrough;
@@ -494,7 +494,7 @@ void TqnvEngine::RunVDataBand(TqnvDataBand *Band)
     if (!printed)
         return;
     if (group)
-        ShowGroupFooters(group, 0, Band);
+        ShowGroupFooters(group, 0, Band, TqnvOutputPhase::Body);
     // A footer that moves to the next page has its header printed again there.
     if (footer && !Band->FooterAfterEach())
         ShowVBand(footer);
