@@ -120,24 +120,6 @@ private:
 
 } // namespace
 
-void TqnvHeaderList::AddItem(TqnvBand *Band, double Left, bool InKeepList)
-{
-    Item item;
-    item.Band = Band;
-    item.Left = Left;
-    item.IsInKeepList = InKeepList;
-    FItems.push_back(item);
-}
-
-void TqnvHeaderList::RemoveItem(TqnvBand *Band)
-{
-    for (auto it = FItems.begin(); it != FItems.end(); ++it)
-        if (it->Band.get() == Band) {
-            FItems.erase(it);
-            return;
-        }
-}
-
 TqnvEngine::TqnvEngine(TqnvReport &Report, TqnvPreviewPages &Pages) : FReport(Report), FPages(Pages) {}
 
 TqnvEngine::~TqnvEngine() = default;
@@ -333,7 +315,7 @@ void SetDialogRunner(DialogRunner Runner) { installedDialogRunner() = std::move(
 
 bool TqnvEngine::Initialize()
 {
-    FPrevFooterHeight = 0;
+    cursor_.SetPrevFooterHeight(0);
     FPages.SetAddPageAction(apAdd);
     const QDateTime now = QDateTime::currentDateTime();
     const QDate date = now.date();
@@ -471,10 +453,10 @@ void TqnvEngine::RunPageInstance(TqnvReportPage *Page)
         FReport.DoNotifyEvent(Page, Page->OnManualBuild());
     else
         RunDataBands(Page, TqnvOutputPhase::Body);
-    FIsLastPage = true;
+    cursor_.SetLastPage(true);
     EndPage(TqnvOutputPhase::Body);
     ResizeEndlessPage();
-    FIsLastPage = false;
+    cursor_.SetLastPage(false);
     FinishBand(nullptr, paReportPageFinished);
 }
 
@@ -482,21 +464,18 @@ void TqnvEngine::BeginReportPage(TqnvReportPage *Page)
 {
     auto *title = PageBand(TqnvReportTitle::staticClassInfo());
     auto *header = PageBand(TqnvPageHeader::staticClassInfo());
-    FHeaderList.Clear();
+    cursor_.Headers().Clear();
     if (Page->TitleBeforeHeader()) {
-        FHeaderList.AddItem(title, 0, false);
-        FHeaderList.AddItem(header, 0, false);
+        cursor_.Headers().AddItem(title, 0, false);
+        cursor_.Headers().AddItem(header, 0, false);
     } else {
-        FHeaderList.AddItem(header, 0, false);
-        FHeaderList.AddItem(title, 0, false);
+        cursor_.Headers().AddItem(header, 0, false);
+        cursor_.Headers().AddItem(title, 0, false);
     }
     FPageHeight = (Page->PaperHeight() - Page->TopMargin() - Page->BottomMargin()) * kUnitsPerMm;
     FPageWidth = (Page->PaperWidth() - Page->LeftMargin() - Page->RightMargin()) * kUnitsPerMm;
-    FCurX = FCurY = FPageCurX = 0;
-    FCurColumn = 1;
+    cursor_.StartReportPage();
     FVSpillPage = -1;
-    FIsFirstPage = true;
-    FIsLastPage = false;
     FPages.Outline().LevelRoot();
     if (Page->ResetPageNumbers())
         FPages.ResetLogicalPageNumber();
@@ -504,36 +483,38 @@ void TqnvEngine::BeginReportPage(TqnvReportPage *Page)
         // The page goes on below the last band of the page before.
         FPages.SetCurPage(FPages.Count() - 1);
         int column = 0;
-        FPages.GetLastColumnPos(column, FCurX);
+        double lastX = cursor_.X();
+        FPages.GetLastColumnPos(column, lastX);
+        cursor_.SetX(lastX);
         const bool restart = Page->Columns() < 2 || (title && Page->ShowTitleOnPreviousPage());
         if (restart) {
-            FCurX = 0;
+            cursor_.SetX(0);
             column = 0;
         }
-        FCurY = FPages.GetLastY(FCurX);
+        cursor_.SetY(FPages.GetLastY(cursor_.X()));
         if (column != 0)
-            FCurColumn = column;
+            cursor_.SetColumn(column);
         else
-            FFirstColumnY = FCurY;
-        FHeaderList.RemoveItem(title);
+            cursor_.SetFirstColumnY(cursor_.Y());
+        cursor_.Headers().RemoveItem(title);
         if (restart) {
-            FCurColumn = std::max(1, Page->Columns());
+            cursor_.SetColumn(std::max(1, Page->Columns()));
             ShowBand(title, TqnvOutputPhase::Body);
-            FCurColumn = 1;
-            FFirstColumnY = FCurY;
+            cursor_.SetColumn(1);
+            cursor_.SetFirstColumnY(cursor_.Y());
         }
     } else {
         AddPageWithHeaders(TqnvOutputPhase::Body);
-        FFirstColumnY = FCurY;
+        cursor_.SetFirstColumnY(cursor_.Y());
     }
     if (FFirstReportPage)
         FPages.SetFirstPage(FPages.CurPage());
     auto *columnHeader = PageBand(TqnvColumnHeader::staticClassInfo());
     ShowBand(columnHeader, TqnvOutputPhase::Body);
     if (columnHeader)
-        FHeaderList.AddItem(columnHeader, 0, false);
-    FBodyTop = FCurY;
-    FHeaderList.RemoveItem(title);
+        cursor_.Headers().AddItem(columnHeader, 0, false);
+    cursor_.SetBodyTop(cursor_.Y());
+    cursor_.Headers().RemoveItem(title);
     AddPageOutline();
 }
 
@@ -548,28 +529,27 @@ bool TqnvEngine::SkipHeaderItem(TqnvBand *Band) const
 
 void TqnvEngine::AddPageWithHeaders(TqnvOutputPhase Phase)
 {
-    FPrevFooterHeight = 0;
+    cursor_.StartPage();
     FPages.AddPage(FPage);
     ++FPagesAdded;
-    FCurY = 0;
     UpdateSystemValues();
     // A page written over again already has its overlay.
     if (auto *overlay = dynamic_cast<TqnvOverlay *>(PageBand(TqnvOverlay::staticClassInfo()));
         overlay && !overlay->PrintOnTop() && !FPages.BandExists(overlay)) {
         // Under everything else.
         ShowBand(overlay, Phase);
-        FCurY = 0;
+        cursor_.SetY(0);
     }
-    FFirstColumnY = 0;
-    const double savedX = FCurX;
-    for (int i = 0; i < FHeaderList.Count(); ++i) {
-        TqnvHeaderList::Item &item = FHeaderList.Items(i);
+    cursor_.SetFirstColumnY(0);
+    const double savedX = cursor_.X();
+    for (int i = 0; i < cursor_.Headers().Count(); ++i) {
+        TqnvHeaderList::Item &item = cursor_.Headers().Items(i);
         TqnvBand *band = item.Band.get();
         if (SkipHeaderItem(band))
             continue;
-        FCurX = item.Left;
+        cursor_.SetX(item.Left);
         auto *pageHeader = dynamic_cast<TqnvPageHeader *>(band);
-        if (pageHeader && FIsFirstPage && !pageHeader->PrintOnFirstPage()) {
+        if (pageHeader && cursor_.FirstPage() && !pageHeader->PrintOnFirstPage()) {
             if (pageHeader->PrintChildIfInvisible())
                 band = pageHeader->Child();
             else
@@ -591,12 +571,12 @@ void TqnvEngine::AddPageWithHeaders(TqnvOutputPhase Phase)
                         FCurLineThrough = saveLineThrough;
                     });
         if (pageHeader)
-            FFirstColumnY = pageHeader->StretchedHeight();
+            cursor_.SetFirstColumnY(pageHeader->StretchedHeight());
         if (isTitle && FIsFirstBand)
             FTitlePrinted = true;
     }
-    FCurX = savedX;
-    FBodyTop = FCurY;
+    cursor_.SetX(savedX);
+    cursor_.SetBodyTop(cursor_.Y());
 }
 
 void TqnvEngine::UpdateSystemValues()
@@ -625,15 +605,15 @@ void TqnvEngine::ShowPageObjects()
     band->SetParent(FPage);
     for (TqnvComponent *c : objects)
         c->SetParent(band.get());
-    const double savedY = FCurY;
+    const double savedY = cursor_.Y();
     withFinally(
         [&] {
             band->AlignChildren(false, 0);
-            FCurY = 0;
+            cursor_.SetY(0);
             ShowBand(band.get(), TqnvOutputPhase::Body);
         },
         [&] {
-            FCurY = savedY;
+            cursor_.SetY(savedY);
             for (TqnvComponent *c : objects)
                 c->SetParent(FPage);
             band->SetParent(nullptr);
@@ -651,11 +631,10 @@ void TqnvEngine::EndPage(TqnvOutputPhase Phase)
     // While a row's slices are written the page's rows go on: its footers wait.
     if (!summaryOut && !FVWritingSlices)
         ShowColumnFooter();
-    if (!FIsLastPage) {
-        FCurX = FPageCurX;
-        FCurColumn = 1;
+    if (!cursor_.LastPage()) {
+        cursor_.BackToFirstColumn();
     }
-    if (FIsLastPage && !summaryOut) {
+    if (cursor_.LastPage() && !summaryOut) {
         if (TqnvBand *summary = PageBand(TqnvReportSummary::staticClassInfo()))
             ShowBand(summary, TqnvOutputPhase::Summary);
         else
@@ -663,15 +642,15 @@ void TqnvEngine::EndPage(TqnvOutputPhase Phase)
     }
     auto *footer = FVWritingSlices ? nullptr : dynamic_cast<TqnvPageFooter *>(PageBand(TqnvPageFooter::staticClassInfo()));
     if (footer) {
-        FCurY = PageHeight() - footer->Height();
-        FPrevFooterHeight = FIsLastPage && footer->PrintOnLastPage() && !summaryOut ? footer->Height() : 0;
+        cursor_.SetY(PageHeight() - footer->Height());
+        cursor_.SetPrevFooterHeight(cursor_.LastPage() && footer->PrintOnLastPage() && !summaryOut ? footer->Height() : 0);
         ShowPageFooter(footer, Phase);
     }
     if (auto *overlay = dynamic_cast<TqnvOverlay *>(PageBand(TqnvOverlay::staticClassInfo())); overlay && overlay->PrintOnTop()) {
-        FCurY = 0;
+        cursor_.SetY(0);
         ShowPageFooter(overlay, Phase);
     }
-    FIsFirstPage = false;
+    cursor_.SetFirstPage(false);
     // The progress of a page lets the window work; without a listener the engine does.
     if (OnProgress)
         OnProgress(FPages.Count());
@@ -690,16 +669,16 @@ void TqnvEngine::ShowPageFooter(TqnvBand *Band, TqnvOutputPhase Phase)
             if (!Band->Visible())
                 return;
             if (auto *footer = dynamic_cast<TqnvPageFooter *>(Band)) {
-                const bool hidden = (FIsFirstPage && !footer->PrintOnFirstPage()) ||
-                                    (FIsLastPage && !footer->PrintOnLastPage() && Phase != TqnvOutputPhase::Summary);
-                if (hidden && !(footer->PrintOnSinglePage() && FIsFirstPage && FIsLastPage)) {
+                const bool hidden = (cursor_.FirstPage() && !footer->PrintOnFirstPage()) ||
+                                    (cursor_.LastPage() && !footer->PrintOnLastPage() && Phase != TqnvOutputPhase::Summary);
+                if (hidden && !(footer->PrintOnSinglePage() && cursor_.FirstPage() && cursor_.LastPage())) {
                     skipped = true;
                     return;
                 }
             }
             if (!FPages.BandExists(Band))
-                PlaceBand(Band, 0, FCurY);
-            FCurY += Band->Height();
+                PlaceBand(Band, 0, cursor_.Y());
+            cursor_.MoveDown(Band->Height());
         },
         [&] { UnStretch(Band); });
     if (!skipped)
@@ -716,8 +695,8 @@ void TqnvEngine::ShowColumnFooter()
         [&] {
             if (!footer->Visible())
                 return;
-            PlaceBand(footer, FCurX - FPageCurX, FCurY);
-            FCurY += footer->Height();
+            PlaceBand(footer, cursor_.X() - cursor_.PageX(), cursor_.Y());
+            cursor_.MoveDown(footer->Height());
         },
         [&] { UnStretch(footer); });
     FinishBand(footer, paColumnFinished);
@@ -783,14 +762,14 @@ void TqnvEngine::ScanDataBandForAggregates(TqnvBand *Band)
         ScanDataBandForAggregates(detail);
 }
 
-double TqnvEngine::PageHeight() const { return FPage && FPage->EndlessHeight() ? FooterHeight() + FCurY : FPageHeight; }
+double TqnvEngine::PageHeight() const { return FPage && FPage->EndlessHeight() ? FooterHeight() + cursor_.Y() : FPageHeight; }
 
 double TqnvEngine::HeaderHeight(bool AddReprintOnNewPage) const
 {
     double height = chainHeight(PageBand(TqnvColumnHeader::staticClassInfo())) + chainHeight(PageBand(TqnvPageHeader::staticClassInfo()));
     if (AddReprintOnNewPage)
-        for (int i = 0; i < FHeaderList.Count(); ++i) {
-            const TqnvBand *band = FHeaderList.Items(i).Band.get();
+        for (int i = 0; i < cursor_.Headers().Count(); ++i) {
+            const TqnvBand *band = cursor_.Headers().Items(i).Band.get();
             if (band && !dynamic_cast<const TqnvPageHeader *>(band) && !dynamic_cast<const TqnvColumnHeader *>(band))
                 height += band->Height();
         }
@@ -813,9 +792,9 @@ double TqnvEngine::FreeSpace() const
     // Rows whose vertical bands ran onto pages with taller headers stand lower there; this
     // page keeps the room they need above those pages' footers.
     const double shifted = FPages.CurPage() == FVSpillPage ? FVShift : 0;
-    if (FPrevFooterHeight != 0)
-        return PageHeight() - FPrevFooterHeight - FCurY - shifted;
-    return PageHeight() - FooterHeight() - FCurY - shifted;
+    if (cursor_.PrevFooterHeight() != 0)
+        return PageHeight() - cursor_.PrevFooterHeight() - cursor_.Y() - shifted;
+    return PageHeight() - FooterHeight() - cursor_.Y() - shifted;
 }
 
 // ---- data bands
@@ -862,7 +841,7 @@ void TqnvEngine::RunDataBand(TqnvDataBand *Band, TqnvOutputPhase Phase)
     bool firstRow = true;
     bool printed = false;
     bool headerKept = false;
-    double rowStartY = FCurY, columnStartY = FCurY;
+    double rowStartY = cursor_.Y(), columnStartY = cursor_.Y();
     int columnPosition = -1, footerPosition = 0;
     TqnvBand *repeat = nullptr;
     while (!ds->Eof() && !FReport.Terminated()) {
@@ -881,13 +860,13 @@ void TqnvEngine::RunDataBand(TqnvDataBand *Band, TqnvOutputPhase Phase)
                         FKeepHeader = !FIsFirstBand;
                         if (Band->Columns() > 1 && Band->CurColumn() == 1) {
                             columnPosition = FPages.GetCurPosition();
-                            columnStartY = FCurY;
+                            columnStartY = cursor_.Y();
                         }
                         BeginKeepBlock(Band, 0);
                         headerKept = true;
                     }
                     if (auto *h = dynamic_cast<TqnvHeader *>(header); h && h->ReprintOnNewPage())
-                        FHeaderList.AddItem(header, FPageCurX, false);
+                        cursor_.Headers().AddItem(header, cursor_.PageX(), false);
                     ShowBand(header, Phase);
                 }
                 if (Band->KeepTogether() && !headerKept)
@@ -905,7 +884,7 @@ void TqnvEngine::RunDataBand(TqnvDataBand *Band, TqnvOutputPhase Phase)
                     columnPosition = footerPosition;
             }
             RememberColumnRow(Band);
-            rowStartY = FCurY;
+            rowStartY = cursor_.Y();
             FCurLine = Band->LineN;
             FCurLineThrough = Band->LineThrough;
             repeat = ShowBand(Band, Phase);
@@ -946,7 +925,7 @@ void TqnvEngine::RunDataBand(TqnvDataBand *Band, TqnvOutputPhase Phase)
         Band->SetCurColumn(Band->Columns());
         CheckColumn(Band, columnPosition, columnStartY, rowStartY, Phase);
         if (!Band->Visible() && Band->Columns() > 1)
-            FCurY = std::max(FCurY, Band->MaxY());
+            cursor_.SetY(std::max(cursor_.Y(), Band->MaxY()));
     }
     RememberToNRows(repeat);
     // Printed on a parent band the rows follow at once: nothing is cut from pages there.
@@ -956,7 +935,7 @@ void TqnvEngine::RunDataBand(TqnvDataBand *Band, TqnvOutputPhase Phase)
         if (group)
             ShowGroupFooters(group, 0, Band, Phase);
         if (FKeeping && header)
-            FHeaderList.RemoveItem(header);
+            cursor_.Headers().RemoveItem(header);
         if (!Band->FooterAfterEach() && footer) {
             if (Band->KeepFooter() && !headerKept)
                 BeginKeepBlock(Band, footerPosition);
@@ -970,7 +949,7 @@ void TqnvEngine::RunDataBand(TqnvDataBand *Band, TqnvOutputPhase Phase)
             EndKeepBlock(Band);
     }
     if (header)
-        FHeaderList.RemoveItem(header);
+        cursor_.Headers().RemoveItem(header);
     if (repeat && !FOutputTo)
         ShowChildToNRows(Band, true, Phase);
     if (group)
@@ -1006,11 +985,11 @@ bool TqnvEngine::AddBandOutline(TqnvBand *Band)
     if (!Band->Visible())
         return false;
     const double height = Band->Stretched() ? Band->StretchedHeight() : Band->Height();
-    FPages.Outline().AddItem(value.toString(), int(roundToInt64(FCurY - height)));
+    FPages.Outline().AddItem(value.toString(), int(roundToInt64(cursor_.Y() - height)));
     return true;
 }
 
-void TqnvEngine::AddAnchor(const QString &Text) { FPages.AddAnchor(Text, FCurY); }
+void TqnvEngine::AddAnchor(const QString &Text) { FPages.AddAnchor(Text, cursor_.Y()); }
 
 int TqnvEngine::GetAnchorPage(const QString &Text) { return FPages.GetAnchorPage(Text); }
 
@@ -1113,30 +1092,30 @@ void TqnvEngine::OutputBand(TqnvBand *Band, TqnvOutputPhase Phase)
                 return;
             }
             if (tested && Band->Height() - FreeSpace() > kFitTolerance && !pageStart && ShouldSplit(Band)) {
-                if (!Band->AllowSplit() && Band->LineThrough > 1 && !Band->StartNewPage() && FCurY > FBodyTop + kFitTolerance)
+                if (!Band->AllowSplit() && Band->LineThrough > 1 && !Band->StartNewPage() && cursor_.Y() > cursor_.BodyTop() + kFitTolerance)
                     MoveBandOn(Band, Phase);
                 EndKeepBlock(Band);
                 SplitBand(Band, Phase);
                 return;
             }
-            if (tested && Band->Height() - FreeSpace() > kFitTolerance && !pageStart && FCurY > FBodyTop + kFitTolerance) {
+            if (tested && Band->Height() - FreeSpace() > kFitTolerance && !pageStart && cursor_.Y() > cursor_.BodyTop() + kFitTolerance) {
                 MoveBandOn(Band, Phase);
             }
             if (!visible)
                 return;
             MoveToBottom(Band);
-            const double left = data && data->Columns() > 1 ? Band->Left() + FCurX : FCurX;
+            const double left = data && data->Columns() > 1 ? Band->Left() + cursor_.X() : cursor_.X();
             if (FOutputTo) {
-                OutputToParent(Band, left, FCurY);
-                FCurY += Band->Height();
+                OutputToParent(Band, left, cursor_.Y());
+                cursor_.MoveDown(Band->Height());
                 return;
             }
             if (Band == FVMasterBand)
-                OutputVBands(Band, left, FCurY, Phase);
+                OutputVBands(Band, left, cursor_.Y(), Phase);
             else if (!pageStart || !FPages.BandExists(Band))
-                PlaceBand(Band, left, FCurY);
+                PlaceBand(Band, left, cursor_.Y());
             if (!Band->IsNullBand())
-                FCurY += Band->Height();
+                cursor_.MoveDown(Band->Height());
         },
         [&] { UnStretch(Band); });
     if (placed)

@@ -4,6 +4,7 @@
 // the store of prepared pages, breaking pages where a band no longer fits above the page
 // footer. Script events and aggregates are driven at the moments templates rely on.
 #include "report/model/component.h"
+#include "report/engine/pagecursor.h"
 #include "report/engine/shiftengine.h"
 
 #include <QJsonObject>
@@ -30,27 +31,6 @@ class TqnvReportComponent;
 class TqnvReportPage;
 class TqnvUserDataSet;
 class TqnvView;
-
-// Bands printed again at the start of every new page and column, at the X they were shown at.
-class TqnvHeaderList {
-public:
-    struct Item {
-        TqnvGuard<TqnvBand> Band;
-        double Left = 0;
-        bool IsInKeepList = false;
-    };
-    void Clear() { FItems.clear(); }
-    // Duplicates are allowed: a band added twice is printed twice.
-    void AddItem(TqnvBand *Band, double Left, bool InKeepList);
-    // Removes the first item of that band; nothing when there is none.
-    void RemoveItem(TqnvBand *Band);
-    int Count() const { return int(FItems.size()); }
-    Item &Items(int Index) { return FItems[size_t(Index)]; }
-    const Item &Items(int Index) const { return FItems[size_t(Index)]; }
-
-private:
-    std::vector<Item> FItems;
-};
 
 class TqnvDialogPage;
 
@@ -79,8 +59,8 @@ public:
     // answers true.
     bool Run(TqnvReportPage *Page = nullptr);
 
-    double CurX() const { return FCurX; }
-    double CurY() const { return FCurY; }
+    double CurX() const { return cursor_.X(); }
+    double CurY() const { return cursor_.Y(); }
     int CurLine() const { return FCurLine; }
     int CurLineThrough() const { return FCurLineThrough; }
     bool FinalPass() const { return FFinalPass; }
@@ -92,7 +72,7 @@ public:
     double FooterHeight() const;
     double FreeSpace() const;
     int PagesAdded() const { return FPagesAdded; }
-    TqnvHeaderList &HeaderList() { return FHeaderList; }
+    TqnvHeaderList &HeaderList() { return cursor_.Headers(); }
 
     // Script-visible operations: they come in the middle of a band's output and go on in its
     // phase.
@@ -223,8 +203,8 @@ private:
     // Shows a vertical band beside the master band's earlier ones: placed when visible (a
     // collapsed drill-down hides it), its group's or data's end reached in any case.
     void ShowVBand(TqnvBand *Band);
-    // Places one vertical band at FCurX across the master band: the objects of the master
-    // band lying under it are copied with the current record's values; a data band is a new
+    // Places one vertical band at the cursor's X across the master band: the objects of the
+    // master band lying under it are copied with the current record's values; a data band is a new
     // vertical column and feeds the master band's totals of that column.
     void OutputVBand(TqnvBand *Part);
     // A vertical header (and a group header with ReprintOnNewPage) joins the list when it is
@@ -247,9 +227,7 @@ private:
     // Where the horizontal flow stands, kept while the vertical bands' pages are written.
     struct PagePosition {
         int Page = -1;
-        double CurX = 0, CurY = 0, BodyTop = 0, FirstColumnY = 0, PrevFooterHeight = 0;
-        int CurColumn = 1;
-        bool IsFirstPage = false, IsLastPage = false;
+        TqnvPageCursor::Position Cursor;
         TqnvBand *CurBand = nullptr;
     };
     PagePosition SavePagePosition() const;
@@ -264,18 +242,13 @@ private:
     TqnvPreviewPages &FPages;
     TqnvShiftEngine FShiftEngine;
     TqnvReportPage *FPage = nullptr;
-    TqnvHeaderList FHeaderList;
     TqnvGuard<TqnvBand> FCurBand, FLastBandOnPage, FStartNewPageBand;
     std::map<TqnvBand *, std::unique_ptr<TqnvUserDataSet>> FVirtualDataSets;
     // The (band name, LineThrough) pairs of the master-detail levels being run.
     std::vector<std::pair<QString, int>> FHBandNamesTree;
     double FPageHeight = 0, FPageWidth = 0;
-    double FCurX = 0, FCurY = 0, FPageCurX = 0;
-    double FFirstColumnY = 0;
-    // Where the body of the current page starts, below the bands that open it.
-    double FBodyTop = 0;
-    double FPrevFooterHeight = 0;
-    int FCurColumn = 1;
+    // Where the page flow stands, and the headers it prints again.
+    TqnvPageCursor cursor_;
     int FCurLine = 0, FCurLineThrough = 0;
     int FTotalPages = 0;
     int FPagesAdded = 0;
@@ -283,8 +256,6 @@ private:
     bool FRunning = false;
     bool FFirstReportPage = false;
     bool FIsFirstBand = false;
-    bool FIsFirstPage = false;
-    bool FIsLastPage = false;
     bool FTitlePrinted = false;
     // The phase of the band being put out, for what its events ask of the engine.
     TqnvOutputPhase scriptPhase_ = TqnvOutputPhase::Body;

@@ -25,12 +25,12 @@ void TqnvEngine::CheckColumn(TqnvDataBand *Band, int ColumnPosition, double Colu
 {
     if (Band->Columns() <= 1 || !Band->Visible())
         return;
-    Band->SetMaxY(std::max(Band->MaxY(), FCurY));
+    Band->SetMaxY(std::max(Band->MaxY(), cursor_.Y()));
     if (Band->CurColumn() < Band->Columns()) {
         // The next record goes into the next column at the same height.
-        FCurY = RowStartY;
+        cursor_.SetY(RowStartY);
     } else if (PageHeight() - FooterHeight() - Band->MaxY() <= kColumnTolerance && !FPage->EndlessHeight()) {
-        if (FKeeping && FCurY - FKeepCurY > PageHeight() - FooterHeight() - HeaderHeight(false))
+        if (FKeeping && cursor_.Y() - FKeepCurY > PageHeight() - FooterHeight() - HeaderHeight(false))
             EndKeepBlock(FKeepBand.get());
         if (FKeeping) {
             NewColumn(Phase);
@@ -43,18 +43,18 @@ void TqnvEngine::CheckColumn(TqnvDataBand *Band, int ColumnPosition, double Colu
                 position = ColumnPosition;
                 startY = ColumnStartY;
                 if (Band->KeepHeader()) {
-                    FHeaderList.RemoveItem(Band->Group());
-                    FHeaderList.RemoveItem(Band->Header());
+                    cursor_.Headers().RemoveItem(Band->Group());
+                    cursor_.Headers().RemoveItem(Band->Header());
                 }
             }
             const double rowHeight = Band->MaxY() - startY;
             FPages.CutObjects(position);
             NewColumn(Phase);
-            FPages.PasteObjects(FCurX, FCurY);
-            FCurY += rowHeight;
+            FPages.PasteObjects(cursor_.X(), cursor_.Y());
+            cursor_.MoveDown(rowHeight);
         }
     } else {
-        FCurY = Band->MaxY();
+        cursor_.SetY(Band->MaxY());
     }
     FColumnRowPosition = -1;
     Band->SetCurColumn(Band->CurColumn() + 1);
@@ -78,7 +78,7 @@ double TqnvEngine::ColumnOffset(int Column) const
 
 void TqnvEngine::NewColumn(TqnvOutputPhase Phase)
 {
-    if (FCurColumn >= FPage->Columns()) {
+    if (cursor_.Column() >= FPage->Columns()) {
         NewPage(Phase);
         return;
     }
@@ -87,7 +87,7 @@ void TqnvEngine::NewColumn(TqnvOutputPhase Phase)
         if (auto *data = dynamic_cast<TqnvDataBand *>(FKeepBand.get()); data && FKeepFooter)
             FReport.Aggregates()->DeleteValue(data);
         FPages.CutObjects(FKeepPosition);
-        FCurY = FPages.GetLastY(FCurX);
+        cursor_.SetY(FPages.GetLastY(cursor_.X()));
     }
     FLastBandOnPage = FCurBand.get();
     ShowColumnFooter();
@@ -95,9 +95,9 @@ void TqnvEngine::NewColumn(TqnvOutputPhase Phase)
     FLastBandOnPage = nullptr;
     if (kept) {
         FReport.Aggregates()->EndKeep();
-        FPages.PasteObjects(FCurX, FCurY);
+        FPages.PasteObjects(cursor_.X(), cursor_.Y());
         MoveKeptOutline();
-        FCurY = FPages.GetLastY(FCurX);
+        cursor_.SetY(FPages.GetLastY(cursor_.X()));
         if (auto *data = dynamic_cast<TqnvDataBand *>(FKeepBand.get()); data && FKeepFooter)
             FReport.Aggregates()->AddValue(data, 0);
     }
@@ -109,22 +109,22 @@ void TqnvEngine::StartNextColumn()
 {
     // A merged or hidden repeat must not reach back into the column before.
     FPages.PostProcessor().ResetDuplicates(FCurBand ? FCurBand->name() : QString());
-    ++FCurColumn;
-    const double offset = ColumnOffset(FCurColumn);
-    FCurY = FFirstColumnY;
-    for (int i = 0; i < FHeaderList.Count(); ++i) {
-        TqnvHeaderList::Item &item = FHeaderList.Items(i);
+    cursor_.SetColumn(cursor_.Column() + 1);
+    const double offset = ColumnOffset(cursor_.Column());
+    cursor_.SetY(cursor_.FirstColumnY());
+    for (int i = 0; i < cursor_.Headers().Count(); ++i) {
+        TqnvHeaderList::Item &item = cursor_.Headers().Items(i);
         TqnvBand *band = item.Band.get();
         if (!band || dynamic_cast<TqnvPageHeader *>(band) || band == FLastBandOnPage.get() || item.IsInKeepList || FKeepHeader)
             continue;
-        FCurX = item.Left + offset;
+        cursor_.SetX(item.Left + offset);
         for (int depth = 0; band && depth < kMaxColumnHeaderChain; ++depth) {
             // Shown as an overflow of the column before, like headers on a new page.
             const bool overflow = band->Overflow();
             band->SetOverflow(true);
             Stretch(band);
-            PlaceBand(band, FCurX, FCurY);
-            FCurY += band->Height();
+            PlaceBand(band, cursor_.X(), cursor_.Y());
+            cursor_.MoveDown(band->Height());
             UnStretch(band);
             band->SetOverflow(overflow);
             if (!band->Visible() && !band->PrintChildIfInvisible())
@@ -132,7 +132,7 @@ void TqnvEngine::StartNextColumn()
             band = band->Child();
         }
     }
-    FCurX = FPageCurX + offset;
+    cursor_.SetX(cursor_.PageX() + offset);
 }
 
 } // namespace tarmin::report

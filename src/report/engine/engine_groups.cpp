@@ -144,7 +144,7 @@ void TqnvEngine::InitGroups(TqnvDataBand *Band, TqnvBand *Group, bool First, int
             continue;
         AddBandOutline(header);
         if (header->ReprintOnNewPage())
-            FHeaderList.AddItem(header, FPageCurX, FKeeping);
+            cursor_.Headers().AddItem(header, cursor_.PageX(), FKeeping);
     }
 }
 
@@ -205,7 +205,7 @@ void TqnvEngine::ShowGroupFooters(TqnvBand *Group, int Index, TqnvDataBand *Band
         }
         if (!header->OutlineText().isEmpty())
             FPages.Outline().LevelUp();
-        FHeaderList.RemoveItem(header);
+        cursor_.Headers().RemoveItem(header);
         if (header->KeepTogether())
             EndKeepBlock(header);
     }

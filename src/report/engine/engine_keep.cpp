@@ -25,7 +25,7 @@ void TqnvEngine::BeginKeepBlock(TqnvBand *Band, int Position)
 {
     if (FKeeping || (FIsFirstBand && !dynamic_cast<TqnvChild *>(Band)))
         return;
-    FKeepCurY = FCurY;
+    FKeepCurY = cursor_.Y();
     FKeeping = true;
     FKeepBand = Band;
     FKeepPosition = Position != 0 ? Position : FPages.GetCurPosition();
@@ -53,7 +53,7 @@ void TqnvEngine::BreakAllKeep()
 
 void TqnvEngine::MoveKeptOutline()
 {
-    const int top = roundToInt(FCurY);
+    const int top = roundToInt(cursor_.Y());
     FPages.Outline().ShiftItems(FKeepOutline, top);
     FPages.ShiftAnchors(FKeepAnchor, top);
 }
@@ -63,7 +63,7 @@ bool TqnvEngine::KeptBlockFitsNoPage() const
     TqnvBand *kept = FKeepBand.get();
     const TqnvBand *measured = dynamic_cast<TqnvGroupHeader *>(kept) && FCurBand ? FCurBand.get() : kept;
     const double height = measured ? measured->Height() : 0;
-    return FCurY - FKeepCurY + height > PageHeight() - FooterHeight() - HeaderHeight(false);
+    return cursor_.Y() - FKeepCurY + height > PageHeight() - FooterHeight() - HeaderHeight(false);
 }
 
 void TqnvEngine::CutKeptBlock()
@@ -76,8 +76,8 @@ void TqnvEngine::CutKeptBlock()
         FKeeping = false;
         FReport.Aggregates()->EndKeep();
         if (auto *group = dynamic_cast<TqnvGroupHeader *>(FKeepBand.get()); group && group->ReprintOnNewPage()) {
-            FHeaderList.RemoveItem(group);
-            FHeaderList.AddItem(group, FPageCurX, false);
+            cursor_.Headers().RemoveItem(group);
+            cursor_.Headers().AddItem(group, cursor_.PageX(), false);
         }
         return;
     }
@@ -86,9 +86,9 @@ void TqnvEngine::CutKeptBlock()
         FReport.Aggregates()->DeleteValue(keptData);
     FPages.CutObjects(FKeepPosition);
     auto *current = dynamic_cast<TqnvDataBand *>(FCurBand.get());
-    if (current && current->KeepHeader() && current->Header() && std::abs(FPages.GetLastY() - FCurY) >= kKeepTolerance) {
+    if (current && current->KeepHeader() && current->Header() && std::abs(FPages.GetLastY() - cursor_.Y()) >= kKeepTolerance) {
         FKeptHeaderOut = current->Header();
-        FHeaderList.RemoveItem(current->Header());
+        cursor_.Headers().RemoveItem(current->Header());
     }
 }
 
@@ -96,14 +96,14 @@ void TqnvEngine::PasteKeptBlock()
 {
     if (FKeeping) {
         FReport.Aggregates()->EndKeep();
-        FPages.PasteObjects(0, FCurY);
+        FPages.PasteObjects(0, cursor_.Y());
         MoveKeptOutline();
-        FCurY = FPages.GetLastY();
+        cursor_.SetY(FPages.GetLastY());
         auto *keptData = dynamic_cast<TqnvDataBand *>(FKeepBand.get());
         if (keptData && FKeepFooter && !FKeepHeader)
             FReport.Aggregates()->AddValue(keptData, 0);
         if (TqnvBand *header = FKeptHeaderOut.get())
-            FHeaderList.AddItem(header, FPageCurX, false);
+            cursor_.Headers().AddItem(header, cursor_.PageX(), false);
     }
     FKeptHeaderOut = nullptr;
     FKeeping = false;
@@ -143,11 +143,11 @@ void TqnvEngine::ShowChildToNRows(TqnvDataBand *Band, bool Final, TqnvOutputPhas
     if (child && FPages.Count() == FToNRowsPages) {
         if (Final)
             FPages.CutObjects(FToNRowsPosition);
-        const double lastY = FPages.GetLastY(FCurX);
+        const double lastY = FPages.GetLastY(cursor_.X());
         // The footers cut away still need their room under the repeated rows.
-        FPrevFooterHeight = FCurY - lastY + FooterHeight();
+        cursor_.SetPrevFooterHeight(cursor_.Y() - lastY + FooterHeight());
         if (Final)
-            FCurY = lastY;
+            cursor_.SetY(lastY);
         FBreakShowBandTree = false;
         const int mode = child->ToNRowsMode();
         const int rows = std::max(child->ToNRows(), 0);
@@ -172,13 +172,13 @@ void TqnvEngine::ShowChildToNRows(TqnvDataBand *Band, bool Final, TqnvOutputPhas
                 break;
         }
         if (Final) {
-            FPages.PasteObjects(FCurX, FCurY);
-            const int top = roundToInt(FCurY);
+            FPages.PasteObjects(cursor_.X(), cursor_.Y());
+            const int top = roundToInt(cursor_.Y());
             FPages.Outline().ShiftItems(FToNRowsOutline, top);
             FPages.ShiftAnchors(FToNRowsAnchor, top);
-            FCurY = FPages.GetLastY(FCurX);
+            cursor_.SetY(FPages.GetLastY(cursor_.X()));
         }
-        FPrevFooterHeight = 0;
+        cursor_.SetPrevFooterHeight(0);
     }
     // Before the footer is shown its totals are still to be read: only the footer shown under
     // the lock earlier is finished here.

@@ -77,7 +77,7 @@ bool TqnvEngine::ShouldSplit(TqnvBand *Band) const
     const double height = Band->Height();
     if (Band->AllowSplit()) {
         // A kept block that still fits a page with this band moves instead.
-        const bool blockFits = FKeeping && FCurY - FKeepCurY + height <= PageHeight() - FooterHeight() - HeaderHeight(false);
+        const bool blockFits = FKeeping && cursor_.Y() - FKeepCurY + height <= PageHeight() - FooterHeight() - HeaderHeight(false);
         if (!blockFits)
             return true;
     }
@@ -252,7 +252,7 @@ void TqnvEngine::SplitBand(TqnvBand *Band, TqnvOutputPhase Phase)
         if (FReport.Terminated())
             break;
         const double freeSpace = FreeSpace();
-        const bool emptyBody = FCurY <= FBodyTop + kSplitTolerance;
+        const bool emptyBody = cursor_.Y() <= cursor_.BodyTop() + kSplitTolerance;
         const bool crossing = std::any_of(split.begin(), split.end(), [&](const TqnvReportComponent *o) { return o->Top() < freeSpace; });
         const bool placed = SplitObjects(Band, split, freeSpace, cut);
         if (emptyBody && !split.empty() && ((!placed && crossing) || freeSpace <= kSplitTolerance)) {
@@ -269,8 +269,8 @@ void TqnvEngine::SplitBand(TqnvBand *Band, TqnvOutputPhase Phase)
                 lowest = std::max(lowest, c->Top() + c->Height());
             Band->SetHeight(std::min(lowest, std::max(freeSpace, 0.0)));
         }
-        PlaceBand(Band, FCurX, FCurY);
-        FCurY += Band->Height();
+        PlaceBand(Band, cursor_.X(), cursor_.Y());
+        cursor_.MoveDown(Band->Height());
         FCurBand = Band;
         if (!split.empty()) {
             NewColumn(Phase);

@@ -148,7 +148,7 @@ void TqnvEngine::CopyUnderVertical(TqnvReportComponent *Source, TqnvBand *Under)
     made.release();
     copy->SetParent(FVMasterBand);
     copy->AssignAllWithOriginals(Source);
-    copy->SetLeft(FCurX + Source->Left() - Under->Left());
+    copy->SetLeft(cursor_.X() + Source->Left() - Under->Left());
 }
 
 bool TqnvEngine::IsVerticalSource(const TqnvComponent *Object) const
@@ -187,8 +187,8 @@ void TqnvEngine::OutputVBand(TqnvBand *Part)
                 if (entry.Under == Part)
                     CopyUnderVertical(entry.Object, Part);
         }
-        FCurX += width;
-        FVRight = std::max(FVRight, FCurX);
+        cursor_.MoveRight(width);
+        FVRight = std::max(FVRight, cursor_.X());
         if (record)
             ++FVRecordsOnPage;
     }
@@ -206,13 +206,13 @@ bool TqnvEngine::VerticalPageBreakDue(TqnvBand *Part, double Width) const
         return false;
     auto *data = dynamic_cast<TqnvDataBand *>(Part);
     const bool startNewPage = Part->StartNewPage() && ((data && data->LineThrough > 1) || dynamic_cast<TqnvGroupHeader *>(Part));
-    return startNewPage || (!FPage->EndlessWidth() && FCurX + Width - FPageWidth > kUnderTolerance);
+    return startNewPage || (!FPage->EndlessWidth() && cursor_.X() + Width - FPageWidth > kUnderTolerance);
 }
 
 void TqnvEngine::StartNextVerticalPage()
 {
     FVPageList.push_back(int(FVMasterBand->Objects().size()));
-    FCurX = FVStartX;
+    cursor_.SetX(FVStartX);
     FVRecordsOnPage = 0;
     FVReprinting = true;
     const OnExit done{[this] { FVReprinting = false; }};
@@ -241,7 +241,7 @@ void TqnvEngine::OutputVBands(TqnvBand *Band, double Left, double Top, TqnvOutpu
         FVShift = 0;
     }
     const PagePosition position = SavePagePosition();
-    const double bodyTop = FBodyTop;
+    const double bodyTop = cursor_.BodyTop();
     const std::vector<TqnvComponent *> objects(Band->Objects().begin(), Band->Objects().end());
     std::vector<bool> visible;
     visible.reserve(objects.size());
@@ -250,7 +250,7 @@ void TqnvEngine::OutputVBands(TqnvBand *Band, double Left, double Top, TqnvOutpu
     FPages.SetAddPageAction(apWriteOver);
     FDontShowHeaders = true;
     FVWritingSlices = true;
-    FIsLastPage = false;
+    cursor_.SetLastPage(false);
     const OnExit restore{[&] {
         for (size_t i = 0; i < objects.size(); ++i)
             objects[i]->SetVisible(visible[i]);
@@ -272,10 +272,10 @@ void TqnvEngine::OutputVBands(TqnvBand *Band, double Left, double Top, TqnvOutpu
             objects[i]->SetVisible(visible[i]);
         // A page whose headers end lower than the first page's takes the rows lower too.
         if (slice > 0)
-            FVShift = std::max(FVShift, FBodyTop - bodyTop);
+            FVShift = std::max(FVShift, cursor_.BodyTop() - bodyTop);
         PlaceBand(Band, Left, Top + (slice > 0 ? FVShift : 0));
         // The page ends below the band, as it would after any band.
-        FCurY = Top + (slice > 0 ? FVShift : 0) + Band->Height();
+        cursor_.SetY(Top + (slice > 0 ? FVShift : 0) + Band->Height());
         if (slice + 2 < FVPageList.size()) {
             StartVerticalSlicePage(Phase);
         } else {
@@ -288,20 +288,13 @@ void TqnvEngine::OutputVBands(TqnvBand *Band, double Left, double Top, TqnvOutpu
 
 TqnvEngine::PagePosition TqnvEngine::SavePagePosition() const
 {
-    return {FPages.CurPage(), FCurX, FCurY, FBodyTop, FFirstColumnY, FPrevFooterHeight, FCurColumn, FIsFirstPage, FIsLastPage, FCurBand.get()};
+    return {FPages.CurPage(), cursor_.Save(), FCurBand.get()};
 }
 
 void TqnvEngine::RestorePagePosition(const PagePosition &Position)
 {
     FPages.SetCurPage(Position.Page);
-    FCurX = Position.CurX;
-    FCurY = Position.CurY;
-    FBodyTop = Position.BodyTop;
-    FFirstColumnY = Position.FirstColumnY;
-    FPrevFooterHeight = Position.PrevFooterHeight;
-    FCurColumn = Position.CurColumn;
-    FIsFirstPage = Position.IsFirstPage;
-    FIsLastPage = Position.IsLastPage;
+    cursor_.Restore(Position.Cursor);
     FCurBand = Position.CurBand;
     FReport.SetCurrentBand(Position.CurBand);
     UpdateSystemValues();
@@ -315,7 +308,8 @@ void TqnvEngine::EndVerticalPages(TqnvOutputPhase Phase)
     const PagePosition position = SavePagePosition();
     const bool lockResetAggregates = FLockResetAggregates;
     FVEndingPages = true;
-    FIsFirstPage = FIsLastPage = false;
+    cursor_.SetFirstPage(false);
+    cursor_.SetLastPage(false);
     // The totals of these footers stay for the footer of the page the rows started on.
     FLockResetAggregates = true;
     const OnExit restore{[&] {
@@ -326,7 +320,7 @@ void TqnvEngine::EndVerticalPages(TqnvOutputPhase Phase)
     for (int next = page + 1; next <= FVLastPage && next < FPages.Count(); ++next) {
         FPages.SetCurPage(next);
         UpdateSystemValues();
-        FCurY = FPages.GetLastY();
+        cursor_.SetY(FPages.GetLastY());
         EndPage(Phase);
         ResizeEndlessPage();
     }
@@ -388,11 +382,11 @@ void TqnvEngine::PrepareVBands(TqnvBand *Band)
     FVRecordsOnPage = 0;
     // The bands follow each other from where the leftmost stands, each as wide as it is; a
     // page they run onto starts at the same place.
-    const double savedX = FCurX;
+    const double savedX = cursor_.X();
     // The band's own objects read its own line numbers, not those of the last vertical record.
     const int savedLine = FCurLine, savedLineThrough = FCurLineThrough;
     FVStartX = FVRight = parts.front()->Left();
-    FCurX = parts.front()->Left();
+    cursor_.SetX(parts.front()->Left());
     FCurBand = Band;
     FReport.SetCurrentBand(Band);
     RunVDataBands(FPage->VSubBands());
@@ -400,7 +394,7 @@ void TqnvEngine::PrepareVBands(TqnvBand *Band)
     // A page of endless width grows to hold every copy; it is cut to that width when it ends.
     if (FPage->EndlessWidth() && FVRight > FPageWidth)
         FPageWidth = FVRight;
-    FCurX = savedX;
+    cursor_.SetX(savedX);
     FCurLine = savedLine;
     FCurLineThrough = savedLineThrough;
     UpdateSystemValues();
@@ -474,7 +468,7 @@ void TqnvEngine::RunVDataBand(TqnvDataBand *Band)
         if (group && !printed)
             InitGroups(Band, group, true, 0, TqnvOutputPhase::Body);
         else if (group)
-            CheckGroups(Band, group, FCurY, -1, TqnvOutputPhase::Body);
+            CheckGroups(Band, group, cursor_.Y(), -1, TqnvOutputPhase::Body);
         printed = true;
         FCurLine = Band->LineN;
         FCurLineThrough = Band->LineThrough;
