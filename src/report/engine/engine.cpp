@@ -1038,7 +1038,7 @@ void TqnvEngine::MoveBandOn(TqnvBand *Band, TqnvOutputPhase Phase)
     // The copies under vertical bands were made for this row and move with it. Any other band
     // is worked out again where it lands, so what it shows (the page number, a subreport printed
     // on it) belongs to that page.
-    const bool vertical = Band == FVMasterBand;
+    const bool vertical = IsVerticalMaster(Band);
     if (!vertical)
         UnStretch(Band);
     NewColumn(Phase);
@@ -1110,7 +1110,7 @@ void TqnvEngine::OutputBand(TqnvBand *Band, TqnvOutputPhase Phase)
                 cursor_.MoveDown(Band->Height());
                 return;
             }
-            if (Band == FVMasterBand)
+            if (IsVerticalMaster(Band))
                 OutputVBands(Band, left, cursor_.Y(), Phase);
             else if (!pageStart || !FPages.BandExists(Band))
                 PlaceBand(Band, left, cursor_.Y());
@@ -1170,7 +1170,7 @@ void TqnvEngine::Stretch(TqnvReportComponent *Container, bool SkipGetData)
     const bool visible = Container->Visible();
     bool changed = false;
     // Copies under vertical bands took their record's values when they were made.
-    const int copiesFrom = Container == FVMasterBand ? Container->OriginalObjectsCount() : -1;
+    const int copiesFrom = IsVerticalMaster(Container) ? Container->OriginalObjectsCount() : -1;
     int index = 0;
     for (TqnvComponent *c : Container->Objects()) {
         auto *object = dynamic_cast<TqnvReportComponent *>(c);
@@ -1240,7 +1240,7 @@ void TqnvEngine::UnStretch(TqnvReportComponent *Container)
     // Of the band with vertical bands only its own objects were printed as such: the copies
     // and their sources had their events record by record.
     std::vector<TqnvReportComponent *> printed;
-    const int copiesFrom = Container == FVMasterBand ? Container->OriginalObjectsCount() : -1;
+    const int copiesFrom = IsVerticalMaster(Container) ? Container->OriginalObjectsCount() : -1;
     int index = 0;
     for (TqnvComponent *c : Container->Objects()) {
         if (copiesFrom >= 0 && index++ >= copiesFrom)

@@ -217,9 +217,6 @@ private:
     void StartNextVerticalPage();
     // Writes the master band's slices over the current page and the pages after it.
     void OutputVBands(TqnvBand *Band, double Left, double Top, TqnvOutputPhase Phase);
-    // A band with vertical bands printed while another one waits to be placed (a header
-    // reprinted on the page the other moved to) keeps the other's copies and state aside.
-    void SaveVerticalState();
     void StartVerticalSlicePage(TqnvOutputPhase Phase);
     // Rows end only when the page they started on ends: the pages their vertical bands ran
     // onto get their footer then (on an endless page below the last of the rows).
@@ -278,37 +275,41 @@ private:
     bool FBreakShowBandTree = false;
     // Where bands go while subreports print on their parent band.
     TqnvBand *FOutputTo = nullptr;
-    // The band whose objects repeat under vertical bands, and the originals hidden meanwhile.
-    TqnvBand *FVMasterBand = nullptr;
-    std::vector<TqnvGuard<TqnvReportComponent>> FVHidden;
     // An object of the master band and the vertical band it lies under.
     struct VerticalObject {
         TqnvReportComponent *Object = nullptr;
         TqnvBand *Under = nullptr;
     };
-    std::vector<VerticalObject> FVObjects;
-    // Vertical headers printed again at the left of every page the vertical bands run onto.
-    std::vector<TqnvBand *> FVHeaderList;
-    // Where each page's slice of the master band's objects starts (first entry 0).
-    std::vector<int> FVPageList;
-    // The vertical columns laid out so far for the master band.
-    int FCurVColumn = 0;
-    // Where vertical bands start on every page, the rightmost X they reached, the records on
-    // the current page's slice, and whether the vertical headers are being printed again.
-    double FVStartX = 0, FVRight = 0;
-    int FVRecordsOnPage = 0;
-    bool FVReprinting = false;
-    struct VerticalState {
+    // The vertical layout of one master band, the band whose objects repeat under vertical
+    // bands: it lives from the band's stretch to its unstretch. A master band put out while
+    // another one's layout is open (a header printed again on the page the other moved to)
+    // stacks its own on top; the one below goes on when it is done.
+    struct VerticalLayout {
         TqnvBand *MasterBand = nullptr;
+        // The originals hidden while their copies print.
         std::vector<TqnvGuard<TqnvReportComponent>> Hidden;
         std::vector<VerticalObject> Objects;
+        // Vertical headers printed again at the left of every page the vertical bands run onto.
         std::vector<TqnvBand *> HeaderList;
+        // Where each page's slice of the master band's objects starts (first entry 0).
         std::vector<int> PageList;
+        // The vertical columns laid out so far.
         int CurVColumn = 0;
+        // Where vertical bands start on every page, the rightmost X they reached, the records
+        // on the current page's slice, and whether the vertical headers are being printed again.
         double StartX = 0, Right = 0;
         int RecordsOnPage = 0;
+        bool Reprinting = false;
     };
-    std::vector<VerticalState> FVSaved;
+    std::vector<VerticalLayout> verticalLayouts_;
+    // Stands for the open layout while there is none: no master band, nothing under vertical
+    // bands. Whatever a script does meanwhile is read back from here and never kept.
+    VerticalLayout noLayout_;
+    // The open layout (the top of the stack). Taken anew after anything that runs a script:
+    // a script may show a band that opens or closes one.
+    VerticalLayout &VLayout() { return verticalLayouts_.empty() ? noLayout_ : verticalLayouts_.back(); }
+    const VerticalLayout &VLayout() const { return verticalLayouts_.empty() ? noLayout_ : verticalLayouts_.back(); }
+    bool IsVerticalMaster(const TqnvComponent *Band) const;
     // The page whose rows' vertical bands ran onto the pages after it up to FVLastPage, and how
     // much lower the rows stand there (those pages' headers end lower).
     int FVSpillPage = -1, FVLastPage = -1;
