@@ -857,7 +857,7 @@ void TqnvEngine::RunDataBand(TqnvDataBand *Band, TqnvOutputPhase Phase)
                     if (Band->KeepHeader()) {
                         if (FIsFirstBand)
                             FIsFirstBand = !FTitlePrinted;
-                        FKeepHeader = !FIsFirstBand;
+                        keep_.Header = !FIsFirstBand;
                         if (Band->Columns() > 1 && Band->CurColumn() == 1) {
                             columnPosition = FPages.GetCurPosition();
                             columnStartY = cursor_.Y();
@@ -888,7 +888,7 @@ void TqnvEngine::RunDataBand(TqnvDataBand *Band, TqnvOutputPhase Phase)
             FCurLine = Band->LineN;
             FCurLineThrough = Band->LineThrough;
             repeat = ShowBand(Band, Phase);
-            FKeepHeader = false;
+            keep_.Header = false;
             if (firstRow && Band->KeepHeader() && header && !(Band->KeepFooter() && footer)) {
                 EndKeepBlock(Band);
                 headerKept = false;
@@ -908,10 +908,10 @@ void TqnvEngine::RunDataBand(TqnvDataBand *Band, TqnvOutputPhase Phase)
             if (Band->FooterAfterEach() && footer) {
                 if (Band->KeepFooter()) {
                     BeginKeepBlock(Band, footerPosition);
-                    FKeepFooter = true;
+                    keep_.Footer = true;
                     ShowBand(footer, Phase);
                     EndKeepBlock(Band);
-                    FKeepFooter = false;
+                    keep_.Footer = false;
                 } else {
                     ShowBand(footer, Phase);
                 }
@@ -934,16 +934,16 @@ void TqnvEngine::RunDataBand(TqnvDataBand *Band, TqnvOutputPhase Phase)
     if (printed) {
         if (group)
             ShowGroupFooters(group, 0, Band, Phase);
-        if (FKeeping && header)
+        if (keep_.Active && header)
             cursor_.Headers().RemoveItem(header);
         if (!Band->FooterAfterEach() && footer) {
             if (Band->KeepFooter() && !headerKept)
                 BeginKeepBlock(Band, footerPosition);
-            FKeepFooter = true;
+            keep_.Footer = true;
             ShowBand(footer, Phase);
             if (Band->KeepFooter())
                 EndKeepBlock(Band);
-            FKeepFooter = false;
+            keep_.Footer = false;
         }
         if (group && Band->KeepTogether())
             EndKeepBlock(Band);
@@ -1042,7 +1042,7 @@ void TqnvEngine::MoveBandOn(TqnvBand *Band, TqnvOutputPhase Phase)
     if (!vertical)
         UnStretch(Band);
     NewColumn(Phase);
-    if (!FKeeping)
+    if (!keep_.Active)
         ResetSuppressRepeated(Band);
     if (vertical) {
         FCurBand = Band;

@@ -6,6 +6,7 @@
 #include "report/model/component.h"
 #include "report/engine/pagecursor.h"
 #include "report/engine/shiftengine.h"
+#include "report/engine/storemark.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -168,7 +169,6 @@ private:
     void BeginKeepBlock(TqnvBand *Band, int Position);
     void EndKeepBlock(TqnvBand *Band);
     void BreakAllKeep();
-    void MoveKeptOutline();
     bool KeptBlockFitsNoPage() const;
     void CutKeptBlock();
     void PasteKeptBlock();
@@ -263,15 +263,30 @@ private:
     // out, the kept block and the child repeated after the last row.
     std::map<TqnvBand *, bool> FDrillVisibility;
     int FColumnRowPosition = -1;
-    bool FKeeping = false, FKeepHeader = false, FKeepFooter = false;
-    TqnvGuard<TqnvBand> FKeepBand, FKeptHeaderOut;
-    double FKeepCurY = 0;
-    int FKeepPosition = 0, FKeepPage = -1, FKeepAnchor = 0;
-    TqnvXMLItem *FKeepOutline = nullptr;
-    TqnvGuard<TqnvBand> FToNRowsBand;
+    // A block of bands kept together: it moves whole from its mark in the store to the next
+    // page or column while it fits one, with its outline entries, anchors and totals.
+    struct KeepBlock {
+        bool Active = false;
+        // The block holds a data band's header with its first row, or its footer.
+        bool Header = false, Footer = false;
+        TqnvGuard<TqnvBand> Band;
+        // The header of the band being put out, off the headers printed again while the block
+        // moves (it moves with the block).
+        TqnvGuard<TqnvBand> HeaderOut;
+        // Where the block starts down the page.
+        double StartY = 0;
+        TqnvStoreMark Mark;
+    };
+    KeepBlock keep_;
+    // The band whose child repeats after the last row, the pages there were then, and where the
+    // footers to go below the repeated rows start in the store.
+    struct RepeatedRows {
+        TqnvGuard<TqnvBand> Band;
+        int Pages = 0;
+        TqnvStoreMark Mark;
+    };
+    RepeatedRows toNRows_;
     TqnvChild *FRepeatingChild = nullptr;
-    int FToNRowsPages = 0, FToNRowsPosition = 0, FToNRowsAnchor = 0;
-    TqnvXMLItem *FToNRowsOutline = nullptr;
     bool FBreakShowBandTree = false;
     // Where bands go while subreports print on their parent band.
     TqnvBand *FOutputTo = nullptr;

@@ -30,9 +30,9 @@ void TqnvEngine::CheckColumn(TqnvDataBand *Band, int ColumnPosition, double Colu
         // The next record goes into the next column at the same height.
         cursor_.SetY(RowStartY);
     } else if (PageHeight() - FooterHeight() - Band->MaxY() <= kColumnTolerance && !FPage->EndlessHeight()) {
-        if (FKeeping && cursor_.Y() - FKeepCurY > PageHeight() - FooterHeight() - HeaderHeight(false))
-            EndKeepBlock(FKeepBand.get());
-        if (FKeeping) {
+        if (keep_.Active && cursor_.Y() - keep_.StartY > PageHeight() - FooterHeight() - HeaderHeight(false))
+            EndKeepBlock(keep_.Band.get());
+        if (keep_.Active) {
             NewColumn(Phase);
         } else {
             // The row ran past the body: it moves whole, with the header above it when the
@@ -82,11 +82,11 @@ void TqnvEngine::NewColumn(TqnvOutputPhase Phase)
         NewPage(Phase);
         return;
     }
-    bool kept = FKeeping;
+    bool kept = keep_.Active;
     if (kept) {
-        if (auto *data = dynamic_cast<TqnvDataBand *>(FKeepBand.get()); data && FKeepFooter)
+        if (auto *data = dynamic_cast<TqnvDataBand *>(keep_.Band.get()); data && keep_.Footer)
             FReport.Aggregates()->DeleteValue(data);
-        FPages.CutObjects(FKeepPosition);
+        keep_.Mark.Cut(FPages);
         cursor_.SetY(FPages.GetLastY(cursor_.X()));
     }
     FLastBandOnPage = FCurBand.get();
@@ -95,14 +95,13 @@ void TqnvEngine::NewColumn(TqnvOutputPhase Phase)
     FLastBandOnPage = nullptr;
     if (kept) {
         FReport.Aggregates()->EndKeep();
-        FPages.PasteObjects(cursor_.X(), cursor_.Y());
-        MoveKeptOutline();
+        keep_.Mark.Paste(FPages, cursor_.X(), cursor_.Y());
         cursor_.SetY(FPages.GetLastY(cursor_.X()));
-        if (auto *data = dynamic_cast<TqnvDataBand *>(FKeepBand.get()); data && FKeepFooter)
+        if (auto *data = dynamic_cast<TqnvDataBand *>(keep_.Band.get()); data && keep_.Footer)
             FReport.Aggregates()->AddValue(data, 0);
     }
-    FKeeping = false;
-    FKeepHeader = false;
+    keep_.Active = false;
+    keep_.Header = false;
 }
 
 void TqnvEngine::StartNextColumn()
@@ -115,7 +114,7 @@ void TqnvEngine::StartNextColumn()
     for (int i = 0; i < cursor_.Headers().Count(); ++i) {
         TqnvHeaderList::Item &item = cursor_.Headers().Items(i);
         TqnvBand *band = item.Band.get();
-        if (!band || dynamic_cast<TqnvPageHeader *>(band) || band == FLastBandOnPage.get() || item.IsInKeepList || FKeepHeader)
+        if (!band || dynamic_cast<TqnvPageHeader *>(band) || band == FLastBandOnPage.get() || item.IsInKeepList || keep_.Header)
             continue;
         cursor_.SetX(item.Left + offset);
         for (int depth = 0; band && depth < kMaxColumnHeaderChain; ++depth) {

@@ -144,7 +144,7 @@ void TqnvEngine::InitGroups(TqnvDataBand *Band, TqnvBand *Group, bool First, int
             continue;
         AddBandOutline(header);
         if (header->ReprintOnNewPage())
-            cursor_.Headers().AddItem(header, cursor_.PageX(), FKeeping);
+            cursor_.Headers().AddItem(header, cursor_.PageX(), keep_.Active);
     }
 }
 

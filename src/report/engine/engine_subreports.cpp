@@ -78,7 +78,7 @@ void TqnvEngine::ShowSubreportsOnParent(TqnvReportComponent *Container)
     TqnvReportPage *parent = FPage;
     const double curX = cursor_.X(), curY = cursor_.Y(), pageCurX = cursor_.PageX();
     const int page = FPages.CurPage();
-    const bool keepFooter = FKeepFooter;
+    const bool keepFooter = keep_.Footer;
     const auto restore = [&] {
         FOutputTo = nullptr;
         FPage = parent;
@@ -95,7 +95,7 @@ void TqnvEngine::ShowSubreportsOnParent(TqnvReportComponent *Container)
             RunReportPage(static_cast<TqnvReportPage *>(sub->Page()), TqnvOutputPhase::Body);
             FPage = parent;
             FPages.SetCurPage(page);
-            FKeepFooter = keepFooter;
+            keep_.Footer = keepFooter;
         }
     } catch (...) {
         restore();

@@ -236,7 +236,7 @@ void TqnvEngine::OutputVBands(TqnvBand *Band, double Left, double Top, TqnvOutpu
     // where it stood, and its next page comes after all of these.
     // A block spread over several pages cannot move as a whole: only its first page's part
     // would move, away from the rest.
-    if (FKeeping)
+    if (keep_.Active)
         BreakAllKeep();
     const int page = FPages.CurPage();
     if (FVSpillPage != page) {
