@@ -330,6 +330,8 @@ bool TqnvEngine::Initialize()
     for (TqnvReportPage *page : pages) {
         page->AlignChildren(false, 0);
         BuildBandTree(page, errors);
+        for (const TqnvBand *band : pageBands(page))
+            bandRuns_.try_emplace(band);
     }
     for (const QString &e : errors)
         FReport.AddError(e);
@@ -367,6 +369,7 @@ void TqnvEngine::Finalize()
                     FRunning = false;
                     FShiftEngine.Clear();
                     FVirtualDataSets.clear();
+                    bandRuns_.clear();
                 });
 }
 
@@ -559,8 +562,8 @@ void TqnvEngine::AddPageWithHeaders(TqnvOutputPhase Phase)
         }
         const bool isTitle = dynamic_cast<TqnvReportTitle *>(item.Band.get()) != nullptr;
         const int saveLine = FCurLine, saveLineThrough = FCurLineThrough;
-        FCurLine = band->LineN;
-        FCurLineThrough = band->LineThrough;
+        FCurLine = RunOf(band).LineN;
+        FCurLineThrough = RunOf(band).LineThrough;
         band->SetOverflow(true);
         if (isTitle)
             item.Band = nullptr; // the title prints once
@@ -571,7 +574,7 @@ void TqnvEngine::AddPageWithHeaders(TqnvOutputPhase Phase)
                         FCurLineThrough = saveLineThrough;
                     });
         if (pageHeader)
-            cursor_.SetFirstColumnY(pageHeader->StretchedHeight());
+            cursor_.SetFirstColumnY(RunOf(pageHeader).StretchedHeight);
         if (isTitle && FIsFirstBand)
             FTitlePrinted = true;
     }
@@ -617,6 +620,7 @@ void TqnvEngine::ShowPageObjects()
             for (TqnvComponent *c : objects)
                 c->SetParent(FPage);
             band->SetParent(nullptr);
+            bandRuns_.erase(band.get());
         });
 }
 
@@ -835,7 +839,7 @@ void TqnvEngine::RunDataBand(TqnvDataBand *Band, TqnvOutputPhase Phase)
     // Columns move the band sideways while it runs; the template keeps its own place.
     const double designLeft = Band->Left();
     ds->First();
-    Band->LineN = Band->LineThrough = 1;
+    RunOf(Band).StartRecords();
     Band->SetCurColumn(1);
     ResetSuppressValues(Band);
     bool firstRow = true;
@@ -845,7 +849,7 @@ void TqnvEngine::RunDataBand(TqnvDataBand *Band, TqnvOutputPhase Phase)
     int columnPosition = -1, footerPosition = 0;
     TqnvBand *repeat = nullptr;
     while (!ds->Eof() && !FReport.Terminated()) {
-        if (Band->RowCount() != 0 && Band->LineN > Band->RowCount())
+        if (Band->RowCount() != 0 && RunOf(Band).LineN > Band->RowCount())
             break;
         if (headerKept && Band->KeepHeader() && header) {
             EndKeepBlock(Band);
@@ -885,8 +889,8 @@ void TqnvEngine::RunDataBand(TqnvDataBand *Band, TqnvOutputPhase Phase)
             }
             RememberColumnRow(Band);
             rowStartY = cursor_.Y();
-            FCurLine = Band->LineN;
-            FCurLineThrough = Band->LineThrough;
+            FCurLine = RunOf(Band).LineN;
+            FCurLineThrough = RunOf(Band).LineThrough;
             repeat = ShowBand(Band, Phase);
             keep_.Header = false;
             if (firstRow && Band->KeepHeader() && header && !(Band->KeepFooter() && footer)) {
@@ -895,9 +899,8 @@ void TqnvEngine::RunDataBand(TqnvDataBand *Band, TqnvOutputPhase Phase)
             }
             firstRow = false;
             printed = true;
-            FHBandNamesTree.emplace_back(Band->name(), Band->LineThrough);
-            ++Band->LineN;
-            ++Band->LineThrough;
+            FHBandNamesTree.emplace_back(Band->name(), RunOf(Band).LineThrough);
+            RunOf(Band).NextRecord();
             CheckColumn(Band, columnPosition, columnStartY, rowStartY, Phase);
             const bool outlined = AddBandOutline(Band);
             withFinally([&] { RunDataBands(Band, Phase); }, [&] { FHBandNamesTree.pop_back(); });
@@ -984,7 +987,7 @@ bool TqnvEngine::AddBandOutline(TqnvBand *Band)
     const QVariant value = FReport.Calc(Band->OutlineText());
     if (!Band->Visible())
         return false;
-    const double height = Band->Stretched() ? Band->StretchedHeight() : Band->Height();
+    const double height = Band->Stretched() ? RunOf(Band).StretchedHeight : Band->Height();
     FPages.Outline().AddItem(value.toString(), int(roundToInt64(cursor_.Y() - height)));
     return true;
 }
@@ -1049,7 +1052,7 @@ void TqnvEngine::MoveBandOn(TqnvBand *Band, TqnvOutputPhase Phase)
         FReport.SetCurrentBand(Band);
     } else {
         Stretch(Band);
-        Band->SetStretchedHeight(Band->Height());
+        RunOf(Band).StretchedHeight = Band->Height();
     }
 }
 
@@ -1063,7 +1066,7 @@ void TqnvEngine::OutputBand(TqnvBand *Band, TqnvOutputPhase Phase)
     const ScopedValue phase(scriptPhase_, Phase);
     const bool pageStart = Phase == TqnvOutputPhase::PageStart;
     auto *data = dynamic_cast<TqnvDataBand *>(Band);
-    const bool firstRowOfData = (data || dynamic_cast<TqnvGroupHeader *>(Band)) && Band->LineN == 1;
+    const bool firstRowOfData = (data || dynamic_cast<TqnvGroupHeader *>(Band)) && RunOf(Band).LineN == 1;
     if (!pageStart && Band->Visible() && Band->StartNewPage() && !firstRowOfData && !FOutputTo) {
         FStartNewPageBand = Band;
         if (auto *group = dynamic_cast<TqnvGroupHeader *>(Band); group && group->ResetPageNumbers())
@@ -1073,7 +1076,7 @@ void TqnvEngine::OutputBand(TqnvBand *Band, TqnvOutputPhase Phase)
     }
     PrepareVBands(Band);
     Stretch(Band);
-    Band->SetStretchedHeight(Band->Height());
+    RunOf(Band).StretchedHeight = Band->Height();
     bool placed = true;
     withFinally(
         [&] {
@@ -1092,7 +1095,7 @@ void TqnvEngine::OutputBand(TqnvBand *Band, TqnvOutputPhase Phase)
                 return;
             }
             if (tested && Band->Height() - FreeSpace() > kFitTolerance && !pageStart && ShouldSplit(Band)) {
-                if (!Band->AllowSplit() && Band->LineThrough > 1 && !Band->StartNewPage() && cursor_.Y() > cursor_.BodyTop() + kFitTolerance)
+                if (!Band->AllowSplit() && RunOf(Band).LineThrough > 1 && !Band->StartNewPage() && cursor_.Y() > cursor_.BodyTop() + kFitTolerance)
                     MoveBandOn(Band, Phase);
                 EndKeepBlock(Band);
                 SplitBand(Band, Phase);

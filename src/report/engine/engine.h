@@ -213,7 +213,7 @@ private:
     void LeaveVHeaderList(TqnvBand *Header);
     // A vertical band that does not fit the page's width (or starts a new page) goes on at
     // the left of the next page, after the vertical headers printed again there.
-    bool VerticalPageBreakDue(TqnvBand *Part, double Width) const;
+    bool VerticalPageBreakDue(TqnvBand *Part, double Width);
     void StartNextVerticalPage();
     // Writes the master band's slices over the current page and the pages after it.
     void OutputVBands(TqnvBand *Band, double Left, double Top, TqnvOutputPhase Phase);
@@ -235,8 +235,27 @@ private:
     void ResizeEndlessPage();
     void MoveToBottom(TqnvBand *Band);
 
+    // What a run keeps about a band of the template, which it reads and never writes for it:
+    // the record counters, the height the band took when it was last put out, and a group
+    // header's condition value of the group it is in.
+    struct BandRun {
+        int LineN = 0, LineThrough = 0;
+        double StretchedHeight = 0;
+        QVariant LastValue;
+        void StartRecords() { LineN = LineThrough = 1; }
+        void NextRecord()
+        {
+            ++LineN;
+            ++LineThrough;
+        }
+    };
+    BandRun &RunOf(const TqnvBand *Band) { return bandRuns_[Band]; }
+
     TqnvReport &FReport;
     TqnvPreviewPages &FPages;
+    // The records of the bands: made for the report's bands when the run starts (for a band
+    // made during the run when it first shows) and dropped when it ends.
+    std::map<const TqnvBand *, BandRun> bandRuns_;
     TqnvShiftEngine FShiftEngine;
     TqnvReportPage *FPage = nullptr;
     TqnvGuard<TqnvBand> FCurBand, FLastBandOnPage, FStartNewPageBand;

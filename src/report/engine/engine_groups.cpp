@@ -115,13 +115,13 @@ void TqnvEngine::InitGroups(TqnvDataBand *Band, TqnvBand *Group, bool First, int
     for (size_t k = size_t(std::max(Index, 0)); k < chain.size(); ++k) {
         TqnvGroupHeader *header = chain[k];
         if (First) {
-            header->LineN = header->LineThrough = 1;
+            RunOf(header).StartRecords();
             ResetSuppressValues(header);
         } else {
-            ++header->LineN;
+            ++RunOf(header).LineN;
             if (k + 1 < chain.size())
-                chain[k + 1]->LineN = 0;
-            ++header->LineThrough;
+                RunOf(chain[k + 1]).LineN = 0;
+            ++RunOf(header).LineThrough;
         }
     }
     // A vertical band's left is where its objects lie, not a column offset.
@@ -130,9 +130,9 @@ void TqnvEngine::InitGroups(TqnvDataBand *Band, TqnvBand *Group, bool First, int
     CheckDrill(Band, Group);
     for (size_t k = size_t(std::max(Index, 0)); k < chain.size() && !FReport.Terminated(); ++k) {
         TqnvGroupHeader *header = chain[k];
-        FCurLine = header->LineN;
-        FCurLineThrough = header->LineThrough;
-        header->SetLastValue(GroupValue(header));
+        FCurLine = RunOf(header).LineN;
+        FCurLineThrough = RunOf(header).LineThrough;
+        RunOf(header).LastValue = GroupValue(header);
         // Vertical groups stand inside one horizontal band: there is no page flow to keep
         // them in, and no place down the page for an outline entry.
         if (header->KeepTogether() && !Band->Vertical())
@@ -154,7 +154,7 @@ void TqnvEngine::CheckGroups(TqnvDataBand *Band, TqnvBand *Group, double RowStar
     const std::vector<TqnvGroupHeader *> chain = GroupChain(Group);
     int changed = -1;
     for (size_t k = 0; k < chain.size() && changed < 0; ++k)
-        if (!GroupValuesEqual(GroupValue(chain[k]), chain[k]->LastValue()))
+        if (!GroupValuesEqual(GroupValue(chain[k]), RunOf(chain[k]).LastValue))
             changed = int(k);
     if (changed < 0)
         return;
@@ -178,7 +178,7 @@ void TqnvEngine::CheckGroups(TqnvDataBand *Band, TqnvBand *Group, double RowStar
     if (steppedBack)
         ds->Next();
     InitGroups(Band, Group, false, changed, Phase);
-    Band->LineN = 1;
+    RunOf(Band).LineN = 1;
     ResetSuppressValues(Band);
 }
 
@@ -190,7 +190,7 @@ void TqnvEngine::ShowGroupFooters(TqnvBand *Group, int Index, TqnvDataBand *Band
         if (TqnvBand *footer = header->Footer()) {
             auto *groupFooter = dynamic_cast<TqnvGroupFooter *>(footer);
             // The band's LineN is one past the rows of the group.
-            if (groupFooter && groupFooter->HideIfSingleDataRecord() && Band->LineN < 3)
+            if (groupFooter && groupFooter->HideIfSingleDataRecord() && RunOf(Band).LineN < 3)
                 FinishBand(footer, paGroupFinished);
             else
                 ShowBand(footer, Phase);
@@ -238,7 +238,7 @@ void TqnvEngine::CheckDrill(TqnvDataBand *Band, TqnvBand *Group)
         QString name;
         for (const auto &[bandName, row] : FHBandNamesTree)
             name += bandName + QLatin1Char('.') + QString::number(row) + QLatin1Char('.');
-        name += header->name() + QLatin1Char('.') + QString::number(header->LineThrough);
+        name += header->name() + QLatin1Char('.') + QString::number(RunOf(header).LineThrough);
         header->SetDrillName(name);
         bool expanded = FReport.DrillState().contains(name);
         if (header->ExpandDrillDown())

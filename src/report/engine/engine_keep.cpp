@@ -107,8 +107,8 @@ void TqnvEngine::ResetSuppressRepeated(TqnvBand *Band)
     for (TqnvComponent *c : Band->Objects())
         if (auto *memo = dynamic_cast<TqnvCustomMemoView *>(c); memo && memo->SuppressRepeated())
             memo->ResetSuppress();
-    FCurLine = Band->LineN;
-    FCurLineThrough = Band->LineThrough;
+    FCurLine = RunOf(Band).LineN;
+    FCurLineThrough = RunOf(Band).LineThrough;
 }
 
 void TqnvEngine::RememberToNRows(TqnvBand *Repeat)
@@ -137,23 +137,22 @@ void TqnvEngine::ShowChildToNRows(TqnvDataBand *Band, bool Final, TqnvOutputPhas
         FBreakShowBandTree = false;
         const int mode = child->ToNRowsMode();
         const int rows = std::max(child->ToNRows(), 0);
-        int counter = mode == rmCount ? Band->LineN : 1;
-        child->LineN = 1;
+        int counter = mode == rmCount ? RunOf(Band).LineN : 1;
+        RunOf(child).LineN = 1;
         const int pagesBefore = FPages.Count();
         // A row of no height never fills a page, and a parent band is no page to fill: there
         // only the count applies.
         const bool tillPageEnds = mode == rmTillPageEnds && child->Height() > 0 && !FOutputTo;
         while (!FReport.Terminated() && (counter <= rows || (tillPageEnds && !FBreakShowBandTree))) {
-            FCurLine = Band->LineN;
-            FCurLineThrough = Band->LineThrough;
+            FCurLine = RunOf(Band).LineN;
+            FCurLineThrough = RunOf(Band).LineThrough;
             FRepeatingChild = child;
             OutputBand(child, Phase);
             FRepeatingChild = nullptr;
             if (FBreakShowBandTree)
                 break;
             ++counter;
-            ++Band->LineN;
-            ++Band->LineThrough;
+            RunOf(Band).NextRecord();
             if (tillPageEnds && FPages.Count() != pagesBefore)
                 break;
         }

@@ -33,7 +33,7 @@ void TqnvEngine::RunSubreports(TqnvBand *Band, TqnvOutputPhase Phase)
         return;
     TqnvReportPage *parent = FPage;
     const int startPage = FPages.CurPage();
-    const double bandY = cursor_.Y() - Band->StretchedHeight();
+    const double bandY = cursor_.Y() - RunOf(Band).StretchedHeight;
     const double pageCurX = cursor_.PageX(), curX = cursor_.X();
     const int column = cursor_.Column();
     int endPage = startPage, endColumn = cursor_.Column();

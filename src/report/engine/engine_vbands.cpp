@@ -202,13 +202,13 @@ void TqnvEngine::OutputVBand(TqnvBand *Part)
         aggregates->AddValue(VLayout().MasterBand, VLayout().CurVColumn);
 }
 
-bool TqnvEngine::VerticalPageBreakDue(TqnvBand *Part, double Width) const
+bool TqnvEngine::VerticalPageBreakDue(TqnvBand *Part, double Width)
 {
     // Every page holds at least one record, so a band wider than the page cannot break for ever.
     if (VLayout().Reprinting || VLayout().RecordsOnPage == 0)
         return false;
     auto *data = dynamic_cast<TqnvDataBand *>(Part);
-    const bool startNewPage = Part->StartNewPage() && ((data && data->LineThrough > 1) || dynamic_cast<TqnvGroupHeader *>(Part));
+    const bool startNewPage = Part->StartNewPage() && ((data && RunOf(data).LineThrough > 1) || dynamic_cast<TqnvGroupHeader *>(Part));
     return startNewPage || (!FPage->EndlessWidth() && cursor_.X() + Width - FPageWidth > kUnderTolerance);
 }
 
@@ -450,7 +450,7 @@ void TqnvEngine::RunVDataBand(TqnvDataBand *Band)
     TqnvBand *footer = Band->Footer();
     TqnvBand *group = Band->Group();
     ds->First();
-    Band->LineN = Band->LineThrough = 1;
+    RunOf(Band).StartRecords();
     FCurLine = FCurLineThrough = 1;
     ResetSuppressValues(Band);
     // Drill-down changes visibility for this run only: the horizontal band being put out keeps
@@ -462,7 +462,7 @@ void TqnvEngine::RunVDataBand(TqnvDataBand *Band)
         FDrillVisibility.swap(outer);
     }};
     bool printed = false;
-    for (; !ds->Eof() && !FReport.Terminated() && (Band->RowCount() == 0 || Band->LineN <= Band->RowCount()); ds->Next()) {
+    for (; !ds->Eof() && !FReport.Terminated() && (Band->RowCount() == 0 || RunOf(Band).LineN <= Band->RowCount()); ds->Next()) {
         if (!PassesFilter(Band) || !HasDataToPrint(Band, Band->PrintIfDetailEmpty()))
             continue;
         // Header and footer stand only beside records that were printed.
@@ -473,16 +473,15 @@ void TqnvEngine::RunVDataBand(TqnvDataBand *Band)
         else if (group)
             CheckGroups(Band, group, cursor_.Y(), -1, TqnvOutputPhase::Body);
         printed = true;
-        FCurLine = Band->LineN;
-        FCurLineThrough = Band->LineThrough;
+        FCurLine = RunOf(Band).LineN;
+        FCurLineThrough = RunOf(Band).LineThrough;
         UpdateSystemValues();
         ShowVBand(Band);
         {
             // Groups of a detail level are told apart by the record of each level they stand in.
-            FHBandNamesTree.emplace_back(Band->name(), Band->LineThrough);
+            FHBandNamesTree.emplace_back(Band->name(), RunOf(Band).LineThrough);
             const OnExit pop{[this] { FHBandNamesTree.pop_back(); }};
-            ++Band->LineN;
-            ++Band->LineThrough;
+            RunOf(Band).NextRecord();
             RunVDataBands(Band->SubBands());
         }
         if (footer && Band->FooterAfterEach())

@@ -96,8 +96,6 @@ public:
     void SetOnAfterCalcHeight(const QString &Value) { FOnAfterCalcHeight = Value; }
     double BandDesignHeader() const { return FBandDesignHeader; }
     void SetBandDesignHeader(double Value) { FBandDesignHeader = Value; }
-    double StretchedHeight() const { return FStretchedHeight; }
-    void SetStretchedHeight(double Value) { FStretchedHeight = Value; }
     TQNV_BAND_FLAG(AllowSplit)
     TQNV_BAND_FLAG(KeepChild)
     TQNV_BAND_FLAG(Overflow)
@@ -107,7 +105,7 @@ public:
     TQNV_BAND_FLAG(Vertical)
     TQNV_BAND_FLAG(HasVBands)
 
-    // Links of the engine's band tree and its record counters.
+    // Links of the engine's band tree.
     TqnvBand *Header() const { return FHeader.get(); }
     void SetHeader(TqnvBand *Value) { FHeader = Value; }
     TqnvBand *Footer() const { return FFooter.get(); }
@@ -115,8 +113,6 @@ public:
     TqnvBand *Group() const { return FGroup.get(); }
     void SetGroup(TqnvBand *Value) { FGroup = Value; }
     std::vector<TqnvGuard<TqnvBand>> &SubBands() { return FSubBands; }
-    int LineN = 0;
-    int LineThrough = 0;
 
 private:
     bool FAllowSplit = false;
@@ -138,7 +134,6 @@ private:
     std::vector<TqnvGuard<TqnvBand>> FSubBands;
     TqnvGuard<TqnvBand> FHeader, FFooter, FGroup;
     bool FHasVBands = false;
-    double FStretchedHeight = 0;
 };
 
 class TqnvDataBand : public TqnvBand {
@@ -244,8 +239,6 @@ QString Condition() const { return FCondition; }
 void SetCondition(const QString &Value) { FCondition = Value; }
 QString DrillName() const { return FDrillName; }
 void SetDrillName(const QString &Value) { FDrillName = Value; }
-QVariant LastValue() const { return FLastValue; }
-void SetLastValue(const QVariant &Value) { FLastValue = Value; }
 TQNV_BAND_FLAG(DrillDown)
 TQNV_BAND_FLAG(ExpandDrillDown)
 TQNV_BAND_FLAG(ShowFooterIfDrillDown)
@@ -257,7 +250,6 @@ private:
 QString FCondition, FDrillName;
 bool FDrillDown = false, FExpandDrillDown = false, FShowFooterIfDrillDown = false, FShowChildIfDrillDown = false;
 bool FKeepTogether = false, FReprintOnNewPage = false, FResetPageNumbers = false;
-QVariant FLastValue;
 };
 TQNV_BAND_CLASS(TqnvGroupFooter, TqnvBand)
 TQNV_BAND_FLAG(HideIfSingleDataRecord)
