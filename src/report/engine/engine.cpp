@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <map>
+#include <utility>
 
 namespace tarmin::report {
 
@@ -32,13 +33,6 @@ constexpr double kFitTolerance = 0.0001;
 constexpr int kMaxChildChain = 1000;
 // The free space of a page that grows with its content.
 constexpr double kEndlessFreeSpace = 1000000;
-
-enum BandKind {
-    bkTitle = 0, bkSummary = 1, bkPageHeader = 2, bkPageFooter = 3, bkHeader = 4, bkFooter = 5,
-    bkMaster = 6, bkData6 = 11, bkGroupHeader = 12, bkGroupFooter = 13
-};
-
-bool isDataKind(int Number) { return Number >= bkMaster && Number <= bkData6; }
 
 QString bandError(const char *Text, const TqnvBand *Band) { return QString::fromLatin1(Text) + QLatin1Char(' ') + Band->name(); }
 
@@ -110,25 +104,21 @@ void withFinally(A Action, B Always)
     Always();
 }
 
+// Holds a value for a scope and gives the old one back after it, also after a failure.
+template <class T>
+class ScopedValue {
+public:
+    ScopedValue(T &Target, T Value) : target_(Target), saved_(std::exchange(Target, std::move(Value))) {}
+    ~ScopedValue() { target_ = std::move(saved_); }
+    ScopedValue(const ScopedValue &) = delete;
+    ScopedValue &operator=(const ScopedValue &) = delete;
+
+private:
+    T &target_;
+    T saved_;
+};
+
 } // namespace
-
-void TqnvHeaderList::AddItem(TqnvBand *Band, double Left, bool InKeepList)
-{
-    Item item;
-    item.Band = Band;
-    item.Left = Left;
-    item.IsInKeepList = InKeepList;
-    FItems.push_back(item);
-}
-
-void TqnvHeaderList::RemoveItem(TqnvBand *Band)
-{
-    for (auto it = FItems.begin(); it != FItems.end(); ++it)
-        if (it->Band.get() == Band) {
-            FItems.erase(it);
-            return;
-        }
-}
 
 TqnvEngine::TqnvEngine(TqnvReport &Report, TqnvPreviewPages &Pages) : FReport(Report), FPages(Pages) {}
 
@@ -160,8 +150,8 @@ std::vector<TqnvDataBand *> TqnvEngine::LinkBands(TqnvReportPage *Page, bool Ver
     std::vector<TqnvGuard<TqnvBand>> &top = Vertical ? Page->VSubBands() : Page->SubBands();
     top.clear();
     for (TqnvBand *band : pageBands(Page)) {
-        const int number = band->BandNumber();
-        if (number < bkHeader || number > bkGroupFooter || band->Vertical() != Vertical)
+        const TqnvBandKind kind = band->BandKind();
+        if (kind < TqnvBandKind::Header || kind > TqnvBandKind::GroupFooter || band->Vertical() != Vertical)
             continue;
         const double position = Vertical ? band->Left() : band->Top();
         if (!byPosition.emplace(roundToInt64(position * 100), band).second)
@@ -174,13 +164,13 @@ std::vector<TqnvDataBand *> TqnvEngine::LinkBands(TqnvReportPage *Page, bool Ver
 
     std::vector<bool> used(list.size(), false);
     for (size_t i = 0; i < list.size(); ++i) {
-        if (!isDataKind(list[i]->BandNumber()))
+        if (!isDataKind(list[i]->BandKind()))
             continue;
-        if (i > 0 && list[i - 1]->BandNumber() == bkHeader) {
+        if (i > 0 && list[i - 1]->BandKind() == TqnvBandKind::Header) {
             list[i]->SetHeader(list[i - 1]);
             used[i - 1] = true;
         }
-        if (i + 1 < list.size() && list[i + 1]->BandNumber() == bkFooter) {
+        if (i + 1 < list.size() && list[i + 1]->BandKind() == TqnvBandKind::Footer) {
             list[i]->SetFooter(list[i + 1]);
             used[i + 1] = true;
         }
@@ -188,23 +178,23 @@ std::vector<TqnvDataBand *> TqnvEngine::LinkBands(TqnvReportPage *Page, bool Ver
 
     std::vector<TqnvDataBand *> masters;
     for (size_t i = 0; i < list.size(); ++i) {
-        const int number = list[i]->BandNumber();
-        if (!isDataKind(number))
+        const TqnvBandKind kind = list[i]->BandKind();
+        if (!isDataKind(kind))
             continue;
-        if (number == bkMaster) {
+        if (kind == TqnvBandKind::MasterData) {
             auto *master = static_cast<TqnvDataBand *>(list[i]);
             masters.push_back(master);
             top.emplace_back(master);
             used[i] = true;
         }
         // Details follow their master; a band of a lower level ends the collection.
-        for (size_t j = i + 1; j < list.size() && number < bkData6; ++j) {
-            const int other = list[j]->BandNumber();
+        for (size_t j = i + 1; j < list.size() && kind < TqnvBandKind::Data6; ++j) {
+            const TqnvBandKind other = list[j]->BandKind();
             if (!isDataKind(other))
                 continue;
-            if (other <= number)
+            if (other <= kind)
                 break;
-            if (other == number + 1) {
+            if (other == nextDataLevel(kind)) {
                 auto *detail = static_cast<TqnvDataBand *>(list[j]);
                 if (!detail->DataSet() && detail->RowCount() <= 0)
                     continue;
@@ -216,12 +206,12 @@ std::vector<TqnvDataBand *> TqnvEngine::LinkBands(TqnvReportPage *Page, bool Ver
     for (size_t i = 0; i < list.size(); ++i) {
         if (used[i])
             continue;
-        const int number = list[i]->BandNumber();
-        if (number == bkHeader || number == bkFooter)
+        const TqnvBandKind kind = list[i]->BandKind();
+        if (kind == TqnvBandKind::Header || kind == TqnvBandKind::Footer)
             Errors << bandError("Unconnected header/footer", list[i]);
-        else if (number == bkGroupHeader)
+        else if (kind == TqnvBandKind::GroupHeader)
             Errors << bandError("No data band for the group", list[i]);
-        else if (number == bkGroupFooter)
+        else if (kind == TqnvBandKind::GroupFooter)
             Errors << bandError("No group header for", list[i]);
         else if (static_cast<TqnvDataBand *>(list[i])->DataSet() || static_cast<TqnvDataBand *>(list[i])->RowCount() > 0)
             Errors << bandError("Incorrect band position:", list[i]);
@@ -325,7 +315,7 @@ void SetDialogRunner(DialogRunner Runner) { installedDialogRunner() = std::move(
 
 bool TqnvEngine::Initialize()
 {
-    FPrevFooterHeight = 0;
+    cursor_.SetPrevFooterHeight(0);
     FPages.SetAddPageAction(apAdd);
     const QDateTime now = QDateTime::currentDateTime();
     const QDate date = now.date();
@@ -340,6 +330,8 @@ bool TqnvEngine::Initialize()
     for (TqnvReportPage *page : pages) {
         page->AlignChildren(false, 0);
         BuildBandTree(page, errors);
+        for (const TqnvBand *band : pageBands(page))
+            bandRuns_.try_emplace(band);
     }
     for (const QString &e : errors)
         FReport.AddError(e);
@@ -377,6 +369,7 @@ void TqnvEngine::Finalize()
                     FRunning = false;
                     FShiftEngine.Clear();
                     FVirtualDataSets.clear();
+                    bandRuns_.clear();
                 });
 }
 
@@ -396,7 +389,7 @@ void TqnvEngine::RunPages(TqnvReportPage *Page)
 {
     if (Page) {
         FPage = Page;
-        RunReportPage(Page);
+        RunReportPage(Page, TqnvOutputPhase::Body);
         FFirstReportPage = false;
         return;
     }
@@ -405,16 +398,17 @@ void TqnvEngine::RunPages(TqnvReportPage *Page)
             return;
         FPage = page;
         if (!page->IsSubReport() && page->Visible())
-            RunReportPage(page);
+            RunReportPage(page, TqnvOutputPhase::Body);
         FFirstReportPage = false;
     }
 }
 
-void TqnvEngine::RunReportPage(TqnvReportPage *Page)
+void TqnvEngine::RunReportPage(TqnvReportPage *Page, TqnvOutputPhase Phase)
 {
-    // A subreport's bands run on the page that shows it: its footers and columns stay.
+    // A subreport's bands run on the page that shows it, in the phase of the band showing it:
+    // its footers and columns stay.
     if (Page->IsSubReport()) {
-        RunDataBands(Page);
+        RunDataBands(Page, Phase);
         return;
     }
     FPage = Page;
@@ -461,11 +455,11 @@ void TqnvEngine::RunPageInstance(TqnvReportPage *Page)
     else if (!Page->OnManualBuild().trimmed().isEmpty())
         FReport.DoNotifyEvent(Page, Page->OnManualBuild());
     else
-        RunDataBands(Page);
-    FIsLastPage = true;
-    EndPage();
+        RunDataBands(Page, TqnvOutputPhase::Body);
+    cursor_.SetLastPage(true);
+    EndPage(TqnvOutputPhase::Body);
     ResizeEndlessPage();
-    FIsLastPage = false;
+    cursor_.SetLastPage(false);
     FinishBand(nullptr, paReportPageFinished);
 }
 
@@ -473,21 +467,18 @@ void TqnvEngine::BeginReportPage(TqnvReportPage *Page)
 {
     auto *title = PageBand(TqnvReportTitle::staticClassInfo());
     auto *header = PageBand(TqnvPageHeader::staticClassInfo());
-    FHeaderList.Clear();
+    cursor_.Headers().Clear();
     if (Page->TitleBeforeHeader()) {
-        FHeaderList.AddItem(title, 0, false);
-        FHeaderList.AddItem(header, 0, false);
+        cursor_.Headers().AddItem(title, 0, false);
+        cursor_.Headers().AddItem(header, 0, false);
     } else {
-        FHeaderList.AddItem(header, 0, false);
-        FHeaderList.AddItem(title, 0, false);
+        cursor_.Headers().AddItem(header, 0, false);
+        cursor_.Headers().AddItem(title, 0, false);
     }
     FPageHeight = (Page->PaperHeight() - Page->TopMargin() - Page->BottomMargin()) * kUnitsPerMm;
     FPageWidth = (Page->PaperWidth() - Page->LeftMargin() - Page->RightMargin()) * kUnitsPerMm;
-    FCurX = FCurY = FPageCurX = 0;
-    FCurColumn = 1;
+    cursor_.StartReportPage();
     FVSpillPage = -1;
-    FIsFirstPage = true;
-    FIsLastPage = false;
     FPages.Outline().LevelRoot();
     if (Page->ResetPageNumbers())
         FPages.ResetLogicalPageNumber();
@@ -495,36 +486,38 @@ void TqnvEngine::BeginReportPage(TqnvReportPage *Page)
         // The page goes on below the last band of the page before.
         FPages.SetCurPage(FPages.Count() - 1);
         int column = 0;
-        FPages.GetLastColumnPos(column, FCurX);
+        double lastX = cursor_.X();
+        FPages.GetLastColumnPos(column, lastX);
+        cursor_.SetX(lastX);
         const bool restart = Page->Columns() < 2 || (title && Page->ShowTitleOnPreviousPage());
         if (restart) {
-            FCurX = 0;
+            cursor_.SetX(0);
             column = 0;
         }
-        FCurY = FPages.GetLastY(FCurX);
+        cursor_.SetY(FPages.GetLastY(cursor_.X()));
         if (column != 0)
-            FCurColumn = column;
+            cursor_.SetColumn(column);
         else
-            FFirstColumnY = FCurY;
-        FHeaderList.RemoveItem(title);
+            cursor_.SetFirstColumnY(cursor_.Y());
+        cursor_.Headers().RemoveItem(title);
         if (restart) {
-            FCurColumn = std::max(1, Page->Columns());
-            ShowBand(title);
-            FCurColumn = 1;
-            FFirstColumnY = FCurY;
+            cursor_.SetColumn(std::max(1, Page->Columns()));
+            ShowBand(title, TqnvOutputPhase::Body);
+            cursor_.SetColumn(1);
+            cursor_.SetFirstColumnY(cursor_.Y());
         }
     } else {
-        AddPageWithHeaders();
-        FFirstColumnY = FCurY;
+        AddPageWithHeaders(TqnvOutputPhase::Body);
+        cursor_.SetFirstColumnY(cursor_.Y());
     }
     if (FFirstReportPage)
         FPages.SetFirstPage(FPages.CurPage());
     auto *columnHeader = PageBand(TqnvColumnHeader::staticClassInfo());
-    ShowBand(columnHeader);
+    ShowBand(columnHeader, TqnvOutputPhase::Body);
     if (columnHeader)
-        FHeaderList.AddItem(columnHeader, 0, false);
-    FBodyTop = FCurY;
-    FHeaderList.RemoveItem(title);
+        cursor_.Headers().AddItem(columnHeader, 0, false);
+    cursor_.SetBodyTop(cursor_.Y());
+    cursor_.Headers().RemoveItem(title);
     AddPageOutline();
 }
 
@@ -537,30 +530,29 @@ bool TqnvEngine::SkipHeaderItem(TqnvBand *Band) const
     return dynamic_cast<TqnvGroupHeader *>(Band) && FDontShowHeaders;
 }
 
-void TqnvEngine::AddPageWithHeaders()
+void TqnvEngine::AddPageWithHeaders(TqnvOutputPhase Phase)
 {
-    FPrevFooterHeight = 0;
+    cursor_.StartPage();
     FPages.AddPage(FPage);
     ++FPagesAdded;
-    FCurY = 0;
     UpdateSystemValues();
     // A page written over again already has its overlay.
     if (auto *overlay = dynamic_cast<TqnvOverlay *>(PageBand(TqnvOverlay::staticClassInfo()));
         overlay && !overlay->PrintOnTop() && !FPages.BandExists(overlay)) {
         // Under everything else.
-        ShowBand(overlay);
-        FCurY = 0;
+        ShowBand(overlay, Phase);
+        cursor_.SetY(0);
     }
-    FFirstColumnY = 0;
-    const double savedX = FCurX;
-    for (int i = 0; i < FHeaderList.Count(); ++i) {
-        TqnvHeaderList::Item &item = FHeaderList.Items(i);
+    cursor_.SetFirstColumnY(0);
+    const double savedX = cursor_.X();
+    for (int i = 0; i < cursor_.Headers().Count(); ++i) {
+        TqnvHeaderList::Item &item = cursor_.Headers().Items(i);
         TqnvBand *band = item.Band.get();
         if (SkipHeaderItem(band))
             continue;
-        FCurX = item.Left;
+        cursor_.SetX(item.Left);
         auto *pageHeader = dynamic_cast<TqnvPageHeader *>(band);
-        if (pageHeader && FIsFirstPage && !pageHeader->PrintOnFirstPage()) {
+        if (pageHeader && cursor_.FirstPage() && !pageHeader->PrintOnFirstPage()) {
             if (pageHeader->PrintChildIfInvisible())
                 band = pageHeader->Child();
             else
@@ -570,28 +562,24 @@ void TqnvEngine::AddPageWithHeaders()
         }
         const bool isTitle = dynamic_cast<TqnvReportTitle *>(item.Band.get()) != nullptr;
         const int saveLine = FCurLine, saveLineThrough = FCurLineThrough;
-        FCurLine = band->LineN;
-        FCurLineThrough = band->LineThrough;
+        FCurLine = RunOf(band).LineN;
+        FCurLineThrough = RunOf(band).LineThrough;
         band->SetOverflow(true);
-        FCallFromAddPage = true;
-        FCallFromPHeader = pageHeader != nullptr;
         if (isTitle)
             item.Band = nullptr; // the title prints once
-        withFinally([&] { ShowBand(band); },
+        withFinally([&] { ShowBand(band, TqnvOutputPhase::PageStart); },
                     [&] {
                         band->SetOverflow(false);
-                        FCallFromAddPage = false;
-                        FCallFromPHeader = false;
                         FCurLine = saveLine;
                         FCurLineThrough = saveLineThrough;
                     });
         if (pageHeader)
-            FFirstColumnY = pageHeader->StretchedHeight();
+            cursor_.SetFirstColumnY(RunOf(pageHeader).StretchedHeight);
         if (isTitle && FIsFirstBand)
             FTitlePrinted = true;
     }
-    FCurX = savedX;
-    FBodyTop = FCurY;
+    cursor_.SetX(savedX);
+    cursor_.SetBodyTop(cursor_.Y());
 }
 
 void TqnvEngine::UpdateSystemValues()
@@ -620,56 +608,53 @@ void TqnvEngine::ShowPageObjects()
     band->SetParent(FPage);
     for (TqnvComponent *c : objects)
         c->SetParent(band.get());
-    const double savedY = FCurY;
+    const double savedY = cursor_.Y();
     withFinally(
         [&] {
             band->AlignChildren(false, 0);
-            FCurY = 0;
-            ShowBand(band.get());
+            cursor_.SetY(0);
+            ShowBand(band.get(), TqnvOutputPhase::Body);
         },
         [&] {
-            FCurY = savedY;
+            cursor_.SetY(savedY);
             for (TqnvComponent *c : objects)
                 c->SetParent(FPage);
             band->SetParent(nullptr);
+            bandRuns_.erase(band.get());
         });
 }
 
-void TqnvEngine::EndPage()
+void TqnvEngine::EndPage(TqnvOutputPhase Phase)
 {
+    // A page the summary breaks is not the report page's last one.
+    const bool summaryOut = Phase == TqnvOutputPhase::Summary;
     // The pages a row's vertical bands ran onto end with the page the rows started on, first,
     // so that their footers count the same rows.
     if (!FVWritingSlices && !FVEndingPages)
-        EndVerticalPages();
+        EndVerticalPages(Phase);
     // While a row's slices are written the page's rows go on: its footers wait.
-    if (!FCallFromEndPage && !FVWritingSlices)
+    if (!summaryOut && !FVWritingSlices)
         ShowColumnFooter();
-    if (!FIsLastPage) {
-        FCurX = FPageCurX;
-        FCurColumn = 1;
+    if (!cursor_.LastPage()) {
+        cursor_.BackToFirstColumn();
     }
-    if (FIsLastPage && !FCallFromEndPage) {
-        FCallFromEndPage = true;
-        withFinally(
-            [this] {
-                if (TqnvBand *summary = PageBand(TqnvReportSummary::staticClassInfo()))
-                    ShowBand(summary);
-                else
-                    FinishBand(nullptr, paReportFinished);
-            },
-            [this] { FCallFromEndPage = false; });
+    if (cursor_.LastPage() && !summaryOut) {
+        if (TqnvBand *summary = PageBand(TqnvReportSummary::staticClassInfo()))
+            ShowBand(summary, TqnvOutputPhase::Summary);
+        else
+            FinishBand(nullptr, paReportFinished);
     }
     auto *footer = FVWritingSlices ? nullptr : dynamic_cast<TqnvPageFooter *>(PageBand(TqnvPageFooter::staticClassInfo()));
     if (footer) {
-        FCurY = PageHeight() - footer->Height();
-        FPrevFooterHeight = FIsLastPage && footer->PrintOnLastPage() && !FCallFromEndPage ? footer->Height() : 0;
-        ShowPageFooter(footer);
+        cursor_.SetY(PageHeight() - footer->Height());
+        cursor_.SetPrevFooterHeight(cursor_.LastPage() && footer->PrintOnLastPage() && !summaryOut ? footer->Height() : 0);
+        ShowPageFooter(footer, Phase);
     }
     if (auto *overlay = dynamic_cast<TqnvOverlay *>(PageBand(TqnvOverlay::staticClassInfo())); overlay && overlay->PrintOnTop()) {
-        FCurY = 0;
-        ShowPageFooter(overlay);
+        cursor_.SetY(0);
+        ShowPageFooter(overlay, Phase);
     }
-    FIsFirstPage = false;
+    cursor_.SetFirstPage(false);
     // The progress of a page lets the window work; without a listener the engine does.
     if (OnProgress)
         OnProgress(FPages.Count());
@@ -677,7 +662,7 @@ void TqnvEngine::EndPage()
         PumpMessages();
 }
 
-void TqnvEngine::ShowPageFooter(TqnvBand *Band)
+void TqnvEngine::ShowPageFooter(TqnvBand *Band, TqnvOutputPhase Phase)
 {
     if (!Band)
         return;
@@ -688,16 +673,16 @@ void TqnvEngine::ShowPageFooter(TqnvBand *Band)
             if (!Band->Visible())
                 return;
             if (auto *footer = dynamic_cast<TqnvPageFooter *>(Band)) {
-                const bool hidden = (FIsFirstPage && !footer->PrintOnFirstPage()) ||
-                                    (FIsLastPage && !footer->PrintOnLastPage() && !FCallFromEndPage);
-                if (hidden && !(footer->PrintOnSinglePage() && FIsFirstPage && FIsLastPage)) {
+                const bool hidden = (cursor_.FirstPage() && !footer->PrintOnFirstPage()) ||
+                                    (cursor_.LastPage() && !footer->PrintOnLastPage() && Phase != TqnvOutputPhase::Summary);
+                if (hidden && !(footer->PrintOnSinglePage() && cursor_.FirstPage() && cursor_.LastPage())) {
                     skipped = true;
                     return;
                 }
             }
             if (!FPages.BandExists(Band))
-                PlaceBand(Band, 0, FCurY);
-            FCurY += Band->Height();
+                PlaceBand(Band, 0, cursor_.Y());
+            cursor_.MoveDown(Band->Height());
         },
         [&] { UnStretch(Band); });
     if (!skipped)
@@ -714,8 +699,8 @@ void TqnvEngine::ShowColumnFooter()
         [&] {
             if (!footer->Visible())
                 return;
-            PlaceBand(footer, FCurX - FPageCurX, FCurY);
-            FCurY += footer->Height();
+            PlaceBand(footer, cursor_.X() - cursor_.PageX(), cursor_.Y());
+            cursor_.MoveDown(footer->Height());
         },
         [&] { UnStretch(footer); });
     FinishBand(footer, paColumnFinished);
@@ -781,14 +766,14 @@ void TqnvEngine::ScanDataBandForAggregates(TqnvBand *Band)
         ScanDataBandForAggregates(detail);
 }
 
-double TqnvEngine::PageHeight() const { return FPage && FPage->EndlessHeight() ? FooterHeight() + FCurY : FPageHeight; }
+double TqnvEngine::PageHeight() const { return FPage && FPage->EndlessHeight() ? FooterHeight() + cursor_.Y() : FPageHeight; }
 
 double TqnvEngine::HeaderHeight(bool AddReprintOnNewPage) const
 {
     double height = chainHeight(PageBand(TqnvColumnHeader::staticClassInfo())) + chainHeight(PageBand(TqnvPageHeader::staticClassInfo()));
     if (AddReprintOnNewPage)
-        for (int i = 0; i < FHeaderList.Count(); ++i) {
-            const TqnvBand *band = FHeaderList.Items(i).Band.get();
+        for (int i = 0; i < cursor_.Headers().Count(); ++i) {
+            const TqnvBand *band = cursor_.Headers().Items(i).Band.get();
             if (band && !dynamic_cast<const TqnvPageHeader *>(band) && !dynamic_cast<const TqnvColumnHeader *>(band))
                 height += band->Height();
         }
@@ -811,14 +796,14 @@ double TqnvEngine::FreeSpace() const
     // Rows whose vertical bands ran onto pages with taller headers stand lower there; this
     // page keeps the room they need above those pages' footers.
     const double shifted = FPages.CurPage() == FVSpillPage ? FVShift : 0;
-    if (FPrevFooterHeight != 0)
-        return PageHeight() - FPrevFooterHeight - FCurY - shifted;
-    return PageHeight() - FooterHeight() - FCurY - shifted;
+    if (cursor_.PrevFooterHeight() != 0)
+        return PageHeight() - cursor_.PrevFooterHeight() - cursor_.Y() - shifted;
+    return PageHeight() - FooterHeight() - cursor_.Y() - shifted;
 }
 
 // ---- data bands
 
-void TqnvEngine::RunDataBands(TqnvComponent *Container)
+void TqnvEngine::RunDataBands(TqnvComponent *Container, TqnvOutputPhase Phase)
 {
     PumpMessages();
     if (FReport.Terminated())
@@ -829,7 +814,7 @@ void TqnvEngine::RunDataBands(TqnvComponent *Container)
             continue;
         TqnvPostProcessor &post = FPages.PostProcessor();
         post.EnterData();
-        withFinally([&] { RunDataBand(data); }, [&] { post.LeaveData(); });
+        withFinally([&] { RunDataBand(data, Phase); }, [&] { post.LeaveData(); });
         if (FReport.Terminated())
             return;
         FIsFirstBand = false;
@@ -845,7 +830,7 @@ bool TqnvEngine::PassesFilter(TqnvDataBand *Band)
     return value.typeId() == QMetaType::Bool && value.toBool();
 }
 
-void TqnvEngine::RunDataBand(TqnvDataBand *Band)
+void TqnvEngine::RunDataBand(TqnvDataBand *Band, TqnvOutputPhase Phase)
 {
     TqnvDataSet *ds = DataSetOf(Band);
     auto *header = Band->Header();
@@ -854,17 +839,17 @@ void TqnvEngine::RunDataBand(TqnvDataBand *Band)
     // Columns move the band sideways while it runs; the template keeps its own place.
     const double designLeft = Band->Left();
     ds->First();
-    Band->LineN = Band->LineThrough = 1;
+    RunOf(Band).StartRecords();
     Band->SetCurColumn(1);
     ResetSuppressValues(Band);
     bool firstRow = true;
     bool printed = false;
     bool headerKept = false;
-    double rowStartY = FCurY, columnStartY = FCurY;
+    double rowStartY = cursor_.Y(), columnStartY = cursor_.Y();
     int columnPosition = -1, footerPosition = 0;
     TqnvBand *repeat = nullptr;
     while (!ds->Eof() && !FReport.Terminated()) {
-        if (Band->RowCount() != 0 && Band->LineN > Band->RowCount())
+        if (Band->RowCount() != 0 && RunOf(Band).LineN > Band->RowCount())
             break;
         if (headerKept && Band->KeepHeader() && header) {
             EndKeepBlock(Band);
@@ -876,17 +861,17 @@ void TqnvEngine::RunDataBand(TqnvDataBand *Band)
                     if (Band->KeepHeader()) {
                         if (FIsFirstBand)
                             FIsFirstBand = !FTitlePrinted;
-                        FKeepHeader = !FIsFirstBand;
+                        keep_.Header = !FIsFirstBand;
                         if (Band->Columns() > 1 && Band->CurColumn() == 1) {
                             columnPosition = FPages.GetCurPosition();
-                            columnStartY = FCurY;
+                            columnStartY = cursor_.Y();
                         }
                         BeginKeepBlock(Band, 0);
                         headerKept = true;
                     }
                     if (auto *h = dynamic_cast<TqnvHeader *>(header); h && h->ReprintOnNewPage())
-                        FHeaderList.AddItem(header, FPageCurX, false);
-                    ShowBand(header);
+                        cursor_.Headers().AddItem(header, cursor_.PageX(), false);
+                    ShowBand(header, Phase);
                 }
                 if (Band->KeepTogether() && !headerKept)
                     BeginKeepBlock(Band, 0);
@@ -894,32 +879,31 @@ void TqnvEngine::RunDataBand(TqnvDataBand *Band)
                 BeginKeepBlock(Band, 0);
             }
             if (group && firstRow)
-                InitGroups(Band, group, true, 0);
+                InitGroups(Band, group, true, 0, Phase);
             else if (group)
-                CheckGroups(Band, group, rowStartY, columnPosition);
+                CheckGroups(Band, group, rowStartY, columnPosition, Phase);
             if (Band->KeepFooter()) {
                 footerPosition = FPages.GetCurPosition();
                 if (Band->Columns() > 1 && Band->CurColumn() == 1)
                     columnPosition = footerPosition;
             }
             RememberColumnRow(Band);
-            rowStartY = FCurY;
-            FCurLine = Band->LineN;
-            FCurLineThrough = Band->LineThrough;
-            repeat = ShowBand(Band);
-            FKeepHeader = false;
+            rowStartY = cursor_.Y();
+            FCurLine = RunOf(Band).LineN;
+            FCurLineThrough = RunOf(Band).LineThrough;
+            repeat = ShowBand(Band, Phase);
+            keep_.Header = false;
             if (firstRow && Band->KeepHeader() && header && !(Band->KeepFooter() && footer)) {
                 EndKeepBlock(Band);
                 headerKept = false;
             }
             firstRow = false;
             printed = true;
-            FHBandNamesTree.emplace_back(Band->name(), Band->LineThrough);
-            ++Band->LineN;
-            ++Band->LineThrough;
-            CheckColumn(Band, columnPosition, columnStartY, rowStartY);
+            FHBandNamesTree.emplace_back(Band->name(), RunOf(Band).LineThrough);
+            RunOf(Band).NextRecord();
+            CheckColumn(Band, columnPosition, columnStartY, rowStartY, Phase);
             const bool outlined = AddBandOutline(Band);
-            withFinally([&] { RunDataBands(Band); }, [&] { FHBandNamesTree.pop_back(); });
+            withFinally([&] { RunDataBands(Band, Phase); }, [&] { FHBandNamesTree.pop_back(); });
             // A hidden band added no entry: stepping up would leave the page's level.
             if (outlined)
                 FPages.Outline().LevelUp();
@@ -927,12 +911,12 @@ void TqnvEngine::RunDataBand(TqnvDataBand *Band)
             if (Band->FooterAfterEach() && footer) {
                 if (Band->KeepFooter()) {
                     BeginKeepBlock(Band, footerPosition);
-                    FKeepFooter = true;
-                    ShowBand(footer);
+                    keep_.Footer = true;
+                    ShowBand(footer, Phase);
                     EndKeepBlock(Band);
-                    FKeepFooter = false;
+                    keep_.Footer = false;
                 } else {
-                    ShowBand(footer);
+                    ShowBand(footer, Phase);
                 }
             }
         }
@@ -942,35 +926,35 @@ void TqnvEngine::RunDataBand(TqnvDataBand *Band)
     }
     if (printed && Band->Columns() > 1) {
         Band->SetCurColumn(Band->Columns());
-        CheckColumn(Band, columnPosition, columnStartY, rowStartY);
+        CheckColumn(Band, columnPosition, columnStartY, rowStartY, Phase);
         if (!Band->Visible() && Band->Columns() > 1)
-            FCurY = std::max(FCurY, Band->MaxY());
+            cursor_.SetY(std::max(cursor_.Y(), Band->MaxY()));
     }
     RememberToNRows(repeat);
     // Printed on a parent band the rows follow at once: nothing is cut from pages there.
     if (repeat && FOutputTo)
-        ShowChildToNRows(Band, false);
+        ShowChildToNRows(Band, false, Phase);
     if (printed) {
         if (group)
-            ShowGroupFooters(group, 0, Band);
-        if (FKeeping && header)
-            FHeaderList.RemoveItem(header);
+            ShowGroupFooters(group, 0, Band, Phase);
+        if (keep_.Active && header)
+            cursor_.Headers().RemoveItem(header);
         if (!Band->FooterAfterEach() && footer) {
             if (Band->KeepFooter() && !headerKept)
                 BeginKeepBlock(Band, footerPosition);
-            FKeepFooter = true;
-            ShowBand(footer);
+            keep_.Footer = true;
+            ShowBand(footer, Phase);
             if (Band->KeepFooter())
                 EndKeepBlock(Band);
-            FKeepFooter = false;
+            keep_.Footer = false;
         }
         if (group && Band->KeepTogether())
             EndKeepBlock(Band);
     }
     if (header)
-        FHeaderList.RemoveItem(header);
+        cursor_.Headers().RemoveItem(header);
     if (repeat && !FOutputTo)
-        ShowChildToNRows(Band, true);
+        ShowChildToNRows(Band, true, Phase);
     if (group)
         RestoreDrillVisibility();
     Band->SetLeft(designLeft);
@@ -1003,24 +987,22 @@ bool TqnvEngine::AddBandOutline(TqnvBand *Band)
     const QVariant value = FReport.Calc(Band->OutlineText());
     if (!Band->Visible())
         return false;
-    const double height = Band->Stretched() ? Band->StretchedHeight() : Band->Height();
-    FPages.Outline().AddItem(value.toString(), int(roundToInt64(FCurY - height)));
+    const double height = Band->Stretched() ? RunOf(Band).StretchedHeight : Band->Height();
+    FPages.Outline().AddItem(value.toString(), int(roundToInt64(cursor_.Y() - height)));
     return true;
 }
 
-void TqnvEngine::AddAnchor(const QString &Text) { FPages.AddAnchor(Text, FCurY); }
+void TqnvEngine::AddAnchor(const QString &Text) { FPages.AddAnchor(Text, cursor_.Y()); }
 
 int TqnvEngine::GetAnchorPage(const QString &Text) { return FPages.GetAnchorPage(Text); }
 
 // ---- band output
 
-TqnvBand *TqnvEngine::ShowBand(const ClassInfo &BandClass) { return ShowBand(PageBand(BandClass)); }
-
 void TqnvEngine::ShowBandByName(const QString &BandName) { ShowBand(dynamic_cast<TqnvBand *>(FReport.FindObject(BandName))); }
 
 void TqnvEngine::StopReport() { FReport.SetTerminated(true); }
 
-TqnvBand *TqnvEngine::ShowBand(TqnvBand *Band)
+TqnvBand *TqnvEngine::ShowBand(TqnvBand *Band, TqnvOutputPhase Phase)
 {
     if (!Band)
         return nullptr;
@@ -1034,7 +1016,7 @@ TqnvBand *TqnvEngine::ShowBand(TqnvBand *Band)
     TqnvBand *band = Band;
     // A child chain that points back into itself would never end.
     for (int depth = 0; band && depth < kMaxChildChain; ++depth) {
-        OutputBand(band);
+        OutputBand(band, Phase);
         TqnvChild *child = band->Child();
         if (!child)
             break;
@@ -1053,46 +1035,48 @@ TqnvBand *TqnvEngine::ShowBand(TqnvBand *Band)
     return repeat == Band ? Band : nullptr;
 }
 
-void TqnvEngine::MoveBandOn(TqnvBand *Band)
+void TqnvEngine::MoveBandOn(TqnvBand *Band, TqnvOutputPhase Phase)
 {
     FCurBand = Band;
     // The copies under vertical bands were made for this row and move with it. Any other band
     // is worked out again where it lands, so what it shows (the page number, a subreport printed
     // on it) belongs to that page.
-    const bool vertical = Band == FVMasterBand;
+    const bool vertical = IsVerticalMaster(Band);
     if (!vertical)
         UnStretch(Band);
-    NewColumn();
-    if (!FKeeping)
+    NewColumn(Phase);
+    if (!keep_.Active)
         ResetSuppressRepeated(Band);
     if (vertical) {
         FCurBand = Band;
         FReport.SetCurrentBand(Band);
     } else {
         Stretch(Band);
-        Band->SetStretchedHeight(Band->Height());
+        RunOf(Band).StretchedHeight = Band->Height();
     }
 }
 
-void TqnvEngine::OutputBand(TqnvBand *Band)
+void TqnvEngine::OutputBand(TqnvBand *Band, TqnvOutputPhase Phase)
 {
     // A vertical band shown by name stands only across the band being put out, never as a row.
     if (Band->Vertical()) {
         ShowVBand(Band);
         return;
     }
+    const ScopedValue phase(scriptPhase_, Phase);
+    const bool pageStart = Phase == TqnvOutputPhase::PageStart;
     auto *data = dynamic_cast<TqnvDataBand *>(Band);
-    const bool firstRowOfData = (data || dynamic_cast<TqnvGroupHeader *>(Band)) && Band->LineN == 1;
-    if (!FCallFromAddPage && Band->Visible() && Band->StartNewPage() && !firstRowOfData && !FOutputTo) {
+    const bool firstRowOfData = (data || dynamic_cast<TqnvGroupHeader *>(Band)) && RunOf(Band).LineN == 1;
+    if (!pageStart && Band->Visible() && Band->StartNewPage() && !firstRowOfData && !FOutputTo) {
         FStartNewPageBand = Band;
         if (auto *group = dynamic_cast<TqnvGroupHeader *>(Band); group && group->ResetPageNumbers())
             FPages.ResetLogicalPageNumber();
-        NewPage();
+        NewPage(Phase);
         FStartNewPageBand = nullptr;
     }
     PrepareVBands(Band);
     Stretch(Band);
-    Band->SetStretchedHeight(Band->Height());
+    RunOf(Band).StretchedHeight = Band->Height();
     bool placed = true;
     withFinally(
         [&] {
@@ -1110,37 +1094,37 @@ void TqnvEngine::OutputBand(TqnvBand *Band)
                 placed = false;
                 return;
             }
-            if (tested && Band->Height() - FreeSpace() > kFitTolerance && !FCallFromAddPage && ShouldSplit(Band)) {
-                if (!Band->AllowSplit() && Band->LineThrough > 1 && !Band->StartNewPage() && FCurY > FBodyTop + kFitTolerance)
-                    MoveBandOn(Band);
+            if (tested && Band->Height() - FreeSpace() > kFitTolerance && !pageStart && ShouldSplit(Band)) {
+                if (!Band->AllowSplit() && RunOf(Band).LineThrough > 1 && !Band->StartNewPage() && cursor_.Y() > cursor_.BodyTop() + kFitTolerance)
+                    MoveBandOn(Band, Phase);
                 EndKeepBlock(Band);
-                SplitBand(Band);
+                SplitBand(Band, Phase);
                 return;
             }
-            if (tested && Band->Height() - FreeSpace() > kFitTolerance && !FCallFromAddPage && FCurY > FBodyTop + kFitTolerance) {
-                MoveBandOn(Band);
+            if (tested && Band->Height() - FreeSpace() > kFitTolerance && !pageStart && cursor_.Y() > cursor_.BodyTop() + kFitTolerance) {
+                MoveBandOn(Band, Phase);
             }
             if (!visible)
                 return;
             MoveToBottom(Band);
-            const double left = data && data->Columns() > 1 ? Band->Left() + FCurX : FCurX;
+            const double left = data && data->Columns() > 1 ? Band->Left() + cursor_.X() : cursor_.X();
             if (FOutputTo) {
-                OutputToParent(Band, left, FCurY);
-                FCurY += Band->Height();
+                OutputToParent(Band, left, cursor_.Y());
+                cursor_.MoveDown(Band->Height());
                 return;
             }
-            if (Band == FVMasterBand)
-                OutputVBands(Band, left, FCurY);
-            else if (!FCallFromAddPage || !FPages.BandExists(Band))
-                PlaceBand(Band, left, FCurY);
+            if (IsVerticalMaster(Band))
+                OutputVBands(Band, left, cursor_.Y(), Phase);
+            else if (!pageStart || !FPages.BandExists(Band))
+                PlaceBand(Band, left, cursor_.Y());
             if (!Band->IsNullBand())
-                FCurY += Band->Height();
+                cursor_.MoveDown(Band->Height());
         },
         [&] { UnStretch(Band); });
     if (placed)
         FinishBand(Band, paDefault);
     if (placed && Band->Visible())
-        RunSubreports(Band);
+        RunSubreports(Band, Phase);
 }
 
 void TqnvEngine::PlaceBand(TqnvBand *Band, double Left, double Top)
@@ -1160,13 +1144,13 @@ void TqnvEngine::PlaceBand(TqnvBand *Band, double Left, double Top)
                 });
 }
 
-void TqnvEngine::NewPage()
+void TqnvEngine::NewPage(TqnvOutputPhase Phase)
 {
     CutKeptBlock();
     FLastBandOnPage = FCurBand.get();
-    EndPage();
+    EndPage(Phase);
     ResizeEndlessPage();
-    AddPageWithHeaders();
+    AddPageWithHeaders(Phase);
     FLastBandOnPage = nullptr;
     PasteKeptBlock();
     AddPageOutline();
@@ -1189,7 +1173,7 @@ void TqnvEngine::Stretch(TqnvReportComponent *Container, bool SkipGetData)
     const bool visible = Container->Visible();
     bool changed = false;
     // Copies under vertical bands took their record's values when they were made.
-    const int copiesFrom = Container == FVMasterBand ? Container->OriginalObjectsCount() : -1;
+    const int copiesFrom = IsVerticalMaster(Container) ? Container->OriginalObjectsCount() : -1;
     int index = 0;
     for (TqnvComponent *c : Container->Objects()) {
         auto *object = dynamic_cast<TqnvReportComponent *>(c);
@@ -1259,7 +1243,7 @@ void TqnvEngine::UnStretch(TqnvReportComponent *Container)
     // Of the band with vertical bands only its own objects were printed as such: the copies
     // and their sources had their events record by record.
     std::vector<TqnvReportComponent *> printed;
-    const int copiesFrom = Container == FVMasterBand ? Container->OriginalObjectsCount() : -1;
+    const int copiesFrom = IsVerticalMaster(Container) ? Container->OriginalObjectsCount() : -1;
     int index = 0;
     for (TqnvComponent *c : Container->Objects()) {
         if (copiesFrom >= 0 && index++ >= copiesFrom)

@@ -4,7 +4,9 @@
 // the store of prepared pages, breaking pages where a band no longer fits above the page
 // footer. Script events and aggregates are driven at the moments templates rely on.
 #include "report/model/component.h"
+#include "report/engine/pagecursor.h"
 #include "report/engine/shiftengine.h"
+#include "report/engine/storemark.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -31,28 +33,13 @@ class TqnvReportPage;
 class TqnvUserDataSet;
 class TqnvView;
 
-// Bands printed again at the start of every new page and column, at the X they were shown at.
-class TqnvHeaderList {
-public:
-    struct Item {
-        TqnvGuard<TqnvBand> Band;
-        double Left = 0;
-        bool IsInKeepList = false;
-    };
-    void Clear() { FItems.clear(); }
-    // Duplicates are allowed: a band added twice is printed twice.
-    void AddItem(TqnvBand *Band, double Left, bool InKeepList);
-    // Removes the first item of that band; nothing when there is none.
-    void RemoveItem(TqnvBand *Band);
-    int Count() const { return int(FItems.size()); }
-    Item &Items(int Index) { return FItems[size_t(Index)]; }
-    const Item &Items(int Index) const { return FItems[size_t(Index)]; }
-
-private:
-    std::vector<Item> FItems;
-};
-
 class TqnvDialogPage;
+
+// What a band is put out for. The bands that open a page are placed where they stand, never
+// moved, split or started on a page of their own (that would open yet another page). While
+// the report page's summary is out a page it breaks is not the last one: it gets no second
+// summary, no column footer, and a page footer hidden on the last page.
+enum class TqnvOutputPhase { Body, PageStart, Summary };
 
 // Shows a dialog page modally and answers the window's modal result.
 using DialogRunner = std::function<int(TqnvDialogPage &Page)>;
@@ -73,8 +60,8 @@ public:
     // answers true.
     bool Run(TqnvReportPage *Page = nullptr);
 
-    double CurX() const { return FCurX; }
-    double CurY() const { return FCurY; }
+    double CurX() const { return cursor_.X(); }
+    double CurY() const { return cursor_.Y(); }
     int CurLine() const { return FCurLine; }
     int CurLineThrough() const { return FCurLineThrough; }
     bool FinalPass() const { return FFinalPass; }
@@ -86,10 +73,11 @@ public:
     double FooterHeight() const;
     double FreeSpace() const;
     int PagesAdded() const { return FPagesAdded; }
-    TqnvHeaderList &HeaderList() { return FHeaderList; }
+    TqnvHeaderList &HeaderList() { return cursor_.Headers(); }
 
-    // Script-visible operations.
-    void NewPage();
+    // Script-visible operations: they come in the middle of a band's output and go on in its
+    // phase.
+    void NewPage() { NewPage(scriptPhase_); }
     void StopReport();
     void ShowBandByName(const QString &BandName);
     // Evaluates now the value of a view that waits for the script's request.
@@ -118,36 +106,37 @@ private:
     void Finalize();
     bool RunDialogs();
     void CheckDataSetConflicts(const std::vector<TqnvReportPage *> &Pages);
+    void NewPage(TqnvOutputPhase Phase);
     void RunPass(TqnvReportPage *Page);
     void RunPages(TqnvReportPage *Page);
-    void RunReportPage(TqnvReportPage *Page);
+    void RunReportPage(TqnvReportPage *Page, TqnvOutputPhase Phase);
     void RunPageInstance(TqnvReportPage *Page);
     bool HasDataToPrint(TqnvComponent *Container, bool Force);
     void BeginReportPage(TqnvReportPage *Page);
-    void AddPageWithHeaders();
+    void AddPageWithHeaders(TqnvOutputPhase Phase);
     bool SkipHeaderItem(TqnvBand *Band) const;
     void ShowPageObjects();
-    void EndPage();
-    void ShowPageFooter(TqnvBand *Band);
+    void EndPage(TqnvOutputPhase Phase);
+    void ShowPageFooter(TqnvBand *Band, TqnvOutputPhase Phase);
     void ShowColumnFooter();
     void FinishBand(TqnvBand *Band, int Moment);
     void AddAggregateItems(TqnvReportPage *Page);
     void ScanDataBandForAggregates(TqnvBand *Band);
     void AddVerticalAggregateItems(TqnvReportPage *Page);
 
-    void RunDataBands(TqnvComponent *Container);
-    void RunDataBand(TqnvDataBand *Band);
+    void RunDataBands(TqnvComponent *Container, TqnvOutputPhase Phase);
+    void RunDataBand(TqnvDataBand *Band, TqnvOutputPhase Phase);
     bool PassesFilter(TqnvDataBand *Band);
     void ResetSuppressValues(TqnvBand *Band);
     // True when the band added an entry (a hidden one adds none).
     bool AddBandOutline(TqnvBand *Band);
     void AddPageOutline();
 
-    TqnvBand *ShowBand(TqnvBand *Band);
-    TqnvBand *ShowBand(const ClassInfo &BandClass);
-    void OutputBand(TqnvBand *Band);
+    TqnvBand *ShowBand(TqnvBand *Band) { return ShowBand(Band, scriptPhase_); }
+    TqnvBand *ShowBand(TqnvBand *Band, TqnvOutputPhase Phase);
+    void OutputBand(TqnvBand *Band, TqnvOutputPhase Phase);
     // A band that does not fit: to the next column or page, stretched again there.
-    void MoveBandOn(TqnvBand *Band);
+    void MoveBandOn(TqnvBand *Band, TqnvOutputPhase Phase);
     void PlaceBand(TqnvBand *Band, double Left, double Top);
     void Stretch(TqnvReportComponent *Container, bool SkipGetData = false);
     void UnStretch(TqnvReportComponent *Container);
@@ -163,32 +152,32 @@ private:
     static std::vector<TqnvGroupHeader *> GroupChain(TqnvBand *Group);
     static void LinkGroups(std::vector<TqnvBand *> &List, QStringList &Errors);
     QVariant GroupValue(TqnvGroupHeader *Header);
-    void InitGroups(TqnvDataBand *Band, TqnvBand *Group, bool First, int Index);
-    void CheckGroups(TqnvDataBand *Band, TqnvBand *Group, double RowStartY, int ColumnPosition);
-    void ShowGroupFooters(TqnvBand *Group, int Index, TqnvDataBand *Band);
+    void InitGroups(TqnvDataBand *Band, TqnvBand *Group, bool First, int Index, TqnvOutputPhase Phase);
+    void CheckGroups(TqnvDataBand *Band, TqnvBand *Group, double RowStartY, int ColumnPosition, TqnvOutputPhase Phase);
+    void ShowGroupFooters(TqnvBand *Group, int Index, TqnvDataBand *Band, TqnvOutputPhase Phase);
     void CheckDrill(TqnvDataBand *Band, TqnvBand *Group);
     void SetDrillVisible(TqnvBand *Band, bool Visible);
     void RestoreDrillVisibility();
     // Columns of data bands and of the page (engine_columns.cpp).
-    void CheckColumn(TqnvDataBand *Band, int ColumnPosition, double ColumnStartY, double RowStartY);
+    void CheckColumn(TqnvDataBand *Band, int ColumnPosition, double ColumnStartY, double RowStartY, TqnvOutputPhase Phase);
     void RememberColumnRow(TqnvDataBand *Band);
     double ColumnOffset(int Column) const;
-    void NewColumn();
+    void NewColumn() { NewColumn(scriptPhase_); }
+    void NewColumn(TqnvOutputPhase Phase);
     void StartNextColumn();
     // Keeping and repeated child rows (engine_keep.cpp).
     void BeginKeepBlock(TqnvBand *Band, int Position);
     void EndKeepBlock(TqnvBand *Band);
     void BreakAllKeep();
-    void MoveKeptOutline();
     bool KeptBlockFitsNoPage() const;
     void CutKeptBlock();
     void PasteKeptBlock();
     void RememberToNRows(TqnvBand *Repeat);
     void ResetSuppressRepeated(TqnvBand *Band);
-    void ShowChildToNRows(TqnvDataBand *Band, bool Final);
+    void ShowChildToNRows(TqnvDataBand *Band, bool Final, TqnvOutputPhase Phase);
     // Splitting bands across pages (engine_split.cpp).
     bool ShouldSplit(TqnvBand *Band) const;
-    void SplitBand(TqnvBand *Band);
+    void SplitBand(TqnvBand *Band, TqnvOutputPhase Phase);
     void InitializeSplit(TqnvBand *Band, std::vector<TqnvReportComponent *> &Saved, std::vector<TqnvReportComponent *> &Split);
     // Cut gathers the objects that put out a part of themselves on an earlier part.
     bool SplitObjects(TqnvBand *Band, std::vector<TqnvReportComponent *> &Split, double AHeight,
@@ -198,7 +187,7 @@ private:
     void MoveObjectsBelow(TqnvReportComponent *Above, double Distance, std::vector<TqnvReportComponent *> &Split,
                           std::map<TqnvReportComponent *, double> &Shifts);
     // Subreports (engine_subreports.cpp).
-    void RunSubreports(TqnvBand *Band);
+    void RunSubreports(TqnvBand *Band, TqnvOutputPhase Phase);
     void ShowSubreportsOnParent(TqnvReportComponent *Container);
     void OutputToParent(TqnvBand *Band, double Left, double Top);
     void FreeOutputCopies(TqnvReportComponent *Container);
@@ -214,8 +203,8 @@ private:
     // Shows a vertical band beside the master band's earlier ones: placed when visible (a
     // collapsed drill-down hides it), its group's or data's end reached in any case.
     void ShowVBand(TqnvBand *Band);
-    // Places one vertical band at FCurX across the master band: the objects of the master
-    // band lying under it are copied with the current record's values; a data band is a new
+    // Places one vertical band at the cursor's X across the master band: the objects of the
+    // master band lying under it are copied with the current record's values; a data band is a new
     // vertical column and feeds the master band's totals of that column.
     void OutputVBand(TqnvBand *Part);
     // A vertical header (and a group header with ReprintOnNewPage) joins the list when it is
@@ -224,23 +213,18 @@ private:
     void LeaveVHeaderList(TqnvBand *Header);
     // A vertical band that does not fit the page's width (or starts a new page) goes on at
     // the left of the next page, after the vertical headers printed again there.
-    bool VerticalPageBreakDue(TqnvBand *Part, double Width) const;
+    bool VerticalPageBreakDue(TqnvBand *Part, double Width);
     void StartNextVerticalPage();
     // Writes the master band's slices over the current page and the pages after it.
-    void OutputVBands(TqnvBand *Band, double Left, double Top);
-    // A band with vertical bands printed while another one waits to be placed (a header
-    // reprinted on the page the other moved to) keeps the other's copies and state aside.
-    void SaveVerticalState();
-    void StartVerticalSlicePage();
+    void OutputVBands(TqnvBand *Band, double Left, double Top, TqnvOutputPhase Phase);
+    void StartVerticalSlicePage(TqnvOutputPhase Phase);
     // Rows end only when the page they started on ends: the pages their vertical bands ran
     // onto get their footer then (on an endless page below the last of the rows).
-    void EndVerticalPages();
+    void EndVerticalPages(TqnvOutputPhase Phase);
     // Where the horizontal flow stands, kept while the vertical bands' pages are written.
     struct PagePosition {
         int Page = -1;
-        double CurX = 0, CurY = 0, BodyTop = 0, FirstColumnY = 0, PrevFooterHeight = 0;
-        int CurColumn = 1;
-        bool IsFirstPage = false, IsLastPage = false;
+        TqnvPageCursor::Position Cursor;
         TqnvBand *CurBand = nullptr;
     };
     PagePosition SavePagePosition() const;
@@ -251,22 +235,36 @@ private:
     void ResizeEndlessPage();
     void MoveToBottom(TqnvBand *Band);
 
+    // What a run keeps about a band of the template, which it reads and never writes for it:
+    // the record counters, the height the band took when it was last put out, and a group
+    // header's condition value of the group it is in.
+    struct BandRun {
+        int LineN = 0, LineThrough = 0;
+        double StretchedHeight = 0;
+        QVariant LastValue;
+        void StartRecords() { LineN = LineThrough = 1; }
+        void NextRecord()
+        {
+            ++LineN;
+            ++LineThrough;
+        }
+    };
+    BandRun &RunOf(const TqnvBand *Band) { return bandRuns_[Band]; }
+
     TqnvReport &FReport;
     TqnvPreviewPages &FPages;
+    // The records of the bands: made for the report's bands when the run starts (for a band
+    // made during the run when it first shows) and dropped when it ends.
+    std::map<const TqnvBand *, BandRun> bandRuns_;
     TqnvShiftEngine FShiftEngine;
     TqnvReportPage *FPage = nullptr;
-    TqnvHeaderList FHeaderList;
     TqnvGuard<TqnvBand> FCurBand, FLastBandOnPage, FStartNewPageBand;
     std::map<TqnvBand *, std::unique_ptr<TqnvUserDataSet>> FVirtualDataSets;
     // The (band name, LineThrough) pairs of the master-detail levels being run.
     std::vector<std::pair<QString, int>> FHBandNamesTree;
     double FPageHeight = 0, FPageWidth = 0;
-    double FCurX = 0, FCurY = 0, FPageCurX = 0;
-    double FFirstColumnY = 0;
-    // Where the body of the current page starts, below the bands that open it.
-    double FBodyTop = 0;
-    double FPrevFooterHeight = 0;
-    int FCurColumn = 1;
+    // Where the page flow stands, and the headers it prints again.
+    TqnvPageCursor cursor_;
     int FCurLine = 0, FCurLineThrough = 0;
     int FTotalPages = 0;
     int FPagesAdded = 0;
@@ -274,12 +272,9 @@ private:
     bool FRunning = false;
     bool FFirstReportPage = false;
     bool FIsFirstBand = false;
-    bool FIsFirstPage = false;
-    bool FIsLastPage = false;
     bool FTitlePrinted = false;
-    bool FCallFromAddPage = false;
-    bool FCallFromEndPage = false;
-    bool FCallFromPHeader = false;
+    // The phase of the band being put out, for what its events ask of the engine.
+    TqnvOutputPhase scriptPhase_ = TqnvOutputPhase::Body;
     bool FDontShowHeaders = false;
     bool FLockResetAggregates = false;
 
@@ -287,49 +282,68 @@ private:
     // out, the kept block and the child repeated after the last row.
     std::map<TqnvBand *, bool> FDrillVisibility;
     int FColumnRowPosition = -1;
-    bool FKeeping = false, FKeepHeader = false, FKeepFooter = false;
-    TqnvGuard<TqnvBand> FKeepBand, FKeptHeaderOut;
-    double FKeepCurY = 0;
-    int FKeepPosition = 0, FKeepPage = -1, FKeepAnchor = 0;
-    TqnvXMLItem *FKeepOutline = nullptr;
-    TqnvGuard<TqnvBand> FToNRowsBand;
+    // A block of bands kept together: it moves whole from its mark in the store to the next
+    // page or column while it fits one, with its outline entries, anchors and totals.
+    struct KeepBlock {
+        bool Active = false;
+        // The block holds a data band's header with its first row, or its footer.
+        bool Header = false, Footer = false;
+        TqnvGuard<TqnvBand> Band;
+        // The header of the band being put out, off the headers printed again while the block
+        // moves (it moves with the block).
+        TqnvGuard<TqnvBand> HeaderOut;
+        // Where the block starts down the page.
+        double StartY = 0;
+        TqnvStoreMark Mark;
+    };
+    KeepBlock keep_;
+    // The band whose child repeats after the last row, the pages there were then, and where the
+    // footers to go below the repeated rows start in the store.
+    struct RepeatedRows {
+        TqnvGuard<TqnvBand> Band;
+        int Pages = 0;
+        TqnvStoreMark Mark;
+    };
+    RepeatedRows toNRows_;
     TqnvChild *FRepeatingChild = nullptr;
-    int FToNRowsPages = 0, FToNRowsPosition = 0, FToNRowsAnchor = 0;
-    TqnvXMLItem *FToNRowsOutline = nullptr;
     bool FBreakShowBandTree = false;
     // Where bands go while subreports print on their parent band.
     TqnvBand *FOutputTo = nullptr;
-    // The band whose objects repeat under vertical bands, and the originals hidden meanwhile.
-    TqnvBand *FVMasterBand = nullptr;
-    std::vector<TqnvGuard<TqnvReportComponent>> FVHidden;
     // An object of the master band and the vertical band it lies under.
     struct VerticalObject {
         TqnvReportComponent *Object = nullptr;
         TqnvBand *Under = nullptr;
     };
-    std::vector<VerticalObject> FVObjects;
-    // Vertical headers printed again at the left of every page the vertical bands run onto.
-    std::vector<TqnvBand *> FVHeaderList;
-    // Where each page's slice of the master band's objects starts (first entry 0).
-    std::vector<int> FVPageList;
-    // The vertical columns laid out so far for the master band.
-    int FCurVColumn = 0;
-    // Where vertical bands start on every page, the rightmost X they reached, the records on
-    // the current page's slice, and whether the vertical headers are being printed again.
-    double FVStartX = 0, FVRight = 0;
-    int FVRecordsOnPage = 0;
-    bool FVReprinting = false;
-    struct VerticalState {
+    // The vertical layout of one master band, the band whose objects repeat under vertical
+    // bands: it lives from the band's stretch to its unstretch. A master band put out while
+    // another one's layout is open (a header printed again on the page the other moved to)
+    // stacks its own on top; the one below goes on when it is done.
+    struct VerticalLayout {
         TqnvBand *MasterBand = nullptr;
+        // The originals hidden while their copies print.
         std::vector<TqnvGuard<TqnvReportComponent>> Hidden;
         std::vector<VerticalObject> Objects;
+        // Vertical headers printed again at the left of every page the vertical bands run onto.
         std::vector<TqnvBand *> HeaderList;
+        // Where each page's slice of the master band's objects starts (first entry 0).
         std::vector<int> PageList;
+        // The vertical columns laid out so far.
         int CurVColumn = 0;
+        // Where vertical bands start on every page, the rightmost X they reached, the records
+        // on the current page's slice, and whether the vertical headers are being printed again.
         double StartX = 0, Right = 0;
         int RecordsOnPage = 0;
+        bool Reprinting = false;
     };
-    std::vector<VerticalState> FVSaved;
+    std::vector<VerticalLayout> verticalLayouts_;
+    // Stands for the open layout while there is none: no master band, nothing under vertical
+    // bands. Whatever a script does meanwhile is read back from here and never kept.
+    VerticalLayout noLayout_;
+    // The open layout (the top of the stack). Taken anew after anything that runs a script:
+    // a script may show a band that opens or closes one.
+    VerticalLayout &VLayout() { return verticalLayouts_.empty() ? noLayout_ : verticalLayouts_.back(); }
+    const VerticalLayout &VLayout() const { return verticalLayouts_.empty() ? noLayout_ : verticalLayouts_.back(); }
+    bool IsVerticalMaster(const TqnvComponent *Band) const;
     // The page whose rows' vertical bands ran onto the pages after it up to FVLastPage, and how
     // much lower the rows stand there (those pages' headers end lower).
     int FVSpillPage = -1, FVLastPage = -1;

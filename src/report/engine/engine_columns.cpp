@@ -21,19 +21,19 @@ constexpr int kMaxColumnHeaderChain = 1000;
 
 } // namespace
 
-void TqnvEngine::CheckColumn(TqnvDataBand *Band, int ColumnPosition, double ColumnStartY, double RowStartY)
+void TqnvEngine::CheckColumn(TqnvDataBand *Band, int ColumnPosition, double ColumnStartY, double RowStartY, TqnvOutputPhase Phase)
 {
     if (Band->Columns() <= 1 || !Band->Visible())
         return;
-    Band->SetMaxY(std::max(Band->MaxY(), FCurY));
+    Band->SetMaxY(std::max(Band->MaxY(), cursor_.Y()));
     if (Band->CurColumn() < Band->Columns()) {
         // The next record goes into the next column at the same height.
-        FCurY = RowStartY;
+        cursor_.SetY(RowStartY);
     } else if (PageHeight() - FooterHeight() - Band->MaxY() <= kColumnTolerance && !FPage->EndlessHeight()) {
-        if (FKeeping && FCurY - FKeepCurY > PageHeight() - FooterHeight() - HeaderHeight(false))
-            EndKeepBlock(FKeepBand.get());
-        if (FKeeping) {
-            NewColumn();
+        if (keep_.Active && cursor_.Y() - keep_.StartY > PageHeight() - FooterHeight() - HeaderHeight(false))
+            EndKeepBlock(keep_.Band.get());
+        if (keep_.Active) {
+            NewColumn(Phase);
         } else {
             // The row ran past the body: it moves whole, with the header above it when the
             // two fit a page together.
@@ -43,18 +43,18 @@ void TqnvEngine::CheckColumn(TqnvDataBand *Band, int ColumnPosition, double Colu
                 position = ColumnPosition;
                 startY = ColumnStartY;
                 if (Band->KeepHeader()) {
-                    FHeaderList.RemoveItem(Band->Group());
-                    FHeaderList.RemoveItem(Band->Header());
+                    cursor_.Headers().RemoveItem(Band->Group());
+                    cursor_.Headers().RemoveItem(Band->Header());
                 }
             }
             const double rowHeight = Band->MaxY() - startY;
             FPages.CutObjects(position);
-            NewColumn();
-            FPages.PasteObjects(FCurX, FCurY);
-            FCurY += rowHeight;
+            NewColumn(Phase);
+            FPages.PasteObjects(cursor_.X(), cursor_.Y());
+            cursor_.MoveDown(rowHeight);
         }
     } else {
-        FCurY = Band->MaxY();
+        cursor_.SetY(Band->MaxY());
     }
     FColumnRowPosition = -1;
     Band->SetCurColumn(Band->CurColumn() + 1);
@@ -76,18 +76,18 @@ double TqnvEngine::ColumnOffset(int Column) const
     return (Column - 1) * FPage->ColumnWidth() * kUnitsPerMm;
 }
 
-void TqnvEngine::NewColumn()
+void TqnvEngine::NewColumn(TqnvOutputPhase Phase)
 {
-    if (FCurColumn >= FPage->Columns()) {
-        NewPage();
+    if (cursor_.Column() >= FPage->Columns()) {
+        NewPage(Phase);
         return;
     }
-    bool kept = FKeeping;
+    bool kept = keep_.Active;
     if (kept) {
-        if (auto *data = dynamic_cast<TqnvDataBand *>(FKeepBand.get()); data && FKeepFooter)
+        if (auto *data = dynamic_cast<TqnvDataBand *>(keep_.Band.get()); data && keep_.Footer)
             FReport.Aggregates()->DeleteValue(data);
-        FPages.CutObjects(FKeepPosition);
-        FCurY = FPages.GetLastY(FCurX);
+        keep_.Mark.Cut(FPages);
+        cursor_.SetY(FPages.GetLastY(cursor_.X()));
     }
     FLastBandOnPage = FCurBand.get();
     ShowColumnFooter();
@@ -95,36 +95,35 @@ void TqnvEngine::NewColumn()
     FLastBandOnPage = nullptr;
     if (kept) {
         FReport.Aggregates()->EndKeep();
-        FPages.PasteObjects(FCurX, FCurY);
-        MoveKeptOutline();
-        FCurY = FPages.GetLastY(FCurX);
-        if (auto *data = dynamic_cast<TqnvDataBand *>(FKeepBand.get()); data && FKeepFooter)
+        keep_.Mark.Paste(FPages, cursor_.X(), cursor_.Y());
+        cursor_.SetY(FPages.GetLastY(cursor_.X()));
+        if (auto *data = dynamic_cast<TqnvDataBand *>(keep_.Band.get()); data && keep_.Footer)
             FReport.Aggregates()->AddValue(data, 0);
     }
-    FKeeping = false;
-    FKeepHeader = false;
+    keep_.Active = false;
+    keep_.Header = false;
 }
 
 void TqnvEngine::StartNextColumn()
 {
     // A merged or hidden repeat must not reach back into the column before.
     FPages.PostProcessor().ResetDuplicates(FCurBand ? FCurBand->name() : QString());
-    ++FCurColumn;
-    const double offset = ColumnOffset(FCurColumn);
-    FCurY = FFirstColumnY;
-    for (int i = 0; i < FHeaderList.Count(); ++i) {
-        TqnvHeaderList::Item &item = FHeaderList.Items(i);
+    cursor_.SetColumn(cursor_.Column() + 1);
+    const double offset = ColumnOffset(cursor_.Column());
+    cursor_.SetY(cursor_.FirstColumnY());
+    for (int i = 0; i < cursor_.Headers().Count(); ++i) {
+        TqnvHeaderList::Item &item = cursor_.Headers().Items(i);
         TqnvBand *band = item.Band.get();
-        if (!band || dynamic_cast<TqnvPageHeader *>(band) || band == FLastBandOnPage.get() || item.IsInKeepList || FKeepHeader)
+        if (!band || dynamic_cast<TqnvPageHeader *>(band) || band == FLastBandOnPage.get() || item.IsInKeepList || keep_.Header)
             continue;
-        FCurX = item.Left + offset;
+        cursor_.SetX(item.Left + offset);
         for (int depth = 0; band && depth < kMaxColumnHeaderChain; ++depth) {
             // Shown as an overflow of the column before, like headers on a new page.
             const bool overflow = band->Overflow();
             band->SetOverflow(true);
             Stretch(band);
-            PlaceBand(band, FCurX, FCurY);
-            FCurY += band->Height();
+            PlaceBand(band, cursor_.X(), cursor_.Y());
+            cursor_.MoveDown(band->Height());
             UnStretch(band);
             band->SetOverflow(overflow);
             if (!band->Visible() && !band->PrintChildIfInvisible())
@@ -132,7 +131,7 @@ void TqnvEngine::StartNextColumn()
             band = band->Child();
         }
     }
-    FCurX = FPageCurX + offset;
+    cursor_.SetX(cursor_.PageX() + offset);
 }
 
 } // namespace tarmin::report

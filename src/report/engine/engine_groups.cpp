@@ -14,10 +14,6 @@ namespace tarmin::report {
 
 namespace {
 
-constexpr int kGroupHeaderNumber = 12;
-constexpr int kGroupFooterNumber = 13;
-
-bool isDataBandNumber(int Number) { return Number >= 6 && Number <= 11; }
 
 bool isNull(const QVariant &Value) { return !Value.isValid() || Value.isNull(); }
 
@@ -54,7 +50,7 @@ std::vector<TqnvGroupHeader *> TqnvEngine::GroupChain(TqnvBand *Group)
 void TqnvEngine::LinkGroups(std::vector<TqnvBand *> &List, QStringList &Errors)
 {
     std::vector<bool> gone(List.size(), false);
-    const auto isHeader = [&](size_t i) { return List[i]->BandNumber() == kGroupHeaderNumber; };
+    const auto isHeader = [&](size_t i) { return List[i]->BandKind() == TqnvBandKind::GroupHeader; };
     for (size_t i = 0; i < List.size(); ++i) {
         if (!isHeader(i))
             continue;
@@ -64,7 +60,7 @@ void TqnvEngine::LinkGroups(std::vector<TqnvBand *> &List, QStringList &Errors)
         for (; end < List.size() && isHeader(end); ++end)
             List[i]->SubBands().emplace_back(List[end]);
         size_t data = end;
-        while (data < List.size() && !isDataBandNumber(List[data]->BandNumber()))
+        while (data < List.size() && !isDataKind(List[data]->BandKind()))
             ++data;
         if (data < List.size())
             List[data]->SetGroup(List[i]);
@@ -73,7 +69,7 @@ void TqnvEngine::LinkGroups(std::vector<TqnvBand *> &List, QStringList &Errors)
         i = end - 1;
     }
     for (size_t i = 0; i < List.size(); ++i) {
-        if (List[i]->BandNumber() != kGroupFooterNumber)
+        if (List[i]->BandKind() != TqnvBandKind::GroupFooter)
             continue;
         for (size_t h = i; h-- > 0;) {
             if (gone[h] || !isHeader(h))
@@ -87,7 +83,7 @@ void TqnvEngine::LinkGroups(std::vector<TqnvBand *> &List, QStringList &Errors)
     }
     std::vector<TqnvBand *> rest;
     for (size_t i = 0; i < List.size(); ++i)
-        if (!gone[i] && List[i]->BandNumber() != kGroupHeaderNumber && List[i]->BandNumber() != kGroupFooterNumber)
+        if (!gone[i] && List[i]->BandKind() != TqnvBandKind::GroupHeader && List[i]->BandKind() != TqnvBandKind::GroupFooter)
             rest.push_back(List[i]);
     List.swap(rest);
 }
@@ -98,19 +94,19 @@ QVariant TqnvEngine::GroupValue(TqnvGroupHeader *Header)
     return FReport.Calc(Header->Condition());
 }
 
-void TqnvEngine::InitGroups(TqnvDataBand *Band, TqnvBand *Group, bool First, int Index)
+void TqnvEngine::InitGroups(TqnvDataBand *Band, TqnvBand *Group, bool First, int Index, TqnvOutputPhase Phase)
 {
     const std::vector<TqnvGroupHeader *> chain = GroupChain(Group);
     for (size_t k = size_t(std::max(Index, 0)); k < chain.size(); ++k) {
         TqnvGroupHeader *header = chain[k];
         if (First) {
-            header->LineN = header->LineThrough = 1;
+            RunOf(header).StartRecords();
             ResetSuppressValues(header);
         } else {
-            ++header->LineN;
+            ++RunOf(header).LineN;
             if (k + 1 < chain.size())
-                chain[k + 1]->LineN = 0;
-            ++header->LineThrough;
+                RunOf(chain[k + 1]).LineN = 0;
+            ++RunOf(header).LineThrough;
         }
     }
     // A vertical band's left is where its objects lie, not a column offset.
@@ -119,31 +115,31 @@ void TqnvEngine::InitGroups(TqnvDataBand *Band, TqnvBand *Group, bool First, int
     CheckDrill(Band, Group);
     for (size_t k = size_t(std::max(Index, 0)); k < chain.size() && !FReport.Terminated(); ++k) {
         TqnvGroupHeader *header = chain[k];
-        FCurLine = header->LineN;
-        FCurLineThrough = header->LineThrough;
-        header->SetLastValue(GroupValue(header));
+        FCurLine = RunOf(header).LineN;
+        FCurLineThrough = RunOf(header).LineThrough;
+        RunOf(header).LastValue = GroupValue(header);
         // Vertical groups stand inside one horizontal band: there is no page flow to keep
         // them in, and no place down the page for an outline entry.
         if (header->KeepTogether() && !Band->Vertical())
             BeginKeepBlock(header, 0);
         // Values of the header due at its group's end are filed under this level.
         FPages.PostProcessor().EnterGroup();
-        ShowBand(header);
+        ShowBand(header, Phase);
         if (Band->Vertical())
             continue;
         AddBandOutline(header);
         if (header->ReprintOnNewPage())
-            FHeaderList.AddItem(header, FPageCurX, FKeeping);
+            cursor_.Headers().AddItem(header, cursor_.PageX(), keep_.Active);
     }
 }
 
-void TqnvEngine::CheckGroups(TqnvDataBand *Band, TqnvBand *Group, double RowStartY, int ColumnPosition)
+void TqnvEngine::CheckGroups(TqnvDataBand *Band, TqnvBand *Group, double RowStartY, int ColumnPosition, TqnvOutputPhase Phase)
 {
     CheckDrill(Band, Group);
     const std::vector<TqnvGroupHeader *> chain = GroupChain(Group);
     int changed = -1;
     for (size_t k = 0; k < chain.size() && changed < 0; ++k)
-        if (!GroupValuesEqual(GroupValue(chain[k]), chain[k]->LastValue()))
+        if (!GroupValuesEqual(GroupValue(chain[k]), RunOf(chain[k]).LastValue))
             changed = int(k);
     if (changed < 0)
         return;
@@ -162,16 +158,16 @@ void TqnvEngine::CheckGroups(TqnvDataBand *Band, TqnvBand *Group, double RowStar
         }
     }
     if (!Band->Vertical())
-        CheckColumn(Band, ColumnPosition, RowStartY, RowStartY);
-    ShowGroupFooters(Group, changed, Band);
+        CheckColumn(Band, ColumnPosition, RowStartY, RowStartY, Phase);
+    ShowGroupFooters(Group, changed, Band, Phase);
     if (steppedBack)
         ds->Next();
-    InitGroups(Band, Group, false, changed);
-    Band->LineN = 1;
+    InitGroups(Band, Group, false, changed, Phase);
+    RunOf(Band).LineN = 1;
     ResetSuppressValues(Band);
 }
 
-void TqnvEngine::ShowGroupFooters(TqnvBand *Group, int Index, TqnvDataBand *Band)
+void TqnvEngine::ShowGroupFooters(TqnvBand *Group, int Index, TqnvDataBand *Band, TqnvOutputPhase Phase)
 {
     const std::vector<TqnvGroupHeader *> chain = GroupChain(Group);
     for (int k = int(chain.size()) - 1; k >= std::max(Index, 0); --k) {
@@ -179,10 +175,10 @@ void TqnvEngine::ShowGroupFooters(TqnvBand *Group, int Index, TqnvDataBand *Band
         if (TqnvBand *footer = header->Footer()) {
             auto *groupFooter = dynamic_cast<TqnvGroupFooter *>(footer);
             // The band's LineN is one past the rows of the group.
-            if (groupFooter && groupFooter->HideIfSingleDataRecord() && Band->LineN < 3)
+            if (groupFooter && groupFooter->HideIfSingleDataRecord() && RunOf(Band).LineN < 3)
                 FinishBand(footer, paGroupFinished);
             else
-                ShowBand(footer);
+                ShowBand(footer, Phase);
         } else {
             // The footer's end would have left the level; without one the levels would creep
             // up and the outer groups' values would never come due.
@@ -194,7 +190,7 @@ void TqnvEngine::ShowGroupFooters(TqnvBand *Group, int Index, TqnvDataBand *Band
         }
         if (!header->OutlineText().isEmpty())
             FPages.Outline().LevelUp();
-        FHeaderList.RemoveItem(header);
+        cursor_.Headers().RemoveItem(header);
         if (header->KeepTogether())
             EndKeepBlock(header);
     }
@@ -227,7 +223,7 @@ void TqnvEngine::CheckDrill(TqnvDataBand *Band, TqnvBand *Group)
         QString name;
         for (const auto &[bandName, row] : FHBandNamesTree)
             name += bandName + QLatin1Char('.') + QString::number(row) + QLatin1Char('.');
-        name += header->name() + QLatin1Char('.') + QString::number(header->LineThrough);
+        name += header->name() + QLatin1Char('.') + QString::number(RunOf(header).LineThrough);
         header->SetDrillName(name);
         bool expanded = FReport.DrillState().contains(name);
         if (header->ExpandDrillDown())

@@ -3,7 +3,6 @@
 // row count after the last row of a data band.
 #include "report/engine/engine.h"
 
-#include "common/rounding.h"
 #include "report/engine/previewpages.h"
 #include "report/model/aggregates.h"
 #include "report/model/report.h"
@@ -23,93 +22,82 @@ constexpr double kKeepTolerance = 0.0001;
 
 void TqnvEngine::BeginKeepBlock(TqnvBand *Band, int Position)
 {
-    if (FKeeping || (FIsFirstBand && !dynamic_cast<TqnvChild *>(Band)))
+    if (keep_.Active || (FIsFirstBand && !dynamic_cast<TqnvChild *>(Band)))
         return;
-    FKeepCurY = FCurY;
-    FKeeping = true;
-    FKeepBand = Band;
-    FKeepPosition = Position != 0 ? Position : FPages.GetCurPosition();
-    FKeepPage = FPages.CurPage();
-    FKeepOutline = FPages.Outline().GetCurPosition();
-    FKeepAnchor = FPages.GetAnchorCurPosition();
+    keep_.StartY = cursor_.Y();
+    keep_.Active = true;
+    keep_.Band = Band;
+    keep_.Mark.Set(FPages, Position);
     FReport.Aggregates()->StartKeep();
 }
 
 void TqnvEngine::EndKeepBlock(TqnvBand *Band)
 {
-    if (!Band || Band != FKeepBand.get())
+    if (!Band || Band != keep_.Band.get())
         return;
     BreakAllKeep();
 }
 
 void TqnvEngine::BreakAllKeep()
 {
-    FKeepCurY = 0;
-    FKeeping = false;
-    FKeepBand = nullptr;
+    keep_.StartY = 0;
+    keep_.Active = false;
+    keep_.Band = nullptr;
     FReport.Aggregates()->EndKeep();
-    FKeepHeader = false;
-}
-
-void TqnvEngine::MoveKeptOutline()
-{
-    const int top = roundToInt(FCurY);
-    FPages.Outline().ShiftItems(FKeepOutline, top);
-    FPages.ShiftAnchors(FKeepAnchor, top);
+    keep_.Header = false;
 }
 
 bool TqnvEngine::KeptBlockFitsNoPage() const
 {
-    TqnvBand *kept = FKeepBand.get();
+    TqnvBand *kept = keep_.Band.get();
     const TqnvBand *measured = dynamic_cast<TqnvGroupHeader *>(kept) && FCurBand ? FCurBand.get() : kept;
     const double height = measured ? measured->Height() : 0;
-    return FCurY - FKeepCurY + height > PageHeight() - FooterHeight() - HeaderHeight(false);
+    return cursor_.Y() - keep_.StartY + height > PageHeight() - FooterHeight() - HeaderHeight(false);
 }
 
 void TqnvEngine::CutKeptBlock()
 {
-    FKeptHeaderOut = nullptr;
-    if (!FKeeping)
+    keep_.HeaderOut = nullptr;
+    if (!keep_.Active)
         return;
     // A block that is taller than any page would move forever: it is not kept.
-    if (KeptBlockFitsNoPage() || FKeepPage != FPages.CurPage()) {
-        FKeeping = false;
+    if (KeptBlockFitsNoPage() || keep_.Mark.Page() != FPages.CurPage()) {
+        keep_.Active = false;
         FReport.Aggregates()->EndKeep();
-        if (auto *group = dynamic_cast<TqnvGroupHeader *>(FKeepBand.get()); group && group->ReprintOnNewPage()) {
-            FHeaderList.RemoveItem(group);
-            FHeaderList.AddItem(group, FPageCurX, false);
+        if (auto *group = dynamic_cast<TqnvGroupHeader *>(keep_.Band.get()); group && group->ReprintOnNewPage()) {
+            cursor_.Headers().RemoveItem(group);
+            cursor_.Headers().AddItem(group, cursor_.PageX(), false);
         }
         return;
     }
-    auto *keptData = dynamic_cast<TqnvDataBand *>(FKeepBand.get());
-    if (keptData && FKeepFooter && !FKeepHeader)
+    auto *keptData = dynamic_cast<TqnvDataBand *>(keep_.Band.get());
+    if (keptData && keep_.Footer && !keep_.Header)
         FReport.Aggregates()->DeleteValue(keptData);
-    FPages.CutObjects(FKeepPosition);
+    keep_.Mark.Cut(FPages);
     auto *current = dynamic_cast<TqnvDataBand *>(FCurBand.get());
-    if (current && current->KeepHeader() && current->Header() && std::abs(FPages.GetLastY() - FCurY) >= kKeepTolerance) {
-        FKeptHeaderOut = current->Header();
-        FHeaderList.RemoveItem(current->Header());
+    if (current && current->KeepHeader() && current->Header() && std::abs(FPages.GetLastY() - cursor_.Y()) >= kKeepTolerance) {
+        keep_.HeaderOut = current->Header();
+        cursor_.Headers().RemoveItem(current->Header());
     }
 }
 
 void TqnvEngine::PasteKeptBlock()
 {
-    if (FKeeping) {
+    if (keep_.Active) {
         FReport.Aggregates()->EndKeep();
-        FPages.PasteObjects(0, FCurY);
-        MoveKeptOutline();
-        FCurY = FPages.GetLastY();
-        auto *keptData = dynamic_cast<TqnvDataBand *>(FKeepBand.get());
-        if (keptData && FKeepFooter && !FKeepHeader)
+        keep_.Mark.Paste(FPages, 0, cursor_.Y());
+        cursor_.SetY(FPages.GetLastY());
+        auto *keptData = dynamic_cast<TqnvDataBand *>(keep_.Band.get());
+        if (keptData && keep_.Footer && !keep_.Header)
             FReport.Aggregates()->AddValue(keptData, 0);
-        if (TqnvBand *header = FKeptHeaderOut.get())
-            FHeaderList.AddItem(header, FPageCurX, false);
+        if (TqnvBand *header = keep_.HeaderOut.get())
+            cursor_.Headers().AddItem(header, cursor_.PageX(), false);
     }
-    FKeptHeaderOut = nullptr;
-    FKeeping = false;
-    FKeepHeader = false;
-    FKeepCurY = 0;
-    FKeepBand = nullptr;
+    keep_.HeaderOut = nullptr;
+    keep_.Active = false;
+    keep_.Header = false;
+    keep_.StartY = 0;
+    keep_.Band = nullptr;
 }
 
 void TqnvEngine::ResetSuppressRepeated(TqnvBand *Band)
@@ -119,72 +107,66 @@ void TqnvEngine::ResetSuppressRepeated(TqnvBand *Band)
     for (TqnvComponent *c : Band->Objects())
         if (auto *memo = dynamic_cast<TqnvCustomMemoView *>(c); memo && memo->SuppressRepeated())
             memo->ResetSuppress();
-    FCurLine = Band->LineN;
-    FCurLineThrough = Band->LineThrough;
+    FCurLine = RunOf(Band).LineN;
+    FCurLineThrough = RunOf(Band).LineThrough;
 }
 
 void TqnvEngine::RememberToNRows(TqnvBand *Repeat)
 {
-    FToNRowsBand = Repeat;
-    FToNRowsPages = FPages.Count();
+    toNRows_.Band = Repeat;
+    toNRows_.Pages = FPages.Count();
     if (!Repeat)
         return;
-    FToNRowsPosition = FPages.GetCurPosition();
-    FToNRowsOutline = FPages.Outline().GetCurPosition();
-    FToNRowsAnchor = FPages.GetAnchorCurPosition();
+    toNRows_.Mark.Set(FPages);
     FLockResetAggregates = true;
 }
 
-void TqnvEngine::ShowChildToNRows(TqnvDataBand *Band, bool Final)
+void TqnvEngine::ShowChildToNRows(TqnvDataBand *Band, bool Final, TqnvOutputPhase Phase)
 {
     FLockResetAggregates = false;
-    TqnvBand *parent = FToNRowsBand.get();
+    TqnvBand *parent = toNRows_.Band.get();
     TqnvChild *child = parent ? parent->Child() : nullptr;
-    if (child && FPages.Count() == FToNRowsPages) {
+    if (child && FPages.Count() == toNRows_.Pages) {
         if (Final)
-            FPages.CutObjects(FToNRowsPosition);
-        const double lastY = FPages.GetLastY(FCurX);
+            toNRows_.Mark.Cut(FPages);
+        const double lastY = FPages.GetLastY(cursor_.X());
         // The footers cut away still need their room under the repeated rows.
-        FPrevFooterHeight = FCurY - lastY + FooterHeight();
+        cursor_.SetPrevFooterHeight(cursor_.Y() - lastY + FooterHeight());
         if (Final)
-            FCurY = lastY;
+            cursor_.SetY(lastY);
         FBreakShowBandTree = false;
         const int mode = child->ToNRowsMode();
         const int rows = std::max(child->ToNRows(), 0);
-        int counter = mode == rmCount ? Band->LineN : 1;
-        child->LineN = 1;
+        int counter = mode == rmCount ? RunOf(Band).LineN : 1;
+        RunOf(child).LineN = 1;
         const int pagesBefore = FPages.Count();
         // A row of no height never fills a page, and a parent band is no page to fill: there
         // only the count applies.
         const bool tillPageEnds = mode == rmTillPageEnds && child->Height() > 0 && !FOutputTo;
         while (!FReport.Terminated() && (counter <= rows || (tillPageEnds && !FBreakShowBandTree))) {
-            FCurLine = Band->LineN;
-            FCurLineThrough = Band->LineThrough;
+            FCurLine = RunOf(Band).LineN;
+            FCurLineThrough = RunOf(Band).LineThrough;
             FRepeatingChild = child;
-            OutputBand(child);
+            OutputBand(child, Phase);
             FRepeatingChild = nullptr;
             if (FBreakShowBandTree)
                 break;
             ++counter;
-            ++Band->LineN;
-            ++Band->LineThrough;
+            RunOf(Band).NextRecord();
             if (tillPageEnds && FPages.Count() != pagesBefore)
                 break;
         }
         if (Final) {
-            FPages.PasteObjects(FCurX, FCurY);
-            const int top = roundToInt(FCurY);
-            FPages.Outline().ShiftItems(FToNRowsOutline, top);
-            FPages.ShiftAnchors(FToNRowsAnchor, top);
-            FCurY = FPages.GetLastY(FCurX);
+            toNRows_.Mark.Paste(FPages, cursor_.X(), cursor_.Y());
+            cursor_.SetY(FPages.GetLastY(cursor_.X()));
         }
-        FPrevFooterHeight = 0;
+        cursor_.SetPrevFooterHeight(0);
     }
     // Before the footer is shown its totals are still to be read: only the footer shown under
     // the lock earlier is finished here.
     if (Final)
         FinishBand(Band->Footer(), paDataFinished);
-    FToNRowsBand = nullptr;
+    toNRows_.Band = nullptr;
 }
 
 } // namespace tarmin::report

@@ -49,7 +49,7 @@ void TqnvEngine::MoveToBottom(TqnvBand *Band)
 {
     auto *summary = dynamic_cast<TqnvReportSummary *>(Band);
     if (summary && summary->PrintAtBottom() && !FPage->EndlessHeight())
-        FCurY += FreeSpace() - Band->StretchedHeight();
+        cursor_.MoveDown(FreeSpace() - RunOf(Band).StretchedHeight);
 }
 
 } // namespace tarmin::report

@@ -72,12 +72,12 @@ void detachAll(TqnvBand *Band)
 bool TqnvEngine::ShouldSplit(TqnvBand *Band) const
 {
     // A band whose objects repeat under vertical bands is output whole, slice by slice.
-    if (Band->Objects().empty() || Band == FVMasterBand)
+    if (Band->Objects().empty() || IsVerticalMaster(Band))
         return false;
     const double height = Band->Height();
     if (Band->AllowSplit()) {
         // A kept block that still fits a page with this band moves instead.
-        const bool blockFits = FKeeping && FCurY - FKeepCurY + height <= PageHeight() - FooterHeight() - HeaderHeight(false);
+        const bool blockFits = keep_.Active && cursor_.Y() - keep_.StartY + height <= PageHeight() - FooterHeight() - HeaderHeight(false);
         if (!blockFits)
             return true;
     }
@@ -242,7 +242,7 @@ void TqnvEngine::FinalizeSplit(TqnvBand *Band, std::vector<TqnvReportComponent *
     }
 }
 
-void TqnvEngine::SplitBand(TqnvBand *Band)
+void TqnvEngine::SplitBand(TqnvBand *Band, TqnvOutputPhase Phase)
 {
     std::vector<TqnvReportComponent *> saved, split, cut;
     InitializeSplit(Band, saved, split);
@@ -252,7 +252,7 @@ void TqnvEngine::SplitBand(TqnvBand *Band)
         if (FReport.Terminated())
             break;
         const double freeSpace = FreeSpace();
-        const bool emptyBody = FCurY <= FBodyTop + kSplitTolerance;
+        const bool emptyBody = cursor_.Y() <= cursor_.BodyTop() + kSplitTolerance;
         const bool crossing = std::any_of(split.begin(), split.end(), [&](const TqnvReportComponent *o) { return o->Top() < freeSpace; });
         const bool placed = SplitObjects(Band, split, freeSpace, cut);
         if (emptyBody && !split.empty() && ((!placed && crossing) || freeSpace <= kSplitTolerance)) {
@@ -269,11 +269,11 @@ void TqnvEngine::SplitBand(TqnvBand *Band)
                 lowest = std::max(lowest, c->Top() + c->Height());
             Band->SetHeight(std::min(lowest, std::max(freeSpace, 0.0)));
         }
-        PlaceBand(Band, FCurX, FCurY);
-        FCurY += Band->Height();
+        PlaceBand(Band, cursor_.X(), cursor_.Y());
+        cursor_.MoveDown(Band->Height());
         FCurBand = Band;
         if (!split.empty()) {
-            NewColumn();
+            NewColumn(Phase);
             FinalizeSplit(Band, split, freeSpace);
         }
     }

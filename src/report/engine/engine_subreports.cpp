@@ -26,43 +26,43 @@ std::vector<TqnvSubreport *> subreportsOf(const TqnvComponent *Container, bool O
 
 } // namespace
 
-void TqnvEngine::RunSubreports(TqnvBand *Band)
+void TqnvEngine::RunSubreports(TqnvBand *Band, TqnvOutputPhase Phase)
 {
     const std::vector<TqnvSubreport *> subs = subreportsOf(Band, false);
     if (subs.empty() || FOutputTo)
         return;
     TqnvReportPage *parent = FPage;
     const int startPage = FPages.CurPage();
-    const double bandY = FCurY - Band->StretchedHeight();
-    const double pageCurX = FPageCurX, curX = FCurX;
-    const int column = FCurColumn;
-    int endPage = startPage, endColumn = FCurColumn;
-    double endY = FCurY;
+    const double bandY = cursor_.Y() - RunOf(Band).StretchedHeight;
+    const double pageCurX = cursor_.PageX(), curX = cursor_.X();
+    const int column = cursor_.Column();
+    int endPage = startPage, endColumn = cursor_.Column();
+    double endY = cursor_.Y();
     for (TqnvSubreport *sub : subs) {
         if (FReport.Terminated())
             break;
         // Each starts where the band was put out; pages the ones before added are written over.
         FPages.SetCurPage(startPage);
         FPages.SetAddPageAction(apWriteOver);
-        FPageCurX = pageCurX + sub->Left();
-        FCurX = curX + sub->Left();
-        FCurColumn = column;
-        FCurY = bandY + sub->Top();
-        RunReportPage(static_cast<TqnvReportPage *>(sub->Page()));
+        cursor_.SetPageX(pageCurX + sub->Left());
+        cursor_.SetX(curX + sub->Left());
+        cursor_.SetColumn(column);
+        cursor_.SetY(bandY + sub->Top());
+        RunReportPage(static_cast<TqnvReportPage *>(sub->Page()), Phase);
         FPage = parent;
         const int page = FPages.CurPage();
-        if (page > endPage || (page == endPage && (FCurColumn > endColumn || (FCurColumn == endColumn && FCurY > endY)))) {
+        if (page > endPage || (page == endPage && (cursor_.Column() > endColumn || (cursor_.Column() == endColumn && cursor_.Y() > endY)))) {
             endPage = page;
-            endColumn = FCurColumn;
-            endY = FCurY;
+            endColumn = cursor_.Column();
+            endY = cursor_.Y();
         }
     }
     FPages.SetAddPageAction(apAdd);
     FPages.SetCurPage(endPage);
-    FPageCurX = pageCurX;
-    FCurColumn = endColumn;
-    FCurX = endColumn == column ? curX : pageCurX + ColumnOffset(endColumn);
-    FCurY = endY;
+    cursor_.SetPageX(pageCurX);
+    cursor_.SetColumn(endColumn);
+    cursor_.SetX(endColumn == column ? curX : pageCurX + ColumnOffset(endColumn));
+    cursor_.SetY(endY);
 }
 
 void TqnvEngine::ShowSubreportsOnParent(TqnvReportComponent *Container)
@@ -76,25 +76,26 @@ void TqnvEngine::ShowSubreportsOnParent(TqnvReportComponent *Container)
     auto output = std::make_unique<TqnvNullBand>();
     FOutputTo = output.get();
     TqnvReportPage *parent = FPage;
-    const double curX = FCurX, curY = FCurY, pageCurX = FPageCurX;
+    const double curX = cursor_.X(), curY = cursor_.Y(), pageCurX = cursor_.PageX();
     const int page = FPages.CurPage();
-    const bool keepFooter = FKeepFooter;
+    const bool keepFooter = keep_.Footer;
     const auto restore = [&] {
         FOutputTo = nullptr;
         FPage = parent;
-        FCurX = curX;
-        FCurY = curY;
-        FPageCurX = pageCurX;
+        cursor_.SetX(curX);
+        cursor_.SetY(curY);
+        cursor_.SetPageX(pageCurX);
     };
     try {
         for (TqnvSubreport *sub : subs) {
-            FPageCurX = pageCurX + sub->Left();
-            FCurX = sub->Left();
-            FCurY = sub->Top();
-            RunReportPage(static_cast<TqnvReportPage *>(sub->Page()));
+            cursor_.SetPageX(pageCurX + sub->Left());
+            cursor_.SetX(sub->Left());
+            cursor_.SetY(sub->Top());
+            // Printed on the parent band nothing is moved or cut: no phase applies.
+            RunReportPage(static_cast<TqnvReportPage *>(sub->Page()), TqnvOutputPhase::Body);
             FPage = parent;
             FPages.SetCurPage(page);
-            FKeepFooter = keepFooter;
+            keep_.Footer = keepFooter;
         }
     } catch (...) {
         restore();

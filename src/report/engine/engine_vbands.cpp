@@ -146,14 +146,17 @@ void TqnvEngine::CopyUnderVertical(TqnvReportComponent *Source, TqnvBand *Under)
     if (!copy)
         return;
     made.release();
-    copy->SetParent(FVMasterBand);
+    copy->SetParent(VLayout().MasterBand);
     copy->AssignAllWithOriginals(Source);
-    copy->SetLeft(FCurX + Source->Left() - Under->Left());
+    copy->SetLeft(cursor_.X() + Source->Left() - Under->Left());
 }
+
+bool TqnvEngine::IsVerticalMaster(const TqnvComponent *Band) const { return VLayout().MasterBand == Band; }
 
 bool TqnvEngine::IsVerticalSource(const TqnvComponent *Object) const
 {
-    return std::any_of(FVObjects.begin(), FVObjects.end(), [Object](const VerticalObject &entry) { return entry.Object == Object; });
+    const std::vector<VerticalObject> &objects = VLayout().Objects;
+    return std::any_of(objects.begin(), objects.end(), [Object](const VerticalObject &entry) { return entry.Object == Object; });
 }
 
 void TqnvEngine::OutputVBand(TqnvBand *Part)
@@ -162,9 +165,9 @@ void TqnvEngine::OutputVBand(TqnvBand *Part)
     const bool record = data != nullptr;
     TqnvAggregateList *aggregates = FReport.Aggregates();
     if (record)
-        ++FCurVColumn;
+        ++VLayout().CurVColumn;
     const bool footer = dynamic_cast<TqnvFooter *>(Part) || dynamic_cast<TqnvGroupFooter *>(Part);
-    FCurBand = footer ? Part : FVMasterBand;
+    FCurBand = footer ? Part : VLayout().MasterBand;
     FReport.SetCurrentBand(FCurBand.get());
     // The band's events may hide it for this record.
     FReport.SetCurrentObject(Part);
@@ -176,55 +179,55 @@ void TqnvEngine::OutputVBand(TqnvBand *Part)
             StartNextVerticalPage();
             // The headers printed again there were the current band for a while: a footer
             // still reads its own totals.
-            FCurBand = footer ? Part : FVMasterBand;
+            FCurBand = footer ? Part : VLayout().MasterBand;
             FReport.SetCurrentBand(FCurBand.get());
         }
         JoinVHeaderList(Part);
         {
             // Values the objects under a record read from totals are the record's column's.
-            const ColumnScope scope{aggregates, record ? FCurVColumn : 0};
-            for (const VerticalObject &entry : FVObjects)
+            const ColumnScope scope{aggregates, record ? VLayout().CurVColumn : 0};
+            for (const VerticalObject &entry : VLayout().Objects)
                 if (entry.Under == Part)
                     CopyUnderVertical(entry.Object, Part);
         }
-        FCurX += width;
-        FVRight = std::max(FVRight, FCurX);
+        cursor_.MoveRight(width);
+        VLayout().Right = std::max(VLayout().Right, cursor_.X());
         if (record)
-            ++FVRecordsOnPage;
+            ++VLayout().RecordsOnPage;
     }
     FReport.SetCurrentObject(Part);
     FReport.DoAfterPrint(Part);
     Part->AfterPrint();
     if (record)
-        aggregates->AddValue(FVMasterBand, FCurVColumn);
+        aggregates->AddValue(VLayout().MasterBand, VLayout().CurVColumn);
 }
 
-bool TqnvEngine::VerticalPageBreakDue(TqnvBand *Part, double Width) const
+bool TqnvEngine::VerticalPageBreakDue(TqnvBand *Part, double Width)
 {
     // Every page holds at least one record, so a band wider than the page cannot break for ever.
-    if (FVReprinting || FVRecordsOnPage == 0)
+    if (VLayout().Reprinting || VLayout().RecordsOnPage == 0)
         return false;
     auto *data = dynamic_cast<TqnvDataBand *>(Part);
-    const bool startNewPage = Part->StartNewPage() && ((data && data->LineThrough > 1) || dynamic_cast<TqnvGroupHeader *>(Part));
-    return startNewPage || (!FPage->EndlessWidth() && FCurX + Width - FPageWidth > kUnderTolerance);
+    const bool startNewPage = Part->StartNewPage() && ((data && RunOf(data).LineThrough > 1) || dynamic_cast<TqnvGroupHeader *>(Part));
+    return startNewPage || (!FPage->EndlessWidth() && cursor_.X() + Width - FPageWidth > kUnderTolerance);
 }
 
 void TqnvEngine::StartNextVerticalPage()
 {
-    FVPageList.push_back(int(FVMasterBand->Objects().size()));
-    FCurX = FVStartX;
-    FVRecordsOnPage = 0;
-    FVReprinting = true;
-    const OnExit done{[this] { FVReprinting = false; }};
+    VLayout().PageList.push_back(int(VLayout().MasterBand->Objects().size()));
+    cursor_.SetX(VLayout().StartX);
+    VLayout().RecordsOnPage = 0;
+    VLayout().Reprinting = true;
+    const OnExit done{[this] { VLayout().Reprinting = false; }};
     // Placing a header may change the list it is read from.
-    const std::vector<TqnvBand *> headers = FVHeaderList;
+    const std::vector<TqnvBand *> headers = VLayout().HeaderList;
     for (TqnvBand *header : headers)
         OutputVBand(header);
 }
 
-void TqnvEngine::OutputVBands(TqnvBand *Band, double Left, double Top)
+void TqnvEngine::OutputVBands(TqnvBand *Band, double Left, double Top, TqnvOutputPhase Phase)
 {
-    if (FVPageList.size() <= 2) {
+    if (VLayout().PageList.size() <= 2) {
         PlaceBand(Band, Left, Top);
         return;
     }
@@ -233,7 +236,7 @@ void TqnvEngine::OutputVBands(TqnvBand *Band, double Left, double Top)
     // where it stood, and its next page comes after all of these.
     // A block spread over several pages cannot move as a whole: only its first page's part
     // would move, away from the rest.
-    if (FKeeping)
+    if (keep_.Active)
         BreakAllKeep();
     const int page = FPages.CurPage();
     if (FVSpillPage != page) {
@@ -241,7 +244,7 @@ void TqnvEngine::OutputVBands(TqnvBand *Band, double Left, double Top)
         FVShift = 0;
     }
     const PagePosition position = SavePagePosition();
-    const double bodyTop = FBodyTop;
+    const double bodyTop = cursor_.BodyTop();
     const std::vector<TqnvComponent *> objects(Band->Objects().begin(), Band->Objects().end());
     std::vector<bool> visible;
     visible.reserve(objects.size());
@@ -250,7 +253,7 @@ void TqnvEngine::OutputVBands(TqnvBand *Band, double Left, double Top)
     FPages.SetAddPageAction(apWriteOver);
     FDontShowHeaders = true;
     FVWritingSlices = true;
-    FIsLastPage = false;
+    cursor_.SetLastPage(false);
     const OnExit restore{[&] {
         for (size_t i = 0; i < objects.size(); ++i)
             objects[i]->SetVisible(visible[i]);
@@ -263,24 +266,24 @@ void TqnvEngine::OutputVBands(TqnvBand *Band, double Left, double Top)
     for (TqnvComponent *object : objects)
         object->SetVisible(false);
     size_t from = 0, to = 0;
-    for (size_t slice = 0; slice + 1 < FVPageList.size(); ++slice) {
+    for (size_t slice = 0; slice + 1 < VLayout().PageList.size(); ++slice) {
         for (size_t i = from; i < to; ++i)
             objects[i]->SetVisible(false);
-        from = size_t(std::clamp(FVPageList[slice], int(to), int(objects.size())));
-        to = size_t(std::clamp(FVPageList[slice + 1], int(from), int(objects.size())));
+        from = size_t(std::clamp(VLayout().PageList[slice], int(to), int(objects.size())));
+        to = size_t(std::clamp(VLayout().PageList[slice + 1], int(from), int(objects.size())));
         for (size_t i = from; i < to; ++i)
             objects[i]->SetVisible(visible[i]);
         // A page whose headers end lower than the first page's takes the rows lower too.
         if (slice > 0)
-            FVShift = std::max(FVShift, FBodyTop - bodyTop);
+            FVShift = std::max(FVShift, cursor_.BodyTop() - bodyTop);
         PlaceBand(Band, Left, Top + (slice > 0 ? FVShift : 0));
         // The page ends below the band, as it would after any band.
-        FCurY = Top + (slice > 0 ? FVShift : 0) + Band->Height();
-        if (slice + 2 < FVPageList.size()) {
-            StartVerticalSlicePage();
+        cursor_.SetY(Top + (slice > 0 ? FVShift : 0) + Band->Height());
+        if (slice + 2 < VLayout().PageList.size()) {
+            StartVerticalSlicePage(Phase);
         } else {
             FVLastPage = std::max(FVLastPage, FPages.CurPage());
-            EndPage();
+            EndPage(Phase);
             ResizeEndlessPage();
         }
     }
@@ -288,26 +291,19 @@ void TqnvEngine::OutputVBands(TqnvBand *Band, double Left, double Top)
 
 TqnvEngine::PagePosition TqnvEngine::SavePagePosition() const
 {
-    return {FPages.CurPage(), FCurX, FCurY, FBodyTop, FFirstColumnY, FPrevFooterHeight, FCurColumn, FIsFirstPage, FIsLastPage, FCurBand.get()};
+    return {FPages.CurPage(), cursor_.Save(), FCurBand.get()};
 }
 
 void TqnvEngine::RestorePagePosition(const PagePosition &Position)
 {
     FPages.SetCurPage(Position.Page);
-    FCurX = Position.CurX;
-    FCurY = Position.CurY;
-    FBodyTop = Position.BodyTop;
-    FFirstColumnY = Position.FirstColumnY;
-    FPrevFooterHeight = Position.PrevFooterHeight;
-    FCurColumn = Position.CurColumn;
-    FIsFirstPage = Position.IsFirstPage;
-    FIsLastPage = Position.IsLastPage;
+    cursor_.Restore(Position.Cursor);
     FCurBand = Position.CurBand;
     FReport.SetCurrentBand(Position.CurBand);
     UpdateSystemValues();
 }
 
-void TqnvEngine::EndVerticalPages()
+void TqnvEngine::EndVerticalPages(TqnvOutputPhase Phase)
 {
     const int page = FPages.CurPage();
     if (!FPage || FVSpillPage != page || FVLastPage <= page)
@@ -315,7 +311,8 @@ void TqnvEngine::EndVerticalPages()
     const PagePosition position = SavePagePosition();
     const bool lockResetAggregates = FLockResetAggregates;
     FVEndingPages = true;
-    FIsFirstPage = FIsLastPage = false;
+    cursor_.SetFirstPage(false);
+    cursor_.SetLastPage(false);
     // The totals of these footers stay for the footer of the page the rows started on.
     FLockResetAggregates = true;
     const OnExit restore{[&] {
@@ -326,19 +323,19 @@ void TqnvEngine::EndVerticalPages()
     for (int next = page + 1; next <= FVLastPage && next < FPages.Count(); ++next) {
         FPages.SetCurPage(next);
         UpdateSystemValues();
-        FCurY = FPages.GetLastY();
-        EndPage();
+        cursor_.SetY(FPages.GetLastY());
+        EndPage(Phase);
         ResizeEndlessPage();
     }
     FVSpillPage = FVLastPage = -1;
 }
 
-void TqnvEngine::StartVerticalSlicePage()
+void TqnvEngine::StartVerticalSlicePage(TqnvOutputPhase Phase)
 {
-    EndPage();
+    EndPage(Phase);
     ResizeEndlessPage();
     const int pages = FPages.Count();
-    AddPageWithHeaders();
+    AddPageWithHeaders(Phase);
     // A page written over has had its outline entry.
     if (FPages.Count() > pages)
         AddPageOutline();
@@ -348,19 +345,21 @@ void TqnvEngine::JoinVHeaderList(TqnvBand *Part)
 {
     const bool header = dynamic_cast<TqnvHeader *>(Part) != nullptr;
     auto *group = dynamic_cast<TqnvGroupHeader *>(Part);
-    if ((header || (group && group->ReprintOnNewPage())) && std::find(FVHeaderList.begin(), FVHeaderList.end(), Part) == FVHeaderList.end())
-        FVHeaderList.push_back(Part);
+    std::vector<TqnvBand *> &list = VLayout().HeaderList;
+    if ((header || (group && group->ReprintOnNewPage())) && std::find(list.begin(), list.end(), Part) == list.end())
+        list.push_back(Part);
 }
 
 void TqnvEngine::LeaveVHeaderList(TqnvBand *Header)
 {
-    if (auto found = std::find(FVHeaderList.begin(), FVHeaderList.end(), Header); found != FVHeaderList.end())
-        FVHeaderList.erase(found);
+    std::vector<TqnvBand *> &list = VLayout().HeaderList;
+    if (auto found = std::find(list.begin(), list.end(), Header); found != list.end())
+        list.erase(found);
 }
 
 void TqnvEngine::PrepareVBands(TqnvBand *Band)
 {
-    if (FOutputTo || Band == FVMasterBand || dynamic_cast<TqnvPageHeader *>(Band) || Band->IsNullBand() || !Band->Visible())
+    if (FOutputTo || Band == VLayout().MasterBand || dynamic_cast<TqnvPageHeader *>(Band) || Band->IsNullBand() || !Band->Visible())
         return;
     std::vector<TqnvBand *> parts;
     collectVerticalParts(FPage->VSubBands(), parts);
@@ -378,36 +377,34 @@ void TqnvEngine::PrepareVBands(TqnvBand *Band)
     }
     if (under.empty())
         return;
-    SaveVerticalState();
-    FVObjects = std::move(under);
-    FVMasterBand = Band;
-    Band->SetOriginalObjectsCount(int(Band->Objects().size()));
-    FVHeaderList.clear();
-    FVPageList.assign(1, 0);
-    FCurVColumn = 0;
-    FVRecordsOnPage = 0;
+    VerticalLayout layout;
+    layout.Objects = std::move(under);
+    layout.MasterBand = Band;
+    layout.PageList.assign(1, 0);
     // The bands follow each other from where the leftmost stands, each as wide as it is; a
     // page they run onto starts at the same place.
-    const double savedX = FCurX;
+    layout.StartX = layout.Right = parts.front()->Left();
+    verticalLayouts_.push_back(std::move(layout));
+    Band->SetOriginalObjectsCount(int(Band->Objects().size()));
+    const double savedX = cursor_.X();
     // The band's own objects read its own line numbers, not those of the last vertical record.
     const int savedLine = FCurLine, savedLineThrough = FCurLineThrough;
-    FVStartX = FVRight = parts.front()->Left();
-    FCurX = parts.front()->Left();
+    cursor_.SetX(parts.front()->Left());
     FCurBand = Band;
     FReport.SetCurrentBand(Band);
     RunVDataBands(FPage->VSubBands());
-    FVPageList.push_back(int(Band->Objects().size()));
+    VLayout().PageList.push_back(int(Band->Objects().size()));
     // A page of endless width grows to hold every copy; it is cut to that width when it ends.
-    if (FPage->EndlessWidth() && FVRight > FPageWidth)
-        FPageWidth = FVRight;
-    FCurX = savedX;
+    if (FPage->EndlessWidth() && VLayout().Right > FPageWidth)
+        FPageWidth = VLayout().Right;
+    cursor_.SetX(savedX);
     FCurLine = savedLine;
     FCurLineThrough = savedLineThrough;
     UpdateSystemValues();
     // The originals stay out of this output; UnStretch brings them back.
-    for (const VerticalObject &entry : FVObjects) {
+    for (const VerticalObject &entry : VLayout().Objects) {
         entry.Object->SetVisible(false);
-        FVHidden.emplace_back(entry.Object);
+        VLayout().Hidden.emplace_back(entry.Object);
     }
 }
 
@@ -435,7 +432,7 @@ void TqnvEngine::RunVDataBands(std::vector<TqnvGuard<TqnvBand>> &Bands)
 
 void TqnvEngine::ShowVBand(TqnvBand *Band)
 {
-    if (!FVMasterBand)
+    if (!VLayout().MasterBand)
         return;
     OutputVBand(Band);
     if (dynamic_cast<TqnvFooter *>(Band) || dynamic_cast<TqnvGroupFooter *>(Band))
@@ -453,7 +450,7 @@ void TqnvEngine::RunVDataBand(TqnvDataBand *Band)
     TqnvBand *footer = Band->Footer();
     TqnvBand *group = Band->Group();
     ds->First();
-    Band->LineN = Band->LineThrough = 1;
+    RunOf(Band).StartRecords();
     FCurLine = FCurLineThrough = 1;
     ResetSuppressValues(Band);
     // Drill-down changes visibility for this run only: the horizontal band being put out keeps
@@ -465,27 +462,26 @@ void TqnvEngine::RunVDataBand(TqnvDataBand *Band)
         FDrillVisibility.swap(outer);
     }};
     bool printed = false;
-    for (; !ds->Eof() && !FReport.Terminated() && (Band->RowCount() == 0 || Band->LineN <= Band->RowCount()); ds->Next()) {
+    for (; !ds->Eof() && !FReport.Terminated() && (Band->RowCount() == 0 || RunOf(Band).LineN <= Band->RowCount()); ds->Next()) {
         if (!PassesFilter(Band) || !HasDataToPrint(Band, Band->PrintIfDetailEmpty()))
             continue;
         // Header and footer stand only beside records that were printed.
         if (!printed && header)
             ShowVBand(header);
         if (group && !printed)
-            InitGroups(Band, group, true, 0);
+            InitGroups(Band, group, true, 0, TqnvOutputPhase::Body);
         else if (group)
-            CheckGroups(Band, group, FCurY, -1);
+            CheckGroups(Band, group, cursor_.Y(), -1, TqnvOutputPhase::Body);
         printed = true;
-        FCurLine = Band->LineN;
-        FCurLineThrough = Band->LineThrough;
+        FCurLine = RunOf(Band).LineN;
+        FCurLineThrough = RunOf(Band).LineThrough;
         UpdateSystemValues();
         ShowVBand(Band);
         {
             // Groups of a detail level are told apart by the record of each level they stand in.
-            FHBandNamesTree.emplace_back(Band->name(), Band->LineThrough);
+            FHBandNamesTree.emplace_back(Band->name(), RunOf(Band).LineThrough);
             const OnExit pop{[this] { FHBandNamesTree.pop_back(); }};
-            ++Band->LineN;
-            ++Band->LineThrough;
+            RunOf(Band).NextRecord();
             RunVDataBands(Band->SubBands());
         }
         if (footer && Band->FooterAfterEach())
@@ -494,7 +490,7 @@ void TqnvEngine::RunVDataBand(TqnvDataBand *Band)
     if (!printed)
         return;
     if (group)
-        ShowGroupFooters(group, 0, Band);
+        ShowGroupFooters(group, 0, Band, TqnvOutputPhase::Body);
     // A footer that moves to the next page has its header printed again there.
     if (footer && !Band->FooterAfterEach())
         ShowVBand(footer);
@@ -504,39 +500,12 @@ void TqnvEngine::RunVDataBand(TqnvDataBand *Band)
 
 void TqnvEngine::FinishVBands(TqnvReportComponent *Container)
 {
-    if (Container != FVMasterBand)
+    if (verticalLayouts_.empty() || !IsVerticalMaster(Container))
         return;
-    for (auto &object : FVHidden)
+    for (auto &object : VLayout().Hidden)
         if (object)
             object->SetVisible(true);
-    FVHidden.clear();
-    FVObjects.clear();
-    FVMasterBand = nullptr;
-    if (FVSaved.empty())
-        return;
-    VerticalState &saved = FVSaved.back();
-    FVMasterBand = saved.MasterBand;
-    FVHidden = std::move(saved.Hidden);
-    FVObjects = std::move(saved.Objects);
-    FVHeaderList = std::move(saved.HeaderList);
-    FVPageList = std::move(saved.PageList);
-    FCurVColumn = saved.CurVColumn;
-    FVStartX = saved.StartX;
-    FVRight = saved.Right;
-    FVRecordsOnPage = saved.RecordsOnPage;
-    FVSaved.pop_back();
-}
-
-void TqnvEngine::SaveVerticalState()
-{
-    if (!FVMasterBand)
-        return;
-    FVSaved.push_back({FVMasterBand, std::move(FVHidden), std::move(FVObjects), std::move(FVHeaderList), std::move(FVPageList), FCurVColumn,
-                       FVStartX, FVRight, FVRecordsOnPage});
-    FVHidden.clear();
-    FVObjects.clear();
-    FVHeaderList.clear();
-    FVPageList.clear();
+    verticalLayouts_.pop_back();
 }
 
 } // namespace tarmin::report

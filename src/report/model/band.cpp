@@ -143,7 +143,7 @@ const ClassInfo &TqnvBand::staticClassInfo()
 
 const ClassInfo &TqnvBand::classInfo() const { return staticClassInfo(); }
 
-int TqnvBand::BandNumber() const
+TqnvBandKind TqnvBand::BandKind() const
 {
     static const ClassInfo *const kinds[] = {
         &TqnvReportTitle::staticClassInfo(),  &TqnvReportSummary::staticClassInfo(), &TqnvPageHeader::staticClassInfo(),
@@ -153,11 +153,12 @@ int TqnvBand::BandNumber() const
         &TqnvGroupHeader::staticClassInfo(),  &TqnvGroupFooter::staticClassInfo(),   &TqnvChild::staticClassInfo(),
         &TqnvColumnHeader::staticClassInfo(), &TqnvColumnFooter::staticClassInfo(),  &TqnvOverlay::staticClassInfo(),
     };
+    static_assert(std::size(kinds) == size_t(TqnvBandKind::Overlay) + 1);
     int number = 0;
     for (int i = 0; i < int(std::size(kinds)); ++i)
         if (classInfo().inheritsFrom(kinds[i]))
             number = i;
-    return number;
+    return TqnvBandKind(number);
 }
 
 QString TqnvBand::BandKindName() const

@@ -14,6 +14,18 @@ namespace tarmin::report {
 enum TqnvShiftEngineKind { seLinear, seTree, seDontShift };
 enum TqnvToNRowsMode { rmCount, rmAddToCount, rmTillPageEnds };
 
+// The kinds of band in the order of their classes: the numbers are the band numbers the band
+// tree is built from (the data levels follow each other, master first), and stay as they are.
+enum class TqnvBandKind {
+    Title = 0, Summary = 1, PageHeader = 2, PageFooter = 3, Header = 4, Footer = 5,
+    MasterData = 6, DetailData = 7, SubdetailData = 8, Data4 = 9, Data5 = 10, Data6 = 11,
+    GroupHeader = 12, GroupFooter = 13, Child = 14, ColumnHeader = 15, ColumnFooter = 16, Overlay = 17
+};
+
+constexpr bool isDataKind(TqnvBandKind Kind) { return Kind >= TqnvBandKind::MasterData && Kind <= TqnvBandKind::Data6; }
+// The data level right under Kind (a data kind other than the last).
+constexpr TqnvBandKind nextDataLevel(TqnvBandKind Kind) { return TqnvBandKind(int(Kind) + 1); }
+
 // Distances of a band's fill memo from the band's edges, in units.
 class TqnvFillGaps : public Persistent {
 public:
@@ -55,8 +67,9 @@ public:
     void SetHeight(double Value) override;
     virtual Color DesignHeaderColor() const { return clBtnFace; }
 
-    // Index of the last of the 18 band classes the band belongs to (0 when none).
-    int BandNumber() const;
+    // The last of the 18 band classes the band belongs to (Title's number 0 when none).
+    TqnvBandKind BandKind() const;
+    int BandNumber() const { return int(BandKind()); }
     // The class name without "Tqnv" and "Band": the resource key of the kind's caption.
     QString BandKindName() const;
     // The memo that carries the band's fill and frame during output, first among the
@@ -83,8 +96,6 @@ public:
     void SetOnAfterCalcHeight(const QString &Value) { FOnAfterCalcHeight = Value; }
     double BandDesignHeader() const { return FBandDesignHeader; }
     void SetBandDesignHeader(double Value) { FBandDesignHeader = Value; }
-    double StretchedHeight() const { return FStretchedHeight; }
-    void SetStretchedHeight(double Value) { FStretchedHeight = Value; }
     TQNV_BAND_FLAG(AllowSplit)
     TQNV_BAND_FLAG(KeepChild)
     TQNV_BAND_FLAG(Overflow)
@@ -94,7 +105,7 @@ public:
     TQNV_BAND_FLAG(Vertical)
     TQNV_BAND_FLAG(HasVBands)
 
-    // Links of the engine's band tree and its record counters.
+    // Links of the engine's band tree.
     TqnvBand *Header() const { return FHeader.get(); }
     void SetHeader(TqnvBand *Value) { FHeader = Value; }
     TqnvBand *Footer() const { return FFooter.get(); }
@@ -102,8 +113,6 @@ public:
     TqnvBand *Group() const { return FGroup.get(); }
     void SetGroup(TqnvBand *Value) { FGroup = Value; }
     std::vector<TqnvGuard<TqnvBand>> &SubBands() { return FSubBands; }
-    int LineN = 0;
-    int LineThrough = 0;
 
 private:
     bool FAllowSplit = false;
@@ -125,7 +134,6 @@ private:
     std::vector<TqnvGuard<TqnvBand>> FSubBands;
     TqnvGuard<TqnvBand> FHeader, FFooter, FGroup;
     bool FHasVBands = false;
-    double FStretchedHeight = 0;
 };
 
 class TqnvDataBand : public TqnvBand {
@@ -231,8 +239,6 @@ QString Condition() const { return FCondition; }
 void SetCondition(const QString &Value) { FCondition = Value; }
 QString DrillName() const { return FDrillName; }
 void SetDrillName(const QString &Value) { FDrillName = Value; }
-QVariant LastValue() const { return FLastValue; }
-void SetLastValue(const QVariant &Value) { FLastValue = Value; }
 TQNV_BAND_FLAG(DrillDown)
 TQNV_BAND_FLAG(ExpandDrillDown)
 TQNV_BAND_FLAG(ShowFooterIfDrillDown)
@@ -244,7 +250,6 @@ private:
 QString FCondition, FDrillName;
 bool FDrillDown = false, FExpandDrillDown = false, FShowFooterIfDrillDown = false, FShowChildIfDrillDown = false;
 bool FKeepTogether = false, FReprintOnNewPage = false, FResetPageNumbers = false;
-QVariant FLastValue;
 };
 TQNV_BAND_CLASS(TqnvGroupFooter, TqnvBand)
 TQNV_BAND_FLAG(HideIfSingleDataRecord)
