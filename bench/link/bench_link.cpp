@@ -123,7 +123,7 @@ void BM_Exchange(benchmark::State &state)
         u.link.frame[3] = 10;
         u.link.frame[4] = 0xE0;
         SealFrame(u.link);
-        if (!u.link.portHandle->purge() || TransceiveUsb(u.link) != 1 || u.link.frame[4] != 0)
+        if (!u.link.portHandle->purge() || Transceive(u.link, *FindLinkBackend(kLinkUsb)) != 1 || u.link.frame[4] != 0)
             state.SkipWithError("exchange failed");
     }
     ClosePort(u.link);

@@ -1,6 +1,7 @@
 // Untrusted bytes on both sides of the line: replies that the link checks and decodes, and
 // requests that the simulated control unit decodes.
 #include "link/requests.h"
+#include "link/transport.h"
 #include "sim/device.h"
 
 #include <cstring>
@@ -21,17 +22,17 @@ public:
     bool applyTimeouts(const SerialTimeouts &) override { return true; }
     bool purge() override { return true; }
     bool clearErrors(SerialStatus &) override { return true; }
-    SerialWrite write(const uint8_t *, int, int) override
+    SerialWrite write(std::span<const uint8_t>, int) override
     {
         at_ = 0;
         return SerialWrite::Done;
     }
     SerialWrite drain(int) override { return SerialWrite::Done; }
-    int read(uint8_t *out, int count, int) override
+    int read(std::span<uint8_t> into, int) override
     {
-        const size_t n = std::min(size_t(count), size_ - at_);
+        const size_t n = std::min(into.size(), size_ - at_);
         if (n)
-            std::memcpy(out, data_ + at_, n);
+            std::memcpy(into.data(), data_ + at_, n);
         at_ += n;
         return int(n);
     }
@@ -48,9 +49,10 @@ private:
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    uint8_t frame[kFrameSize];
-    CheckRs485Reply(data, size, false, 0, frame);
-    CheckRs485Reply(data, size, true, 1234, frame);
+    Frame frame;
+    const std::span<const uint8_t> input(data, size);
+    CheckRs485Reply(input, false, 0, frame);
+    CheckRs485Reply(input, true, 1234, frame);
 
     // Through the request path, over both link types.
     for (int type : {0, 1}) {

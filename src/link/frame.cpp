@@ -1,57 +1,48 @@
 #include "link/frame.h"
 
+#include "common/bytereader.h"
 #include "common/crc16.h"
 #include "link/tsprintm.h"
 
-#include <cstring>
-
 namespace tarmin {
 
-uint16_t FrameChecksum(const uint8_t frame[kFrameSize], bool keyed, uint32_t key)
+uint16_t FrameChecksum(FrameBytes frame, bool keyed, uint32_t key)
 {
+    const auto checked = frame.first<kFrameChecked>();
     if (!keyed)
-        return Crc16(frame, kFrameChecked);
-    uint8_t k[kKeySize];
-    PutKeyPrefix(key, k);
-    return Crc16Continue(Crc16(k, kKeySize), frame, kFrameChecked);
+        return Crc16(checked.data(), checked.size());
+    const KeyPrefix k = KeyPrefixOf(key);
+    return Crc16Continue(Crc16(k.data(), k.size()), checked.data(), checked.size());
 }
 
-void PutKeyPrefix(uint32_t key, uint8_t out[kKeySize])
+KeyPrefix KeyPrefixOf(uint32_t key)
 {
-    for (int i = 0; i < kKeySize; ++i)
-        out[i] = uint8_t(key >> (8 * i));
+    KeyPrefix k;
+    putLe32(k.data(), key);
+    return k;
 }
 
 void SealFrame(TSprintM &link, bool keyed)
 {
     const bool withKey = keyed && link.passwordRequired == 1;
     if (withKey)
-        PutKeyPrefix(link.passwordKey, link.keyPrefix);
-    storeCrcFrameOrder(link.frame + kFrameChecked, FrameChecksum(link.frame, withKey, link.passwordKey));
+        link.keyPrefix = KeyPrefixOf(link.passwordKey);
+    storeCrcFrameOrder(link.frame.data() + kFrameChecked, FrameChecksum(link.frame, withKey, link.passwordKey));
 }
 
-void WrapRs485(uint8_t envelope[kEnvelopeSize], uint8_t modbusAddress, const uint8_t frame[kFrameSize])
+bool ReplyChecksumOk(FrameBytes reply, bool keyed, uint32_t key)
 {
-    envelope[0] = modbusAddress;
-    envelope[1] = kRs485Function;
-    std::memcpy(envelope + kEnvelopeHead, frame, kFrameSize);
-    storeCrcFrameOrder(envelope + kEnvelopeChecked, Crc16(envelope, kEnvelopeChecked));
+    ByteReader r(reply);
+    r.skip(kFrameChecked);
+    // R's low byte first: the image order, not the request's.
+    return r.u16le() == FrameChecksum(reply, keyed, key);
 }
 
-bool CheckRs485Reply(const uint8_t *envelope, size_t size, bool keyed, uint32_t key, uint8_t frameOut[kFrameSize])
+bool ReplyRefused(FrameBytes reply)
 {
-    if (!envelope || size != size_t(kEnvelopeSize))
-        return false;
-    if (loadCrcFrameOrder(envelope + kEnvelopeChecked) != Crc16(envelope, kEnvelopeChecked))
-        return false;
-    const uint8_t *inner = envelope + kEnvelopeHead;
-    // The device stores the reply's checksum the other way round from a request's.
-    if (loadCrcImageOrder(inner + kFrameChecked) != FrameChecksum(inner, keyed, key))
-        return false;
-    if (inner[4] == kRefused)
-        return false;
-    std::memcpy(frameOut, inner, kFrameSize);
-    return true;
+    ByteReader r(reply);
+    r.skip(kFrameStatus);
+    return r.u8() == kRefused;
 }
 
 } // namespace tarmin

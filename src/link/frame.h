@@ -1,8 +1,11 @@
 #pragma once
-// The 39-byte frame that every exchange carries, the RS-485 envelope around it, and their
-// checksums. Bytes 0-4 address the request; the names below are the values the device knows.
+// The 39-byte frame that every exchange carries, and its checksum. Bytes 0-4 address the
+// request; the names below are the values the device knows. How a frame travels on each kind of
+// line belongs to that line's row (link/backends.h).
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace tarmin {
 
@@ -10,15 +13,16 @@ struct TSprintM;
 
 // Layout.
 constexpr int kFrameSize = 39;        // request and reply frame
-constexpr int kEnvelopeSize = 43;     // RS-485 envelope around a frame
 constexpr int kFrameData = 5;         // offset of the 32 data bytes
 constexpr int kFrameDataSize = 32;
 constexpr int kFrameChecked = 37;     // the frame checksum covers bytes 0-36 and sits at 37, 38
-constexpr int kEnvelopeHead = 2;      // the frame starts after address and function code
-constexpr int kEnvelopeChecked = 41;  // the envelope checksum covers bytes 0-40 and sits at 41, 42
+constexpr int kFrameStatus = 4;       // the reply byte that tells a refusal
 constexpr int kKeySize = 4;           // the password key before the frame when checksums are keyed
-constexpr uint8_t kRs485Function = 0x41;
 constexpr uint8_t kRefused = 1;       // reply byte 4 when the device refused
+
+using Frame = std::array<uint8_t, kFrameSize>;
+using FrameBytes = std::span<const uint8_t, kFrameSize>;
+using KeyPrefix = std::array<uint8_t, kKeySize>;
 
 // Byte 0: who is addressed.
 constexpr uint8_t kUnitRead = 0xFF;    // the control unit (CAN address 127), a read
@@ -56,15 +60,15 @@ enum UnitCommand : uint8_t {
 };
 
 // The checksum R of a frame's bytes 0-36, keyed with the 4 key bytes before them when `keyed`.
-uint16_t FrameChecksum(const uint8_t frame[kFrameSize], bool keyed, uint32_t key);
+uint16_t FrameChecksum(FrameBytes frame, bool keyed, uint32_t key);
 // Seals frame bytes 37, 38; keyed with the password when it is required and `keyed` is set.
 void SealFrame(TSprintM &link, bool keyed = true);
-// Builds the 43-byte envelope around a sealed frame.
-void WrapRs485(uint8_t envelope[kEnvelopeSize], uint8_t modbusAddress, const uint8_t frame[kFrameSize]);
-// Checks a received RS-485 envelope of `size` bytes: length, envelope checksum, inner checksum
-// (keyed when `keyed`), refusal byte. On success copies the inner frame to `frameOut`.
-bool CheckRs485Reply(const uint8_t *envelope, size_t size, bool keyed, uint32_t key, uint8_t frameOut[kFrameSize]);
+// Whether a reply carries its own checksum. The device stores a reply's checksum the other way
+// round from a request's.
+bool ReplyChecksumOk(FrameBytes reply, bool keyed, uint32_t key);
+// Whether a reply says the device refused the request.
+bool ReplyRefused(FrameBytes reply);
 // The key as it stands before the frame: least significant byte first.
-void PutKeyPrefix(uint32_t key, uint8_t out[kKeySize]);
+KeyPrefix KeyPrefixOf(uint32_t key);
 
 } // namespace tarmin

@@ -2,7 +2,8 @@
 
 #include "link/transport.h"
 
-#include <cstring>
+#include <algorithm>
+#include <optional>
 
 namespace tarmin {
 namespace {
@@ -46,10 +47,11 @@ public:
         link_.frame[3] = b3;
         link_.frame[4] = b4;
     }
-    FrameData data() { return FrameData(link_.frame + kFrameData, kFrameDataSize); }
-    void zeroData() { std::memset(data().data(), 0, kFrameDataSize); }
-    void setData(ConstFrameData from) { std::memcpy(data().data(), from.data(), kFrameDataSize); }
-    void setData(const uint8_t *from) { setData(ConstFrameData(from, kFrameDataSize)); }
+    FrameData data() { return std::span(link_.frame).subspan<kFrameData, kFrameDataSize>(); }
+    void zeroData() { std::ranges::fill(data(), uint8_t(0)); }
+    void setData(ConstFrameData from) { std::ranges::copy(from, data().begin()); }
+    // The data field of the reply the last exchange brought.
+    ByteReader reply() const { return ByteReader(link_.frame).slice(kFrameData, kFrameDataSize); }
     // Bytes 1-3 as they were before the frame was filled, for the requests that leave them.
     uint8_t previous(int byte) const { return link_.frame[byte]; }
 
@@ -65,11 +67,11 @@ public:
             // A failed try may have left part of a reply behind; drop it before the next.
             if (attempt > 0 && !port.purge())
                 return false;
-            ok = backend_->transceive(link_) == 1;
+            ok = Transceive(link_, *backend_) == 1;
         }
         if (!ok)
             return false;
-        return refusal == Refusal::IsAnswer || link_.frame[4] != kRefused;
+        return refusal == Refusal::IsAnswer || !ReplyRefused(link_.frame);
     }
 
     void progressStart(int maximum)
@@ -95,6 +97,9 @@ private:
 
 int result(bool ok) { return ok ? 1 : 2; }
 
+// A reply's data field holds a whole record or table piece: reading one never runs out.
+static_assert(kEventRecordSize <= kFrameDataSize && kFaultRecordSize <= kFrameDataSize);
+
 // A control-unit register read of 32 bytes from a table.
 int readRegister(TSprintM &link, uint8_t b1, uint8_t table, FrameData destination)
 {
@@ -104,12 +109,12 @@ int readRegister(TSprintM &link, uint8_t b1, uint8_t table, FrameData destinatio
     r.head(kUnitRead, b1, 0, table, kUnitData);
     if (!r.exchange())
         return 2;
-    std::memcpy(destination.data(), r.data().data(), kFrameDataSize);
+    r.reply().copyTo(destination);
     return 1;
 }
 
 // A control-unit command with 32 bytes of data (zeros without a source).
-int command(TSprintM &link, uint8_t cmd, uint8_t b2, uint8_t b3, const uint8_t *source,
+int command(TSprintM &link, uint8_t cmd, uint8_t b2, uint8_t b3, std::optional<ConstFrameData> source,
             Refusal refusal = Refusal::Fails)
 {
     Request r(link);
@@ -117,13 +122,21 @@ int command(TSprintM &link, uint8_t cmd, uint8_t b2, uint8_t b3, const uint8_t *
         return 2;
     r.head(kUnitCommand, cmd, b2, b3, kUnitData);
     if (source)
-        r.setData(source);
+        r.setData(*source);
     else
         r.zeroData();
     return result(r.exchange(refusal));
 }
 
 bool bufferHolds(const TSprintM &link, size_t bytes) { return link.transferBuffer && link.transferLength >= bytes; }
+
+std::span<uint8_t> transferImage(const TSprintM &link) { return {link.transferBuffer, link.transferLength}; }
+
+// The 32 bytes of block `a` (a byte offset) of the transfer image, which holds them.
+FrameData transferBlock(const TSprintM &link, uint32_t a)
+{
+    return transferImage(link).subspan(a).first<kFrameDataSize>();
+}
 
 int readMemory(TSprintM &link, int blocks, uint8_t space, bool addressHigh)
 {
@@ -142,7 +155,7 @@ int readMemory(TSprintM &link, int blocks, uint8_t space, bool addressHigh)
         if (!r.exchange())
             return 2;
         ProcessPendingEvents();
-        std::memcpy(link.transferBuffer + a, r.data().data(), kFrameDataSize);
+        r.reply().copyTo(transferBlock(link, a));
     }
     return 1;
 }
@@ -160,7 +173,7 @@ int readRecords(TSprintM &link, uint8_t cmd, int records, int recordSize, std::s
         if (!r.exchange())
             return 2;
         ProcessPendingEvents();
-        std::memcpy(buffer.data() + size_t(i) * recordSize, r.data().data(), size_t(recordSize));
+        r.reply().copyTo(buffer.subspan(size_t(i) * size_t(recordSize), size_t(recordSize)));
     }
     return 1;
 }
@@ -172,7 +185,7 @@ bool writeBlocks(Request &r, TSprintM &link, uint32_t count, uint8_t space, bool
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t a = i * kFrameDataSize;
         r.head(kUnitCommand, uint8_t(a), uint8_t(a >> 8), addressHigh ? uint8_t(a >> 16) : r.previous(3), space);
-        r.setData(link.transferBuffer + a);
+        r.setData(transferBlock(link, a));
         ProcessPendingEvents();
         if (!r.exchange())
             return false;
@@ -265,7 +278,7 @@ int ReadStatusTable(TSprintM &link, uint8_t table, std::span<uint8_t> buffer, ui
         if (!r.exchange())
             return 2;
         ProcessPendingEvents();
-        std::memcpy(buffer.data() + offset, r.data().data(), size_t(size));
+        r.reply().copyTo(buffer.subspan(offset, size_t(size)));
     }
     return 1;
 }
@@ -277,7 +290,7 @@ int ReadUnitSetting(TSprintM &link, uint8_t setting, FrameData destination)
 
 int WriteUnitSetting(TSprintM &link, uint8_t setting, ConstFrameData source)
 {
-    return command(link, kWriteSetting, 0, setting, source.data());
+    return command(link, kWriteSetting, 0, setting, source);
 }
 
 int ReadNodeObject(TSprintM &link, uint8_t node, uint16_t index, uint8_t subindex, uint8_t length, FrameData destination)
@@ -290,7 +303,7 @@ int ReadNodeObject(TSprintM &link, uint8_t node, uint16_t index, uint8_t subinde
     r.head(uint8_t(node | kNodeReadFlag), uint8_t(index), uint8_t(index >> 8), subindex, length);
     if (!r.exchange(Refusal::IsAnswer))
         return 2;
-    std::memcpy(destination.data(), r.data().data(), kFrameDataSize);
+    r.reply().copyTo(destination);
     return 1;
 }
 
@@ -318,7 +331,7 @@ int ReadFaultRecords(TSprintM &link, FaultRecordsBuffer buffer)
 
 int ReadClock(TSprintM &link, FrameData destination) { return readRegister(link, 0, kClockTable, destination); }
 
-int WriteClock(TSprintM &link, ConstFrameData source) { return command(link, kSetClock, 0, 0, source.data()); }
+int WriteClock(TSprintM &link, ConstFrameData source) { return command(link, kSetClock, 0, 0, source); }
 
 int ReadEventLogHeader(TSprintM &link, FrameData destination) { return readRegister(link, 0, kEventHeaderTable, destination); }
 int ReadEventLogCounters(TSprintM &link, FrameData destination) { return readRegister(link, 0, kEventCountersTable, destination); }
@@ -335,10 +348,10 @@ int IdentifyDevice(TSprintM &link, uint8_t &passwordWanted)
     // Never keyed: this is the request that tells whether a key is needed.
     if (!r.exchange(Refusal::IsAnswer, false))
         return 2;
-    passwordWanted = r.data()[0];
+    passwordWanted = r.reply().u8();
     return 1;
 }
 
-int ResetDevice(TSprintM &link) { return command(link, kResetUnit, 0, 0, nullptr, Refusal::IsAnswer); }
+int ResetDevice(TSprintM &link) { return command(link, kResetUnit, 0, 0, std::nullopt, Refusal::IsAnswer); }
 
 } // namespace tarmin

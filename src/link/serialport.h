@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 
 namespace tarmin {
 
@@ -53,12 +54,12 @@ public:
     virtual bool clearErrors(SerialStatus &status) = 0;
     // Hands all bytes to the driver, waiting for room at most waitMs (and at most the write
     // time-out).
-    virtual SerialWrite write(const uint8_t *data, int count, int waitMs) = 0;
+    virtual SerialWrite write(std::span<const uint8_t> data, int waitMs) = 0;
     // Waits until everything written has left the transmitter, at most waitMs.
     virtual SerialWrite drain(int waitMs) = 0;
-    // Reads up to count bytes within waitMs (and the read time-outs). Returns the number read,
-    // or -1 when the port failed (the far end went away, for instance).
-    virtual int read(uint8_t *data, int count, int waitMs) = 0;
+    // Reads up to into.size() bytes within waitMs (and the read time-outs). Returns the number
+    // read, or -1 when the port failed (the far end went away, for instance).
+    virtual int read(std::span<uint8_t> into, int waitMs) = 0;
     // Bytes received and not yet read, -1 on failure.
     virtual int pending() = 0;
 };

@@ -183,15 +183,17 @@ public:
         return true;
     }
 
-    SerialWrite write(const uint8_t *data, int count, int waitMs) override
+    SerialWrite write(std::span<const uint8_t> bytes, int waitMs) override
     {
         if (fd_ < 0)
             return SerialWrite::Failed;
+        const int count = int(bytes.size());
         const auto deadline = Clock::now() + std::chrono::milliseconds(
             totalWait(timeouts_.writeMultiplierMs, timeouts_.writeConstantMs, count, waitMs));
         int sent = 0;
         while (sent < count) {
-            const ssize_t k = ::write(fd_, data + sent, size_t(count - sent));
+            const std::span<const uint8_t> rest = bytes.subspan(size_t(sent));
+            const ssize_t k = ::write(fd_, rest.data(), rest.size());
             if (k > 0) {
                 sent += int(k);
                 continue;
@@ -236,10 +238,11 @@ public:
         }
     }
 
-    int read(uint8_t *data, int count, int waitMs) override
+    int read(std::span<uint8_t> into, int waitMs) override
     {
         if (fd_ < 0)
             return -1;
+        const int count = int(into.size());
         const auto deadline = Clock::now() + std::chrono::milliseconds(
             totalWait(timeouts_.readMultiplierMs, timeouts_.readConstantMs, count, waitMs));
         auto last = Clock::now();
@@ -262,7 +265,8 @@ public:
                 continue;
             }
             if (p.revents & POLLIN) {
-                const ssize_t k = ::read(fd_, data + got, size_t(count - got));
+                const std::span<uint8_t> rest = into.subspan(size_t(got));
+                const ssize_t k = ::read(fd_, rest.data(), rest.size());
                 if (k > 0) {
                     got += int(k);
                     last = Clock::now();

@@ -4,8 +4,9 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
-#include <cstring>
 #include <exception>
 #include <thread>
 
@@ -30,21 +31,6 @@ bool inTable(const T (&)[N], int index)
     return index >= 0 && size_t(index) < N;
 }
 
-// USB always runs at 115200 bit/s, no parity, one stop bit, with time-out row 6.
-PortChoice usbPort(const TSprintM &) { return {5, 0, 0, 6}; }
-// RS-485 takes what the connection dialog chose; the speed index also picks the time-outs.
-PortChoice rs485Port(const TSprintM &link)
-{
-    return {link.baudIndex, link.parityIndex, link.stopBitsIndex, link.baudIndex};
-}
-
-constexpr LinkBackend kLinkBackends[] = {
-    // type       port settings  exchange          tries  on the line     half duplex
-    {kLinkUsb,   usbPort,       TransceiveUsb,    1,     kFrameSize,     false},
-    // A failed RS-485 exchange is sent once more: a reply lost on a shared line is common.
-    {kLinkRs485, rs485Port,     TransceiveRs485,  2,     kEnvelopeSize,  true},
-};
-
 // Fails the port set-up: nothing stays open, the link is free again.
 int failOpen(TSprintM &link)
 {
@@ -52,72 +38,35 @@ int failOpen(TSprintM &link)
     return 2;
 }
 
-// Puts the link's frame on the line in the backend's form.
-void wrapFrame(const TSprintM &link, const LinkBackend &backend, uint8_t *out)
-{
-    if (backend.linkType == kLinkRs485)
-        WrapRs485(out, uint8_t(link.modbusAddress & 0xFF), link.frame);
-    else
-        std::memcpy(out, link.frame, kFrameSize);
-}
+} // namespace
 
-// Takes a reply of wireSize bytes into the link's frame; false leaves the frame as it was.
-bool unwrapReply(TSprintM &link, const LinkBackend &backend, const uint8_t *in)
-{
-    if (backend.linkType != kLinkRs485) {
-        // A USB reply's checksum is not the link's business: the length was the check.
-        std::memcpy(link.frame, in, kFrameSize);
-        return true;
-    }
-    const bool keyed = link.passwordRequired == 1;
-    uint8_t reply[kFrameSize];
-    if (!CheckRs485Reply(in, size_t(backend.wireSize), keyed, link.passwordKey, reply))
-        return false;
-    if (keyed)
-        PutKeyPrefix(link.passwordKey, link.keyPrefix);
-    else
-        std::memset(link.keyPrefix, 0, sizeof link.keyPrefix);
-    std::memcpy(link.frame, reply, kFrameSize);
-    return true;
-}
-
-// One frame out and one back: the protocol core that both link types share.
-int transceive(TSprintM &link, const LinkBackend &backend)
+// One frame out and one back: the protocol core that every kind of line shares.
+int Transceive(TSprintM &link, const LinkBackend &backend)
 {
     ProcessPendingEvents();
     if (!link.portHandle || !link.portHandle->isOpen())
         return 2;
     SerialPort &port = *link.portHandle;
-    uint8_t wire[kEnvelopeSize];
-    static_assert(kEnvelopeSize >= kFrameSize);
-    wrapFrame(link, backend, wire);
+    std::array<uint8_t, kMaxWireSize> buffer{};
+    const std::span<uint8_t> wire = std::span(buffer).first(size_t(backend.wireSize));
+    backend.wrap(link, wire);
     if (backend.halfDuplex) {
         if (link.timing.rs485PauseMs > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(link.timing.rs485PauseMs));
         // The line turns round after the transmitter is empty; only then may the reply come.
-        if (port.write(wire, backend.wireSize, link.timing.writeWaitMs) != SerialWrite::Done ||
+        if (port.write(wire, link.timing.writeWaitMs) != SerialWrite::Done ||
             port.drain(link.timing.transmitterWaitMs) != SerialWrite::Done)
             return 2;
-    } else if (port.write(wire, backend.wireSize, link.timing.writeWaitMs) == SerialWrite::Failed) {
+    } else if (port.write(wire, link.timing.writeWaitMs) == SerialWrite::Failed) {
         // Whether the write completed in time is not decisive: the reply tells.
         return 2;
     }
-    std::memset(wire, 0, sizeof wire);
-    const int got = port.read(wire, backend.wireSize, link.timing.replyWaitMs);
+    std::ranges::fill(wire, uint8_t(0));
+    const int got = port.read(wire, link.timing.replyWaitMs);
     // Exactly one frame: a reply with bytes beyond it is not the device's answer either.
     if (got != backend.wireSize || port.pending() != 0)
         return 2;
-    return unwrapReply(link, backend, wire) ? 1 : 2;
-}
-
-} // namespace
-
-const LinkBackend *FindLinkBackend(int32_t linkType)
-{
-    for (const LinkBackend &b : kLinkBackends)
-        if (b.linkType == linkType)
-            return &b;
-    return nullptr;
+    return backend.unwrap(link, ByteReader(wire)) ? 1 : 2;
 }
 
 void ProcessPendingEvents()
@@ -204,12 +153,5 @@ int OpenPort(TSprintM &link)
         return failOpen(link);
     return 1;
 }
-
-int TransceiveUsb(TSprintM &link) { return transceive(link, kLinkBackends[kLinkUsb]); }
-
-int TransceiveRs485(TSprintM &link) { return transceive(link, kLinkBackends[kLinkRs485]); }
-
-static_assert(kLinkBackends[kLinkUsb].linkType == kLinkUsb && kLinkBackends[kLinkRs485].linkType == kLinkRs485,
-              "the rows stand at their link type");
 
 } // namespace tarmin

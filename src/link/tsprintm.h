@@ -45,8 +45,8 @@ struct TSprintM {
     int32_t baudIndex = 0;
     uint32_t passwordKey = 0;
     uint8_t passwordRequired = 0;
-    uint8_t keyPrefix[kKeySize] = {};
-    uint8_t frame[kFrameSize] = {};
+    KeyPrefix keyPrefix = {};
+    Frame frame = {};
 
     LinkTiming timing;
     // Makes the port a request opens; the POSIX port when empty.

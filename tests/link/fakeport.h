@@ -66,19 +66,19 @@ public:
         return !line_->failPurge;
     }
     bool clearErrors(SerialStatus &) override { return true; }
-    SerialWrite write(const uint8_t *data, int count, int) override
+    SerialWrite write(std::span<const uint8_t> data, int) override
     {
-        const QByteArray bytes(reinterpret_cast<const char *>(data), count);
+        const QByteArray bytes(reinterpret_cast<const char *>(data.data()), qsizetype(data.size()));
         line_->writes.append(bytes);
         if (line_->respond)
             line_->unread += line_->respond(bytes);
         return SerialWrite::Done;
     }
     SerialWrite drain(int) override { return SerialWrite::Done; }
-    int read(uint8_t *data, int count, int) override
+    int read(std::span<uint8_t> into, int) override
     {
-        const int n = std::min<int>(count, int(line_->unread.size()));
-        std::memcpy(data, line_->unread.constData(), size_t(n));
+        const int n = std::min<int>(int(into.size()), int(line_->unread.size()));
+        std::memcpy(into.data(), line_->unread.constData(), size_t(n));
         line_->unread.remove(0, n);
         return n;
     }

@@ -246,7 +246,7 @@ TEST(LinkFrames, KeyedChecksums)
         // Any other request is keyed.
         ASSERT_EQ(ReadClock(f.link, g_data), 1);
         const QByteArray clock = f.frames().last();
-        const uint16_t r = FrameChecksum(reinterpret_cast<const uint8_t *>(clock.constData()), required, 1234);
+        const uint16_t r = FrameChecksum(FrameBytes(reinterpret_cast<const uint8_t *>(clock.constData()), kFrameSize), required, 1234);
         EXPECT_EQ(loadCrcFrameOrder(reinterpret_cast<const uint8_t *>(clock.constData()) + 37), r);
     }
     EXPECT_EQ(sent[0], sent[1]);
@@ -260,34 +260,34 @@ TEST(LinkFrames, Rs485ReplyCheck)
     uint8_t env[kEnvelopeSize];
     WrapRs485(env, 9, inner);
     uint8_t out[kFrameSize] = {};
-    EXPECT_TRUE(CheckRs485Reply(env, kEnvelopeSize, true, 77, out));
+    EXPECT_TRUE(CheckRs485Reply(env, true, 77, out));
     EXPECT_EQ(out[5], 42);
-    EXPECT_FALSE(CheckRs485Reply(env, kEnvelopeSize, true, 78, out));   // wrong key
-    EXPECT_FALSE(CheckRs485Reply(env, kEnvelopeSize, false, 0, out));   // not keyed
-    EXPECT_FALSE(CheckRs485Reply(env, kEnvelopeSize - 1, true, 77, out)); // short
+    EXPECT_FALSE(CheckRs485Reply(env, true, 78, out));   // wrong key
+    EXPECT_FALSE(CheckRs485Reply(env, false, 0, out));   // not keyed
+    EXPECT_FALSE(CheckRs485Reply(std::span(env, kEnvelopeSize - 1), true, 77, out)); // short
     // The address and function code are not compared with the request's.
     uint8_t other[kEnvelopeSize];
     std::memcpy(other, env, sizeof other);
     other[0] = 200;
     other[1] = 0x42;
     storeCrcFrameOrder(other + 41, Crc16(other, 41));
-    EXPECT_TRUE(CheckRs485Reply(other, kEnvelopeSize, true, 77, out));
+    EXPECT_TRUE(CheckRs485Reply(other, true, 77, out));
     // A bad envelope checksum.
     other[42] ^= 1;
-    EXPECT_FALSE(CheckRs485Reply(other, kEnvelopeSize, true, 77, out));
+    EXPECT_FALSE(CheckRs485Reply(other, true, 77, out));
     // The inner checksum stored low byte first, as requests are, fails unless both bytes agree.
     for (uint8_t data = 0; data < 64; ++data) {
         uint8_t f2[kFrameSize] = {0xFF, 0, 0, 5, 0, data};
         const uint16_t rr = FrameChecksum(f2, false, 0);
         storeCrcFrameOrder(f2 + 37, rr);
         WrapRs485(env, 1, f2);
-        EXPECT_EQ(CheckRs485Reply(env, kEnvelopeSize, false, 0, out), (rr >> 8) == (rr & 0xFF));
+        EXPECT_EQ(CheckRs485Reply(env, false, 0, out), (rr >> 8) == (rr & 0xFF));
     }
     // A refusal fails the exchange.
     inner[4] = kRefused;
     storeCrcImageOrder(inner + 37, FrameChecksum(inner, true, 77));
     WrapRs485(env, 9, inner);
-    EXPECT_FALSE(CheckRs485Reply(env, kEnvelopeSize, true, 77, out));
+    EXPECT_FALSE(CheckRs485Reply(env, true, 77, out));
 }
 
 // Frames worked out by hand from the checksum's definition (CRC-16/MODBUS, low byte first in a
@@ -341,9 +341,9 @@ TEST(LinkFrames, KnownAnswerFrames)
         ASSERT_EQ(env.size(), kEnvelopeSize);
         const auto *bytes = reinterpret_cast<const uint8_t *>(env.constData());
         uint8_t out[kFrameSize] = {};
-        EXPECT_TRUE(CheckRs485Reply(bytes, size_t(env.size()), r.keyed, 1234, out)) << r.name;
+        EXPECT_TRUE(CheckRs485Reply(std::span(bytes, size_t(env.size())), r.keyed, 1234, out)) << r.name;
         EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(out), kFrameSize), env.mid(2, kFrameSize)) << r.name;
-        EXPECT_FALSE(CheckRs485Reply(bytes, size_t(env.size()), !r.keyed, 1234, out)) << r.name;
+        EXPECT_FALSE(CheckRs485Reply(std::span(bytes, size_t(env.size())), !r.keyed, 1234, out)) << r.name;
     }
 }
 

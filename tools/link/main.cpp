@@ -1,6 +1,6 @@
 // tarmin-link: the device link from the command line, for trying the protocol by hand and from
 // scripts. Exit status 0 on success, 1 when the device or a file fails, 2 for bad usage.
-#include "common/bytes.h"
+#include "common/bytereader.h"
 #include "link/requests.h"
 
 #include <QCommandLineParser>
@@ -25,9 +25,9 @@ int message(int code, const QString &text)
     return code;
 }
 
-QString hex(const uint8_t *p, int n)
+QString hex(std::span<const uint8_t> bytes)
 {
-    return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(p), n).toHex(' '));
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size())).toHex(' '));
 }
 
 bool number(const QString &text, long long min, long long max, long long &out)
@@ -70,10 +70,10 @@ long long writableLength(bool config) { return config ? 32735 : 4095LL * 32 - 1;
 // word 0, the logic image's 32-bit word 0 (what the images read from a device hold).
 long long statedLength(bool config, const QByteArray &bytes)
 {
-    const auto *b = reinterpret_cast<const uint8_t *>(bytes.constData());
+    ByteReader r(bytes);
     if (config)
-        return bytes.size() >= 2 ? getLe16(b) : 0;
-    return bytes.size() >= 4 ? getLe32(b) : 0;
+        return r.has(2) ? r.u16le() : 0;
+    return r.has(4) ? r.u32le() : 0;
 }
 
 // Whether a write of `length` can be sent; otherwise `error` says why, before anything is sent.
@@ -97,14 +97,24 @@ bool usedLengthFits(bool config, const QString &path, long long length, qsizetyp
     return true;
 }
 
-QString stamp(const uint8_t *t)
+// The time stamp in the clock's first 8 bytes: milliseconds (16 bits), second, minute, hour,
+// day, month, year since 2000.
+QString stamp(ConstFrameData clock)
 {
-    if (QByteArray(reinterpret_cast<const char *>(t), 8) == QByteArray(8, 0))
+    ByteReader r(clock.first<8>());
+    if (std::ranges::all_of(r.all(), [](uint8_t b) { return b == 0; }))
         return QStringLiteral("no time");
+    const int ms = r.u16le();
+    const int second = r.u8();
+    const int minute = r.u8();
+    const int hour = r.u8();
+    const int day = r.u8();
+    const int month = r.u8();
+    const int year = 2000 + r.u8();
     return QStringLiteral("%1.%2.%3 %4:%5:%6.%7")
-        .arg(t[5], 2, 10, QLatin1Char('0')).arg(t[6], 2, 10, QLatin1Char('0')).arg(2000 + t[7])
-        .arg(t[4], 2, 10, QLatin1Char('0')).arg(t[3], 2, 10, QLatin1Char('0')).arg(t[2], 2, 10, QLatin1Char('0'))
-        .arg(t[0] | t[1] << 8, 3, 10, QLatin1Char('0'));
+        .arg(day, 2, 10, QLatin1Char('0')).arg(month, 2, 10, QLatin1Char('0')).arg(year)
+        .arg(hour, 2, 10, QLatin1Char('0')).arg(minute, 2, 10, QLatin1Char('0')).arg(second, 2, 10, QLatin1Char('0'))
+        .arg(ms, 3, 10, QLatin1Char('0'));
 }
 
 const char *kCommands =
@@ -254,14 +264,14 @@ int main(int argc, char **argv)
                 return failed(QStringLiteral("read-status (table %1)").arg(t));
         }
         for (int t = 0; t < kStatusTableCount; ++t)
-            std::printf("table %d: %s\n", t, qPrintable(hex(tables[t], kStatusTableSize)));
+            std::printf("table %d: %s\n", t, qPrintable(hex(tables[t])));
         return 0;
     }
     uint8_t data[kFrameDataSize] = {};
     if (command == QLatin1String("front-panel")) {
         if (ReadFrontPanel(link, data) != 1)
             return failed(command);
-        std::printf("%s\n", qPrintable(hex(data, kFrameDataSize)));
+        std::printf("%s\n", qPrintable(hex(data)));
         return 0;
     }
     if (command == QLatin1String("clock")) {
@@ -282,8 +292,9 @@ int main(int argc, char **argv)
                                 : ReadFaultRecords(link, FaultRecordsBuffer(records.data(), FaultRecordsBuffer::extent));
         if (read != 1)
             return failed(command);
+        ByteReader r(records);
         for (int i = 0; i < n; ++i)
-            std::printf("%d: %s\n", i, qPrintable(hex(records.data() + size_t(i) * size_t(size), size)));
+            std::printf("%d: %s\n", i, qPrintable(hex(r.bytes(size_t(size)))));
         return 0;
     }
     // reset
