@@ -1,8 +1,11 @@
 #pragma once
 // Metafiles: enhanced (EMF) and placeable Windows (WMF) metafiles, kept as their file bytes,
-// checked record by record when loaded, and played onto a report canvas as vectors; and the
-// metafile canvas, which records what is drawn on it as EMF records.
+// checked record by record when loaded, and played onto a report canvas as vectors (the
+// players are emfplayer.cpp and wmfplayer.cpp over metafiledrawing.h). The metafile canvas,
+// which records what is drawn on it as EMF records, is in metafilecanvas.h.
 #include "report/pictures/graphic.h"
+// Callers that record into a metafile find its canvas here too.
+#include "report/pictures/metafilecanvas.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -56,7 +59,9 @@ public:
     void ReadData(QIODevice &stream) override;
     void WriteData(QIODevice &stream) const override;
     void Assign(const TGraphic &source) override;
-    // Plays the records, the picture's frame mapped onto `rect`.
+    // Plays the records, the picture's frame mapped onto `rect`. A record too short for its
+    // fields ends the playing with "EInvalidGraphic" ("Metafile is not valid"), the canvas's
+    // pen, brush, font and clipping given back first.
     void Draw(Canvas &canvas, const Rect &rect) const override;
 
     // Raises "EInvalidGraphic" ("Metafile is not valid") for bytes that are no metafile or
@@ -66,6 +71,10 @@ public:
     void SetRecorded(const QByteArray &emf, int width, int height);
 
 private:
+    void loadEmf(const QByteArray &bytes);
+    void loadWmf(const QByteArray &bytes);
+    void setLoaded(const QByteArray &bytes, bool enhanced, int width, int height);
+
     QByteArray data_;
     int width_ = 0;
     int height_ = 0;
@@ -77,50 +86,6 @@ class TqnvMetafile : public TMetafile {
 public:
     static const GraphicClass Class;
     const GraphicClass &graphicClass() const override { return Class; }
-};
-
-// Records EMF records for what is drawn on it; freeing it (or `finish`) completes the
-// recording into its metafile, sized to the metafile's width and height at 96 pixels per inch.
-class TMetafileCanvas : public Canvas {
-public:
-    explicit TMetafileCanvas(TMetafile &metafile);
-    ~TMetafileCanvas() override;
-    void finish();
-
-    DeviceKind deviceKind() const override { return DeviceKind::Recording; }
-    void saveClip() override;
-    void restoreClip() override;
-    void intersectClipRect(const Rect &r) override;
-    void intersectClipPath(const QPainterPath &path) override;
-    void fillRect(const Rect &r) override;
-    void rectangle(const Rect &r) override;
-    void ellipse(const Rect &r) override;
-    void roundRect(const Rect &r, int cornerWidth, int cornerHeight) override;
-    void polygon(const QPolygon &points) override;
-    void polyline(const QPolygon &points) override;
-    void setPixel(int x, int y, Color c) override;
-    void stretchDraw(const Rect &dest, const QImage &image, const QRect &source = QRect()) override;
-    void extTextOut(int x, int y, int options, const Rect &box, const QString &text, const std::vector<int> &dx) override;
-
-protected:
-    void drawLine(QPoint from, QPoint to) override;
-
-private:
-    void record(uint32_t type, const QByteArray &params);
-    void selectPen(const Pen &pen);
-    void selectBrush(const Brush &brush);
-    void selectObjects(bool withBrush);
-    void include(const QRect &r);
-
-    TMetafile *metafile_;
-    QByteArray body_;
-    int records_ = 0;
-    QRect bounds_;
-    bool finished_ = false;
-    bool havePen_ = false;
-    bool haveBrush_ = false;
-    Pen recordedPen_;
-    Brush recordedBrush_;
 };
 
 } // namespace tarmin::report

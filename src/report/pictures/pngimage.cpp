@@ -1,5 +1,6 @@
 #include "report/pictures/pngimage.h"
 
+#include "common/bytereader.h"
 #include "common/exception.h"
 
 #include <QBuffer>
@@ -18,9 +19,29 @@ namespace {
 constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
 constexpr uint32_t kMaxChunkLength = 0x7FFFFFFF;
 
+// Chunk types as the four bytes read big-endian: one comparison per chunk instead of a string.
+constexpr uint32_t chunkType(const char (&name)[5])
+{
+    return uint32_t(uint8_t(name[0])) << 24 | uint32_t(uint8_t(name[1])) << 16 | uint32_t(uint8_t(name[2])) << 8 | uint8_t(name[3]);
+}
+constexpr uint32_t kIHDR = chunkType("IHDR");
+constexpr uint32_t kPLTE = chunkType("PLTE");
+constexpr uint32_t kTRNS = chunkType("tRNS");
+constexpr uint32_t kIDAT = chunkType("IDAT");
+constexpr uint32_t kIEND = chunkType("IEND");
+// Bit 5 of the first byte: a chunk a reader may skip when it does not know it.
+constexpr uint32_t kAncillaryBit = 0x20u << 24;
+constexpr size_t kChunkFrame = 12; // length, type and CRC around the body
+constexpr size_t kIhdrLength = 13;
+
+QString chunkName(uint32_t type)
+{
+    const char name[4] = {char(type >> 24), char(type >> 16), char(type >> 8), char(type)};
+    return QString::fromLatin1(name, 4);
+}
+
 [[noreturn]] void invalidPng(const QString &why) { raiseInvalidGraphic(QStringLiteral("PNG image is not valid: %1").arg(why)); }
 
-uint32_t getBe32(const uint8_t *p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
 void putBe32(uint8_t *p, uint32_t v)
 {
     p[0] = uint8_t(v >> 24);
@@ -636,9 +657,7 @@ void TPngImage::Draw(Canvas &canvas, const Rect &rect) const
 
 void TPngImage::LoadFromBytes(const QByteArray &bytes)
 {
-    const auto *data = reinterpret_cast<const uint8_t *>(bytes.constData());
-    const size_t size = size_t(bytes.size());
-    if (size < 8 || memcmp(data, kSignature, 8) != 0)
+    if (size_t(bytes.size()) < sizeof kSignature || memcmp(bytes.constData(), kSignature, sizeof kSignature) != 0)
         invalidPng(QStringLiteral("no PNG signature"));
 
     TPngImage img;
@@ -662,39 +681,45 @@ void TPngImage::LoadFromBytes(const QByteArray &bytes)
             unfilterRow(line[0], line + 1, dst, rowsDone ? dst - rowBytes : zeros.data(), rowBytes, bpp);
         }
     };
-    size_t pos = 8;
+    ByteReader in(bytes);
+    in.skip(sizeof kSignature);
     while (!ended) {
-        if (pos + 12 > size)
+        if (!in.has(kChunkFrame))
             invalidPng(QStringLiteral("the file is truncated"));
-        const uint32_t length = getBe32(data + pos);
-        if (length > kMaxChunkLength || length > size - pos - 12)
+        const uint32_t length = in.u32be();
+        if (length > kMaxChunkLength || !in.has(size_t(length) + 8))
             invalidPng(QStringLiteral("the file is truncated"));
-        const uint8_t *type = data + pos + 4;
-        const uint8_t *body = data + pos + 8;
-        const QString name = QString::fromLatin1(reinterpret_cast<const char *>(type), 4);
-        const uint32_t crc = uint32_t(crc32(crc32(0, nullptr, 0), type, uInt(length + 4)));
-        if (crc != getBe32(body + length))
-            invalidPng(QStringLiteral("bad CRC in chunk %1").arg(name));
-        pos += 12 + length;
-        if (!haveHeader && name != QLatin1String("IHDR"))
+        // The CRC covers the type and the body.
+        const std::span<const uint8_t> covered = in.rest().first(4 + size_t(length));
+        const uint32_t type = in.u32be();
+        ByteReader chunk = in.sub(length);
+        const uint32_t crc = uint32_t(crc32(crc32(0, nullptr, 0), covered.data(), uInt(covered.size())));
+        if (crc != in.u32be())
+            invalidPng(QStringLiteral("bad CRC in chunk %1").arg(chunkName(type)));
+        if (!haveHeader && type != kIHDR)
             invalidPng(QStringLiteral("the first chunk is not IHDR"));
-        if (name == QLatin1String("IHDR")) {
-            if (haveHeader || length != 13)
+        if (type == kIHDR) {
+            if (haveHeader || length != kIhdrLength)
                 invalidPng(QStringLiteral("bad IHDR"));
-            const uint32_t w = getBe32(body);
-            const uint32_t h = getBe32(body + 4);
-            img.bitDepth_ = body[8];
-            img.colorType_ = PngColorType(body[9]);
-            if (body[9] > 6 || body[9] == 1 || body[9] == 5 || !validDepth(img.colorType_, img.bitDepth_))
-                invalidPng(QStringLiteral("bad colour type %1 or bit depth %2").arg(body[9]).arg(body[8]));
-            if (body[10] != 0 || body[11] != 0 || body[12] > 1)
+            const uint32_t w = chunk.u32be();
+            const uint32_t h = chunk.u32be();
+            const uint8_t depth = chunk.u8();
+            const uint8_t color = chunk.u8();
+            const uint8_t compression = chunk.u8();
+            const uint8_t filter = chunk.u8();
+            const uint8_t interlace = chunk.u8();
+            img.bitDepth_ = depth;
+            img.colorType_ = PngColorType(color);
+            if (color > 6 || color == 1 || color == 5 || !validDepth(img.colorType_, img.bitDepth_))
+                invalidPng(QStringLiteral("bad colour type %1 or bit depth %2").arg(color).arg(depth));
+            if (compression != 0 || filter != 0 || interlace > 1)
                 invalidPng(QStringLiteral("bad IHDR"));
             if (w == 0 || h == 0 || w > 0x7FFFFFFF || h > 0x7FFFFFFF)
                 invalidPng(QStringLiteral("bad size"));
             checkPictureSize(w, h, QStringLiteral("PNG image"));
             img.width_ = int(w);
             img.height_ = int(h);
-            img.interlaced_ = body[12] == 1;
+            img.interlaced_ = interlace == 1;
             int64_t total = 0;
             if (img.interlaced_) {
                 for (const Pass &p : kAdam7) {
@@ -712,16 +737,18 @@ void TPngImage::LoadFromBytes(const QByteArray &bytes)
             raw.resize(size_t(total));
             img.rows_.resize(size_t(img.height_) * size_t(img.RowBytes()));
             zeros.assign(size_t(img.RowBytes()), 0);
-        } else if (name == QLatin1String("PLTE")) {
+        } else if (type == kPLTE) {
             if (haveData || !img.palette_.empty() || length % 3 != 0 || length == 0 || length > 768)
                 invalidPng(QStringLiteral("bad PLTE"));
             if (img.colorType_ == COLOR_GRAYSCALE || img.colorType_ == COLOR_GRAYSCALEALPHA)
                 invalidPng(QStringLiteral("PLTE in a grey picture"));
             if (img.colorType_ == COLOR_PALETTE && length / 3 > (1u << img.bitDepth_))
                 invalidPng(QStringLiteral("PLTE longer than the bit depth allows"));
-            for (uint32_t i = 0; i < length; i += 3)
-                img.palette_.push_back({body[i], body[i + 1], body[i + 2]});
-        } else if (name == QLatin1String("tRNS")) {
+            while (!chunk.atEnd()) {
+                const auto rgb = chunk.bytes<3>();
+                img.palette_.push_back({rgb[0], rgb[1], rgb[2]});
+            }
+        } else if (type == kTRNS) {
             if (haveData || img.hasTrns_)
                 invalidPng(QStringLiteral("bad tRNS"));
             if (img.colorType_ == COLOR_PALETTE) {
@@ -731,9 +758,10 @@ void TPngImage::LoadFromBytes(const QByteArray &bytes)
                        img.colorType_ == COLOR_GRAYSCALEALPHA || img.colorType_ == COLOR_RGBALPHA) {
                 invalidPng(QStringLiteral("bad tRNS"));
             }
-            img.trns_ = QByteArray(reinterpret_cast<const char *>(body), qsizetype(length));
+            const auto alpha = chunk.bytes(length);
+            img.trns_ = QByteArray(reinterpret_cast<const char *>(alpha.data()), qsizetype(alpha.size()));
             img.hasTrns_ = true;
-        } else if (name == QLatin1String("IDAT")) {
+        } else if (type == kIDAT) {
             if (dataEnded)
                 invalidPng(QStringLiteral("IDAT chunks are not consecutive"));
             if (img.colorType_ == COLOR_PALETTE && img.palette_.empty())
@@ -741,16 +769,17 @@ void TPngImage::LoadFromBytes(const QByteArray &bytes)
             if (!inflater)
                 inflater = std::make_unique<Inflater>(raw);
             haveData = true;
-            inflater->feed(body, length);
+            const auto packed = chunk.bytes(length);
+            inflater->feed(packed.data(), packed.size());
             if (!img.interlaced_)
                 drainRows();
-        } else if (name == QLatin1String("IEND")) {
+        } else if (type == kIEND) {
             ended = true;
         } else {
             if (haveData)
                 dataEnded = true;
-            if (!(type[0] & 0x20))
-                invalidPng(QStringLiteral("unknown critical chunk %1").arg(name));
+            if (!(type & kAncillaryBit))
+                invalidPng(QStringLiteral("unknown critical chunk %1").arg(chunkName(type)));
         }
     }
     if (!haveData || inflater->produced() != raw.size())
@@ -791,11 +820,11 @@ void TPngImage::LoadFromBytes(const QByteArray &bytes)
 
 namespace {
 
-void appendChunk(QByteArray &out, const char *type, const uint8_t *body, size_t n)
+void appendChunk(QByteArray &out, uint32_t type, const uint8_t *body, size_t n)
 {
     uint8_t head[8];
     putBe32(head, uint32_t(n));
-    memcpy(head + 4, type, 4);
+    putBe32(head + 4, type);
     out.append(reinterpret_cast<const char *>(head), 8);
     if (n)
         out.append(reinterpret_cast<const char *>(body), qsizetype(n));
@@ -862,7 +891,7 @@ QByteArray TPngImage::SaveToBytes(int level) const
     if (width_ <= 0 || height_ <= 0)
         return QByteArray();
     QByteArray out(reinterpret_cast<const char *>(kSignature), 8);
-    uint8_t ihdr[13];
+    uint8_t ihdr[kIhdrLength];
     putBe32(ihdr, uint32_t(width_));
     putBe32(ihdr + 4, uint32_t(height_));
     ihdr[8] = uint8_t(bitDepth_);
@@ -870,15 +899,15 @@ QByteArray TPngImage::SaveToBytes(int level) const
     ihdr[10] = 0;
     ihdr[11] = 0;
     ihdr[12] = 0; // rows are written without interlacing
-    appendChunk(out, "IHDR", ihdr, 13);
+    appendChunk(out, kIHDR, ihdr, kIhdrLength);
     if (!palette_.empty() && colorType_ == COLOR_PALETTE) {
         std::vector<uint8_t> plte;
         for (const auto &c : palette_)
             plte.insert(plte.end(), c.begin(), c.end());
-        appendChunk(out, "PLTE", plte.data(), plte.size());
+        appendChunk(out, kPLTE, plte.data(), plte.size());
     }
     if (hasTrns_)
-        appendChunk(out, "tRNS", reinterpret_cast<const uint8_t *>(trns_.constData()), size_t(trns_.size()));
+        appendChunk(out, kTRNS, reinterpret_cast<const uint8_t *>(trns_.constData()), size_t(trns_.size()));
 
     const size_t rowBytes = size_t(RowBytes());
     const size_t bpp = size_t(std::max(1, BitsPerPixel() / 8));
@@ -893,8 +922,8 @@ QByteArray TPngImage::SaveToBytes(int level) const
         throw Exception(QStringLiteral("PNG image could not be compressed"), QStringLiteral("EInvalidGraphic"));
     constexpr size_t kIdatPiece = 1 << 20;
     for (size_t at = 0; at < packedSize; at += kIdatPiece)
-        appendChunk(out, "IDAT", packed.data() + at, std::min(kIdatPiece, size_t(packedSize) - at));
-    appendChunk(out, "IEND", nullptr, 0);
+        appendChunk(out, kIDAT, packed.data() + at, std::min(kIdatPiece, size_t(packedSize) - at));
+    appendChunk(out, kIEND, nullptr, 0);
     return out;
 }
 

@@ -58,6 +58,52 @@ public:
     int count = 0;
 };
 
+// A placeable WMF of 1000 x 500 units at 1000 units an inch: 96 x 48 pixels.
+class WmfWriter {
+public:
+    void record(int function, std::initializer_list<int> params)
+    {
+        put32(records, 3 + int(params.size()));
+        put16(records, function);
+        for (int p : params)
+            put16(records, p);
+    }
+    QByteArray bytes()
+    {
+        QByteArray b;
+        put32(b, int64_t(0x9AC6CDD7));
+        put16(b, 0);
+        for (int v : {0, 0, 1000, 500})
+            put16(b, v);
+        put16(b, 1000);
+        put32(b, 0);
+        uint16_t sum = 0;
+        for (int k = 0; k < 10; ++k)
+            sum ^= uint16_t(uint8_t(b[2 * k]) | uint8_t(b[2 * k + 1]) << 8);
+        put16(b, sum);
+        const QByteArray all = records + eof();
+        QByteArray header;
+        put16(header, 1);
+        put16(header, 9);
+        put16(header, 0x300);
+        put32(header, (18 + all.size()) / 2);
+        put16(header, 2);
+        put32(header, 7);
+        put16(header, 0);
+        return b + header + all;
+    }
+    QByteArray records;
+
+private:
+    static QByteArray eof()
+    {
+        QByteArray b;
+        put32(b, 3);
+        put16(b, 0);
+        return b;
+    }
+};
+
 QByteArray wideText(const QString &s)
 {
     QByteArray b;
@@ -137,46 +183,74 @@ TEST(Metafile, HandWrittenEmfPlaysItsRecords)
 
 TEST(Metafile, HandWrittenPlaceableWmfPlaysItsRecords)
 {
-    QByteArray b;
-    put32(b, int64_t(0x9AC6CDD7));
-    put16(b, 0);
-    for (int v : {0, 0, 1000, 500})
-        put16(b, v);
-    put16(b, 1000);
-    put32(b, 0);
-    uint16_t sum = 0;
-    for (int k = 0; k < 10; ++k)
-        sum ^= uint16_t(uint8_t(b[2 * k]) | uint8_t(b[2 * k + 1]) << 8);
-    put16(b, sum);
-    QByteArray records;
-    auto rec = [&](int function, std::initializer_list<int> params) {
-        put32(records, 3 + int(params.size()));
-        put16(records, function);
-        for (int p : params)
-            put16(records, p);
-    };
-    rec(0x020B, {0, 0});          // SetWindowOrg (y, x)
-    rec(0x020C, {500, 1000});     // SetWindowExt (height, width)
-    rec(0x02FC, {0, 0, 0xFF, 0}); // CreateBrushIndirect: solid, blue (0x00FF0000), no hatch
-    rec(0x02FA, {0, 10, 0, 0, 0}); // CreatePenIndirect: solid, 10 wide, black
-    rec(0x012D, {0});
-    rec(0x012D, {1});
-    rec(0x041B, {400, 600, 100, 100}); // Rectangle (bottom, right, top, left)
-    rec(0x0000, {});
-    QByteArray header;
-    put16(header, 1);
-    put16(header, 9);
-    put16(header, 0x300);
-    put32(header, (18 + records.size()) / 2);
-    put16(header, 2);
-    put32(header, 7);
-    put16(header, 0);
+    WmfWriter w;
+    w.record(0x020B, {0, 0});          // SetWindowOrg (y, x)
+    w.record(0x020C, {500, 1000});     // SetWindowExt (height, width)
+    w.record(0x02FC, {0, 0, 0xFF, 0}); // CreateBrushIndirect: solid, blue (0x00FF0000), no hatch
+    w.record(0x02FA, {0, 10, 0, 0, 0}); // CreatePenIndirect: solid, 10 wide, black
+    w.record(0x012D, {0});
+    w.record(0x012D, {1});
+    w.record(0x041B, {400, 600, 100, 100}); // Rectangle (bottom, right, top, left)
     TMetafile m;
-    m.LoadFromBytes(b + header + records);
+    m.LoadFromBytes(w.bytes());
     EXPECT_FALSE(m.Enhanced());
     EXPECT_EQ(m.Width(), 96);
     EXPECT_EQ(m.Height(), 48);
     EXPECT_EQ(play(m, Rect{0, 0, 96, 48}).join('\n'), "saveClip\nrectangle (10,10,58,38) pen 000000/0/1 brush ff0000/0\nrestoreClip");
+}
+
+TEST(Metafile, ARecordTooShortForItsFieldsEndsThePicture)
+{
+    // Each file draws a rectangle, then holds one record cut inside its fields. The picture
+    // loads (the record sizes add up), and playing it stops at the short record with the
+    // metafile's error: what came before stays drawn and the canvas gets its state back.
+    auto emf = [](uint32_t type, std::initializer_list<int64_t> words, const QByteArray &tail = QByteArray()) {
+        EmfWriter w;
+        w.record(EMR_RECTANGLE, {0, 0, 100, 100});
+        w.record(type, words, tail);
+        return w.bytes();
+    };
+    auto wmf = [](int function, std::initializer_list<int> params) {
+        WmfWriter w;
+        w.record(0x041B, {100, 100, 0, 0});
+        w.record(function, params);
+        return w.bytes();
+    };
+    QByteArray threePointsTwoGiven;
+    for (int v : {0, 0, 10, 0})
+        put16(threePointsTwoGiven, v);
+    const struct {
+        const char *name;
+        QByteArray bytes;
+    } cases[] = {
+        {"EMF rectangle of three fields", emf(EMR_RECTANGLE, {0, 0, 10})},
+        {"EMF line to x alone", emf(EMR_LINETO, {10})},
+        {"EMF pen without its colour", emf(EMR_CREATEPEN, {1, 0, 1})},
+        {"EMF polygon of 3 points with 2", emf(EMR_POLYGON16, {0, 0, 10, 10, 3}, threePointsTwoGiven)},
+        {"EMF text whose string lies past the record", emf(EMR_EXTTEXTOUTW, {0, 0, 0, 0, 1, 0, 0, 0, 0, 4, 400, 0, 0, 0, 0, 0, 0})},
+        {"EMF bitmap whose header lies past the record",
+         emf(EMR_STRETCHDIBITS, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 400, 40, 440, 4, 0, 0x00CC0020, 10, 10})},
+        {"WMF line to y alone", wmf(0x0213, {10})},
+        {"WMF rectangle of three fields", wmf(0x041B, {10, 10, 0})},
+        {"WMF text longer than its record", wmf(0x0521, {20, 0x4142})},
+        {"WMF polyline of 4 points with 1", wmf(0x0325, {4, 0, 0})},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TMetafile m;
+        ASSERT_NO_THROW(m.LoadFromBytes(c.bytes));
+        CallLogCanvas canvas;
+        try {
+            m.Draw(canvas, Rect{0, 0, 96, 48});
+            ADD_FAILURE() << "played to the end";
+        } catch (const tarmin::Exception &e) {
+            EXPECT_EQ(e.message(), "Metafile is not valid");
+        }
+        EXPECT_EQ(canvas.clipDepth, 0);
+        ASSERT_GE(canvas.calls.size(), 3);
+        EXPECT_TRUE(canvas.calls[1].startsWith("rectangle ")) << canvas.calls[1].toStdString();
+        EXPECT_EQ(canvas.calls.last(), "restoreClip");
+    }
 }
 
 TEST(Metafile, TheCanvasRecordsWhatPlaysBack)
