@@ -4,6 +4,7 @@
 // the store of prepared pages, breaking pages where a band no longer fits above the page
 // footer. Script events and aggregates are driven at the moments templates rely on.
 #include "report/model/component.h"
+#include "report/model/reportrunner.h"
 #include "report/engine/shiftengine.h"
 
 #include <QJsonObject>
@@ -58,9 +59,10 @@ class TqnvDialogPage;
 using DialogRunner = std::function<int(TqnvDialogPage &Page)>;
 // The modal result of a cancelled dialog.
 constexpr int kModalCancel = 2;
-// The process's way of showing dialog pages (a window library installs it; none while headless).
-DialogRunner CurrentDialogRunner();
-void SetDialogRunner(DialogRunner Runner);
+// The environment's way of showing dialog pages (a window library installs it; none while
+// headless).
+inline DialogRunner CurrentDialogRunner() { return CurrentReportRunner().RunDialog; }
+inline void SetDialogRunner(DialogRunner Runner) { CurrentReportRunner().RunDialog = std::move(Runner); }
 
 class TqnvEngine {
 public:

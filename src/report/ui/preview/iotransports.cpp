@@ -57,10 +57,14 @@ bool runDialog(TqnvFileDialogRequest &Request)
     return dialogRunner() ? dialogRunner()(Request) : runToolkitDialog(Request);
 }
 
+// The environment's own file dialog transport, offered by Save.
+struct FileDialogTransportPart {
+    std::unique_ptr<TqnvIOTransportFileDialog> instance;
+};
+
 std::unique_ptr<TqnvIOTransportFileDialog> &installedInstance()
 {
-    static std::unique_ptr<TqnvIOTransportFileDialog> instance;
-    return instance;
+    return ReportEnvironment::current().get<FileDialogTransportPart>().instance;
 }
 
 } // namespace
@@ -77,12 +81,6 @@ void TqnvIOTransportsCollection::Register(TqnvCustomIOTransport *Transport)
 void TqnvIOTransportsCollection::Unregister(TqnvCustomIOTransport *Transport)
 {
     FItems.erase(std::remove(FItems.begin(), FItems.end(), Transport), FItems.end());
-}
-
-TqnvIOTransportsCollection &GlobalIOTransports()
-{
-    static TqnvIOTransportsCollection collection;
-    return collection;
 }
 
 void FillIOTransportList(TqnvIOTransportList &List, TqnvFilterVisibleState State)

@@ -575,21 +575,26 @@ void showReportWindow(TqnvReport &Report, const std::shared_ptr<TqnvPreviewPages
     form->show();
 }
 
+constexpr const char *kPreviewStep = "preview";
+
 } // namespace
 
 void InstallPreview()
 {
+    ReportEnvironment &env = ReportEnvironment::current();
+    const bool begun = env.beginStep(kPreviewStep, [&env] {
+        env.reportRunner().Show = nullptr;
+        UninstallFileDialogTransport();
+    });
+    if (!begun)
+        return;
     // "Copy content" goes through the clipboard editors, edits in place through the others;
     // Save offers the registered transports in the file dialog.
     RegisterInPlaceEditors();
     InstallFileDialogTransport();
-    CurrentReportRunner().Show = showReportWindow;
+    env.reportRunner().Show = showReportWindow;
 }
 
-void UninstallPreview()
-{
-    CurrentReportRunner().Show = nullptr;
-    UninstallFileDialogTransport();
-}
+void UninstallPreview() { ReportEnvironment::current().undoStep(kPreviewStep); }
 
 } // namespace tarmin::report
