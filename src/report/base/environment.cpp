@@ -1,7 +1,5 @@
 #include "report/base/environment.h"
 
-#include "report/base/resources.h"
-
 #include <algorithm>
 
 namespace tarmin::report {
@@ -13,6 +11,21 @@ ReportEnvironment *g_current = nullptr;
 // A step is kept as an entry of this type, so that parts and steps share one teardown order.
 struct StepMark {};
 
+// Takes the first entry that Pick chooses out of the tables and gives its undo, which the
+// caller runs once it let go of the lock.
+template <class Entries, class Index, class Chooser>
+std::function<void()> takeEntry(Entries &entries, Index &index, const Chooser &Pick)
+{
+    const auto it = std::find_if(entries.begin(), entries.end(), Pick);
+    if (it == entries.end())
+        return nullptr;
+    if (it->part)
+        index.erase(it->type);
+    std::function<void()> undo = std::move(it->undo);
+    entries.erase(it);
+    return undo;
+}
+
 } // namespace
 
 ReportEnvironment::ReportEnvironment() : previous_(g_current) { g_current = this; }
@@ -20,14 +33,11 @@ ReportEnvironment::ReportEnvironment() : previous_(g_current) { g_current = this
 ReportEnvironment::~ReportEnvironment()
 {
     // Parts made late (a list read on first use) go before the steps that made what they read.
-    while (!entries_.empty()) {
-        Entry entry = std::move(entries_.back());
-        entries_.pop_back();
-        if (entry.part)
-            index_.erase(entry.type);
+    // An undo may reach the environment again, even make a part anew: that one goes next.
+    Entry entry{std::type_index(typeid(StepMark)), nullptr, QString(), nullptr};
+    while (popLast(entry))
         if (entry.undo)
             entry.undo();
-    }
     if (g_current == this)
         g_current = previous_;
 }
@@ -42,28 +52,54 @@ ReportEnvironment &ReportEnvironment::current()
     return *process;
 }
 
-void ReportEnvironment::push(std::type_index Type, void *Part, std::function<void()> Undo)
+bool ReportEnvironment::popLast(Entry &Out)
 {
-    entries_.push_back({Type, Part, QString(), std::move(Undo)});
-    index_[Type] = Part;
+    std::lock_guard guard(lock_);
+    if (entries_.empty())
+        return false;
+    Out = std::move(entries_.back());
+    entries_.pop_back();
+    if (Out.part)
+        index_.erase(Out.type);
+    return true;
+}
+
+void *ReportEnvironment::findPart(std::type_index Type) const
+{
+    std::lock_guard guard(lock_);
+    const auto it = index_.find(Type);
+    return it == index_.end() ? nullptr : it->second;
+}
+
+void *ReportEnvironment::findOrMake(std::type_index Type, const std::function<Made()> &Make)
+{
+    std::lock_guard guard(lock_);
+    if (void *part = findPart(Type))
+        return part;
+    Made made = Make();
+    push(Type, std::move(made));
+    return index_.at(Type);
+}
+
+void ReportEnvironment::push(std::type_index Type, Made Part)
+{
+    std::lock_guard guard(lock_);
+    entries_.push_back({Type, Part.part, QString(), std::move(Part.destroy)});
+    index_[Type] = Part.part;
 }
 
 void ReportEnvironment::drop(std::type_index Type)
 {
-    if (!index_.count(Type))
-        return;
-    const auto it = std::find_if(entries_.begin(), entries_.end(), [&](const Entry &e) { return e.part && e.type == Type; });
-    index_.erase(Type);
-    if (it == entries_.end())
-        return;
-    std::function<void()> undo = std::move(it->undo);
-    entries_.erase(it);
+    std::unique_lock guard(lock_);
+    std::function<void()> undo = takeEntry(entries_, index_, [&](const auto &e) { return e.part && e.type == Type; });
+    guard.unlock();
     if (undo)
         undo();
 }
 
 bool ReportEnvironment::beginStep(const char *Step, std::function<void()> Undo)
 {
+    std::lock_guard guard(lock_);
     if (hasStep(Step))
         return false;
     entries_.push_back({std::type_index(typeid(StepMark)), nullptr, QString::fromLatin1(Step), std::move(Undo)});
@@ -72,6 +108,7 @@ bool ReportEnvironment::beginStep(const char *Step, std::function<void()> Undo)
 
 bool ReportEnvironment::hasStep(const char *Step) const
 {
+    std::lock_guard guard(lock_);
     const QString name = QString::fromLatin1(Step);
     return std::any_of(entries_.begin(), entries_.end(), [&](const Entry &e) { return !e.part && e.step == name; });
 }
@@ -79,11 +116,9 @@ bool ReportEnvironment::hasStep(const char *Step) const
 void ReportEnvironment::undoStep(const char *Step)
 {
     const QString name = QString::fromLatin1(Step);
-    const auto it = std::find_if(entries_.begin(), entries_.end(), [&](const Entry &e) { return !e.part && e.step == name; });
-    if (it == entries_.end())
-        return;
-    std::function<void()> undo = std::move(it->undo);
-    entries_.erase(it);
+    std::unique_lock guard(lock_);
+    std::function<void()> undo = takeEntry(entries_, index_, [&](const auto &e) { return !e.part && e.step == name; });
+    guard.unlock();
     if (undo)
         undo();
 }

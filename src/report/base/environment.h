@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <typeindex>
 #include <unordered_map>
 #include <vector>
@@ -46,16 +47,14 @@ public:
     template <class T>
     T *find() const
     {
-        const auto it = index_.find(std::type_index(typeid(T)));
-        return it == index_.end() ? nullptr : static_cast<T *>(it->second);
+        return static_cast<T *>(findPart(std::type_index(typeid(T))));
     }
-    // The part of type T, made with its default constructor on first use.
+    // The part of type T, made with its default constructor on first use (once, also when
+    // threads of a thread-safe report ask at the same time).
     template <class T>
     T &get()
     {
-        if (T *part = find<T>())
-            return *part;
-        return install(std::make_unique<T>());
+        return *static_cast<T *>(findOrMake(std::type_index(typeid(T)), [] { return makePart<T>(std::make_unique<T>()); }));
     }
     // Takes the part over, replacing one of the same type (the old one goes at once).
     template <class T>
@@ -63,8 +62,7 @@ public:
     {
         T &ref = *Part;
         remove<T>();
-        T *raw = Part.release();
-        push(std::type_index(typeid(T)), raw, [raw] { delete raw; });
+        push(std::type_index(typeid(T)), makePart<T>(std::move(Part)));
         return ref;
     }
     // Destroys the part of type T now, if there is one.
@@ -101,15 +99,32 @@ public:
     TqnvPrinterBackend *setPrinterBackend(TqnvPrinterBackend *Backend);
 
 private:
+    struct Made {
+        void *part;
+        std::function<void()> destroy;
+    };
+    template <class T>
+    static Made makePart(std::unique_ptr<T> Part)
+    {
+        T *raw = Part.release();
+        return {raw, [raw] { delete raw; }};
+    }
     struct Entry {
         std::type_index type;
         void *part;          // nullptr for a step
         QString step;
         std::function<void()> undo;
     };
-    void push(std::type_index Type, void *Part, std::function<void()> Undo);
+    void *findPart(std::type_index Type) const;
+    void *findOrMake(std::type_index Type, const std::function<Made()> &Make);
+    void push(std::type_index Type, Made Part);
     void drop(std::type_index Type);
+    // Takes the last entry out (nothing when none is left).
+    bool popLast(Entry &Out);
 
+    // Guards the tables only: parts are made and undone outside it, since they reach the
+    // environment themselves.
+    mutable std::recursive_mutex lock_;
     std::vector<Entry> entries_;
     std::unordered_map<std::type_index, void *> index_;
     ReportEnvironment *previous_ = nullptr;

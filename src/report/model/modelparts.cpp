@@ -31,27 +31,25 @@ struct InstalledPrinterChoice {
     std::unique_ptr<PrinterChoice> choice;
 };
 
+// A part given is installed, none removes the one there is.
+template <class T>
+void installOrRemove(ReportEnvironment &Env, std::unique_ptr<T> Part)
+{
+    if (Part)
+        Env.install(std::move(Part));
+    else
+        Env.remove<T>();
+}
+
 } // namespace
 
 TqnvVariables *ReportEnvironment::variables() { return find<TqnvVariables>(); }
 
-void ReportEnvironment::setVariables(std::unique_ptr<TqnvVariables> Variables)
-{
-    if (Variables)
-        install(std::move(Variables));
-    else
-        remove<TqnvVariables>();
-}
+void ReportEnvironment::setVariables(std::unique_ptr<TqnvVariables> Variables) { installOrRemove(*this, std::move(Variables)); }
 
 TqnvGlobalDataSetList *ReportEnvironment::dataSets() { return find<TqnvGlobalDataSetList>(); }
 
-void ReportEnvironment::setDataSets(std::unique_ptr<TqnvGlobalDataSetList> DataSets)
-{
-    if (DataSets)
-        install(std::move(DataSets));
-    else
-        remove<TqnvGlobalDataSetList>();
-}
+void ReportEnvironment::setDataSets(std::unique_ptr<TqnvGlobalDataSetList> DataSets) { installOrRemove(*this, std::move(DataSets)); }
 
 ClassRegistry &ReportEnvironment::classes() { return get<ClassRegistry>(); }
 

@@ -1,5 +1,6 @@
 #include "report/ui/preview/iotransports.h"
 
+#include "report/base/environment.h"
 #include "report/base/resources.h"
 #include "report/engine/previewpages.h"
 #include "report/model/report.h"
@@ -12,11 +13,12 @@ namespace tarmin::report {
 
 namespace {
 
-TqnvFileDialogRunner &dialogRunner()
-{
-    static TqnvFileDialogRunner runner;
-    return runner;
-}
+// The environment's file dialog (tests answer it themselves).
+struct FileDialogRunnerPart {
+    TqnvFileDialogRunner runner;
+};
+
+TqnvFileDialogRunner &dialogRunner() { return ReportEnvironment::current().get<FileDialogRunnerPart>().runner; }
 
 } // namespace
 
