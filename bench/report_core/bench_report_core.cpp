@@ -2,6 +2,7 @@
 // 200,000 elements with 12 attributes each (about 50 MB), in the same run; and the object
 // serializer over a memo-like class with 40 published properties, a 500-object template, and
 // name lookups in trees of 10,000 and 20,000 objects.
+#include "report/base/environment.h"
 #include "report/model/coreinit.h"
 #include "report/model/reflect.h"
 #include "report/model/registry.h"
@@ -208,6 +209,9 @@ TBenchMemo *benchMemo(TqnvComponent *parent, int i)
 void registerBenchClasses()
 {
     static const bool done = [] {
+        // The benchmark's environment lives as long as the process.
+        static ReportEnvironment *env = new ReportEnvironment;
+        (void)env;
         InitReportCore();
         RegisterClass(TBenchMemo::staticClassInfo());
         return true;

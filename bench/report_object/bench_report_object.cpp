@@ -1,6 +1,7 @@
 // The report object: Calc of a data-set field through the name lookup and of a cached
 // expression, against a plain function call that fetches the same field, in the same run; and
 // loading a 500-object template, and its save-and-reload pair.
+#include "report/base/environment.h"
 #include "report/model/report.h"
 #include "report/model/reportinit.h"
 
@@ -20,6 +21,9 @@ struct Fixture {
     TqnvUserDataSet *ds = nullptr;
     Fixture()
     {
+        // The benchmark's environment lives as long as the process.
+        static ReportEnvironment *env = new ReportEnvironment;
+        (void)env;
         InitReportObject();
         report.EngineOptions()->NewSilentMode = simSilent;
         ds = new TqnvUserDataSet;

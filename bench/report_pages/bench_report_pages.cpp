@@ -1,6 +1,7 @@
 // Prepared pages: loading a 1,000-page prepared report against QXmlStreamReader reading the
 // same bytes, and rebuilding a page of 100 objects from the store against
 // QDomDocument::setContent of that page's XML.
+#include "report/base/environment.h"
 #include "report/model/coreinit.h"
 #include "report/engine/previewpages.h"
 #include "report/model/band.h"
@@ -127,6 +128,7 @@ BENCHMARK(DomPeer)->Unit(benchmark::kMicrosecond);
 int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
+    ReportEnvironment env;
     InitReportCore();
     InitReportViews();
     benchmark::Initialize(&argc, argv);

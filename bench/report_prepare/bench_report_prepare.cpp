@@ -2,6 +2,7 @@
 // second, and the store's memory per object element), and 1,000 such pages prepared and
 // written to PDF against QTextDocument::print of the same table as HTML to the same PDF
 // writer.
+#include "report/base/environment.h"
 #include "report/canvas/paintercanvas.h"
 #include "report/engine/previewpages.h"
 #include "report/engine/engine.h"
@@ -167,6 +168,7 @@ BENCHMARK(TextDocumentPdf)->Unit(benchmark::kMillisecond)->Iterations(1);
 int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
+    ReportEnvironment env;
     InitReportObject();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -1,6 +1,7 @@
 // The engine's periphery against the plain list: the same 41,000 rows (1,000 pages as a plain
 // list) with two group levels, kept group blocks and three columns; and one memo of 10,000
 // and of 100,000 lines split over pages, which should take ten times as long, not a hundred.
+#include "report/base/environment.h"
 #include "report/engine/previewpages.h"
 #include "report/engine/engine.h"
 #include "report/model/datasets.h"
@@ -142,6 +143,7 @@ BENCHMARK(SplitMemo)->Arg(10000)->Arg(100000)->Arg(200000)->Unit(benchmark::kMil
 int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
+    ReportEnvironment env;
     InitReportObject();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -1,5 +1,6 @@
 // Repainting the preview's page view at 100% with a page of 1,000 memos, against QPainter
 // writing the same texts at the same places straight into an image of the same size.
+#include "report/base/environment.h"
 #include "report/engine/previewpages.h"
 #include "report/engine/engine.h"
 #include "report/ui/preview/preview.h"
@@ -126,6 +127,7 @@ BENCHMARK(BM_QPainterSameTexts)->Unit(benchmark::kMillisecond);
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    ReportEnvironment env;
     InitReportObject();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

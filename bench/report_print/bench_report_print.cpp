@@ -1,6 +1,7 @@
 // Printing a prepared 1,000-page report of 100 texts a page to PDF through the print job (every
 // page rebuilt from the store) against QPainter drawing the same texts into a QPdfWriter.
 #include "report/base/messagepump.h"
+#include "report/base/environment.h"
 #include "report/model/coreinit.h"
 #include "report/engine/previewpages.h"
 #include "report/output/printjob.h"
@@ -138,6 +139,7 @@ BENCHMARK(QPdfWriterPeer)->Unit(benchmark::kMillisecond)->Iterations(3);
 int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
+    ReportEnvironment env;
     InitReportCore();
     InitReportViews();
     benchmark::Initialize(&argc, argv);

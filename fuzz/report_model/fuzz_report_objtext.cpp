@@ -2,6 +2,7 @@
 // the core has (integers, sets, enumerations, floats, texts, owned objects, string lists):
 // problems end up in the error list, never in a crash; the object then writes and reads back.
 #include "common/exception.h"
+#include "report/base/environment.h"
 #include "report/model/component.h"
 #include "report/model/coreinit.h"
 #include "report/model/options.h"
@@ -15,6 +16,8 @@ using namespace tarmin::report;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    static ReportEnvironment *env = new ReportEnvironment;
+    (void)env;
     static const bool initialised = (InitReportCore(), true);
     (void)initialised;
     const QString text = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));

@@ -3,6 +3,7 @@
 // attribute equal to the parent's font reads as no change, and a string list's empty last line
 // is not kept, so a save may drop what carried nothing.)
 #include "common/exception.h"
+#include "report/base/environment.h"
 #include "report/model/coreinit.h"
 #include "report/model/serializer.h"
 
@@ -27,6 +28,8 @@ QByteArray save(TqnvComponent *root)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    static ReportEnvironment *env = new ReportEnvironment;
+    (void)env;
     static const bool initialised = (InitReportCore(), true);
     (void)initialised;
     QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));

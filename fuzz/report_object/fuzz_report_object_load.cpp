@@ -1,6 +1,7 @@
 // A whole template from arbitrary bytes, loaded into a report with every report class
 // registered: the load ends in a report (errors collected, never raised) that saves and loads
 // again, and everything it made is freed with it (the leak checker watches the process).
+#include "report/base/environment.h"
 #include "report/model/report.h"
 #include "report/model/reportinit.h"
 
@@ -27,6 +28,8 @@ void load(TqnvReport &report, const QByteArray &bytes)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    static ReportEnvironment *env = new ReportEnvironment;
+    (void)env;
     static const bool initialised = (InitReportObject(), true);
     (void)initialised;
     QByteArray saved;

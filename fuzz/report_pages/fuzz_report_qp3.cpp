@@ -2,6 +2,7 @@
 // error; every page is then rebuilt, sized, dumped and drawn small, the outline walked, and
 // what loaded saves and loads again.
 #include "common/exception.h"
+#include "report/base/environment.h"
 #include "report/model/coreinit.h"
 #include "report/engine/pagedump.h"
 #include "report/engine/previewpages.h"
@@ -42,6 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         // Memos measure and draw with fonts, which need the application object.
         qputenv("QT_QPA_PLATFORM", "offscreen");
         new QGuiApplication(argc, argv);
+        new ReportEnvironment;
         InitReportCore();
         InitReportViews();
     }

@@ -193,7 +193,7 @@ TvpValue TvpOperatorNode::withLeft(TvpValue l)
             && dn->FDesignator->GetItem(0)->FRef->FItemKind == ikClass)
             cls = static_cast<TvpClassVariable *>(dn->FDesignator->GetItem(0)->FRef);
         if (!cls)
-            throw Exception(SClassRequired);
+            throw Exception(SClassRequired());
         const int32_t handle = l.isNull() || l.isEmpty() ? 0 : l.toInt();
         return TvpValue(handle != 0 && vpInstanceOf && vpInstanceOf(handle, cls));
     }
@@ -287,7 +287,7 @@ void TvpExpression::attach(TvpExpressionNode *node)
         FCurNode->SetRight(node);
     else {
         delete node;
-        throw Exception(SIncompatibleTypes);
+        throw Exception(SIncompatibleTypes());
     }
     FCurNode = node;
 }
@@ -357,7 +357,7 @@ void TvpExpression::AddOperator(const QString &text)
         while (cur && cur->Priority() <= 5)
             cur = cur->FParent;
         if (!cur || cur->Priority() != 6)
-            throw Exception(SIncompatibleTypes);
+            throw Exception(SIncompatibleTypes());
         TvpExpressionNode *parent = cur->FParent;
         TvpExpressionNode *contents = cur->FLeft;
         cur->FLeft = nullptr;

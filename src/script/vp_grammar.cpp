@@ -72,7 +72,7 @@ QString GetLanguageGrammar(const QString &Name)
 {
     if (const RegistryEntry *e = findEntry(Name))
         return e->document;
-    throw Exception(QString(SLangNotFound).replace(QLatin1String("%s"), Name));
+    throw Exception(QString(SLangNotFound()).replace(QLatin1String("%s"), Name));
 }
 
 std::shared_ptr<const TvpGrammar> TvpGrammar::ForLanguage(const QString &Name)

@@ -237,13 +237,13 @@ TvpValue TvpComponentHelper::GetValue()
     auto *owner = dynamic_cast<Component *>(vpObject(vpHandleOfValue(FParentValue), true));
     Component *c = owner ? owner->findComponent(Name()) : nullptr;
     if (!c)
-        throw Exception(QString(SComponentError).replace(QLatin1String("%s"), Name()));
+        throw Exception(QString(SComponentError()).replace(QLatin1String("%s"), Name()));
     return vpObjectValue(c);
 }
 
 void TvpComponentHelper::SetValue(const TvpValue &)
 {
-    throw Exception(QString(SComponentAssignError).replace(QLatin1String("%s"), Name()));
+    throw Exception(QString(SComponentAssignError()).replace(QLatin1String("%s"), Name()));
 }
 
 static const PropInfo *eventProperty(Object *o, const QString &name)
@@ -265,7 +265,7 @@ void TvpEventHelper::SetValue(const TvpValue &value)
     }
     TvpCustomVariable *item = FProgram ? FProgram->Find(text) : nullptr;
     if (!item || item->FItemKind != ikProc || !FEvent)
-        throw Exception(SEventError);
+        throw Exception(SEventError());
     TvpCustomEvent *adapter = FEvent(o, static_cast<TvpProcVariable *>(item));
     FProgram->Add(QString(), adapter);
     // The adapter goes when its routine goes (ClearItems of the routine's owner), so that the

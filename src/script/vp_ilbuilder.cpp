@@ -112,7 +112,7 @@ void TvpILBuilder::checkDeclare(const QString &name, TvpScript *s)
     TvpCustomVariable *found = s->FindLocal(name);
     if (found && (found->FItemKind == TvpCustomVariable::ikVariable || found->FItemKind == TvpCustomVariable::ikStringVariable
                   || found->FItemKind == TvpCustomVariable::ikParam))
-        throw Exception(SIdRedeclared + quoted(name));
+        throw Exception(SIdRedeclared() + quoted(name));
 }
 
 TvpCustomVariable *TvpILBuilder::lookupVariable(const QString &name, TvpScript *s)
@@ -120,7 +120,7 @@ TvpCustomVariable *TvpILBuilder::lookupVariable(const QString &name, TvpScript *
     if (TvpCustomVariable *v = s->Find(name))
         return v;
     if (FNeedDeclareVars)
-        throw Exception(SIdUndeclared + quoted(name));
+        throw Exception(SIdUndeclared() + quoted(name));
     auto *v = new TvpVariable(name, fvtVariant, QStringLiteral("Variant"));
     v->FOnGetVarValue = FProgram->FOnGetVarValue;
     FProgram->Add(name, v);
@@ -131,7 +131,7 @@ TvpClassVariable *TvpILBuilder::lookupClass(const QString &name, TvpScript *s)
 {
     if (TvpClassVariable *c = s->FindClass(name))
         return c;
-    throw Exception(SUnknownType + quoted(name));
+    throw Exception(SUnknownType() + quoted(name));
 }
 
 QString TvpILBuilder::mapTypeName(const QString &name) const
@@ -173,7 +173,7 @@ TvpVarType TvpILBuilder::typeOfTypeName(const QString &name, TvpScript *s)
 void TvpILBuilder::checkAssignable(TvpCustomVariable *target, TvpCustomVariable *source, TvpScript *s)
 {
     if (!VariablesAssignable(target, source, s))
-        throw Exception(SIncompatibleTypes + QStringLiteral(": ") + quoted(target->GetFullTypeName()) + QStringLiteral(", ")
+        throw Exception(SIncompatibleTypes() + QStringLiteral(": ") + quoted(target->GetFullTypeName()) + QStringLiteral(", ")
                         + quoted(source->GetFullTypeName()));
 }
 
@@ -201,14 +201,14 @@ void TvpILBuilder::buildStatement(TvpXMLItem *n, TvpStatement *list, TvpScript *
         buildAssignment(n, list, s, 0);
     } else if (named(n, "callstmt")) {
         if (count < 1)
-            throw Exception(SVarRequired);
+            throw Exception(SVarRequired());
         auto *stmt = newStatement<TvpCallStmt>(n, list, s);
         stmt->FDesignator = DoDesignator(n->Items(0), s, emNone);
         if (count > 1) {
             setPos(n->Items(1));
             stmt->FModificator = n->Items(1)->GetProp(QStringLiteral("text")).left(1);
             if (stmt->FDesignator->FIsReadOnly)
-                throw Exception(SLeftCantAssigned);
+                throw Exception(SLeftCantAssigned());
         }
     } else if (named(n, "ifstmt")) {
         auto *stmt = newStatement<TvpIfStmt>(n, list, s);
@@ -242,12 +242,12 @@ void TvpILBuilder::buildStatement(TvpXMLItem *n, TvpStatement *list, TvpScript *
     } else if (named(n, "forstmt") || named(n, "vbforstmt")) {
         const bool vb = named(n, "vbforstmt");
         if (count < 3)
-            throw Exception(SForError);
+            throw Exception(SForError());
         setPos(n->Items(0));
         TvpCustomVariable *var = lookupVariable(n->Items(0)->GetProp(QStringLiteral("text")), s);
         if (!(var->FItemKind == TvpCustomVariable::ikVariable
               && (var->FTyp == fvtInt || var->FTyp == fvtFloat || var->FTyp == fvtVariant || var->FTyp == fvtInt64)))
-            throw Exception(SForError);
+            throw Exception(SForError());
         TvpExpression *begin = nullptr, *end = nullptr, *step = nullptr;
         TvpStatement *stmt;
         int next;
@@ -272,7 +272,7 @@ void TvpILBuilder::buildStatement(TvpXMLItem *n, TvpStatement *list, TvpScript *
                 next = 3;
             }
             if (next >= count)
-                throw Exception(SForError);
+                throw Exception(SForError());
             f->FEndValue = end = buildExpression(n->Items(next), s);
             ++next;
             stmt = f;
@@ -346,7 +346,7 @@ void TvpILBuilder::buildStatement(TvpXMLItem *n, TvpStatement *list, TvpScript *
             }
             stmt->FExpression = buildExpression(e, s);
             if (stmt->FDesignator->FIsReadOnly)
-                throw Exception(SLeftCantAssigned);
+                throw Exception(SLeftCantAssigned());
             checkAssignable(stmt->FDesignator, stmt->FExpression, s);
             stmt->Optimize();
         }
@@ -367,12 +367,12 @@ void TvpILBuilder::buildStatement(TvpXMLItem *n, TvpStatement *list, TvpScript *
     } else if (named(n, "procedure") || named(n, "function")) {
         const int k = n->Find(QStringLiteral("name"));
         if (k < 0)
-            throw Exception(SIdUndeclared + quoted(QString()));
+            throw Exception(SIdUndeclared() + quoted(QString()));
         setPos(n->Items(k));
         const QString name = n->Items(k)->GetProp(QStringLiteral("text"));
         TvpCustomVariable *found = s->Find(name);
         if (!found || found->FItemKind != TvpCustomVariable::ikProc)
-            throw Exception(SIdUndeclared + quoted(name));
+            throw Exception(SIdUndeclared() + quoted(name));
         auto *routine = static_cast<TvpProcVariable *>(found);
         std::vector<WithScope> savedWith;
         savedWith.swap(FWithList);
@@ -404,7 +404,7 @@ void TvpILBuilder::buildAssignment(TvpXMLItem *n, TvpStatement *list, TvpScript 
     std::unique_ptr<TvpExpression> expr(buildExpression(n->Items(k), s));
     setPos(n);
     if (d->FIsReadOnly)
-        throw Exception(SLeftCantAssigned);
+        throw Exception(SLeftCantAssigned());
     checkAssignable(d.get(), expr.get(), s);
     if (op.isEmpty()) {
         op = expr->Optimize(d.get());
@@ -582,7 +582,7 @@ void TvpILBuilder::declareRoutine(TvpXMLItem *e, TvpScript *s)
     const bool isFunction = named(e, "function");
     const int nameIndex = e->Find(QStringLiteral("name"));
     if (nameIndex < 0)
-        throw Exception(SIdUndeclared + quoted(QString()));
+        throw Exception(SIdUndeclared() + quoted(QString()));
     TvpXMLItem *nameItem = e->Items(nameIndex);
     QString typeName = QStringLiteral("Variant");
     TvpVarType typ = fvtVariant;
@@ -630,7 +630,7 @@ void TvpILBuilder::buildWith(TvpXMLItem *n, TvpStatement *list, TvpScript *s)
             setPos(c);
             std::unique_ptr<TvpDesignator> d(DoDesignator(c, s, emNone));
             if (d->FTyp != fvtClass && d->FTyp != fvtVariant)
-                throw Exception(SClassRequired);
+                throw Exception(SClassRequired());
             QString name;
             for (int k = 0;; ++k) {
                 name = QStringLiteral("_WithList_%1").arg(k);
@@ -724,7 +724,7 @@ TvpExpression *TvpILBuilder::buildExpression(TvpXMLItem *e, TvpScript *s)
     const QString bad = expr->Finalize();
     if (!bad.isEmpty()) {
         FErrorPos = bad;
-        throw Exception(SIncompatibleTypes);
+        throw Exception(SIncompatibleTypes());
     }
     return expr.release();
 }
@@ -751,7 +751,7 @@ void TvpILBuilder::feedExpression(TvpExpression *expr, TvpXMLItem *e, TvpScript 
             expr->AddSet(buildSet(c, s));
         } else if (named(c, "new")) {
             if (c->Count() < 1)
-                throw Exception(SClassRequired);
+                throw Exception(SClassRequired());
             expr->AddDesignator(DoDesignator(c->Items(0), s, emCreate));
         } else if (named(c, "expr")) {
             feedExpression(expr, c, s, depth + 1);
@@ -820,9 +820,9 @@ void TvpILBuilder::checkArguments(TvpDesignator *d)
         if (!item->FSourcePos.isEmpty())
             FErrorPos = item->FSourcePos;
         if (item->Count() < r->GetNumberOfRequiredParams())
-            throw Exception(SNotEnoughParams);
+            throw Exception(SNotEnoughParams());
         if (item->Count() > r->ParamCount())
-            throw Exception(STooManyParams);
+            throw Exception(STooManyParams());
         for (int i = item->Count(); i < r->ParamCount(); ++i) {
             TvpParamItem *p = r->GetParam(i);
             auto *e = new TvpExpression(d->FProgram);
@@ -862,10 +862,10 @@ TvpDesignator *TvpILBuilder::DoDesignator(TvpXMLItem *node, TvpScript *prog, Tvp
                 item->FRef = lookupVariable(text, prog);
                 if (emitOp == emCreate) {
                     if (item->FRef->FItemKind != TvpCustomVariable::ikClass)
-                        throw Exception(SClassRequired);
+                        throw Exception(SClassRequired());
                     TvpCustomHelper *create = static_cast<TvpClassVariable *>(item->FRef)->Find(QStringLiteral("Create"), false);
                     if (!create)
-                        throw Exception(SIdUndeclared + quoted(QStringLiteral("Create")));
+                        throw Exception(SIdUndeclared() + quoted(QStringLiteral("Create")));
                     auto *ctor = new TvpDesignatorItem;
                     ctor->FRef = create;
                     ctor->FSourcePos = pos;
@@ -878,7 +878,7 @@ TvpDesignator *TvpILBuilder::DoDesignator(TvpXMLItem *node, TvpScript *prog, Tvp
             const bool bracket = text == QLatin1String("[");
             if (automation) {
                 if (bracket)
-                    throw Exception(SArrayRequired);
+                    throw Exception(SArrayRequired());
                 auto *step = new TvpDesignatorItem;
                 step->FSourcePos = pos;
                 step->FRef = new TvpOLEHelper(text);
@@ -890,7 +890,7 @@ TvpDesignator *TvpILBuilder::DoDesignator(TvpXMLItem *node, TvpScript *prog, Tvp
                 && static_cast<TvpMethodHelper *>(r)->FIndexMethod && !prev->FFlag) {
                 prev->FFlag = true;
                 if (!bracket)
-                    throw Exception(SIndexRequired);
+                    throw Exception(SIndexRequired());
                 continue;
             }
             auto item = std::make_unique<TvpDesignatorItem>();
@@ -921,10 +921,10 @@ TvpDesignator *TvpILBuilder::DoDesignator(TvpXMLItem *node, TvpScript *prog, Tvp
                     typ = fvtString;
                 } else if (v.isArray()) {
                     if (!bracket)
-                        throw Exception(SIndexRequired);
+                        throw Exception(SIndexRequired());
                     TvpCustomVariable *helper = prog->Find(QStringLiteral("__ArrayHelper"));
                     if (!helper)
-                        throw Exception(SIdUndeclared + quoted(QStringLiteral("__ArrayHelper")));
+                        throw Exception(SIdUndeclared() + quoted(QStringLiteral("__ArrayHelper")));
                     item->FRef = helper;
                     d->Add(item.release());
                     continue;
@@ -932,21 +932,21 @@ TvpDesignator *TvpILBuilder::DoDesignator(TvpXMLItem *node, TvpScript *prog, Tvp
                     typ = fvtClass;
                     className = vpClassNameOf && !v.isNull() ? vpClassNameOf(v.toInt()) : QString();
                     if (className.isEmpty())
-                        throw Exception(SClassRequired);
+                        throw Exception(SClassRequired());
                 }
             }
             if (typ == fvtString || typ == fvtChar) {
                 if (!bracket)
-                    throw Exception(SStringError);
+                    throw Exception(SStringError());
                 TvpCustomVariable *helper = prog->Find(QStringLiteral("__StringHelper"));
                 if (!helper)
-                    throw Exception(SIdUndeclared + quoted(QStringLiteral("__StringHelper")));
+                    throw Exception(SIdUndeclared() + quoted(QStringLiteral("__StringHelper")));
                 item->FRef = helper;
             } else if (typ == fvtClass) {
                 TvpClassVariable *cls = lookupClass(className, prog);
                 if (bracket) {
                     if (!cls->FDefProperty)
-                        throw Exception(QString(SClassError).replace(QLatin1String("%s"), className));
+                        throw Exception(QString(SClassError()).replace(QLatin1String("%s"), className));
                     item->FFlag = true;
                     item->FRef = cls->FDefProperty;
                 } else {
@@ -968,28 +968,28 @@ TvpDesignator *TvpILBuilder::DoDesignator(TvpXMLItem *node, TvpScript *prog, Tvp
                             continue;
                         }
                         if (!member)
-                            throw Exception(SIdUndeclared + quoted(text));
+                            throw Exception(SIdUndeclared() + quoted(text));
                     }
                     item->FRef = member;
                 }
             } else if (typ == fvtArray) {
                 if (!r->FRefItem)
-                    throw Exception(SArrayRequired);
+                    throw Exception(SArrayRequired());
                 item->FRef = r->FRefItem;
             } else {
-                throw Exception(SArrayRequired);
+                throw Exception(SArrayRequired());
             }
             d->Add(item.release());
         } else if (named(c, "expr")) {
             TvpDesignatorItem *last = d->LastItem();
             if (!last)
-                throw Exception(SVarRequired);
+                throw Exception(SVarRequired());
             last->Add(buildExpression(c, prog));
             if (auto *ole = dynamic_cast<TvpOLEHelper *>(last->FRef))
                 ole->Add(new TvpParamItem(QString(), fvtVariant, QStringLiteral("Variant"), false, false));
         } else if (named(c, "addr")) {
             if (i != 0 || count != 2 || !named(node->Items(1), "node"))
-                throw Exception(SVarRequired);
+                throw Exception(SVarRequired());
             auto *holder = new TvpStringVariable(QString(), fvtString, QStringLiteral("String"));
             holder->FStr = node->Items(1)->GetProp(QStringLiteral("text"));
             holder->FIsReadOnly = true;
@@ -1002,7 +1002,7 @@ TvpDesignator *TvpILBuilder::DoDesignator(TvpXMLItem *node, TvpScript *prog, Tvp
         }
     }
     if (d->Count() == 0)
-        throw Exception(SVarRequired);
+        throw Exception(SVarRequired());
     if (late) {
         checkArguments(d.get());
         return d.release();
@@ -1010,11 +1010,11 @@ TvpDesignator *TvpILBuilder::DoDesignator(TvpXMLItem *node, TvpScript *prog, Tvp
     if (emitOp == emFree) {
         TvpCustomVariable *r = d->LastItem()->FRef;
         if (!r || (r->FTyp != fvtClass && r->FTyp != fvtVariant))
-            throw Exception(SClassRequired);
+            throw Exception(SClassRequired());
         TvpClassVariable *object = prog->FindClass(QStringLiteral("TObject"));
         TvpCustomHelper *freeMethod = object ? object->Find(QStringLiteral("Free"), false) : nullptr;
         if (!freeMethod)
-            throw Exception(SIdUndeclared + quoted(QStringLiteral("Free")));
+            throw Exception(SIdUndeclared() + quoted(QStringLiteral("Free")));
         auto *item = new TvpDesignatorItem;
         item->FRef = freeMethod;
         item->FSourcePos = d->LastItem()->FSourcePos;

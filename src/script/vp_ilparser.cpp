@@ -258,7 +258,7 @@ bool TvpILParser::Matcher::matchSequence(const Node &n)
         break;
     case Kind::Reference:
         if (n.rule < 0)
-            throw Exception(SInvalidLanguage);
+            throw Exception(SInvalidLanguage());
         ok = match(FGrammar.Rule(n.rule));
         break;
     default:

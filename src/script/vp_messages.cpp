@@ -1,25 +1,55 @@
 #include "script/vp_messages.h"
 
+#include <iterator>
+
 namespace tarmin::script {
 
-QString SLangNotFound = QStringLiteral("Language '%s' not found");
-QString SInvalidLanguage = QStringLiteral("Invalid language definition");
-QString SIdRedeclared = QStringLiteral("Identifier redeclared: ");
-QString SUnknownType = QStringLiteral("Unknown type: ");
-QString SIncompatibleTypes = QStringLiteral("Incompatible types");
-QString SIdUndeclared = QStringLiteral("Undeclared identifier: ");
-QString SClassRequired = QStringLiteral("Class type required");
-QString SIndexRequired = QStringLiteral("Index required");
-QString SStringError = QStringLiteral("Strings doesn't have properties or methods");
-QString SClassError = QStringLiteral("Class %s does not have a default property");
-QString SArrayRequired = QStringLiteral("Array type required");
-QString SVarRequired = QStringLiteral("Variable required");
-QString SNotEnoughParams = QStringLiteral("Not enough actual parameters");
-QString STooManyParams = QStringLiteral("Too many actual parameters");
-QString SLeftCantAssigned = QStringLiteral("Left side cannot be assigned to");
-QString SForError = QStringLiteral("For loop variable must be numeric variable");
-QString SEventError = QStringLiteral("Event handler must be a procedure");
-QString SComponentError = QStringLiteral("Component with name %s not found");
-QString SComponentAssignError = QStringLiteral("Can not assign value to component field %s");
+namespace {
+
+// In the order of Message.
+const char *const kEnglish[] = {
+    "Language '%s' not found",
+    "Invalid language definition",
+    "Identifier redeclared: ",
+    "Unknown type: ",
+    "Incompatible types",
+    "Undeclared identifier: ",
+    "Class type required",
+    "Index required",
+    "Strings doesn't have properties or methods",
+    "Class %s does not have a default property",
+    "Array type required",
+    "Variable required",
+    "Not enough actual parameters",
+    "Too many actual parameters",
+    "Left side cannot be assigned to",
+    "For loop variable must be numeric variable",
+    "Event handler must be a procedure",
+    "Component with name %s not found",
+    "Can not assign value to component field %s",
+};
+static_assert(std::size(kEnglish) == size_t(Message::ComponentAssignError) + 1);
+
+const MessageProvider *g_provider = nullptr;
+
+} // namespace
+
+void setMessageProvider(const MessageProvider *Provider) { g_provider = Provider; }
+
+const MessageProvider *messageProvider() { return g_provider; }
+
+QString defaultMessageText(Message Id)
+{
+    const auto index = size_t(Id);
+    return index < std::size(kEnglish) ? QString::fromUtf8(kEnglish[index]) : QString();
+}
+
+QString messageText(Message Id)
+{
+    if (g_provider)
+        if (std::optional<QString> text = g_provider->text(Id))
+            return *text;
+    return defaultMessageText(Id);
+}
 
 } // namespace tarmin::script

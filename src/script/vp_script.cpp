@@ -305,10 +305,10 @@ static TvpValue callRoutine(TvpProcVariable *proc, TvpValue *params, bool writeB
     int count = 0;
     if (params && params->isArray()) {
         if (params->dimCount() != 1)
-            throw Exception(STooManyParams);
+            throw Exception(STooManyParams());
         count = params->highBound(1) + 1;
         if (count > proc->ParamCount())
-            throw Exception(STooManyParams);
+            throw Exception(STooManyParams());
     }
     const bool executing = proc->FExecuting;
     const int saved = executing ? proc->SaveLocalVariables() : -1;

@@ -180,7 +180,7 @@ TEST(HostContract, ReportEngineCallSequence)
         // A failed compile reports position and message and raises nothing.
         EXPECT_FALSE(host.prepare(QStringLiteral("PascalScript"), {QStringLiteral("begin Missing := 1; end.")}));
         EXPECT_TRUE(host.main->FErrorPos.startsWith(QLatin1String("1:")));
-        EXPECT_EQ(host.main->FErrorMsg, SIdUndeclared + QStringLiteral("'Missing'"));
+        EXPECT_EQ(host.main->FErrorMsg, SIdUndeclared() + QStringLiteral("'Missing'"));
     }
     // Bindings come once per script; after ClearRTTI a further AddRTTI makes fresh modules.
     {
@@ -237,12 +237,22 @@ TEST(HostContract, EventsAttachedByARunDieWithItsRoutines)
     EXPECT_EQ(host.variables[QStringLiteral("v")].toInt(), 6);
 }
 
-TEST(HostContract, MessageTextsAreWritable)
+TEST(HostContract, MessageTextsComeFromTheHostsProvider)
 {
-    const QString saved = SIdUndeclared;
-    SIdUndeclared = QStringLiteral("Неизвестный идентификатор: ");
+    // The host gives one text; the others stay the interpreter's English.
+    struct Provider : MessageProvider {
+        std::optional<QString> text(Message Id) const override
+        {
+            if (Id == Message::IdUndeclared)
+                return QStringLiteral("Неизвестный идентификатор: ");
+            return std::nullopt;
+        }
+    } provider;
+    setMessageProvider(&provider);
     ReportHost host;
     EXPECT_FALSE(host.prepare(QStringLiteral("PascalScript"), {QStringLiteral("begin Nope; end.")}));
     EXPECT_EQ(host.main->FErrorMsg, QStringLiteral("Неизвестный идентификатор: 'Nope'"));
-    SIdUndeclared = saved;
+    EXPECT_EQ(SIncompatibleTypes(), QStringLiteral("Incompatible types"));
+    setMessageProvider(nullptr);
+    EXPECT_EQ(SIdUndeclared(), QStringLiteral("Undeclared identifier: "));
 }

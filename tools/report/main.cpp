@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "commandtable.inc"
+#include "report/base/environment.h"
 #include "report/output/outputinit.h"
 #include "report/ui/preview/preview.h"
 #include "report/ui/print/printdialog.h"
@@ -13,7 +14,9 @@ int main(int argc, char **argv)
     // Fonts and pictures need the GUI application, the preview its widgets; tests run it with
     // the offscreen platform.
     QApplication app(argc, argv);
-    // The report object's init brings up the layers below it (core, views) in order.
+    // The tool's one report environment; the report object's init brings up the layers below
+    // it (core, views) in order, and the environment takes everything down at the end.
+    tarmin::report::ReportEnvironment env;
     tarmin::report::InitReportObject();
     // Reports print and export through the print job, which shows the print dialog; the
     // preview's Print button prints its pages the same way.
@@ -23,8 +26,5 @@ int main(int argc, char **argv)
         if (Preview.PreviewPages())
             tarmin::report::PrintFromPreview(&Preview, Preview.Report(), *Preview.PreviewPages(), Preview.PageNo());
     });
-    const int rc = runToolMain("tarmin-report", kToolCommands);
-    tarmin::report::UninstallPrinting();
-    tarmin::report::DoneReportObject();
-    return rc;
+    return runToolMain("tarmin-report", kToolCommands);
 }

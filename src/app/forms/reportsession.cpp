@@ -21,13 +21,4 @@ ReportEngineSession::ReportEngineSession()
     report::InstallPrintDialog();
 }
 
-ReportEngineSession::~ReportEngineSession()
-{
-    report::UninstallPrinting();
-    report::UninstallPreview();
-    report::UninstallPreparer();
-    report::donePictureFormats();
-    report::DoneReportObject();
-}
-
 } // namespace tarmin

@@ -5,10 +5,10 @@
 #include "common/messages.h"
 #include "common/rounding.h"
 #include "common/strtoint.h"
+#include "report/base/environment.h"
 #include "report/base/packedres.h"
 #include "report/base/utils.h"
 #include "report/base/xml.h"
-#include "script/vp_messages.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -54,12 +54,6 @@ const HelpPage kHelpPages[] = {
     {"TqnvMemoEditorForm", "Text_object.htm"},
     {"TqnvSQLEditorForm", "TqnvADOQuery.htm"},
 };
-
-std::unique_ptr<TqnvResources> &globalTable()
-{
-    static std::unique_ptr<TqnvResources> table;
-    return table;
-}
 
 QString stripMark(const QString &text)
 {
@@ -160,31 +154,12 @@ void TqnvResources::LoadFromStream(QIODevice &Stream)
             AddW(item->GetProp(QStringLiteral("Name")), text);
         }
     }
-    UpdateVPResources();
 }
 
 void TqnvResources::Clear()
 {
     names_.clear();
     FValues.Clear();
-}
-
-void TqnvResources::UpdateVPResources() const
-{
-    using namespace tarmin::script;
-    const std::pair<const char *, QString *> shared[] = {
-        {"SLangNotFound", &SLangNotFound},         {"SInvalidLanguage", &SInvalidLanguage},
-        {"SIdRedeclared", &SIdRedeclared},         {"SUnknownType", &SUnknownType},
-        {"SIncompatibleTypes", &SIncompatibleTypes}, {"SIdUndeclared", &SIdUndeclared},
-        {"SClassRequired", &SClassRequired},       {"SIndexRequired", &SIndexRequired},
-        {"SStringError", &SStringError},           {"SClassError", &SClassError},
-        {"SArrayRequired", &SArrayRequired},       {"SVarRequired", &SVarRequired},
-        {"SNotEnoughParams", &SNotEnoughParams},   {"STooManyParams", &STooManyParams},
-        {"SLeftCantAssigned", &SLeftCantAssigned}, {"SForError", &SForError},
-        {"SEventError", &SEventError},
-    };
-    for (const auto &[key, text] : shared)
-        *text = Get(QLatin1String(key));
 }
 
 QString TqnvResources::HelpPath(const QString &SenderClassName) const
@@ -300,13 +275,7 @@ void TqnvResources::SetImagesPPI(int Value)
     FImagesPPI = Value / kPPIStep * kPPIStep;
 }
 
-TqnvResources &GlobalResources()
-{
-    std::unique_ptr<TqnvResources> &t = globalTable();
-    if (!t)
-        t = std::make_unique<TqnvResources>();
-    return *t;
-}
+TqnvResources &ReportEnvironment::resources() { return get<TqnvResources>(); }
 
 QByteArray EnglishPack()
 {
@@ -315,7 +284,7 @@ QByteArray EnglishPack()
 
 void InitStringResources() { GlobalResources().AddXML(EnglishPack()); }
 
-void FreeStringResources() { globalTable().reset(); }
+void FreeStringResources() { ReportEnvironment::current().remove<TqnvResources>(); }
 
 void ErrorMessageBox(const QString &Message)
 {

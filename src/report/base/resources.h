@@ -3,6 +3,7 @@
 // looked up here; a key without a text shows the key itself. Texts come from string packs
 // (library XML: root "Resources" with "StrRes" elements); the built-in English pack is added
 // by InitStringResources. The table also cuts the tool-bar image strips into image lists.
+#include "report/base/environment.h"
 #include "report/base/widestrings.h"
 
 #include <QByteArray>
@@ -40,12 +41,10 @@ public:
     // Reads one pack: texts are unescaped twice; in an old 8-bit file they are UTF-8 bytes and
     // decoded as such; the last text of a repeated key wins. A pack that is not library XML
     // raises "Invalid file format", one without a numeric CodePage EConvertError (the texts
-    // read before stay). The interpreter's messages are refreshed afterwards.
+    // read before stay).
     void LoadFromStream(QIODevice &Stream);
     // Removes every key and text.
     void Clear();
-    // Copies the 17 texts the script interpreter shares with the engine to its messages.
-    void UpdateVPResources() const;
     int Count() const { return int(names_.size()); }
     unsigned CodePage() const { return FCP; }
 
@@ -92,8 +91,8 @@ private:
     int FImagesPPI = 96;
 };
 
-// The one process-wide table, created on first use.
-TqnvResources &GlobalResources();
+// The current environment's table, created on first use.
+inline TqnvResources &GlobalResources() { return ReportEnvironment::current().resources(); }
 // Adds the built-in English pack (once, at program start) and frees the table at the end.
 void InitStringResources();
 void FreeStringResources();

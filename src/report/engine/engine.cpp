@@ -301,18 +301,6 @@ bool TqnvEngine::RunDialogs()
     return true;
 }
 
-namespace {
-DialogRunner &installedDialogRunner()
-{
-    static DialogRunner runner;
-    return runner;
-}
-} // namespace
-
-DialogRunner CurrentDialogRunner() { return installedDialogRunner(); }
-
-void SetDialogRunner(DialogRunner Runner) { installedDialogRunner() = std::move(Runner); }
-
 bool TqnvEngine::Initialize()
 {
     cursor_.SetPrevFooterHeight(0);
@@ -1306,6 +1294,10 @@ bool RunPreparation(TqnvReport &Report, TqnvPreviewPages &Pages, TqnvReportPage 
     return ok;
 }
 
+namespace {
+constexpr const char *kPreparerStep = "preparer";
+} // namespace
+
 bool PrepareReport(TqnvReport &Report, TqnvPreviewPages &Pages)
 {
     Pages.Clear();
@@ -1314,7 +1306,17 @@ bool PrepareReport(TqnvReport &Report, TqnvPreviewPages &Pages)
 
 void InstallPreparer()
 {
-    ReportRunner &runner = CurrentReportRunner();
+    ReportEnvironment &env = ReportEnvironment::current();
+    const bool begun = env.beginStep(kPreparerStep, [&env] {
+        ReportRunner &runner = env.reportRunner();
+        runner.NewPages = nullptr;
+        runner.ClearPages = nullptr;
+        runner.Prepare = nullptr;
+        UninstallEngineScript();
+    });
+    if (!begun)
+        return;
+    ReportRunner &runner = env.reportRunner();
     runner.NewPages = [](TqnvReport &) { return std::make_shared<TqnvPreviewPages>(); };
     runner.ClearPages = [](TqnvPreviewPages &Pages) { Pages.Clear(); };
     runner.Prepare = [](TqnvReport &Report, TqnvPreviewPages &Pages, TqnvComponent *Page) {
@@ -1328,14 +1330,7 @@ void InstallPreparer()
     InstallEngineScript();
 }
 
-void UninstallPreparer()
-{
-    ReportRunner &runner = CurrentReportRunner();
-    runner.NewPages = nullptr;
-    runner.ClearPages = nullptr;
-    runner.Prepare = nullptr;
-    UninstallEngineScript();
-}
+void UninstallPreparer() { ReportEnvironment::current().undoStep(kPreparerStep); }
 
 void FillUserDataSets(TqnvReport &Report, const QJsonObject &Rows)
 {

@@ -5,6 +5,7 @@
 // footer. Script events and aggregates are driven at the moments templates rely on.
 #include "report/model/component.h"
 #include "report/engine/pagecursor.h"
+#include "report/model/reportrunner.h"
 #include "report/engine/shiftengine.h"
 #include "report/engine/storemark.h"
 
@@ -45,9 +46,10 @@ enum class TqnvOutputPhase { Body, PageStart, Summary };
 using DialogRunner = std::function<int(TqnvDialogPage &Page)>;
 // The modal result of a cancelled dialog.
 constexpr int kModalCancel = 2;
-// The process's way of showing dialog pages (a window library installs it; none while headless).
-DialogRunner CurrentDialogRunner();
-void SetDialogRunner(DialogRunner Runner);
+// The environment's way of showing dialog pages (a window library installs it; none while
+// headless).
+inline DialogRunner CurrentDialogRunner() { return CurrentReportRunner().RunDialog; }
+inline void SetDialogRunner(DialogRunner Runner) { CurrentReportRunner().RunDialog = std::move(Runner); }
 
 class TqnvEngine {
 public:

@@ -1,38 +1,89 @@
 #include "report/model/coreinit.h"
 
+#include "report/base/environment.h"
+#include "report/base/resources.h"
 #include "report/model/component.h"
 #include "report/model/registry.h"
-#include "report/base/resources.h"
 #include "report/model/styles.h"
 #include "report/model/variables.h"
+#include "script/vp_messages.h"
 
 namespace tarmin::report {
 
 namespace {
-bool g_initialised = false;
-}
+
+constexpr const char *kStep = "core";
+
+// The interpreter's texts that the string table translates; the others stay the interpreter's.
+struct TranslatedMessage {
+    script::Message id;
+    const char *key;
+};
+
+const TranslatedMessage kTranslated[] = {
+    {script::Message::LangNotFound, "SLangNotFound"},
+    {script::Message::InvalidLanguage, "SInvalidLanguage"},
+    {script::Message::IdRedeclared, "SIdRedeclared"},
+    {script::Message::UnknownType, "SUnknownType"},
+    {script::Message::IncompatibleTypes, "SIncompatibleTypes"},
+    {script::Message::IdUndeclared, "SIdUndeclared"},
+    {script::Message::ClassRequired, "SClassRequired"},
+    {script::Message::IndexRequired, "SIndexRequired"},
+    {script::Message::StringError, "SStringError"},
+    {script::Message::ClassError, "SClassError"},
+    {script::Message::ArrayRequired, "SArrayRequired"},
+    {script::Message::VarRequired, "SVarRequired"},
+    {script::Message::NotEnoughParams, "SNotEnoughParams"},
+    {script::Message::TooManyParams, "STooManyParams"},
+    {script::Message::LeftCantAssigned, "SLeftCantAssigned"},
+    {script::Message::ForError, "SForError"},
+    {script::Message::EventError, "SEventError"},
+};
+
+// Reads the environment's string table at the moment the interpreter asks, so a pack loaded
+// later is seen without copying texts around.
+class StringTableMessages : public script::MessageProvider {
+public:
+    explicit StringTableMessages(ReportEnvironment &Env) : env_(Env) {}
+    std::optional<QString> text(script::Message Id) const override
+    {
+        for (const TranslatedMessage &m : kTranslated)
+            if (m.id == Id)
+                return env_.resources().Get(QLatin1String(m.key));
+        return std::nullopt;
+    }
+
+private:
+    ReportEnvironment &env_;
+};
+
+const ClassInfo *const kCoreClasses[] = {&TqnvComponent::staticClassInfo(), &TqnvPage::staticClassInfo(),
+                                         &TqnvStyleItem::staticClassInfo()};
+
+} // namespace
 
 void InitReportCore()
 {
-    if (g_initialised)
+    ReportEnvironment &env = ReportEnvironment::current();
+    auto messages = std::make_shared<StringTableMessages>(env);
+    const script::MessageProvider *previous = script::messageProvider();
+    const bool begun = env.beginStep(kStep, [&env, messages, previous] {
+        if (script::messageProvider() == messages.get())
+            script::setMessageProvider(previous);
+        env.setVariables(nullptr);
+        for (auto it = std::rbegin(kCoreClasses); it != std::rend(kCoreClasses); ++it)
+            UnregisterClass(**it);
+        env.remove<TqnvResources>();
+    });
+    if (!begun)
         return;
-    g_initialised = true;
     InitStringResources();
-    RegisterClasses({&TqnvComponent::staticClassInfo(), &TqnvPage::staticClassInfo(), &TqnvStyleItem::staticClassInfo()});
-    SetGlobalVariables(new TqnvVariables);
+    for (const ClassInfo *c : kCoreClasses)
+        RegisterClass(*c);
+    env.setVariables(std::make_unique<TqnvVariables>());
+    script::setMessageProvider(messages.get());
 }
 
-void DoneReportCore()
-{
-    if (!g_initialised)
-        return;
-    g_initialised = false;
-    delete GlobalVariables();
-    SetGlobalVariables(nullptr);
-    UnregisterClass(TqnvStyleItem::staticClassInfo());
-    UnregisterClass(TqnvPage::staticClassInfo());
-    UnregisterClass(TqnvComponent::staticClassInfo());
-    FreeStringResources();
-}
+void DoneReportCore() { ReportEnvironment::current().undoStep(kStep); }
 
 } // namespace tarmin::report

@@ -1,8 +1,8 @@
 #pragma once
-// Process-wide state of the report engine's ground floor, made by one explicit call from
-// main (after the application object) and freed in reverse: the string table with the
-// English pack and the interpreter's messages, the class registry's core classes, the
-// global variables. Calling InitReportCore again does nothing.
+// The ground floor's part of the current report environment: the string table with the
+// English pack (which also gives the interpreter its messages), the class registry's core
+// classes, the global variables. Installing again does nothing; the environment's destructor
+// undoes it, DoneReportCore earlier.
 namespace tarmin::report {
 
 void InitReportCore();

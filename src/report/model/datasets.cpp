@@ -8,8 +8,6 @@
 namespace tarmin::report {
 
 namespace {
-TqnvGlobalDataSetList *g_dataSets = nullptr;
-
 struct ListLock {
     TqnvGlobalDataSetList *list;
     explicit ListLock(TqnvGlobalDataSetList *l) : list(l)
@@ -28,9 +26,6 @@ bool sameName(const QString &a, const QString &b) { return QString::compare(a, b
 } // namespace
 
 QVariant NullValue() { return QVariant(QMetaType::fromType<std::nullptr_t>()); }
-
-TqnvGlobalDataSetList *GlobalDataSetList() { return g_dataSets; }
-void SetGlobalDataSetList(TqnvGlobalDataSetList *List) { g_dataSets = List; }
 
 void TqnvGlobalDataSetList::Add(TqnvDataSet *DataSet)
 {
@@ -52,14 +47,14 @@ void TqnvGlobalDataSetList::Remove(TqnvDataSet *DataSet)
 
 TqnvDataSet::TqnvDataSet()
 {
-    if (g_dataSets)
-        g_dataSets->Add(this);
+    if (TqnvGlobalDataSetList *list = GlobalDataSetList())
+        list->Add(this);
 }
 
 TqnvDataSet::~TqnvDataSet()
 {
-    if (g_dataSets)
-        g_dataSets->Remove(this);
+    if (TqnvGlobalDataSetList *list = GlobalDataSetList())
+        list->Remove(this);
 }
 
 void TqnvDataSet::SetUserName(const QString &Value)
@@ -342,10 +337,11 @@ TqnvDataSet *FindDataSet(const TqnvComponent *Asker, TqnvDataSet *Current, const
     if (report->EngineOptions()->UseGlobalDataSetList) {
         if (Name.isEmpty())
             return nullptr;
-        ListLock lock(g_dataSets);
-        if (!g_dataSets)
+        TqnvGlobalDataSetList *list = GlobalDataSetList();
+        ListLock lock(list);
+        if (!list)
             return Current;
-        for (TqnvDataSet *ds : g_dataSets->Items()) {
+        for (TqnvDataSet *ds : list->Items()) {
             auto *ownerReport = dynamic_cast<TqnvReport *>(ds->owner());
             if (ownerReport && ownerReport != report)
                 continue;

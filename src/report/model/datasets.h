@@ -3,6 +3,7 @@
 // records and values come from the program's handlers, the process-wide list of every data
 // set alive, and the report's own list of the data sets it uses.
 #include "common/stringlist.h"
+#include "report/base/environment.h"
 #include "report/model/serializer.h"
 #include "report/model/reportcomponent.h"
 
@@ -145,9 +146,8 @@ private:
     std::vector<TqnvDataSet *> FList;
 };
 
-// Made and freed by the report object's init.
-TqnvGlobalDataSetList *GlobalDataSetList();
-void SetGlobalDataSetList(TqnvGlobalDataSetList *List);
+// The current environment's list, made by the report object's init.
+inline TqnvGlobalDataSetList *GlobalDataSetList() { return ReportEnvironment::current().dataSets(); }
 
 class TqnvReportDataSets;
 

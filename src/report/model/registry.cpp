@@ -1,23 +1,14 @@
 #include "report/model/registry.h"
 
-#include <QHash>
+#include "report/base/environment.h"
 
 namespace tarmin::report {
 
 namespace {
 
-QHash<QString, const ClassInfo *> &classes()
-{
-    static QHash<QString, const ClassInfo *> table;
-    return table;
-}
+QHash<QString, const ClassInfo *> &classes() { return ReportEnvironment::current().classes().byLowerName; }
 
-// The names as registered: files spell them so, and finding them needs no lower-casing.
-QHash<QString, const ClassInfo *> &exactNames()
-{
-    static QHash<QString, const ClassInfo *> table;
-    return table;
-}
+QHash<QString, const ClassInfo *> &exactNames() { return ReportEnvironment::current().classes().byName; }
 
 const char *const kTemplateRoots[] = {"TqnvComponent",       "TqnvDBComponents", "TqnvCustomCrypter",
                                       "TqnvCustomCompressor", "TqnvCustomExportFilter", "TqnvFrame",
@@ -84,6 +75,10 @@ QStringList RegisteredClassNames()
     return out;
 }
 
-void ClearClassRegistry() { classes().clear(); }
+void ClearClassRegistry()
+{
+    classes().clear();
+    exactNames().clear();
+}
 
 } // namespace tarmin::report

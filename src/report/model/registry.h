@@ -5,10 +5,18 @@
 // above register their classes there as well.
 #include "common/classinfo.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
 namespace tarmin::report {
+
+// The environment's tables of registered classes.
+struct ClassRegistry {
+    QHash<QString, const ClassInfo *> byLowerName;
+    // The names as registered: files spell them so, and finding them needs no lower-casing.
+    QHash<QString, const ClassInfo *> byName;
+};
 
 // Registers a class (again: the newest description wins).
 void RegisterClass(const ClassInfo &Class);

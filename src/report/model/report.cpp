@@ -40,20 +40,6 @@ const QString kZeroDivide = QStringLiteral("Floating point division by zero");
 bool sameText(const QString &a, const QString &b) { return QString::compare(a, b, Qt::CaseInsensitive) == 0; }
 QString res(const char *name) { return GlobalResources().Get(QLatin1String(name)); }
 
-// The silent reporter until the program installs its windows.
-class SilentUi : public ReportUi {
-public:
-    void ShowErrors(const QString &) override {}
-    bool AskPassword(QString &) override { return false; }
-    int AskInheritanceConflict() override { return 0; }
-    void ProgressStart(const QString &) override {}
-    void Progress(int) override {}
-    void ProgressStop() override {}
-};
-
-SilentUi g_silentUi;
-ReportUi *g_ui = nullptr;
-TqnvQV2Events *g_qv2Events = nullptr;
 
 bool isDataPage(const TqnvComponent *c)
 {
@@ -63,8 +49,7 @@ bool isDataPage(const TqnvComponent *c)
 
 } // namespace
 
-TqnvQV2Events *QV2Events() { return g_qv2Events; }
-void SetQV2Events(TqnvQV2Events *Events) { g_qv2Events = Events; }
+TqnvQV2Events *QV2Events() { return ReportEnvironment::current().find<TqnvQV2Events>(); }
 
 std::recursive_mutex &TemplateLock()
 {
@@ -72,8 +57,6 @@ std::recursive_mutex &TemplateLock()
     return lock;
 }
 
-ReportUi &CurrentReportUi() { return g_ui ? *g_ui : g_silentUi; }
-void SetReportUi(ReportUi *Ui) { g_ui = Ui; }
 
 QString ScramblePassword(const QString &Password)
 {
@@ -427,7 +410,7 @@ void TqnvReport::LoadFromStream(QIODevice &Stream)
         std::unique_lock<std::recursive_mutex> lock(TemplateLock(), std::defer_lock);
         if (FEngineOptions->EnableThreadSafe)
             lock.lock();
-        if (!(g_qv2Events && g_qv2Events->OnLoad && g_qv2Events->OnLoad(this, Stream)))
+        if (TqnvQV2Events *hook = QV2Events(); !(hook && hook->OnLoad && hook->OnLoad(this, Stream)))
             TqnvComponent::LoadFromStream(Stream);
         for (const QString &e : LoadErrors())
             AddError(e);
@@ -890,8 +873,8 @@ void TqnvReport::SetTerminated(bool Value)
 bool TqnvReport::LookupValue(const QString &Name, QVariant &Value)
 {
     Value = NullValue();
-    if (g_qv2Events && g_qv2Events->OnGetValue) {
-        const QVariant v = g_qv2Events->OnGetValue(Name);
+    if (TqnvQV2Events *hook = QV2Events(); hook && hook->OnGetValue) {
+        const QVariant v = hook->OnGetValue(Name);
         if (v.isValid()) {
             Value = v;
             return true;
@@ -966,7 +949,7 @@ bool TqnvReport::LookupValue(const QString &Name, QVariant &Value)
         Value = global->Variables(Name);
         return true;
     }
-    if (g_qv2Events && g_qv2Events->OnGetScriptValue)
+    if (TqnvQV2Events *hook = QV2Events(); hook && hook->OnGetScriptValue)
         return false;
     if (TvpCustomVariable *v = FScript->FindLocal(Name)) {
         if (!dynamic_cast<script::TvpProcVariable *>(v) && !dynamic_cast<script::TvpMethodHelper *>(v)) {

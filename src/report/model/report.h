@@ -351,7 +351,6 @@ struct TqnvQV2Events {
 
 // Made and freed by the report object's init (null outside it).
 TqnvQV2Events *QV2Events();
-void SetQV2Events(TqnvQV2Events *Events);
 // Held by template reading while a report's EnableThreadSafe is set.
 std::recursive_mutex &TemplateLock();
 

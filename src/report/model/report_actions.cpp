@@ -3,7 +3,7 @@
 #include "common/exception.h"
 #include "report/base/messagepump.h"
 #include "report/base/resources.h"
-#include "report/output/printers/printers.h"
+#include "report/model/printerchoice.h"
 #include "report/model/report.h"
 #include "report/model/reportui.h"
 #include "script/vp_stmt.h"
@@ -334,10 +334,8 @@ std::unique_ptr<CustomIniFile> TqnvReport::GetIniFile() const { return MakeRepor
 
 void TqnvReport::SelectPrinter()
 {
-    TqnvPrinters &printers = GlobalPrinters();
-    const int index = printers.IndexOf(FPrintOptions->Printer);
-    if (index >= 0 && index != printers.PrinterIndex())
-        printers.WritePrinterIndex(index);
+    if (PrinterChoice *choice = ReportEnvironment::current().printerChoice())
+        choice->Select(FPrintOptions->Printer);
 }
 
 // ---- progress

@@ -1,6 +1,7 @@
 #include "report/model/reportinit.h"
 
 #include "report/model/coreinit.h"
+#include "report/base/environment.h"
 #include "report/model/viewsinit.h"
 #include "report/model/registry.h"
 #include "report/model/bindings.h"
@@ -14,43 +15,51 @@
 namespace tarmin::report {
 
 namespace {
-bool g_initialised = false;
+
+constexpr const char *kStep = "report object";
 
 std::vector<const ClassInfo *> objectClasses()
 {
     return {&TqnvReport::staticClassInfo(), &TqnvDataSet::staticClassInfo(), &TqnvUserDataSet::staticClassInfo(),
             &TqnvCustomDBDataSet::staticClassInfo()};
 }
+
+void removeReportFunctions()
+{
+    auto &modules = script::RTTIModuleClasses();
+    modules.erase(std::remove(modules.begin(), modules.end(), &MakeReportFunctions), modules.end());
+}
+
 } // namespace
 
 void InitReportObject()
 {
-    if (g_initialised)
+    ReportEnvironment &env = ReportEnvironment::current();
+    if (env.hasStep(kStep))
         return;
-    g_initialised = true;
     script::vpRegisterBuiltinLanguages();
     InitReportCore();
     InitReportViews();
-    SetGlobalDataSetList(new TqnvGlobalDataSetList);
+    env.beginStep(kStep, [&env] {
+        env.remove<TqnvQV2Events>();
+        removeReportFunctions();
+        for (const ClassInfo *c : objectClasses())
+            UnregisterClass(*c);
+        env.setDataSets(nullptr);
+    });
+    env.setDataSets(std::make_unique<TqnvGlobalDataSetList>());
     for (const ClassInfo *c : objectClasses())
         RegisterClass(*c);
+    // Another environment may have left the module in the interpreter's list.
+    removeReportFunctions();
     script::RTTIModuleClasses().push_back(&MakeReportFunctions);
-    SetQV2Events(new TqnvQV2Events);
+    env.install(std::make_unique<TqnvQV2Events>());
 }
 
 void DoneReportObject()
 {
-    if (!g_initialised)
-        return;
-    g_initialised = false;
-    delete QV2Events();
-    SetQV2Events(nullptr);
-    auto &modules = script::RTTIModuleClasses();
-    modules.erase(std::remove(modules.begin(), modules.end(), &MakeReportFunctions), modules.end());
-    for (const ClassInfo *c : objectClasses())
-        UnregisterClass(*c);
-    delete GlobalDataSetList();
-    SetGlobalDataSetList(nullptr);
+    ReportEnvironment &env = ReportEnvironment::current();
+    env.undoStep(kStep);
     DoneReportViews();
     DoneReportCore();
 }

@@ -1,7 +1,8 @@
 #pragma once
-// Process-wide state of the report object: the core's (string table, class registry, global
-// variables) first, then the global data-set list and the report classes for template
-// reading. Called once from main after the application object; Done frees in reverse.
+// The report object's part of the current report environment: the core's (string table, class
+// registry, global variables) and the views' first, then the global data-set list and the
+// report classes for template reading. Installing again does nothing; the environment's
+// destructor undoes it, DoneReportObject earlier (with the core and the views).
 namespace tarmin::report {
 
 void InitReportObject();

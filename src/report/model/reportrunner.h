@@ -3,6 +3,8 @@
 // preview or printing: each of those layers fills its own slots of the one runner at init and
 // empties them at shutdown, and a report action whose slot is empty reports a clear error
 // instead of doing nothing.
+#include "report/base/environment.h"
+
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -15,6 +17,7 @@ class TvpScript;
 namespace tarmin::report {
 
 class TqnvComponent;
+class TqnvDialogPage;
 class TqnvCustomExportFilter;
 class TqnvPreviewPages;
 class TqnvReport;
@@ -59,9 +62,12 @@ struct ReportRunner {
     // Names the engine adds to a report's script next to "Report" ("PreviewPages", "Engine",
     // "Outline"), again whenever another set of prepared pages becomes current.
     std::function<void(TqnvReport &Report, script::TvpScript &Script)> RegisterScriptObjects;
+    // Shows a dialog page modally and answers the window's modal result (a window library
+    // fills it; empty while headless, and dialogs pass as they are).
+    std::function<int(TqnvDialogPage &Page)> RunDialog;
 };
 
-// The process's one runner; its slots start empty.
-ReportRunner &CurrentReportRunner();
+// The current environment's runner; its slots start empty.
+inline ReportRunner &CurrentReportRunner() { return ReportEnvironment::current().reportRunner(); }
 
 } // namespace tarmin::report

@@ -2,6 +2,8 @@
 // What the report object asks of the user: the error box, the password window, the
 // inheritance-conflict window and the progress of long work. The program installs the real
 // windows; tests and tools install their own, so that nothing headless waits in a dialog.
+#include "report/base/environment.h"
+
 #include <QString>
 
 namespace tarmin::report {
@@ -26,9 +28,9 @@ public:
     virtual bool ProgressCancelled() { return false; }
 };
 
-// The report user interface the process uses; never null (a silent one until the program
+// The current environment's report user interface; never null (a silent one until the program
 // installs its windows). Setting null restores the silent one.
-ReportUi &CurrentReportUi();
-void SetReportUi(ReportUi *Ui);
+inline ReportUi &CurrentReportUi() { return ReportEnvironment::current().reportUi(); }
+inline void SetReportUi(ReportUi *Ui) { ReportEnvironment::current().setReportUi(Ui); }
 
 } // namespace tarmin::report

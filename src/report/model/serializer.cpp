@@ -5,6 +5,7 @@
 #include "common/floatformat.h"
 #include "common/stringlist.h"
 #include "common/strtoint.h"
+#include "report/base/environment.h"
 #include "report/model/propdata.h"
 #include "report/model/reflect.h"
 #include "report/model/registry.h"
@@ -147,11 +148,12 @@ qint64 ordinalOf(const PropInfo &p, const QVariant &v)
     return asInteger(v);
 }
 
-QList<Component *> &forms()
-{
-    static QList<Component *> list;
-    return list;
-}
+// The forms registered in the environment, found by name when a template refers to them.
+struct RegisteredForms {
+    QList<Component *> list;
+};
+
+QList<Component *> &forms() { return ReportEnvironment::current().get<RegisteredForms>().list; }
 
 Component *findForm(const QString &name)
 {

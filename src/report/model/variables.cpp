@@ -14,12 +14,6 @@ bool isCategory(const QString &name) { return name.startsWith(QLatin1Char(' '));
 
 QVariant nullValue() { return QVariant(QMetaType::fromType<std::nullptr_t>()); }
 
-TqnvVariables *&globalVariables()
-{
-    static TqnvVariables *list = nullptr;
-    return list;
-}
-
 } // namespace
 
 const ClassInfo &TqnvVariable::staticClassInfo()
@@ -227,9 +221,5 @@ void TqnvArray::SetVariables(const QVariant &Key, const QVariant &Value)
         v->SetName(Key.toString());
     v->SetValue(Value);
 }
-
-TqnvVariables *GlobalVariables() { return globalVariables(); }
-
-void SetGlobalVariables(TqnvVariables *Variables) { globalVariables() = Variables; }
 
 } // namespace tarmin::report

@@ -2,6 +2,7 @@
 // Report variables: an ordered collection with a flat grouping into categories (an entry
 // whose name begins with a blank starts a category), its own small file format, and the
 // name-to-value array that scripts use.
+#include "report/base/environment.h"
 #include "report/model/serializer.h"
 
 #include <QIODevice>
@@ -80,8 +81,7 @@ public:
     void SetVariables(const QVariant &Key, const QVariant &Value);
 };
 
-// The variables shared by every report (made by the report engine's init).
-TqnvVariables *GlobalVariables();
-void SetGlobalVariables(TqnvVariables *Variables);
+// The variables shared by every report of the current environment (made by the core's init).
+inline TqnvVariables *GlobalVariables() { return ReportEnvironment::current().variables(); }
 
 } // namespace tarmin::report

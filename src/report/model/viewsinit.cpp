@@ -1,5 +1,6 @@
 #include "report/model/viewsinit.h"
 
+#include "report/base/environment.h"
 #include "report/model/registry.h"
 #include "report/model/band.h"
 #include "report/model/dmp.h"
@@ -13,7 +14,7 @@ namespace tarmin::report {
 
 namespace {
 
-bool g_initialised = false;
+constexpr const char *kStep = "views";
 
 const std::initializer_list<const ClassInfo *> &viewClasses()
 {
@@ -46,19 +47,14 @@ const std::initializer_list<const ClassInfo *> &viewClasses()
 
 void InitReportViews()
 {
-    if (g_initialised)
-        return;
-    g_initialised = true;
-    RegisterClasses(viewClasses());
+    const bool begun = ReportEnvironment::current().beginStep(kStep, [] {
+        for (auto it = std::rbegin(viewClasses()); it != std::rend(viewClasses()); ++it)
+            UnregisterClass(**it);
+    });
+    if (begun)
+        RegisterClasses(viewClasses());
 }
 
-void DoneReportViews()
-{
-    if (!g_initialised)
-        return;
-    g_initialised = false;
-    for (auto it = std::rbegin(viewClasses()); it != std::rend(viewClasses()); ++it)
-        UnregisterClass(**it);
-}
+void DoneReportViews() { ReportEnvironment::current().undoStep(kStep); }
 
 } // namespace tarmin::report

@@ -169,17 +169,19 @@ QString TqnvSaveToCompressedFilter::GetDescription() const { return GlobalResour
 // ---------------------------------------------------------------------------------------------
 // Compressor and crypter
 
-TqnvCompressorClass &CompressorClass()
-{
-    static TqnvCompressorClass cls;
-    return cls;
-}
+namespace {
 
-TqnvCrypterClass &CrypterClass()
-{
-    static TqnvCrypterClass cls;
-    return cls;
-}
+// The environment's installed compressor and crypter.
+struct PackingClasses {
+    TqnvCompressorClass compressor;
+    TqnvCrypterClass crypter;
+};
+
+} // namespace
+
+TqnvCompressorClass &CompressorClass() { return ReportEnvironment::current().get<PackingClasses>().compressor; }
+
+TqnvCrypterClass &CrypterClass() { return ReportEnvironment::current().get<PackingClasses>().crypter; }
 
 TqnvCustomCompressor::TqnvCustomCompressor(TqnvCompressorClass Own, bool HasOwner)
     : FOldCompressor(CompressorClass()), FFilter(std::make_unique<TqnvSaveToCompressedFilter>(!HasOwner))

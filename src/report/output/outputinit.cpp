@@ -4,7 +4,9 @@
 #include "report/output/exportjob.h"
 #include "report/output/printjob.h"
 #include "report/model/report.h"
+#include "report/model/printerchoice.h"
 #include "report/model/reportrunner.h"
+#include "report/output/printers/printers.h"
 
 namespace tarmin::report {
 
@@ -26,11 +28,41 @@ Context contextFor(TqnvReport &Report)
     return context;
 }
 
+constexpr const char *kStep = "printing";
+
+// How a report selects its printer: by name in the environment's list.
+class ListPrinterChoice : public PrinterChoice {
+public:
+    explicit ListPrinterChoice(ReportEnvironment &Env) : env_(Env) {}
+    void Select(const QString &Name) override
+    {
+        TqnvPrinters &printers = env_.printers();
+        const int index = printers.IndexOf(Name);
+        if (index >= 0 && index != printers.PrinterIndex())
+            printers.WritePrinterIndex(index);
+    }
+
+private:
+    ReportEnvironment &env_;
+};
+
 } // namespace
+
+void InstallPrinterChoice(ReportEnvironment &Env) { Env.setPrinterChoice(std::make_unique<ListPrinterChoice>(Env)); }
 
 void InstallPrinting()
 {
-    ReportRunner &runner = CurrentReportRunner();
+    ReportEnvironment &env = ReportEnvironment::current();
+    const bool begun = env.beginStep(kStep, [&env] {
+        ReportRunner &runner = env.reportRunner();
+        runner.Print = nullptr;
+        runner.Export = nullptr;
+        env.setPrinterChoice(nullptr);
+    });
+    if (!begun)
+        return;
+    InstallPrinterChoice(env);
+    ReportRunner &runner = env.reportRunner();
     runner.Print = [](TqnvReport &Report, TqnvPreviewPages &Pages) {
         Report.SelectPrinter();
         return PrintPreparedPages(Pages, *Report.PrintOptions(), contextFor<TqnvPrintContext>(Report));
@@ -42,11 +74,6 @@ void InstallPrinting()
     };
 }
 
-void UninstallPrinting()
-{
-    ReportRunner &runner = CurrentReportRunner();
-    runner.Print = nullptr;
-    runner.Export = nullptr;
-}
+void UninstallPrinting() { ReportEnvironment::current().undoStep(kStep); }
 
 } // namespace tarmin::report

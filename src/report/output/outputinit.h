@@ -1,12 +1,16 @@
 #pragma once
-// Puts printing and export on the report's runner, so that a report's Print and Export reach
-// the print job and the export of its prepared pages.
+// Puts printing and export into the current report environment: the runner's Print and Export
+// reach the print job and the export of the prepared pages, and a report selects its printer in
+// the environment's printer list.
 namespace tarmin::report {
 
-// Fills the runner's Print and Export; call after the report object's init. Calling it again
-// does nothing new.
+class ReportEnvironment;
+
+// Call after the report object's init; installing again does nothing. The environment's
+// destructor undoes it, UninstallPrinting earlier.
 void InstallPrinting();
-// Empties them (at shutdown, before the report object's teardown).
 void UninstallPrinting();
+// Only the printer selection (for code that prints without the runner).
+void InstallPrinterChoice(ReportEnvironment &Env);
 
 } // namespace tarmin::report

@@ -28,11 +28,12 @@ constexpr int kCurrentPaper = 256;
 constexpr double kMmPerInch = 25.4;
 constexpr double kUnitsPerInch = 96;
 
-TqnvPrintDialogHook &dialogHook()
-{
-    static TqnvPrintDialogHook hook;
-    return hook;
-}
+// The environment's print dialog, as a part of its own type.
+struct PrintDialogPart {
+    TqnvPrintDialogHook hook;
+};
+
+TqnvPrintDialogHook &dialogHook() { return ReportEnvironment::current().get<PrintDialogPart>().hook; }
 
 // The output file of a print to file is written beside the target and replaces it only when
 // the job ends well, so that a cancelled or failed job leaves the file that was there whole.

@@ -187,17 +187,20 @@ TqnvIOTransportClass &DefaultIOTransportClass()
     return cls;
 }
 
-TqnvIOTransportClass &TempIOTransportClass()
-{
-    static TqnvIOTransportClass cls = [] { return std::make_unique<TqnvIOTransportFile>(true); };
-    return cls;
-}
+namespace {
 
-TqnvIOTransportClass &SaveDialogIOTransportClass()
-{
-    static TqnvIOTransportClass cls;
-    return cls;
-}
+// The environment's transport classes: files for temporary storage, none for the save dialog
+// until the preview installs its own.
+struct TransportClasses {
+    TqnvIOTransportClass temp = [] { return std::make_unique<TqnvIOTransportFile>(true); };
+    TqnvIOTransportClass saveDialog;
+};
+
+} // namespace
+
+TqnvIOTransportClass &TempIOTransportClass() { return ReportEnvironment::current().get<TransportClasses>().temp; }
+
+TqnvIOTransportClass &SaveDialogIOTransportClass() { return ReportEnvironment::current().get<TransportClasses>().saveDialog; }
 
 TqnvCustomIOTransport::TqnvCustomIOTransport(bool NoRegister)
     : FVisibility(VisibleIn(fvDesigner) | VisibleIn(fvPreview) | VisibleIn(fvExport)), FNoRegister(NoRegister),

@@ -435,25 +435,7 @@ Color TqnvBitmapGraphicFormat::GetTransparentColor(const TGraphic &graphic) cons
 
 // --- registry --------------------------------------------------------------------------------
 
-namespace {
-
-std::unique_ptr<TqnvGraphicFormats> &globalRegistry()
-{
-    static std::unique_ptr<TqnvGraphicFormats> registry;
-    return registry;
-}
-
-} // namespace
-
-TqnvGraphicFormats &GlobalGraphicFormats()
-{
-    auto &r = globalRegistry();
-    if (!r)
-        r = std::make_unique<TqnvGraphicFormats>();
-    return *r;
-}
-
-bool GraphicFormatsExist() { return globalRegistry() != nullptr; }
+TqnvGraphicFormats &ReportEnvironment::graphicFormats() { return get<TqnvGraphicFormats>(); }
 
 void TqnvGraphicFormats::RegisterFormat(const TqnvCustomGraphicFormat *format)
 {
@@ -469,8 +451,9 @@ void TqnvGraphicFormats::UnregisterFormat(const TqnvCustomGraphicFormat *format)
         std::erase(items_, format);
         empty = items_.empty();
     }
-    if (empty && globalRegistry().get() == this)
-        globalRegistry().reset();
+    ReportEnvironment &env = ReportEnvironment::current();
+    if (empty && env.find<TqnvGraphicFormats>() == this)
+        env.remove<TqnvGraphicFormats>();
 }
 
 const TqnvCustomGraphicFormat *TqnvGraphicFormats::FindByGraphic(const GraphicClass &graphicClass, TqnvGraphicFormatCaps requiredCaps) const

@@ -5,6 +5,7 @@
 // format is a stateless object; the registry keeps them in registration order, and that
 // order decides every lookup (the first qualifying format wins).
 #include "common/exception.h"
+#include "report/base/environment.h"
 #include "report/pictures/graphic.h"
 
 #include <QIODevice>
@@ -238,11 +239,11 @@ private:
     std::mutex FGFormatsCS;
 };
 
-// The registry of the process, made on first use; it is destroyed when its last format
+// The current environment's registry, made on first use; it is destroyed when its last format
 // unregisters.
-TqnvGraphicFormats &GlobalGraphicFormats();
+inline TqnvGraphicFormats &GlobalGraphicFormats() { return ReportEnvironment::current().graphicFormats(); }
 // Whether a registry exists (without making one).
-bool GraphicFormatsExist();
+inline bool GraphicFormatsExist() { return ReportEnvironment::current().find<TqnvGraphicFormats>() != nullptr; }
 
 // Set while the metafile formats are registered: recognises a canvas that records into a
 // metafile.

@@ -1,6 +1,7 @@
 #include "core_support.h"
 
 #include "report/base/resources.h"
+#include "report/model/coreinit.h"
 #include "script/vp_messages.h"
 
 #include <QTemporaryDir>
@@ -99,16 +100,24 @@ TEST(ReportResources, PacksAndLines)
     r.LoadFromFile(QStringLiteral("/no/such/pack.xml"));
 }
 
-TEST(ReportResources, InterpreterMessagesFollowThePack)
+TEST(ReportResources, InterpreterMessagesFollowTheEnvironmentsTable)
 {
-    InitStringResources();
-    EXPECT_EQ(script::SIdUndeclared, QStringLiteral("Undeclared identifier: "));
-    TqnvResources r;
-    r.AddXML(pack("<StrRes Name=\"SIdUndeclared\" Text=\"Nicht deklariert: \"/>"));
-    EXPECT_EQ(script::SIdUndeclared, QStringLiteral("Nicht deklariert: "));
-    GlobalResources().UpdateVPResources();
-    EXPECT_EQ(script::SIdUndeclared, QStringLiteral("Undeclared identifier: "));
-    EXPECT_EQ(GlobalResources().Get(QStringLiteral("mbError")), QStringLiteral("Error"));
+    // The interpreter reads the environment's table when it asks: a pack loaded into it shows
+    // at once, a table of its own does not, and the environment's end gives the English back.
+    {
+        ReportEnvironment env;
+        InitReportCore();
+        EXPECT_EQ(script::SIdUndeclared(), QStringLiteral("Undeclared identifier: "));
+        TqnvResources own;
+        own.AddXML(pack("<StrRes Name=\"SIdUndeclared\" Text=\"Nicht deklariert: \"/>"));
+        EXPECT_EQ(script::SIdUndeclared(), QStringLiteral("Undeclared identifier: "));
+        GlobalResources().AddXML(pack("<StrRes Name=\"SIdUndeclared\" Text=\"Nicht deklariert: \"/>"));
+        EXPECT_EQ(script::SIdUndeclared(), QStringLiteral("Nicht deklariert: "));
+        // The two texts the table does not carry stay the interpreter's.
+        EXPECT_EQ(script::SComponentError(), script::defaultMessageText(script::Message::ComponentError));
+        EXPECT_EQ(GlobalResources().Get(QStringLiteral("mbError")), QStringLiteral("Error"));
+    }
+    EXPECT_EQ(script::SIdUndeclared(), QStringLiteral("Undeclared identifier: "));
 }
 
 TEST(ReportResources, PreviewImagesAndHelp)

@@ -4,49 +4,61 @@
 #include "report/output/printers/recordingprinters.h"
 
 #include <QDir>
+#include <utility>
 
 namespace tarmin::report {
 namespace {
 
-TqnvPrinterBackend *g_backend = nullptr;
-TqnvPropertiesDialogHook g_propertiesHook = nullptr;
-
 const char kTestPrintersVariable[] = "TARMIN_TEST_PRINTERS";
 const char kPdfFolderPrefix[] = "pdf:";
 
-TqnvPrinterBackend &defaultBackend()
+std::unique_ptr<TqnvPrinterBackend> machineBackend()
 {
-    static std::unique_ptr<TqnvPrinterBackend> backend = [] () -> std::unique_ptr<TqnvPrinterBackend> {
-        const QString setting = qEnvironmentVariable(kTestPrintersVariable);
-        if (setting.startsWith(QLatin1String(kPdfFolderPrefix))) {
-            const QString folder = setting.mid(int(std::strlen(kPdfFolderPrefix)));
-            QDir().mkpath(folder);
-            auto recording = std::make_unique<TqnvRecordingPrinterBackend>(folder);
-            const QString name = QStringLiteral("PDF");
-            recording->Add(TqnvRecordingPrinterBackend::PdfPrinter(name));
-            recording->SetDefault(name);
-            return recording;
-        }
-        return std::make_unique<TqnvQtPrinterBackend>();
-    }();
-    return *backend;
+    const QString setting = qEnvironmentVariable(kTestPrintersVariable);
+    if (setting.startsWith(QLatin1String(kPdfFolderPrefix))) {
+        const QString folder = setting.mid(int(std::strlen(kPdfFolderPrefix)));
+        QDir().mkpath(folder);
+        auto recording = std::make_unique<TqnvRecordingPrinterBackend>(folder);
+        const QString name = QStringLiteral("PDF");
+        recording->Add(TqnvRecordingPrinterBackend::PdfPrinter(name));
+        recording->SetDefault(name);
+        return recording;
+    }
+    return std::make_unique<TqnvQtPrinterBackend>();
 }
+
+// The environment's printer settings: the machine's backend is made when first asked for.
+struct PrinterSettings {
+    std::unique_ptr<TqnvPrinterBackend> machine;
+    TqnvPrinterBackend *chosen = nullptr;
+    TqnvPropertiesDialogHook propertiesHook = nullptr;
+};
 
 } // namespace
 
 TqnvPrinterDevice::~TqnvPrinterDevice() = default;
 TqnvPrinterBackend::~TqnvPrinterBackend() = default;
 
-TqnvPrinterBackend &CurrentPrinterBackend() { return g_backend ? *g_backend : defaultBackend(); }
-
-TqnvPrinterBackend *SetPrinterBackend(TqnvPrinterBackend *Backend)
+TqnvPrinterBackend &ReportEnvironment::printerBackend()
 {
-    TqnvPrinterBackend *previous = g_backend;
-    g_backend = Backend;
-    return previous;
+    PrinterSettings &settings = get<PrinterSettings>();
+    if (settings.chosen)
+        return *settings.chosen;
+    if (!settings.machine)
+        settings.machine = machineBackend();
+    return *settings.machine;
 }
 
-void SetPropertiesDialogHook(TqnvPropertiesDialogHook Hook) { g_propertiesHook = Hook; }
-TqnvPropertiesDialogHook PropertiesDialogHook() { return g_propertiesHook; }
+TqnvPrinterBackend *ReportEnvironment::setPrinterBackend(TqnvPrinterBackend *Backend)
+{
+    return std::exchange(get<PrinterSettings>().chosen, Backend);
+}
+
+void SetPropertiesDialogHook(TqnvPropertiesDialogHook Hook)
+{
+    ReportEnvironment::current().get<PrinterSettings>().propertiesHook = Hook;
+}
+
+TqnvPropertiesDialogHook PropertiesDialogHook() { return ReportEnvironment::current().get<PrinterSettings>().propertiesHook; }
 
 } // namespace tarmin::report

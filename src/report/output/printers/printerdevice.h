@@ -3,6 +3,8 @@
 // device with a settings record, a drawing context and documents. The printer objects decide
 // what each operation sends; a device only carries it out, so tests can record every record
 // sent through the recording backend.
+#include "report/base/environment.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QSizeF>
@@ -113,12 +115,15 @@ public:
     virtual std::unique_ptr<TqnvPrinterDevice> CreateDevice(const QString &Name) = 0;
 };
 
-// The backend the process-wide printer list reads: the machine's queues, or, when the
+// The backend the current environment's printer list reads: the machine's queues, or, when the
 // environment variable TARMIN_TEST_PRINTERS holds "pdf:FOLDER", one recording printer that
 // writes every document as a PDF file into FOLDER (so that the real program prints in tests).
-TqnvPrinterBackend &CurrentPrinterBackend();
+inline TqnvPrinterBackend &CurrentPrinterBackend() { return ReportEnvironment::current().printerBackend(); }
 // Not owned; null restores the default. Returns the previous one.
-TqnvPrinterBackend *SetPrinterBackend(TqnvPrinterBackend *Backend);
+inline TqnvPrinterBackend *SetPrinterBackend(TqnvPrinterBackend *Backend)
+{
+    return ReportEnvironment::current().setPrinterBackend(Backend);
+}
 
 // The driver dialog needs widgets, which this library does not link: the forms library
 // installs it. Without one, the dialog answers 0 (nothing chosen).

@@ -466,17 +466,15 @@ void TqnvPrinters::WritePrinterIndex(int Value)
         p->Init();
 }
 
-namespace {
-std::unique_ptr<TqnvPrinters> g_printers;
-}
-
-TqnvPrinters &GlobalPrinters()
+TqnvPrinters &ReportEnvironment::printers()
 {
-    if (!g_printers)
-        RunOnGuiThread([] { g_printers = std::make_unique<TqnvPrinters>(CurrentPrinterBackend()); });
-    return *g_printers;
+    if (TqnvPrinters *list = find<TqnvPrinters>())
+        return *list;
+    TqnvPrinters *made = nullptr;
+    RunOnGuiThread([&] { made = &install(std::make_unique<TqnvPrinters>(printerBackend())); });
+    return *made;
 }
 
-void FreeGlobalPrinters() { g_printers.reset(); }
+void ReportEnvironment::freePrinters() { remove<TqnvPrinters>(); }
 
 } // namespace tarmin::report

@@ -4,6 +4,7 @@
 // unprintable margins, the resolution, a canvas and page-by-page documents. With no queue the
 // list holds one virtual printer, so that page layout, preview and the print dialog keep
 // working.
+#include "report/base/environment.h"
 #include "report/canvas/paintercanvas.h"
 #include "report/model/options.h"
 #include "report/output/printers/printerdevice.h"
@@ -233,9 +234,9 @@ private:
     std::vector<std::unique_ptr<TqnvCustomPrinter>> FPrinterList;
 };
 
-// The process-wide list, made on first use on the GUI thread from CurrentPrinterBackend().
-TqnvPrinters &GlobalPrinters();
-// Frees the list (program end; tests that change the backend).
-void FreeGlobalPrinters();
+// The current environment's list, made on first use on the GUI thread from its backend.
+inline TqnvPrinters &GlobalPrinters() { return ReportEnvironment::current().printers(); }
+// Frees the list (tests that change the backend; the environment frees it at its end).
+inline void FreeGlobalPrinters() { ReportEnvironment::current().freePrinters(); }
 
 } // namespace tarmin::report

@@ -1,5 +1,6 @@
 #include "report/pictures/formats/pictureformats.h"
 
+#include "report/base/environment.h"
 #include "report/pictures/gif/gifformat.h"
 #include "report/pictures/graphicformats.h"
 #include "report/pictures/svgpicture/svggraphicformat.h"
@@ -8,14 +9,31 @@ namespace tarmin::report {
 
 namespace {
 
-// Each unit registers once, however often start-up runs.
-int initCount = 0;
+constexpr const char *kStep = "picture formats";
+
+// Each unit registers once per environment, however often start-up runs; the last scope to
+// end unregisters them, or the environment's end.
+struct FormatUsers {
+    int count = 0;
+};
+
+void unregisterAll()
+{
+    doneBitmapGraphics();
+    doneMetafileGraphics();
+    doneICOGraphics();
+    doneJPEGGraphics();
+    donePNGGraphics();
+    doneGIFGraphics();
+    doneSVGGraphics();
+}
 
 } // namespace
 
 void initPictureFormats()
 {
-    if (initCount++ > 0)
+    ReportEnvironment &env = ReportEnvironment::current();
+    if (env.get<FormatUsers>().count++ > 0 || !env.beginStep(kStep, unregisterAll))
         return;
     initSVGGraphics();
     initGIFGraphics();
@@ -28,15 +46,11 @@ void initPictureFormats()
 
 void donePictureFormats()
 {
-    if (initCount == 0 || --initCount > 0)
+    ReportEnvironment &env = ReportEnvironment::current();
+    FormatUsers &users = env.get<FormatUsers>();
+    if (users.count == 0 || --users.count > 0)
         return;
-    doneBitmapGraphics();
-    doneMetafileGraphics();
-    doneICOGraphics();
-    doneJPEGGraphics();
-    donePNGGraphics();
-    doneGIFGraphics();
-    doneSVGGraphics();
+    env.undoStep(kStep);
 }
 
 } // namespace tarmin::report

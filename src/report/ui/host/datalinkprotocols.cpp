@@ -110,10 +110,5 @@ bool TqnvDataLinkProtocols::LoadToObject(QString &Link, IqnvDataLinkObject *Obje
     }
 }
 
-TqnvDataLinkProtocols &GlobalDataLinkProtocols()
-{
-    static TqnvDataLinkProtocols protocols;
-    return protocols;
-}
 
 } // namespace tarmin::report

@@ -56,7 +56,8 @@ private:
     std::vector<TqnvProtocolItem> FList;
 };
 
-TqnvDataLinkProtocols &GlobalDataLinkProtocols();
+// The current environment's protocols.
+inline TqnvDataLinkProtocols &GlobalDataLinkProtocols() { return ReportEnvironment::current().get<TqnvDataLinkProtocols>(); }
 
 // Shows a load button on a linked memo or picture in the preview; a click on it loads the
 // object through its link's protocol.

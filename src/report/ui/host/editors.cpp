@@ -35,12 +35,6 @@ void TqnvComponentEditorsRegItem::RemoveEditor(const TqnvInPlaceEditorClass &Cla
 // ---------------------------------------------------------------------------------------------
 // The registry
 
-TqnvComponentEditorsClasses &GlobalComponentEditors()
-{
-    static TqnvComponentEditorsClasses registry;
-    return registry;
-}
-
 void UnregisterComponentEditor(const QString &ComponentClass, const TqnvInPlaceEditorClass &EditroClass)
 {
     GlobalComponentEditors().UnRegister(ComponentClass, EditroClass);

@@ -2,6 +2,7 @@
 // In-place editors per report-object class: the process-wide registry, the editor instances a
 // host (the preview) asks for, and the manager through which an object reaches the editors of
 // its own class. Registrations are by exact class name and are not inherited.
+#include "report/base/environment.h"
 #include "report/model/component.h"
 
 #include <QIODevice>
@@ -315,7 +316,8 @@ private:
     std::vector<std::unique_ptr<TqnvComponentEditorsRegItem>> FList;
 };
 
-TqnvComponentEditorsClasses &GlobalComponentEditors();
+// The current environment's registry.
+inline TqnvComponentEditorsClasses &GlobalComponentEditors() { return ReportEnvironment::current().get<TqnvComponentEditorsClasses>(); }
 void UnregisterComponentEditor(const QString &ComponentClass, const TqnvInPlaceEditorClass &EditroClass);
 // The manager of the component's own class; none when the class is not listed or its manager
 // has no editors.

@@ -151,11 +151,7 @@ void TqnvPropertyEditor::WriteOrdValue(int Value)
     }
 }
 
-TqnvPropertyDialogs &PropertyDialogs()
-{
-    static TqnvPropertyDialogs dialogs;
-    return dialogs;
-}
+TqnvPropertyDialogs &PropertyDialogs() { return ReportEnvironment::current().get<TqnvPropertyDialogs>(); }
 
 void TqnvPropertyEditor::WriteStrValue(const QString &Value) { WriteValue(Value); }
 

@@ -62,18 +62,13 @@ void TqnvObjectCollection::Unregister(const ClassInfo *ClassRef)
     std::erase_if(FItems, [&](const TqnvObjectItem &i) { return i.ClassRef == ClassRef; });
 }
 
-TqnvObjectCollection &GlobalObjectCollection()
+ProgramObjectCollection::ProgramObjectCollection()
 {
     // The character-printer objects are the ones this program places; the images index the
     // designer's tool strip.
-    static TqnvObjectCollection collection = [] {
-        TqnvObjectCollection c;
-        c.RegisterObject1(&TqnvDMPMemoView::staticClassInfo(), QImage(), QString(), QString(), 0, 2, ctDMP);
-        c.RegisterObject1(&TqnvDMPLineView::staticClassInfo(), QImage(), QString(), QString(), 0, 5, ctDMP);
-        c.RegisterObject1(&TqnvDMPCommand::staticClassInfo(), QImage(), QString(), QString(), 0, 21, ctDMP);
-        return c;
-    }();
-    return collection;
+    RegisterObject1(&TqnvDMPMemoView::staticClassInfo(), QImage(), QString(), QString(), 0, 2, ctDMP);
+    RegisterObject1(&TqnvDMPLineView::staticClassInfo(), QImage(), QString(), QString(), 0, 5, ctDMP);
+    RegisterObject1(&TqnvDMPCommand::staticClassInfo(), QImage(), QString(), QString(), 0, 21, ctDMP);
 }
 
 void TqnvPropertyEditorCollection::Register(const QString &PropertyType, const ClassInfo *ComponentClass,
@@ -123,26 +118,21 @@ int TqnvPropertyEditorCollection::GetPropertyEditor(const QString &PropertyType,
     return fallback;
 }
 
-TqnvPropertyEditorCollection &GlobalPropertyEditors()
+ProgramPropertyEditors::ProgramPropertyEditors()
 {
-    static TqnvPropertyEditorCollection collection = [] {
-        TqnvPropertyEditorCollection c;
-        c.Register(QStringLiteral("TComponentName"), nullptr, QStringLiteral("Name"), QStringLiteral("TqnvNameProperty"));
-        c.Register(QStringLiteral("TColor"), nullptr, QString(), QStringLiteral("TqnvColorProperty"));
-        c.Register(QStringLiteral("TFont"), nullptr, QString(), QStringLiteral("TqnvFontProperty"));
-        const ClassInfo *font = &TqnvFont::staticClassInfo();
-        c.Register(QStringLiteral("string"), font, QStringLiteral("Name"), QStringLiteral("TqnvFontNameProperty"));
-        c.Register(QStringLiteral("Integer"), font, QStringLiteral("Charset"), QStringLiteral("TqnvFontCharsetProperty"));
-        c.Register(QStringLiteral("TModalResult"), nullptr, QString(), QStringLiteral("TqnvModalResultProperty"));
-        c.Register(QStringLiteral("TShortCut"), nullptr, QString(), QStringLiteral("TqnvShortCutProperty"));
-        c.Register(QStringLiteral("TCursor"), nullptr, QString(), QStringLiteral("TqnvCursorProperty"));
-        c.Register(QStringLiteral("TDateTime"), nullptr, QString(), QStringLiteral("TqnvDateTimeProperty"));
-        c.Register(QStringLiteral("TDate"), nullptr, QString(), QStringLiteral("TqnvDateProperty"));
-        c.Register(QStringLiteral("TTime"), nullptr, QString(), QStringLiteral("TqnvTimeProperty"));
-        c.Register(QStringLiteral("TqnvStringClassName"), nullptr, QString(), QStringLiteral("TqnvClassNameProperty"));
-        return c;
-    }();
-    return collection;
+    Register(QStringLiteral("TComponentName"), nullptr, QStringLiteral("Name"), QStringLiteral("TqnvNameProperty"));
+    Register(QStringLiteral("TColor"), nullptr, QString(), QStringLiteral("TqnvColorProperty"));
+    Register(QStringLiteral("TFont"), nullptr, QString(), QStringLiteral("TqnvFontProperty"));
+    const ClassInfo *font = &TqnvFont::staticClassInfo();
+    Register(QStringLiteral("string"), font, QStringLiteral("Name"), QStringLiteral("TqnvFontNameProperty"));
+    Register(QStringLiteral("Integer"), font, QStringLiteral("Charset"), QStringLiteral("TqnvFontCharsetProperty"));
+    Register(QStringLiteral("TModalResult"), nullptr, QString(), QStringLiteral("TqnvModalResultProperty"));
+    Register(QStringLiteral("TShortCut"), nullptr, QString(), QStringLiteral("TqnvShortCutProperty"));
+    Register(QStringLiteral("TCursor"), nullptr, QString(), QStringLiteral("TqnvCursorProperty"));
+    Register(QStringLiteral("TDateTime"), nullptr, QString(), QStringLiteral("TqnvDateTimeProperty"));
+    Register(QStringLiteral("TDate"), nullptr, QString(), QStringLiteral("TqnvDateProperty"));
+    Register(QStringLiteral("TTime"), nullptr, QString(), QStringLiteral("TqnvTimeProperty"));
+    Register(QStringLiteral("TqnvStringClassName"), nullptr, QString(), QStringLiteral("TqnvClassNameProperty"));
 }
 
 } // namespace tarmin::report

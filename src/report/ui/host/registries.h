@@ -2,6 +2,7 @@
 // The registries that hosts look report object classes and property editors up in. Export
 // filters list themselves (see ExportFilters()).
 #include "common/classinfo.h"
+#include "report/base/environment.h"
 
 #include <QImage>
 #include <QString>
@@ -62,9 +63,16 @@ private:
     int FEventEditorItem = -1;
 };
 
-// Made on first use with the dot-matrix objects of the program's start.
-TqnvObjectCollection &GlobalObjectCollection();
-// Made on first use with the twelve editors of the program's start.
-TqnvPropertyEditorCollection &GlobalPropertyEditors();
+// The collections as the program starts them: the dot-matrix objects, the twelve editors.
+struct ProgramObjectCollection : TqnvObjectCollection {
+    ProgramObjectCollection();
+};
+struct ProgramPropertyEditors : TqnvPropertyEditorCollection {
+    ProgramPropertyEditors();
+};
+
+// The current environment's collections, made on first use.
+inline TqnvObjectCollection &GlobalObjectCollection() { return ReportEnvironment::current().get<ProgramObjectCollection>(); }
+inline TqnvPropertyEditorCollection &GlobalPropertyEditors() { return ReportEnvironment::current().get<ProgramPropertyEditors>(); }
 
 } // namespace tarmin::report

@@ -1,5 +1,6 @@
 #include "report/ui/preview/iotransports.h"
 
+#include "report/base/environment.h"
 #include "report/base/resources.h"
 #include "report/engine/previewpages.h"
 #include "report/model/report.h"
@@ -12,11 +13,12 @@ namespace tarmin::report {
 
 namespace {
 
-TqnvFileDialogRunner &dialogRunner()
-{
-    static TqnvFileDialogRunner runner;
-    return runner;
-}
+// The environment's file dialog (tests answer it themselves).
+struct FileDialogRunnerPart {
+    TqnvFileDialogRunner runner;
+};
+
+TqnvFileDialogRunner &dialogRunner() { return ReportEnvironment::current().get<FileDialogRunnerPart>().runner; }
 
 } // namespace
 
@@ -57,10 +59,14 @@ bool runDialog(TqnvFileDialogRequest &Request)
     return dialogRunner() ? dialogRunner()(Request) : runToolkitDialog(Request);
 }
 
+// The environment's own file dialog transport, offered by Save.
+struct FileDialogTransportPart {
+    std::unique_ptr<TqnvIOTransportFileDialog> instance;
+};
+
 std::unique_ptr<TqnvIOTransportFileDialog> &installedInstance()
 {
-    static std::unique_ptr<TqnvIOTransportFileDialog> instance;
-    return instance;
+    return ReportEnvironment::current().get<FileDialogTransportPart>().instance;
 }
 
 } // namespace
@@ -77,12 +83,6 @@ void TqnvIOTransportsCollection::Register(TqnvCustomIOTransport *Transport)
 void TqnvIOTransportsCollection::Unregister(TqnvCustomIOTransport *Transport)
 {
     FItems.erase(std::remove(FItems.begin(), FItems.end(), Transport), FItems.end());
-}
-
-TqnvIOTransportsCollection &GlobalIOTransports()
-{
-    static TqnvIOTransportsCollection collection;
-    return collection;
 }
 
 void FillIOTransportList(TqnvIOTransportList &List, TqnvFilterVisibleState State)

@@ -2,6 +2,7 @@
 // The transports offered to the user, in one registry, and the file-dialog transport: it puts
 // the file type of every transport offered for its purpose into one open or save dialog and
 // hands the work to the transport of the type the user picked.
+#include "report/base/environment.h"
 #include "report/output/transport.h"
 
 #include <QString>
@@ -26,7 +27,8 @@ private:
     std::vector<TqnvCustomIOTransport *> FItems;
 };
 
-TqnvIOTransportsCollection &GlobalIOTransports();
+// The current environment's transports.
+inline TqnvIOTransportsCollection &GlobalIOTransports() { return ReportEnvironment::current().get<TqnvIOTransportsCollection>(); }
 
 using TqnvIOTransportList = std::vector<std::pair<QString, TqnvCustomIOTransport *>>;
 // The registered transports visible in State, in registry order, with their descriptions.

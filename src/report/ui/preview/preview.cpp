@@ -4,6 +4,7 @@
 #include "common/messages.h"
 #include "common/rounding.h"
 #include "common/ui/dialogs.h"
+#include "report/base/environment.h"
 #include "report/base/messagepump.h"
 #include "report/base/resources.h"
 #include "report/output/printjob.h"
@@ -61,11 +62,12 @@ constexpr int kOutlineTopRole = Qt::UserRole + 2;
 QString res(const char *Key) { return PreviewText(Key); }
 QIcon buttonIcon(int Index) { return PreviewButtonIcon(Index); }
 
-TqnvPreview::PrintHandler &printHandler()
-{
-    static TqnvPreview::PrintHandler handler;
-    return handler;
-}
+// The environment's Print button, as a part of its own type.
+struct PrintHandlerPart {
+    TqnvPreview::PrintHandler handler;
+};
+
+TqnvPreview::PrintHandler &printHandler() { return ReportEnvironment::current().get<PrintHandlerPart>().handler; }
 
 std::function<qint64()> &tickSource()
 {

@@ -4,6 +4,7 @@
 #include "common/rounding.h"
 #include "common/textformat.h"
 #include "common/ui/dialogs.h"
+#include "report/base/environment.h"
 #include "report/ui/clipboard/clipboardeditors.h"
 #include "report/ui/editors/editorsinit.h"
 #include "report/base/resources.h"
@@ -68,11 +69,12 @@ QString formatInts(const QString &Format, std::initializer_list<int> Values)
     }
 }
 
-TqnvPreviewForm::CopyHandler &copyHandler()
-{
-    static TqnvPreviewForm::CopyHandler handler;
-    return handler;
-}
+// The environment's "Copy content", as a part of its own type.
+struct CopyHandlerPart {
+    TqnvPreviewForm::CopyHandler handler;
+};
+
+TqnvPreviewForm::CopyHandler &copyHandler() { return ReportEnvironment::current().get<CopyHandlerPart>().handler; }
 
 } // namespace
 
@@ -575,21 +577,26 @@ void showReportWindow(TqnvReport &Report, const std::shared_ptr<TqnvPreviewPages
     form->show();
 }
 
+constexpr const char *kPreviewStep = "preview";
+
 } // namespace
 
 void InstallPreview()
 {
+    ReportEnvironment &env = ReportEnvironment::current();
+    const bool begun = env.beginStep(kPreviewStep, [&env] {
+        env.reportRunner().Show = nullptr;
+        UninstallFileDialogTransport();
+    });
+    if (!begun)
+        return;
     // "Copy content" goes through the clipboard editors, edits in place through the others;
     // Save offers the registered transports in the file dialog.
     RegisterInPlaceEditors();
     InstallFileDialogTransport();
-    CurrentReportRunner().Show = showReportWindow;
+    env.reportRunner().Show = showReportWindow;
 }
 
-void UninstallPreview()
-{
-    CurrentReportRunner().Show = nullptr;
-    UninstallFileDialogTransport();
-}
+void UninstallPreview() { ReportEnvironment::current().undoStep(kPreviewStep); }
 
 } // namespace tarmin::report

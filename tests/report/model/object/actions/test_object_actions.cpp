@@ -5,6 +5,7 @@
 
 #include "report/engine/previewpages.h"
 #include "report/output/exportfilter.h"
+#include "report/output/outputinit.h"
 #include "report/model/memoview.h"
 #include "report/model/pages.h"
 #include "report/output/reporttransport.h"
@@ -527,6 +528,8 @@ TEST_F(ReportActionsTest, SelectPrinterPicksTheNamedPrinterWhenItExists)
     backend.SetDefault("First");
     TqnvPrinterBackend *previous = SetPrinterBackend(&backend);
     FreeGlobalPrinters();
+    // The model reaches the printer list through the choice the output layer installs.
+    InstallPrinterChoice(ReportEnvironment::current());
     const int first = GlobalPrinters().PrinterIndex();
     report.PrintOptions()->Printer = "Nowhere";
     report.SelectPrinter();
