@@ -24,17 +24,17 @@ set(TARMIN_PCH_WIDGETS_HEADERS ${TARMIN_PCH_GUI_HEADERS}
   <QtWidgets/QTableWidget> <QtWidgets/QTreeWidget> <QtWidgets/QListWidget> <QtWidgets/QHeaderView>
   <QtWidgets/QPlainTextEdit> <QtWidgets/QScrollBar> <QtWidgets/QProgressBar> <QtWidgets/QToolButton>
   <QtWidgets/QTabWidget> <QtWidgets/QMessageBox>)
-# The tests' own: every test includes GoogleTest, and most of them a temporary folder.
-set(TARMIN_PCH_TEST_HEADERS ${TARMIN_PCH_WIDGETS_HEADERS}
-  <QtCore/QTemporaryDir> <QtCore/QElapsedTimer> <QtCore/QProcessEnvironment>
-  <gtest/gtest.h> <gmock/gmock.h>)
+# The tests add their own: every test includes GoogleTest, and most of them a temporary folder.
+set(TARMIN_PCH_TEST_EXTRA_HEADERS
+  <QtCore/QTemporaryDir> <QtCore/QElapsedTimer> <QtCore/QProcessEnvironment> <gtest/gtest.h>)
 
 # tarmin_pch_target(NAME HEADERS... LIBS libs...): a library that only carries a precompiled
 # header; LIBS give it the include paths and definitions that the targets reusing it have.
 function(tarmin_pch_target name)
   cmake_parse_arguments(A "" "" "HEADERS;LIBS" ${ARGN})
   if(TARMIN_PCH)
-    file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/${name}.cpp "// carries a shared precompiled header\n")
+    # Written only when it changes, so that configuring again rebuilds nothing.
+    file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${name}.cpp CONTENT "// carries a shared precompiled header\n")
     add_library(${name} STATIC ${CMAKE_CURRENT_BINARY_DIR}/${name}.cpp)
     set_target_properties(${name} PROPERTIES AUTOMOC OFF)
     target_link_libraries(${name} PUBLIC ${A_LIBS})
@@ -50,7 +50,8 @@ function(tarmin_pch_user target kind)
 endfunction()
 
 # Whether a target reaches QtWidgets through its own links or those of our libraries below it
-# (Qt's own targets are not followed: QtPrintSupport brings QtWidgets, but no header of it).
+# (Qt's own targets are not followed: QtPrintSupport brings QtWidgets, but no header of it; nor is
+# the tests' main, whose QApplication every test links).
 function(tarmin_links_widgets target out)
   set(seen "")
   set(queue ${target})
@@ -64,13 +65,12 @@ function(tarmin_links_widgets target out)
       set(${out} TRUE PARENT_SCOPE)
       return()
     endif()
-    if(NOT TARGET ${t} OR NOT t MATCHES "^tarmin")
-      continue()
-    endif()
     if(t STREQUAL target)
       get_target_property(links ${t} LINK_LIBRARIES)
-    else()
+    elseif(TARGET ${t} AND t MATCHES "^tarmin_" AND NOT t STREQUAL "tarmin_test_main")
       get_target_property(links ${t} INTERFACE_LINK_LIBRARIES)
+    else()
+      continue()
     endif()
     foreach(l ${links})
       if(l AND NOT l MATCHES "\\$<")
@@ -81,9 +81,9 @@ function(tarmin_links_widgets target out)
   set(${out} FALSE PARENT_SCOPE)
 endfunction()
 
-# Every target of ours reuses the precompiled header of its layer: the tests theirs, targets
-# that reach QtWidgets the widgets one, the others (headless) the QtGui one. Called once, when
-# every target exists.
+# Every target of ours reuses the precompiled header of its layer: targets that reach QtWidgets
+# the widgets one, the others (headless) the QtGui one; tests the same with GoogleTest added.
+# Called once, when every target exists.
 function(tarmin_assign_pch)
   if(NOT TARMIN_PCH)
     return()
@@ -93,24 +93,24 @@ function(tarmin_assign_pch)
     string(REPLACE "|" ";" entry "${entry}")
     list(GET entry 0 target)
     list(GET entry 1 kind)
-    if(kind STREQUAL "test")
-      set(pch tarmin_pch_test)
+    tarmin_links_widgets(${target} widgets)
+    if(widgets)
+      set(pch tarmin_pch_widgets)
     else()
-      tarmin_links_widgets(${target} widgets)
-      if(widgets)
-        set(pch tarmin_pch_widgets)
-      else()
-        set(pch tarmin_pch_gui)
-      endif()
+      set(pch tarmin_pch_gui)
+    endif()
+    if(kind STREQUAL "test")
+      string(REPLACE "tarmin_pch_" "tarmin_pch_test_" pch ${pch})
     endif()
     target_precompile_headers(${target} REUSE_FROM ${pch})
   endforeach()
 endfunction()
 
-# Libraries and test programs compile their files in batches: every unit loads the precompiled
-# header and parses our own headers again, which costs more than most files' own code. A file
-# that cannot share a batch (names of its own that clash with another file's) is compiled
-# alone with set_source_files_properties(FILE PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON).
+# With TARMIN_UNITY a library or test program compiles its files in batches of eight, at about a
+# third of the CPU time: every unit loads the precompiled header and parses our own headers
+# again, which costs more than most files' own code. Off by default: files of one folder reuse
+# names of their own (constants and helpers in anonymous namespaces), and the members of a batch
+# shift whenever a file is added, so a clash could appear in a folder nobody touched.
 function(tarmin_unity target)
   if(TARMIN_UNITY)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
