@@ -2,24 +2,147 @@
 
 set(TARMIN_WARNINGS -Wall -Wextra -Werror)
 
-# Headers every target precompiles (QtCore and the standard library only, so that headless
-# targets can use it too).
-set(TARMIN_PCH_HEADERS
-  <QtCore/QString> <QtCore/QByteArray> <QtCore/QList> <QtCore/QHash> <QtCore/QMap>
-  <QtCore/QStringList> <QtCore/QVariant> <QtCore/QObject> <QtCore/QFile> <QtCore/QDir>
-  <QtCore/QDateTime> <QtCore/QTimer> <QtCore/QCoreApplication>
+# Precompiled headers, one per layer: what most units of the layer include, built once per
+# build folder and reused by every target of the layer (tarmin_assign_pch). A unit that parses
+# QtGui or QtWidgets again costs more than loading the wider header does.
+set(TARMIN_PCH_GUI_HEADERS
+  <QtCore/QString> <QtCore/QByteArray> <QtCore/QList> <QtCore/QHash> <QtCore/QMap> <QtCore/QSet>
+  <QtCore/QStringList> <QtCore/QStringView> <QtCore/QVariant> <QtCore/QObject> <QtCore/QPointer>
+  <QtCore/QIODevice> <QtCore/QFile> <QtCore/QFileInfo> <QtCore/QSaveFile> <QtCore/QBuffer> <QtCore/QDir>
+  <QtCore/QTextStream> <QtCore/QDateTime> <QtCore/QTimer> <QtCore/QCoreApplication>
+  <QtCore/QRect> <QtCore/QPoint> <QtCore/QSize>
+  <QtGui/QImage> <QtGui/QColor> <QtGui/QPalette> <QtGui/QPainter> <QtGui/QPainterPath> <QtGui/QPolygon>
+  <QtGui/QTransform> <QtGui/QBrush> <QtGui/QPen> <QtGui/QFont> <QtGui/QFontMetrics> <QtGui/QRawFont>
+  <QtGui/QPageSize> <QtGui/QPdfWriter> <QtGui/QPicture>
   <vector> <string> <memory> <functional> <algorithm> <cstdint> <cstring> <array> <optional>)
+set(TARMIN_PCH_WIDGETS_HEADERS ${TARMIN_PCH_GUI_HEADERS}
+  <QtGui/QKeyEvent> <QtGui/QMouseEvent> <QtGui/QAction> <QtGui/QPixmap>
+  <QtWidgets/QApplication> <QtWidgets/QWidget> <QtWidgets/QDialog> <QtWidgets/QMainWindow>
+  <QtWidgets/QPushButton> <QtWidgets/QLineEdit> <QtWidgets/QLabel> <QtWidgets/QGroupBox>
+  <QtWidgets/QCheckBox> <QtWidgets/QRadioButton> <QtWidgets/QComboBox> <QtWidgets/QSpinBox>
+  <QtWidgets/QVBoxLayout> <QtWidgets/QHBoxLayout> <QtWidgets/QGridLayout> <QtWidgets/QStyle>
+  <QtWidgets/QTableWidget> <QtWidgets/QTreeWidget> <QtWidgets/QListWidget> <QtWidgets/QHeaderView>
+  <QtWidgets/QPlainTextEdit> <QtWidgets/QScrollBar> <QtWidgets/QProgressBar> <QtWidgets/QToolButton>
+  <QtWidgets/QTabWidget> <QtWidgets/QMessageBox>)
+# The tests add their own: every test includes GoogleTest, and most of them a temporary folder.
+set(TARMIN_PCH_TEST_EXTRA_HEADERS
+  <QtCore/QTemporaryDir> <QtCore/QElapsedTimer> <QtCore/QProcessEnvironment> <gtest/gtest.h>)
 
-# One precompiled header for every target (QtCore and the standard library only). Built once;
-# the others reuse it, which keeps each build folder gigabytes smaller than a copy per target.
-function(tarmin_pch_target)
-  if(TARMIN_PCH AND NOT TARGET tarmin_pch)
-    file(WRITE ${CMAKE_BINARY_DIR}/tarmin_pch.cpp "// carries the shared precompiled header\n")
-    add_library(tarmin_pch STATIC ${CMAKE_BINARY_DIR}/tarmin_pch.cpp)
-    target_link_libraries(tarmin_pch PUBLIC Qt6::Core)
-    target_compile_options(tarmin_pch PRIVATE ${TARMIN_WARNINGS})
-    target_precompile_headers(tarmin_pch PRIVATE ${TARMIN_PCH_HEADERS})
+# tarmin_pch_target(NAME HEADERS... LIBS libs...): a library that only carries a precompiled
+# header; LIBS give it the include paths and definitions that the targets reusing it have.
+function(tarmin_pch_target name)
+  cmake_parse_arguments(A "" "" "HEADERS;LIBS" ${ARGN})
+  if(TARMIN_PCH)
+    # Written only when it changes, so that configuring again rebuilds nothing.
+    file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${name}.cpp CONTENT "// carries a shared precompiled header\n")
+    add_library(${name} STATIC ${CMAKE_CURRENT_BINARY_DIR}/${name}.cpp)
+    set_target_properties(${name} PROPERTIES AUTOMOC OFF)
+    target_link_libraries(${name} PUBLIC ${A_LIBS})
+    target_compile_options(${name} PRIVATE ${TARMIN_WARNINGS})
+    target_precompile_headers(${name} PRIVATE ${A_HEADERS})
   endif()
+endfunction()
+
+# A target of ours that reuses a layer's precompiled header; KIND is "test" for GoogleTest
+# programs, otherwise the layer follows from the links (tarmin_assign_pch).
+function(tarmin_pch_user target kind)
+  set_property(GLOBAL APPEND PROPERTY TARMIN_PCH_USERS "${target}|${kind}")
+endfunction()
+
+# Whether a target reaches QtWidgets through its own links or those of our libraries below it
+# (Qt's own targets are not followed: QtPrintSupport brings QtWidgets, but no header of it; nor is
+# the tests' main, whose QApplication every test links).
+function(tarmin_links_widgets target out)
+  set(seen "")
+  set(queue ${target})
+  while(queue)
+    list(POP_FRONT queue t)
+    if(t IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${t})
+    if(t STREQUAL "Qt6::Widgets")
+      set(${out} TRUE PARENT_SCOPE)
+      return()
+    endif()
+    if(t STREQUAL target)
+      get_target_property(links ${t} LINK_LIBRARIES)
+    elseif(TARGET ${t} AND t MATCHES "^tarmin_" AND NOT t STREQUAL "tarmin_test_main")
+      get_target_property(links ${t} INTERFACE_LINK_LIBRARIES)
+    else()
+      continue()
+    endif()
+    foreach(l ${links})
+      if(l AND NOT l MATCHES "\\$<")
+        list(APPEND queue ${l})
+      endif()
+    endforeach()
+  endwhile()
+  set(${out} FALSE PARENT_SCOPE)
+endfunction()
+
+# Every target of ours reuses the precompiled header of its layer: targets that reach QtWidgets
+# the widgets one, the others (headless) the QtGui one; tests the same with GoogleTest added.
+# Called once, when every target exists.
+function(tarmin_assign_pch)
+  if(NOT TARMIN_PCH)
+    return()
+  endif()
+  get_property(users GLOBAL PROPERTY TARMIN_PCH_USERS)
+  foreach(entry ${users})
+    string(REPLACE "|" ";" entry "${entry}")
+    list(GET entry 0 target)
+    list(GET entry 1 kind)
+    tarmin_links_widgets(${target} widgets)
+    if(widgets)
+      set(pch tarmin_pch_widgets)
+    else()
+      set(pch tarmin_pch_gui)
+    endif()
+    if(kind STREQUAL "test")
+      string(REPLACE "tarmin_pch_" "tarmin_pch_test_" pch ${pch})
+    endif()
+    target_precompile_headers(${target} REUSE_FROM ${pch})
+  endforeach()
+endfunction()
+
+# With TARMIN_UNITY a library or test program compiles its files in batches of eight, at about a
+# third of the CPU time: every unit loads the precompiled header and parses our own headers
+# again, which costs more than most files' own code. Off by default: files of one folder reuse
+# names of their own (constants and helpers in anonymous namespaces), and the members of a batch
+# shift whenever a file is added, so a clash could appear in a folder nobody touched.
+function(tarmin_unity target)
+  if(TARMIN_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  endif()
+endfunction()
+
+# moc runs only for targets with a class that needs it: every other target would compile an empty
+# mocs_compilation.cpp, which costs a load of the precompiled header for nothing. moc looks at
+# the listed files and at the header beside each source, so those are read here. The check runs
+# at configure time, which scripts/test.sh does on every build; after adding the first Q_OBJECT
+# to a target, configure again.
+function(tarmin_automoc target)
+  get_target_property(sources ${target} SOURCES)
+  set(files "")
+  foreach(f ${sources})
+    get_filename_component(f ${f} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    list(APPEND files ${f})
+    if(f MATCHES "\\.cpp$")
+      string(REGEX REPLACE "\\.cpp$" ".h" header ${f})
+      list(APPEND files ${header})
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES files)
+  foreach(f ${files})
+    if(EXISTS ${f} AND NOT IS_DIRECTORY ${f})
+      file(STRINGS ${f} hits REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE|Q_PLUGIN_METADATA")
+      if(hits)
+        return()
+      endif()
+    endif()
+  endforeach()
+  set_target_properties(${target} PROPERTIES AUTOMOC OFF)
 endfunction()
 
 # tarmin_library(NAME SOURCES... [LIBS libs...] [QT components...])
@@ -33,9 +156,9 @@ function(tarmin_library name)
   target_compile_options(${name} PRIVATE ${TARMIN_WARNINGS})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${A_LIBS})
-  if(TARMIN_PCH)
-    target_precompile_headers(${name} REUSE_FROM tarmin_pch)
-  endif()
+  tarmin_pch_user(${name} layer)
+  tarmin_unity(${name})
+  tarmin_automoc(${name})
 endfunction()
 
 # tarmin_executable(NAME SOURCES... [LIBS libs...])
@@ -45,9 +168,8 @@ function(tarmin_executable name)
   target_compile_options(${name} PRIVATE ${TARMIN_WARNINGS})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tools)
   target_link_libraries(${name} PRIVATE ${A_LIBS})
-  if(TARMIN_PCH)
-    target_precompile_headers(${name} REUSE_FROM tarmin_pch)
-  endif()
+  tarmin_pch_user(${name} layer)
+  tarmin_automoc(${name})
 endfunction()
 
 # tarmin_test(NAME SOURCES... LIBS libs... LABELS labels... [TIMEOUT s])
@@ -60,9 +182,9 @@ function(tarmin_test name)
   target_link_libraries(${name} PRIVATE ${A_LIBS} tarmin_test_main GTest::gtest GTest::gmock)
   target_compile_definitions(${name} PRIVATE TARMIN_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data"
                                               TARMIN_BIN_DIR="${CMAKE_RUNTIME_OUTPUT_DIRECTORY}")
-  if(TARMIN_PCH)
-    target_precompile_headers(${name} REUSE_FROM tarmin_pch)
-  endif()
+  tarmin_pch_user(${name} test)
+  tarmin_unity(${name})
+  tarmin_automoc(${name})
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 300)
   endif()
@@ -80,6 +202,8 @@ function(tarmin_fuzzer name)
   target_compile_options(${name} PRIVATE ${TARMIN_WARNINGS})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tools)
   target_link_libraries(${name} PRIVATE ${A_LIBS})
+  tarmin_pch_user(${name} layer)
+  tarmin_automoc(${name})
   if(TARMIN_FUZZ)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   else()

@@ -15,6 +15,7 @@ tarmin_install_deps() {
     locales adwaita-icon-theme docbook-xsl librsvg2-tests librsvg2-bin
     giflib-tools libgif-dev imagemagick apache2-data
     pngcheck libjpeg-turbo-progs libpng-dev time
+    lld
   )
   local missing=()
   local p
