@@ -1,5 +1,7 @@
 #include "report/ui/host/propeditors.h"
 
+#include "report/base/environment.h"
+
 #include "common/datetime.h"
 #include "common/exception.h"
 #include "common/strtoint.h"
