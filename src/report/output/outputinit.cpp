@@ -3,6 +3,7 @@
 #include "report/ui/host/previewbase.h"
 #include "report/output/exportjob.h"
 #include "report/output/printjob.h"
+#include "report/model/printerchoice.h"
 #include "report/model/report.h"
 #include "report/model/reportrunner.h"
 
