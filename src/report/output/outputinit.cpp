@@ -3,10 +3,9 @@
 #include "report/ui/host/previewbase.h"
 #include "report/output/exportjob.h"
 #include "report/output/printjob.h"
-#include "report/model/report.h"
 #include "report/model/printerchoice.h"
+#include "report/model/report.h"
 #include "report/model/reportrunner.h"
-#include "report/output/printers/printers.h"
 
 namespace tarmin::report {
 
@@ -30,25 +29,7 @@ Context contextFor(TqnvReport &Report)
 
 constexpr const char *kStep = "printing";
 
-// How a report selects its printer: by name in the environment's list.
-class ListPrinterChoice : public PrinterChoice {
-public:
-    explicit ListPrinterChoice(ReportEnvironment &Env) : env_(Env) {}
-    void Select(const QString &Name) override
-    {
-        TqnvPrinters &printers = env_.printers();
-        const int index = printers.IndexOf(Name);
-        if (index >= 0 && index != printers.PrinterIndex())
-            printers.WritePrinterIndex(index);
-    }
-
-private:
-    ReportEnvironment &env_;
-};
-
 } // namespace
-
-void InstallPrinterChoice(ReportEnvironment &Env) { Env.setPrinterChoice(std::make_unique<ListPrinterChoice>(Env)); }
 
 void InstallPrinting()
 {

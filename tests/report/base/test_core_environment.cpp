@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 
+using namespace tarmin;
 using namespace tarmin::report;
 
 namespace {

@@ -5,6 +5,7 @@
 #include "common/datetime.h"
 #include "common/exception.h"
 #include "common/strtoint.h"
+#include "report/base/environment.h"
 
 #include <QFontDatabase>
 #include <optional>

@@ -1,0 +1,31 @@
+// How a report selects its printer (kept apart from the runner's slots, which reach the
+// preview: code that only prints links this alone).
+#include "report/model/printerchoice.h"
+#include "report/output/outputinit.h"
+#include "report/output/printers/printers.h"
+
+namespace tarmin::report {
+
+namespace {
+
+// By name in the environment's list.
+class ListPrinterChoice : public PrinterChoice {
+public:
+    explicit ListPrinterChoice(ReportEnvironment &Env) : env_(Env) {}
+    void Select(const QString &Name) override
+    {
+        TqnvPrinters &printers = env_.printers();
+        const int index = printers.IndexOf(Name);
+        if (index >= 0 && index != printers.PrinterIndex())
+            printers.WritePrinterIndex(index);
+    }
+
+private:
+    ReportEnvironment &env_;
+};
+
+} // namespace
+
+void InstallPrinterChoice(ReportEnvironment &Env) { Env.setPrinterChoice(std::make_unique<ListPrinterChoice>(Env)); }
+
+} // namespace tarmin::report
