@@ -1,6 +1,6 @@
 #include "report/model/pictureview.h"
 
-#include "common/bytes.h"
+#include "common/bytereader.h"
 #include "report/base/resources.h"
 #include "report/model/diffattrs.h"
 #include "report/model/reportcontext.h"
@@ -261,8 +261,10 @@ int32_t TqnvPictureView::LoadPictureFromStream(QIODevice &Stream, bool ResetStre
     // the length of what follows.
     const QByteArray head = Stream.peek(8);
     if (Stream.size() - start >= 8 && head.size() == 8) {
-        const auto *h = reinterpret_cast<const uint8_t *>(head.constData());
-        if (getLe16(h) == 1 && getLe16(h + 2) == 256 && int64_t(getLe32(h + 4)) == Stream.size() - 8)
+        ByteReader h(head);
+        const uint16_t first = h.u16le();
+        const uint16_t second = h.u16le();
+        if (first == 1 && second == 256 && int64_t(h.u32le()) == Stream.size() - 8)
             Stream.seek(start + 8);
     }
     if (!GraphicFormatsExist())

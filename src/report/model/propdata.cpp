@@ -1,5 +1,6 @@
 #include "report/model/propdata.h"
 
+#include "common/bytereader.h"
 #include "common/bytes.h"
 #include "common/exception.h"
 
@@ -18,52 +19,32 @@ void appendLength(QByteArray &out, qsizetype n)
     out.append(reinterpret_cast<const char *>(b), 4);
 }
 
-struct Cursor {
-    const QByteArray &bytes;
-    qsizetype at = 0;
-    uint8_t byte()
-    {
-        if (at >= bytes.size())
-            raiseRead();
-        return uint8_t(bytes[at++]);
-    }
-    QByteArray take(qsizetype n)
-    {
-        if (n < 0 || n > bytes.size() - at)
-            raiseRead();
-        QByteArray out = bytes.mid(at, n);
-        at += n;
-        return out;
-    }
-    uint32_t length()
-    {
-        const QByteArray b = take(4);
-        return getLe32(reinterpret_cast<const uint8_t *>(b.constData()));
-    }
-};
+QByteArray copy(std::span<const uint8_t> bytes) { return QByteArray(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size())); }
 
-std::vector<TqnvPropRecord> readList(Cursor &c, int depth)
+// A record list: records up to an empty name. A length past the end raises ReadPastEnd,
+// whose text is the stream read error this reader always gave.
+std::vector<TqnvPropRecord> readList(ByteReader &c, int depth)
 {
     if (depth > kMaxDepth)
         raiseRead();
     std::vector<TqnvPropRecord> out;
     for (;;) {
-        const uint8_t len = c.byte();
+        const uint8_t len = c.u8();
         if (len == 0)
             return out;
         TqnvPropRecord r;
-        r.Name = QString::fromLatin1(c.take(len));
-        const uint8_t type = c.byte();
+        r.Name = QString::fromLatin1(copy(c.bytes(len)));
+        const uint8_t type = c.u8();
         switch (type) {
         case TqnvPropRecord::Integer: {
-            r.IntValue = int32_t(c.length());
+            r.IntValue = c.i32le();
             break;
         }
         case TqnvPropRecord::Text:
-            r.TextValue = QString::fromUtf8(c.take(qsizetype(c.length())));
+            r.TextValue = QString::fromUtf8(copy(c.bytes(c.u32le())));
             break;
         case TqnvPropRecord::Bytes:
-            r.BytesValue = c.take(qsizetype(c.length()));
+            r.BytesValue = copy(c.bytes(c.u32le()));
             break;
         case TqnvPropRecord::List:
             r.Items = readList(c, depth + 1);
@@ -133,7 +114,7 @@ QByteArray TqnvPropDataWriter::Bytes() const
 
 std::vector<TqnvPropRecord> ReadPropData(const QByteArray &Bytes)
 {
-    Cursor c{Bytes};
+    ByteReader c(Bytes);
     return readList(c, 0);
 }
 

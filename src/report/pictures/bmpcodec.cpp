@@ -3,6 +3,7 @@
 // size is checked against the bytes present before pixels are allocated.
 #include "report/pictures/graphic.h"
 
+#include "common/bytereader.h"
 #include "common/bytes.h"
 
 #include <cstring>
@@ -17,6 +18,10 @@ constexpr uint32_t kBiRle4 = 2;
 constexpr uint32_t kBiBitfields = 3;
 constexpr uint32_t kBiAlphaBitfields = 6;
 constexpr size_t kFileHeaderSize = 14;
+constexpr uint32_t kCoreHeaderSize = 12;
+constexpr uint32_t kInfoHeaderSize = 40;
+constexpr uint32_t kV2HeaderSize = 52; // with the colour masks
+constexpr uint32_t kV3HeaderSize = 56; // with the alpha mask too
 
 [[noreturn]] void invalidBitmap() { raiseInvalidGraphic(QStringLiteral("Bitmap image is not valid")); }
 
@@ -47,13 +52,12 @@ struct Channel {
     }
 };
 
-void decodeRle(const uint8_t *p, size_t n, bool four, QImage &image, bool bottomUp)
+void decodeRle(ByteReader &in, bool four, QImage &image, bool bottomUp)
 {
     const int w = image.width();
     const int h = image.height();
     int x = 0;
     int row = 0;
-    size_t i = 0;
     auto put = [&](int index) {
         if (x < w && row < h) {
             const int y = bottomUp ? h - 1 - row : row;
@@ -61,10 +65,10 @@ void decodeRle(const uint8_t *p, size_t n, bool four, QImage &image, bool bottom
         }
         ++x;
     };
-    while (i + 1 < n && row < h) {
-        const uint8_t count = p[i];
-        const uint8_t value = p[i + 1];
-        i += 2;
+    auto nibble = [four](std::span<const uint8_t> run, int k) { return four ? ((k & 1) ? run[k / 2] & 0x0F : run[k / 2] >> 4) : run[k]; };
+    while (in.has(2) && row < h) {
+        const uint8_t count = in.u8();
+        const uint8_t value = in.u8();
         if (count) {
             for (int k = 0; k < count && x < w; ++k)
                 put(four ? ((k & 1) ? value & 0x0F : value >> 4) : value);
@@ -76,29 +80,23 @@ void decodeRle(const uint8_t *p, size_t n, bool four, QImage &image, bool bottom
         } else if (value == 1) { // end of picture
             return;
         } else if (value == 2) { // delta
-            if (i + 1 >= n)
+            if (!in.has(2))
                 return;
-            x += p[i];
-            row += p[i + 1];
-            i += 2;
-        } else { // absolute run
+            x += in.u8();
+            row += in.u8();
+        } else { // absolute run, padded to a whole word
             const size_t bytes = four ? (value + 1u) / 2 : value;
-            if (i + bytes > n)
-                invalidBitmap();
+            const std::span<const uint8_t> run = in.bytes(bytes);
             for (int k = 0; k < value; ++k)
-                put(four ? ((k & 1) ? p[i + k / 2] & 0x0F : p[i + k / 2] >> 4) : p[i + k]);
-            i += (bytes + 1) & ~size_t(1);
+                put(nibble(run, k));
+            if ((bytes & 1) && in.has(1))
+                in.skip(1);
         }
     }
 }
 
-} // namespace
-
-DibResult readDib(const uint8_t *data, size_t size, size_t pixelOffset, bool icon)
-{
-    if (size < 12)
-        invalidBitmap();
-    const uint32_t headerSize = getLe32(data);
+struct DibHeader {
+    uint32_t size = 0;
     int64_t width = 0;
     int64_t height = 0;
     int bpp = 0;
@@ -106,66 +104,80 @@ DibResult readDib(const uint8_t *data, size_t size, size_t pixelOffset, bool ico
     uint32_t colorsUsed = 0;
     uint32_t masks[4] = {0, 0, 0, 0};
     bool core = false;
-    if (headerSize == 12) {
-        core = true;
-        width = getLe16(data + 4);
-        height = int16_t(getLe16(data + 6));
-        bpp = getLe16(data + 10);
-    } else if (headerSize >= 40 && headerSize <= size) {
-        width = int32_t(getLe32(data + 4));
-        height = int32_t(getLe32(data + 8));
-        bpp = getLe16(data + 14);
-        compression = getLe32(data + 16);
-        colorsUsed = getLe32(data + 32);
-        if (headerSize >= 52)
-            for (int k = 0; k < 3; ++k)
-                masks[k] = getLe32(data + 40 + 4 * k);
-        if (headerSize >= 56)
-            masks[3] = getLe32(data + 52);
-    } else {
-        invalidBitmap();
+};
+
+// The header and, after an info header, the bit fields that follow it; leaves `in` at the
+// colour table.
+DibHeader readHeader(ByteReader &in)
+{
+    DibHeader d;
+    d.size = in.u32le();
+    if (d.size == kCoreHeaderSize) {
+        d.core = true;
+        d.width = in.u16le();
+        d.height = in.i16le();
+        in.skip(2); // planes
+        d.bpp = in.u16le();
+        return d;
     }
-    size_t pos = headerSize;
-    if (compression == kBiBitfields || compression == kBiAlphaBitfields) {
-        if (headerSize == 40) {
-            const int count = compression == kBiAlphaBitfields ? 4 : 3;
-            if (pos + 4 * count > size)
-                invalidBitmap();
-            for (int k = 0; k < count; ++k)
-                masks[k] = getLe32(data + pos + 4 * k);
-            pos += 4 * count;
-        }
-    } else if (compression != kBiRgb && !(compression == kBiRle8 && bpp == 8) && !(compression == kBiRle4 && bpp == 4)) {
+    if (d.size < kInfoHeaderSize || d.size > in.size())
         invalidBitmap();
+    ByteReader header = in.sub(d.size - 4);
+    d.width = header.i32le();
+    d.height = header.i32le();
+    header.skip(2); // planes
+    d.bpp = header.u16le();
+    d.compression = header.u32le();
+    header.skip(4 + 8); // image size, resolution
+    d.colorsUsed = header.u32le();
+    header.skip(4); // important colours
+    // V2 and later headers carry the masks; an info header has them after it.
+    const int inHeader = d.size >= kV3HeaderSize ? 4 : d.size >= kV2HeaderSize ? 3 : 0;
+    for (int k = 0; k < inHeader; ++k)
+        d.masks[k] = header.u32le();
+    if (d.size == kInfoHeaderSize && (d.compression == kBiBitfields || d.compression == kBiAlphaBitfields)) {
+        const int count = d.compression == kBiAlphaBitfields ? 4 : 3;
+        for (int k = 0; k < count; ++k)
+            d.masks[k] = in.u32le();
     }
+    return d;
+}
+
+DibResult decodeDib(ByteReader in, size_t pixelOffset, bool icon)
+{
+    const DibHeader d = readHeader(in);
+    const uint32_t compression = d.compression;
+    const int bpp = d.bpp;
+    if (compression != kBiRgb && compression != kBiBitfields && compression != kBiAlphaBitfields &&
+        !(compression == kBiRle8 && bpp == 8) && !(compression == kBiRle4 && bpp == 4))
+        invalidBitmap();
+    int64_t height = d.height;
     const bool topDown = height < 0;
     if (topDown)
         height = -height;
     if (icon)
         height /= 2;
-    if (width <= 0 || height <= 0 || (topDown && (compression == kBiRle8 || compression == kBiRle4)))
+    if (d.width <= 0 || height <= 0 || (topDown && (compression == kBiRle8 || compression == kBiRle4)))
         invalidBitmap();
     if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32)
         invalidBitmap();
-    checkPictureSize(width, height, QStringLiteral("Bitmap"));
+    checkPictureSize(d.width, height, QStringLiteral("Bitmap"));
 
     DibResult r;
-    const int w = int(width);
+    const int w = int(d.width);
     const int h = int(height);
     if (bpp <= 8) {
         const uint32_t maxColors = 1u << bpp;
-        if (colorsUsed > 256)
+        if (d.colorsUsed > 256)
             invalidBitmap();
-        const uint32_t count = colorsUsed && colorsUsed < maxColors ? colorsUsed : maxColors;
-        const size_t entry = core ? 3 : 4;
-        if (pos + entry * count > size)
-            invalidBitmap();
+        const uint32_t count = d.colorsUsed && d.colorsUsed < maxColors ? d.colorsUsed : maxColors;
+        const size_t entry = d.core ? 3 : 4;
+        ByteReader colors = in.sub(entry * count);
         QList<QRgb> table;
         for (uint32_t k = 0; k < count; ++k) {
-            const uint8_t *c = data + pos + entry * k;
+            const std::span<const uint8_t> c = colors.bytes(entry);
             table.append(qRgb(c[2], c[1], c[0]));
         }
-        pos += entry * count;
         r.pf = bpp == 1 ? TPixelFormat::pf1bit : bpp == 4 ? TPixelFormat::pf4bit : TPixelFormat::pf8bit;
         r.image = QImage(w, h, QImage::Format_Indexed8);
         while (table.size() < int(maxColors) && table.size() < 256)
@@ -178,25 +190,24 @@ DibResult readDib(const uint8_t *data, size_t size, size_t pixelOffset, bool ico
     }
     if (r.image.isNull())
         invalidBitmap();
-    if (pixelOffset == 0 || pixelOffset < pos)
-        pixelOffset = pos;
-    if (pixelOffset > size)
-        invalidBitmap();
-    const uint8_t *pixels = data + pixelOffset;
-    const size_t available = size - pixelOffset;
+    // A pixel offset of 0, or one inside the headers, means the pixels follow the colours.
+    if (pixelOffset == 0 || pixelOffset < in.position())
+        pixelOffset = in.position();
+    in.seek(pixelOffset);
 
     if (compression == kBiRle8 || compression == kBiRle4) {
-        decodeRle(pixels, available, compression == kBiRle4, r.image, true);
+        decodeRle(in, compression == kBiRle4, r.image, true);
         return r;
     }
 
     const size_t rowBytes = ((size_t(w) * size_t(bpp) + 31) / 32) * 4;
-    if (rowBytes * size_t(h) > available)
-        invalidBitmap();
+    // All the rows are there before any is decoded.
+    in.need(rowBytes * size_t(h));
     Channel red;
     Channel green;
     Channel blue;
     Channel alpha;
+    const uint32_t *masks = d.masks;
     const bool fields = compression == kBiBitfields || compression == kBiAlphaBitfields;
     if (bpp == 16) {
         red = Channel(fields ? masks[0] : 0x7C00);
@@ -210,10 +221,10 @@ DibResult readDib(const uint8_t *data, size_t size, size_t pixelOffset, bool ico
         blue = Channel(masks[2]);
         alpha = Channel(masks[3]);
     }
-    if (bpp == 32 && (masks[3] || compression == kBiAlphaBitfields) && headerSize >= 56)
+    if (bpp == 32 && (masks[3] || compression == kBiAlphaBitfields) && d.size >= kV3HeaderSize)
         r.af = TAlphaFormat::afDefined;
     for (int row = 0; row < h; ++row) {
-        const uint8_t *src = pixels + rowBytes * size_t(row);
+        const uint8_t *src = in.bytes(rowBytes).data();
         uchar *dst = r.image.scanLine(topDown ? row : h - 1 - row);
         switch (bpp) {
         case 1:
@@ -258,31 +269,38 @@ DibResult readDib(const uint8_t *data, size_t size, size_t pixelOffset, bool ico
 
     if (icon) {
         const size_t maskRow = ((size_t(w) + 31) / 32) * 4;
-        const size_t maskPos = pixelOffset + rowBytes * size_t(h);
         r.mask = QImage(w, h, QImage::Format_Mono);
         r.mask.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
         r.mask.fill(0);
         // A missing or short mask leaves the rows it lacks opaque.
-        for (int row = 0; row < h; ++row) {
-            const size_t at = maskPos + maskRow * size_t(row);
-            if (at + maskRow > size)
-                break;
-            memcpy(r.mask.scanLine(h - 1 - row), data + at, std::min(maskRow, size_t(r.mask.bytesPerLine())));
-        }
+        for (int row = 0; row < h && in.has(maskRow); ++row)
+            memcpy(r.mask.scanLine(h - 1 - row), in.bytes(maskRow).data(), std::min(maskRow, size_t(r.mask.bytesPerLine())));
     }
     return r;
 }
 
+} // namespace
+
+DibResult readDib(const uint8_t *data, size_t size, size_t pixelOffset, bool icon)
+{
+    try {
+        return decodeDib(ByteReader(std::span(data, size)), pixelOffset, icon);
+    } catch (const ReadPastEnd &) {
+        invalidBitmap();
+    }
+}
+
 void TBitmap::LoadFromBytes(const QByteArray &bytes)
 {
-    const auto *data = reinterpret_cast<const uint8_t *>(bytes.constData());
-    const size_t size = size_t(bytes.size());
-    if (size < kFileHeaderSize + 12 || data[0] != 'B' || data[1] != 'M')
+    ByteReader file(bytes);
+    if (!file.has(kFileHeaderSize + kCoreHeaderSize) || file.u8() != 'B' || file.u8() != 'M')
         invalidBitmap();
-    const uint32_t offset = getLe32(data + 10);
-    if (offset < kFileHeaderSize || offset > size)
+    file.skip(8); // file size, reserved
+    const uint32_t offset = file.u32le();
+    if (offset < kFileHeaderSize || offset > file.size())
         invalidBitmap();
-    DibResult r = readDib(data + kFileHeaderSize, size - kFileHeaderSize, offset - kFileHeaderSize, false);
+    const std::span<const uint8_t> dib = file.rest();
+    DibResult r = readDib(dib.data(), dib.size(), offset - kFileHeaderSize, false);
     // 1-bit pictures keep their two palette colours: they stay indexed.
     image_ = r.image;
     pf_ = r.pf;

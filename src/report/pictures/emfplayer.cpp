@@ -13,10 +13,6 @@ constexpr size_t kRecordHead = 8;
 constexpr size_t kHandlesAt = 56;
 constexpr size_t kDeviceAt = 72;
 
-struct LogicalPoint {
-    double x = 0, y = 0;
-};
-
 LogicalPoint pointL(ByteReader &in)
 {
     LogicalPoint p;

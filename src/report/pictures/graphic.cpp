@@ -1,5 +1,6 @@
 #include "report/pictures/graphic.h"
 
+#include "common/bytereader.h"
 #include "common/bytes.h"
 #include "common/exception.h"
 
@@ -38,7 +39,7 @@ QByteArray readCountedBytes(QIODevice &stream)
     const QByteArray head = stream.read(4);
     if (head.size() != 4)
         throw Exception(QStringLiteral("Stream read error"), QStringLiteral("EReadError"));
-    const uint32_t count = getLe32(reinterpret_cast<const uint8_t *>(head.constData()));
+    const uint32_t count = ByteReader(head).u32le();
     if (!stream.isSequential() && int64_t(count) > stream.size() - stream.pos())
         throw Exception(QStringLiteral("Stream read error"), QStringLiteral("EReadError"));
     const QByteArray bytes = stream.read(count);

@@ -1,6 +1,6 @@
 #include "report/pictures/icon.h"
 
-#include "common/bytes.h"
+#include "common/bytereader.h"
 #include "common/exception.h"
 #include "report/pictures/pngimage.h"
 
@@ -10,7 +10,23 @@ namespace tarmin::report {
 
 namespace {
 
+constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+constexpr uint16_t kCursorType = 2;
+constexpr size_t kEntrySize = 16;
+// A side of 0 in an entry stands for 256.
+constexpr int kLargestSide = 256;
+
 [[noreturn]] void invalidIcon() { raiseInvalidGraphic(QStringLiteral("Icon image is not valid")); }
+
+// The bytes of one picture, which must lie inside the file.
+std::span<const uint8_t> entryBytes(const ByteReader &file, const IconEntry &e)
+{
+    try {
+        return file.slice(e.offset, e.size).all();
+    } catch (const ReadPastEnd &) {
+        invalidIcon();
+    }
+}
 
 int chooseEntry(const std::vector<IconEntry> &entries)
 {
@@ -23,6 +39,37 @@ int chooseEntry(const std::vector<IconEntry> &entries)
         if (best < 0 || score(entries[i]) > score(entries[size_t(best)]))
             best = int(i);
     return best;
+}
+
+// The directory: its header, then one entry for each picture, each pointing at its bytes.
+std::vector<IconEntry> readDirectory(ByteReader in)
+{
+    const uint16_t reserved = in.u16le();
+    const uint16_t type = in.u16le();
+    if (reserved != 0 || type > kCursorType)
+        invalidIcon();
+    const int count = in.u16le();
+    if (count == 0 || count > kMaxIconEntries)
+        invalidIcon();
+    ByteReader directory = in.sub(size_t(count) * kEntrySize);
+    std::vector<IconEntry> entries;
+    for (int i = 0; i < count; ++i) {
+        ByteReader d = directory.sub(kEntrySize);
+        IconEntry e;
+        const uint8_t width = d.u8();
+        const uint8_t height = d.u8();
+        e.width = width ? width : kLargestSide;
+        e.height = height ? height : kLargestSide;
+        d.skip(4); // colours, reserved, planes
+        e.bitCount = d.u16le();
+        e.size = d.u32le();
+        e.offset = d.u32le();
+        if (e.size == 0)
+            invalidIcon();
+        entryBytes(in, e);
+        entries.push_back(e);
+    }
+    return entries;
 }
 
 } // namespace
@@ -48,13 +95,13 @@ QImage TIcon::EntryImage(int index) const
     if (index < 0 || size_t(index) >= entries_.size())
         invalidIcon();
     const IconEntry &e = entries_[size_t(index)];
-    const auto *data = reinterpret_cast<const uint8_t *>(source_.constData()) + e.offset;
-    if (e.size >= 8 && memcmp(data, "\x89PNG\r\n\x1a\n", 8) == 0) {
+    const std::span<const uint8_t> entry = entryBytes(ByteReader(source_), e);
+    if (entry.size() >= sizeof kPngSignature && memcmp(entry.data(), kPngSignature, sizeof kPngSignature) == 0) {
         TPngImage png;
-        png.LoadFromBytes(QByteArray(reinterpret_cast<const char *>(data), qsizetype(e.size)));
+        png.LoadFromBytes(QByteArray(reinterpret_cast<const char *>(entry.data()), qsizetype(entry.size())));
         return png.ToImage();
     }
-    DibResult dib = readDib(data, e.size, 0, true);
+    DibResult dib = readDib(entry.data(), entry.size(), 0, true);
     QImage argb = dib.image.convertToFormat(QImage::Format_ARGB32);
     bool alpha = false;
     if (dib.pf == TPixelFormat::pf32bit)
@@ -81,25 +128,11 @@ QImage TIcon::EntryImage(int index) const
 
 void TIcon::LoadFromBytes(const QByteArray &bytes)
 {
-    const auto *data = reinterpret_cast<const uint8_t *>(bytes.constData());
-    const size_t size = size_t(bytes.size());
-    if (size < 6 || getLe16(data) != 0 || getLe16(data + 2) > 2)
-        invalidIcon();
-    const int count = getLe16(data + 4);
-    if (count == 0 || count > kMaxIconEntries || 6 + size_t(count) * 16 > size)
-        invalidIcon();
     std::vector<IconEntry> entries;
-    for (int i = 0; i < count; ++i) {
-        const uint8_t *d = data + 6 + 16 * i;
-        IconEntry e;
-        e.width = d[0] ? d[0] : 256;
-        e.height = d[1] ? d[1] : 256;
-        e.bitCount = getLe16(d + 6);
-        e.size = getLe32(d + 8);
-        e.offset = getLe32(d + 12);
-        if (e.offset > size || e.size > size - e.offset || e.size == 0)
-            invalidIcon();
-        entries.push_back(e);
+    try {
+        entries = readDirectory(ByteReader(bytes));
+    } catch (const ReadPastEnd &) {
+        invalidIcon();
     }
     TIcon loaded;
     loaded.source_ = bytes;

@@ -1,6 +1,6 @@
 #include "report/pictures/jpegimage.h"
 
-#include "common/bytes.h"
+#include "common/bytereader.h"
 #include "common/exception.h"
 
 #include <QPainter>
@@ -8,6 +8,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <jpeglib.h>
 
 namespace tarmin::report {
@@ -146,38 +147,52 @@ bool encodeC(const QImage *image, bool grey, int quality, JpegJob *job, unsigned
     return true;
 }
 
-// The size from the frame header, without decoding: the first SOFn marker's fields.
-bool peekSize(const QByteArray &bytes, int &width, int &height, bool &grey)
+constexpr uint8_t kMarkerPrefix = 0xFF;
+constexpr uint8_t kStartOfImage = 0xD8;
+
+// Markers that stand alone, without a length: start of image, TEM and the restarts.
+bool standalone(uint8_t m) { return m == kStartOfImage || m == 0x01 || (m >= 0xD0 && m <= 0xD7); }
+
+// The start-of-frame markers; C4, C8 and CC share their range but are tables and a reserved one.
+bool startOfFrame(uint8_t m) { return m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC; }
+
+struct FrameSize {
+    int width = 0;
+    int height = 0;
+    bool grey = false;
+};
+
+// The size from the frame header, without decoding: the first SOFn marker's fields. Bytes
+// between segments are stepped over one at a time, as a decoder that resynchronises would.
+std::optional<FrameSize> peekSize(const QByteArray &bytes)
 {
-    const auto *p = reinterpret_cast<const uint8_t *>(bytes.constData());
-    const size_t n = size_t(bytes.size());
-    size_t i = 2;
-    while (i + 4 <= n) {
-        if (p[i] != 0xFF) {
-            ++i;
+    ByteReader in(bytes);
+    in.skip(2); // start of image
+    while (in.has(4)) {
+        const std::span<const uint8_t> head = in.rest();
+        if (head[0] != kMarkerPrefix || head[1] == kMarkerPrefix) {
+            in.skip(1);
             continue;
         }
-        const uint8_t m = p[i + 1];
-        if (m == 0xFF) {
-            ++i;
+        const uint8_t marker = head[1];
+        in.skip(2);
+        if (standalone(marker))
             continue;
+        // The length counts itself but not the marker.
+        const size_t segmentEnd = in.position() + in.u16be();
+        if (startOfFrame(marker)) {
+            if (segmentEnd < in.position() + 6 || !in.has(6))
+                return std::nullopt;
+            in.skip(1); // sample precision
+            FrameSize f;
+            f.height = in.u16be();
+            f.width = in.u16be();
+            f.grey = in.u8() == 1;
+            return f;
         }
-        if (m == 0xD8 || m == 0x01 || (m >= 0xD0 && m <= 0xD7)) {
-            i += 2;
-            continue;
-        }
-        const size_t len = size_t(p[i + 2]) << 8 | p[i + 3];
-        if (m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC) {
-            if (i + 10 > n || len < 8)
-                return false;
-            height = p[i + 5] << 8 | p[i + 6];
-            width = p[i + 7] << 8 | p[i + 8];
-            grey = p[i + 9] == 1;
-            return true;
-        }
-        i += 2 + len;
+        in.seek(std::min(segmentEnd, in.size()));
     }
-    return false;
+    return std::nullopt;
 }
 
 } // namespace
@@ -241,11 +256,14 @@ const QImage &TJPEGImage::Bitmap() const
 
 void TJPEGImage::LoadFromBytes(const QByteArray &bytes)
 {
-    int w = 0;
-    int h = 0;
-    bool grey = false;
-    if (bytes.size() < 2 || uint8_t(bytes[0]) != 0xFF || uint8_t(bytes[1]) != 0xD8 || !peekSize(bytes, w, h, grey))
+    const std::optional<FrameSize> size = bytes.size() >= 2 && uint8_t(bytes[0]) == kMarkerPrefix && uint8_t(bytes[1]) == kStartOfImage
+                                              ? peekSize(bytes)
+                                              : std::nullopt;
+    if (!size)
         raiseJpeg("Not a JPEG file: starts with 0x00 0x00");
+    const int w = size->width;
+    const int h = size->height;
+    const bool grey = size->grey;
     checkPictureSize(w, h, QStringLiteral("JPEG image"));
     data_ = bytes;
     width_ = w;

@@ -75,7 +75,11 @@ struct DcState {
     uint32_t textAlign = 0;
 };
 
-// A rectangle in the logical coordinates of the records.
+// A point and a rectangle in the logical coordinates of the records.
+struct LogicalPoint {
+    double x = 0, y = 0;
+};
+
 struct LogicalRect {
     double left = 0, top = 0, right = 0, bottom = 0;
 };

@@ -1,4 +1,5 @@
 // The JPEG, icon and metafile formats.
+#include "common/bytereader.h"
 #include "common/exception.h"
 #include "report/pictures/formatclasses.h"
 
@@ -135,9 +136,9 @@ bool TqnvICOGraphicFormat::IsSupportedFormat(QIODevice &stream) const
     QByteArray head;
     if (!peekHead(stream, 6, head))
         return false;
-    const auto *p = reinterpret_cast<const uint8_t *>(head.constData());
-    const int reserved = p[0] | p[1] << 8;
-    const int type = p[2] | p[3] << 8;
+    ByteReader h(head);
+    const uint16_t reserved = h.u16le();
+    const uint16_t type = h.u16le();
     return reserved == 0 && (type == 0 || type == 1);
 }
 

@@ -12,10 +12,6 @@ constexpr size_t kRecordHead = 6; // size in words and function
 constexpr size_t kObjectsAt = 10; // of the WMF header
 constexpr uint16_t kHeaderWords = 9;
 
-struct LogicalPoint {
-    double x = 0, y = 0;
-};
-
 LogicalPoint pointYX(ByteReader &in)
 {
     LogicalPoint p;

@@ -1,5 +1,6 @@
 #include "report/pictures/gif/gifcodec.h"
 
+#include "common/bytereader.h"
 #include "common/bytes.h"
 #include "common/exception.h"
 
@@ -441,56 +442,47 @@ std::vector<int> gifStoredRowOrder(int height, bool interlaced)
     return order;
 }
 
-// Byte access to the file in memory: reading past its end yields 0.
-class TGif::Reader {
+// The file in memory, read through the checked reader: a read past its end raises
+// ReadPastEnd, which the loader turns into the codec's own error.
+class TGif::Reader : public ByteReader {
 public:
-    explicit Reader(const QByteArray &bytes) : data_(reinterpret_cast<const uint8_t *>(bytes.constData())), size_(bytes.size()) {}
+    explicit Reader(const QByteArray &bytes) : ByteReader(bytes) {}
 
-    qsizetype pos() const { return pos_; }
-    int byte() { return pos_ < size_ ? data_[pos_++] : 0; }
-    int word()
+    qsizetype pos() const { return qsizetype(position()); }
+    int byte() { return u8(); }
+    int word() { return u16le(); }
+    // The sub-blocks that follow, up to the empty one. A file that ends where that empty
+    // block belongs is taken as ended there; a block cut short raises.
+    void subBlocks(const std::function<void(std::span<const uint8_t>)> &take)
     {
-        const int lo = byte();
-        return lo | byte() << 8;
-    }
-    // The sub-blocks that follow, up to the empty one; a block cut short raises code 24.
-    void subBlocks(const std::function<void(const uint8_t *, int)> &take)
-    {
-        for (int length = byte(); length != 0; length = byte()) {
-            if (size_ - pos_ < length)
-                raiseGifError(gifUnexpectedEOF);
-            take(data_ + pos_, length);
-            pos_ += length;
+        while (!atEnd()) {
+            const uint8_t length = u8();
+            if (length == 0)
+                return;
+            take(bytes(length));
         }
     }
     TGifSubBlocks subBlockList()
     {
         TGifSubBlocks list;
-        subBlocks([&](const uint8_t *p, int n) { list.append(QByteArray(reinterpret_cast<const char *>(p), n)); });
+        subBlocks([&](std::span<const uint8_t> b) { list.append(QByteArray(reinterpret_cast<const char *>(b.data()), qsizetype(b.size()))); });
         return list;
     }
-    QByteArray bytes(int count)
+    QByteArray copy(int count)
     {
-        QByteArray b(count, 0);
-        for (int i = 0; i < count; ++i)
-            b[i] = char(byte());
-        return b;
+        const std::span<const uint8_t> b = bytes(size_t(count));
+        return QByteArray(reinterpret_cast<const char *>(b.data()), count);
     }
     TGifColorTable colorTable(int entries)
     {
         TGifColorTable t;
         t.rSize = entries;
         for (int i = 0; i < entries; ++i) {
-            const int r = byte(), g = byte(), b = byte();
-            t.rColors[size_t(i)] = packColor(uint8_t(r), uint8_t(g), uint8_t(b));
+            const auto rgb = bytes<3>();
+            t.rColors[size_t(i)] = packColor(rgb[0], rgb[1], rgb[2]);
         }
         return t;
     }
-
-private:
-    const uint8_t *data_;
-    qsizetype size_;
-    qsizetype pos_ = 0;
 };
 
 TGif::TGif() { FreeImage(); }
@@ -533,11 +525,18 @@ void TGif::LoadFromBytes(const QByteArray &bytes)
     FreeImage();
     fSource = bytes;
     Reader r(fSource);
-    readScreen(r);
+    try {
+        readScreen(r);
+    } catch (const ReadPastEnd &) {
+        raiseGifError(gifUnexpectedEOF);
+    }
+    // Once an image has been started the file is taken as far as it could be read.
     try {
         readBlocks(r);
+    } catch (const ReadPastEnd &) {
+        if (fImageDescriptorList.empty())
+            raiseGifError(gifUnexpectedEOF);
     } catch (const Exception &) {
-        // Once an image has been started the file is taken as far as it could be read.
         if (fImageDescriptorList.empty())
             throw;
     }
@@ -546,6 +545,9 @@ void TGif::LoadFromBytes(const QByteArray &bytes)
 
 void TGif::readScreen(Reader &r)
 {
+    // A file too short for its signature has none.
+    if (!r.has(fSignature.size()))
+        raiseGifError(gifInvalidSignature);
     for (char &c : fSignature)
         c = char(r.byte());
     QByteArray upper(fSignature.data(), 6);
@@ -570,7 +572,8 @@ void TGif::readScreen(Reader &r)
 
 void TGif::readBlocks(Reader &r)
 {
-    for (;;) {
+    // The end of the file ends the blocks as a trailer would.
+    while (!r.atEnd()) {
         switch (r.byte()) {
         case kIntroImage:
             readImage(r);
@@ -615,7 +618,7 @@ void TGif::readImage(Reader &r)
     }
     d.rLZWSize = r.byte();
     d.rDataStart = r.pos();
-    r.subBlocks([](const uint8_t *, int) {});
+    r.subBlocks([](std::span<const uint8_t>) {});
     d.rDataEnd = r.pos();
 
     d.rPixelCount = int64_t(d.rWidth) * d.rHeight;
@@ -636,13 +639,10 @@ QByteArray TGif::decodePixels(const TGifImageDescriptor &d, bool raise) const
         return QByteArray();
     QByteArray data;
     data.reserve(d.rDataEnd - d.rDataStart);
-    for (qsizetype at = d.rDataStart; at < d.rDataEnd;) {
-        const int length = uint8_t(fSource[at]);
-        data.append(fSource.constData() + at + 1, length);
-        at += 1 + length;
-        if (length == 0)
-            break;
-    }
+    // The sub-blocks were checked when the file was read: they lie inside it.
+    Reader blocks(fSource);
+    blocks.seek(size_t(d.rDataStart));
+    blocks.subBlocks([&](std::span<const uint8_t> b) { data.append(reinterpret_cast<const char *>(b.data()), qsizetype(b.size())); });
     QByteArray pixels(qsizetype(d.rPixelCount), 0);
     QByteArray stored = d.rInterlaced ? QByteArray(pixels.size(), 0) : QByteArray();
     QByteArray &target = d.rInterlaced ? stored : pixels;
@@ -703,15 +703,16 @@ void TGif::readExtension(Reader &r)
     case gifLabelApplication:
         e.blockSize = r.byte();
         if (e.blockSize == kApplicationSize) {
-            e.identifier = r.bytes(8);
-            e.authentication = r.bytes(3);
+            e.identifier = r.copy(8);
+            e.authentication = r.copy(3);
         } else {
-            e.otherHeader = r.bytes(e.blockSize);
+            e.otherHeader = r.copy(e.blockSize);
         }
         e.subBlocks = r.subBlockList();
         if (e.identifier == "NETSCAPE" && !e.subBlocks.isEmpty() && e.subBlocks.first().size() == 3) {
-            const auto *p = reinterpret_cast<const uint8_t *>(e.subBlocks.first().constData());
-            FLoopCount = getLe16(p + 1);
+            ByteReader loop(e.subBlocks.first());
+            loop.skip(1); // sub-block id
+            FLoopCount = loop.u16le();
         }
         break;
     default:

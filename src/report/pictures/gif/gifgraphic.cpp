@@ -1,5 +1,6 @@
 #include "report/pictures/gif/gifgraphic.h"
 
+#include "common/bytereader.h"
 #include "common/bytes.h"
 #include "common/exception.h"
 #include "report/canvas/paintercanvas.h"
@@ -74,7 +75,7 @@ void TqnvGIFGraphic::AssignTo(TqnvGIFGraphic &dest) const
 void TqnvGIFGraphic::ReadData(QIODevice &stream)
 {
     const QByteArray head = readExactly(stream, 4);
-    const auto count = int32_t(getLe32(reinterpret_cast<const uint8_t *>(head.constData())));
+    const int32_t count = ByteReader(head).i32le();
     if (count < 0)
         raiseReadError();
     QByteArray bytes = readExactly(stream, count);
