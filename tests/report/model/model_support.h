@@ -1,7 +1,7 @@
 #pragma once
 // Test-only report classes: one property of every kind, a report stand-in, a band, a memo
 // with text, style and alignment, and simple fills for the style sheet.
-#include "../core/core_support.h"
+#include "report/base/core_support.h"
 
 #include "common/stringlist.h"
 #include "report/model/component.h"

@@ -1,6 +1,6 @@
 // Pages: paper sizes from our table, orientation, margins, columns, band layout, templates,
 // the dialog page's window geometry and the data page.
-#include "../graphics/calllog.h"
+#include "report/pictures/calllog.h"
 #include "../views/views_support.h"
 
 #include "report/base/papersizes.h"
