@@ -80,7 +80,7 @@ TEST(ReportEnvironment, NestedEnvironmentHasItsOwnStateAndGivesTheOuterBack)
         EXPECT_EQ(FindClass(QStringLiteral("TqnvReport")), nullptr);
         InitReportObject();
         EXPECT_EQ(FindClass(QStringLiteral("TqnvReport")), reportClass);
-        EXPECT_FALSE(GlobalVariables()->Variables(QStringLiteral("Name")).isValid());
+        EXPECT_LT(GlobalVariables()->IndexOf(QStringLiteral("Name")), 0);
         CurrentReportRunner().ClearPages = [](TqnvPreviewPages &) {};
     }
     EXPECT_EQ(&ReportEnvironment::current(), &outer);
