@@ -1,5 +1,7 @@
 #include "report/engine/engine.h"
 
+#include "common/scopedvalue.h"
+
 #include "report/engine/enginescript.h"
 
 #include "common/datetime.h"
@@ -103,20 +105,6 @@ void withFinally(A Action, B Always)
     }
     Always();
 }
-
-// Holds a value for a scope and gives the old one back after it, also after a failure.
-template <class T>
-class ScopedValue {
-public:
-    ScopedValue(T &Target, T Value) : target_(Target), saved_(std::exchange(Target, std::move(Value))) {}
-    ~ScopedValue() { target_ = std::move(saved_); }
-    ScopedValue(const ScopedValue &) = delete;
-    ScopedValue &operator=(const ScopedValue &) = delete;
-
-private:
-    T &target_;
-    T saved_;
-};
 
 } // namespace
 

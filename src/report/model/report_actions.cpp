@@ -5,6 +5,8 @@
 #include "report/base/resources.h"
 #include "report/model/printerchoice.h"
 #include "report/model/report.h"
+
+#include "common/scopedvalue.h"
 #include "report/model/reportui.h"
 #include "script/vp_stmt.h"
 
@@ -40,19 +42,6 @@ QString formatRes(const char *name, const QString &Value)
     }
     return text;
 }
-
-// Sets a flag for a scope and clears it at the end, also when an exception leaves.
-class FlagScope {
-public:
-    FlagScope(bool &Flag, bool Value) : FFlag(Flag), FOld(Flag) { FFlag = Value; }
-    ~FlagScope() { FFlag = FOld; }
-    FlagScope(const FlagScope &) = delete;
-    FlagScope &operator=(const FlagScope &) = delete;
-
-private:
-    bool &FFlag;
-    bool FOld;
-};
 
 } // namespace
 
@@ -97,7 +86,7 @@ bool TqnvReport::PrepareReport(bool ClearLastReport)
     }
     bool prepared = false;
     {
-        FlagScope preparing(FPreparing, true);
+        ScopedValue<bool> preparing(FPreparing, true);
         std::shared_ptr<TqnvPreviewPages> pages = PreviewPages();
         const ReportRunner &runner = CurrentReportRunner();
         if (ClearLastReport && pages && runner.ClearPages)
@@ -181,8 +170,8 @@ bool TqnvReport::runPreparation(TqnvPreviewPages &Pages)
         const TqnvDuplexMode duplex = FPrintOptions->Duplex;
         const bool scriptObjectsAdded = FIsScriptObjectsAdded;
         {
-            FlagScope reloading(FReloading, true);
-            FlagScope preparing(FPreparing, false);
+            ScopedValue<bool> reloading(FReloading, true);
+            ScopedValue<bool> preparing(FPreparing, false);
             saved->seek(0);
             LoadFromStream(*saved);
         }
@@ -223,7 +212,7 @@ bool TqnvReport::PreparePage(TqnvComponent *Page)
         return reportMissingLayer(QLatin1String(kNoEngine));
     bool ok = false;
     {
-        FlagScope preparing(FPreparing, true);
+        ScopedValue<bool> preparing(FPreparing, true);
         FErrors.clear();
         if (!FIsScriptObjectsAdded) {
             repointScriptObjects(true);
