@@ -18,6 +18,18 @@ namespace {
 const QString kConvert = QStringLiteral("/usr/bin/convert-im6.q16");
 const QString kIdentify = QStringLiteral("/usr/bin/identify-im6.q16");
 
+// Our tool once per file of the corpus, some 600 starts in all. Its leaks are the unit tests'
+// and the fuzz targets' business; the exit scan for them would cost about half of each start.
+ProcessResult runOurs(const QStringList &args)
+{
+    ProcessOptions options;
+    options.environment = QProcessEnvironment::systemEnvironment();
+    const QString asan = options.environment.value(QStringLiteral("ASAN_OPTIONS"));
+    options.environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                               (asan.isEmpty() ? QString() : asan + QLatin1Char(':')) + QStringLiteral("detect_leaks=0"));
+    return runBuilt(QStringLiteral("tarmin-report"), args, options);
+}
+
 QStringList corpus()
 {
     QStringList files;
@@ -137,7 +149,7 @@ QString dumpWithoutTail(const QString &file)
 // in identify's form.
 QStringList ourFrames(const QString &file, int *loop)
 {
-    const ProcessResult r = runBuilt(QStringLiteral("tarmin-report"), {"picture", "info", file});
+    const ProcessResult r = runOurs({"picture", "info", file});
     static const QRegularExpression image(QStringLiteral(
         R"(^image \d+: left (\d+) top (\d+) width (\d+) height (\d+) delay (\d+) disposal (\d+))"));
     static const QRegularExpression loopLine(QStringLiteral(R"(^loop count: (-?\d+))"));
@@ -169,7 +181,7 @@ TEST_F(GifOracle, IndexRastersEqualGiftext)
 {
     for (const QString &f : *s_files) {
         const ProcessResult theirs = runProcess(QStringLiteral("giftext"), {"-r", f});
-        const ProcessResult ours = runBuilt(QStringLiteral("tarmin-report"), {"gif", "raw", f});
+        const ProcessResult ours = runOurs({"gif", "raw", f});
         ASSERT_EQ(ours.code, 0) << f.toStdString() << ours.errText().toStdString();
         ASSERT_FALSE(theirs.out.isEmpty()) << f.toStdString();
         EXPECT_TRUE(ours.out == theirs.out) << f.toStdString();
@@ -180,7 +192,7 @@ TEST_F(GifOracle, ResavedFilesGiveTheOriginalsDump)
 {
     for (const QString &f : *s_files) {
         const QString out = s_dir->filePath("resaved.gif");
-        const ProcessResult r = runBuilt(QStringLiteral("tarmin-report"), {"gif", "resave", f, out});
+        const ProcessResult r = runOurs({"gif", "resave", f, out});
         ASSERT_EQ(r.code, 0) << f.toStdString() << r.errText().toStdString();
         EXPECT_EQ(dumpWithoutTail(out).toStdString(), dumpWithoutTail(f).toStdString()) << f.toStdString();
     }
@@ -190,7 +202,7 @@ TEST_F(GifOracle, FirstFrameEqualsImageMagickWhereOpaque)
 {
     for (const QString &f : *s_files) {
         const QString png = s_dir->filePath("first.png");
-        const ProcessResult r = runBuilt(QStringLiteral("tarmin-report"), {"picture", "decode", f, "--png", png});
+        const ProcessResult r = runOurs({"picture", "decode", f, "--png", png});
         ASSERT_EQ(r.code, 0) << f.toStdString() << r.errText().toStdString();
         const QImage ours = QImage(png).convertToFormat(QImage::Format_ARGB32);
         const ProcessResult geometry = runProcess(kIdentify, {"-format", "%w %h %X %Y\n", f});
