@@ -106,14 +106,19 @@ function(tarmin_assign_pch)
   endforeach()
 endfunction()
 
-# With TARMIN_UNITY a library or test program compiles its files in batches of eight, at about a
+# With TARMIN_UNITY (on by default) a library compiles its files in batches of eight, at about a
 # third of the CPU time: every unit loads the precompiled header and parses our own headers
-# again, which costs more than most files' own code. Off by default: files of one folder reuse
-# names of their own (constants and helpers in anonymous namespaces), and the members of a batch
-# shift whenever a file is added, so a clash could appear in a folder nobody touched.
+# again, which costs more than most files' own code, and the report libraries are half of every
+# cold build. A helper of a library's anonymous namespace therefore has a name of its own in
+# that library (a shared one goes into a header), since the members of a batch shift whenever a
+# file is added. Test programs stay one unit per file: their files reuse fixture and helper names
+# by design, and `using namespace` at file scope would reach the next file of a batch.
 function(tarmin_unity target)
   if(TARMIN_UNITY)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    # A batch includes each file as a header would be: gcc then takes a class that uses a type
+    # of the file's anonymous namespace for one that leaks it, which it is not.
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
   endif()
 endfunction()
 
@@ -183,7 +188,6 @@ function(tarmin_test name)
   target_compile_definitions(${name} PRIVATE TARMIN_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data"
                                               TARMIN_BIN_DIR="${CMAKE_RUNTIME_OUTPUT_DIRECTORY}")
   tarmin_pch_user(${name} test)
-  tarmin_unity(${name})
   tarmin_automoc(${name})
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 300)

@@ -11,8 +11,7 @@ tarmin_ccache_env "$top"
 jobs="${TARMIN_JOBS:-$(nproc)}"
 
 # --o2: only build the program and its tools as a release would (-O2, no sanitizers, no tests),
-# in build/o2. The optimiser's flow analysis finds faults (-Warray-bounds and the like) that the
-# -O1 test build does not look for; ccache keeps the second build cheap.
+# in build/o2: the release's own warnings without the sanitizers' instrumentation.
 if [ "${1:-}" = "--o2" ]; then
   build="${TARMIN_O2_BUILD_DIR:-$top/build/o2}"
   cmake -S "$top" -B "$build" -G Ninja \
@@ -25,7 +24,7 @@ fi
 
 build="${TARMIN_BUILD_DIR:-$top/build/test}"
 cmake -S "$top" -B "$build" -G Ninja \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1" \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1" \
   -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
   -DTARMIN_SANITIZE=ON -DTARMIN_BENCH=OFF >/dev/null
 cmake --build "$build" -j "$jobs"

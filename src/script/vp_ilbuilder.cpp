@@ -16,7 +16,7 @@ namespace {
 
 // Nesting of the intermediate form that the builder follows before it gives up (a hostile or
 // broken form must not overflow the stack).
-constexpr int kMaxDepth = 400;
+constexpr int kMaxBuildDepth = 400;
 
 bool named(const TvpXMLItem *item, const char *name) { return item->Name().compare(QLatin1String(name), Qt::CaseInsensitive) == 0; }
 
@@ -26,7 +26,7 @@ struct DepthGuard {
     int &depth;
     explicit DepthGuard(int &d) : depth(d)
     {
-        if (++depth > kMaxDepth || vpStackLow()) {
+        if (++depth > kMaxBuildDepth || vpStackLow()) {
             --depth;
             throw Exception(QStringLiteral("Program too deeply nested"));
         }

@@ -22,7 +22,7 @@ using Node = TvpGrammar::Node;
 // instead of exhausting the stack; a few hundred levels of parentheses or blocks fit. A
 // thread with a small stack (or a build with large frames) stops earlier, when its stack
 // runs low.
-constexpr int kMaxDepth = 3000;
+constexpr int kMaxParseDepth = 3000;
 
 const QString kTooDeep = QStringLiteral("Program structure nested too deeply");
 // Starts the line that stands for a used unit's form; the number after it is its index.
@@ -205,7 +205,7 @@ bool TvpILParser::Matcher::match(const Node &n)
         explicit Depth(int &v) : d(v) { ++d; }
         ~Depth() { --d; }
     } depth(FDepth);
-    if (FDepth > kMaxDepth || vpStackLow())
+    if (FDepth > kMaxParseDepth || vpStackLow())
         fail(kTooDeep, FTok.Position());
 
     switch (n.kind) {

@@ -93,6 +93,8 @@ private:
 
 // The current environment's table, created on first use.
 inline TqnvResources &GlobalResources() { return ReportEnvironment::current().resources(); }
+// A text of the current environment's string table.
+inline QString ResourceText(const char *Name) { return GlobalResources().Get(QLatin1String(Name)); }
 // Adds the built-in English pack (once, at program start) and frees the table at the end.
 void InitStringResources();
 void FreeStringResources();

@@ -55,6 +55,8 @@ double ParseFloatText(const QString &Text);
 // "%2.2f" with the display decimal separator when the number has a fraction, else the
 // shortest general text (3 gives "3", 3.5 gives "3,50").
 QString FloatToDisplayText(double Value);
+// Names of objects, classes and keys compare without regard to case.
+inline bool SameText(const QString &A, const QString &B) { return QString::compare(A, B, Qt::CaseInsensitive) == 0; }
 QString ReplaceChar(const QString &Text, QChar Old, QChar New);
 QString SlashesToBackslashes(const QString &Text);
 inline QString IfStr(bool Flag, const QString &a, const QString &b) { return Flag ? a : b; }

@@ -1,4 +1,5 @@
 #include "report/model/report.h"
+#include "report/base/utils.h"
 
 #include "common/exception.h"
 #include "report/model/reflect.h"
@@ -37,10 +38,6 @@ const QStringList kSystemVariables{QStringLiteral("Date"),       QStringLiteral(
 const QStringList kDefaultScript{QStringLiteral("begin"), QString(), QStringLiteral("end.")};
 const QString kZeroDivide = QStringLiteral("Floating point division by zero");
 
-bool sameText(const QString &a, const QString &b) { return QString::compare(a, b, Qt::CaseInsensitive) == 0; }
-QString res(const char *name) { return GlobalResources().Get(QLatin1String(name)); }
-
-
 bool isDataPage(const TqnvComponent *c)
 {
     const ClassInfo *cls = FindClass(QStringLiteral("TqnvDataPage"));
@@ -56,7 +53,6 @@ std::recursive_mutex &TemplateLock()
     static std::recursive_mutex lock;
     return lock;
 }
-
 
 QString ScramblePassword(const QString &Password)
 {
@@ -104,15 +100,15 @@ TvpCustomVariable *TqnvExpressionCache::compile(const QString &Expression, QStri
 {
     const QString name = QStringLiteral("qv3f") + QString::number(FScript->Count());
     QString text;
-    if (sameText(ScriptLanguage, QLatin1String("PascalScript")))
+    if (SameText(ScriptLanguage, QLatin1String("PascalScript")))
         text = QStringLiteral("function ") + name + QStringLiteral(": Variant; begin Result := ") + Expression + QStringLiteral(" end; begin end.");
-    else if (sameText(ScriptLanguage, QLatin1String("C++Script")))
+    else if (SameText(ScriptLanguage, QLatin1String("C++Script")))
         text = QStringLiteral("Variant ") + name + QStringLiteral("() { return ") + Expression + QStringLiteral("; } {}");
-    else if (sameText(ScriptLanguage, QLatin1String("JScript")))
+    else if (SameText(ScriptLanguage, QLatin1String("JScript")))
         text = QStringLiteral("function ") + name + QStringLiteral("() { return ") + Expression + QStringLiteral("; }");
-    else if (sameText(ScriptLanguage, QLatin1String("BasicScript")))
+    else if (SameText(ScriptLanguage, QLatin1String("BasicScript")))
         text = QStringLiteral("function ") + name + QStringLiteral("\r\nreturn ") + Expression + QStringLiteral("\r\nend function");
-    const QString prefix = res("clExprError") + QStringLiteral(" '") + Expression + QStringLiteral("': ");
+    const QString prefix = ResourceText("clExprError") + QStringLiteral(" '") + Expression + QStringLiteral("': ");
     if (text.isEmpty()) {
         // A language the cache cannot write functions in: never evaluated.
         Error = prefix + QStringLiteral("Language '%1' not found").arg(ScriptLanguage);
@@ -261,7 +257,7 @@ QString TqnvReport::GetAlias(const TqnvDataSet *DataSet) const
     if (!DataSet)
         return QString();
     TqnvDataSetItem *item = FDataSets->Find(DataSet);
-    return item ? DataSet->UserName() : res("clDSNotIncl");
+    return item ? DataSet->UserName() : ResourceText("clDSNotIncl");
 }
 
 void TqnvReport::GetDatasetAndField(const QString &ComplexName, TqnvDataSet *&DataSet, QString &Field) const
@@ -469,7 +465,7 @@ void TqnvReport::LoadFromStream(QIODevice &Stream)
 
 void TqnvReport::reportErrors()
 {
-    const QString message = res("clErrors") + QStringLiteral("\r\n") + FErrors.join(QStringLiteral("\r\n"));
+    const QString message = ResourceText("clErrors") + QStringLiteral("\r\n") + FErrors.join(QStringLiteral("\r\n"));
     switch (FEngineOptions->NewSilentMode) {
     case simMessageBoxes: CurrentReportUi().ShowErrors(message); break;
     case simSilent: break;
@@ -494,7 +490,7 @@ void TqnvReport::SaveToStream(QIODevice &Stream, bool SaveChildren, bool SaveDef
     if (TqnvReport *parent = FParentReportObject.get()) {
         // Objects inherited from the parent template are written only where they differ.
         serializer.OnGetAncestor = [this, parent](const QString &name, Persistent *&ancestor) {
-            ancestor = sameText(name, this->name()) ? static_cast<Persistent *>(parent) : parent->FindObject(name);
+            ancestor = SameText(name, this->name()) ? static_cast<Persistent *>(parent) : parent->FindObject(name);
         };
     }
     serializer.WriteRootComponent(this, SaveChildren);
@@ -583,7 +579,7 @@ bool TqnvReport::ReadNestedProperty(TqnvXMLItem *Item)
 {
     TqnvXMLSerializer serializer;
     serializer.SetOwner(this);
-    if (sameText(Item->Name(), QLatin1String("Datasets"))) {
+    if (SameText(Item->Name(), QLatin1String("Datasets"))) {
         if (FParentReportObject)
             FDataSets->clear();
         for (int i = 0; i < Item->Count(); ++i) {
@@ -595,11 +591,11 @@ bool TqnvReport::ReadNestedProperty(TqnvXMLItem *Item)
             AddError(e);
         return true;
     }
-    if (sameText(Item->Name(), QLatin1String("Variables"))) {
+    if (SameText(Item->Name(), QLatin1String("Variables"))) {
         ReadCollectionXML(serializer, FVariables.get(), Item);
         return true;
     }
-    if (sameText(Item->Name(), QLatin1String("Styles"))) {
+    if (SameText(Item->Name(), QLatin1String("Styles"))) {
         ReadCollectionXML(serializer, FStyles.get(), Item);
         return true;
     }
@@ -832,10 +828,10 @@ bool TqnvReport::InheritFromTemplate(const QString &TemplateName, int Mode)
 
     // The template's script is kept as a comment below the report's own.
     QString open = QStringLiteral("{"), close = QStringLiteral("}");
-    if (sameText(FScriptLanguage, QLatin1String("C++Script")) || sameText(FScriptLanguage, QLatin1String("JScript"))) {
+    if (SameText(FScriptLanguage, QLatin1String("C++Script")) || SameText(FScriptLanguage, QLatin1String("JScript"))) {
         open = QStringLiteral("/*");
         close = QStringLiteral("*/");
-    } else if (sameText(FScriptLanguage, QLatin1String("BasicScript"))) {
+    } else if (SameText(FScriptLanguage, QLatin1String("BasicScript"))) {
         open = close = QStringLiteral("/\\");
     }
     QStringList script = ownScript;
@@ -898,7 +894,7 @@ bool TqnvReport::LookupValue(const QString &Name, QVariant &Value)
         return true;
     }
     for (int i = 0; i < FSysVariables.size(); ++i) {
-        if (!sameText(FSysVariables[i], Name))
+        if (!SameText(FSysVariables[i], Name))
             continue;
         const TqnvSystemValues &s = FSystemValues;
         switch (i) {
@@ -932,7 +928,7 @@ bool TqnvReport::LookupValue(const QString &Name, QVariant &Value)
         if (v.typeId() == QMetaType::QString && !v.toString().contains(QLatin1Char('\r')) && !v.toString().contains(QLatin1Char('\n'))) {
             // A variable that names itself on the way would expand forever.
             for (const QString &e : FExpanding)
-                if (sameText(e, Name))
+                if (SameText(e, Name))
                     throw Exception(QStringLiteral("Variable \"%1\" refers to itself").arg(Name));
             FExpanding << Name;
             struct Pop {
@@ -976,7 +972,7 @@ QVariant TqnvReport::Calc(const QString &Expression, bool FromScript)
     if (FEngineOptions->IgnoreExprError)
         return Expression;
     if (FromScript)
-        throw Exception(res("clErrorInExp") + error);
+        throw Exception(ResourceText("clErrorInExp") + error);
     if (!FCurObject.isEmpty())
         error = FCurObject + QStringLiteral(": ") + error;
     AddError(error);

@@ -29,12 +29,11 @@ const char kNoPrinting[] = "Reports cannot be printed: no printing is installed"
 const char kNoExport[] = "Reports cannot be exported: no export is installed";
 const char kRebuildFromScript[] = "Rebuild itself from the script is not allowed!";
 
-QString res(const char *name) { return GlobalResources().Get(QLatin1String(name)); }
 
 // A resource format with one %s or %d filled.
 QString formatRes(const char *name, const QString &Value)
 {
-    QString text = res(name);
+    QString text = ResourceText(name);
     for (const char *mark : {"%s", "%d"}) {
         const qsizetype at = text.indexOf(QLatin1String(mark));
         if (at >= 0)

@@ -18,12 +18,11 @@ namespace {
 const QStringList kAggregates{QStringLiteral("SUM"), QStringLiteral("AVG"), QStringLiteral("MIN"), QStringLiteral("MAX"),
                               QStringLiteral("COUNT")};
 
-QString res(const char *name) { return GlobalResources().Get(QLatin1String(name)); }
 
 // "clScrError" is a format with two %s.
 QString scriptErrorText(const QString &Position, const QString &Message)
 {
-    QString text = res("clScrError");
+    QString text = ResourceText("clScrError");
     const qsizetype first = text.indexOf(QLatin1String("%s"));
     if (first >= 0)
         text.replace(first, 2, Position);
@@ -220,7 +219,7 @@ QVariant TqnvReport::scriptGet(const QString &Name)
         return hook->OnGetScriptValue(Name);
     if (FEngineOptions->IgnoreExprError)
         return Name;
-    AddError(res("clUnknownVar") + QLatin1Char(' ') + Name);
+    AddError(ResourceText("clUnknownVar") + QLatin1Char(' ') + Name);
     return NullValue();
 }
 

@@ -32,7 +32,7 @@ namespace {
 
 QWidget *dialogParent() { return QApplication::activeWindow(); }
 
-void requireWidgets()
+void requireDialogWindows()
 {
     if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
         throw Exception(QStringLiteral("Dialogs cannot be shown: the program runs without a window system"),
@@ -131,7 +131,7 @@ public:
     }
     bool execute() override
     {
-        requireWidgets();
+        requireDialogWindows();
         QColorDialog dialog(vpColorToQColor(FColor, Qt::black), dialogParent());
         if (execDialog(dialog) != QDialog::Accepted)
             return false;
@@ -164,7 +164,7 @@ public:
     }
     bool execute() override
     {
-        requireWidgets();
+        requireDialogWindows();
         QFontDialog dialog(FFont.font(), dialogParent());
         if (execDialog(dialog) != QDialog::Accepted)
             return false;
@@ -200,7 +200,7 @@ public:
     }
     bool execute() override
     {
-        requireWidgets();
+        requireDialogWindows();
         QPrinter printer;
         printer.setCopyCount(std::max(1, FCopies));
         printer.setCollateCopies(FCollate);
@@ -254,7 +254,7 @@ public:
     }
     bool execute() override
     {
-        requireWidgets();
+        requireDialogWindows();
         QPrinter printer;
         QPageSetupDialog dialog(&printer, dialogParent());
         return execDialog(dialog) == QDialog::Accepted;
@@ -278,7 +278,7 @@ int setBits(const TvpValue &v)
 // InputBox and InputQuery: the text the user confirmed, or none when the dialog was left.
 std::optional<QString> askText(const TvpCall &c)
 {
-    requireWidgets();
+    requireDialogWindows();
     QInputDialog dialog(dialogParent());
     dialog.setInputMode(QInputDialog::TextInput);
     dialog.setWindowTitle(c.strArg(0));
@@ -321,7 +321,7 @@ int vpMessageDlg(const QString &msg, int dlgType, int buttons)
         }
         return 0;
     }
-    requireWidgets();
+    requireDialogWindows();
     static const QMessageBox::Icon boxIcons[] = {QMessageBox::Warning, QMessageBox::Critical, QMessageBox::Information, QMessageBox::Question,
                                                  QMessageBox::NoIcon};
     QMessageBox box(boxIcons[std::clamp(dlgType, 0, 4)], caption, msg, QMessageBox::NoButton, dialogParent());

@@ -39,7 +39,7 @@ namespace {
 // handler may free the control whose event it serves.
 int g_eventDepth = 0;
 
-void requireWidgets()
+void requireFormWindows()
 {
     if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
         throw Exception(QStringLiteral("Windows cannot be created: the program runs without a window system"),
@@ -206,7 +206,7 @@ bool TvpControlEvents::eventFilter(QObject *watched, QEvent *event)
 
 // ---- control ----
 
-TvpControl::TvpControl() { requireWidgets(); }
+TvpControl::TvpControl() { requireFormWindows(); }
 
 TvpControl::~TvpControl()
 {

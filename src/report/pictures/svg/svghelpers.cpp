@@ -7,22 +7,13 @@
 
 namespace tarmin::report {
 
-namespace {
-
-bool isBlankOrControl(QChar c)
-{
-    return c.unicode() <= ' ';
-}
-
-} // namespace
-
 QString TrimBlanks(const QString &text)
 {
     qsizetype start = 0;
     qsizetype end = text.size();
-    while (start < end && isBlankOrControl(text.at(start)))
+    while (start < end && IsBlankOrControl(text.at(start)))
         ++start;
-    while (end > start && isBlankOrControl(text.at(end - 1)))
+    while (end > start && IsBlankOrControl(text.at(end - 1)))
         --end;
     return start == 0 && end == text.size() ? text : text.mid(start, end - start);
 }
@@ -77,7 +68,7 @@ QStringList SplitTrimmedList(const QString &text, QChar delimiter)
     QStringList items;
     qsizetype start = -1;
     for (qsizetype i = 0; i <= text.size(); ++i) {
-        const bool separator = i == text.size() || text.at(i) == delimiter || isBlankOrControl(text.at(i));
+        const bool separator = i == text.size() || text.at(i) == delimiter || IsBlankOrControl(text.at(i));
         if (separator) {
             if (start >= 0)
                 items << text.mid(start, i - start);

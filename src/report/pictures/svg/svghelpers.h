@@ -53,6 +53,8 @@ private:
 bool ParseSVGFloat(const QString &text, double &value);
 double SVGFloat(const QString &text);
 // Chars at or below a blank off both ends (blanks, tabs, line breaks, control characters).
+// Blanks and control characters, as the trims and the header reader skip them.
+inline bool IsBlankOrControl(QChar c) { return c.unicode() <= ' '; }
 QString TrimBlanks(const QString &text);
 // 0-15 for a hexadecimal digit, -1 for anything else.
 int HexDigitValue(QChar c);

@@ -15,11 +15,6 @@ constexpr int kCDataNameLength = 8;
 // Longest digit run of a character reference that can still name a code point.
 constexpr int kMaxReferenceDigits = 8;
 
-bool isBlankOrControl(QChar c)
-{
-    return c.unicode() <= ' ';
-}
-
 // A named entity at text[at] ('&' there); its length and character when known.
 bool matchNamedEntity(const QString &text, qsizetype at, qsizetype &length, QChar &out)
 {
@@ -375,7 +370,7 @@ void TqnvSVGXMLReader::ReadValuedHeader(TSVGXMLHeader &header)
         header.SelfClosing = true;
     }
     qsizetype last = header.Attributes.size();
-    while (last > 0 && isBlankOrControl(header.Attributes.at(last - 1)))
+    while (last > 0 && IsBlankOrControl(header.Attributes.at(last - 1)))
         --last;
     if (last > 0 && header.Attributes.at(last - 1) == QLatin1Char('/'))
         header.SelfClosing = true;

@@ -1,4 +1,5 @@
 #include "report/ui/host/datalinkprotocols.h"
+#include "report/base/utils.h"
 
 #include "common/exception.h"
 
@@ -9,8 +10,6 @@ namespace tarmin::report {
 namespace {
 
 const QString kSchemeEnd = QStringLiteral("://");
-
-bool SameName(const QString &a, const QString &b) { return QString::compare(a, b, Qt::CaseInsensitive) == 0; }
 
 } // namespace
 
@@ -34,7 +33,7 @@ void TqnvDataLinkProtocols::Unregister(const QString &ProtocolName)
 {
     std::lock_guard lock(FListCS);
     const auto at = std::find_if(FList.begin(), FList.end(),
-                                 [&](const TqnvProtocolItem &i) { return SameName(i.FProtocolName, ProtocolName); });
+                                 [&](const TqnvProtocolItem &i) { return SameText(i.FProtocolName, ProtocolName); });
     if (at != FList.end())
         FList.erase(at);
 }
@@ -70,7 +69,7 @@ std::optional<TqnvProtocolItem> TqnvDataLinkProtocols::GetProtocolItem(const QSt
     const QString scheme = SchemeOf(Link);
     std::lock_guard lock(FListCS);
     for (const TqnvProtocolItem &item : FList)
-        if (SameName(item.FProtocolName, scheme))
+        if (SameText(item.FProtocolName, scheme))
             return item;
     return std::nullopt;
 }
@@ -109,6 +108,5 @@ bool TqnvDataLinkProtocols::LoadToObject(QString &Link, IqnvDataLinkObject *Obje
         return false;
     }
 }
-
 
 } // namespace tarmin::report

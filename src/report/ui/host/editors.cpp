@@ -1,4 +1,5 @@
 #include "report/ui/host/editors.h"
+#include "report/base/utils.h"
 
 #include "common/inifile.h"
 #include "common/rounding.h"
@@ -6,12 +7,6 @@
 #include <algorithm>
 
 namespace tarmin::report {
-
-namespace {
-
-bool SameName(const QString &a, const QString &b) { return QString::compare(a, b, Qt::CaseInsensitive) == 0; }
-
-} // namespace
 
 // ---------------------------------------------------------------------------------------------
 // Registry entries
@@ -43,7 +38,7 @@ void UnregisterComponentEditor(const QString &ComponentClass, const TqnvInPlaceE
 int TqnvComponentEditorsClasses::IndexOf(const QString &ClassName) const
 {
     for (size_t i = 0; i < FList.size(); ++i)
-        if (SameName(FList[i]->ComponentClassName(), ClassName))
+        if (SameText(FList[i]->ComponentClassName(), ClassName))
             return int(i);
     return -1;
 }
@@ -145,7 +140,7 @@ TqnvComponentEditorsList::~TqnvComponentEditorsList()
 int TqnvComponentEditorsList::IndexOf(const QString &ClassName) const
 {
     for (size_t i = 0; i < FNames.size(); ++i)
-        if (SameName(FNames[i], ClassName))
+        if (SameText(FNames[i], ClassName))
             return int(i);
     return -1;
 }

@@ -1,4 +1,5 @@
 #include "report/ui/host/registries.h"
+#include "report/base/utils.h"
 
 #include "report/model/component.h"
 #include "report/model/registry.h"
@@ -18,8 +19,6 @@ bool DescendsFromName(const ClassInfo *Class, std::initializer_list<const char *
                 return true;
     return false;
 }
-
-bool SameText(const QString &a, const QString &b) { return QString::compare(a, b, Qt::CaseInsensitive) == 0; }
 
 } // namespace
 

@@ -59,9 +59,6 @@ constexpr int kImageUnsorted = 33;
 constexpr int kOutlinePageRole = Qt::UserRole + 1;
 constexpr int kOutlineTopRole = Qt::UserRole + 2;
 
-QString res(const char *Key) { return PreviewText(Key); }
-QIcon buttonIcon(int Index) { return PreviewButtonIcon(Index); }
-
 // The environment's Print button, as a part of its own type.
 struct PrintHandlerPart {
     TqnvPreview::PrintHandler handler;
@@ -94,7 +91,7 @@ private:
 
 int scrollBarExtent(const QWidget *w) { return w->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, w); }
 
-QString qp3Filter() { return res("clQP3files") + QStringLiteral(" (*.qp3)|*.qp3"); }
+QString qp3Filter() { return PreviewText("clQP3files") + QStringLiteral(" (*.qp3)|*.qp3"); }
 
 } // namespace
 
@@ -137,7 +134,7 @@ TqnvPreview::TqnvPreview(QWidget *Parent) : QWidget(Parent)
     FMessageLabel = new QLabel(FMessagePanel);
     FMessageLabel->setAlignment(Qt::AlignCenter);
     FMessageLabel->setGeometry(4, 20, 255, 20);
-    FCancelButton = new QPushButton(res("clCancel"), FMessagePanel);
+    FCancelButton = new QPushButton(PreviewText("clCancel"), FMessagePanel);
     FCancelButton->setGeometry(92, 44, 75, 25);
     FCancelButton->setAutoDefault(false);
     FCancelButton->hide();
@@ -182,11 +179,11 @@ void TqnvPreview::createOutline()
     TqnvTreeView *tree = FOutline->TreeView();
     tree->setContextMenuPolicy(Qt::CustomContextMenu);
     auto *outlineMenu = new QMenu(this);
-    outlineMenu->addAction(buttonIcon(kImageCollapse), res("601"), this, [this] {
+    outlineMenu->addAction(PreviewButtonIcon(kImageCollapse), PreviewText("601"), this, [this] {
         FOutline->TreeView()->collapseAll();
         FWorkspace->setFocus();
     });
-    outlineMenu->addAction(buttonIcon(kImageExpand), res("600"), this, [this] {
+    outlineMenu->addAction(PreviewButtonIcon(kImageExpand), PreviewText("600"), this, [this] {
         FOutline->TreeView()->expandAll();
         FOutline->TreeView()->scrollToTop();
         FWorkspace->setFocus();
@@ -196,15 +193,15 @@ void TqnvPreview::createOutline()
     connect(tree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *Item) { outlineClicked(Item); });
 
     TqnvToolPanel *tools = FOutline->ToolPanel();
-    QToolButton *sort = tools->AddButton(buttonIcon(kImageUnsorted), res("4117"), 0);
+    QToolButton *sort = tools->AddButton(PreviewButtonIcon(kImageUnsorted), PreviewText("4117"), 0);
     sort->setObjectName(QStringLiteral("SortButton"));
-    tools->AddButton(buttonIcon(kImageCollapse), res("601"), kImageCollapse);
-    tools->AddButton(buttonIcon(kImageExpand), res("600"), kImageExpand);
+    tools->AddButton(PreviewButtonIcon(kImageCollapse), PreviewText("601"), kImageCollapse);
+    tools->AddButton(PreviewButtonIcon(kImageExpand), PreviewText("600"), kImageExpand);
     auto *sortMenu = new QMenu(this);
     auto *group = new QActionGroup(sortMenu);
     const std::pair<const char *, int> entries[] = {{"4330", kImageUnsorted}, {"4328", kImageSortAscending}, {"4329", kImageSortDescending}};
     for (const auto &[key, image] : entries) {
-        QAction *a = sortMenu->addAction(buttonIcon(image), res(key));
+        QAction *a = sortMenu->addAction(PreviewButtonIcon(image), PreviewText(key));
         a->setCheckable(true);
         a->setChecked(image == kImageUnsorted);
         group->addAction(a);
@@ -871,7 +868,7 @@ void TqnvPreview::SetOutlineTreeSortType(TqnvTreeSortType Value)
         return;
     FOutlineTreeSortType = Value;
     if (QToolButton *sort = FOutline->findChild<QToolButton *>(QStringLiteral("SortButton")))
-        sort->setIcon(buttonIcon(Value == dtsAscending ? kImageSortAscending : Value == dtsDescending ? kImageSortDescending : kImageUnsorted));
+        sort->setIcon(PreviewButtonIcon(Value == dtsAscending ? kImageSortAscending : Value == dtsDescending ? kImageSortDescending : kImageUnsorted));
     TqnvTreeView *tree = FOutline->TreeView();
     if (Value == dtsUnsorted) {
         tree->setSortingEnabled(false);
@@ -968,7 +965,7 @@ void TqnvPreview::SaveToFile()
     std::unique_ptr<TqnvCustomIOTransport> transport = dialogClass ? dialogClass() : DefaultIOTransportClass()();
     if (!dialogClass) {
         // The plain file transport asks nothing: the name is chosen here.
-        const QString chosen = fileChooser().saveFile(this, res("105"), QString(), FileDialogNameFilters(qp3Filter()).join(QStringLiteral(";;")),
+        const QString chosen = fileChooser().saveFile(this, PreviewText("105"), QString(), FileDialogNameFilters(qp3Filter()).join(QStringLiteral(";;")),
                                                       QStringLiteral("qp3"));
         if (chosen.isEmpty())
             return;
@@ -989,7 +986,7 @@ void TqnvPreview::SaveToFile(const QString &FileName)
     if (FRunning || !FPages)
         return;
     const LockScope lock(*this);
-    ShowMessage(res("clSaving"));
+    ShowMessage(PreviewText("clSaving"));
     FPages->SaveToFile(FileName);
 }
 
@@ -997,7 +994,7 @@ void TqnvPreview::LoadFromFile()
 {
     if (FRunning)
         return;
-    const QString chosen = fileChooser().openFile(this, res("103"), QString(), FileDialogNameFilters(qp3Filter()).join(QStringLiteral(";;")));
+    const QString chosen = fileChooser().openFile(this, PreviewText("103"), QString(), FileDialogNameFilters(qp3Filter()).join(QStringLiteral(";;")));
     if (chosen.isEmpty())
         return;
     FWorkspace->viewport()->update();
@@ -1021,7 +1018,7 @@ void TqnvPreview::LoadFromFile(const QString &FileName)
             emit p->PagesReplaced();
         }
     } release{this};
-    ShowMessage(res("clLoading"));
+    ShowMessage(PreviewText("clLoading"));
     FindState().Found = false;
     FWorkspace->ForgetPagePictures();
     FThumbnail->ForgetPagePictures();

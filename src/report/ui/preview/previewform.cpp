@@ -48,9 +48,6 @@ constexpr int kPrepareDelayMs = 50;
 constexpr int kZoomEntryPageWidth = 6;
 constexpr int kZoomEntryWholePage = 7;
 
-QString res(const char *Key) { return PreviewText(Key); }
-QIcon buttonIcon(int Index) { return PreviewButtonIcon(Index); }
-
 // A format of the string table with integer arguments; a translated text that does not fit
 // its arguments shows as it stands.
 QString formatInts(const QString &Format, std::initializer_list<int> Values)
@@ -82,7 +79,7 @@ void TqnvPreviewForm::SetCopyHandler(CopyHandler Handler) { copyHandler() = std:
 
 TqnvPreviewForm::TqnvPreviewForm(QWidget *Parent) : TqnvBaseForm(Parent, Qt::Window), FPreview(nullptr)
 {
-    setWindowTitle(res("100"));
+    setWindowTitle(PreviewText("100"));
     resize(kDesignWidth, kDesignHeight);
     setSizeGripEnabled(false);
     auto *layout = new QVBoxLayout(this);
@@ -108,7 +105,7 @@ TqnvPreviewForm::TqnvPreviewForm(QWidget *Parent) : TqnvBaseForm(Parent, Qt::Win
     });
     connect(FPreview, &TqnvPreview::RunningChanged, this, [this] { UpdateControls(); });
     connect(FPreview, &TqnvPreview::PagesReplaced, this, [this] {
-        setWindowTitle(FReport && !FReport->ReportOptions()->Name.isEmpty() ? FReport->ReportOptions()->Name : res("100"));
+        setWindowTitle(FReport && !FReport->ReportOptions()->Name.isEmpty() ? FReport->ReportOptions()->Name : PreviewText("100"));
         UpdateControls();
     });
     connect(FPreview, &TqnvPreview::ZoomChanged, this, &TqnvPreviewForm::UpdateZoomText);
@@ -131,9 +128,9 @@ TqnvPreviewForm::~TqnvPreviewForm()
 
 QAction *TqnvPreviewForm::addButton(int Image, const char *CaptionKey, const char *HintKey, const std::function<void()> &Action)
 {
-    QAction *a = ToolBar->addAction(buttonIcon(Image), res(CaptionKey));
-    a->setToolTip(res(HintKey));
-    a->setStatusTip(res(HintKey));
+    QAction *a = ToolBar->addAction(PreviewButtonIcon(Image), PreviewText(CaptionKey));
+    a->setToolTip(PreviewText(HintKey));
+    a->setStatusTip(PreviewText(HintKey));
     a->setProperty("captionKey", QString::fromLatin1(CaptionKey));
     a->setProperty("hintKey", QString::fromLatin1(HintKey));
     if (Action)
@@ -158,12 +155,12 @@ void TqnvPreviewForm::createToolBar()
     PrintB = addButton(2, "101", "102", [this] { FPreview->Print(); });
     OpenB = addButton(0, "103", "104", [this] {
         FPreview->LoadFromFile();
-        setWindowTitle(FReport && !FReport->ReportOptions()->Name.isEmpty() ? FReport->ReportOptions()->Name : res("100"));
+        setWindowTitle(FReport && !FReport->ReportOptions()->Name.isEmpty() ? FReport->ReportOptions()->Name : PreviewText("100"));
     });
     ExportPopup = new QMenu(this);
     SaveB = new QToolButton(ToolBar);
-    SaveB->setIcon(buttonIcon(1));
-    SaveB->setToolTip(res("106"));
+    SaveB->setIcon(PreviewButtonIcon(1));
+    SaveB->setToolTip(PreviewText("106"));
     SaveB->setMenu(ExportPopup);
     SaveB->setPopupMode(QToolButton::InstantPopup);
     SaveAction = ToolBar->addWidget(SaveB);
@@ -178,7 +175,7 @@ void TqnvPreviewForm::createToolBar()
     ZoomCB->setEditable(true);
     ZoomCB->setInsertPolicy(QComboBox::NoInsert);
     ZoomCB->setFixedWidth(kZoomBoxWidth + 20);
-    ZoomCB->setToolTip(res("119"));
+    ZoomCB->setToolTip(PreviewText("119"));
     ZoomCB->lineEdit()->installEventFilter(this);
     connect(ZoomCB, &QComboBox::activated, this, [this](int Index) { ZoomBoxConfirmed(Index, ZoomCB->itemText(Index)); });
     connect(ZoomCB->lineEdit(), &QLineEdit::returnPressed, this, [this] { ZoomBoxConfirmed(-1, ZoomCB->currentText()); });
@@ -208,7 +205,7 @@ void TqnvPreviewForm::createToolBar()
     pageLayout->setContentsMargins(2, 0, 2, 0);
     PageE = new QLineEdit(QStringLiteral("1"), pagePanel);
     PageE->setFixedWidth(36);
-    PageE->setToolTip(res("142"));
+    PageE->setToolTip(PreviewText("142"));
     PageE->setValidator(nullptr);
     PageE->installEventFilter(this);
     OfNL = new QLabel(pagePanel);
@@ -229,13 +226,13 @@ void TqnvPreviewForm::createToolBar()
     ToolBar->addWidget(spacer);
     CancelB = new QToolButton(ToolBar);
     CancelB->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    CancelB->setText(res("clClose"));
+    CancelB->setText(PreviewText("clClose"));
     CancelB->setMinimumWidth(kCancelWidth);
     connect(CancelB, &QToolButton::clicked, this, &TqnvPreviewForm::cancelOrClose);
     CancelAction = ToolBar->addWidget(CancelB);
 
     RightMenu = new QMenu(this);
-    CopyCmd = new QAction(buttonIcon(26), res("160"), this);
+    CopyCmd = new QAction(PreviewButtonIcon(26), PreviewText("160"), this);
     CopyCmd->setShortcut(QKeySequence::Copy);
     connect(CopyCmd, &QAction::triggered, this, [this] {
         if (copyHandler())
@@ -244,7 +241,7 @@ void TqnvPreviewForm::createToolBar()
             CopySelectedContent(*FPreview);
     });
     addAction(CopyCmd);
-    PasteCmd = new QAction(buttonIcon(27), res("161"), this);
+    PasteCmd = new QAction(PreviewButtonIcon(27), PreviewText("161"), this);
     connect(PasteCmd, &QAction::triggered, this, [this] {
         if (FPreview->InternalIsPasteAvailable())
             FPreview->InternalPaste();
@@ -254,13 +251,13 @@ void TqnvPreviewForm::createToolBar()
 void TqnvPreviewForm::UpdateResouces()
 {
     if (ZoomCB && ZoomCB->count() > kZoomEntryWholePage) {
-        ZoomCB->setItemText(kZoomEntryPageWidth, res("zmPageWidth"));
-        ZoomCB->setItemText(kZoomEntryWholePage, res("zmWholePage"));
+        ZoomCB->setItemText(kZoomEntryPageWidth, PreviewText("zmPageWidth"));
+        ZoomCB->setItemText(kZoomEntryWholePage, PreviewText("zmWholePage"));
     }
     if (CopyCmd)
-        CopyCmd->setText(res("160"));
+        CopyCmd->setText(PreviewText("160"));
     if (PasteCmd)
-        PasteCmd->setText(res("161"));
+        PasteCmd->setText(PreviewText("161"));
 }
 
 void TqnvPreviewForm::Init(TqnvReport *Report, const std::shared_ptr<TqnvPreviewPages> &Pages)
@@ -295,9 +292,9 @@ void TqnvPreviewForm::Init(TqnvReport *Report, const std::shared_ptr<TqnvPreview
         const QSignalBlocker block(ZoomCB);
         ZoomCB->clear();
         ZoomCB->addItems({QStringLiteral("25%"), QStringLiteral("50%"), QStringLiteral("75%"), QStringLiteral("100%"),
-                          QStringLiteral("150%"), QStringLiteral("200%"), res("zmPageWidth"), res("zmWholePage")});
+                          QStringLiteral("150%"), QStringLiteral("200%"), PreviewText("zmPageWidth"), PreviewText("zmWholePage")});
     }
-    setWindowTitle(o && Report && !Report->ReportOptions()->Name.isEmpty() ? Report->ReportOptions()->Name : res("100"));
+    setWindowTitle(o && Report && !Report->ReportOptions()->Name.isEmpty() ? Report->ReportOptions()->Name : PreviewText("100"));
     buildMenus();
     UpdateControls();
     UpdateZoomText();
@@ -310,7 +307,7 @@ void TqnvPreviewForm::buildMenus()
     auto has = [buttons](TqnvPreviewButton b) { return (buttons & PreviewButtonBit(b)) != 0; };
     ExportPopup->clear();
     if (has(pbSave))
-        ExportPopup->addAction(res("clQP3files") + QStringLiteral("..."), this, [this] {
+        ExportPopup->addAction(PreviewText("clQP3files") + QStringLiteral("..."), this, [this] {
             try {
                 FPreview->SaveToFile();
             } catch (const Exception &e) {
@@ -331,7 +328,7 @@ void TqnvPreviewForm::buildMenus()
     mirror(PrintB);
     mirror(OpenB);
     if (SaveAction->isVisible()) {
-        QMenu *save = RightMenu->addMenu(buttonIcon(1), res("106"));
+        QMenu *save = RightMenu->addMenu(PreviewButtonIcon(1), PreviewText("106"));
         for (QAction *a : ExportPopup->actions())
             save->addAction(a);
     }
@@ -364,7 +361,7 @@ void TqnvPreviewForm::UpdateControls()
     OpenB->setEnabled(!running);
     const TqnvPreviewOptions *o = FReport ? FReport->PreviewOptions() : nullptr;
     DesignerB->setEnabled(!running && o && o->AllowEdit);
-    CancelB->setText(running ? res("clCancel") : res("clClose"));
+    CancelB->setText(running ? PreviewText("clCancel") : PreviewText("clClose"));
     if (!running)
         SetMessageText(QString(), false);
     pageChanged(FPreview->PageNo());
@@ -375,10 +372,10 @@ void TqnvPreviewForm::pageChanged(int PageNo)
     const int count = FPreview->PageCount();
     TqnvPreviewPages *pages = FPreview->PreviewPages();
     if (FPreview->Running() && pages && !pages->FinalPass) {
-        StatusPanels[0]->setText(res("clFirstPass") + QLatin1Char(' ') + QString::number(count));
+        StatusPanels[0]->setText(PreviewText("clFirstPass") + QLatin1Char(' ') + QString::number(count));
     } else {
-        StatusPanels[0]->setText(formatInts(res("clPageOf"), {PageNo, count}));
-        OfNL->setText(formatInts(res("clOf"), {count}));
+        StatusPanels[0]->setText(formatInts(PreviewText("clPageOf"), {PageNo, count}));
+        OfNL->setText(formatInts(PreviewText("clOf"), {count}));
     }
     PageE->setText(QString::number(PageNo));
 }
@@ -552,7 +549,7 @@ void ShowPreviewWhilePreparing(TqnvReport &Report, std::shared_ptr<TqnvPreviewPa
         if (!error.isEmpty())
             preview->ShowError(error);
         else if (!ok && !Report.Errors().isEmpty())
-            preview->ShowError(res("clErrors") + QLatin1Char('\n') + Report.Errors().join(QLatin1Char('\n')));
+            preview->ShowError(PreviewText("clErrors") + QLatin1Char('\n') + Report.Errors().join(QLatin1Char('\n')));
         form.UpdateControls();
     });
     execDialog(form);

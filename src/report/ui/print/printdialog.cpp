@@ -35,8 +35,7 @@ constexpr int kMaxCopies = 1000;
 constexpr int kPrinterImage = 2;
 const char kPrintExtension[] = ".prn";
 
-QString res(const char *key) { return GlobalResources().Get(QLatin1String(key)); }
-QString res(int id) { return GlobalResources().ResourceById(id); }
+QString ResourceText(int id) { return GlobalResources().ResourceById(id); }
 
 } // namespace
 
@@ -107,33 +106,33 @@ TqnvCustomPrinter *TqnvPrintDialog::printer() const { return GlobalPrinters().Re
 
 void TqnvPrintDialog::UpdateResouces()
 {
-    setWindowTitle(res(200));
-    Label12->setTitle(res(201));
-    DescrL->setText(res(9));
-    Label1->setTitle(res(202));
-    CopiesL->setText(res(203));
-    CollateCB->setText(res(204));
-    Label2->setTitle(res(205));
-    PrintL->setText(res(206));
-    WhereL->setText(res(208));
-    OkB->setText(res(1));
-    CancelB->setText(res(2));
-    PropButton->setText(res(209));
-    AllRB->setText(res(3));
-    CurPageRB->setText(res(4));
-    PageNumbersRB->setText(res(5));
-    ScaleGB->setTitle(res(213));
-    PagSizeL->setText(res(214));
-    DuplexL->setText(res(216));
-    OtherGB->setTitle(res(207));
-    FileCB->setText(res(210));
-    NameL->setText(res(212));
-    OrderL->setText(res(211));
+    setWindowTitle(ResourceText(200));
+    Label12->setTitle(ResourceText(201));
+    DescrL->setText(ResourceText(9));
+    Label1->setTitle(ResourceText(202));
+    CopiesL->setText(ResourceText(203));
+    CollateCB->setText(ResourceText(204));
+    Label2->setTitle(ResourceText(205));
+    PrintL->setText(ResourceText(206));
+    WhereL->setText(ResourceText(208));
+    OkB->setText(ResourceText(1));
+    CancelB->setText(ResourceText(2));
+    PropButton->setText(ResourceText(209));
+    AllRB->setText(ResourceText(3));
+    CurPageRB->setText(ResourceText(4));
+    PageNumbersRB->setText(ResourceText(5));
+    ScaleGB->setTitle(ResourceText(213));
+    PagSizeL->setText(ResourceText(214));
+    DuplexL->setText(ResourceText(216));
+    OtherGB->setTitle(ResourceText(207));
+    FileCB->setText(ResourceText(210));
+    NameL->setText(ResourceText(212));
+    OrderL->setText(ResourceText(211));
     const auto refill = [](QComboBox *box, std::initializer_list<const char *> keys) {
         const int at = std::max(0, box->currentIndex());
         box->clear();
         for (const char *key : keys)
-            box->addItem(res(key));
+            box->addItem(ResourceText(key));
         box->setCurrentIndex(at);
     };
     refill(OrderCB, {"poDirect", "poReverse"});
@@ -143,7 +142,7 @@ void TqnvPrintDialog::UpdateResouces()
     PrintModeCB->clear();
     const char *modes[] = {"pmDefault", "pmSplit", "pmJoin", "pmScale"};
     for (int i = 0; i < 4; ++i)
-        PrintModeCB->addItem(QIcon(PrintModePicture(TqnvPrintMode(i))), res(modes[i]));
+        PrintModeCB->addItem(QIcon(PrintModePicture(TqnvPrintMode(i))), ResourceText(modes[i]));
     PrintModeCB->setCurrentIndex(mode);
 }
 
@@ -207,7 +206,7 @@ void TqnvPrintDialog::PrintersCBClick()
     TqnvCustomPrinter *p = printer();
     WhereL1->setText(p ? p->Port() : QString());
     PagPageSizeCB->clear();
-    PagPageSizeCB->addItem(res("pgDefault"));
+    PagPageSizeCB->addItem(ResourceText("pgDefault"));
     if (p)
         for (const TqnvNumberedName &paper : p->Papers())
             if (paper.Number != kDefaultPaper)
@@ -280,7 +279,7 @@ bool TqnvPrintDialog::FormHide(int &Result)
         if (TqnvCustomPrinter *p = printer()) {
             p->SetFileName(QString());
             if (FileCB->isChecked()) {
-                const QString name = fileChooser().saveFile(this, res(507), QString(), res(510).section(QLatin1Char('|'), 0, 0),
+                const QString name = fileChooser().saveFile(this, ResourceText(507), QString(), ResourceText(510).section(QLatin1Char('|'), 0, 0),
                                                             QLatin1String(kPrintExtension).mid(1));
                 if (name.isEmpty()) {
                     Result = QDialog::Rejected;
@@ -344,7 +343,7 @@ bool ExecPrintDialog(QWidget *Parent, TqnvPreviewPages &Pages, TqnvPrintOptions 
     });
     QPointer<TqnvProgress> progress;
     if (!Context.Progress) {
-        const QString message = res("prPrinting");
+        const QString message = ResourceText("prPrinting");
         Context.Progress = [&progress, message](int Page) {
             if (!progress) {
                 progress = new TqnvProgress();
