@@ -1,7 +1,8 @@
 // The report XML layer against Qt's stream reader and writer over one generated document of
 // 200,000 elements with 12 attributes each (about 50 MB), in the same run; and the object
 // serializer over a memo-like class with 40 published properties, a 500-object template, and
-// name lookups in trees of 10,000 and 20,000 objects.
+// name lookups in trees of 10,000 and 20,000 objects; and templates of 10,000, 100,000 and
+// 1,000,000 objects loaded, saved and freed, against the XML layer reading them alone.
 #include "report/base/environment.h"
 #include "report/model/coreinit.h"
 #include "report/model/reflect.h"
@@ -12,6 +13,7 @@
 #include <QBuffer>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
+#include <map>
 #include <benchmark/benchmark.h>
 
 using namespace tarmin;
@@ -327,6 +329,96 @@ void BM_FindObject(benchmark::State &state)
     state.SetItemsProcessed(int64_t(state.iterations()) * n);
 }
 BENCHMARK(BM_FindObject)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+// A view with a name and a place, nothing more: large templates are mostly such objects.
+class TBenchView : public TqnvComponent {
+public:
+    const ClassInfo &classInfo() const override { return staticClassInfo(); }
+    static const ClassInfo &staticClassInfo()
+    {
+        using T = TBenchView;
+        static const ClassInfo info = makeClassInfo<T, TqnvComponent>("TBenchView", [](PropertyTable<T> &t) {
+            t.number("Left", &TqnvComponent::Left, &TqnvComponent::SetLeft)
+                .number("Top", &TqnvComponent::Top, &TqnvComponent::SetTop)
+                .number("Width", &TqnvComponent::Width, &TqnvComponent::SetWidth)
+                .number("Height", &TqnvComponent::Height, &TqnvComponent::SetHeight);
+        });
+        return info;
+    }
+};
+
+class TBenchTemplate : public TqnvComponent {
+public:
+    const ClassInfo &classInfo() const override { return staticClassInfo(); }
+    static const ClassInfo &staticClassInfo()
+    {
+        static const ClassInfo info = makeClassInfo<TBenchTemplate, TqnvComponent>("TBenchTemplate", nullptr);
+        return info;
+    }
+    bool IsReport() const override { return true; }
+};
+
+// Bands of 100 named views each, about 80 bytes an object.
+const QByteArray &largeTemplate(int objects)
+{
+    static std::map<int, QByteArray> made;
+    QByteArray &xml = made[objects];
+    if (!xml.isEmpty())
+        return xml;
+    static const bool registered = [] {
+        registerBenchClasses();
+        RegisterClass(TBenchView::staticClassInfo());
+        RegisterClass(TBenchTemplate::staticClassInfo());
+        return true;
+    }();
+    (void)registered;
+    xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TBenchTemplate Name=\"Report\">\n";
+    for (int i = 0; i < objects; ++i) {
+        if (i % 100 == 0)
+            xml += (i ? "</TBenchView>\n" : "") + QByteArray("<TBenchView Name=\"Band") + QByteArray::number(i / 100 + 1) +
+                   "\" Top=\"" + QByteArray::number(i / 100 * 20) + "\" Width=\"700\" Height=\"20\">\n";
+        xml += "  <TBenchView Name=\"Memo" + QByteArray::number(i + 1) + "\" Left=\"" + QByteArray::number(i % 100 * 7) +
+               "\" Top=\"2\" Width=\"120.5\" Height=\"18\"/>\n";
+    }
+    xml += "</TBenchView>\n</TBenchTemplate>\n";
+    return xml;
+}
+
+void BM_TemplateXmlRead(benchmark::State &state)
+{
+    const QByteArray &xml = largeTemplate(int(state.range(0)));
+    for (auto _ : state) {
+        QByteArray copy = xml;
+        QBuffer in(&copy);
+        in.open(QIODevice::ReadOnly);
+        TqnvXMLDocument doc;
+        doc.LoadFromStream(in);
+        benchmark::DoNotOptimize(doc.Root()->Count());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * xml.size());
+}
+BENCHMARK(BM_TemplateXmlRead)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// Loaded, saved again and freed, as a round trip through the program does.
+void BM_TemplateRoundTrip(benchmark::State &state)
+{
+    const QByteArray &xml = largeTemplate(int(state.range(0)));
+    for (auto _ : state) {
+        QByteArray copy = xml;
+        QBuffer in(&copy);
+        in.open(QIODevice::ReadOnly);
+        QStringList errors;
+        std::unique_ptr<TqnvComponent> root = LoadTemplate(in, errors);
+        QByteArray out;
+        QBuffer target(&out);
+        target.open(QIODevice::WriteOnly);
+        root->SaveToStream(target);
+        root.reset();
+        benchmark::DoNotOptimize(out.size());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * xml.size());
+}
+BENCHMARK(BM_TemplateRoundTrip)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

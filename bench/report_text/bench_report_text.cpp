@@ -1,5 +1,7 @@
 // Wrapping and measuring 1 MB of Russian text in memos 200 report pixels wide: the report's
 // text layout against QTextLayout doing the same lines with the same font at the same size.
+// And one long memo of 10 KB, 120 KB and 1 MB, as one source line, with the memory its layout
+// holds afterwards.
 #include "report/text/drawtext.h"
 
 #include <benchmark/benchmark.h>
@@ -7,6 +9,7 @@
 #include <QGuiApplication>
 #include <QRandomGenerator>
 #include <QTextLayout>
+#include <malloc.h>
 
 using namespace tarmin::report;
 
@@ -43,16 +46,22 @@ const std::vector<QString> &corpus()
     return texts;
 }
 
-void OurLayout(benchmark::State &state)
+// A memo of the benchmark's width and font; `rich` turns tags and hyphenation on.
+void setUpMemo(TqnvDrawText &layout, bool rich)
 {
-    TqnvDrawText layout;
     TextFont font;
     font.Name = QStringLiteral("Arial");
     font.Size = kPointSize;
     layout.SetFont(font);
-    layout.SetOptions(true, false, false, false, false, true, 0);
+    layout.SetOptions(true, rich, false, rich, false, true, 0);
     layout.SetGaps(0, 0, 0);
     layout.SetDimensions(1, 1, 1, {0, 0, kMemoWidth, 100}, {0, 0, kMemoWidth, 100});
+}
+
+void OurLayout(benchmark::State &state)
+{
+    TqnvDrawText layout;
+    setUpMemo(layout, false);
     for (auto _ : state) {
         double height = 0;
         for (const QString &memo : corpus()) {
@@ -89,7 +98,41 @@ void QtTextLayout(benchmark::State &state)
     state.SetBytesProcessed(int64_t(state.iterations()) * 1024 * 1024);
 }
 
+// Arg: the memo's size in bytes of UTF-16; arg 2 = 1: tags and hyphenation on.
+void LongMemo(benchmark::State &state)
+{
+    const qsizetype chars = qsizetype(state.range(0) / 2);
+    QString text;
+    text.reserve(chars + 64);
+    for (const QString &memo : corpus()) {
+        text += memo;
+        text += u' ';
+        if (text.size() >= chars)
+            break;
+    }
+    text.truncate(chars);
+    TqnvDrawText layout;
+    setUpMemo(layout, state.range(1) != 0);
+    size_t held = 0;
+    for (auto _ : state) {
+        layout.SetText({});
+        const size_t before = mallinfo2().uordblks;
+        layout.SetText({text});
+        held = mallinfo2().uordblks - before;
+        benchmark::DoNotOptimize(layout.CalcHeight());
+    }
+    state.counters["lines"] = double(layout.Text().size());
+    state.counters["heldMB"] = double(held) / (1024 * 1024);
+    state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0));
+}
+
 BENCHMARK(OurLayout)->Unit(benchmark::kMillisecond);
+BENCHMARK(LongMemo)
+    ->Args({10 * 1024, 0})
+    ->Args({120 * 1024, 0})
+    ->Args({1024 * 1024, 0})
+    ->Args({1024 * 1024, 1})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(QtTextLayout)->Unit(benchmark::kMillisecond);
 
 } // namespace

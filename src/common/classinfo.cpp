@@ -125,8 +125,13 @@ Component::Component(Component *owner) { setOwner(owner); }
 
 Component::~Component()
 {
-    while (!components_.empty())
-        delete components_.back();
+    // Each one leaves its slot as it goes; a freed component may take others with it.
+    while (!components_.empty()) {
+        if (Component *last = components_.back())
+            delete last;
+        else
+            components_.pop_back();
+    }
     setOwner(nullptr);
 }
 
@@ -156,27 +161,141 @@ const ClassInfo &Component::staticClassInfo()
 
 const ClassInfo &Component::classInfo() const { return staticClassInfo(); }
 
+namespace {
+
+thread_local uint64_t nameComparisonCount = 0;
+
+} // namespace
+
+QString caseFoldedName(const QString &name)
+{
+    QString out;
+    out.reserve(name.size());
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const char16_t u = name[i].unicode();
+        if (u < 0x80) {
+            out += QChar(u >= 'A' && u <= 'Z' ? char16_t(u + ('a' - 'A')) : u);
+            continue;
+        }
+        char32_t c = u;
+        if (QChar::isHighSurrogate(u) && i + 1 < name.size() && name[i + 1].isLowSurrogate())
+            c = QChar::surrogateToUcs4(u, name[++i].unicode());
+        const char32_t folded = QChar::toCaseFolded(c);
+        if (QChar::requiresSurrogates(folded)) {
+            out += QChar(QChar::highSurrogate(folded));
+            out += QChar(QChar::lowSurrogate(folded));
+        } else {
+            out += QChar(char16_t(folded));
+        }
+    }
+    return out;
+}
+
+uint64_t nameComparisons() { return nameComparisonCount; }
+
+void countNameComparisons(uint64_t n) { nameComparisonCount += n; }
+
 void Component::setOwner(Component *owner)
 {
     if (owner == owner_)
         return;
-    if (owner_) {
-        auto &list = owner_->components_;
-        list.erase(std::remove(list.begin(), list.end(), this), list.end());
-    }
+    if (owner_)
+        owner_->leave(this);
     owner_ = owner;
     if (owner)
-        owner->components_.push_back(this);
+        owner->join(this);
+}
+
+void Component::setName(const QString &name)
+{
+    if (owner_)
+        owner_->unindexName(this);
+    name_ = name;
+    if (owner_)
+        owner_->indexName(this);
+}
+
+void Component::indexName(Component *owned)
+{
+    if (!owned->name_.isEmpty())
+        byName_.emplace(caseFoldedName(owned->name_), owned);
+}
+
+void Component::unindexName(Component *owned)
+{
+    if (owned->name_.isEmpty())
+        return;
+    auto [it, end] = byName_.equal_range(caseFoldedName(owned->name_));
+    for (; it != end; ++it)
+        if (it->second == owned) {
+            byName_.erase(it);
+            return;
+        }
+}
+
+void Component::join(Component *owned)
+{
+    owned->slot_ = components_.size();
+    components_.push_back(owned);
+    indexName(owned);
+}
+
+void Component::leave(Component *owned)
+{
+    unindexName(owned);
+    components_[owned->slot_] = nullptr;
+    ++vacant_;
+    // Freed from the back, the list just gets shorter.
+    while (!components_.empty() && !components_.back()) {
+        components_.pop_back();
+        --vacant_;
+    }
+    if (vacant_ > components_.size() / 2)
+        compact();
+}
+
+void Component::compact() const
+{
+    if (!vacant_)
+        return;
+    size_t to = 0;
+    for (Component *c : components_)
+        if (c) {
+            c->slot_ = to;
+            components_[to++] = c;
+        }
+    components_.resize(to);
+    vacant_ = 0;
+}
+
+int Component::componentCount() const
+{
+    compact();
+    return int(components_.size());
+}
+
+Component *Component::component(int index) const
+{
+    compact();
+    return components_[size_t(index)];
 }
 
 Component *Component::findComponent(const QString &name) const
 {
     if (name.isEmpty())
         return nullptr;
-    for (Component *c : components_)
-        if (c->name().compare(name, Qt::CaseInsensitive) == 0)
-            return c;
-    return nullptr;
+    countNameComparisons();
+    Component *first = nullptr;
+    auto [it, end] = byName_.equal_range(caseFoldedName(name));
+    for (; it != end; ++it) {
+        Component *c = it->second;
+        // Slots keep the owning order, closed up or not.
+        if (first)
+            countNameComparisons();
+        if (!first || c->slot_ < first->slot_)
+            first = c;
+    }
+    return first;
 }
 
 const ClassInfo &CollectionItem::staticClassInfo()

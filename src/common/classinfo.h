@@ -4,6 +4,7 @@
 #include <QVariant>
 #include <cstdint>
 #include <functional>
+#include <unordered_map>
 #include <vector>
 
 namespace tarmin {
@@ -85,6 +86,14 @@ struct ClassInfo {
     static int enumOrdinal(const PropInfo &prop, const QString &name);
 };
 
+// The key under which names equal ignoring case meet: QString::compare's case folding, one
+// code point at a time.
+QString caseFoldedName(const QString &name);
+// Names compared by the name lookups of component owners and trees on this thread so far: a
+// lookup in a large tree must stay a comparison or two, which tests count here.
+uint64_t nameComparisons();
+void countNameComparisons(uint64_t n = 1);
+
 // Base of every object that scripts, the serializer or the property editors handle. Scripts
 // hold objects as 32-bit handles from one table; a freed or forged handle finds nothing.
 class Object {
@@ -135,22 +144,36 @@ public:
     // Called by the scripts' constructor on a freshly made instance.
     virtual void create(Component *owner) { setOwner(owner); }
     const QString &name() const { return name_; }
-    void setName(const QString &name) { name_ = name; }
+    void setName(const QString &name);
     Component *owner() const { return owner_; }
     void setOwner(Component *owner);
-    int componentCount() const { return int(components_.size()); }
-    Component *component(int index) const { return components_[size_t(index)]; }
-    // An owned component by name, ignoring case; null when none.
+    int componentCount() const;
+    Component *component(int index) const;
+    // An owned component by name, ignoring case (the first of equal names in owning order);
+    // null when none.
     Component *findComponent(const QString &name) const;
 
     int tag() const { return tag_; }
     void setTag(int tag) { tag_ = tag; }
 
 private:
+    void join(Component *owned);
+    void leave(Component *owned);
+    void indexName(Component *owned);
+    void unindexName(Component *owned);
+    void compact() const;
+
     QString name_;
     int tag_ = 0;
     Component *owner_ = nullptr;
-    std::vector<Component *> components_;
+    // Owned components in the order they joined. One that leaves only empties its slot, so
+    // that freeing a large owner's components one by one costs each of them a constant; the
+    // slots are closed up when more are empty than taken, or before an index is read.
+    mutable std::vector<Component *> components_;
+    mutable size_t vacant_ = 0;
+    size_t slot_ = 0; // this component's index in its owner's list
+    // Owned components with a name, by that name case-folded.
+    std::unordered_multimap<QString, Component *> byName_;
 };
 
 

@@ -175,13 +175,21 @@ bool TqnvNameIndex::between(const QString &base, const QString &name)
 
 TqnvComponent *TqnvNameIndex::Find(const QString &Name) const
 {
-    const auto it = names_.find(Name);
-    return it == names_.end() ? nullptr : it->second;
+    if (Name.isEmpty())
+        return nullptr;
+    countNameComparisons();
+    const auto it = names_.find(caseFoldedName(Name));
+    return it == names_.end() ? nullptr : it->second.object;
+}
+
+bool TqnvNameIndex::Contains(const QString &Name) const
+{
+    return !Name.isEmpty() && names_.count(caseFoldedName(Name)) > 0;
 }
 
 void TqnvNameIndex::Add(const QString &Name, TqnvComponent *Object)
 {
-    if (Name.isEmpty() || !names_.emplace(Name, Object).second)
+    if (Name.isEmpty() || !names_.emplace(caseFoldedName(Name), Entry{Name, Object}).second)
         return;
     for (auto &[base, count] : baseCounts_)
         if (between(base, Name))
@@ -190,8 +198,10 @@ void TqnvNameIndex::Add(const QString &Name, TqnvComponent *Object)
 
 void TqnvNameIndex::Remove(const QString &Name, TqnvComponent *Object)
 {
-    const auto it = names_.find(Name);
-    if (it == names_.end() || it->second != Object)
+    if (Name.isEmpty())
+        return;
+    const auto it = names_.find(caseFoldedName(Name));
+    if (it == names_.end() || it->second.object != Object)
         return;
     names_.erase(it);
     for (auto &[base, count] : baseCounts_)
@@ -204,9 +214,11 @@ int TqnvNameIndex::CountBetween(const QString &Base) const
     const auto cached = baseCounts_.find(Base);
     if (cached != baseCounts_.end())
         return cached->second;
-    const auto from = names_.upper_bound(Base + QLatin1Char('0'));
-    const auto to = names_.lower_bound(Base + QLatin1Char('A'));
-    const int n = from == names_.end() || !CiLess()(from->first, Base + QLatin1Char('A')) ? 0 : int(std::distance(from, to));
+    // Once per base name: from then on Add and Remove keep the count.
+    int n = 0;
+    for (const auto &[key, entry] : names_)
+        if (between(Base, entry.name))
+            ++n;
     baseCounts_.emplace(Base, n);
     return n;
 }
@@ -214,8 +226,9 @@ int TqnvNameIndex::CountBetween(const QString &Base) const
 std::vector<QString> TqnvNameIndex::Names() const
 {
     std::vector<QString> out;
-    for (const auto &[name, object] : names_)
-        out.push_back(name);
+    out.reserve(names_.size());
+    for (const auto &[key, entry] : names_)
+        out.push_back(entry.name);
     return out;
 }
 

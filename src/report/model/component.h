@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace tarmin::report {
@@ -135,25 +136,31 @@ enum TqnvMirrorControlMode {
 };
 enum TqnvListAction { laAdded, laExtracted, laDeleted };
 
-// The sorted, case-insensitive name index of one tree, kept by the tree's top object. It also
-// keeps, for each base name it was asked about, how many names sort strictly between base+"0"
-// and base+"A", so that choosing a unique name stays cheap in large trees.
+// The case-insensitive name index of one tree, kept by the tree's top object: a hash of the
+// case-folded names, so that loading a template of a million objects finds each name at once.
+// It also keeps, for each base name it was asked about, how many names sort strictly between
+// base+"0" and base+"A", so that choosing a unique name stays cheap in large trees.
 class TqnvNameIndex {
 public:
     TqnvComponent *Find(const QString &Name) const;
     void Add(const QString &Name, TqnvComponent *Object);
     void Remove(const QString &Name, TqnvComponent *Object);
-    bool Contains(const QString &Name) const { return names_.count(Name) > 0; }
+    bool Contains(const QString &Name) const;
     int CountBetween(const QString &Base) const;
     int Count() const { return int(names_.size()); }
+    // Every name as it was added, in no particular order.
     std::vector<QString> Names() const;
 
 private:
     struct CiLess {
         bool operator()(const QString &a, const QString &b) const { return QString::compare(a, b, Qt::CaseInsensitive) < 0; }
     };
+    struct Entry {
+        QString name;
+        TqnvComponent *object = nullptr;
+    };
     static bool between(const QString &base, const QString &name);
-    std::map<QString, TqnvComponent *, CiLess> names_;
+    std::unordered_map<QString, Entry> names_;
     mutable std::map<QString, int, CiLess> baseCounts_;
 };
 

@@ -207,31 +207,29 @@ void TqnvDrawText::WrapLine(QString s, int Width, int FirstWidth, int CharSpacin
         FText.push_back({s, 0, false});
         return;
     }
+    // The records of s stay whole in the last entry while the cuts are found, and are split
+    // at all of them at the end.
+    const TqnvHTMLTags &records = FHTMLTags.Items(FHTMLTags.Count() - 1);
     std::vector<int> cum(static_cast<size_t>(n));
-    {
-        const TqnvHTMLTags &line = FHTMLTags.Items(FHTMLTags.Count() - 1);
-        measure(s, &line, 0, CharSpacing, cum.data());
-    }
+    measure(s, &records, 0, CharSpacing, cum.data());
     for (qsizetype i = 1; i < n; ++i)
         cum[size_t(i)] += cum[size_t(i - 1)];
     if (cum.back() < FirstWidth) {
         FText.push_back({s, 0, false});
         return;
     }
-    // The records of the part of s not yet cut off are the last entry, from index `from` on.
+    std::vector<TqnvHTMLTagsList::Cut> cuts;
     qsizetype from = 0;
     qsizetype candidate = from;
     int e = 0;
     int c = FirstWidth;
     auto split = [&](qsizetype kept, bool hyphen) {
-        // Kept records are counted from the start of the current entry, which starts at `from`.
-        FHTMLTags.SplitTags(int(kept), hyphen);
+        // Kept records are counted from `from`, where the line being cut starts.
+        cuts.push_back({int(kept), hyphen});
     };
     for (qsizetype i = 0; i < n; ++i) {
         if (s[i] == u' ') {
-            const TqnvHTMLTags &line = FHTMLTags.Items(FHTMLTags.Count() - 1);
-            const qsizetype at = i - from;
-            const bool noWrap = allowTags && at < qsizetype(line.size()) && line[size_t(at)].DontWRAP;
+            const bool noWrap = allowTags && i < qsizetype(records.size()) && records[size_t(i)].DontWRAP;
             if (!noWrap)
                 candidate = i;
         }
@@ -270,6 +268,7 @@ void TqnvDrawText::WrapLine(QString s, int Width, int FirstWidth, int CharSpacin
         e = from > 0 ? cum[size_t(from - 1)] : 0;
         c = Width;
     }
+    FHTMLTags.SplitTags(cuts);
     if (from < n)
         FText.push_back({s.mid(from), 0, false});
 }

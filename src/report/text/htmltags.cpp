@@ -264,25 +264,40 @@ void TqnvHTMLTagsList::ExpandHTMLTags(QString &s)
     s = plain;
 }
 
-void TqnvHTMLTagsList::SplitTags(int Value, bool hyphen)
+void TqnvHTMLTagsList::SplitTags(const std::vector<Cut> &cuts)
 {
-    if (FItems.empty() || Value < 0 || FItems.back().size() <= size_t(Value))
+    if (FItems.empty() || cuts.empty())
         return;
-    TqnvHTMLTags rest(FItems.back().begin() + Value, FItems.back().end());
-    FItems.back().resize(size_t(Value));
-    if (hyphen && !FItems.back().empty()) {
-        TqnvHTMLTag dash = FItems.back().back();
-        FItems.back().push_back(dash);
-    } else if (!hyphen && !rest.empty() && rest.front().Default && !FItems.back().empty()) {
-        // The moved record looks like the last kept one, but keeps its own text position: a
-        // word cut without a hyphen must not start the next page with the last kept letter.
-        const int own = rest.front().Position;
-        const bool wrap = rest.front().DontWRAP;
-        rest.front().Assign(FItems.back().back());
-        rest.front().Position = own;
-        rest.front().DontWRAP = wrap;
+    TqnvHTMLTags all = std::move(FItems.back());
+    FItems.pop_back();
+    size_t from = 0;
+    for (const Cut &cut : cuts) {
+        // A cut at or past the end leaves the line whole.
+        if (cut.kept < 0 || all.size() - from <= size_t(cut.kept))
+            continue;
+        const size_t end = from + size_t(cut.kept);
+        TqnvHTMLTags &line = FItems.emplace_back();
+        line.reserve(size_t(cut.kept) + (cut.hyphen ? 1 : 0));
+        line.insert(line.end(), all.begin() + ptrdiff_t(from), all.begin() + ptrdiff_t(end));
+        TqnvHTMLTag &next = all[end];
+        if (cut.hyphen && !line.empty()) {
+            line.push_back(line.back());
+        } else if (!cut.hyphen && next.Default && !line.empty()) {
+            // The moved record looks like the last kept one, but keeps its own text position: a
+            // word cut without a hyphen must not start the next page with the last kept letter.
+            const int own = next.Position;
+            const bool wrap = next.DontWRAP;
+            next.Assign(line.back());
+            next.Position = own;
+            next.DontWRAP = wrap;
+        }
+        from = end;
     }
-    FItems.push_back(std::move(rest));
+    if (from == 0) {
+        FItems.push_back(std::move(all));
+        return;
+    }
+    FItems.emplace_back(all.begin() + ptrdiff_t(from), all.end());
 }
 
 } // namespace tarmin::report

@@ -56,9 +56,16 @@ public:
     void ExpandHTMLTags(QString &s);
     // Starts the entry of the next source line (none before the first record).
     void NewLine();
-    // Moves the records from `Value` on to a new entry after a wrapped line was cut there; with
-    // `hyphen` the old entry gets a record for the "-" added to its line.
-    void SplitTags(int Value, bool hyphen);
+    // Where a wrapped line was cut: `kept` records (counted from the start of what was left of
+    // the source line) stay on it; with `hyphen` it gets a record for the "-" added to it.
+    struct Cut {
+        int kept = 0;
+        bool hyphen = false;
+    };
+    // Splits the last entry at every cut in turn, each cut taking the records after the one
+    // before. Done in one pass over the records: a long source line wrapped into many lines
+    // costs its length, not its length times the number of lines.
+    void SplitTags(const std::vector<Cut> &cuts);
 
 private:
     struct OpenTag {

@@ -20,6 +20,11 @@ const QString &signs()
     return s;
 }
 const QChar kShortI(0x0419); // Й
+// The part of a word after a cut that decides whether the cut is allowed: whether it holds a
+// vowel is looked for this far only.
+constexpr qsizetype kTailSpan = 255;
+// How far past a cut anything is looked at: the tail and the three letters the rules read.
+constexpr qsizetype kLookahead = kTailSpan + 4;
 
 bool isVowel(QChar c) { return vowels().contains(c); }
 bool isConsonant(QChar c) { return consonants().contains(c); }
@@ -37,7 +42,7 @@ bool hasVowel(QStringView s)
 bool syllablesOnBothSides(QStringView w, qsizetype p)
 {
     const QStringView head = w.left(p);
-    const QStringView tail = w.mid(p, std::min<qsizetype>(255, w.size() - p));
+    const QStringView tail = w.mid(p, std::min<qsizetype>(kTailSpan, w.size() - p));
     return head.size() >= 2 && tail.size() >= 2 && hasVowel(head) && hasVowel(tail);
 }
 
@@ -82,18 +87,23 @@ QString hyphenatePrefix(const QString &s, qsizetype start, qsizetype overflow)
 {
     if (start < 0 || start >= s.size() || overflow <= start)
         return QString();
+    // Only cuts before the overflow are wanted, and none of them looks further than the
+    // lookahead: a long word is read that far only, so that wrapping it costs its length and
+    // not its length times its lines.
+    const qsizetype limit = std::min(s.size(), overflow + kLookahead);
     qsizetype end = std::min(overflow, s.size());
-    while (end < s.size() && !isWordEnd(s[end]))
+    while (end < limit && !isWordEnd(s[end]))
         ++end;
     QString upper = s.mid(start, end - start);
     // One character at a time, so that the positions stay those of the text.
     for (QChar &c : upper)
         c = c.toUpper();
-    const std::vector<int> breaks = syllableBreaks(upper);
+    if (upper.size() <= 3)
+        return QString();
     const qsizetype room = overflow - start;
-    for (auto it = breaks.rbegin(); it != breaks.rend(); ++it)
-        if (*it < room)
-            return s.mid(start, *it);
+    for (qsizetype p = std::min(room - 1, upper.size()); p >= 1; --p)
+        if (breakAllowedAfter(upper, p - 1) && syllablesOnBothSides(upper, p))
+            return s.mid(start, p);
     return QString();
 }
 

@@ -1,0 +1,129 @@
+// Large templates: every name a load looks up is found through a hash index, in a comparison
+// or two, and the owners' and trees' indexes follow renames, moves and frees.
+#include "report/model/model_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+
+using namespace tarmin;
+using namespace tarmin::report;
+using namespace tarmin::test;
+
+namespace {
+
+// A report stand-in holding `bands` bands of `memos` memos each.
+QByteArray templateXml(int bands, int memos)
+{
+    QByteArray xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TTestReport>\n";
+    int memo = 0;
+    for (int b = 1; b <= bands; ++b) {
+        xml += "<TTestBand Name=\"Band" + QByteArray::number(b) + "\" Top=\"" + QByteArray::number(b * 20) + "\">";
+        for (int m = 0; m < memos; ++m)
+            xml += "<TqnvTestMemoView Name=\"Memo" + QByteArray::number(++memo) + "\" Left=\"" + QByteArray::number(m % 50) +
+                   "\" Width=\"100\" Height=\"18\"/>";
+        xml += "</TTestBand>\n";
+    }
+    return xml + "</TTestReport>\n";
+}
+
+std::unique_ptr<TqnvComponent> load(QByteArray bytes, QStringList &errors)
+{
+    QBuffer in(&bytes);
+    in.open(QIODevice::ReadOnly);
+    return LoadTemplate(in, errors);
+}
+
+} // namespace
+
+// Before, each object of a load was looked for among all the report's objects one by one:
+// 100,000 objects compared names five billion times.
+TEST(LargeTemplate, LoadComparesAFewNamesPerObject)
+{
+    registerTestClasses();
+    constexpr int kBands = 1000, kMemos = 100;
+    constexpr uint64_t kObjects = kBands * (kMemos + 1);
+    QStringList errors;
+    const uint64_t before = nameComparisons();
+    std::unique_ptr<TqnvComponent> root = load(templateXml(kBands, kMemos), errors);
+    const uint64_t compared = nameComparisons() - before;
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+    EXPECT_LE(compared, 8 * kObjects);
+    EXPECT_EQ(uint64_t(root->componentCount()), kObjects);
+    ASSERT_NE(root->FindObject(QStringLiteral("MEMO77777")), nullptr);
+    EXPECT_EQ(root->FindObject(QStringLiteral("MEMO77777"))->Parent()->name(), QStringLiteral("Band778"));
+    EXPECT_EQ(root->findComponent(QStringLiteral("band1000")), root->FindObject(QStringLiteral("Band1000")));
+}
+
+// A component's owner finds it by name whatever happens to it, in owning order among equal
+// names, with the case rules of QString::compare.
+TEST(LargeTemplate, OwnerIndexFollowsRenameMoveAndFree)
+{
+    Component owner, other;
+    auto *a = new Component(&owner);
+    a->setName(QStringLiteral("Alpha"));
+    auto *b = new Component(&owner);
+    b->setName(QStringLiteral("Beta"));
+    auto *c = new Component(&owner);
+    c->setName(QStringLiteral("ALPHA"));
+    EXPECT_EQ(owner.findComponent(QStringLiteral("alpha")), a);
+    a->setName(QStringLiteral("Gamma"));
+    EXPECT_EQ(owner.findComponent(QStringLiteral("alpha")), c);
+    EXPECT_EQ(owner.findComponent(QStringLiteral("gamma")), a);
+    b->setOwner(&other);
+    EXPECT_EQ(owner.findComponent(QStringLiteral("beta")), nullptr);
+    EXPECT_EQ(other.findComponent(QStringLiteral("BETA")), b);
+    delete c;
+    EXPECT_EQ(owner.findComponent(QStringLiteral("alpha")), nullptr);
+    ASSERT_EQ(owner.componentCount(), 1);
+    EXPECT_EQ(owner.component(0), a);
+
+    // Frees in the middle keep the order of the rest.
+    std::vector<Component *> made;
+    for (int i = 0; i < 9; ++i) {
+        made.push_back(new Component(&owner));
+        made.back()->setName(QStringLiteral("C%1").arg(i));
+    }
+    for (int i : {7, 1, 3, 5, 0})
+        delete made[size_t(i)];
+    QStringList left;
+    for (int i = 0; i < owner.componentCount(); ++i)
+        left << owner.component(i)->name();
+    EXPECT_EQ(left.join(u' '), QStringLiteral("Gamma C2 C4 C6 C8"));
+    EXPECT_EQ(owner.findComponent(QStringLiteral("c6")), made[6]);
+
+    // Found exactly when QString::compare calls the names equal ignoring case.
+    const std::pair<const char *, const char *> pairs[] = {
+        {"Жук", "жУК"}, {"Straße", "STRASSE"}, {"\xF0\x90\x90\x80x", "\xF0\x90\x90\xA8X"}, {"Ǆa", "ǆA"}, {"İd", "id"}, {"Kelvin", "\xE2\x84\xAA" "elvin"},
+    };
+    for (const auto &[name, probe] : pairs) {
+        Component holder;
+        auto *named = new Component(&holder);
+        named->setName(QString::fromUtf8(name));
+        const bool equal = QString::compare(QString::fromUtf8(name), QString::fromUtf8(probe), Qt::CaseInsensitive) == 0;
+        EXPECT_EQ(holder.findComponent(QString::fromUtf8(probe)) == named, equal) << name;
+    }
+}
+
+// The report's tree index: names follow renames, moves between trees and frees.
+TEST(LargeTemplate, TreeIndexFollowsRenameMoveAndFree)
+{
+    registerTestClasses();
+    TTestReport report, other;
+    auto *band = new TTestBand;
+    band->create(&report);
+    band->SetName(QStringLiteral("Band1"));
+    auto *memo = new TqnvTestMemoView;
+    memo->create(band);
+    memo->SetName(QStringLiteral("Жук"));
+    EXPECT_EQ(report.FindObject(QStringLiteral("жУК")), memo);
+    memo->SetName(QStringLiteral("Memo2"));
+    EXPECT_EQ(report.FindObject(QStringLiteral("жук")), nullptr);
+    EXPECT_EQ(report.FindObject(QStringLiteral("memo2")), memo);
+    band->SetParent(&other);
+    EXPECT_EQ(report.FindObject(QStringLiteral("memo2")), nullptr);
+    EXPECT_EQ(other.FindObject(QStringLiteral("MEMO2")), memo);
+    delete memo;
+    EXPECT_EQ(other.FindObject(QStringLiteral("memo2")), nullptr);
+    EXPECT_EQ(other.FindObject(QStringLiteral("band1")), band);
+}
