@@ -1,6 +1,10 @@
 # Shared helpers for the project's targets.
 
-set(TARMIN_WARNINGS -Wall -Wextra -Werror)
+# clang (the fuzz build) warns of a missing override where the class marks others, and of an
+# unused constant; the everyday gcc builds ask the same of every class and every file, so that
+# what only the fuzz build compiles cannot break it unseen.
+set(TARMIN_WARNINGS -Wall -Wextra -Werror -Wsuggest-override
+  $<$<CXX_COMPILER_ID:GNU>:-Wunused-const-variable=1>)
 
 # Precompiled headers, one per layer: what most units of the layer include, built once per
 # build folder and reused by every target of the layer (tarmin_assign_pch). A unit that parses
