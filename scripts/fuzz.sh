@@ -2,8 +2,8 @@
 # Builds every fuzz target with clang and libFuzzer (AddressSanitizer, UndefinedBehaviorSanitizer,
 # leak detection) in build/fuzz and runs each for SECONDS (default 60) from its seed corpus,
 # two at a time. Prints a table per target and exits non-zero when any target crashed, leaked,
-# ran out of memory or time.
-#   scripts/fuzz.sh [SECONDS]
+# ran out of memory or time. Named targets alone when given.
+#   scripts/fuzz.sh [SECONDS] [TARGET...]
 # New inputs and crash reproducers go to build/fuzz/runs/<target>/, never into the repository:
 # a reproducer joins tests/data/fuzz/<target>/ (replayed by ctest -L fuzz) once its fault is mended.
 # TARMIN_JOBS sets the build's jobs, TARMIN_FUZZ_PARALLEL the targets run at once.
@@ -14,6 +14,8 @@ tarmin_install_deps
 tarmin_ccache_env "$top"
 
 seconds="${1:-60}"
+shift || true
+chosen=("$@")
 jobs="${TARMIN_JOBS:-3}"
 parallel="${TARMIN_FUZZ_PARALLEL:-2}"
 build="${TARMIN_FUZZ_BUILD_DIR:-$top/build/fuzz}"
@@ -31,11 +33,21 @@ CC=clang CXX=clang++ cmake -S "$top" -B "$build" -G Ninja \
   -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
   -DTARMIN_SANITIZE=ON -DTARMIN_FUZZ=ON -DTARMIN_BENCH=OFF >/dev/null
 
-mapfile -t entries < "$build/fuzz_targets.txt"
+mapfile -t all < "$build/fuzz_targets.txt"
+entries=()
 names=()
-for e in "${entries[@]}"; do
-  [ -n "$e" ] && names+=("${e%% *}")
+for e in "${all[@]}"; do
+  [ -n "$e" ] || continue
+  if [ ${#chosen[@]} -gt 0 ] && [[ ! " ${chosen[*]} " == *" ${e%% *} "* ]]; then
+    continue
+  fi
+  entries+=("$e")
+  names+=("${e%% *}")
 done
+if [ ${#names[@]} -eq 0 ]; then
+  echo "No such fuzz target: ${chosen[*]}" >&2
+  exit 2
+fi
 cmake --build "$build" -j "$jobs" --target "${names[@]}"
 
 export QT_QPA_PLATFORM=offscreen

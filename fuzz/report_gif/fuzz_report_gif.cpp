@@ -29,8 +29,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     }
     int64_t pixels = 0;
+    // By the declared size: an image cut short keeps its size but not its pixel count, and the
+    // save writes it at that size.
     for (int i = 0; i < gif.ImageCount(); ++i)
-        pixels += gif.ImageDescriptor(i).rPixelCount;
+        pixels += int64_t(gif.ImageDescriptor(i).rWidth) * gif.ImageDescriptor(i).rHeight;
     try {
         if (pixels * 3 <= kBitmapBudget)
             for (int i = 0; i < gif.ImageCount(); ++i)
