@@ -1,6 +1,10 @@
 # Shared helpers for the project's targets.
 
-set(TARMIN_WARNINGS -Wall -Wextra -Werror)
+# clang (the fuzz build) warns of a missing override where the class marks others, and of an
+# unused constant; the everyday gcc builds ask the same of every class and every file, so that
+# what only the fuzz build compiles cannot break it unseen.
+set(TARMIN_WARNINGS -Wall -Wextra -Werror -Wsuggest-override
+  $<$<CXX_COMPILER_ID:GNU>:-Wunused-const-variable=1>)
 
 # Precompiled headers, one per layer: what most units of the layer include, built once per
 # build folder and reused by every target of the layer (tarmin_assign_pch). A unit that parses
@@ -208,13 +212,14 @@ function(tarmin_fuzzer name)
   target_link_libraries(${name} PRIVATE ${A_LIBS})
   tarmin_pch_user(${name} layer)
   tarmin_automoc(${name})
+  if(NOT A_CORPUS)
+    set(A_CORPUS ${PROJECT_SOURCE_DIR}/tests/data/fuzz/${name})
+  endif()
+  set_property(GLOBAL APPEND PROPERTY TARMIN_FUZZERS "${name} ${A_CORPUS}")
   if(TARMIN_FUZZ)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   else()
     target_link_libraries(${name} PRIVATE tarmin_fuzz_replay)
-    if(NOT A_CORPUS)
-      set(A_CORPUS ${PROJECT_SOURCE_DIR}/tests/data/fuzz/${name})
-    endif()
     add_test(NAME ${name}_replay COMMAND ${name} ${A_CORPUS})
     set_tests_properties(${name}_replay PROPERTIES LABELS "fuzz" TIMEOUT 300
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen")

@@ -14,6 +14,9 @@ namespace {
 // Bitmaps are made only up to this many bytes, so that each input stays quick; the limits of
 // the codec itself are tested elsewhere.
 constexpr int64_t kBitmapBudget = 4 << 20;
+// The same for the save and load again: a hundred bytes may declare a frame at the codec's
+// pixel limit, whose round trip takes seconds under the sanitizers.
+constexpr int64_t kRoundTripPixels = 4 << 20;
 
 } // namespace
 
@@ -26,8 +29,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     }
     int64_t pixels = 0;
+    // By the declared size: an image cut short keeps its size but not its pixel count, and the
+    // save writes it at that size.
     for (int i = 0; i < gif.ImageCount(); ++i)
-        pixels += gif.ImageDescriptor(i).rPixelCount;
+        pixels += int64_t(gif.ImageDescriptor(i).rWidth) * gif.ImageDescriptor(i).rHeight;
     try {
         if (pixels * 3 <= kBitmapBudget)
             for (int i = 0; i < gif.ImageCount(); ++i)
@@ -36,6 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             gif.GetStripBitmap();
     } catch (const tarmin::Exception &) {
     }
+    if (pixels > kRoundTripPixels)
+        return 0;
     const QByteArray once = gif.SaveToBytes();
     TGif again;
     again.LoadFromBytes(once);

@@ -11,8 +11,6 @@ using namespace tarmin::script;
 
 namespace {
 
-const char *const kLanguages[] = {"PascalScript", "C++Script", "JScript", "BasicScript"};
-
 class FrontGrammar : public ::testing::Test {
 protected:
     void SetUp() override { vpRegisterBuiltinLanguages(); }

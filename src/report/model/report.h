@@ -91,7 +91,7 @@ public:
     // The drill-down groups the user expanded, by their drill names; the preview toggles them.
     QStringList &DrillState() { return FDrillState; }
     // Adds a line to the sorted error list (each line once).
-    void AddError(const QString &Line);
+    void AddError(const QString &Line) override;
     void ClearErrors() { FErrors.clear(); }
     QStringList SysVariables() const { return FSysVariables; }
     TqnvSystemValues &SystemValues() { return FSystemValues; }
@@ -227,7 +227,7 @@ public:
     void SetCurrentObjectName(const QString &Value) { FCurObject = Value; }
     QString CurrentObjectName() const { return FCurObject; }
     QVariant Value() const;
-    void SetValue(const QVariant &Value);
+    void SetValue(const QVariant &Value) override;
     TqnvComponent *Self() const;
     void SetSelf(TqnvComponent *Value);
     bool Terminated() const { return FTerminated; }

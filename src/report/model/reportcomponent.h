@@ -177,7 +177,7 @@ public:
     void SetControl(std::unique_ptr<IqnvDialogControl> Control);
     void Draw(Canvas &Canvas, double ScaleX, double ScaleY, double OffsetX, double OffsetY) override;
     bool IsOwnerDraw() const override;
-    bool IsAcceptAsChild(const TqnvComponent *Parent) const;
+    bool IsAcceptAsChild(const TqnvComponent *Parent) const override;
     bool IsAcceptControls() const;
     void SetParent(TqnvComponent *Value) override;
     void SetLeft(double Value) override;

@@ -109,7 +109,7 @@ public:
     QString Diff(const TqnvComponent *Reference) const override;
     void MirrorContent(int Modes) override;
     void Notification(TqnvComponent *Component, bool Removing) override;
-    bool IsAcceptAsChild(const TqnvComponent *) const { return true; }
+    bool IsAcceptAsChild(const TqnvComponent *) const override { return true; }
     int Align() const override { return FAlign; }
 
     // Hover highlight of the preview.

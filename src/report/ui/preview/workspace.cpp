@@ -24,7 +24,6 @@ namespace tarmin::report {
 namespace {
 
 constexpr int kSmallChange = 8;
-constexpr int kLargeChange = 300;
 // Pages painted around the first page at the scroll position, whatever the report's length.
 constexpr int kPagesBefore = 60;
 constexpr int kPagesAfter = 340;

@@ -78,7 +78,6 @@ QString readDataError(TqnvGIFGraphic &graphic, QByteArray data, bool sequential 
 }
 
 const QRgb kColour1 = qRgb(17, 254, 3);
-const QRgb kColour2 = qRgb(33, 253, 6);
 
 } // namespace
 
