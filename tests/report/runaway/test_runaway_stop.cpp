@@ -89,19 +89,6 @@ QString bandXml(const QString &attributes, int height = 20)
     return QStringLiteral(R"(<TqnvMasterData Name="Rows" Top="0" Height="%2" Width="700" %1/>)").arg(attributes).arg(height);
 }
 
-QString reportXml(const QString &bands)
-{
-    return QStringLiteral(R"(<?xml version="1.0" encoding="utf-8"?>
-<TqnvReport Version="2023.1.3" ScriptLanguage="PascalScript">
-  <TqnvPage Name="Data"><TqnvUserDataSet Name="D" UserName="D"/></TqnvPage>
-  <TqnvReportPage Name="Page1" PaperWidth="210" PaperHeight="297" LeftMargin="10" RightMargin="10" TopMargin="10" BottomMargin="10">
-%1
-  </TqnvReportPage>
-  <Datasets><item DataSet="D" DataSetName="D"/></Datasets>
-</TqnvReport>)")
-        .arg(bands);
-}
-
 class RunawayReportTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -114,7 +101,7 @@ protected:
 
     void load(const QString &bands, const QString &script, bool oldStyleProgress)
     {
-        QByteArray bytes = reportXml(bands).toUtf8();
+        QByteArray bytes = tarmin::test::BandPageXml(bands).toUtf8();
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::ReadOnly);
         report.LoadFromStream(buffer);
@@ -133,14 +120,9 @@ protected:
         EXPECT_TRUE(report.Errors().isEmpty()) << report.Errors().join("\n").toStdString();
         EXPECT_FALSE(report.IsReportActionRunning());
         EXPECT_FALSE(pages.EngineRunning);
-        QBuffer file;
-        file.open(QIODevice::ReadWrite);
-        pages.SaveToStream(file);
-        file.seek(0);
-        TqnvPreviewPages loaded;
-        loaded.LoadFromStream(file);
-        EXPECT_EQ(loaded.Count(), pages.Count());
-        EXPECT_EQ(tarmin::test::DumpLines(loaded), tarmin::test::DumpLines(pages));
+        const auto loaded = tarmin::test::SavedAndLoaded(pages);
+        EXPECT_EQ(loaded->Count(), pages.Count());
+        EXPECT_EQ(tarmin::test::DumpLines(*loaded), tarmin::test::DumpLines(pages));
     }
 
     TqnvReport report;
