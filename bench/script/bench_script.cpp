@@ -5,6 +5,7 @@
 // the same program in the same run; for compiling, "x_<language>" is that language's compile
 // time over the peer's, and "x_half_size" a compile's time over the one of half the size.
 #include "script/vp_grammar.h"
+#include "script/vp_poll.h"
 #include "script/vp_script.h"
 
 #include <QCoreApplication>
@@ -14,6 +15,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <map>
 
 using namespace tarmin::script;
@@ -346,8 +348,39 @@ void BM_StringListCalls(benchmark::State &state)
     }
 }
 
+// A tight loop of 10^6 statements, compiled once; with `poll` the thread's poll is installed
+// and does what a preparing report does on every call (a look at the clock, a pump of the
+// event loop every 50 ms), so that its cost shows against the run without one.
+void BM_LoopPoll(benchmark::State &state, bool poll)
+{
+    TvpScript script;
+    script.AddRTTI();
+    script.SetLines({QStringLiteral("var i, s: Integer; begin for i := 1 to 1000000 do s := i; end.")});
+    if (!script.Compile()) {
+        state.SkipWithError(script.FErrorMsg.toUtf8().constData());
+        return;
+    }
+    auto last = std::chrono::steady_clock::now();
+    int64_t pumps = 0;
+    const TvpPollEvent previous = vpSetPoll(poll ? TvpPollEvent([&] {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - last < std::chrono::milliseconds(50))
+            return;
+        last = now;
+        ++pumps;
+        QCoreApplication::processEvents();
+    })
+                                                          : TvpPollEvent());
+    for (auto _ : state)
+        script.Execute();
+    vpSetPoll(previous);
+    state.counters["pumps"] = double(pumps);
+}
+
 void registerAll()
 {
+    for (const bool poll : {false, true})
+        benchmark::RegisterBenchmark(poll ? "Loop1e6/poll" : "Loop1e6/none", BM_LoopPoll, poll)->Unit(benchmark::kMillisecond)->Repetitions(7);
     benchmark::RegisterBenchmark("Calls/TStringList_Add_Count_1e6", BM_StringListCalls)->Unit(benchmark::kMillisecond)->Iterations(3);
     for (int routines : {250, 500, 1000}) {
         for (Lang lang : {Lang::Pascal, Lang::Cpp, Lang::JScript, Lang::Basic, Lang::Lua, Lang::MuJS}) {

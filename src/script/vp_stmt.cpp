@@ -2,9 +2,39 @@
 
 #include "script/vp_errors.h"
 #include "script/vp_limits.h"
+#include "script/vp_poll.h"
 #include "script/vp_script.h"
 
+#include <utility>
+
 namespace tarmin::script {
+
+namespace {
+
+// Statements the thread still runs before its poll is due: one decrement per statement.
+thread_local int t_statementsToPoll = kVpStatementsPerPoll;
+
+TvpPollEvent &threadPoll()
+{
+    thread_local TvpPollEvent poll;
+    return poll;
+}
+
+void runPoll()
+{
+    t_statementsToPoll = kVpStatementsPerPoll;
+    // A copy: the poll may install another one while it runs.
+    if (const TvpPollEvent poll = threadPoll())
+        poll();
+}
+
+} // namespace
+
+TvpPollEvent vpSetPoll(TvpPollEvent poll)
+{
+    t_statementsToPoll = kVpStatementsPerPoll;
+    return std::exchange(threadPoll(), std::move(poll));
+}
 
 TvpStatement::TvpStatement(TvpScript *program, const QString &unitName, const QString &sourcePos)
     : FProgram(program), FSourcePos(sourcePos), FUnitName(unitName)
@@ -14,6 +44,8 @@ TvpStatement::TvpStatement(TvpScript *program, const QString &unitName, const QS
 bool TvpStatement::enter()
 {
     FProgram->NotifyRunLine(FUnitName, FSourcePos);
+    if (--t_statementsToPoll <= 0)
+        runPoll();
     return FProgram->FTerminated;
 }
 

@@ -3,6 +3,7 @@
 // and may be saved as a prepared report or written as a PDF.
 #include "app/report/configreport.h"
 #include "common/exception.h"
+#include "interrupt.h"
 #include "jsonrows.h"
 #include "dumpfile.h"
 #include "report/engine/previewpages.h"
@@ -66,7 +67,16 @@ int cmd_prepare(const QStringList &args, QTextStream &out, QTextStream &err)
             return 1;
         }
         FillUserDataSets(report, rows);
-        if (!report.PrepareScript() || !PrepareReport(report, pages)) {
+        bool prepared = false;
+        {
+            const InterruptStopsReport interrupt(report);
+            prepared = report.PrepareScript() && PrepareReport(report, pages);
+        }
+        if (InterruptStopsReport::Interrupted()) {
+            err << "stopped: the preparation was interrupted; nothing was written\n";
+            return kStoppedExitStatus;
+        }
+        if (!prepared) {
             for (const QString &e : report.Errors())
                 err << "error: " << e << "\n";
             return 1;

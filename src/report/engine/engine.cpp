@@ -17,6 +17,7 @@
 #include "report/model/memoview.h"
 #include "report/model/pages.h"
 #include "report/model/view.h"
+#include "report/model/responsive.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -357,8 +358,10 @@ void TqnvEngine::RunPass(TqnvReportPage *Page)
         RunPages(Page);
         return;
     }
-    for (ds->First(); !ds->Eof() && !FReport.Terminated(); ds->Next())
+    for (ds->First(); !ds->Eof() && !FReport.Terminated(); ds->Next()) {
         RunPages(Page);
+        RecordDone(FReport);
+    }
 }
 
 void TqnvEngine::RunPages(TqnvReportPage *Page)
@@ -391,11 +394,15 @@ void TqnvEngine::RunReportPage(TqnvReportPage *Page, TqnvOutputPhase Phase)
     FIsFirstBand = true;
     FReport.DoNotifyEvent(Page, Page->OnBeforePrint());
     if (auto *ds = dynamic_cast<TqnvDataSet *>(Page->DataSet())) {
-        for (ds->First(); !ds->Eof() && !FReport.Terminated(); ds->Next())
+        for (ds->First(); !ds->Eof() && !FReport.Terminated(); ds->Next()) {
             RunPageInstance(Page);
+            RecordDone(FReport);
+        }
     } else {
-        for (int i = 0; i < Page->PageCount() && !FReport.Terminated(); ++i)
+        for (int i = 0; i < Page->PageCount() && !FReport.Terminated(); ++i) {
             RunPageInstance(Page);
+            RecordDone(FReport);
+        }
     }
     FReport.DoNotifyEvent(Page, Page->OnAfterPrint());
 }
@@ -899,6 +906,7 @@ void TqnvEngine::RunDataBand(TqnvDataBand *Band, TqnvOutputPhase Phase)
         if (!group && Band->KeepTogether() && !headerKept)
             EndKeepBlock(Band);
         ds->Next();
+        RecordDone(FReport);
     }
     if (printed && Band->Columns() > 1) {
         Band->SetCurColumn(Band->Columns());
@@ -1266,6 +1274,7 @@ bool RunPreparation(TqnvReport &Report, TqnvPreviewPages &Pages, TqnvReportPage 
     Pages.FinalPass = true;
     Report.SetEngineRunning(true);
     Report.SetEngineFinalPass(true);
+    const TqnvResponsiveRun responsive(Report);
     TqnvEngine engine(Report, Pages);
     engine.OnProgress = [&Report](int Done) { Report.InternalOnProgress(ptRunning, Done); };
     bool ok = false;

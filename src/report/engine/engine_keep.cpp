@@ -9,6 +9,7 @@
 #include "report/model/band.h"
 #include "report/model/memoview.h"
 #include "report/model/pages.h"
+#include "report/model/responsive.h"
 
 #include <cmath>
 
@@ -153,6 +154,7 @@ void TqnvEngine::ShowChildToNRows(TqnvDataBand *Band, bool Final, TqnvOutputPhas
                 break;
             ++counter;
             RunOf(Band).NextRecord();
+            RecordDone(FReport);
             if (tillPageEnds && FPages.Count() != pagesBefore)
                 break;
         }

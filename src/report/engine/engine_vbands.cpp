@@ -13,6 +13,7 @@
 #include "report/model/band.h"
 #include "report/model/pages.h"
 #include "report/model/view.h"
+#include "report/model/responsive.h"
 
 #include <algorithm>
 #include <map>
@@ -462,7 +463,8 @@ void TqnvEngine::RunVDataBand(TqnvDataBand *Band)
         FDrillVisibility.swap(outer);
     }};
     bool printed = false;
-    for (; !ds->Eof() && !FReport.Terminated() && (Band->RowCount() == 0 || RunOf(Band).LineN <= Band->RowCount()); ds->Next()) {
+    for (; !ds->Eof() && !FReport.Terminated() && (Band->RowCount() == 0 || RunOf(Band).LineN <= Band->RowCount());
+         ds->Next(), RecordDone(FReport)) {
         if (!PassesFilter(Band) || !HasDataToPrint(Band, Band->PrintIfDetailEmpty()))
             continue;
         // Header and footer stand only beside records that were printed.

@@ -866,6 +866,27 @@ void TqnvReport::SetTerminated(bool Value)
         FScript->Terminate();
 }
 
+namespace {
+
+// The most variables one expansion may expand below itself. Far above what real variables
+// reach (each refers to a few others), far below what a chain that refers to the level below
+// twice at every level asks for (2^40 expansions for 40 levels).
+constexpr int kMaxVariableExpansions = 1 << 16;
+// Variable expansions in progress on this thread (of any report) and those made below the
+// outermost one.
+thread_local int t_expanding = 0;
+thread_local int t_expansions = 0;
+
+void countExpansion(const QString &Name)
+{
+    if (t_expanding == 0)
+        t_expansions = 0;
+    else if (++t_expansions > kMaxVariableExpansions)
+        throw Exception(QStringLiteral("Variable \"%1\" needs more than %2 expansions of variables").arg(Name).arg(kMaxVariableExpansions));
+}
+
+} // namespace
+
 bool TqnvReport::LookupValue(const QString &Name, QVariant &Value)
 {
     Value = NullValue();
@@ -930,10 +951,16 @@ bool TqnvReport::LookupValue(const QString &Name, QVariant &Value)
             for (const QString &e : FExpanding)
                 if (SameText(e, Name))
                     throw Exception(QStringLiteral("Variable \"%1\" refers to itself").arg(Name));
+            countExpansion(Name);
             FExpanding << Name;
+            ++t_expanding;
             struct Pop {
                 QStringList &l;
-                ~Pop() { l.removeLast(); }
+                ~Pop()
+                {
+                    l.removeLast();
+                    --t_expanding;
+                }
             } pop{FExpanding};
             Value = Calc(v.toString());
         } else {

@@ -5,6 +5,7 @@
 #include "report/base/resources.h"
 #include "report/model/printerchoice.h"
 #include "report/model/report.h"
+#include "report/model/responsive.h"
 
 #include "common/scopedvalue.h"
 #include "report/model/reportui.h"
@@ -40,6 +41,31 @@ QString formatRes(const char *name, const QString &Value)
             return text.replace(at, 2, Value);
     }
     return text;
+}
+
+// The script's main program runs before the engine shows any progress; the window that can
+// stop it must be up meanwhile (the engine then shows its own).
+void runMainProgram(TqnvReport &Report)
+{
+    const bool window = !Report.EngineOptions()->EnableThreadSafe && Report.ShowProgress() && Report.OldStyleProgress();
+    if (window)
+        CurrentReportUi().ProgressStart(QString());
+    IqnvAttachedPreview *preview = Report.Preview();
+    if (preview)
+        preview->InternalOnProgressStart(&Report, ptRunning, 0);
+    const auto finish = [&] {
+        if (preview && preview == Report.Preview())
+            preview->InternalOnProgressStop(&Report, ptRunning, 0);
+        if (window)
+            CurrentReportUi().ProgressStop();
+    };
+    try {
+        Report.Script()->Execute();
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
 }
 
 } // namespace
@@ -138,6 +164,7 @@ bool TqnvReport::runPreparation(TqnvPreviewPages &Pages)
     }
 
     bool prepared = false;
+    const TqnvResponsiveRun responsive(*this);
     try {
         if (OnBeginDoc)
             OnBeginDoc(this);
@@ -145,7 +172,7 @@ bool TqnvReport::runPreparation(TqnvPreviewPages &Pages)
             if (OnAfterScriptCompile)
                 OnAfterScriptCompile(this);
             if (FScript->Statement() && FScript->Statement()->Count() > 0)
-                FScript->Execute();
+                runMainProgram(*this);
             bool done = false;
             if (!FTerminated)
                 done = CurrentReportRunner().Prepare(*this, Pages, nullptr);

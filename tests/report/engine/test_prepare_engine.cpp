@@ -198,19 +198,6 @@ TEST_F(PrepareTest, WrappingNameGrowsItsRow)
         EXPECT_DOUBLE_EQ(tops[i] - tops[i - 1], 20) << i;
 }
 
-QString bandPage(const QString &bandsXml)
-{
-    return QStringLiteral(R"(<?xml version="1.0" encoding="utf-8"?>
-<TqnvReport Version="2023.1.3" ScriptLanguage="PascalScript">
-  <TqnvPage Name="Data"><TqnvUserDataSet Name="D" UserName="D"/></TqnvPage>
-  <TqnvReportPage Name="Page1" PaperWidth="210" PaperHeight="297" LeftMargin="10" RightMargin="10" TopMargin="10" BottomMargin="10">
-%1
-  </TqnvReportPage>
-  <Datasets><item DataSet="D" DataSetName="D"/></Datasets>
-</TqnvReport>)")
-        .arg(bandsXml);
-}
-
 QString band(const char *cls, const char *name, int top, const char *extra = "")
 {
     return QStringLiteral(R"(<%1 Name="%2" Top="%3" Height="20" Width="700"%4/>)").arg(cls, name).arg(top).arg(extra);
@@ -241,7 +228,7 @@ TEST_F(PrepareTest, BandTreeErrors)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        loadText(bandPage(c.bands));
+        loadText(test::BandPageXml(c.bands));
         QStringList errors;
         auto *page = dynamic_cast<TqnvReportPage *>(report.FindObject("Page1"));
         ASSERT_NE(page, nullptr);
@@ -253,14 +240,14 @@ TEST_F(PrepareTest, BandTreeErrors)
             EXPECT_EQ(master->Footer(), report.FindObject("Footer1"));
         }
     }
-    loadText(bandPage(band("TqnvFooter", "Footer1", 0)));
+    loadText(test::BandPageXml(band("TqnvFooter", "Footer1", 0)));
     EXPECT_FALSE(prepare());
     EXPECT_TRUE(report.Errors().contains("Unconnected header/footer Footer1"));
 }
 
 TEST_F(PrepareTest, DetailRowsUnderEachMasterRow)
 {
-    loadText(bandPage(band("TqnvMasterData", "MasterData1", 0, R"( DataSet="D")") +
+    loadText(test::BandPageXml(band("TqnvMasterData", "MasterData1", 0, R"( DataSet="D")") +
                       band("TqnvDetailData", "DetailData1", 30, R"( RowCount="2")") + band("TqnvFooter", "Footer1", 60)));
     setRowCount("D", 2);
     ASSERT_TRUE(prepare());
@@ -275,7 +262,7 @@ TEST_F(PrepareTest, DetailRowsUnderEachMasterRow)
 // overshoots the free space by less than the tolerance stays.
 TEST_F(PrepareTest, TallBandsEndAndToleranceHolds)
 {
-    loadText(bandPage(R"(<TqnvMasterData Name="MasterData1" Top="0" Height="2000" Width="700" DataSet="D"/>)"));
+    loadText(test::BandPageXml(R"(<TqnvMasterData Name="MasterData1" Top="0" Height="2000" Width="700" DataSet="D"/>)"));
     setRowCount("D", 3);
     ASSERT_TRUE(prepare());
     std::vector<Placed> expected{{1, "TqnvNullBand", 0}, {1, "MasterData1", 0}, {2, "MasterData1", 0}, {3, "MasterData1", 0}};
@@ -296,7 +283,7 @@ TEST_F(PrepareTest, TallBandsEndAndToleranceHolds)
 // The page header opens every later page; the summary follows the last row.
 TEST_F(PrepareTest, PageHeaderAndSummary)
 {
-    loadText(bandPage(R"(<TqnvPageHeader Name="PageHeader1" Top="0" Height="30" Width="700" PrintOnFirstPage="False"/>)"
+    loadText(test::BandPageXml(R"(<TqnvPageHeader Name="PageHeader1" Top="0" Height="30" Width="700" PrintOnFirstPage="False"/>)"
                       R"(<TqnvMasterData Name="MasterData1" Top="40" Height="500" Width="700" DataSet="D"/>)"
                       R"(<TqnvReportSummary Name="ReportSummary1" Top="600" Height="40" Width="700"/>)"));
     setRowCount("D", 3);
@@ -325,7 +312,7 @@ TEST_F(PrepareTest, PageFooterFlags)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.flags + QString::number(c.rows).toStdString());
         pages.Clear();
-        loadText(bandPage(QStringLiteral(R"(<TqnvMasterData Name="MasterData1" Top="0" Height="900" Width="700" DataSet="D"/>)"
+        loadText(test::BandPageXml(QStringLiteral(R"(<TqnvMasterData Name="MasterData1" Top="0" Height="900" Width="700" DataSet="D"/>)"
                                          R"(<TqnvPageFooter Name="PageFooter1" Top="1000" Height="20" Width="700"%1/>)")
                               .arg(c.flags)));
         setRowCount("D", c.rows);
@@ -342,7 +329,7 @@ TEST_F(PrepareTest, PageFooterFlags)
 // A run stopped part way leaves whole pages: the rows shown so far and the page footer.
 TEST_F(PrepareTest, TerminatedRunLeavesFinishedPage)
 {
-    loadText(bandPage(band("TqnvMasterData", "MasterData1", 0, R"( DataSet="D")") + band("TqnvPageFooter", "PageFooter1", 100)));
+    loadText(test::BandPageXml(band("TqnvMasterData", "MasterData1", 0, R"( DataSet="D")") + band("TqnvPageFooter", "PageFooter1", 100)));
     setRowCount("D", 10);
     FillUserDataSets(report, rows);
     auto *ds = dynamic_cast<TqnvUserDataSet *>(report.FindObject("D"));
@@ -363,7 +350,7 @@ TEST_F(PrepareTest, TerminatedRunLeavesFinishedPage)
 // max-height one reaches the new bottom, and the next row starts below the grown band.
 TEST_F(PrepareTest, StretchedBandShiftsObjectsBelow)
 {
-    loadText(bandPage(R"(<TqnvMasterData Name="MasterData1" Top="0" Height="60" Width="700" DataSet="D" Stretched="True">
+    loadText(test::BandPageXml(R"(<TqnvMasterData Name="MasterData1" Top="0" Height="60" Width="700" DataSet="D" Stretched="True">
       <TqnvMemoView Name="Grows" Left="0" Top="0" Width="100" Height="20" StretchMode="smActualHeight" Text="A&#13;&#10;B&#13;&#10;C"/>
       <TqnvMemoView Name="Always" Left="0" Top="20" Width="100" Height="20" Text="x"/>
       <TqnvMemoView Name="Beside" Left="200" Top="20" Width="100" Height="20" ShiftMode="smWhenOverlapped" Text="x"/>

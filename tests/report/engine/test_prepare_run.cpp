@@ -497,13 +497,7 @@ TEST_F(PrepareRunTest, ValuesEvaluatedLater)
     EXPECT_EQ(texts("Last"), QStringList{"3"});
     EXPECT_EQ(texts("Group"), (QStringList{"a", "b", "c"}));
 
-    QBuffer file;
-    file.open(QIODevice::ReadWrite);
-    pages.SaveToStream(file);
-    file.seek(0);
-    TqnvPreviewPages loaded;
-    loaded.LoadFromStream(file);
-    const QStringList lines = test::DumpLines(loaded);
+    const QStringList lines = test::DumpLines(*test::SavedAndLoaded(pages));
     EXPECT_EQ(lines.filter(" Last ").join(' ').section('"', 1, 1), "3");
 }
 
