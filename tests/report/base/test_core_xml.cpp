@@ -98,7 +98,7 @@ TEST(ReportXml, HeaderDecidesTheAttributeEncoding)
 }
 
 // A format error says what is wrong and where (offsets count from the file's first byte; the
-// header is 55 bytes); a file cut short loads what it holds and names the element left open.
+// header is 54 bytes); a file cut short loads what it holds and names the element left open.
 TEST(ReportXml, ReaderStrictness)
 {
     struct Case {
@@ -108,7 +108,7 @@ TEST(ReportXml, ReaderStrictness)
         const char *open; // the element the end of the file left open
     };
     const Case cases[] = {
-        {"<a><b></a>", "Invalid file format: </a> does not close <b> at byte offset 61", "a(b)", ""},
+        {"<a><b></a>", "Invalid file format: </a> does not close <b> at byte offset 60", "a(b)", ""},
         {"<a><b/>", "", "a(b)", "a"},                            // cut off before the end tag
         {"<a><b><c x=\"1\"/>", "", "a(b(c[x=\"1\"]))", "b"},
         {"<a><b x=\"1\"/><c/><d></d><e x=\"1\" /></a>", "", "a(b[x=\"1\"],c,d,e[x=\"1\" ])", ""},
@@ -117,9 +117,9 @@ TEST(ReportXml, ReaderStrictness)
         {"<!-- a -- b --><a/>", "", "a", ""},
         {"<a><!----><b/></a>", "", "a(b)", ""},
         {"<a><!-- x ---><b/> --><c/></a>", "", "a(c)", ""},   // a third dash does not end the comment
-        {"<a x=\"<\"/>", "Invalid file format: '<' inside a tag at byte offset 61", "", ""},
-        {"<a", "Invalid file format: the file ends inside the tag that begins at byte offset 55", "", ""},
-        {"<a><!-- never closed", "Invalid file format: the file ends inside the comment that begins at byte offset 58", "a", ""},
+        {"<a x=\"<\"/>", "Invalid file format: '<' inside a tag at byte offset 60", "", ""},
+        {"<a", "Invalid file format: the file ends inside the tag that begins at byte offset 54", "", ""},
+        {"<a><!-- never closed", "Invalid file format: the file ends inside the comment that begins at byte offset 57", "a", ""},
         {"", "", "", ""},
     };
     for (const Case &c : cases) {
@@ -142,7 +142,7 @@ TEST(ReportXml, DeepNestingStopsWithAFormatError)
     for (int i = 0; i < 100000; ++i)
         bytes += "<a>";
     // The element past the limit would begin after the header and 2001 start tags.
-    EXPECT_EQ(loadError(bytes), QStringLiteral("Invalid file format: elements nested deeper than 2000 levels at byte offset %1").arg(55 + 2001 * 3));
+    EXPECT_EQ(loadError(bytes), QStringLiteral("Invalid file format: elements nested deeper than 2000 levels at byte offset %1").arg(kHeader.size() + 2001 * 3));
 }
 
 TEST(ReportXml, TagsAcrossTheBufferAndStreamPosition)

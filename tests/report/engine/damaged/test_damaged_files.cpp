@@ -25,9 +25,10 @@ using namespace tarmin::test;
 namespace {
 
 const QByteArray kHead = "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?><preparedreport>";
-// One page with one picture view, the picture cache's first entry.
-const QByteArray kPicturePage = "<previewpages><TqnvReportPage Name=\"P\"><TqnvPictureView Name=\"Picture1\" Width=\"40\" "
-                                "Height=\"30\" ImageIndex=\"%1\"/></TqnvReportPage></previewpages>";
+// One page whose picture view shows cache entry %1 (the view comes from its source page).
+const QByteArray kPicturePage = "<sourcepages><TqnvReportPage Name=\"Page1\" PaperWidth=\"210\" PaperHeight=\"297\"><TqnvPictureView "
+                                "Name=\"Picture1\" Width=\"40\" Height=\"30\"/></TqnvReportPage></sourcepages><dictionary><p1 "
+                                "name=\"Page0.Picture1\"/></dictionary><previewpages><page0><p1 ImageIndex=\"%1\"/></page0></previewpages>";
 
 QString damagedQp3() { return dataPath(QStringLiteral("fuzz/fuzz_report_qp3/outline-bad-reference.qp3")); }
 
@@ -107,7 +108,7 @@ TEST_F(DamagedTest, PreparedReportsListWhatTheyLose)
          kHead + "<sourcepages><TqnvReportPage Name=\"Page1\" PaperWidth=\"210\" PaperHeight=\"297\"/></sourcepages>"
                  "<previewpages><page0 PaperWidth=\"&#x;\" PaperHeight=\"100\"/></previewpages></preparedreport>",
          1, 0, "page 1: 'x' is not a valid integer value"},
-        {"format error", kHead + "<previewpages><a x=\"<\"/>", 0, 0, "Invalid file format: '<' inside a tag at byte offset 91"},
+        {"format error", kHead + "<previewpages><a x=\"<\"/>", 0, 0, "Invalid file format: '<' inside a tag at byte offset 90"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
