@@ -20,18 +20,6 @@ namespace {
 // Pages beyond this many are only counted: each one costs a rebuild and a drawing.
 constexpr int kPagesVisited = 8;
 
-void walkOutline(TqnvOutline &outline, int depth)
-{
-    for (int i = 0; i < outline.Count() && depth < 64; ++i) {
-        QString text;
-        int page = 0, top = 0;
-        outline.GetItem(i, text, page, top);
-        outline.LevelDown(i);
-        walkOutline(outline, depth + 1);
-        outline.LevelUp();
-    }
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -70,8 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     for (int i = 1; i <= pages.PictureCache().Count() && i <= kPagesVisited; ++i)
         pages.PictureCache().GetGraphic(i);
-    pages.Outline().LevelRoot();
-    walkOutline(pages.Outline(), 0);
+    WalkOutline(pages.Outline(), 64, [](const TqnvOutlineEntry &) {}, [] {});
     QBuffer saved;
     saved.open(QIODevice::WriteOnly);
     pages.SaveToStream(saved);

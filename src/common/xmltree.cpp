@@ -11,11 +11,12 @@
 namespace tarmin {
 
 const XmlRules kScriptXmlRules{};
-const XmlRules kReportXmlRules{true, true, true, true, "TqnvInvalidXMLException"};
+const XmlRules kReportXmlRules{true, true, true, true, "TqnvInvalidXMLException", true};
 
 namespace {
 
 const QString kInvalidFormat = QStringLiteral("Invalid file format");
+const QString kLessThanInTag = QStringLiteral("'<' inside a tag");
 constexpr qsizetype kBufferSize = 4096;
 // Nesting past this is a broken or hostile document, not something to recurse into.
 constexpr int kMaxDepth = 2000;
@@ -420,7 +421,11 @@ void XmlReader::SetPosition(qint64 Value)
         FStream.seek(Value);
 }
 
-void XmlReader::RaiseException() { throw Exception(kInvalidFormat, QLatin1String(rules_.formatErrorClass)); }
+void XmlReader::RaiseException(const QString &Reason, qint64 At)
+{
+    const QString message = rules_.detailedErrors ? QStringLiteral("%1: %2 at byte offset %3").arg(kInvalidFormat, Reason).arg(At) : kInvalidFormat;
+    throw Exception(message, QLatin1String(rules_.formatErrorClass));
+}
 
 bool XmlReader::fillBuffer()
 {
@@ -464,13 +469,14 @@ void XmlReader::readTag(QString &Name, QString &Text)
             const qsizetype at = static_cast<const char *>(lt) - b;
             FPosition += at + 1 - FBufPos;
             FBufPos = at + 1;
+            tagStart_ = FPosition - 1;
             break;
         }
         tag.resize(0);
         bool comment = false;
         for (;;) {
             if (FBufPos >= FBufEnd && !fillBuffer())
-                RaiseException();
+                RaiseException(QStringLiteral("the file ends inside the tag that begins"), tagStart_);
             const char *b = FBuffer.constData();
             if (tag.size() < 3) {
                 const char c = b[FBufPos++];
@@ -478,7 +484,7 @@ void XmlReader::readTag(QString &Name, QString &Text)
                 if (c == '>')
                     break;
                 if (c == '<')
-                    RaiseException();
+                    RaiseException(kLessThanInTag, FPosition - 1);
                 tag += c;
                 if (tag.size() == 3 && tag == "!--") {
                     comment = true;
@@ -496,7 +502,7 @@ void XmlReader::readTag(QString &Name, QString &Text)
                 ++FBufPos;
                 ++FPosition;
                 if (b[i] == '<')
-                    RaiseException();
+                    RaiseException(kLessThanInTag, FPosition - 1);
                 break;
             }
         }
@@ -507,7 +513,7 @@ void XmlReader::readTag(QString &Name, QString &Text)
         for (;;) {
             const int c = NextByte();
             if (c < 0)
-                RaiseException();
+                RaiseException(QStringLiteral("the file ends inside the comment that begins"), tagStart_);
             if (dashes < 2)
                 dashes = c == '-' ? dashes + 1 : 0;
             else if (c == '>')
@@ -535,7 +541,8 @@ void XmlReader::ReadHeader()
     QString name, text;
     readTag(name, text);
     if (!name.startsWith(QLatin1String("?xml")))
-        RaiseException();
+        RaiseException(name.isEmpty() ? QStringLiteral("the file ends before any tag") : QStringLiteral("the first tag is not an XML declaration"),
+                       name.isEmpty() ? FPosition : tagStart_);
     if (!rules_.standaloneHeader)
         return;
     // The version's three characters follow `version=` and its opening quote; without the word
@@ -548,6 +555,7 @@ void XmlReader::ReadHeader()
 void XmlReader::ReadRootItem(XmlItem *Item, bool ReadChildren)
 {
     lastTag_.clear();
+    openAtEnd_.clear();
     readChildren_ = ReadChildren;
     top_ = Item;
     readItem(Item, 0);
@@ -558,7 +566,7 @@ void XmlReader::ReadRootItem(XmlItem *Item, bool ReadChildren)
 bool XmlReader::readItem(XmlItem *Item, int depth)
 {
     if (depth > kMaxDepth)
-        RaiseException();
+        RaiseException(QStringLiteral("elements nested deeper than %1 levels").arg(kMaxDepth), FPosition);
     const qint64 start = FPosition;
     QString name, text;
     readTag(name, text);
@@ -602,7 +610,10 @@ bool XmlReader::readItem(XmlItem *Item, int depth)
         const QString &own = Item->Name();
         if (lastTag_.size() != own.size() + 1 || lastTag_.front() != QLatin1Char('/')
             || QStringView(lastTag_).sliced(1).compare(own, Qt::CaseInsensitive) != 0)
-            RaiseException();
+            RaiseException(QStringLiteral("<%1> does not close <%2>").arg(lastTag_, own), tagStart_);
+    } else if (openAtEnd_.isEmpty()) {
+        // The stream ended inside this element: the innermost one still open is named.
+        openAtEnd_ = Item->Name();
     }
     applyUnloadFlag(Item, start);
     return false;

@@ -33,6 +33,10 @@ struct XmlRules {
     bool unloadFlag = false;
     // The class name of the "Invalid file format" error.
     const char *formatErrorClass = "Exception";
+    // The format error says what was wrong and at which byte offset ("Invalid file format: '<'
+    // inside a tag at byte offset 57"); without it the message is the bare phrase, which the
+    // interpreter's scripts may compare against.
+    bool detailedErrors = false;
 };
 
 // The interpreter's rules and the report engine's.
@@ -153,7 +157,11 @@ public:
     // start tag begins. An Item that has a name and is not loaded is being read back: it keeps
     // its name and attribute text and only gains its children.
     void ReadRootItem(XmlItem *Item, bool ReadChildren = true);
-    [[noreturn]] void RaiseException();
+    // "Invalid file format", with the reason and the offset At when the rules want them.
+    [[noreturn]] void RaiseException(const QString &Reason, qint64 At);
+    // The innermost element that was still open when the stream ended during the last
+    // ReadRootItem (the reader closes such elements silently); empty when every element closed.
+    const QString &OpenAtEnd() const { return openAtEnd_; }
 
     bool EndOfStream() const { return FPosition >= FSize; }
     // The next byte; -1 at the end of the stream.
@@ -183,6 +191,9 @@ private:
     bool readChildren_ = true;
     XmlItem *top_ = nullptr;
     QString lastTag_;
+    QString openAtEnd_;
+    // Where the '<' of the last tag read stands.
+    qint64 tagStart_ = 0;
     QByteArray tag_;
 };
 

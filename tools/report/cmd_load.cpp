@@ -14,7 +14,7 @@ using namespace tarmin;
 using namespace tarmin::report;
 
 extern const char cmd_load_help[] = "QP3 [--dump OUT] [--page N --png OUT] [--scale S]: read a prepared report; write the dump "
-                                    "of its pages, or draw page N (from 1) into a PNG";
+                                    "of its pages, or draw page N (from 1) into a PNG (status 1 when part of the file could not be read)";
 
 namespace {
 
@@ -89,7 +89,8 @@ int cmd_load(const QStringList &args, QTextStream &out, QTextStream &err)
             }
         }
     }
+    // What could be read is written all the same; the status says that something was not.
     for (const QString &e : pages.Errors())
         err << "error: " << e << "\n";
-    return rc;
+    return pages.Errors().isEmpty() ? rc : 1;
 }

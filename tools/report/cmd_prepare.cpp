@@ -62,7 +62,12 @@ int cmd_prepare(const QStringList &args, QTextStream &out, QTextStream &err)
     report.EngineOptions()->NewSilentMode = simSilent;
     TqnvPreviewPages pages;
     try {
-        if (!report.LoadFromFile(templ)) {
+        const bool loaded = report.LoadFromFile(templ);
+        // What the load met (a format error, a template cut short): preparing starts a list
+        // of its own.
+        for (const QString &e : report.Errors())
+            err << "error: " << e << "\n";
+        if (!loaded) {
             err << "cannot read " << templ << "\n";
             return 1;
         }

@@ -208,7 +208,8 @@ void TqnvWideStrings::SetTextStr(const QString &Text)
 void TqnvWideStrings::LoadFromStream(QIODevice &Stream)
 {
     const QByteArray bytes = readRest(Stream);
-    if (bytes.size() > 2 && uint8_t(bytes[0]) == 0xFF && uint8_t(bytes[1]) == 0xFE)
+    // A byte-order mark alone is what an empty list saves: it reads back as no lines.
+    if (bytes.size() >= 2 && uint8_t(bytes[0]) == 0xFF && uint8_t(bytes[1]) == 0xFE)
         SetTextStr(QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.constData() + 2), (bytes.size() - 2) / 2));
     else
         SetTextStr(fromCp1251(bytes));

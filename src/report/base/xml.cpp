@@ -59,9 +59,18 @@ void TqnvXMLDocument::readInto(QIODevice &Stream, bool ReadChildren)
     FRoot->SetName(QString());
     FRoot->SetText(QString());
     FRoot->SetOffset(0);
+    openAtEnd_.clear();
     reader.ReadHeader();
     FOldVersion = reader.OldFormat();
     reader.ReadRootItem(FRoot.get(), ReadChildren);
+    openAtEnd_ = reader.OpenAtEnd();
+}
+
+QString TqnvXMLDocument::TruncationWarning() const
+{
+    if (openAtEnd_.isEmpty())
+        return QString();
+    return QStringLiteral("The file is cut short inside <%1>; the elements still open there were closed").arg(openAtEnd_);
 }
 
 void TqnvXMLDocument::LoadFromStream(QIODevice &Stream)

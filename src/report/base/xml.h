@@ -88,6 +88,10 @@ public:
     void SetTempDir(const QString &Value) { FTempDir = Value; }
     // The last file loaded was in the old 8-bit format.
     bool OldVersion() const { return FOldVersion; }
+    // The last load met the end of the stream inside an element and closed what was open
+    // (nothing is lost from what was read, but what followed is missing): the warning that
+    // names the innermost such element, for the loader's error list; empty otherwise.
+    QString TruncationWarning() const;
     // The unload file's path; empty while there is none.
     QString TempFile() const;
 
@@ -102,6 +106,7 @@ private:
     std::unique_ptr<QIODevice> source_;
     std::unique_ptr<QTemporaryFile> unloadFile_;
     bool FOldVersion = false;
+    QString openAtEnd_;
 };
 
 // Writes a file through a save file (a failure leaves the old file whole) and reads one;

@@ -1,5 +1,9 @@
 #include "report/engine/outline.h"
 
+#include "common/exception.h"
+
+#include <vector>
+
 namespace tarmin::report {
 
 bool ReadIntProp(const TqnvXMLItem *Item, const QString &Name, int &Value)
@@ -72,6 +76,68 @@ void TqnvOutline::GetItem(int Index, QString &Text, int &Page, int &Top) const
     Text = item->GetProp(QStringLiteral("text"));
     ReadIntProp(item, QStringLiteral("page"), Page);
     ReadIntProp(item, QStringLiteral("top"), Top);
+}
+
+QString TqnvOutline::TryGetItem(int Index, QString &Text, int &Page, int &Top) const
+{
+    if (!FCurItem || Index < 0 || Index >= FCurItem->Count())
+        return QString();
+    const TqnvXMLItem *item = FCurItem->Items(Index);
+    QString error;
+    const auto read = [&error](const std::function<void()> &step) {
+        try {
+            step();
+        } catch (const Exception &e) {
+            if (error.isEmpty())
+                error = e.message();
+        }
+    };
+    read([&] { Text = item->GetProp(QStringLiteral("text")); });
+    read([&] { ReadIntProp(item, QStringLiteral("page"), Page); });
+    read([&] { ReadIntProp(item, QStringLiteral("top"), Top); });
+    return error;
+}
+
+namespace {
+
+QString entryPath(const std::vector<int> &indexes)
+{
+    QStringList parts;
+    for (int i : indexes)
+        parts << QString::number(i + 1);
+    return parts.join(QLatin1Char('.'));
+}
+
+void walkLevel(TqnvOutline &outline, int maxDepth, std::vector<int> &path,
+               const std::function<void(const TqnvOutlineEntry &)> &enter, const std::function<void()> &leave)
+{
+    if (int(path.size()) >= maxDepth)
+        return;
+    const int count = outline.Count();
+    for (int i = 0; i < count; ++i) {
+        path.push_back(i);
+        TqnvOutlineEntry entry;
+        const QString error = outline.TryGetItem(i, entry.Text, entry.Page, entry.Top);
+        if (!error.isEmpty())
+            entry.Error = QStringLiteral("outline entry %1: %2").arg(entryPath(path), error);
+        enter(entry);
+        outline.LevelDown(i);
+        walkLevel(outline, maxDepth, path, enter, leave);
+        outline.LevelUp();
+        leave();
+        path.pop_back();
+    }
+}
+
+} // namespace
+
+void WalkOutline(TqnvOutline &Outline, int MaxDepth, const std::function<void(const TqnvOutlineEntry &)> &Enter,
+                 const std::function<void()> &Leave)
+{
+    std::vector<int> path;
+    Outline.LevelRoot();
+    walkLevel(Outline, MaxDepth, path, Enter, Leave);
+    Outline.LevelRoot();
 }
 
 TqnvXMLItem *TqnvOutline::GetCurPosition() const

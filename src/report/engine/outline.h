@@ -16,6 +16,24 @@ bool ReadIntProp(const TqnvXMLItem *Item, const QString &Name, int &Value);
 // The first child of that name (ignoring case), or null; unlike FindItem it adds nothing.
 TqnvXMLItem *ExistingChild(const TqnvXMLItem *Parent, const QString &Name);
 
+// One heading met by WalkOutline. Error is empty for a sound entry; for one whose attributes
+// cannot be read it names the entry ("outline entry 2.1") and the reason, and Text, Page and
+// Top hold what could be read (Text empty when the text itself is damaged).
+struct TqnvOutlineEntry {
+    QString Text;
+    int Page = 0;
+    int Top = 0;
+    QString Error;
+};
+
+class TqnvOutline;
+
+// Walks the outline from its root, depth first: Enter for each heading, then its sub-headings
+// (down to MaxDepth levels), then Leave. A damaged heading is visited like any other, with its
+// Error set, so that one bad entry never hides the rest. The cursor ends at the root.
+void WalkOutline(TqnvOutline &Outline, int MaxDepth, const std::function<void(const TqnvOutlineEntry &)> &Enter,
+                 const std::function<void()> &Leave);
+
 class TqnvOutline {
 public:
     // Root gives the store's "outline" element (made when missing); CurPage its current page.
@@ -28,8 +46,12 @@ public:
     void LevelUp();
     int Count() const;
     void AddItem(const QString &Text, int Top);
-    // Page and Top are left as they are when the entry lacks them (or holds no number).
+    // Page and Top are left as they are when the entry lacks them (or holds no number). A
+    // damaged attribute (a bad character reference) raises the conversion error.
     void GetItem(int Index, QString &Text, int &Page, int &Top) const;
+    // The same without raising: each attribute is read on its own, and the first failure's
+    // message is returned (empty when the entry is sound).
+    QString TryGetItem(int Index, QString &Text, int &Page, int &Top) const;
     TqnvXMLItem *GetCurPosition() const;
     void DeleteItems(TqnvXMLItem *From);
     void ShiftItems(TqnvXMLItem *From, int NewTop);

@@ -1,5 +1,6 @@
 #include "report/engine/picturecache.h"
 
+#include "common/exception.h"
 #include "report/base/md5.h"
 #include "report/base/utils.h"
 #include "report/engine/outline.h"
@@ -27,6 +28,26 @@ int readSize(const TqnvXMLItem *item, const char *name)
     bool ok = false;
     const int v = item->GetProp(QLatin1String(name)).toInt(&ok);
     return ok && v > 0 ? v : 0;
+}
+
+bool isHexDigit(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= '0' && u <= '9') || (u >= 'A' && u <= 'F') || (u >= 'a' && u <= 'f');
+}
+
+// Why a stored stream does not convert whole (the conversion stops at the first digit that is
+// none and drops a last odd digit); empty when it does.
+QString hexTextProblem(const QString &text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (!isHexDigit(text.at(i)))
+            return QStringLiteral("the stream holds a character that is no hexadecimal digit at position %1; the picture "
+                                  "ends before it")
+                .arg(i + 1);
+    if (text.size() % 2 != 0)
+        return QStringLiteral("the stream has an odd number of digits (%1); the last one is dropped").arg(text.size());
+    return QString();
 }
 
 } // namespace
@@ -133,13 +154,23 @@ void TqnvPictureCache::LoadFromXML(TqnvXMLItem *Root, QStringList &Errors)
     for (int i = 0; i < store->Count(); ++i) {
         const TqnvXMLItem *item = store->Items(i);
         Entry e;
-        e.bytes = HexTextToBytes(item->GetProp(QStringLiteral("stream")));
-        if (item->Count() > 0) {
-            e.width = readSize(item->Items(0), "w");
-            e.height = readSize(item->Items(0), "h");
+        // A damaged entry is listed and keeps its place; the pictures after it still load.
+        QString problem;
+        try {
+            const QString text = item->GetProp(QStringLiteral("stream"));
+            problem = hexTextProblem(text);
+            e.bytes = HexTextToBytes(text);
+            if (item->Count() > 0) {
+                e.width = readSize(item->Items(0), "w");
+                e.height = readSize(item->Items(0), "h");
+            }
+        } catch (const Exception &x) {
+            problem = x.message();
         }
-        if (e.bytes.isEmpty())
-            Errors << QStringLiteral("picture %1: no picture data").arg(i + 1);
+        if (problem.isEmpty() && e.bytes.isEmpty())
+            problem = QStringLiteral("no picture data");
+        if (!problem.isEmpty())
+            Errors << QStringLiteral("picture %1: %2").arg(i + 1).arg(problem);
         // Every item keeps its place, so that image indexes on the pages still match.
         items_.push_back(e);
         if (CalculateHash && !e.bytes.isEmpty())

@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace tarmin::report {
 
@@ -187,6 +188,15 @@ void TqnvPreviewPages::Clear()
     FLogicalPageN = 0;
     FFirstPageIndex = -1;
     errors_.clear();
+    listedOnce_.clear();
+}
+
+void TqnvPreviewPages::addErrorOnce(const QString &Message)
+{
+    if (listedOnce_.contains(Message))
+        return;
+    listedOnce_.insert(Message);
+    errors_ << Message;
 }
 
 void TqnvPreviewPages::BeginPass()
@@ -359,14 +369,22 @@ void TqnvPreviewPages::storePicture(TqnvPictureView *View)
 
 void TqnvPreviewPages::fetchPicture(TqnvPictureView *View)
 {
-    const QByteArray bytes = FPictureCache.Bytes(View->ImageIndex());
+    const int index = View->ImageIndex();
+    if (index < 1 || index > FPictureCache.Count()) {
+        addErrorOnce(QStringLiteral("%1: picture %2 is not in the picture cache, which holds %3")
+                         .arg(View->name())
+                         .arg(index)
+                         .arg(FPictureCache.Count()));
+        return;
+    }
+    const QByteArray bytes = FPictureCache.Bytes(index);
     if (bytes.isEmpty())
         return;
     QBuffer in;
     in.setData(bytes);
     in.open(QIODevice::ReadOnly);
     if (View->LoadPictureFromStream(in, true) != 0)
-        errors_ << QStringLiteral("%1: picture %2 cannot be read").arg(View->name()).arg(View->ImageIndex());
+        addErrorOnce(QStringLiteral("%1: picture %2 cannot be read").arg(View->name()).arg(View->ImageIndex()));
 }
 
 void TqnvPreviewPages::AddObject(TqnvComponent *Obj)
@@ -677,7 +695,7 @@ void TqnvPreviewPages::readObjects(TqnvXMLItem *parentItem, TqnvComponent *paren
         // A value evaluated later replaces the object's text; a merged or hidden repeat goes.
         if (FPostProcessor.LoadValue(obj))
             continue;
-        if (auto *picture = dynamic_cast<TqnvPictureView *>(obj); picture && picture->ImageIndex() > 0)
+        if (auto *picture = dynamic_cast<TqnvPictureView *>(obj); picture && picture->ImageIndex() != 0)
             fetchPicture(picture);
         obj->SetParent(parent);
         obj->SetSerializedItem(item);
@@ -786,10 +804,16 @@ QPoint TqnvPreviewPages::GetPageSize(int Index)
         h = rp->PaperHeight() * kUnitsPerMm;
     }
     if (item->Text().size() > kPageAttributeMinLength) {
-        if (const std::optional<double> pw = parseFloat(item->GetProp(QStringLiteral("PaperWidth"))))
-            w = *pw * kUnitsPerMm;
-        if (const std::optional<double> ph = parseFloat(item->GetProp(QStringLiteral("PaperHeight"))))
-            h = *ph * kUnitsPerMm;
+        // Sizes are asked for while the view lays out and paints, where nothing may raise: a
+        // damaged size is listed and the page keeps the size of its source.
+        try {
+            if (const std::optional<double> pw = parseFloat(item->GetProp(QStringLiteral("PaperWidth"))))
+                w = *pw * kUnitsPerMm;
+            if (const std::optional<double> ph = parseFloat(item->GetProp(QStringLiteral("PaperHeight"))))
+                h = *ph * kUnitsPerMm;
+        } catch (const Exception &e) {
+            addErrorOnce(QStringLiteral("page %1: %2").arg(Index + 1).arg(e.message()));
+        }
     }
     return QPoint(roundToInt(w), roundToInt(h));
 }
@@ -901,22 +925,16 @@ void TqnvPreviewPages::AddFrom(TqnvPreviewPages &Pages)
             to->SetProp(QStringLiteral("top"), from->GetProp(QStringLiteral("top")));
         }
     const int savedPage = FCurPage;
-    std::function<void(TqnvOutline &)> copyLevel = [&](TqnvOutline &from) {
-        for (int i = 0; i < from.Count(); ++i) {
-            QString text;
-            int page = 0, top = 0;
-            from.GetItem(i, text, page, top);
-            FCurPage = c + page;
-            FOutline.AddItem(text, top);
-            from.LevelDown(i);
-            copyLevel(from);
-            from.LevelUp();
-            FOutline.LevelUp();
-        }
-    };
-    Pages.Outline().LevelRoot();
     FOutline.LevelRoot();
-    copyLevel(Pages.Outline());
+    // A damaged heading is copied as far as it reads, so that the headings under it keep their
+    // places.
+    WalkOutline(
+        Pages.Outline(), std::numeric_limits<int>::max(),
+        [&](const TqnvOutlineEntry &entry) {
+            FCurPage = c + entry.Page;
+            FOutline.AddItem(entry.Text, entry.Top);
+        },
+        [&] { FOutline.LevelUp(); });
     FCurPage = savedPage;
     ClearPageCache();
 }
@@ -1114,6 +1132,8 @@ void TqnvPreviewPages::LoadFromStream(QIODevice &Stream, bool AllowPartialLoadin
     } else {
         FXMLDoc.LoadFromStream(Stream);
     }
+    if (const QString warning = FXMLDoc.TruncationWarning(); !warning.isEmpty())
+        errors_ << warning;
     if (Root()->Name() != QLatin1String("preparedreport"))
         errors_ << QStringLiteral("the root element is %1, not preparedreport").arg(Root()->Name());
     Root()->SetName(QStringLiteral("preparedreport"));
@@ -1128,6 +1148,19 @@ void TqnvPreviewPages::LoadFromStream(QIODevice &Stream, bool AllowPartialLoadin
     FPictureCache.LoadFromXML(Root(), errors_);
     if (TqnvXMLItem *postProcessing = ExistingChild(Root(), QStringLiteral("postprocessing")))
         FPostProcessor.LoadFromXML(postProcessing);
+    checkOutline();
+}
+
+void TqnvPreviewPages::checkOutline()
+{
+    // Readers of the outline go on past a damaged heading; the load says which one it is.
+    WalkOutline(
+        FOutline, std::numeric_limits<int>::max(),
+        [this](const TqnvOutlineEntry &entry) {
+            if (!entry.Error.isEmpty())
+                errors_ << entry.Error;
+        },
+        [] {});
 }
 
 void TqnvPreviewPages::SaveToFile(const QString &FileName)

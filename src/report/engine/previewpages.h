@@ -13,6 +13,7 @@
 #include <QPoint>
 #include <functional>
 #include <QString>
+#include <QSet>
 #include <QStringList>
 #include <list>
 #include <map>
@@ -197,6 +198,7 @@ private:
     void readSourcePages();
     void readDictionary();
     void readReportInfo();
+    void checkOutline();
 
     TqnvAddPageAction FAddPageAction = apWriteOver;
     int FCurPage = -1;
@@ -219,6 +221,9 @@ private:
     std::shared_ptr<TqnvComponent> FLockedPage;
     qint64 FXMLSize = 0;
     QStringList errors_;
+    // Problems met each time a page is built or sized are listed once.
+    QSet<QString> listedOnce_;
+    void addErrorOnce(const QString &Message);
 };
 
 // A white image of a page's paper at Scale device pixels per unit with the page drawn on it

@@ -181,6 +181,12 @@ QStringList TqnvXMLSerializer::Errors() const
 
 void TqnvXMLSerializer::AddError(const QString &Message) { FErrors.insert(Message); }
 
+void TqnvXMLSerializer::NoteTruncation(const TqnvXMLDocument &Document)
+{
+    if (const QString warning = Document.TruncationWarning(); !warning.isEmpty())
+        AddError(warning);
+}
+
 QString TqnvXMLSerializer::ObjToXML(Object *Obj, const QString &Add, Object *Ancestor)
 {
     QString out;
@@ -581,6 +587,7 @@ void TqnvXMLSerializer::ReadRootComponent(TqnvComponent *Root, TqnvXMLItem *XMLI
         doc->LoadFromStream(*FStream);
         OldFormat = doc->OldVersion();
         item = doc->Root();
+        NoteTruncation(*doc);
     }
     loaded_.clear();
     readNow_.clear();
@@ -751,6 +758,7 @@ std::unique_ptr<TqnvComponent> LoadTemplate(QIODevice &Stream, QStringList &Erro
     TqnvXMLSerializer serializer;
     serializer.HandleNestedProperties = true;
     serializer.OldFormat = doc.OldVersion();
+    serializer.NoteTruncation(doc);
     serializer.ReadRootComponent(root, doc.Root());
     Errors = serializer.Errors();
     return owned;

@@ -35,6 +35,8 @@ public:
     // Messages collected while reading, sorted (ignoring case), each once.
     QStringList Errors() const;
     void AddError(const QString &Message);
+    // Adds the document's warning when its load met the end of the stream inside an element.
+    void NoteTruncation(const TqnvXMLDocument &Document);
     // Where references are looked up; set to the root by the first root read or write.
     TqnvComponent *Owner() const { return FOwner.get(); }
     void SetOwner(TqnvComponent *Value) { FOwner = Value; }

@@ -1,5 +1,6 @@
 #include "report/output/exportjob.h"
 
+#include "common/cleanup.h"
 #include "common/exception.h"
 #include "report/base/resources.h"
 #include "report/base/utils.h"
@@ -35,6 +36,7 @@ public:
     void Run();
 
 private:
+    void exportPages();
     void pump() const { PumpJobMessages(context_.Report); }
     void exportPage(int index);
     void exportBackground(TqnvReportPage *page);
@@ -63,18 +65,20 @@ void ExportRun::Run()
     const bool ownProgress = filter_.ShowProgress;
     if (ownProgress && context_.Report)
         context_.Report->InternalOnProgressStart(ptExporting);
-    struct Ending {
-        ExportRun *run;
-        bool progress;
-        ~Ending()
-        {
-            if (run->context_.UnlockPreview)
-                run->context_.UnlockPreview();
-            if (progress && run->context_.Report)
-                run->context_.Report->InternalOnProgressStop(ptExporting);
-            run->filter_.DoFinish();
-        }
-    } ending{this, ownProgress};
+    // The ending writes the export's tail, which can fail: it runs after the pages, not in a
+    // destructor.
+    runThenCleanUp([this] { exportPages(); },
+                   [this, ownProgress] {
+                       if (context_.UnlockPreview)
+                           context_.UnlockPreview();
+                       if (ownProgress && context_.Report)
+                           context_.Report->InternalOnProgressStop(ptExporting);
+                       filter_.DoFinish();
+                   });
+}
+
+void ExportRun::exportPages()
+{
     try {
         for (int i = 0; i < pages_.Count(); ++i) {
             exportPage(i);
@@ -100,35 +104,31 @@ void ExportRun::exportPage(int index)
     if (context_.Progress)
         context_.Progress(index + 1);
     auto *page = dynamic_cast<TqnvReportPage *>(held.get());
-    struct Ending {
-        ExportRun *run;
-        TqnvComponent *page;
-        TqnvReportPage *reportPage;
-        int index;
-        ~Ending()
-        {
-            run->filter_.FinishPage(page, index);
-            run->pages_.UnlockPage();
-            if (run->context_.HasPreview) {
-                if (reportPage)
-                    reportPage->ClearMarginOffset();
-            } else {
-                run->pages_.ClearPageCache();
+    runThenCleanUp(
+        [&] {
+            filter_.StartPage(held.get(), index);
+            if (page) {
+                page->SetMarginOffset(index);
+                exportBackground(page);
             }
-        }
-    } ending{this, held.get(), page, index};
-    filter_.StartPage(held.get(), index);
-    if (page) {
-        page->SetMarginOffset(index);
-        exportBackground(page);
-    }
-    for (TqnvComponent *object : held->Objects()) {
-        if (suppressed(object, index))
-            continue;
-        exportObject(object);
-        for (TqnvComponent *child : object->Objects())
-            exportObject(child);
-    }
+            for (TqnvComponent *object : held->Objects()) {
+                if (suppressed(object, index))
+                    continue;
+                exportObject(object);
+                for (TqnvComponent *child : object->Objects())
+                    exportObject(child);
+            }
+        },
+        [&] {
+            filter_.FinishPage(held.get(), index);
+            pages_.UnlockPage();
+            if (context_.HasPreview) {
+                if (page)
+                    page->ClearMarginOffset();
+            } else {
+                pages_.ClearPageCache();
+            }
+        });
 }
 
 void ExportRun::exportBackground(TqnvReportPage *page)
@@ -159,34 +159,14 @@ void ExportRun::exportObject(TqnvComponent *object)
         throw Exception(QString(), QLatin1String(kExportTerminated));
 }
 
-} // namespace
-
-bool ExportPreparedPages(TqnvPreviewPages &Pages, TqnvCustomExportFilter &Filter, const TqnvExportContext &Context)
+// The export between opening and closing the transport; failures of the pages are reported here.
+bool exportThrough(TqnvPreviewPages &Pages, TqnvCustomExportFilter &Filter, TqnvCustomIOTransport &Transport,
+                   const TqnvExportContext &Context)
 {
-    Pages.CopyNo = 0;
-    Filter.CreationTime = QDateTime::currentDateTime();
-    Filter.SetReport(Context.Report);
-    TqnvCustomIOTransport *defaultTransport = Filter.GetDefaultIOTransport();
-    if (!Filter.IOTransport())
-        Filter.SetIOTransport(defaultTransport);
-    TqnvCustomIOTransport *transport = Filter.IOTransport();
-    if (!transport)
+    Transport.InitFromExport(&Filter);
+    if (!Transport.OpenFilter())
         return false;
-    struct Closing {
-        TqnvCustomExportFilter &filter;
-        TqnvCustomIOTransport *transport;
-        TqnvCustomIOTransport *defaultTransport;
-        ~Closing()
-        {
-            transport->CloseFilter();
-            if (filter.IOTransport() == defaultTransport)
-                filter.SetIOTransport(nullptr);
-        }
-    } closing{Filter, transport, defaultTransport};
-    transport->InitFromExport(&Filter);
-    if (!transport->OpenFilter())
-        return false;
-    Filter.SetFileName(transport->FileName);
+    Filter.SetFileName(Transport.FileName);
     if (Filter.CurPage)
         Filter.PageNumbers = QString::number(Context.HasPreview ? Pages.CurPreviewPage : 1);
     bool result = true;
@@ -211,6 +191,29 @@ bool ExportPreparedPages(TqnvPreviewPages &Pages, TqnvCustomExportFilter &Filter
                                      errors.join(QLatin1String("\r\n")));
     }
     return result;
+}
+
+} // namespace
+
+bool ExportPreparedPages(TqnvPreviewPages &Pages, TqnvCustomExportFilter &Filter, const TqnvExportContext &Context)
+{
+    Pages.CopyNo = 0;
+    Filter.CreationTime = QDateTime::currentDateTime();
+    Filter.SetReport(Context.Report);
+    TqnvCustomIOTransport *defaultTransport = Filter.GetDefaultIOTransport();
+    if (!Filter.IOTransport())
+        Filter.SetIOTransport(defaultTransport);
+    TqnvCustomIOTransport *transport = Filter.IOTransport();
+    if (!transport)
+        return false;
+    // Closing the transport writes what it still holds, which can fail: it runs after the
+    // export, not in a destructor.
+    return runThenCleanUp([&] { return exportThrough(Pages, Filter, *transport, Context); },
+                          [&] {
+                              transport->CloseFilter();
+                              if (Filter.IOTransport() == defaultTransport)
+                                  Filter.SetIOTransport(nullptr);
+                          });
 }
 
 TqnvDumpExportFilter::TqnvDumpExportFilter() : TqnvCustomExportFilter(true)

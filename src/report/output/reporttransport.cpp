@@ -1,28 +1,16 @@
 #include "report/output/reporttransport.h"
 
+#include "common/cleanup.h"
 #include "report/model/report.h"
 
 #include <QFileInfo>
 
 namespace tarmin::report {
 
-bool ProcessIOTransport(TqnvReport &Report, TqnvCustomIOTransport &Transport, const QString &FileName, TqnvFilterAccess Access)
+namespace {
+
+bool processOpened(TqnvReport &Report, TqnvCustomIOTransport &Transport, TqnvFilterAccess Access)
 {
-    Transport.FilterAccess = Access;
-    if (!FileName.isEmpty())
-        Transport.FileName = FileName;
-    else if (Transport.FileName.isEmpty())
-        Transport.FileName = QFileInfo(Report.FileName()).fileName();
-    Transport.Report = &Report;
-    // The transport is closed and let go of the report however the reading or writing ends.
-    struct Close {
-        TqnvCustomIOTransport &transport;
-        ~Close()
-        {
-            transport.CloseFilter();
-            transport.Report = nullptr;
-        }
-    } close{Transport};
     if (!Transport.OpenFilter())
         return false;
     QIODevice *stream = Transport.GetStream(Transport.FileName);
@@ -40,6 +28,25 @@ bool ProcessIOTransport(TqnvReport &Report, TqnvCustomIOTransport &Transport, co
     }
     Transport.FreeStream(stream, Transport.FileName);
     return result;
+}
+
+} // namespace
+
+bool ProcessIOTransport(TqnvReport &Report, TqnvCustomIOTransport &Transport, const QString &FileName, TqnvFilterAccess Access)
+{
+    Transport.FilterAccess = Access;
+    if (!FileName.isEmpty())
+        Transport.FileName = FileName;
+    else if (Transport.FileName.isEmpty())
+        Transport.FileName = QFileInfo(Report.FileName()).fileName();
+    Transport.Report = &Report;
+    // The transport is closed and let go of the report however the reading or writing ends;
+    // closing writes what it still holds, which can fail, so it is not a destructor's work.
+    return runThenCleanUp([&] { return processOpened(Report, Transport, Access); },
+                          [&] {
+                              Transport.CloseFilter();
+                              Transport.Report = nullptr;
+                          });
 }
 
 bool LoadFromFilter(TqnvReport &Report, TqnvCustomIOTransport &Transport, const QString &FileName)

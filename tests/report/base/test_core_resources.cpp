@@ -93,7 +93,7 @@ TEST(ReportResources, PacksAndLines)
         r.AddXML("not xml");
         ADD_FAILURE();
     } catch (const Exception &e) {
-        EXPECT_EQ(e.message(), QStringLiteral("Invalid file format"));
+        EXPECT_EQ(e.message(), QStringLiteral("Invalid file format: the file ends before any tag at byte offset 7"));
     }
     r.Clear();
     EXPECT_EQ(r.Count(), 0);

@@ -18,7 +18,7 @@ namespace {
 
 const QByteArray kHeader = "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>";
 
-QString loadError(const QByteArray &bytes, QString *tree = nullptr, QString *errorClass = nullptr)
+QString loadError(const QByteArray &bytes, QString *tree = nullptr, QString *errorClass = nullptr, QString *warning = nullptr)
 {
     TqnvXMLDocument doc;
     QByteArray copy = bytes;
@@ -34,6 +34,8 @@ QString loadError(const QByteArray &bytes, QString *tree = nullptr, QString *err
     }
     if (tree)
         *tree = outline(doc.Root());
+    if (warning)
+        *warning = doc.TruncationWarning();
     return message;
 }
 
@@ -95,34 +97,42 @@ TEST(ReportXml, HeaderDecidesTheAttributeEncoding)
     EXPECT_EQ(doc.Root()->Name(), QStringLiteral("a"));
 }
 
+// A format error says what is wrong and where (offsets count from the file's first byte; the
+// header is 54 bytes); a file cut short loads what it holds and names the element left open.
 TEST(ReportXml, ReaderStrictness)
 {
     struct Case {
         QByteArray body;
         const char *error; // empty: loads
         const char *tree;
+        const char *open; // the element the end of the file left open
     };
     const Case cases[] = {
-        {"<a><b></a>", "Invalid file format", "a(b)"},
-        {"<a><b/>", "", "a(b)"},                            // cut off before the end tag
-        {"<a><b x=\"1\"/><c/><d></d><e x=\"1\" /></a>", "", "a(b[x=\"1\"],c,d,e[x=\"1\" ])"},
-        {"<a>text<b/>more</a>", "", "a(b)"},
-        {"<A><b/></a>", "", "A(b)"},                        // end tags ignore case
-        {"<!-- a -- b --><a/>", "", "a"},
-        {"<a><!----><b/></a>", "", "a(b)"},
-        {"<a><!-- x ---><b/> --><c/></a>", "", "a(c)"},   // a third dash does not end the comment
-        {"<a x=\"<\"/>", "Invalid file format", ""},
-        {"<a", "Invalid file format", ""},
-        {"<a><!-- never closed", "Invalid file format", "a"},
-        {"", "", ""},
+        {"<a><b></a>", "Invalid file format: </a> does not close <b> at byte offset 60", "a(b)", ""},
+        {"<a><b/>", "", "a(b)", "a"},                            // cut off before the end tag
+        {"<a><b><c x=\"1\"/>", "", "a(b(c[x=\"1\"]))", "b"},
+        {"<a><b x=\"1\"/><c/><d></d><e x=\"1\" /></a>", "", "a(b[x=\"1\"],c,d,e[x=\"1\" ])", ""},
+        {"<a>text<b/>more</a>", "", "a(b)", ""},
+        {"<A><b/></a>", "", "A(b)", ""},                        // end tags ignore case
+        {"<!-- a -- b --><a/>", "", "a", ""},
+        {"<a><!----><b/></a>", "", "a(b)", ""},
+        {"<a><!-- x ---><b/> --><c/></a>", "", "a(c)", ""},   // a third dash does not end the comment
+        {"<a x=\"<\"/>", "Invalid file format: '<' inside a tag at byte offset 60", "", ""},
+        {"<a", "Invalid file format: the file ends inside the tag that begins at byte offset 54", "", ""},
+        {"<a><!-- never closed", "Invalid file format: the file ends inside the comment that begins at byte offset 57", "a", ""},
+        {"", "", "", ""},
     };
     for (const Case &c : cases) {
-        QString tree;
-        EXPECT_EQ(loadError(kHeader + c.body, &tree), QLatin1String(c.error)) << c.body.constData();
+        QString tree, warning;
+        EXPECT_EQ(loadError(kHeader + c.body, &tree, nullptr, &warning), QLatin1String(c.error)) << c.body.constData();
         EXPECT_EQ(tree, QLatin1String(c.tree)) << c.body.constData();
+        if (*c.open)
+            EXPECT_TRUE(warning.contains(QStringLiteral("<%1>").arg(QLatin1String(c.open)))) << warning.toStdString();
+        else
+            EXPECT_EQ(warning, QString()) << c.body.constData();
     }
     QString errorClass;
-    EXPECT_EQ(loadError("<a/>", nullptr, &errorClass), QStringLiteral("Invalid file format"));
+    EXPECT_EQ(loadError("<a/>", nullptr, &errorClass), QStringLiteral("Invalid file format: the first tag is not an XML declaration at byte offset 0"));
     EXPECT_EQ(errorClass, QStringLiteral("TqnvInvalidXMLException"));
 }
 
@@ -131,7 +141,8 @@ TEST(ReportXml, DeepNestingStopsWithAFormatError)
     QByteArray bytes = kHeader;
     for (int i = 0; i < 100000; ++i)
         bytes += "<a>";
-    EXPECT_EQ(loadError(bytes), QStringLiteral("Invalid file format"));
+    // The element past the limit would begin after the header and 2001 start tags.
+    EXPECT_EQ(loadError(bytes), QStringLiteral("Invalid file format: elements nested deeper than 2000 levels at byte offset %1").arg(kHeader.size() + 2001 * 3));
 }
 
 TEST(ReportXml, TagsAcrossTheBufferAndStreamPosition)

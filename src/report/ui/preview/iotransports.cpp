@@ -1,5 +1,6 @@
 #include "report/ui/preview/iotransports.h"
 
+#include "common/cleanup.h"
 #include "report/base/environment.h"
 #include "report/base/resources.h"
 #include "report/engine/previewpages.h"
@@ -218,13 +219,10 @@ void UninstallFileDialogTransport()
     SaveDialogIOTransportClass() = nullptr;
 }
 
-bool SavePagesToTransport(TqnvPreviewPages &Pages, TqnvCustomIOTransport &Transport)
+namespace {
+
+bool writePagesTo(TqnvPreviewPages &Pages, TqnvCustomIOTransport &Transport)
 {
-    Transport.FilterAccess = faWrite;
-    struct Close {
-        TqnvCustomIOTransport &transport;
-        ~Close() { transport.CloseFilter(); }
-    } close{Transport};
     if (!Transport.OpenFilter())
         return false;
     // The document is made in memory first: a failure while writing it leaves an existing
@@ -242,6 +240,15 @@ bool SavePagesToTransport(TqnvPreviewPages &Pages, TqnvCustomIOTransport &Transp
         stream->write(bytes);
     Transport.FreeStream(stream, Transport.FileName);
     return true;
+}
+
+} // namespace
+
+bool SavePagesToTransport(TqnvPreviewPages &Pages, TqnvCustomIOTransport &Transport)
+{
+    Transport.FilterAccess = faWrite;
+    // Closing writes what the transport still holds, which can fail: not in a destructor.
+    return runThenCleanUp([&] { return writePagesTo(Pages, Transport); }, [&] { Transport.CloseFilter(); });
 }
 
 } // namespace tarmin::report

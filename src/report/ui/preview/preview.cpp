@@ -1,5 +1,6 @@
 #include "report/ui/preview/preview.h"
 
+#include "common/cleanup.h"
 #include "common/exception.h"
 #include "common/messages.h"
 #include "common/rounding.h"
@@ -58,6 +59,8 @@ constexpr int kImageUnsorted = 33;
 
 constexpr int kOutlinePageRole = Qt::UserRole + 1;
 constexpr int kOutlineTopRole = Qt::UserRole + 2;
+// The caption of a heading whose stored text cannot be read; its tool tip gives the reason.
+const QString kDamagedHeading = QStringLiteral("(damaged heading)");
 
 // The environment's Print button, as a part of its own type.
 struct PrintHandlerPart {
@@ -78,17 +81,6 @@ std::function<qint64()> &tickSource()
 }
 
 // The preview locked for a piece of work, unlocked again however the work ends.
-class LockScope {
-public:
-    explicit LockScope(TqnvPreview &Preview) : preview_(Preview) { preview_.Lock(); }
-    ~LockScope() { preview_.Unlock(); }
-    LockScope(const LockScope &) = delete;
-    LockScope &operator=(const LockScope &) = delete;
-
-private:
-    TqnvPreview &preview_;
-};
-
 int scrollBarExtent(const QWidget *w) { return w->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, w); }
 
 QString qp3Filter() { return PreviewText("clQP3files") + QStringLiteral(" (*.qp3)|*.qp3"); }
@@ -798,28 +790,33 @@ void TqnvPreview::RefreshReport()
     const int page = FPageNo;
     const int top = FWorkspace->VertPosition();
     const int left = FWorkspace->HorzPosition();
-    Lock();
-    FRefreshing = true;
     const double zoom = FZoom;
     const TqnvZoomMode mode = FZoomMode;
-    struct Release {
-        TqnvPreview *p;
-        ~Release()
-        {
-            p->FRefreshing = false;
-            p->Unlock();
-        }
-    } release{this};
-    // The report prepares again into its pages, which this control shows.
-    if (report->Preview() == this)
-        report->PrepareReport(true);
-    FZoom = zoom;
-    FZoomMode = mode;
-    FPageNo = std::min(page, PageCount());
-    UpdatePages();
-    UpdateOutline();
-    FWorkspace->SetHorzPosition(left);
-    FWorkspace->SetVertPosition(top);
+    Lock();
+    FRefreshing = true;
+    runThenCleanUp(
+        [&] {
+            // The report prepares again into its pages, which this control shows.
+            if (report->Preview() == this)
+                report->PrepareReport(true);
+            FZoom = zoom;
+            FZoomMode = mode;
+            FPageNo = std::min(page, PageCount());
+            UpdatePages();
+            UpdateOutline();
+            FWorkspace->SetHorzPosition(left);
+            FWorkspace->SetVertPosition(top);
+        },
+        [this] {
+            FRefreshing = false;
+            Unlock();
+        });
+}
+
+void TqnvPreview::whileLocked(const std::function<void()> &Work)
+{
+    Lock();
+    runThenCleanUp(Work, [this] { Unlock(); });
 }
 
 // ---- outline and panels
@@ -830,28 +827,28 @@ void TqnvPreview::UpdateOutline()
     tree->clear();
     if (!FPages)
         return;
-    TqnvOutline &outline = FPages->Outline();
-    // Nested headings walk the store's cursor; the depth stays within what the store holds.
-    std::function<void(QTreeWidgetItem *, int)> walk = [&](QTreeWidgetItem *parent, int depth) {
-        constexpr int kMaxDepth = 64;
-        if (depth > kMaxDepth)
-            return;
-        const int count = outline.Count();
-        for (int i = 0; i < count; ++i) {
-            QString text;
-            int page = 0, top = 0;
-            outline.GetItem(i, text, page, top);
-            auto *item = parent ? new QTreeWidgetItem(parent, QStringList(text)) : new QTreeWidgetItem(tree, QStringList(text));
-            item->setData(0, kOutlinePageRole, page + 1);
-            item->setData(0, kOutlineTopRole, top);
-            item->setData(0, Qt::UserRole + 3, tree->topLevelItemCount() * 100000 + i);
-            outline.LevelDown(i);
-            walk(item, depth + 1);
-            outline.LevelUp();
-        }
-    };
-    outline.LevelRoot();
-    walk(nullptr, 0);
+    // A damaged heading keeps its place in the tree with a caption that says so; the load
+    // listed its reason.
+    constexpr int kMaxDepth = 64;
+    std::vector<QTreeWidgetItem *> parents;
+    std::vector<int> counts{0};
+    WalkOutline(
+        FPages->Outline(), kMaxDepth,
+        [&](const TqnvOutlineEntry &entry) {
+            const QStringList caption(entry.Error.isEmpty() ? entry.Text : kDamagedHeading);
+            auto *item = parents.empty() ? new QTreeWidgetItem(tree, caption) : new QTreeWidgetItem(parents.back(), caption);
+            if (!entry.Error.isEmpty())
+                item->setToolTip(0, entry.Error);
+            item->setData(0, kOutlinePageRole, entry.Page + 1);
+            item->setData(0, kOutlineTopRole, entry.Top);
+            item->setData(0, Qt::UserRole + 3, tree->topLevelItemCount() * 100000 + counts.back()++);
+            parents.push_back(item);
+            counts.push_back(0);
+        },
+        [&] {
+            parents.pop_back();
+            counts.pop_back();
+        });
     if (Report() && Report()->PreviewOptions()->OutlineExpand)
         tree->expandAll();
     tree->scrollToTop();
@@ -985,9 +982,10 @@ void TqnvPreview::SaveToFile(const QString &FileName)
 {
     if (FRunning || !FPages)
         return;
-    const LockScope lock(*this);
-    ShowMessage(PreviewText("clSaving"));
-    FPages->SaveToFile(FileName);
+    whileLocked([&] {
+        ShowMessage(PreviewText("clSaving"));
+        FPages->SaveToFile(FileName);
+    });
 }
 
 void TqnvPreview::LoadFromFile()
@@ -1006,23 +1004,25 @@ void TqnvPreview::LoadFromFile(const QString &FileName)
     if (FRunning || !FPages)
         return;
     Lock();
-    struct Release {
-        TqnvPreview *p;
-        ~Release()
-        {
+    runThenCleanUp(
+        [&] {
+            ShowMessage(PreviewText("clLoading"));
+            FindState().Found = false;
+            FWorkspace->ForgetPagePictures();
+            FThumbnail->ForgetPagePictures();
+            FPages->LoadFromFile(FileName, true);
+        },
+        [this] {
             // Also after a failed load: the view starts on the first page of what is there.
-            p->FPageNo = 1;
-            p->UpdateOutline();
-            p->Unlock();
-            p->SetPageNo(1);
-            emit p->PagesReplaced();
-        }
-    } release{this};
-    ShowMessage(PreviewText("clLoading"));
-    FindState().Found = false;
-    FWorkspace->ForgetPagePictures();
-    FThumbnail->ForgetPagePictures();
-    FPages->LoadFromFile(FileName, true);
+            FPageNo = 1;
+            UpdateOutline();
+            Unlock();
+            SetPageNo(1);
+            emit PagesReplaced();
+        });
+    // What could not be read is said once; the rest of the report is shown.
+    if (!FPages->Errors().isEmpty())
+        ShowError(FPages->Errors().join(QLatin1Char('\n')));
 }
 
 void TqnvPreview::PageSetupDlg()
@@ -1053,8 +1053,7 @@ void TqnvPreview::PageSetupDlg()
         RefreshReport();
         return;
     }
-    const LockScope lock(*this);
-    FPages->ModifyPage(FPageNo - 1, page.get());
+    whileLocked([&] { FPages->ModifyPage(FPageNo - 1, page.get()); });
 }
 
 void TqnvPreview::AddPage()

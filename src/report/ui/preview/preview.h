@@ -217,6 +217,8 @@ private:
     void placeMessage();
     // Runs a command, showing what it throws.
     void guarded(const std::function<void()> &Command);
+    // Runs Work between Lock and Unlock, also when Work raises.
+    void whileLocked(const std::function<void()> &Work);
     TqnvPreviewTabItem *currentTab();
 
     std::shared_ptr<TqnvPreviewPages> FPages;
