@@ -6,8 +6,25 @@
 
 namespace tarmin {
 
-// Every integer and floating metatype. Bool is not a number, nor a plain char: the
-// interpreter reads a char as text.
+// A date (days since 30.12.1899, the time of day as the fraction) or a currency amount in a
+// QVariant. Carried as a plain double either would print as a bare number; as these kinds they
+// still read as numbers (toDouble) and turn into text the way the interpreter shows them.
+struct DateValue {
+    double days = 0;
+    friend bool operator==(const DateValue &, const DateValue &) = default;
+};
+struct CurrencyValue {
+    double amount = 0;
+    friend bool operator==(const CurrencyValue &, const CurrencyValue &) = default;
+};
+
+QVariant dateVariant(double days);
+QVariant currencyVariant(double amount);
+inline bool isDateVariant(const QVariant &v) { return v.metaType() == QMetaType::fromType<DateValue>(); }
+inline bool isCurrencyVariant(const QVariant &v) { return v.metaType() == QMetaType::fromType<CurrencyValue>(); }
+
+// Every integer and floating metatype, dates and currency amounts. Bool is not a number, nor a
+// plain char: the interpreter reads a char as text.
 inline bool isNumber(const QVariant &v)
 {
     switch (v.typeId()) {
@@ -25,7 +42,7 @@ inline bool isNumber(const QVariant &v)
     case QMetaType::Double:
         return true;
     default:
-        return false;
+        return isDateVariant(v) || isCurrencyVariant(v);
     }
 }
 

@@ -1,9 +1,13 @@
 #include "script/vp_host.h"
+#include "common/datetime.h"
+#include "common/valuekinds.h"
 
 #include "script/vp_errors.h"
 #include "script/vp_messages.h"
 #include "script/vp_script.h"
 #include "script/vp_tools.h"
+
+#include <QDateTime>
 
 #include <map>
 #include <unordered_set>
@@ -100,7 +104,14 @@ TvpValue vpFromVariant(const QVariant &value)
     case QMetaType::QChar: return TvpValue(QString(value.toChar()));
     case QMetaType::QString: return TvpValue(value.toString());
     case QMetaType::QDateTime:
-    case QMetaType::QDate: break;
+    case QMetaType::QDate: {
+        const QDateTime at = value.toDateTime();
+        if (!at.isValid())
+            return TvpValue::null();
+        const QTime time = at.time();
+        return TvpValue::date(encodeDateTime(at.date().year(), at.date().month(), at.date().day(), time.hour(),
+                                             time.minute(), time.second(), time.msec()));
+    }
     case QMetaType::QVariantList: {
         const QVariantList list = value.toList();
         TvpValue a = TvpValue::array({{0, int(list.size()) - 1}});
@@ -110,6 +121,10 @@ TvpValue vpFromVariant(const QVariant &value)
     }
     default: break;
     }
+    if (isDateVariant(value))
+        return TvpValue::date(value.value<DateValue>().days);
+    if (isCurrencyVariant(value))
+        return TvpValue::real(varCurrency, value.value<CurrencyValue>().amount);
     if (value.canConvert<Object *>() && value.typeId() == qMetaTypeId<Object *>())
         return vpObjectValue(value.value<Object *>());
     return TvpValue(value.toString());
@@ -130,7 +145,12 @@ QVariant vpToVariant(const TvpValue &value)
         return value.toString();
     if (value.isBool())
         return value.toBool();
-    if (value.isFloat() || value.type() == varDate)
+    // Dates and currency amounts keep their kind: they print as dates and amounts, not numbers.
+    if (value.type() == varDate)
+        return dateVariant(value.toDouble());
+    if (value.type() == varCurrency)
+        return currencyVariant(value.toDouble());
+    if (value.isFloat())
         return value.toDouble();
     if (value.type() == varInt64 || value.type() == varUInt64 || value.type() == varLongWord)
         return qlonglong(value.toInt64());

@@ -171,8 +171,9 @@ TvpValue elementOfType(int code)
 TvpValue strToDateText(const QString &s, int which)
 {
     const auto v = which == 0 ? textToDate(s) : which == 1 ? textToTime(s) : textToDateTime(s);
+    // A date read from text is a date, so that it prints as one.
     if (v)
-        return TvpValue(*v);
+        return TvpValue::date(*v);
     const char *what = which == 0 ? "date" : which == 1 ? "time" : "date and time";
     throw convertError(QStringLiteral("\"%1\" is not a valid %2").arg(s, QLatin1String(what)));
 }
@@ -310,9 +311,9 @@ void vpRegisterSysFunctions(TvpScript *script, TvpSysFunctions *module)
                   return double(*v);
               throw convertError(QStringLiteral("\"%1\" is an invalid float").arg(s));
           }},
-         {"function StrToDate(s: String): Extended", [](const TvpCall &c) { return strToDateText(c.strArg(0), 0); }},
-         {"function StrToTime(s: String): Extended", [](const TvpCall &c) { return strToDateText(c.strArg(0), 1); }},
-         {"function StrToDateTime(s: String): Extended", [](const TvpCall &c) { return strToDateText(c.strArg(0), 2); }},
+         {"function StrToDate(s: String): TDateTime", [](const TvpCall &c) { return strToDateText(c.strArg(0), 0); }},
+         {"function StrToTime(s: String): TDateTime", [](const TvpCall &c) { return strToDateText(c.strArg(0), 1); }},
+         {"function StrToDateTime(s: String): TDateTime", [](const TvpCall &c) { return strToDateText(c.strArg(0), 2); }},
          {"function StrToBool(const S: string): Boolean;", [](const TvpCall &c) {
               const TvpValue v = c.arg(0);
               try {

@@ -101,7 +101,12 @@ int cmd_prepare(const QStringList &args, QTextStream &out, QTextStream &err)
         err << "error: " << e.message() << "\n";
         return 1;
     }
+    // Errors the preparation reported and went on from still mean the pages are not what the
+    // template asks for: a caller that only checks the exit code must not take them as good.
+    if (report.Errors().isEmpty())
+        return 0;
     for (const QString &e : report.Errors())
         err << "error: " << e << "\n";
-    return 0;
+    err << "prepare: the report was prepared with " << report.Errors().size() << " error(s)\n";
+    return 1;
 }

@@ -692,12 +692,14 @@ void TqnvPreviewPages::readObjects(TqnvXMLItem *parentItem, TqnvComponent *paren
             continue;
         if (copy)
             obj->SetName(copy->name());
+        // The object joins its parent first: a merged repeat stretches the first cell of its run
+        // down to its own bottom, which needs both cells placed on the page.
+        obj->SetParent(parent);
         // A value evaluated later replaces the object's text; a merged or hidden repeat goes.
         if (FPostProcessor.LoadValue(obj))
             continue;
         if (auto *picture = dynamic_cast<TqnvPictureView *>(obj); picture && picture->ImageIndex() != 0)
             fetchPicture(picture);
-        obj->SetParent(parent);
         obj->SetSerializedItem(item);
         readObjects(item, obj, owner);
     }

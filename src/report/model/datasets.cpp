@@ -4,6 +4,7 @@
 #include "report/model/reflect.h"
 #include "report/base/resources.h"
 #include "report/model/report.h"
+#include "report/model/valuetext.h"
 
 namespace tarmin::report {
 
@@ -165,12 +166,12 @@ QString TqnvUserDataSet::GetDisplayText(const QString &Name)
     QVariant v = NullValue();
     if (OnGetValue) {
         OnGetValue(Name, v);
-        result = v.toString();
+        result = ValueToText(v);
     }
     if (OnNewGetValue) {
         v = NullValue();
         OnNewGetValue(this, Name, v);
-        result = v.toString();
+        result = ValueToText(v);
     }
     return result;
 }

@@ -5,8 +5,10 @@
 #include "common/rounding.h"
 #include "common/textformat.h"
 #include "common/valuekinds.h"
+#include "report/model/datasets.h"
 #include "report/model/serializer.h"
 #include "report/model/styles.h"
+#include "report/model/valuetext.h"
 #include "report/model/variables.h"
 #include "report/model/diffattrs.h"
 #include "report/model/postprocessor.h"
@@ -191,9 +193,14 @@ void TqnvCustomMemoView::GetData()
     if (!ctx)
         return;
     DisplayFormat();
-    if (IsDataField()) {
-        FValue = ctx->FieldValue(DataSet(), DataField());
-        QString text = DisplayFormat()->Kind() != fkText ? FormatData(FValue) : ctx->FieldDisplayText(DataSet(), DataField());
+    auto *ds = IsDataField() ? dynamic_cast<TqnvDataSet *>(DataSet()) : nullptr;
+    if (ds && ds->IsBlobField(DataField())) {
+        // A large-object field is no value to format: the data set writes it into the memo.
+        FMemo.clear();
+        ds->AssignBlobTo(DataField(), this);
+    } else if (ds) {
+        FValue = ds->GetValue(DataField());
+        QString text = DisplayFormat()->Kind() != fkText ? FormatData(FValue) : ds->GetDisplayText(DataField());
         if (HideZeros() && !FValue.isNull() && FValue.typeId() != QMetaType::QString && isZero(FValue))
             text.clear();
         FMemo = text;
@@ -331,8 +338,7 @@ QString TqnvCustomMemoView::FormatData(const QVariant &Value, const TqnvFormat *
 {
     if (!Value.isValid() || Value.isNull())
         return QString();
-    const IqnvReportContext *ctx = ReportContextOf(this);
-    const QString plain = ctx ? ctx->ValueText(Value) : Value.toString();
+    const QString plain = ValueToText(Value);
     if (!Format)
         Format = FFormats->count() ? FFormats->Items(0) : nullptr;
     if (!Format)
@@ -731,8 +737,8 @@ void TqnvCustomMemoView::SaveContentToDictionary(TqnvComponent *, TqnvPostProces
         return;
     QString text = FMemo;
     if (IsDataField()) {
-        const IqnvReportContext *ctx = ReportContextOf(this);
-        text = DisplayFormat()->Kind() != fkText ? FormatData(FValue) : (ctx ? ctx->FieldDisplayText(DataSet(), DataField()) : FMemo);
+        auto *ds = dynamic_cast<TqnvDataSet *>(DataSet());
+        text = DisplayFormat()->Kind() != fkText ? FormatData(FValue) : (ds ? ds->GetDisplayText(DataField()) : FMemo);
     }
     text = withoutFinalBreak(text);
     const int mode = Parent() && TqnvStretcheable::IsPostProcessAllowed() ? Processing()->ProcessAt() : paDefault;

@@ -5,6 +5,7 @@
 #include "report/base/utils.h"
 #include "report/model/diffattrs.h"
 #include "report/model/reportcontext.h"
+#include "report/model/valuetext.h"
 
 #include <QImage>
 #include <algorithm>
@@ -384,7 +385,7 @@ QString TqnvView::ExpandBrackets(const QString &Text) const
     IqnvReportContext *ctx = ReportContextOf(this);
     if (!ctx || !Text.contains(QLatin1Char('[')))
         return Text;
-    return ExpandBrackets(Text, [ctx](const QString &expr) { return ctx->ValueText(ctx->Calc(expr)); });
+    return ExpandBrackets(Text, [ctx](const QString &expr) { return ValueToText(ctx->Calc(expr)); });
 }
 
 void TqnvView::GetData()
@@ -417,7 +418,7 @@ void TqnvView::GetData()
         QStringList values;
         for (const QString &p : pieces) {
             const QVariant v = ctx->Calc(p);
-            QString text = ctx->ValueText(v);
+            QString text = ValueToText(v);
             if (v.typeId() == QMetaType::QString && FHyperlink->Kind() != hkURL)
                 text = quotedForLanguage(text, ctx->ScriptLanguage());
             values << text;
