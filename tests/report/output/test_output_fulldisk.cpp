@@ -89,16 +89,18 @@ TEST_F(FullDisk, EveryCommandKeepsTheOldFileAndSaysWhy)
         const char *name;
         QString target;
         QStringList args;
+        // Output larger than the little room: it starts and is cut short.
+        bool large = false;
     } commands[] = {
-        {"print --pdf", "out.pdf", {"print", qp3_, "--pdf", onDisk("out.pdf")}},
-        {"config-report --pdf", "out.pdf", {"config-report", "--model", dataPath("report/config/basic.json"), "--pdf", onDisk("out.pdf")}},
-        {"prepare --pdf", "out.pdf", {"prepare", templ, "--data", data, "--dump", dump, "--pdf", onDisk("out.pdf")}},
+        {"print --pdf", "out.pdf", {"print", qp3_, "--pdf", onDisk("out.pdf")}, true},
+        {"config-report --pdf", "out.pdf", {"config-report", "--model", dataPath("report/config/basic.json"), "--pdf", onDisk("out.pdf")}, true},
+        {"prepare --pdf", "out.pdf", {"prepare", templ, "--data", data, "--dump", dump, "--pdf", onDisk("out.pdf")}, true},
         {"prepare --qp3", "out.qp3", {"prepare", templ, "--data", data, "--dump", dump, "--qp3", onDisk("out.qp3")}},
         {"prepare --dump", "dump.txt", {"prepare", templ, "--data", data, "--dump", onDisk("dump.txt")}},
         {"roundtrip", "out.qv3", {"roundtrip", templ, onDisk("out.qv3")}},
     };
     for (const auto &c : commands) {
-        for (const off_t room : {off_t(0), kLittleRoom}) {
+        for (const off_t room : {off_t(0), c.large ? kLittleRoom : 0}) {
             SCOPED_TRACE(testing::Message() << c.name << " with " << room << " bytes free");
             QFile old(onDisk(c.target));
             ASSERT_TRUE(old.open(QIODevice::WriteOnly));
