@@ -1,8 +1,8 @@
 #include "report/output/printjob.h"
 
 #include "common/exception.h"
-#include "common/savefile.h"
 #include "common/rounding.h"
+#include "common/savefile.h"
 #include "report/base/resources.h"
 #include "report/output/jobmessages.h"
 #include "report/base/utils.h"
@@ -59,8 +59,9 @@ bool PdfIsWhole(const QString &fileName, QString &reason)
     const qsizetype at = tail.lastIndexOf(kStartXref);
     if (!tail.endsWith(kPdfEnd) || at < 0)
         return false;
+    const qsizetype from = at + kStartXref.size();
     bool number = false;
-    const qint64 xref = tail.mid(at + kStartXref.size(), tail.size() - kPdfEnd.size() - at - kStartXref.size()).trimmed().toLongLong(&number);
+    const qint64 xref = tail.mid(from, tail.size() - kPdfEnd.size() - from).trimmed().toLongLong(&number);
     if (!number || xref < 0 || xref >= size || !f.seek(xref))
         return false;
     return f.read(kXref.size()) == kXref;
