@@ -64,7 +64,8 @@ bool SaveFile::open(OpenMode mode)
     const bool exists = ::stat(encoded(resolved_).constData(), &existing) == 0;
     if (exists && S_ISDIR(existing.st_mode))
         return failErrno(EISDIR);
-    if (exists && ::access(encoded(resolved_).constData(), W_OK) != 0)
+    // Permission as the effective user has it, as for the open that follows.
+    if (exists && ::faccessat(AT_FDCWD, encoded(resolved_).constData(), W_OK, AT_EACCESS) != 0)
         return fail(QStringLiteral("Existing file %1 is not writable").arg(QDir::toNativeSeparators(resolved_)));
     for (int attempt = 0; attempt < kTempNameAttempts && fd_ < 0; ++attempt) {
         temp_ = tempNameBeside(resolved_);

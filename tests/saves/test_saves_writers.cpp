@@ -140,7 +140,7 @@ std::vector<Writer> writers()
         {"script XML", "script.xml",
          [=](const QString &path) {
              return raising([&] {
-                 TvpXMLDocument doc;
+                 script::TvpXMLDocument doc;
                  doc.Root()->SetName(QStringLiteral("root"));
                  doc.Root()->SetText(long300);
                  doc.SaveToFile(path);
@@ -202,8 +202,9 @@ TEST_F(Writers, AFullDiskKeepsTheOldFileAndSaysWhy)
             }
             EXPECT_FALSE(o.saved);
             EXPECT_EQ(contents(path), kOld);
-            if (w.says)
+            if (w.says) {
                 EXPECT_TRUE(o.message.contains(kFull)) << o.message.toStdString();
+            }
             EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden), QStringList{w.fileName});
         }
         SCOPED_TRACE(w.name);
