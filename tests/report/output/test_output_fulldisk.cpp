@@ -26,8 +26,8 @@ const QString kFiller = QStringLiteral("filler");
 constexpr int kBlock = 4096;
 // Room for the old files, the inputs stay outside.
 constexpr const char *kSize = "size=256k";
-// A few blocks: a PDF starts but does not fit.
-constexpr off_t kLittleRoom = 3 * kBlock;
+// One block: a PDF starts but does not fit.
+constexpr off_t kLittleRoom = kBlock;
 
 class FullDisk : public ::testing::Test {
 protected:
@@ -94,7 +94,7 @@ TEST_F(FullDisk, EveryCommandKeepsTheOldFileAndSaysWhy)
     } commands[] = {
         {"print --pdf", "out.pdf", {"print", qp3_, "--pdf", onDisk("out.pdf")}, true},
         {"config-report --pdf", "out.pdf", {"config-report", "--model", dataPath("report/config/basic.json"), "--pdf", onDisk("out.pdf")}, true},
-        {"prepare --pdf", "out.pdf", {"prepare", templ, "--data", data, "--dump", dump, "--pdf", onDisk("out.pdf")}, true},
+        {"prepare --pdf", "out.pdf", {"prepare", templ, "--data", data, "--dump", dump, "--pdf", onDisk("out.pdf")}},
         {"prepare --qp3", "out.qp3", {"prepare", templ, "--data", data, "--dump", dump, "--qp3", onDisk("out.qp3")}},
         {"prepare --dump", "dump.txt", {"prepare", templ, "--data", data, "--dump", onDisk("dump.txt")}},
         {"roundtrip", "out.qv3", {"roundtrip", templ, onDisk("out.qv3")}},
