@@ -7,7 +7,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
-#include <QSaveFile>
+#include "common/savefile.h"
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -350,12 +350,7 @@ bool readIniBytes(const QString &fileName, QByteArray *bytes)
 
 bool writeIniBytes(const QString &fileName, const QByteArray &bytes)
 {
-    QSaveFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    if (f.write(bytes) != bytes.size())
-        return false;
-    return f.commit();
+    return SaveBytes(fileName, bytes);
 }
 
 // IniFile

@@ -4,7 +4,7 @@
 #include "common/exception.h"
 
 #include <QFile>
-#include <QSaveFile>
+#include "common/savefile.h"
 #include <algorithm>
 
 namespace tarmin {
@@ -345,12 +345,14 @@ void StringList::loadFromFile(const QString &fileName)
 
 void StringList::saveToFile(const QString &fileName) const
 {
-    QSaveFile f(fileName);
+    SaveFile f(fileName);
     if (!f.open(QIODevice::WriteOnly))
-        throw Exception(QStringLiteral("Unable to create file \"%1\"").arg(fileName), QStringLiteral("EFCreateError"));
+        throw Exception(QStringLiteral("Unable to create file \"%1\". %2").arg(fileName, f.errorString()),
+                        QStringLiteral("EFCreateError"));
     saveToStream(f);
     if (!f.commit())
-        throw Exception(QStringLiteral("Unable to write file \"%1\"").arg(fileName), QStringLiteral("EFCreateError"));
+        throw Exception(QStringLiteral("Unable to write file \"%1\". %2").arg(fileName, f.errorString()),
+                        QStringLiteral("EFCreateError"));
 }
 
 } // namespace tarmin

@@ -3,7 +3,7 @@
 #include "common/exception.h"
 
 #include <QFile>
-#include <QSaveFile>
+#include "common/savefile.h"
 
 namespace tarmin::script {
 
@@ -64,14 +64,12 @@ void TvpXMLDocument::LoadFromFile(const QString &FileName)
 
 void TvpXMLDocument::SaveToFile(const QString &FileName) const
 {
-    QSaveFile file(FileName);
+    tarmin::SaveFile file(FileName);
     if (!file.open(QIODevice::WriteOnly))
-        throw Exception(QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, file.errorString()),
-                        QStringLiteral("EFCreateError"));
+        throw Exception(file.failureMessage(), QStringLiteral("EFCreateError"));
     SaveToStream(file);
     if (!file.commit())
-        throw Exception(QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, file.errorString()),
-                        QStringLiteral("EFCreateError"));
+        throw Exception(file.failureMessage(), QStringLiteral("EFCreateError"));
 }
 
 } // namespace tarmin::script

@@ -270,5 +270,5 @@ TEST_F(ProjectCommands, CancelledDialogsAndAFailedSave)
     form->ToolButton7Click();
     ASSERT_EQ(messages.shown.size(), 1);
     EXPECT_EQ(messages.shown[0].caption, QStringLiteral("Ошибка"));
-    EXPECT_EQ(messages.shown[0].text, QStringLiteral("Ошибка сохранения файла"));
+    EXPECT_EQ(messages.shown[0].text, QStringLiteral("Ошибка сохранения файла\nNo such file or directory"));
 }

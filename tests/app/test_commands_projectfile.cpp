@@ -111,5 +111,5 @@ TEST(ProjectFile, FilesThroughSaveAndLoad)
     EXPECT_EQ(loadProjectFile(dir.filePath(QStringLiteral("missing.kv5")), *back, &err), ProjectRead::Error);
     EXPECT_EQ(err, QStringLiteral("Ошибка при чтении файла"));
     EXPECT_FALSE(saveProjectFile(dir.filePath(QStringLiteral("no/such/dir/p.kv5")), *d, &err));
-    EXPECT_EQ(err, QStringLiteral("Ошибка сохранения файла"));
+    EXPECT_EQ(err, QStringLiteral("Ошибка сохранения файла\nNo such file or directory"));
 }

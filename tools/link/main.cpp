@@ -6,7 +6,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
-#include <QSaveFile>
+#include "common/savefile.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -39,7 +39,7 @@ bool number(const QString &text, long long min, long long max, long long &out)
 
 bool saveFile(const QString &path, const uint8_t *data, int size, QString &error)
 {
-    QSaveFile f(path);
+    tarmin::SaveFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(reinterpret_cast<const char *>(data), size) != size || !f.commit()) {
         error = QStringLiteral("cannot write %1: %2").arg(path, f.errorString());
         return false;

@@ -11,7 +11,7 @@
 #include "report/pictures/formats/pictureformats.h"
 
 #include <QFile>
-#include <QSaveFile>
+#include "common/savefile.h"
 #include <QStringList>
 #include <QTextStream>
 
@@ -84,9 +84,10 @@ bool importModel(const QString &fileName, ReportModel &model, QTextStream &err)
 
 bool writeModel(const ReportModel &model, const QString &fileName, QTextStream &err)
 {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(WriteReportModel(model)) < 0 || !file.commit()) {
-        err << "cannot write " << fileName << "\n";
+    tarmin::SaveFile file(fileName);
+    const QByteArray bytes = WriteReportModel(model);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        err << "cannot write " << fileName << ": " << file.errorString() << "\n";
         return false;
     }
     return true;

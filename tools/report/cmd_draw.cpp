@@ -5,7 +5,7 @@
 
 #include <QFile>
 #include <QImageWriter>
-#include <QSaveFile>
+#include "common/savefile.h"
 #include <QStringList>
 #include <QTextStream>
 
@@ -71,14 +71,14 @@ int cmd_draw(const QStringList &args, QTextStream &out, QTextStream &err)
         return 1;
     }
     const QImage image = DrawPageObjects(pages[size_t(page - 1)], scale);
-    QSaveFile target(png);
+    tarmin::SaveFile target(png);
     if (!target.open(QIODevice::WriteOnly)) {
-        err << "cannot write " << png << "\n";
+        err << "cannot write " << png << ": " << target.errorString() << "\n";
         return 1;
     }
     QImageWriter writer(&target, "png");
     if (!writer.write(image) || !target.commit()) {
-        err << "cannot write " << png << "\n";
+        err << "cannot write " << png << ": " << target.errorString() << "\n";
         return 1;
     }
     return 0;

@@ -2,7 +2,7 @@
 #include "report/pictures/gif/gifcodec.h"
 
 #include <QFile>
-#include <QSaveFile>
+#include "common/savefile.h"
 #include <QStringList>
 
 #include <cstdio>
@@ -54,7 +54,7 @@ int resave(const QString &in, const QString &outPath, QTextStream &err)
     TGif gif;
     if (!loadGif(in, gif, err))
         return 1;
-    QSaveFile file(outPath);
+    tarmin::SaveFile file(outPath);
     if (!file.open(QIODevice::WriteOnly)) {
         err << "cannot write " << outPath << ": " << file.errorString() << "\n";
         return 1;

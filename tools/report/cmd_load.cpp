@@ -6,7 +6,7 @@
 
 #include <QImageWriter>
 #include <functional>
-#include <QSaveFile>
+#include "common/savefile.h"
 #include <QStringList>
 #include <QTextStream>
 
@@ -24,10 +24,13 @@ int usage(QTextStream &err)
     return 2;
 }
 
-bool writeFile(const QString &name, const std::function<bool(QIODevice &)> &write)
+bool writeFile(const QString &name, const std::function<bool(QIODevice &)> &write, QString &error)
 {
-    QSaveFile target(name);
-    return target.open(QIODevice::WriteOnly) && write(target) && target.commit();
+    tarmin::SaveFile target(name);
+    if (target.open(QIODevice::WriteOnly) && write(target) && target.commit())
+        return true;
+    error = target.errorString();
+    return false;
 }
 
 } // namespace
@@ -73,8 +76,9 @@ int cmd_load(const QStringList &args, QTextStream &out, QTextStream &err)
         return 1;
     }
     int rc = 0;
-    if (!dump.isEmpty() && !WriteDumpFile(pages, dump)) {
-        err << "cannot write " << dump << "\n";
+    QString error;
+    if (!dump.isEmpty() && !WriteDumpFile(pages, dump, error)) {
+        err << "cannot write " << dump << ": " << error << "\n";
         rc = 1;
     }
     if (!png.isEmpty()) {
@@ -83,8 +87,8 @@ int cmd_load(const QStringList &args, QTextStream &out, QTextStream &err)
             rc = 1;
         } else {
             const QImage image = RenderPreparedPage(pages, page - 1, scale);
-            if (image.isNull() || !writeFile(png, [&](QIODevice &f) { return QImageWriter(&f, "png").write(image); })) {
-                err << "cannot draw page " << page << " into " << png << "\n";
+            if (image.isNull() || !writeFile(png, [&](QIODevice &f) { return QImageWriter(&f, "png").write(image); }, error)) {
+                err << "cannot draw page " << page << " into " << png << ": " << error << "\n";
                 rc = 1;
             }
         }

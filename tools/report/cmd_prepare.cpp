@@ -86,8 +86,9 @@ int cmd_prepare(const QStringList &args, QTextStream &out, QTextStream &err)
                 err << "error: " << e << "\n";
             return 1;
         }
-        if (!WriteDumpFile(pages, dump, &report)) {
-            err << "cannot write " << dump << "\n";
+        QString dumpError;
+        if (!WriteDumpFile(pages, dump, dumpError, &report)) {
+            err << "cannot write " << dump << ": " << dumpError << "\n";
             return 1;
         }
         if (!qp3.isEmpty())

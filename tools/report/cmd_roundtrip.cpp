@@ -3,7 +3,7 @@
 #include "report/pictures/formats/pictureformats.h"
 
 #include <QFile>
-#include <QSaveFile>
+#include "common/savefile.h"
 #include <QStringList>
 #include <QTextStream>
 
@@ -30,14 +30,14 @@ int cmd_roundtrip(const QStringList &args, QTextStream &out, QTextStream &err)
     const std::unique_ptr<TqnvComponent> root = LoadTemplate(in, errors);
     for (const QString &e : errors)
         err << "error: " << e << "\n";
-    QSaveFile target(args[1]);
+    tarmin::SaveFile target(args[1]);
     if (!target.open(QIODevice::WriteOnly)) {
-        err << "cannot write " << args[1] << "\n";
+        err << "cannot write " << args[1] << ": " << target.errorString() << "\n";
         return 1;
     }
     root->SaveToStream(target);
     if (!target.commit()) {
-        err << "cannot write " << args[1] << "\n";
+        err << "cannot write " << args[1] << ": " << target.errorString() << "\n";
         return 1;
     }
     return 0;

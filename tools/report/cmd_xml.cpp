@@ -4,7 +4,7 @@
 #include "report/base/xml.h"
 
 #include <QFile>
-#include <QSaveFile>
+#include "common/savefile.h"
 #include <QStringList>
 #include <QTextStream>
 
@@ -72,14 +72,14 @@ int roundtrip(const QString &in, const QString &outName, QTextStream &err)
     TqnvXMLDocument doc;
     doc.SetAutoIndent(indented);
     doc.LoadFromFile(in);
-    QSaveFile out(outName);
+    tarmin::SaveFile out(outName);
     if (!out.open(QIODevice::WriteOnly)) {
-        err << "cannot write " << outName << "\n";
+        err << "cannot write " << outName << ": " << out.errorString() << "\n";
         return 1;
     }
     doc.SaveToStream(out);
     if (!out.commit()) {
-        err << "cannot write " << outName << "\n";
+        err << "cannot write " << outName << ": " << out.errorString() << "\n";
         return 1;
     }
     return 0;

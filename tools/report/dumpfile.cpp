@@ -3,20 +3,30 @@
 #include "report/base/messagepump.h"
 #include "report/output/exportjob.h"
 
-#include <QSaveFile>
+#include "common/savefile.h"
 
 using namespace tarmin::report;
 
-bool WriteDumpFile(TqnvPreviewPages &Pages, const QString &FileName, TqnvReport *Report)
+bool WriteDumpFile(TqnvPreviewPages &Pages, const QString &FileName, QString &Error, TqnvReport *Report)
 {
-    QSaveFile target(FileName);
-    if (!target.open(QIODevice::WriteOnly))
+    tarmin::SaveFile target(FileName);
+    if (!target.open(QIODevice::WriteOnly)) {
+        Error = target.errorString();
         return false;
+    }
     TqnvDumpExportFilter filter;
     filter.Stream = &target;
     TqnvExportContext context;
     context.Report = Report;
     // A headless dump has no window whose messages could wait.
     const ScopedMessagePump quiet([] {});
-    return ExportPreparedPages(Pages, filter, context) && target.commit();
+    if (!ExportPreparedPages(Pages, filter, context)) {
+        Error = QStringLiteral("the export failed");
+        return false;
+    }
+    if (!target.commit()) {
+        Error = target.errorString();
+        return false;
+    }
+    return true;
 }

@@ -7,5 +7,7 @@ class TqnvPreviewPages;
 class TqnvReport;
 }
 
-// Writes the dump file (replaced only when it is complete); false when it cannot be written.
-bool WriteDumpFile(tarmin::report::TqnvPreviewPages &Pages, const QString &FileName, tarmin::report::TqnvReport *Report = nullptr);
+// Writes the dump file (replaced only when it is complete); false, with the reason in Error,
+// when it cannot be written.
+bool WriteDumpFile(tarmin::report::TqnvPreviewPages &Pages, const QString &FileName, QString &Error,
+                   tarmin::report::TqnvReport *Report = nullptr);

@@ -4,7 +4,7 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
+#include "common/savefile.h"
 #include <QStringList>
 #include <QTextStream>
 
@@ -288,7 +288,7 @@ bool Device::dump(const QString &folder, QString *error) const
         return false;
     }
     auto save = [&](const QString &name, const QByteArray &bytes) {
-        QSaveFile f(QDir(folder).filePath(name));
+        tarmin::SaveFile f(QDir(folder).filePath(name));
         if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
             if (error)
                 *error = QStringLiteral("cannot write %1: %2").arg(f.fileName(), f.errorString());

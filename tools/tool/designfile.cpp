@@ -7,7 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
+#include "common/savefile.h"
 
 #include <functional>
 #include <memory>
@@ -220,7 +220,7 @@ void restorePrevious(const QString &path, const Previous &previous)
         QFile::remove(path);
         return;
     }
-    QSaveFile f(path);
+    tarmin::SaveFile f(path);
     if (f.open(QIODevice::WriteOnly) && f.write(*previous) == previous->size())
         f.commit();
 }
@@ -231,9 +231,9 @@ bool saveToolFiles(const std::vector<ToolOutput> &outputs, QString &error)
 {
     // Until commit a save file only writes a temporary file beside its target; one that is
     // destroyed uncommitted removes it.
-    std::vector<std::unique_ptr<QSaveFile>> pending;
+    std::vector<std::unique_ptr<tarmin::SaveFile>> pending;
     for (const ToolOutput &o : outputs) {
-        auto f = std::make_unique<QSaveFile>(o.path);
+        auto f = std::make_unique<tarmin::SaveFile>(o.path);
         if (!f->open(QIODevice::WriteOnly) || f->write(o.bytes) != o.bytes.size()) {
             error = o.path + QStringLiteral(": ") + f->errorString();
             return false;

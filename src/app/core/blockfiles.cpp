@@ -7,7 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include "common/savefile.h"
 
 namespace tarmin {
 namespace {
@@ -227,11 +227,7 @@ bool writeParamFile(const QString &folder, const ParamFile &param)
 {
     if (folder.isEmpty())
         return false;
-    QSaveFile f(QDir(folder).filePath(paramFileName(param.generation())));
-    const QByteArray bytes = param.toByteArray();
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
-        return false;
-    return f.commit();
+    return SaveBytes(QDir(folder).filePath(paramFileName(param.generation())), param.toByteArray());
 }
 
 std::optional<QByteArray> readFileHead(const QString &path, qsizetype limit)

@@ -5,7 +5,7 @@
 #include "common/formatsettings.h"
 
 #include <QFile>
-#include <QSaveFile>
+#include "common/savefile.h"
 
 #include <algorithm>
 #include <cmath>
@@ -261,7 +261,7 @@ bool writeLogFile(const QString &path, const QByteArray &configImage, const QByt
     QByteArray image = configImage.left(kLogConfigImageSize);
     if (image.size() < kLogConfigImageSize)
         image.append(QByteArray(kLogConfigImageSize - image.size(), '\0'));
-    QSaveFile f(path);
+    SaveFile f(path);
     if (!f.open(QIODevice::WriteOnly))
         return false;
     if (f.write(image) != image.size() || f.write(raw) != raw.size())

@@ -1,6 +1,7 @@
 #include "app/core/modulesetup.h"
 
 #include "common/messages.h"
+#include "common/savefile.h"
 
 #include <QDir>
 #include <QFile>
@@ -106,9 +107,9 @@ void copyFileHead(const QString &from, const QString &to, qsizetype size)
     const std::optional<QByteArray> head = readFileHead(from, size);
     if (!head)
         return;
-    QFile f(to);
-    if (f.open(QIODevice::WriteOnly) && f.write(*head) != head->size())
-        f.remove();
+    // A copy that could not be written whole must not be read as the block's file.
+    if (!SaveBytes(to, *head))
+        QFile::remove(to);
 }
 
 } // namespace

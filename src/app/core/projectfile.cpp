@@ -3,7 +3,7 @@
 #include "common/bytes.h"
 
 #include <QFile>
-#include <QSaveFile>
+#include "common/savefile.h"
 
 #include <cstring>
 
@@ -111,11 +111,11 @@ ProjectRead decodeProject(const QByteArray &bytes, ProjectData &out)
 
 bool saveProjectFile(const QString &path, const ProjectData &data, QString *error)
 {
-    QSaveFile f(path);
+    SaveFile f(path);
     const QByteArray bytes = encodeProject(data);
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
         if (error)
-            *error = QStringLiteral("Ошибка сохранения файла");
+            *error = QStringLiteral("Ошибка сохранения файла\n%1").arg(f.errorString());
         return false;
     }
     return true;

@@ -46,7 +46,7 @@ enum class ProjectRead {
 // image's own length word, taken as a load from the device takes it.
 ProjectRead decodeProject(const QByteArray &bytes, ProjectData &out);
 
-// File wrappers: the read takes the whole file first; the save goes through QSaveFile so that
+// File wrappers: the read takes the whole file first; the save goes through SaveFile so that
 // a failure keeps the old file. They return false with `error` set to the program's message.
 bool saveProjectFile(const QString &path, const ProjectData &data, QString *error);
 ProjectRead loadProjectFile(const QString &path, ProjectData &out, QString *error);

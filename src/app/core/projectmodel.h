@@ -16,8 +16,8 @@ class MainModel;
 std::unique_ptr<ProjectData> projectDataOf(const MainModel &model);
 void applyProjectData(MainModel &model, const ProjectData &data);
 
-// Saves the model's project; a failure is shown ("Ошибка сохранения файла") and keeps any
-// earlier file whole. Returns whether the file was written.
+// Saves the model's project; a failure is shown ("Ошибка сохранения файла" and the reason)
+// and keeps any earlier file whole. Returns whether the file was written.
 bool saveProject(const MainModel &model, const QString &path);
 
 // Opens a project into the model and decodes its configuration image. Only a whole project

@@ -1,5 +1,6 @@
 #include "app/report/configreport.h"
 
+#include "common/savefile.h"
 #include "report/canvas/paintercanvas.h"
 #include "report/engine/previewpages.h"
 #include "report/engine/engine.h"
@@ -251,12 +252,16 @@ bool WritePreparedPagesPdf(report::TqnvPreviewPages &pages, const QString &fileN
                 return QSizeF(page->PaperWidth(), page->PaperHeight());
         return QSizeF(210, 297);
     };
-    // Written beside the target and moved over it only when whole: a file of the same name
-    // stays as it was when writing fails.
-    const QString part = fileName + QStringLiteral(".part");
+    // Moved over the target only when whole: a file of the same name stays as it was when
+    // writing fails.
+    SaveFile target(fileName);
+    if (!target.open(QIODevice::WriteOnly)) {
+        error = QStringLiteral("cannot write %1: %2").arg(fileName, target.errorString());
+        return false;
+    }
     bool written = true;
     {
-        report::PdfCanvas canvas(part, pages.Count() > 0 ? paperOf(0) : QSizeF(210, 297), kPdfResolution);
+        report::PdfCanvas canvas(&target, pages.Count() > 0 ? paperOf(0) : QSizeF(210, 297), kPdfResolution);
         written = canvas.painter() && canvas.painter()->isActive();
         const double scale = kPdfResolution / kReportUnitsPerInch;
         for (int i = 0; i < pages.Count() && written; ++i) {
@@ -267,9 +272,13 @@ bool WritePreparedPagesPdf(report::TqnvPreviewPages &pages, const QString &fileN
         }
         written = canvas.finish() && written;
     }
-    if (!written || (QFile::exists(fileName) && !QFile::remove(fileName)) || !QFile::rename(part, fileName)) {
-        QFile::remove(part);
-        error = QStringLiteral("cannot write %1").arg(fileName);
+    if (!written) {
+        target.cancelWriting();
+        error = QStringLiteral("cannot write %1: the PDF could not be drawn").arg(fileName);
+        return false;
+    }
+    if (!target.commit()) {
+        error = QStringLiteral("cannot write %1: %2").arg(fileName, target.errorString());
         return false;
     }
     return true;

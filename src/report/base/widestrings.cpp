@@ -5,7 +5,6 @@
 #include "report/base/xml.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 

@@ -8,7 +8,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
+#include "common/savefile.h"
 #include <QTemporaryFile>
 
 namespace tarmin::report {
@@ -126,11 +126,8 @@ void TqnvXMLDocument::SaveToFile(const QString &FileName)
 
 void SaveFileWith(const QString &FileName, const std::function<void(QIODevice &)> &Write)
 {
-    QSaveFile file(FileName);
-    const auto fail = [&] {
-        throw Exception(QStringLiteral("Cannot create file \"%1\". %2").arg(QDir::toNativeSeparators(FileName), file.errorString()),
-                        QStringLiteral("EFCreateError"));
-    };
+    tarmin::SaveFile file(FileName);
+    const auto fail = [&] { throw Exception(file.failureMessage(), QStringLiteral("EFCreateError")); };
     if (!file.open(QIODevice::WriteOnly))
         fail();
     Write(file);

@@ -407,6 +407,17 @@ QPageSize exactPageSize(const QSizeF &Millimetres)
 PdfCanvas::PdfCanvas(const QString &fileName, const QSizeF &pageMillimetres, int resolution)
     : PainterCanvas(DeviceKind::Pdf), writer_(std::make_unique<QPdfWriter>(fileName))
 {
+    start(pageMillimetres, resolution);
+}
+
+PdfCanvas::PdfCanvas(QIODevice *device, const QSizeF &pageMillimetres, int resolution)
+    : PainterCanvas(DeviceKind::Pdf), writer_(std::make_unique<QPdfWriter>(device))
+{
+    start(pageMillimetres, resolution);
+}
+
+void PdfCanvas::start(const QSizeF &pageMillimetres, int resolution)
+{
     writer_->setResolution(resolution);
     writer_->setPageSize(exactPageSize(pageMillimetres));
     writer_->setPageMargins(QMarginsF(0, 0, 0, 0));

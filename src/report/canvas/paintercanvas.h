@@ -67,6 +67,8 @@ private:
 class PdfCanvas : public PainterCanvas {
 public:
     PdfCanvas(const QString &fileName, const QSizeF &pageMillimetres, int resolution);
+    // Into a device opened for writing, which checks the writes itself (a save file).
+    PdfCanvas(QIODevice *device, const QSizeF &pageMillimetres, int resolution);
     ~PdfCanvas() override;
     // Starts the next page with the same size.
     bool newPage();
@@ -76,6 +78,8 @@ public:
     bool finish();
 
 private:
+    void start(const QSizeF &pageMillimetres, int resolution);
+
     std::unique_ptr<QPdfWriter> writer_;
     std::unique_ptr<QPainter> painter_;
     bool finished_ = false;

@@ -17,7 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include "common/savefile.h"
 #include <unordered_map>
 
 namespace tarmin::report {
@@ -374,13 +374,13 @@ bool TqnvReport::LoadFromFile(const QString &FileName, bool ExceptionIfNotFound)
 
 void TqnvReport::SaveToFile(const QString &FileName)
 {
-    QSaveFile f(FileName);
+    tarmin::SaveFile f(FileName);
     if (!f.open(QIODevice::WriteOnly))
-        throw Exception(QStringLiteral("Cannot create file \"%1\".").arg(FileName), QStringLiteral("EFCreateError"));
+        throw Exception(f.failureMessage(), QStringLiteral("EFCreateError"));
     FFileName = FileName;
     SaveToStream(f);
     if (!f.commit())
-        throw Exception(QStringLiteral("Cannot create file \"%1\".").arg(FileName), QStringLiteral("EFCreateError"));
+        throw Exception(f.failureMessage(), QStringLiteral("EFCreateError"));
 }
 
 void TqnvReport::LoadFromStream(QIODevice &Stream)

@@ -2,6 +2,7 @@
 
 #include "common/exception.h"
 #include "common/rounding.h"
+#include "common/savefile.h"
 #include "report/base/resources.h"
 #include "report/output/jobmessages.h"
 #include "report/base/utils.h"
@@ -12,10 +13,9 @@
 #include "report/model/pages.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QTemporaryFile>
 #include <cmath>
-#include <filesystem>
+#include <utility>
 #include <set>
 
 namespace tarmin::report {
@@ -35,21 +35,64 @@ struct PrintDialogPart {
 
 TqnvPrintDialogHook &dialogHook() { return ReportEnvironment::current().get<PrintDialogPart>().hook; }
 
-// The output file of a print to file is written beside the target and replaces it only when
-// the job ends well, so that a cancelled or failed job leaves the file that was there whole.
+constexpr qint64 kPdfTailBytes = 1024;
+constexpr QByteArrayView kPdfEnd = "%%EOF";
+constexpr QByteArrayView kStartXref = "startxref";
+constexpr QByteArrayView kXref = "xref";
+
+// The printer's PDF engine writes its file itself and does not check the writes: on a full
+// disk it stops short and says nothing. What it wrote is the start of the document, so a
+// document is whole when it ends with its trailer and the trailer finds the cross-reference
+// table where it says.
+bool PdfIsWhole(const QString &fileName, QString &reason)
+{
+    reason = QStringLiteral("The printed document was cut short in %1").arg(QDir::toNativeSeparators(fileName));
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly)) {
+        reason = f.errorString();
+        return false;
+    }
+    const qint64 size = f.size();
+    if (size < kPdfTailBytes / 8 || !f.seek(std::max<qint64>(0, size - kPdfTailBytes)))
+        return false;
+    const QByteArray tail = f.readAll().trimmed();
+    const qsizetype at = tail.lastIndexOf(kStartXref);
+    if (!tail.endsWith(kPdfEnd) || at < 0)
+        return false;
+    const qsizetype from = at + kStartXref.size();
+    bool number = false;
+    const qint64 xref = tail.mid(from, tail.size() - kPdfEnd.size() - from).trimmed().toLongLong(&number);
+    if (!number || xref < 0 || xref >= size || !f.seek(xref))
+        return false;
+    return f.read(kXref.size()) == kXref;
+}
+
+// The output of a print to file goes to a temporary file first and replaces the target only
+// when the job ends well and the document is whole, so that a cancelled or failed job, or a
+// full disk, leaves the file that was there whole. The copy goes through the save layer: it
+// checks its writes, the new file gets the old one's mode (or the umask's), and a protected
+// target is refused before anything is printed.
 class FileTarget {
 public:
     explicit FileTarget(TqnvCustomPrinter *printer) : printer_(printer), target_(printer->FileName())
     {
         if (target_.isEmpty())
             return;
-        QTemporaryFile temp(QFileInfo(target_).absoluteDir().filePath(QStringLiteral(".qvprintXXXXXX")));
-        temp.setAutoRemove(false);
-        if (temp.open()) {
-            temp_ = temp.fileName();
-            temp.close();
-            printer_->SetFileName(temp_);
+        SaveFile probe(target_);
+        if (!probe.open(QIODevice::WriteOnly)) {
+            error_ = probe.failureMessage();
+            return;
         }
+        probe.cancelWriting();
+        QTemporaryFile temp(QDir::temp().filePath(QStringLiteral("qvprintXXXXXX.pdf")));
+        temp.setAutoRemove(false);
+        if (!temp.open()) {
+            error_ = QStringLiteral("Cannot create file \"%1\". %2").arg(QDir::toNativeSeparators(target_), temp.errorString());
+            return;
+        }
+        temp_ = temp.fileName();
+        temp.close();
+        printer_->SetFileName(temp_);
     }
     ~FileTarget()
     {
@@ -57,25 +100,30 @@ public:
             QFile::remove(temp_);
         printer_->SetFileName(target_);
     }
-    // False when the finished output could not take the target's place.
+    // The job may print: there is no file, or the file's place is ready for it.
+    bool Ready() const { return error_.isEmpty(); }
+    // False, with Error() set, when the finished output could not take the target's place.
     bool Commit()
     {
         if (temp_.isEmpty())
             return true;
-        std::error_code error;
-        std::filesystem::rename(QFile::encodeName(temp_).toStdString(), QFile::encodeName(target_).toStdString(), error);
-        if (error)
+        const QString temp = std::exchange(temp_, QString());
+        QString reason;
+        if (!PdfIsWhole(temp, reason)) {
+            QFile::remove(temp);
+            error_ = QStringLiteral("Cannot create file \"%1\". %2").arg(QDir::toNativeSeparators(target_), reason);
             return false;
-        temp_.clear();
-        return true;
+        }
+        return SaveWrittenFile(temp, target_, &error_);
     }
 
-    const QString &Target() const { return target_; }
+    const QString &Error() const { return error_; }
 
 private:
     TqnvCustomPrinter *printer_;
     QString target_;
     QString temp_;
+    QString error_;
 };
 
 class PrintJob {
@@ -588,12 +636,17 @@ bool PrintPreparedPages(TqnvPreviewPages &Pages, TqnvPrintOptions &Options, cons
         if (result) {
             Pages.ClearPageCache();
             FileTarget target(printer);
-            PrintJob job(Pages, Options, Context, printer, duplex, sheetWidth, sheetHeight);
-            job.SetPageList(list);
-            result = job.Run();
-            if (job.Completed() && !target.Commit()) {
-                ErrorMessageBox(QStringLiteral("Cannot write \"%1\"").arg(QDir::toNativeSeparators(target.Target())));
+            if (!target.Ready()) {
+                ErrorMessageBox(target.Error());
                 result = false;
+            } else {
+                PrintJob job(Pages, Options, Context, printer, duplex, sheetWidth, sheetHeight);
+                job.SetPageList(list);
+                result = job.Run();
+                if (job.Completed() && !target.Commit()) {
+                    ErrorMessageBox(target.Error());
+                    result = false;
+                }
             }
         }
     } else {

@@ -82,20 +82,15 @@ TEST(ReportPdf, BadModelsAreRefused)
     EXPECT_EQ(runBuilt("tarmin-report", {"config-report", "--pdf", dir.filePath("x.pdf")}).code, 2);
 }
 
-// A PDF that cannot be written whole leaves the file of that name as it was.
-TEST(ReportPdf, FailedWriteKeepsTheOldFile)
+// A PDF that cannot be written says why and leaves nothing behind (a full disk, with an old
+// file kept, is in the full-disk tests of the report tool).
+TEST(ReportPdf, FailedWriteSaysWhy)
 {
     QTemporaryDir dir;
-    const QString pdf = dir.filePath("report.pdf");
-    QFile old(pdf);
-    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-    old.write("old report");
-    old.close();
-    ASSERT_TRUE(QDir(dir.path()).mkdir("report.pdf.part")); // where the new file would be written
+    const QString pdf = dir.filePath("missing/report.pdf");
     const ProcessResult r =
         runBuilt("tarmin-report", {"config-report", "--model", dataPath("report/config/basic.json"), "--pdf", pdf});
     EXPECT_EQ(r.code, 1);
-    EXPECT_TRUE(r.errText().contains("cannot write")) << r.errText().toStdString();
-    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
-    EXPECT_EQ(old.readAll(), QByteArray("old report"));
+    EXPECT_TRUE(r.errText().contains("cannot write " + pdf + ": No such file or directory")) << r.errText().toStdString();
+    EXPECT_TRUE(QDir(dir.path()).isEmpty());
 }

@@ -625,7 +625,11 @@ void TGif::readImage(Reader &r)
     if (d.rPixelCount == 0)
         raiseGifError(gifZeroSize);
     if (d.rPixelCount > kGifMaxImagePixels)
-        raiseGifError(gifAnimationTooLarge);
+        raiseGifMessage(QStringLiteral("%1: an image of %2 x %3 pixels, the limit is %4 pixels")
+                            .arg(gifErrorText(gifAnimationTooLarge))
+                            .arg(d.rWidth)
+                            .arg(d.rHeight)
+                            .arg(kGifMaxImagePixels));
     if (d.rLZWSize >= kMaxCodeWidth)
         raiseGifError(gifInvalidLZWCodeSize);
     // From here the image has its pixels, whatever the data holds.
@@ -899,8 +903,17 @@ int64_t TGif::StripSize() const
 std::unique_ptr<TqnvHtBitmap> TGif::GetStripBitmap(int maxFrames) const
 {
     const bool transparent = Transparent();
-    if (StripSize() > (transparent ? kGifStripLimitTransparent : kGifStripLimit))
-        raiseGifError(gifAnimationTooLarge);
+    const int64_t limit = transparent ? kGifStripLimitTransparent : kGifStripLimit;
+    // The strip is as large as the screen times the frames, however small the frames are:
+    // the message says so, since a tiny frame alone would never be too large.
+    if (StripSize() > limit)
+        raiseGifMessage(QStringLiteral("%1: %2 frame(s) on a %3 x %4 screen need %5 bytes, the limit is %6 bytes")
+                            .arg(gifErrorText(gifAnimationTooLarge))
+                            .arg(ImageCount())
+                            .arg(Width())
+                            .arg(Height())
+                            .arg(StripSize())
+                            .arg(limit));
     auto strip = std::make_unique<TqnvHtBitmap>();
     const int count = maxFrames > 0 ? std::min(maxFrames, ImageCount()) : ImageCount();
     const int w = Width(), h = Height();

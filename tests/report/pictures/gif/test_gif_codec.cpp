@@ -478,14 +478,24 @@ TEST(GifBitmaps, StripSizeLimit)
         gif.GetStripBitmap(1);
         FAIL() << "no error";
     } catch (const tarmin::Exception &e) {
-        EXPECT_EQ(e.message(), "TGif: Animated GIF too large");
+        EXPECT_EQ(e.message(), "TGif: Animated GIF too large: 100 frame(s) on a 1000 x 500 screen need 150000054 bytes, "
+                               "the limit is 100000000 bytes");
     }
-    // The arithmetic is 64-bit: 65535 frames of 65535 x 65535.
+    // The arithmetic is 64-bit. A single 1 x 1 frame is refused for its screen, and the
+    // message names the screen, not the frame.
     QByteArray wide = g::screen(65535, 65535);
     TGif big;
     big.LoadFromBytes(wide + g::image(0, 0, 1, 1, g::rootCodes(px({0}), 2)));
-    EXPECT_EQ(big.StripSize(), int64_t((65535 * 3 + 3) / 4 * 4) * 65535 + 54);
-    EXPECT_THROW(big.GetStripBitmap(1), tarmin::Exception);
+    const int64_t wideStrip = int64_t((65535 * 3 + 3) / 4 * 4) * 65535 + 54;
+    EXPECT_EQ(big.StripSize(), wideStrip);
+    try {
+        big.GetStripBitmap(1);
+        FAIL() << "no error";
+    } catch (const tarmin::Exception &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("TGif: Animated GIF too large: 1 frame(s) on a 65535 x 65535 screen need %1 bytes, "
+                                              "the limit is 200000000 bytes")
+                                   .arg(wideStrip));
+    }
 }
 
 TEST(GifCopy, CreateCopyWritesAndReads)

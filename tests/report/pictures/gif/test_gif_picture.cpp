@@ -156,7 +156,7 @@ TEST(GifPicture, StripOverTheLimitKeepsTheCodec)
     const QByteArray data = dataOf(graphic);
     EXPECT_EQ(data.mid(4), graphic.GIFImage().Gif().SaveToBytes());
     TqnvGIFGraphic again;
-    EXPECT_EQ(readDataError(again, data), "TGif: Animated GIF too large");
+    EXPECT_TRUE(readDataError(again, data).startsWith("TGif: Animated GIF too large: 100 frame(s) on a 1000 x 500 screen"));
 }
 
 TEST(GifGraphic, DataIsCountAndCodecBytes)

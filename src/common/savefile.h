@@ -1,0 +1,75 @@
+#pragma once
+// Saving a file whole or not at all. The bytes go to a new file beside the target; every
+// write, the final flush, the sync and the close are checked, and only then does the new file
+// take the target's name. On any failure the new file is removed, the target stays as it was
+// and errorString() says why in the system's words ("No space left on device").
+//
+// QSaveFile is not enough: it reports success when its last flush fails, and the old file is
+// gone by then.
+#include <QByteArray>
+#include <QIODevice>
+#include <QString>
+
+namespace tarmin {
+
+class SaveFile : public QIODevice {
+public:
+    explicit SaveFile(const QString &fileName);
+    ~SaveFile() override;
+    SaveFile(const SaveFile &) = delete;
+    SaveFile &operator=(const SaveFile &) = delete;
+
+    // WriteOnly (Text is allowed). Refuses a target that exists but may not be written, as the
+    // user protected it; a symbolic link is followed so that the link stays a link.
+    bool open(OpenMode mode) override;
+    bool isSequential() const override { return true; }
+    // Makes the written bytes the target's. False, with the reason, when anything failed;
+    // the target is then untouched.
+    bool commit();
+    // Drops what was written; the target stays as it was.
+    void cancelWriting();
+
+    QString fileName() const { return target_; }
+    // "Cannot create file "name". reason": the message a caller shows as it is.
+    QString failureMessage() const;
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override;
+    qint64 writeData(const char *data, qint64 size) override;
+
+private:
+    bool fail(const QString &reason);
+    bool failErrno(int error);
+    bool flushBuffer();
+    void removeTemp();
+    void discard();
+
+    friend bool SaveWrittenFile(const QString &source, const QString &target, QString *error);
+
+    QString target_;
+    QString resolved_;
+    QString temp_;
+    QByteArray buffer_;
+    qint64 written_ = 0;
+    int fd_ = -1;
+    bool failed_ = false;
+};
+
+// The whole content at once; on failure `error` (when given) gets failureMessage().
+bool SaveBytes(const QString &fileName, const QByteArray &bytes, QString *error = nullptr);
+
+// Moves a finished file that another writer produced over the target through a SaveFile, so
+// that the copy is checked the same way and gets the target's mode. The source is removed.
+bool SaveWrittenFile(const QString &source, const QString &target, QString *error = nullptr);
+
+// A test seam: while one lives, every save fails with "No space left on device" once it has
+// put `bytes` bytes into its file.
+class ScopedDiskFull {
+public:
+    explicit ScopedDiskFull(qint64 bytes);
+    ~ScopedDiskFull();
+    ScopedDiskFull(const ScopedDiskFull &) = delete;
+    ScopedDiskFull &operator=(const ScopedDiskFull &) = delete;
+};
+
+} // namespace tarmin

@@ -1,0 +1,219 @@
+// Every writer of the program on a disk that fills up at a chosen byte: the old file stays byte
+// for byte and the reason reaches the caller. On a disk with room the same writer replaces the
+// file and keeps its mode.
+#include "app/core/blockfiles.h"
+#include "app/core/devicelogs.h"
+#include "app/core/projectfile.h"
+#include "app/report/configreport.h"
+#include "common/exception.h"
+#include "common/inifile.h"
+#include "common/savefile.h"
+#include "common/stringlist.h"
+#include "report/base/messagepump.h"
+#include "report/base/widestrings.h"
+#include "report/model/report.h"
+#include "report/output/output_support.h"
+#include "report/output/printjob.h"
+#include "script/vp_xml.h"
+#include "support/fakes.h"
+#include "support/testenv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <functional>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+using namespace tarmin;
+using namespace tarmin::report;
+using namespace tarmin::test;
+
+namespace {
+
+const QByteArray kOld = "old contents";
+constexpr mode_t kOldMode = 0640;
+// The disk fills at once, and after a first block of the file.
+constexpr qint64 kCuts[] = {0, 100};
+const QString kFull = QStringLiteral("No space left on device");
+
+struct Outcome {
+    bool saved = false;
+    // The message the user sees; empty for writers whose callers show a message of their own.
+    QString message;
+};
+
+// Runs a writer that raises on failure.
+Outcome raising(const std::function<void()> &write)
+{
+    try {
+        write();
+        return {true, {}};
+    } catch (const Exception &e) {
+        return {false, e.message()};
+    }
+}
+
+NumberedPages &design()
+{
+    static NumberedPages d;
+    return d;
+}
+
+void preparedPages(TqnvPreviewPages &pages) { design().prepare(pages, 3); }
+
+Outcome printToFile(const QString &path)
+{
+    TqnvRecordingPrinterBackend backend;
+    backend.Add(TqnvRecordingPrinterBackend::PdfPrinter(QStringLiteral("PDF")));
+    BackendScope scope(&backend);
+    TqnvPreviewPages pages;
+    preparedPages(pages);
+    TqnvPrintOptions options;
+    options.PrnOutFileName = path;
+    options.ShowDialog = false;
+    TqnvPrintContext context;
+    context.Progress = [](int) {};
+    const ScopedMessagePump quiet([] {});
+    RecordingMessages messages;
+    const bool printed = PrintPreparedPages(pages, options, context);
+    return {printed, messages.shown.isEmpty() ? QString() : messages.shown.constLast().text};
+}
+
+struct Writer {
+    const char *name;
+    // The file it writes in the folder, and the write itself.
+    QString fileName;
+    std::function<Outcome(const QString &path)> write;
+    // The writer says why itself (the others return false to a caller with its own message).
+    bool says = true;
+};
+
+std::vector<Writer> writers()
+{
+    const QString long300(300, QLatin1Char('w'));
+    return {
+        {"string list", "list.txt",
+         [=](const QString &path) {
+             return raising([&] {
+                 StringList list;
+                 list.setText(long300);
+                 list.saveToFile(path);
+             });
+         }},
+        {"settings file", "settings.ini",
+         [=](const QString &path) { return Outcome{IniFile(path).writeString("Section", "Key", long300), {}}; }, false},
+        {"project", "project.kv5",
+         [](const QString &path) {
+             Outcome o;
+             o.saved = saveProjectFile(path, ProjectData{}, &o.message);
+             return o;
+         }},
+        {"device log", "device.log",
+         [=](const QString &path) { return Outcome{writeLogFile(path, QByteArray(16, 'c'), long300.toLatin1()), {}}; }, false},
+        {"parameter file", paramFileName(ParamFile().generation()),
+         [](const QString &path) { return Outcome{writeParamFile(QFileInfo(path).path(), ParamFile()), {}}; }, false},
+        {"template", "template.qv3",
+         [](const QString &path) {
+             return raising([&] {
+                 TqnvReport report;
+                 report.LoadFromFile(dataPath(QStringLiteral("report/prepare/e1.qv3")));
+                 report.SaveToFile(path);
+             });
+         }},
+        {"prepared report", "pages.qp3",
+         [](const QString &path) {
+             return raising([&] {
+                 TqnvPreviewPages pages;
+                 preparedPages(pages);
+                 pages.SaveToFile(path);
+             });
+         }},
+        {"wide strings", "wide.txt",
+         [=](const QString &path) {
+             return raising([&] {
+                 TqnvWideStrings lines;
+                 lines.Add(long300);
+                 lines.SaveToFile(path);
+             });
+         }},
+        {"script XML", "script.xml",
+         [=](const QString &path) {
+             return raising([&] {
+                 script::TvpXMLDocument doc;
+                 doc.Root()->SetName(QStringLiteral("root"));
+                 doc.Root()->SetText(long300);
+                 doc.SaveToFile(path);
+             });
+         }},
+        {"report PDF", "report.pdf",
+         [](const QString &path) {
+             TqnvPreviewPages pages;
+             preparedPages(pages);
+             Outcome o;
+             o.saved = WritePreparedPagesPdf(pages, path, o.message);
+             return o;
+         }},
+        {"print to file", "printed.pdf", printToFile},
+    };
+}
+
+QByteArray contents(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+mode_t modeOf(const QString &path)
+{
+    struct stat st = {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+class Writers : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        InitReportCore();
+        InitReportViews();
+    }
+    void writeOld(const QString &path)
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(kOld);
+        f.close();
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), kOldMode), 0);
+    }
+    QTemporaryDir dir_;
+};
+
+TEST_F(Writers, AFullDiskKeepsTheOldFileAndSaysWhy)
+{
+    for (const Writer &w : writers()) {
+        const QString path = dir_.filePath(w.fileName);
+        for (const qint64 cut : kCuts) {
+            SCOPED_TRACE(testing::Message() << w.name << " cut at " << cut);
+            writeOld(path);
+            Outcome o;
+            {
+                const ScopedDiskFull full(cut);
+                o = w.write(path);
+            }
+            EXPECT_FALSE(o.saved);
+            EXPECT_EQ(contents(path), kOld);
+            if (w.says) {
+                EXPECT_TRUE(o.message.contains(kFull)) << o.message.toStdString();
+            }
+            EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden), QStringList{w.fileName});
+        }
+        SCOPED_TRACE(w.name);
+        const Outcome o = w.write(path);
+        EXPECT_TRUE(o.saved) << o.message.toStdString();
+        EXPECT_NE(contents(path), kOld);
+        EXPECT_EQ(modeOf(path), kOldMode);
+        QFile::remove(path);
+    }
+}
+
+} // namespace
