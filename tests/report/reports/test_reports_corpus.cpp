@@ -75,8 +75,9 @@ TEST_P(ReportCorpus, PreparesToTheDumpDerivedByHand)
         EXPECT_TRUE(errors.contains(line)) << "missing error: " << line.toStdString() << "\nreported:\n"
                                            << run.errText().toStdString();
     }
-    if (QFile::exists(folder + QStringLiteral("/expected.dump")))
+    if (QFile::exists(folder + QStringLiteral("/expected.dump"))) {
         EXPECT_TRUE(matchesGoldenText(readFileText(dump), kCorpus + QLatin1Char('/') + GetParam() + QStringLiteral("/expected.dump")));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Reports, ReportCorpus, ::testing::ValuesIn(caseNames()),
