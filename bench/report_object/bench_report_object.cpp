@@ -66,27 +66,22 @@ void BM_CalcLookup(benchmark::State &state)
 }
 BENCHMARK(BM_CalcLookup);
 
-void BM_CalcCached(benchmark::State &state)
+// An expression compiled once, then only evaluated.
+void calcCompiled(benchmark::State &state, const QString &expr)
 {
     TqnvReport &r = fixture().report;
-    const QString expr = QStringLiteral("2 * 21 + 1");
     r.Calc(expr);
     for (auto _ : state)
         benchmark::DoNotOptimize(r.Calc(expr));
 }
+
+void BM_CalcCached(benchmark::State &state) { calcCompiled(state, QStringLiteral("2 * 21 + 1")); }
 BENCHMARK(BM_CalcCached);
 
 constexpr int kMemoEvaluations = 1000000;
 
 // What a memo of a list row asks for: a field inside arithmetic and a function call.
-void BM_MemoExpression(benchmark::State &state)
-{
-    TqnvReport &r = fixture().report;
-    const QString expr = QStringLiteral("FormatFloat('0.00', <ds.\"field\"> * 2 + 1)");
-    r.Calc(expr);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(r.Calc(expr));
-}
+void BM_MemoExpression(benchmark::State &state) { calcCompiled(state, QStringLiteral("FormatFloat('0.00', <ds.\"field\"> * 2 + 1)")); }
 BENCHMARK(BM_MemoExpression)->Iterations(kMemoEvaluations);
 
 // The same expression as an aggregate's argument: each round the aggregate works it out for a
