@@ -1,7 +1,11 @@
 // The report object: Calc of a data-set field through the name lookup and of a cached
-// expression, against a plain function call that fetches the same field, in the same run; and
-// loading a 500-object template, and its save-and-reload pair.
+// expression, against a plain function call that fetches the same field, in the same run; a
+// memo expression evaluated 10^6 times alone and inside an aggregate (the aggregates take their
+// argument as written, which must not slow expressions that call none); and loading a
+// 500-object template, and its save-and-reload pair.
+#include "common/exception.h"
 #include "report/base/environment.h"
+#include "report/model/aggregates.h"
 #include "report/model/report.h"
 #include "report/model/reportinit.h"
 
@@ -62,15 +66,45 @@ void BM_CalcLookup(benchmark::State &state)
 }
 BENCHMARK(BM_CalcLookup);
 
-void BM_CalcCached(benchmark::State &state)
+// An expression compiled once, then only evaluated.
+void calcCompiled(benchmark::State &state, const QString &expr)
 {
     TqnvReport &r = fixture().report;
-    const QString expr = QStringLiteral("2 * 21 + 1");
     r.Calc(expr);
     for (auto _ : state)
         benchmark::DoNotOptimize(r.Calc(expr));
 }
+
+void BM_CalcCached(benchmark::State &state) { calcCompiled(state, QStringLiteral("2 * 21 + 1")); }
 BENCHMARK(BM_CalcCached);
+
+constexpr int kMemoEvaluations = 1000000;
+
+// What a memo of a list row asks for: a field inside arithmetic and a function call.
+void BM_MemoExpression(benchmark::State &state) { calcCompiled(state, QStringLiteral("FormatFloat('0.00', <ds.\"field\"> * 2 + 1)")); }
+BENCHMARK(BM_MemoExpression)->Iterations(kMemoEvaluations);
+
+// The same expression as an aggregate's argument: each round the aggregate works it out for a
+// row, and a memo reads the total inside a larger expression. A failure counts (the aggregate
+// inside an expression could not be read before).
+void BM_MemoExpressionWithAggregate(benchmark::State &state)
+{
+    TqnvReport &r = fixture().report;
+    r.Aggregates()->ParseExpression(QStringLiteral("SUM(<ds.\"field\"> * 2 + 1)"), nullptr, nullptr);
+    const QString memo = QStringLiteral("FormatFloat('0.00', SUM(<ds.\"field\"> * 2 + 1) + 1)");
+    int failures = 0;
+    for (auto _ : state) {
+        r.Aggregates()->AddValue(nullptr);
+        try {
+            benchmark::DoNotOptimize(r.Calc(memo));
+        } catch (const Exception &) {
+            ++failures;
+        }
+    }
+    r.ClearErrors();
+    state.counters["failures"] = failures;
+}
+BENCHMARK(BM_MemoExpressionWithAggregate)->Iterations(kMemoEvaluations);
 
 QByteArray bigTemplate()
 {

@@ -831,7 +831,10 @@ void TvpILBuilder::checkArguments(TvpDesignator *d)
             e->Finalize();
         }
         for (int i = 0; i < item->Count(); ++i) {
-            checkAssignable(r->GetParam(i), item->GetItem(i), d->FProgram);
+            // A macro function receives the argument's text: the type of a value it may never
+            // work out is not checked.
+            if (!r->FIsMacro)
+                checkAssignable(r->GetParam(i), item->GetItem(i), d->FProgram);
             item->FWriteBack = item->FWriteBack || r->GetParam(i)->FIsVarParam;
         }
     }

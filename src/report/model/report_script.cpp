@@ -47,6 +47,16 @@ QString aggregateName(const QString &Text, QString &Inside)
     return end == Text.size() - 1 ? name : QString();
 }
 
+// A macro function's argument as written; an argument left out holds its declared default,
+// which is no text.
+QString macroArgument(const TvpCall &Call, int Index)
+{
+    if (Index >= Call.argCount())
+        return QString();
+    const TvpValue v = Call.arg(Index);
+    return v.isString() ? v.toString().trimmed() : QString();
+}
+
 } // namespace
 
 const ClassInfo &TqnvReport::staticClassInfo()
@@ -85,6 +95,9 @@ bool TqnvReport::aggregateCall(const QString &Expression, QVariant &Value)
         return false;
     const QStringList args = SplitArguments(inside);
     const bool count = name == QLatin1String("COUNT");
+    // A call with the wrong number of arguments is left to the compiler, which refuses it.
+    if (args.size() > (count ? 2 : 3) || (!count && args.value(0).trimmed().isEmpty()))
+        return false;
     const QString expr = count ? QString() : args.value(0);
     const QString bandText = args.value(count ? 0 : 1);
     const QString flagsText = args.value(count ? 1 : 2);
@@ -117,27 +130,22 @@ void TqnvReport::bindScriptFunctions()
         {{"function Get(Name: String): Variant", [this](const TvpCall &c) { return script::vpFromVariant(scriptGet(c.strArg(0))); }},
          {"procedure Set(Name: String; Value: Variant)",
           [this](const TvpCall &c) { FVariables->SetVariables(c.strArg(0), script::vpToVariant(c.arg(1))); }},
-         // The interpreter passes arguments evaluated: a condition given as text is evaluated here.
-         {"function IIF(Expr: Variant; TrueValue, FalseValue: Variant): Variant", [this](const TvpCall &c) {
-              try {
-                  const TvpValue cond = c.arg(0);
-                  const bool yes = cond.isString() ? Calc(cond.toString(), true).toBool() : cond.toBool();
-                  return c.arg(yes ? 1 : 2);
-              } catch (const Exception &) {
-                  return TvpValue();
-              }
+         // A macro function: its arguments arrive as their source text, so only the branch chosen is
+         // evaluated and `IIF(x = 0, 0, y / x)` guards the division. A failure in what is
+         // evaluated reaches the caller: an empty value without a word would hide it.
+         {"macrofunction IIF(Expr: Boolean; TrueValue, FalseValue: Variant): Variant", [this](const TvpCall &c) {
+              const bool yes = Calc(macroArgument(c, 0), true).toBool();
+              return script::vpFromVariant(Calc(macroArgument(c, yes ? 1 : 2), true));
           }}});
     for (const QString &fn : kAggregates) {
         const bool count = fn == QLatin1String("COUNT");
-        const QString declaration = count ? QStringLiteral("function COUNT(Band: Variant = 0; Flags: Integer = 0): Variant")
-                                          : QStringLiteral("function %1(Expr: Variant; Band: Variant = 0; Flags: Integer = 0): Variant").arg(fn);
+        const QString declaration = count ? QStringLiteral("macrofunction COUNT(Band: Variant = 0; Flags: Integer = 0): Variant")
+                                          : QStringLiteral("macrofunction %1(Expr: Variant; Band: Variant = 0; Flags: Integer = 0): Variant").arg(fn);
         // The call is put back into text so that a script's call and an expression's are one.
         script::vpBindFunction(FScript.get(), declaration, [this, fn, count](const TvpCall &c) {
             QStringList args;
-            for (int i = 0; i < (count ? 2 : 3); ++i) {
-                const TvpValue v = c.arg(i);
-                args << (v.isNull() || v.isEmpty() ? QString() : v.toString());
-            }
+            for (int i = 0; i < (count ? 2 : 3); ++i)
+                args << macroArgument(c, i);
             QVariant value;
             aggregateCall(fn + QLatin1Char('(') + args.join(QLatin1Char(',')) + QLatin1Char(')'), value);
             return script::vpFromVariant(value);

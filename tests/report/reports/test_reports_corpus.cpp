@@ -71,9 +71,10 @@ TEST_P(ReportCorpus, PreparesToTheDumpDerivedByHand)
     } else {
         EXPECT_NE(run.code, 0) << "a preparation that reported errors succeeded";
     }
-    for (const QString &line : expectedErrors)
+    for (const QString &line : expectedErrors) {
         EXPECT_TRUE(errors.contains(line)) << "missing error: " << line.toStdString() << "\nreported:\n"
                                            << run.errText().toStdString();
+    }
     if (QFile::exists(folder + QStringLiteral("/expected.dump"))) {
         EXPECT_TRUE(matchesGoldenText(readFileText(dump), kCorpus + QLatin1Char('/') + GetParam() + QStringLiteral("/expected.dump")));
     }

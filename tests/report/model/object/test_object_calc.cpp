@@ -84,8 +84,8 @@ TEST_F(CalcTest, VariablesReferringToThemselvesStopWithAnError)
 
 TEST_F(CalcTest, CacheCompilesEachTextOncePerProcedure)
 {
-    prepare("procedure A; begin IIF('1 + 1 = 2', 1, 2) end;\r\n"
-            "procedure B; begin IIF('1 + 1 = 2', 1, 2) end;\r\n"
+    prepare("procedure A; begin IIF(1 + 1 = 2, 1, 2) end;\r\n"
+            "procedure B; begin IIF(1 + 1 = 2, 1, 2) end;\r\n"
             "begin end.");
     EXPECT_EQ(report.Calc("2 * 21").toInt(), 42);
     EXPECT_EQ(report.Calc("2 * 21").toInt(), 42);
@@ -93,7 +93,7 @@ TEST_F(CalcTest, CacheCompilesEachTextOncePerProcedure)
     report.Script()->CallFunction("A", script::TvpValue::array({{0, -1}}), true);
     report.Script()->CallFunction("A", script::TvpValue::array({{0, -1}}), true);
     report.Script()->CallFunction("B", script::TvpValue::array({{0, -1}}), true);
-    EXPECT_EQ(compiled(), 3); // once in A, once in B
+    EXPECT_EQ(compiled(), 5); // IIF's condition and the branch chosen, once in A and once in B
     prepare();
     EXPECT_EQ(compiled(), 0); // preparing again starts a new cache
 }
