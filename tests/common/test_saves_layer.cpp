@@ -1,5 +1,6 @@
 // The save layer itself: what a save leaves behind, the mode of what it writes, links kept,
 // protected files refused.
+#include "common/saves_support.h"
 #include "common/savefile.h"
 
 #include <QDir>
@@ -12,21 +13,12 @@
 
 using namespace tarmin;
 
+using tarmin::test::contents;
+using tarmin::test::modeOf;
+
 namespace {
 
 constexpr uid_t kNobody = 65534;
-
-QByteArray contents(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-mode_t modeOf(const QString &path)
-{
-    struct stat st = {};
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
-}
 
 void writeOld(const QString &path, mode_t mode)
 {

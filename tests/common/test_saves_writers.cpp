@@ -1,6 +1,7 @@
 // Every writer of the program on a disk that fills up at a chosen byte: the old file stays byte
 // for byte and the reason reaches the caller. On a disk with room the same writer replaces the
 // file and keeps its mode.
+#include "common/saves_support.h"
 #include "app/core/blockfiles.h"
 #include "app/core/devicelogs.h"
 #include "app/core/projectfile.h"
@@ -156,18 +157,6 @@ std::vector<Writer> writers()
          }},
         {"print to file", "printed.pdf", printToFile},
     };
-}
-
-QByteArray contents(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-mode_t modeOf(const QString &path)
-{
-    struct stat st = {};
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
 
 class Writers : public ::testing::Test {

@@ -1,5 +1,6 @@
 #include "report/engine/engine.h"
 
+#include "common/cleanup.h"
 #include "common/scopedvalue.h"
 
 #include "report/engine/enginescript.h"
@@ -92,19 +93,6 @@ bool hasBottomCellLine(const TqnvComponent *Object)
 {
     const auto *memo = dynamic_cast<const TqnvDMPMemoView *>(Object);
     return memo && (memo->Frame()->Typ() & ftBottom);
-}
-
-// Runs Action and then Always, also when Action throws.
-template <class A, class B>
-void withFinally(A Action, B Always)
-{
-    try {
-        Action();
-    } catch (...) {
-        Always();
-        throw;
-    }
-    Always();
 }
 
 } // namespace
@@ -265,7 +253,7 @@ bool TqnvEngine::Run(TqnvReportPage *Page)
         Finalize();
         throw;
     }
-    withFinally(stopReport, [this] { Finalize(); });
+    runThenCleanUp(stopReport, [this] { Finalize(); });
     return result;
 }
 
@@ -341,7 +329,7 @@ void TqnvEngine::CheckDataSetConflicts(const std::vector<TqnvReportPage *> &Page
 
 void TqnvEngine::Finalize()
 {
-    withFinally([this] { FReport.DataSets()->Finalize(); },
+    runThenCleanUp([this] { FReport.DataSets()->Finalize(); },
                 [this] {
                     FRunning = false;
                     FShiftEngine.Clear();
@@ -550,7 +538,7 @@ void TqnvEngine::AddPageWithHeaders(TqnvOutputPhase Phase)
         band->SetOverflow(true);
         if (isTitle)
             item.Band = nullptr; // the title prints once
-        withFinally([&] { ShowBand(band, TqnvOutputPhase::PageStart); },
+        runThenCleanUp([&] { ShowBand(band, TqnvOutputPhase::PageStart); },
                     [&] {
                         band->SetOverflow(false);
                         FCurLine = saveLine;
@@ -592,7 +580,7 @@ void TqnvEngine::ShowPageObjects()
     for (TqnvComponent *c : objects)
         c->SetParent(band.get());
     const double savedY = cursor_.Y();
-    withFinally(
+    runThenCleanUp(
         [&] {
             band->AlignChildren(false, 0);
             cursor_.SetY(0);
@@ -651,7 +639,7 @@ void TqnvEngine::ShowPageFooter(TqnvBand *Band, TqnvOutputPhase Phase)
         return;
     Stretch(Band);
     bool skipped = false;
-    withFinally(
+    runThenCleanUp(
         [&] {
             if (!Band->Visible())
                 return;
@@ -678,7 +666,7 @@ void TqnvEngine::ShowColumnFooter()
     if (!footer)
         return;
     Stretch(footer);
-    withFinally(
+    runThenCleanUp(
         [&] {
             if (!footer->Visible())
                 return;
@@ -708,7 +696,7 @@ void TqnvEngine::FinishBand(TqnvBand *Band, int Moment)
         TqnvBand *saved = FCurBand.get();
         FCurBand = Band;
         FReport.SetCurrentBand(Band);
-        withFinally([&] { FPages.PostProcessor().ProcessExpressions(&FReport, Band, Moment); },
+        runThenCleanUp([&] { FPages.PostProcessor().ProcessExpressions(&FReport, Band, Moment); },
                     [&] {
                         FCurBand = saved;
                         FReport.SetCurrentBand(saved);
@@ -797,7 +785,7 @@ void TqnvEngine::RunDataBands(TqnvComponent *Container, TqnvOutputPhase Phase)
             continue;
         TqnvPostProcessor &post = FPages.PostProcessor();
         post.EnterData();
-        withFinally([&] { RunDataBand(data, Phase); }, [&] { post.LeaveData(); });
+        runThenCleanUp([&] { RunDataBand(data, Phase); }, [&] { post.LeaveData(); });
         if (FReport.Terminated())
             return;
         FIsFirstBand = false;
@@ -886,7 +874,7 @@ void TqnvEngine::RunDataBand(TqnvDataBand *Band, TqnvOutputPhase Phase)
             RunOf(Band).NextRecord();
             CheckColumn(Band, columnPosition, columnStartY, rowStartY, Phase);
             const bool outlined = AddBandOutline(Band);
-            withFinally([&] { RunDataBands(Band, Phase); }, [&] { FHBandNamesTree.pop_back(); });
+            runThenCleanUp([&] { RunDataBands(Band, Phase); }, [&] { FHBandNamesTree.pop_back(); });
             // A hidden band added no entry: stepping up would leave the page's level.
             if (outlined)
                 FPages.Outline().LevelUp();
@@ -1062,7 +1050,7 @@ void TqnvEngine::OutputBand(TqnvBand *Band, TqnvOutputPhase Phase)
     Stretch(Band);
     RunOf(Band).StretchedHeight = Band->Height();
     bool placed = true;
-    withFinally(
+    runThenCleanUp(
         [&] {
             const bool visible = Band->Visible();
             const bool tested =
@@ -1120,7 +1108,7 @@ void TqnvEngine::PlaceBand(TqnvBand *Band, double Left, double Top)
     Band->SetTop(Top);
     if (FFinalPass)
         Band->CreateFillMemo();
-    withFinally([&] { FPages.AddObject(Band); },
+    runThenCleanUp([&] { FPages.AddObject(Band); },
                 [&] {
                     Band->DisposeFillMemo();
                     Band->SetLeft(left);
@@ -1242,7 +1230,7 @@ void TqnvEngine::UnStretch(TqnvReportComponent *Container)
         }
     // The design bounds come back without re-anchoring the children to the band's own.
     Container->BeginAnchorsUpdate();
-    withFinally(
+    runThenCleanUp(
         [&] {
             for (TqnvReportComponent *object : printed)
                 object->AfterPrint();
@@ -1279,7 +1267,7 @@ bool RunPreparation(TqnvReport &Report, TqnvPreviewPages &Pages, TqnvReportPage 
     engine.OnProgress = [&Report](int Done) { Report.InternalOnProgress(ptRunning, Done); };
     bool ok = false;
     Report.InternalOnProgressStart(ptRunning);
-    withFinally([&] { ok = engine.Run(Page); },
+    runThenCleanUp([&] { ok = engine.Run(Page); },
                 [&] {
                     Pages.EngineRunning = false;
                     Pages.Finish();
