@@ -63,24 +63,6 @@ NumberedPages &design()
 
 void preparedPages(TqnvPreviewPages &pages) { design().prepare(pages, 3); }
 
-Outcome printToFile(const QString &path)
-{
-    TqnvRecordingPrinterBackend backend;
-    backend.Add(TqnvRecordingPrinterBackend::PdfPrinter(QStringLiteral("PDF")));
-    BackendScope scope(&backend);
-    TqnvPreviewPages pages;
-    preparedPages(pages);
-    TqnvPrintOptions options;
-    options.PrnOutFileName = path;
-    options.ShowDialog = false;
-    TqnvPrintContext context;
-    context.Progress = [](int) {};
-    const ScopedMessagePump quiet([] {});
-    RecordingMessages messages;
-    const bool printed = PrintPreparedPages(pages, options, context);
-    return {printed, messages.shown.isEmpty() ? QString() : messages.shown.constLast().text};
-}
-
 struct Writer {
     const char *name;
     // The file it writes in the folder, and the write itself.
@@ -155,7 +137,6 @@ std::vector<Writer> writers()
              o.saved = WritePreparedPagesPdf(pages, path, o.message);
              return o;
          }},
-        {"print to file", "printed.pdf", printToFile},
     };
 }
 

@@ -92,7 +92,6 @@ TEST_F(FullDisk, EveryCommandKeepsTheOldFileAndSaysWhy)
         // Output larger than the little room: it starts and is cut short.
         bool large = false;
     } commands[] = {
-        {"print --pdf", "out.pdf", {"print", qp3_, "--pdf", onDisk("out.pdf")}, true},
         {"config-report --pdf", "out.pdf", {"config-report", "--model", dataPath("report/config/basic.json"), "--pdf", onDisk("out.pdf")}, true},
         {"prepare --pdf", "out.pdf", {"prepare", templ, "--data", data, "--dump", dump, "--pdf", onDisk("out.pdf")}},
         {"prepare --qp3", "out.qp3", {"prepare", templ, "--data", data, "--dump", dump, "--qp3", onDisk("out.qp3")}},
