@@ -1269,6 +1269,10 @@ bool RunPreparation(TqnvReport &Report, TqnvPreviewPages &Pages, TqnvReportPage 
     Report.InternalOnProgressStart(ptRunning);
     runThenCleanUp([&] { ok = engine.Run(Page); },
                 [&] {
+                    // A stopped first pass leaves the store as a finished one, not awaiting a second pass.
+                    Pages.DoublePass = false;
+                    Pages.FinalPass = true;
+                    Report.SetEngineFinalPass(true);
                     Pages.EngineRunning = false;
                     Pages.Finish();
                     Report.SetEngineRunning(false);

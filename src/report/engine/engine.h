@@ -234,6 +234,7 @@ private:
     void FinishVBands(TqnvReportComponent *Container);
     // Passes, endless pages and bands at the bottom (engine_pages.cpp).
     void RunPasses(TqnvReportPage *Page);
+    void SetFinalPass(bool Value);
     void ResizeEndlessPage();
     void MoveToBottom(TqnvBand *Band);
 

@@ -13,7 +13,8 @@ namespace tarmin::report {
 void TqnvEngine::RunPasses(TqnvReportPage *Page)
 {
     const bool doublePass = FReport.EngineOptions()->DoublePass;
-    FFinalPass = !doublePass;
+    FPages.DoublePass = doublePass;
+    SetFinalPass(!doublePass);
     FTotalPages = 0;
     FPages.BeginPass();
     int column = 0;
@@ -30,8 +31,17 @@ void TqnvEngine::RunPasses(TqnvReportPage *Page)
     if (FPages.CurPage() >= 0)
         FPages.UpdatePageLastColumn(column, true, columnPos);
     FReport.Aggregates()->ClearValues();
-    FFinalPass = true;
+    SetFinalPass(true);
     RunPass(Page);
+}
+
+// The store records logical page numbers and totals in the first pass only, and the progress
+// and the preview tell the first pass from the final one: all three follow the engine.
+void TqnvEngine::SetFinalPass(bool Value)
+{
+    FFinalPass = Value;
+    FPages.FinalPass = Value;
+    FReport.SetEngineFinalPass(Value);
 }
 
 void TqnvEngine::ResizeEndlessPage()

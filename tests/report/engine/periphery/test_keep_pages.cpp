@@ -2,6 +2,7 @@
 // bodies are paper height x 3.77953 (no margins); positions are worked out by hand.
 #include "periphery_support.h"
 
+#include "report/engine/outline.h"
 #include "report/model/band.h"
 #include "report/model/pages.h"
 
@@ -102,6 +103,29 @@ TEST_F(PeripheryTest, TotalPagesAfterOneAndTwoPasses)
     for (const Placed &p : bodyBands())
         rowsPrinted += p.name == QLatin1String("MD");
     EXPECT_EQ(rowsPrinted, 10);
+}
+
+// Two reports prepared one after the other into the same store, both in two passes: the first
+// one page long, the second three (body 30 mm with a page footer of 20: four rows of 20 a page,
+// as above). Each report numbers its own pages from the first pass's record, one record per
+// page; the final pass adds none, so the second report's pages read their own records
+// ("1 of 3"), not those a final pass would have appended after the first report ("1 of 0").
+TEST_F(PeripheryTest, AppendedTwoPassReportNumbersItsOwnPages)
+{
+    load(periphery(bandXml("TqnvMasterData", "MD", 20, 20, R"(DataSet="D")") +
+                       bandXml("TqnvPageFooter", "PF", 100, 20, QString(), memoXml("Total", "[Page] of [TotalPages]")),
+                   30, QString(), R"( EngineOptions.DoublePass="True")"));
+    ASSERT_TRUE(report.EngineOptions()->DoublePass);
+    setRows(numbered(2));
+    ASSERT_TRUE(prepare());
+    setRows(numbered(10));
+    FillUserDataSets(report, rows);
+    ASSERT_TRUE(RunPreparation(report, pages)) << report.Errors().join("\n").toStdString();
+    EXPECT_EQ(texts("Total").join(" | ").toStdString(), "1 of 1 | 1 of 3 | 2 of 3 | 3 of 3");
+    const TqnvXMLItem *numbers = ExistingChild(pages.Root(), QStringLiteral("logicalpagenumbers"));
+    ASSERT_TRUE(numbers);
+    EXPECT_EQ(numbers->Count(), pages.Count());
+    EXPECT_TRUE(pages.FinalPass);
 }
 
 // An endless page grows to its content: the title of 100 and one row on the first page, one
