@@ -99,16 +99,24 @@ qint64 SaveFile::writeData(const char *data, qint64 size)
 
 bool SaveFile::flushBuffer()
 {
-    qsizetype done = 0;
-    while (done < buffer_.size()) {
-        qint64 chunk = buffer_.size() - done;
+    if (!writeAll(buffer_.constData(), buffer_.size()))
+        return false;
+    buffer_.clear();
+    return true;
+}
+
+bool SaveFile::writeAll(const char *data, qint64 size)
+{
+    qint64 done = 0;
+    while (done < size) {
+        qint64 chunk = size - done;
         const qint64 limit = gDiskFullAt.load();
         if (limit != kNoLimit) {
             if (written_ >= limit)
                 return failErrno(ENOSPC);
             chunk = std::min(chunk, limit - written_);
         }
-        const ssize_t n = ::write(fd_, buffer_.constData() + done, size_t(chunk));
+        const ssize_t n = ::write(fd_, data + done, size_t(chunk));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -116,8 +124,37 @@ bool SaveFile::flushBuffer()
         done += n;
         written_ += n;
     }
-    buffer_.clear();
     return true;
+}
+
+// Another writer's bytes in the part file went past the test seam's full disk: they could not
+// have been written.
+bool SaveFile::checkWrittenElsewhere()
+{
+    struct stat st = {};
+    if (::fstat(fd_, &st) != 0)
+        return failErrno(errno);
+    const qint64 limit = gDiskFullAt.load();
+    if (limit != kNoLimit && st.st_size > limit)
+        return failErrno(ENOSPC);
+    return true;
+}
+
+void SaveFile::failCutShort(const QString &reason)
+{
+    if (failed_ || fd_ < 0) {
+        fail(reason);
+        return;
+    }
+    struct stat st = {};
+    if (::fstat(fd_, &st) != 0 || ::lseek(fd_, 0, SEEK_END) < 0) {
+        failErrno(errno);
+        return;
+    }
+    written_ = st.st_size;
+    const QByteArray block(kBufferSize, '\0');
+    if (writeAll(block.constData(), block.size()))
+        fail(reason);
 }
 
 bool SaveFile::commit()
@@ -128,7 +165,7 @@ bool SaveFile::commit()
         discard();
         return false;
     }
-    if (!flushBuffer())
+    if (!flushBuffer() || !checkWrittenElsewhere())
         return false;
     // A file system that accepted the writes may still refuse them when it has to keep them.
     if (::fsync(fd_) != 0)
@@ -198,30 +235,6 @@ bool SaveBytes(const QString &fileName, const QByteArray &bytes, QString *error)
         return true;
     if (error)
         *error = file.failureMessage();
-    return false;
-}
-
-bool SaveWrittenFile(const QString &source, const QString &target, QString *error)
-{
-    QFile in(source);
-    SaveFile out(target);
-    bool ok = out.open(QIODevice::WriteOnly);
-    if (ok && !in.open(QIODevice::ReadOnly))
-        ok = out.fail(QStringLiteral("Cannot read the written output: %1").arg(in.errorString()));
-    QByteArray chunk;
-    while (ok && !in.atEnd()) {
-        chunk = in.read(kBufferSize);
-        if (chunk.isEmpty() && in.error() != QFileDevice::NoError)
-            ok = out.fail(QStringLiteral("Cannot read the written output: %1").arg(in.errorString()));
-        else
-            ok = out.write(chunk) == chunk.size();
-    }
-    in.close();
-    QFile::remove(source);
-    if (ok && out.commit())
-        return true;
-    if (error)
-        *error = out.failureMessage();
     return false;
 }
 

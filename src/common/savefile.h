@@ -30,6 +30,14 @@ public:
     void cancelWriting();
 
     QString fileName() const { return target_; }
+    // The new file the bytes go to before they take the target's name, for a writer that
+    // opens files by name and checks none of its writes (the printer's PDF engine). It writes
+    // there between open() and commit(), and the caller checks that what it left is whole.
+    QString partFileName() const { return temp_; }
+    // What the other writer left is incomplete: finds out why by writing a block more after
+    // it (the system's words, such as "No space left on device"), or takes `reason` when the
+    // block goes in. The save has failed; the target stays as it was.
+    void failCutShort(const QString &reason);
     // "Cannot create file "name". reason": the message a caller shows as it is.
     QString failureMessage() const;
 
@@ -41,10 +49,10 @@ private:
     bool fail(const QString &reason);
     bool failErrno(int error);
     bool flushBuffer();
+    bool writeAll(const char *data, qint64 size);
+    bool checkWrittenElsewhere();
     void removeTemp();
     void discard();
-
-    friend bool SaveWrittenFile(const QString &source, const QString &target, QString *error);
 
     QString target_;
     QString resolved_;
@@ -57,10 +65,6 @@ private:
 
 // The whole content at once; on failure `error` (when given) gets failureMessage().
 bool SaveBytes(const QString &fileName, const QByteArray &bytes, QString *error = nullptr);
-
-// Moves a finished file that another writer produced over the target through a SaveFile, so
-// that the copy is checked the same way and gets the target's mode. The source is removed.
-bool SaveWrittenFile(const QString &source, const QString &target, QString *error = nullptr);
 
 // A test seam: while one lives, every save fails with "No space left on device" once it has
 // put `bytes` bytes into its file.

@@ -15,10 +15,9 @@ using namespace tarmin;
 
 using tarmin::test::contents;
 using tarmin::test::modeOf;
+using tarmin::test::asNobody;
 
 namespace {
-
-constexpr uid_t kNobody = 65534;
 
 void writeOld(const QString &path, mode_t mode)
 {
@@ -30,17 +29,6 @@ void writeOld(const QString &path, mode_t mode)
 }
 
 QStringList entries(const QString &dir) { return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System); }
-
-// Runs `body` with the effective user nobody, so that permissions count even for root; false
-// when the user cannot be taken.
-template <typename Body> bool asNobody(Body body)
-{
-    const uid_t was = ::geteuid();
-    if (was == 0 && ::seteuid(kNobody) != 0)
-        return false;
-    body();
-    return was != 0 || ::seteuid(0) == 0;
-}
 
 TEST(SaveLayer, ModesOfNewAndReplacedFiles)
 {

@@ -63,6 +63,24 @@ NumberedPages &design()
 
 void preparedPages(TqnvPreviewPages &pages) { design().prepare(pages, 3); }
 
+Outcome printToFile(const QString &path)
+{
+    TqnvRecordingPrinterBackend backend;
+    backend.Add(TqnvRecordingPrinterBackend::PdfPrinter(QStringLiteral("PDF")));
+    BackendScope scope(&backend);
+    TqnvPreviewPages pages;
+    preparedPages(pages);
+    TqnvPrintOptions options;
+    options.PrnOutFileName = path;
+    options.ShowDialog = false;
+    TqnvPrintContext context;
+    context.Progress = [](int) {};
+    const ScopedMessagePump quiet([] {});
+    RecordingMessages messages;
+    const bool printed = PrintPreparedPages(pages, options, context);
+    return {printed, messages.shown.isEmpty() ? QString() : messages.shown.constLast().text};
+}
+
 struct Writer {
     const char *name;
     // The file it writes in the folder, and the write itself.
@@ -137,6 +155,7 @@ std::vector<Writer> writers()
              o.saved = WritePreparedPagesPdf(pages, path, o.message);
              return o;
          }},
+        {"print to file", "printed.pdf", printToFile},
     };
 }
 
@@ -182,6 +201,35 @@ TEST_F(Writers, AFullDiskKeepsTheOldFileAndSaysWhy)
         EXPECT_TRUE(o.saved) << o.message.toStdString();
         EXPECT_NE(contents(path), kOld);
         EXPECT_EQ(modeOf(path), kOldMode);
+        QFile::remove(path);
+    }
+}
+
+// A new file gets what the umask leaves, as any other program's would; a file the user
+// protected is refused, and nothing is written beside it.
+TEST_F(Writers, NewFilesTakeTheUmaskAndProtectedFilesAreRefused)
+{
+    ASSERT_EQ(::chmod(QFile::encodeName(dir_.path()).constData(), 0777), 0);
+    for (const Writer &w : writers()) {
+        SCOPED_TRACE(w.name);
+        const QString path = dir_.filePath(w.fileName);
+        const mode_t mask = ::umask(022);
+        const Outcome fresh = w.write(path);
+        ::umask(mask);
+        EXPECT_TRUE(fresh.saved) << fresh.message.toStdString();
+        EXPECT_EQ(modeOf(path), mode_t(0644));
+
+        writeOld(path);
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0444), 0);
+        Outcome refused{true, {}};
+        if (!asNobody([&] { refused = w.write(path); }))
+            GTEST_SKIP() << "cannot take the user nobody";
+        EXPECT_FALSE(refused.saved);
+        EXPECT_EQ(contents(path), kOld);
+        if (w.says) {
+            EXPECT_TRUE(refused.message.contains(QStringLiteral("is not writable"))) << refused.message.toStdString();
+        }
+        EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden), QStringList{w.fileName});
         QFile::remove(path);
     }
 }

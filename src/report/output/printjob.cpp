@@ -12,9 +12,9 @@
 #include "report/model/reportui.h"
 #include "report/model/pages.h"
 
-#include <QDir>
-#include <QTemporaryFile>
+#include <QFile>
 #include <cmath>
+#include <memory>
 #include <utility>
 #include <set>
 
@@ -44,14 +44,11 @@ constexpr QByteArrayView kXref = "xref";
 // disk it stops short and says nothing. What it wrote is the start of the document, so a
 // document is whole when it ends with its trailer and the trailer finds the cross-reference
 // table where it says.
-bool PdfIsWhole(const QString &fileName, QString &reason)
+bool PdfIsWhole(const QString &fileName)
 {
-    reason = QStringLiteral("The printed document was cut short in %1").arg(QDir::toNativeSeparators(fileName));
     QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly)) {
-        reason = f.errorString();
+    if (!f.open(QIODevice::ReadOnly))
         return false;
-    }
     const qint64 size = f.size();
     if (size < kPdfTailBytes / 8 || !f.seek(std::max<qint64>(0, size - kPdfTailBytes)))
         return false;
@@ -67,54 +64,42 @@ bool PdfIsWhole(const QString &fileName, QString &reason)
     return f.read(kXref.size()) == kXref;
 }
 
-// The output of a print to file goes to a temporary file first and replaces the target only
-// when the job ends well and the document is whole, so that a cancelled or failed job, or a
-// full disk, leaves the file that was there whole. The copy goes through the save layer: it
-// checks its writes, the new file gets the old one's mode (or the umask's), and a protected
-// target is refused before anything is printed.
+// A print to file goes to the save layer's new file beside the target, which takes the
+// target's name only when the job ends well and the document is whole: a cancelled or failed
+// job, or a full disk, leaves the file that was there whole, and the reason is the system's.
+// The new file has the old one's mode (or what the umask leaves), and a protected target is
+// refused before anything is printed.
 class FileTarget {
 public:
     explicit FileTarget(TqnvCustomPrinter *printer) : printer_(printer), target_(printer->FileName())
     {
         if (target_.isEmpty())
             return;
-        SaveFile probe(target_);
-        if (!probe.open(QIODevice::WriteOnly)) {
-            error_ = probe.failureMessage();
+        save_ = std::make_unique<SaveFile>(target_);
+        if (!save_->open(QIODevice::WriteOnly)) {
+            error_ = save_->failureMessage();
             return;
         }
-        probe.cancelWriting();
-        QTemporaryFile temp(QDir::temp().filePath(QStringLiteral("qvprintXXXXXX.pdf")));
-        temp.setAutoRemove(false);
-        if (!temp.open()) {
-            error_ = QStringLiteral("Cannot create file \"%1\". %2").arg(QDir::toNativeSeparators(target_), temp.errorString());
-            return;
-        }
-        temp_ = temp.fileName();
-        temp.close();
-        printer_->SetFileName(temp_);
+        printer_->SetFileName(save_->partFileName());
     }
-    ~FileTarget()
-    {
-        if (!temp_.isEmpty())
-            QFile::remove(temp_);
-        printer_->SetFileName(target_);
-    }
+    ~FileTarget() { printer_->SetFileName(target_); }
+    FileTarget(const FileTarget &) = delete;
+    FileTarget &operator=(const FileTarget &) = delete;
+
     // The job may print: there is no file, or the file's place is ready for it.
     bool Ready() const { return error_.isEmpty(); }
     // False, with Error() set, when the finished output could not take the target's place.
     bool Commit()
     {
-        if (temp_.isEmpty())
+        if (!save_)
             return true;
-        const QString temp = std::exchange(temp_, QString());
-        QString reason;
-        if (!PdfIsWhole(temp, reason)) {
-            QFile::remove(temp);
-            error_ = QStringLiteral("Cannot create file \"%1\". %2").arg(QDir::toNativeSeparators(target_), reason);
-            return false;
-        }
-        return SaveWrittenFile(temp, target_, &error_);
+        const std::unique_ptr<SaveFile> save = std::move(save_);
+        if (!PdfIsWhole(save->partFileName()))
+            save->failCutShort(QStringLiteral("The printed document was cut short"));
+        else if (save->commit())
+            return true;
+        error_ = save->failureMessage();
+        return false;
     }
 
     const QString &Error() const { return error_; }
@@ -122,7 +107,8 @@ public:
 private:
     TqnvCustomPrinter *printer_;
     QString target_;
-    QString temp_;
+    // Open while the job prints; dropping it drops what was printed.
+    std::unique_ptr<SaveFile> save_;
     QString error_;
 };
 

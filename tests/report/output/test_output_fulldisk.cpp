@@ -1,5 +1,6 @@
-// tarmin-report's writers on a small file system that fills up: each exits non-zero, says why
-// on stderr and leaves the file that was there as it was, with no file of its own behind.
+// tarmin-report's writers on a small file system that fills up, with the temporary folder on
+// it too (as /tmp is on a single disk): each exits non-zero, says why on stderr and leaves the
+// file that was there as it was, with no file of its own behind.
 #include "output_support.h"
 
 #include "support/process.h"
@@ -92,12 +93,17 @@ TEST_F(FullDisk, EveryCommandKeepsTheOldFileAndSaysWhy)
         // Output larger than the little room: it starts and is cut short.
         bool large = false;
     } commands[] = {
+        {"print --pdf", "out.pdf", {"print", qp3_, "--pdf", onDisk("out.pdf")}, true},
         {"config-report --pdf", "out.pdf", {"config-report", "--model", dataPath("report/config/basic.json"), "--pdf", onDisk("out.pdf")}, true},
         {"prepare --pdf", "out.pdf", {"prepare", templ, "--data", data, "--dump", dump, "--pdf", onDisk("out.pdf")}},
         {"prepare --qp3", "out.qp3", {"prepare", templ, "--data", data, "--dump", dump, "--qp3", onDisk("out.qp3")}},
         {"prepare --dump", "dump.txt", {"prepare", templ, "--data", data, "--dump", onDisk("dump.txt")}},
         {"roundtrip", "out.qv3", {"roundtrip", templ, onDisk("out.qv3")}},
     };
+    ProcessOptions options;
+    options.environment = QProcessEnvironment::systemEnvironment();
+    options.environment.insert(QStringLiteral("TMPDIR"), fs_);
+    options.environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir_.path());
     for (const auto &c : commands) {
         for (const off_t room : {off_t(0), c.large ? kLittleRoom : 0}) {
             SCOPED_TRACE(testing::Message() << c.name << " with " << room << " bytes free");
@@ -106,7 +112,7 @@ TEST_F(FullDisk, EveryCommandKeepsTheOldFileAndSaysWhy)
             old.write(kOld);
             old.close();
             fill(room);
-            const ProcessResult r = runBuilt(QStringLiteral("tarmin-report"), c.args);
+            const ProcessResult r = runBuilt(QStringLiteral("tarmin-report"), c.args, options);
             EXPECT_NE(r.code, 0);
             EXPECT_TRUE(r.errText().contains(QStringLiteral("No space left on device"))) << r.errText().toStdString();
             ASSERT_TRUE(old.open(QIODevice::ReadOnly));
