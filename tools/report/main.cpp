@@ -4,6 +4,7 @@
 
 #include "commandtable.inc"
 #include "report/base/environment.h"
+#include "report/engine/engine.h"
 #include "report/output/outputinit.h"
 #include "report/ui/preview/preview.h"
 #include "report/ui/print/printdialog.h"
@@ -18,6 +19,8 @@ int main(int argc, char **argv)
     // it (core, views) in order, and the environment takes everything down at the end.
     tarmin::report::ReportEnvironment env;
     tarmin::report::InitReportObject();
+    // Report scripts name the engine, the prepared pages and the outline, as in the program.
+    tarmin::report::InstallPreparer();
     // Reports print and export through the print job, which shows the print dialog; the
     // preview's Print button prints its pages the same way.
     tarmin::report::InstallPrinting();

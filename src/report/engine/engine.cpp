@@ -272,7 +272,10 @@ bool TqnvEngine::RunDialogs()
         const auto &objects = page->Objects();
         const bool hasControls = std::any_of(objects.begin(), objects.end(), [](TqnvComponent *o) { return dynamic_cast<TqnvDialogControl *>(o); });
         // Without a window to show them in (a headless run) dialogs pass as they are.
-        if (hasControls && runner && runner(*page) == kModalCancel)
+        if (!hasControls || !runner)
+            continue;
+        page->SetModalResult(runner(*page));
+        if (page->ModalResult() == kModalCancel)
             return false;
     }
     return true;
@@ -1262,6 +1265,7 @@ bool RunPreparation(TqnvReport &Report, TqnvPreviewPages &Pages, TqnvReportPage 
     Pages.FinalPass = true;
     Report.SetEngineRunning(true);
     Report.SetEngineFinalPass(true);
+    NameScriptPages(Report, Pages);
     const TqnvResponsiveRun responsive(Report);
     TqnvEngine engine(Report, Pages);
     engine.OnProgress = [&Report](int Done) { Report.InternalOnProgress(ptRunning, Done); };

@@ -1,4 +1,5 @@
 #include "report/engine/previewpages.h"
+#include "report/engine/enginescript.h"
 
 #include "common/exception.h"
 #include "common/floatformat.h"
@@ -154,9 +155,17 @@ TqnvPreviewPages::TqnvPreviewPages()
 
 TqnvPreviewPages::~TqnvPreviewPages()
 {
+    FScriptObjects.reset();
     FPageCache.clear();
     copyText_.clear();
     FSourcePages.clear();
+}
+
+TqnvPagesScriptObjects &TqnvPreviewPages::ScriptObjects()
+{
+    if (!FScriptObjects)
+        FScriptObjects = std::make_unique<TqnvPagesScriptObjects>(*this);
+    return *FScriptObjects;
 }
 
 TqnvXMLItem *TqnvPreviewPages::child(const QString &Name)

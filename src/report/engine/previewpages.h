@@ -25,6 +25,7 @@ namespace tarmin::report {
 class Canvas;
 class TqnvComponent;
 class TqnvPictureView;
+struct TqnvPagesScriptObjects;
 
 // Aliases to source copies. Names sort without regard to case; the two sentinels that
 // CreateUniqueName adds stay and resolve to the first source entry.
@@ -89,6 +90,9 @@ public:
     // Values evaluated after their objects were output (at the end of a page, a group, the
     // report) and the duplicate merging of memos; pages take them when rebuilt.
     TqnvPostProcessor &PostProcessor() { return FPostProcessor; }
+    // What scripts hold of this store ("PreviewPages", "Outline", the post-processor), made on
+    // first use and freed with the store.
+    TqnvPagesScriptObjects &ScriptObjects();
     // Problems met while loading and rebuilding pages (nothing is thrown for bad content).
     const QStringList &Errors() const { return errors_; }
 
@@ -224,6 +228,7 @@ private:
     // Problems met each time a page is built or sized are listed once.
     QSet<QString> listedOnce_;
     void addErrorOnce(const QString &Message);
+    std::unique_ptr<TqnvPagesScriptObjects> FScriptObjects;
 };
 
 // A white image of a page's paper at Scale device pixels per unit with the page drawn on it

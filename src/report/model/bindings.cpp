@@ -279,8 +279,9 @@ void bindComponents(TvpScript *script, TFunctions *module)
                              {"FieldType", "String", "TqnvFieldType", [](const TvpCall &c) { return fieldProperty(c, 2); }},
                              {"Value", "String", "Variant", [](const TvpCall &c) { return fieldProperty(c, 3); }}}});
     vpBindClass(script, {.info = TqnvUserDataSet::staticClassInfo(), .ancestor = "TqnvDataSet"});
-    bindPlainClasses(script, {{TqnvCustomDBDataSet::staticClassInfo(), "TqnvDataSet"},
-                              {TqnvDialogControl::staticClassInfo(), "TqnvReportComponent"}});
+    bindPlainClasses(script, {{TqnvCustomDBDataSet::staticClassInfo(), "TqnvDataSet"}});
+    vpBindClass(script, {.info = TqnvDialogControl::staticClassInfo(), .ancestor = "TqnvReportComponent",
+                         .methods = {{"procedure SetFocus", [](const TvpCall &c) { c.self<TqnvDialogControl>()->SetFocus(); }}}});
     vpBindClass(script, {.info = TqnvFrameLine::staticClassInfo(), .ancestor = "TPersistent"});
     vpBindClass(script, {.info = TqnvFrame::staticClassInfo(), .ancestor = "TPersistent"});
     vpBindClass(script, {.info = TqnvView::staticClassInfo(), .ancestor = "TqnvReportComponent",
@@ -345,8 +346,11 @@ void bindComponents(TvpScript *script, TFunctions *module)
                               {TqnvPage::staticClassInfo(), "TqnvComponent"}});
     vpBindClass(script, {.info = TqnvReportPage::staticClassInfo(), .ancestor = "TqnvPage",
                          .methods = {{"procedure AlignChildren", [](const TvpCall &c) { c.self<TqnvReportPage>()->AlignChildren(false, 0); }}}});
-    bindPlainClasses(script, {{TqnvDialogPage::staticClassInfo(), "TqnvPage"},
-                              {TqnvDMPPage::staticClassInfo(), "TqnvReportPage"},
+    vpBindClass(script, {.info = TqnvDialogPage::staticClassInfo(), .ancestor = "TqnvPage",
+                         .methods = {{"function ShowModal: Integer", [](const TvpCall &c) { return c.self<TqnvDialogPage>()->ShowModal(); }}},
+                         .properties = {{"ModalResult", "Integer", [](const TvpCall &c) { return c.self<TqnvDialogPage>()->ModalResult(); },
+                                         [](const TvpCall &c, const TvpValue &v) { c.self<TqnvDialogPage>()->SetModalResult(v.toInt()); }}}});
+    bindPlainClasses(script, {{TqnvDMPPage::staticClassInfo(), "TqnvReportPage"},
                               {TqnvDataPage::staticClassInfo(), "TqnvPage"}});
 }
 

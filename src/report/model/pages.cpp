@@ -4,6 +4,7 @@
 #include "common/rounding.h"
 #include "report/base/papersizes.h"
 #include "report/model/reportcontext.h"
+#include "report/model/reportrunner.h"
 
 #include <utility>
 
@@ -408,6 +409,13 @@ void TqnvDialogPage::FontChanged()
     TqnvPage::FontChanged();
     if (FForm)
         FForm->SetFont(*Font());
+}
+
+int TqnvDialogPage::ShowModal()
+{
+    const auto &run = CurrentReportRunner().RunDialog;
+    FModalResult = run ? run(*this) : kModalOk;
+    return FModalResult;
 }
 
 void TqnvDialogPage::UpdateDialogPPI(int NewPPI)

@@ -188,6 +188,9 @@ public:
     virtual void SetFont(const TqnvFont &Font) = 0;
 };
 
+// Modal results of a dialog page's window.
+constexpr int kModalOk = 1;
+
 class TqnvDialogPage : public TqnvPage {
 public:
     TqnvDialogPage();
@@ -211,6 +214,11 @@ public:
     void SetClientHeight(double Value);
     void UpdateDialogPPI(int NewPPI);
     int CurrentPPI() const { return FCurrentPPI; }
+    // Shows the window modally through the environment's dialog runner and answers its modal
+    // result; without a window library (a headless run) the dialog passes as confirmed.
+    int ShowModal();
+    int ModalResult() const { return FModalResult; }
+    void SetModalResult(int Value) { FModalResult = Value; }
 
     int BorderStyle() const { return FBorderStyle; }
     void SetBorderStyle(int Value) { FBorderStyle = Value; }
@@ -245,6 +253,7 @@ private:
     int FCurrentPPI = kScreenPPI;
     bool FDoubleBuffered = false;
     bool FScaled = true;
+    int FModalResult = 0;
 };
 
 } // namespace tarmin::report

@@ -404,6 +404,12 @@ void TqnvDialogControl::Draw(Canvas &Canvas, double ScaleX, double ScaleY, doubl
     Canvas.stretchDraw(Rect{x, y, x + image.width(), y + image.height()}, image);
 }
 
+void TqnvDialogControl::SetFocus()
+{
+    if (FControl && FControl->HasWindow())
+        FControl->SetFocus();
+}
+
 bool TqnvDialogControl::Enabled() const { return FControl ? FControl->Enabled() : true; }
 void TqnvDialogControl::SetEnabled(bool Value)
 {

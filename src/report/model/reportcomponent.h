@@ -161,6 +161,8 @@ public:
     // null) the hidden parent form.
     virtual void SetParentControl(IqnvDialogControl *ParentControl, TqnvComponent *DialogPage) = 0;
     virtual void CreateHandle() = 0;
+    // Gives the control's window the keyboard focus.
+    virtual void SetFocus() {}
     // Paints the control (and its children) into an image filled with the button face.
     virtual void PaintTo(QImage &Image) = 0;
 };
@@ -198,6 +200,8 @@ public:
 
     bool Enabled() const;
     void SetEnabled(bool Value);
+    // Focuses the control's window when it has one.
+    void SetFocus();
     QString Hint() const;
     void SetHint(const QString &Value);
     bool ShowHint() const;
