@@ -121,8 +121,9 @@ function(tarmin_unity target)
   if(TARMIN_UNITY)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
     # A batch includes each file as a header would be: gcc then takes a class that uses a type
-    # of the file's anonymous namespace for one that leaks it, which it is not.
-    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    # of the file's anonymous namespace for one that leaks it, which it is not. clang has no
+    # such warning and refuses the option (the fuzz build).
+    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
   endif()
 endfunction()
 
