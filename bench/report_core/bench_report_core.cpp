@@ -13,6 +13,7 @@
 #include <QBuffer>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
+#include <charconv>
 #include <map>
 #include <benchmark/benchmark.h>
 
@@ -358,7 +359,18 @@ public:
     bool IsReport() const override { return true; }
 };
 
-// Bands of 100 named views each, about 80 bytes an object.
+// Appends a number without a temporary array.
+void appendNumber(QByteArray &out, int value)
+{
+    char digits[16];
+    const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
+    (void)ec;
+    out.append(digits, end - digits);
+}
+
+// Bands of 100 named views each, about 80 bytes an object. Written into one reserved array:
+// a million temporary arrays would leave the heap cut into pieces that the reading then
+// searches through, which a program that reads a file never meets.
 const QByteArray &largeTemplate(int objects)
 {
     static std::map<int, QByteArray> made;
@@ -372,15 +384,26 @@ const QByteArray &largeTemplate(int objects)
         return true;
     }();
     (void)registered;
-    xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TBenchTemplate Name=\"Report\">\n";
+    constexpr qsizetype kBytesPerObject = 96;
+    xml.reserve(qsizetype(objects) * kBytesPerObject + 256);
+    xml.append("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TBenchTemplate Name=\"Report\">\n");
     for (int i = 0; i < objects; ++i) {
-        if (i % 100 == 0)
-            xml += (i ? "</TBenchView>\n" : "") + QByteArray("<TBenchView Name=\"Band") + QByteArray::number(i / 100 + 1) +
-                   "\" Top=\"" + QByteArray::number(i / 100 * 20) + "\" Width=\"700\" Height=\"20\">\n";
-        xml += "  <TBenchView Name=\"Memo" + QByteArray::number(i + 1) + "\" Left=\"" + QByteArray::number(i % 100 * 7) +
-               "\" Top=\"2\" Width=\"120.5\" Height=\"18\"/>\n";
+        if (i % 100 == 0) {
+            if (i)
+                xml.append("</TBenchView>\n");
+            xml.append("<TBenchView Name=\"Band");
+            appendNumber(xml, i / 100 + 1);
+            xml.append("\" Top=\"");
+            appendNumber(xml, i / 100 * 20);
+            xml.append("\" Width=\"700\" Height=\"20\">\n");
+        }
+        xml.append("  <TBenchView Name=\"Memo");
+        appendNumber(xml, i + 1);
+        xml.append("\" Left=\"");
+        appendNumber(xml, i % 100 * 7);
+        xml.append("\" Top=\"2\" Width=\"120.5\" Height=\"18\"/>\n");
     }
-    xml += "</TBenchView>\n</TBenchTemplate>\n";
+    xml.append("</TBenchView>\n</TBenchTemplate>\n");
     return xml;
 }
 

@@ -55,6 +55,33 @@ TEST(LargeTemplate, LoadComparesAFewNamesPerObject)
     EXPECT_EQ(root->findComponent(QStringLiteral("band1000")), root->FindObject(QStringLiteral("Band1000")));
 }
 
+// A million objects load, save and free with a few name comparisons each: before, such a
+// template never finished loading, and freeing it erased from the middle of long lists.
+TEST(LargeTemplate, MillionObjectsRoundTrip)
+{
+    registerTestClasses();
+    constexpr int kBands = 10000, kMemos = 99;
+    constexpr uint64_t kObjects = kBands * (kMemos + 1);
+    static_assert(kObjects == 1000000);
+    QStringList errors;
+    const uint64_t before = nameComparisons();
+    std::unique_ptr<TqnvComponent> root = load(templateXml(kBands, kMemos), errors);
+    EXPECT_LE(nameComparisons() - before, 8 * kObjects);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+    ASSERT_EQ(uint64_t(root->componentCount()), kObjects);
+    EXPECT_EQ(root->FindObject(QStringLiteral("memo990000"))->Parent()->name(), QStringLiteral("Band10000"));
+
+    QByteArray saved;
+    {
+        QBuffer out(&saved);
+        out.open(QIODevice::WriteOnly);
+        root->SaveToStream(out);
+    }
+    root.reset();
+    EXPECT_EQ(uint64_t(saved.count("<TqnvTestMemoView ")), kObjects - kBands);
+    EXPECT_TRUE(saved.contains("<TqnvTestMemoView Name=\"Memo990000\""));
+}
+
 // A component's owner finds it by name whatever happens to it, in owning order among equal
 // names, with the case rules of QString::compare.
 TEST(LargeTemplate, OwnerIndexFollowsRenameMoveAndFree)
