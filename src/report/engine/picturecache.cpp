@@ -13,7 +13,7 @@ namespace tarmin::report {
 namespace {
 
 // Decoders are asked for no more than this many pixels; a stored size is not trusted.
-constexpr qint64 kMaxPicturePixels = 100'000'000;
+constexpr qint64 kMaxCachedPicturePixels = 100'000'000;
 
 QByteArray digestOf(const QByteArray &bytes)
 {
@@ -121,7 +121,7 @@ QImage TqnvPictureCache::GetGraphic(int Index) const
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     const QSize size = reader.size();
-    if (!size.isValid() || qint64(size.width()) * size.height() > kMaxPicturePixels)
+    if (!size.isValid() || qint64(size.width()) * size.height() > kMaxCachedPicturePixels)
         return QImage();
     return reader.read();
 }

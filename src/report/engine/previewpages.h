@@ -6,7 +6,9 @@
 // cache; they are shared, so that evicting a page never frees one a painter still holds.
 #include "report/base/xml.h"
 #include "report/engine/outline.h"
+#include "report/engine/pagemouse.h"
 #include "report/engine/picturecache.h"
+#include "report/model/component.h"
 #include "report/model/postprocessor.h"
 
 #include <QImage>
@@ -26,6 +28,7 @@ class Canvas;
 class TqnvComponent;
 class TqnvPictureView;
 struct TqnvPagesScriptObjects;
+class TqnvHyperlink;
 
 // Aliases to source copies. Names sort without regard to case; the two sentinels that
 // CreateUniqueName adds stay and resolve to the first source entry.
@@ -177,6 +180,17 @@ public:
     // page units multiplied by the scales.
     void DrawPage(int Index, Canvas &Canvas, double ScaleX, double ScaleY, double OffsetX, double OffsetY);
 
+    // The mouse over page Index drawn with its paper corner at (OffsetX, OffsetY) in view pixels
+    // at Scale: the object under (X, Y) is hovered (entered and left), gives the event's
+    // cursor and the hint, and gets the event; a click follows its link, and a click on a
+    // drill-down group header opens or closes the group.
+    void ObjectOver(IqnvPagesMouseHost &Host, int Index, int X, int Y, TqnvMouseButton Button, TqnvShiftState Shift,
+                    double Scale, double OffsetX, double OffsetY, TqnvPreviewIntEventParams &EventParams);
+    // Ends the hover over the current object (the view goes, the pages change).
+    void FireMouseLeave(IqnvPagesMouseHost *Host = nullptr);
+    TqnvComponent *LastObjectOver() const { return FLastObjectOver.get(); }
+    TqnvComponent *LastDrill() const { return FLastDrill.get(); }
+
     // Files. Loading never throws for bad content; a document that is no XML raises the
     // XML layer's "Invalid file format".
     void SaveToStream(QIODevice &Stream);
@@ -229,6 +243,14 @@ private:
     QSet<QString> listedOnce_;
     void addErrorOnce(const QString &Message);
     std::unique_ptr<TqnvPagesScriptObjects> FScriptObjects;
+
+    // The object the mouse is over and the drill-down group header it is on; guarded, as the
+    // pages they live on may leave the cache.
+    TqnvGuard<TqnvComponent> FLastObjectOver;
+    TqnvGuard<TqnvComponent> FLastDrill;
+    void hoverObject(IqnvPagesMouseHost &Host, TqnvComponent *Object, const TqnvPageOrigin &Origin, QPoint At);
+    void leaveObject(IqnvPagesMouseHost *Host, QPoint At, TqnvComponent *Next);
+    void followHyperlink(IqnvPagesMouseHost &Host, const TqnvHyperlink &Link);
 };
 
 // A white image of a page's paper at Scale device pixels per unit with the page drawn on it

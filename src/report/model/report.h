@@ -257,6 +257,12 @@ public:
     std::function<void(TqnvReport *Sender, TqnvProgressType ProgressType, int Progress)> OnProgressStop;
     // Loads a parent template into the report instead of the file lookup.
     std::function<bool(TqnvReport *Report, const QString &TemplateName)> OnLoadTemplate;
+    // Program events of the mouse over objects in the preview. Button: 0 left, 1 right, 2
+    // middle; a click handler may mark the object changed.
+    std::function<void(TqnvComponent *Object, int Button, bool &Modified, unsigned Shift)> OnClickObject;
+    std::function<void(TqnvComponent *Object, int Button, bool &Modified, unsigned Shift)> OnDblClickObject;
+    std::function<void(TqnvComponent *Object)> OnMouseEnter;
+    std::function<void(TqnvComponent *Object)> OnMouseLeave;
 
 private:
     void reportErrors();

@@ -29,41 +29,67 @@ bool TqnvWorkspaceEditors::MouseEvent(TqnvMouseIntEvents Kind, TqnvComponent *Pa
 {
     if (!Page || Scale <= 0)
         return false;
-    FOrigin = Origin;
-    FScale = Scale;
-    TqnvInteractiveEventsParams params;
-    FPreview.SetDefaultEventParams(params);
-    params.EditMode = dtHand;
-    params.OffsetX = Origin.x();
-    params.OffsetY = Origin.y();
-    params.Scale = Scale;
-
     // Moves find the object under the point; other events go to the hovered one.
     if (Kind == meMouseMove || !FHovered) {
         const double x = (At.x() - Origin.x()) / Scale, y = (At.y() - Origin.y()) / Scale;
         TqnvComponent *hit = Page->GetContainedComponent(x, y, nullptr);
         if (!dynamic_cast<TqnvView *>(hit) || !hit->IsContain(x, y))
             hit = nullptr;
-        Hover(hit, params);
+        Enter(hit, Origin, Scale);
     }
+    FOrigin = Origin;
+    FScale = Scale;
+    return ObjectEvent(Kind, At.x() - roundToInt(Origin.x()), At.y() - roundToInt(Origin.y()), At, Button, Shift, WheelDelta);
+}
+
+void TqnvWorkspaceEditors::Enter(TqnvComponent *Object, QPointF Origin, double Scale)
+{
+    FOrigin = Origin;
+    FScale = Scale;
+    TqnvInteractiveEventsParams params = eventParams();
+    // What finishing the editors of the object left changed belongs to that object.
+    TqnvComponent *previous = FHovered.get();
+    Hover(Object, params);
+    finish(previous, params);
+}
+
+bool TqnvWorkspaceEditors::ObjectEvent(TqnvMouseIntEvents Kind, int X, int Y, QPoint At, TqnvMouseButton Button,
+                                       TqnvShiftState Shift, int WheelDelta)
+{
     TqnvComponent *object = FHovered.get();
     if (!FManager || !object)
         return false;
-    FManager->SetOffset(Origin.x(), Origin.y(), Scale);
-    const int x = At.x() - roundToInt(Origin.x()), y = At.y() - roundToInt(Origin.y());
+    TqnvInteractiveEventsParams params = eventParams();
+    FManager->SetOffset(FOrigin.x(), FOrigin.y(), FScale);
     bool taken = false;
     switch (Kind) {
-    case meMouseDown: taken = FManager->DoMouseDown(x, y, Button, Shift, params); break;
-    case meMouseUp: taken = FManager->DoMouseUp(x, y, Button, Shift, params); break;
-    case meMouseMove: taken = FManager->DoMouseMove(x, y, Shift, params); break;
+    case meMouseDown: taken = FManager->DoMouseDown(X, Y, Button, Shift, params); break;
+    case meMouseUp: taken = FManager->DoMouseUp(X, Y, Button, Shift, params); break;
+    case meMouseMove: taken = FManager->DoMouseMove(X, Y, Shift, params); break;
     case meMouseWheel: taken = FManager->DoMouseWheel(Shift, WheelDelta, At, params); break;
     default: break;
     }
-    if (params.Modified)
-        FPreview.DoContentChanged(object, params.Refresh, true);
-    else if (params.Refresh)
-        FPreview.Invalidate();
+    finish(object, params);
     return taken;
+}
+
+TqnvInteractiveEventsParams TqnvWorkspaceEditors::eventParams() const
+{
+    TqnvInteractiveEventsParams params;
+    FPreview.SetDefaultEventParams(params);
+    params.EditMode = dtHand;
+    params.OffsetX = FOrigin.x();
+    params.OffsetY = FOrigin.y();
+    params.Scale = FScale;
+    return params;
+}
+
+void TqnvWorkspaceEditors::finish(TqnvComponent *Object, const TqnvInteractiveEventsParams &Params)
+{
+    if (Params.Modified && Object)
+        FPreview.DoContentChanged(Object, Params.Refresh, true);
+    else if (Params.Refresh)
+        FPreview.Invalidate();
 }
 
 void TqnvWorkspaceEditors::Leave()

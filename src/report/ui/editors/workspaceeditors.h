@@ -24,6 +24,11 @@ public:
     // scroll the page).
     bool MouseEvent(TqnvMouseIntEvents Kind, TqnvComponent *Page, QPoint At, QPointF Origin, double Scale,
                     TqnvMouseButton Button, TqnvShiftState Shift, int WheelDelta = 0);
+    // The object under the mouse (found by the prepared pages) and its share of an event: X, Y
+    // relative to the printable origin, At in host pixels.
+    void Enter(TqnvComponent *Object, QPointF Origin, double Scale);
+    bool ObjectEvent(TqnvMouseIntEvents Kind, int X, int Y, QPoint At, TqnvMouseButton Button, TqnvShiftState Shift,
+                     int WheelDelta = 0);
     // The mouse left the pages (or they are about to go): the hovered object's editors finish.
     void Leave();
     // Draws the hovered object's editor marks over a page drawn on aCanvas.
@@ -32,6 +37,9 @@ public:
 
 private:
     void Hover(TqnvComponent *Object, TqnvInteractiveEventsParams &Params);
+    TqnvInteractiveEventsParams eventParams() const;
+    // An object an editor changed is stored; a refresh asked for repaints.
+    void finish(TqnvComponent *Object, const TqnvInteractiveEventsParams &Params);
 
     TqnvCustomPreview &FPreview;
     TqnvGuard<TqnvComponent> FHovered;

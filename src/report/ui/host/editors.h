@@ -3,6 +3,7 @@
 // host (the preview) asks for, and the manager through which an object reaches the editors of
 // its own class. Registrations are by exact class name and are not inherited.
 #include "report/base/environment.h"
+#include "report/engine/pagemouse.h"
 #include "report/model/component.h"
 
 #include <QIODevice>
@@ -34,14 +35,8 @@ struct TRect {
 using TqnvRectArray = std::vector<TRect>;
 
 enum TqnvInteractiveEventSender : uint8_t { esDesigner, esPreview };
-enum TqnvDesignTool : uint8_t { dtSelect, dtHand, dtZoom, dtText, dtFormat, dtEditor };
 enum TqnvGridType : uint8_t { gt1pt, gt1cm, gt1in, gtDialog, gtChar, gtNone };
 enum TqnvCopyPasteType : uint8_t { cptDefault, cptText, cptImage, cptNative };
-enum TqnvMouseButton : uint8_t { mbLeft, mbRight, mbMiddle };
-enum TqnvDragState : uint8_t { dsDragEnter, dsDragLeave, dsDragMove };
-using TqnvShiftState = unsigned;
-// Bits of a shift state.
-enum TqnvShiftFlag : unsigned { ssShift = 1, ssAlt = 2, ssCtrl = 4, ssLeft = 8, ssRight = 16, ssMiddle = 32, ssDouble = 64 };
 
 // The report objects selected in a preview, in selection order, with the objects an inspector
 // would list for them. An object offered that is no report object is kept in the inspector

@@ -13,32 +13,16 @@ class TqnvReport;
 
 class TqnvPreviewPages;
 
-enum TqnvMouseIntEvents : uint8_t { meClick, meDbClick, meMouseMove, meMouseUp, meMouseDown, meDragOver, meDragDrop, meMouseWheel };
-
-// What a preview hands its prepared pages with a mouse, drag or wheel event; Cursor, Accept
-// and RetResult come back filled.
-struct TqnvPreviewIntEventParams {
-    TqnvMouseIntEvents MouseEventType = meClick;
-    Object *Sender = nullptr; // the object a drag started from
-    int16_t Cursor = 0;
-    TqnvDesignTool EditMode = dtHand;
-    TqnvDragState State = dsDragEnter; // drag-over only
-    bool Accept = false;
-    int32_t WheelDelta = 0; // wheel only
-    QPoint MousePos;        // wheel only
-    bool RetResult = false;
-};
-
 // Init, UnInit, RefreshReport, PreviewPagesChanged and the progress notifications come from
-// the report's attached-preview interface.
-class TqnvCustomPreview : public IqnvAttachedPreview {
+// the report's attached-preview interface; the mouse over pages from the pages' host.
+class TqnvCustomPreview : public IqnvAttachedPreview, public IqnvPagesMouseHost {
 public:
     TqnvCustomPreview() = default;
     virtual ~TqnvCustomPreview() = default;
     TqnvCustomPreview(const TqnvCustomPreview &) = delete;
     TqnvCustomPreview &operator=(const TqnvCustomPreview &) = delete;
 
-    virtual TqnvReport *Report() const { return nullptr; }
+    TqnvReport *Report() const override { return nullptr; }
     // An object edited in place is stored into the prepared pages when it changed, so the
     // edit survives the page leaving the page cache.
     virtual void DoContentChanged(Object *Sender, bool Refresh, bool Modified);

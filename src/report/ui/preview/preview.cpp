@@ -376,6 +376,8 @@ void TqnvPreview::SwitchToTab(TqnvReport *aReport)
 
 void TqnvPreview::tabChanged()
 {
+    if (FPages)
+        FPages->FireMouseLeave(this);
     const int index = FTabs->currentIndex();
     if (index < 0 || index >= int(FTabItems.size()))
         return;
@@ -787,6 +789,8 @@ void TqnvPreview::RefreshReport()
     TqnvReport *report = Report();
     if (!report)
         return;
+    if (FPages)
+        FPages->FireMouseLeave(this);
     const int page = FPageNo;
     const int top = FWorkspace->VertPosition();
     const int left = FWorkspace->HorzPosition();

@@ -19,6 +19,7 @@ class QPushButton;
 class QSplitter;
 class QTabBar;
 class QTreeWidgetItem;
+class QUrl;
 
 namespace tarmin::report {
 
@@ -183,6 +184,23 @@ public:
 
     // The ticks the refresh interval of the page counter is measured with (tests replace it).
     static void SetTickSource(std::function<qint64()> Source);
+
+    // What the prepared pages ask while they route the mouse to an object.
+    bool ObjectMouseEvent(TqnvComponent *Object, TqnvMouseIntEvents Kind, int X, int Y, TqnvMouseButton Button,
+                          TqnvShiftState Shift, const TqnvPageOrigin &Origin, TqnvPreviewIntEventParams &Params) override;
+    void ObjectMouseEnter(TqnvComponent *Object, const TqnvPageOrigin &Origin) override;
+    void ObjectMouseLeave(TqnvComponent *Object) override;
+    void ShowObjectHint(const QString &Hint, QPoint At) override;
+    bool WantsReportHints() const override { return UseReportHints; }
+    bool ShowsTabs() const override { return FTabItems.size() > 1; }
+    void GoToPosition(int PageNo, int Top) override;
+    bool OpenURL(const QString &Url) override;
+    void ShowLinkMessage(const QString &Message) override { ShowError(Message); }
+    void RefreshPreparedReport() override { RefreshReport(); }
+    void RepaintPages() override { Invalidate(); }
+    // Replaces what opens a link's URL (by default the desktop's handler; tests record it).
+    using UrlOpener = std::function<bool(const QUrl &Url)>;
+    static void SetUrlOpener(UrlOpener Opener);
 
     // Shows an error of a command in a message box; nothing escapes into the event loop.
     void ShowError(const QString &Message);

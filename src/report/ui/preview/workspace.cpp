@@ -4,6 +4,7 @@
 #include "common/rounding.h"
 #include "report/canvas/paintercanvas.h"
 #include "report/ui/editors/editorsinit.h"
+#include "report/ui/forms/parentform.h"
 #include "report/engine/previewpages.h"
 #include "report/ui/preview/preview.h"
 #include "report/model/pages.h"
@@ -339,29 +340,32 @@ void TqnvPreviewWorkspace::paintFound(QPainter &Painter, const Rect &PageRect, c
 void TqnvPreviewWorkspace::mousePressEvent(QMouseEvent *Event)
 {
     setFocus();
-    if (Event->button() != Qt::LeftButton || FPageList.Count() == 0 || FLocked)
+    if (Event->button() == Qt::RightButton || FPageList.Count() == 0 || FLocked)
         return;
-    if (!FIsThumbnail && !(Event->modifiers() & Qt::ShiftModifier)
-        && editorEvent(meMouseDown, Event->position().toPoint(), Event->button(), Event->modifiers()))
+    // A Shift press starts a rubber band; it reaches no object.
+    const bool selecting = !FIsThumbnail && (Event->modifiers() & Qt::ShiftModifier);
+    if (!FIsThumbnail && !selecting && sendToPages(meMouseDown, Event->position().toPoint(), Event->button(), Event->modifiers()).RetResult)
+        return;
+    if (Event->button() != Qt::LeftButton)
         return;
     FDown = true;
     FLastPoint = Event->position().toPoint();
     FPressPoint = FLastPoint;
-    if (!FIsThumbnail && (Event->modifiers() & Qt::ShiftModifier))
-        FSelectRect = QRect(FLastPoint, QSize(0, 0));
-    else
-        FSelectRect = QRect();
-    if (!FIsThumbnail && FSelectRect.isNull())
+    FSelectRect = selecting ? QRect(FLastPoint, QSize(0, 0)) : QRect();
+    if (!FIsThumbnail && !selecting)
         viewport()->setCursor(Qt::ClosedHandCursor);
 }
 
 void TqnvPreviewWorkspace::mouseMoveEvent(QMouseEvent *Event)
 {
-    if (!FIsThumbnail && !FDown)
-        editorEvent(meMouseMove, Event->position().toPoint(), Qt::NoButton, Event->modifiers());
-    if (FIsThumbnail || !FDown)
+    if (FIsThumbnail)
         return;
     const QPoint p = Event->position().toPoint();
+    if (!FDown) {
+        const TqnvPreviewIntEventParams params = sendToPages(meMouseMove, p, Qt::LeftButton, Event->modifiers());
+        viewport()->setCursor(ReportCursor(params.Cursor));
+        return;
+    }
     if (Event->modifiers() & Qt::ShiftModifier) {
         FSelectRect.setBottomRight(p);
         viewport()->update();
@@ -377,7 +381,6 @@ void TqnvPreviewWorkspace::mouseReleaseEvent(QMouseEvent *Event)
         FPreview->WorkspaceClicked();
     const bool wasDown = FDown;
     FDown = false;
-    viewport()->setCursor(Qt::OpenHandCursor);
     if (FPageList.Count() == 0 || FLocked)
         return;
     const QPoint p = Event->position().toPoint();
@@ -391,17 +394,23 @@ void TqnvPreviewWorkspace::mouseReleaseEvent(QMouseEvent *Event)
             FPreview->SetPageNoKeepingView(page + 1);
         DisableUpdate = false;
     }
-    if (FIsThumbnail || Event->button() != Qt::LeftButton || page < 0)
+    if (FIsThumbnail || Event->button() == Qt::RightButton || page < 0)
         return;
-    if (wasDown && (Event->modifiers() & Qt::ShiftModifier))
+    if (wasDown && (Event->modifiers() & Qt::ShiftModifier)) {
         finishSelection(page);
-    else if (wasDown && (p - FPressPoint).manhattanLength() < QApplication::startDragDistance())
-        editorEvent(meMouseUp, p, Event->button(), Event->modifiers());
+        return;
+    }
+    // A press that dragged the view is no click.
+    if (wasDown && (p - FPressPoint).manhattanLength() >= QApplication::startDragDistance()) {
+        viewport()->setCursor(ReportCursor(sendToPages(meMouseMove, p, Qt::LeftButton, Event->modifiers()).Cursor));
+        return;
+    }
+    sendToPages(meMouseUp, p, Event->button(), Event->modifiers());
     const qint64 now = clickTicks();
-    if (FTimeOffset != 0 && now - FTimeOffset <= QGuiApplication::styleHints()->mouseDoubleClickInterval())
-        FTimeOffset = 0;
-    else
-        FTimeOffset = now;
+    const bool doubleClick = FTimeOffset != 0 && now - FTimeOffset <= QGuiApplication::styleHints()->mouseDoubleClickInterval();
+    FTimeOffset = doubleClick ? 0 : now;
+    const TqnvPreviewIntEventParams params = sendToPages(doubleClick ? meDbClick : meClick, p, Event->button(), Event->modifiers());
+    viewport()->setCursor(ReportCursor(params.Cursor));
 }
 
 QPointF TqnvPreviewWorkspace::pageOrigin(int Page, const TqnvReportPage &PageObject) const
@@ -412,18 +421,20 @@ QPointF TqnvPreviewWorkspace::pageOrigin(int Page, const TqnvReportPage &PageObj
             r.top + PageObject.TopMargin() * kUnitsPerMm * FZoom};
 }
 
-bool TqnvPreviewWorkspace::editorEvent(TqnvMouseIntEvents Kind, QPoint At, Qt::MouseButton Button,
-                                       Qt::KeyboardModifiers Modifiers, int WheelDelta)
+TqnvPreviewIntEventParams TqnvPreviewWorkspace::sendToPages(TqnvMouseIntEvents Kind, QPoint At, Qt::MouseButton Button,
+                                                              Qt::KeyboardModifiers Modifiers, int WheelDelta)
 {
-    if (!FEditors || FLocked || FPageList.Count() == 0)
-        return false;
+    TqnvPreviewIntEventParams params;
+    params.MouseEventType = Kind;
+    params.Cursor = crHand;
+    params.EditMode = HighlightEditable ? dtEditor : dtHand;
+    params.WheelDelta = WheelDelta;
+    params.MousePos = At;
+    TqnvPreviewPages *pages = FPreview->PreviewPages();
+    if (!FEditors || FLocked || FPageList.Count() == 0 || !pages)
+        return params;
     const int x = RTLLanguage ? viewport()->width() - (At.x() + HorzPosition()) : At.x() + HorzPosition();
     const int page = FPageList.FindPage(At.y() + VertPosition(), x);
-    const auto pageObj = reportPage(FPreview->PreviewPages(), page);
-    if (!pageObj) {
-        FEditors->Leave();
-        return false;
-    }
     // Highlighted editable objects open their editors on a click, as with Alt held.
     TqnvShiftState shift = 0;
     if (HighlightEditable || (Modifiers & Qt::AltModifier))
@@ -433,7 +444,20 @@ bool TqnvPreviewWorkspace::editorEvent(TqnvMouseIntEvents Kind, QPoint At, Qt::M
     if (Modifiers & Qt::ControlModifier)
         shift |= ssCtrl;
     const TqnvMouseButton button = Button == Qt::RightButton ? mbRight : Button == Qt::MiddleButton ? mbMiddle : mbLeft;
-    return FEditors->MouseEvent(Kind, pageObj.get(), At, pageOrigin(page, *pageObj), FZoom, button, shift, WheelDelta);
+    // Scripts run from here: what they raise is shown, and the view carries on.
+    try {
+        if (page < 0 || page >= pages->Count()) {
+            pages->FireMouseLeave(FPreview);
+            return params;
+        }
+        const Rect r = PageRectInView(page);
+        pages->ObjectOver(*FPreview, page, At.x(), At.y(), button, shift, FZoom, r.left, r.top, params);
+    } catch (const Exception &e) {
+        FPreview->ShowError(e.message());
+    } catch (const std::exception &e) {
+        FPreview->ShowError(QString::fromLocal8Bit(e.what()));
+    }
+    return params;
 }
 
 void TqnvPreviewWorkspace::finishSelection(int Page)
@@ -463,6 +487,15 @@ void TqnvPreviewWorkspace::mouseDoubleClickEvent(QMouseEvent *Event)
         FPreview->WorkspaceDoubleClicked();
 }
 
+void TqnvPreviewWorkspace::leaveEvent(QEvent *Event)
+{
+    QAbstractScrollArea::leaveEvent(Event);
+    // An open edit box keeps its object: the mouse may have moved onto the box itself.
+    TqnvPreviewPages *pages = FPreview->PreviewPages();
+    if (FEditors && pages && !FDown && !QApplication::activePopupWidget() && !viewport()->underMouse())
+        pages->FireMouseLeave(FPreview);
+}
+
 void TqnvPreviewWorkspace::wheelEvent(QWheelEvent *Event)
 {
     if (FIsThumbnail) {
@@ -472,7 +505,7 @@ void TqnvPreviewWorkspace::wheelEvent(QWheelEvent *Event)
     const QPoint delta = Event->angleDelta();
     const bool horz = delta.y() == 0 && delta.x() != 0;
     // An open edit box keeps the page still under it.
-    if (editorEvent(meMouseWheel, Event->position().toPoint(), Qt::NoButton, Event->modifiers(), horz ? delta.x() : delta.y())) {
+    if (sendToPages(meMouseWheel, Event->position().toPoint(), Qt::NoButton, Event->modifiers(), horz ? delta.x() : delta.y()).RetResult) {
         Event->accept();
         return;
     }

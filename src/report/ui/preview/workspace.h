@@ -86,6 +86,9 @@ public:
     // what a page shows (zoom, pages, an edited object) forgets them.
     void ForgetPagePictures() { FPagePictures.clear(); }
 
+    // The in-place editors of the object under the mouse (none in thumbnail mode).
+    TqnvWorkspaceEditors *Editors() const { return FEditors.get(); }
+
     // The rubber band of a Shift+drag, in view coordinates.
     QRect SelectRect() const { return FSelectRect; }
 
@@ -97,6 +100,7 @@ protected:
     void mouseMoveEvent(QMouseEvent *Event) override;
     void mouseReleaseEvent(QMouseEvent *Event) override;
     void mouseDoubleClickEvent(QMouseEvent *Event) override;
+    void leaveEvent(QEvent *Event) override;
     void wheelEvent(QWheelEvent *Event) override;
     void keyPressEvent(QKeyEvent *Event) override;
 
@@ -108,9 +112,10 @@ private:
     void verticalPositionChanged();
     // The page's printable origin in view coordinates.
     QPointF pageOrigin(int Page, const TqnvReportPage &PageObject) const;
-    // Hands a mouse event to the in-place editors of the object under it; true when one took it.
-    bool editorEvent(TqnvMouseIntEvents Kind, QPoint At, Qt::MouseButton Button, Qt::KeyboardModifiers Modifiers,
-                     int WheelDelta = 0);
+    // Hands a mouse event to the prepared pages, which route it to the object under it; the
+    // record comes back with the cursor and whether an object took the event.
+    TqnvPreviewIntEventParams sendToPages(TqnvMouseIntEvents Kind, QPoint At, Qt::MouseButton Button,
+                                          Qt::KeyboardModifiers Modifiers, int WheelDelta = 0);
 
     TqnvPreview *FPreview;
     std::unique_ptr<TqnvWorkspaceEditors> FEditors;

@@ -1,0 +1,246 @@
+// The mouse over prepared pages: which object is under the point, hovering, cursors, hints,
+// the object's own events and scripts, links and drill-down groups.
+#include "report/engine/previewpages.h"
+
+#include "common/classinfo.h"
+#include "common/rounding.h"
+#include "report/model/band.h"
+#include "report/model/hyperlink.h"
+#include "report/model/pages.h"
+#include "report/model/report.h"
+#include "report/model/view.h"
+
+#include <QVariantList>
+
+namespace tarmin::report {
+
+namespace {
+
+// A report hint is "short|long": the tip shows the short part, the status line the long one.
+constexpr QChar kHintSeparator = QLatin1Char('|');
+// The tip sits lower when a tab strip is above the pages, so that it does not cover the mouse.
+constexpr int kHintTabsShift = 22;
+
+TqnvGroupHeader *drillHeader(TqnvComponent *Component)
+{
+    auto *header = dynamic_cast<TqnvGroupHeader *>(Component);
+    return header && header->DrillDown() ? header : nullptr;
+}
+
+bool insideDrillHeader(const TqnvGroupHeader &Header, double X, double Y, const TqnvPageOrigin &Origin)
+{
+    const int ox = roundToInt(Origin.OffsetX), oy = roundToInt(Origin.OffsetY);
+    const int left = roundToInt(Header.AbsLeft() * Origin.Scale) + ox;
+    const int top = roundToInt(Header.AbsTop() * Origin.Scale) + oy;
+    const int right = roundToInt((Header.AbsLeft() + Header.Width()) * Origin.Scale) + ox;
+    const int bottom = roundToInt((Header.AbsTop() + Header.Height()) * Origin.Scale) + oy;
+    return X >= left && X < right && Y >= top && Y < bottom;
+}
+
+QVariant objectValue(const TqnvComponent *Object) { return QVariant(int(handleOf(Object))); }
+
+int buttonValue(TqnvMouseButton Button) { return int(Button); }
+
+} // namespace
+
+void TqnvPreviewPages::hoverObject(IqnvPagesMouseHost &Host, TqnvComponent *Object, const TqnvPageOrigin &Origin, QPoint At)
+{
+    TqnvComponent *previous = FLastObjectOver.get();
+    if (previous == Object)
+        return;
+    if (previous)
+        leaveObject(&Host, At, Object);
+    FLastObjectOver = Object;
+    Host.ObjectMouseEnter(Object, Origin);
+    TqnvReport *report = Host.Report();
+    auto *view = dynamic_cast<TqnvView *>(Object);
+    if (!report || !view)
+        return;
+    if (report->OnMouseEnter)
+        report->OnMouseEnter(view);
+    QVariantList params{objectValue(view), false};
+    report->DoParamEvent(view->OnMouseEnter(), params, true);
+    if (params.value(1).toBool())
+        Host.RepaintPages();
+}
+
+void TqnvPreviewPages::leaveObject(IqnvPagesMouseHost *Host, QPoint At, TqnvComponent *Next)
+{
+    Q_UNUSED(At);
+    Q_UNUSED(Next);
+    TqnvComponent *object = FLastObjectOver.get();
+    FLastObjectOver = nullptr;
+    if (!object || !Host)
+        return;
+    Host->ObjectMouseLeave(object);
+    TqnvReport *report = Host->Report();
+    auto *view = dynamic_cast<TqnvView *>(object);
+    if (!report || !view)
+        return;
+    if (report->OnMouseLeave)
+        report->OnMouseLeave(view);
+    QVariantList params{objectValue(view), false};
+    report->DoParamEvent(view->OnMouseLeave(), params, true);
+    if (params.value(1).toBool())
+        Host->RepaintPages();
+}
+
+void TqnvPreviewPages::FireMouseLeave(IqnvPagesMouseHost *Host)
+{
+    leaveObject(Host, QPoint(), nullptr);
+    FLastDrill = nullptr;
+    if (Host)
+        Host->ShowObjectHint(QString(), QPoint());
+}
+
+void TqnvPreviewPages::ObjectOver(IqnvPagesMouseHost &Host, int Index, int X, int Y, TqnvMouseButton Button, TqnvShiftState Shift,
+                                  double Scale, double OffsetX, double OffsetY, TqnvPreviewIntEventParams &EventParams)
+{
+    TqnvReport *report = Host.Report();
+    if (Index < 0 || Index >= Count() || Scale <= 0 || EngineRunning || (report && report->EngineRunning()))
+        return;
+    // Held for the whole event: a refresh or a script may drop the page from the cache.
+    const std::shared_ptr<TqnvComponent> page = GetPage(Index);
+    if (!page)
+        return;
+    if (auto *reportPage = dynamic_cast<TqnvReportPage *>(page.get())) {
+        const bool swap = reportPage->MirrorMargins() && Index % 2 == 1;
+        OffsetX += (swap ? reportPage->RightMargin() : reportPage->LeftMargin()) * kUnitsPerMm * Scale;
+        OffsetY += reportPage->TopMargin() * kUnitsPerMm * Scale;
+    }
+    const TqnvPageOrigin origin{OffsetX, OffsetY, Scale};
+    const TqnvMouseIntEvents kind = EventParams.MouseEventType;
+    const QPoint at(X, Y);
+    QString hint;
+
+    TqnvComponent *object = FLastObjectOver.get();
+    if (kind == meMouseMove || !object) {
+        const double x = (X - OffsetX) / Scale, y = (Y - OffsetY) / Scale;
+        TqnvComponent *hit = page->GetContainedComponent(x, y, nullptr);
+        // A move decides the drill-down header anew: one left behind must not take a click
+        // on empty paper.
+        TqnvGroupHeader *header = drillHeader(hit);
+        FLastDrill = header && insideDrillHeader(*header, X, Y, origin) ? header : nullptr;
+        if (!dynamic_cast<TqnvView *>(hit) || !hit->IsContain(x, y))
+            hit = nullptr;
+        object = hit;
+    }
+
+    auto *view = dynamic_cast<TqnvView *>(object);
+    if (view) {
+        hoverObject(Host, view, origin, at);
+        if (TqnvGroupHeader *header = drillHeader(view->Parent()))
+            FLastDrill = header;
+        if (view->Cursor() != crDefault)
+            EventParams.Cursor = int16_t(view->Cursor());
+        if (!view->Hyperlink()->Value().isEmpty()) {
+            hint = view->Hyperlink()->Value();
+            if (view->Cursor() == crDefault)
+                EventParams.Cursor = crHandPoint;
+        }
+        if (!view->Hint().isEmpty() && view->ShowHint() && Host.WantsReportHints()) {
+            const QString text = view->Hint();
+            const qsizetype bar = text.indexOf(kHintSeparator);
+            Host.ShowObjectHint(bar < 0 ? text : text.left(bar), QPoint(X, Y + (Host.ShowsTabs() ? kHintTabsShift : 0)));
+            hint = bar < 0 ? text : text.mid(bar + 1);
+        }
+
+        const int x = X - roundToInt(OffsetX), y = Y - roundToInt(OffsetY);
+        bool modified = false;
+        switch (kind) {
+        case meClick:
+        case meDbClick: {
+            QVariantList params{objectValue(view), buttonValue(Button), int(Shift & 0xFF), false};
+            if (report)
+                report->DoParamEvent(kind == meDbClick ? view->OnPreviewDblClick() : view->OnPreviewClick(), params, true);
+            modified = params.value(3).toBool();
+            if (report) {
+                auto &handler = kind == meDbClick ? report->OnDblClickObject : report->OnClickObject;
+                if (handler)
+                    handler(view, int(Button), modified, Shift);
+            }
+            break;
+        }
+        case meMouseMove: Host.ObjectMouseEvent(view, kind, x, y, Button, Shift, origin, EventParams); break;
+        case meMouseUp: {
+            Host.ObjectMouseEvent(view, kind, x, y, Button, Shift, origin, EventParams);
+            QVariantList params{objectValue(view), x, y, buttonValue(Button), int(Shift & 0xFF), false};
+            if (report)
+                report->DoParamEvent(view->OnMouseUp(), params, true);
+            break;
+        }
+        case meMouseDown:
+        case meMouseWheel: EventParams.RetResult = Host.ObjectMouseEvent(view, kind, x, y, Button, Shift, origin, EventParams); break;
+        case meDragOver:
+        case meDragDrop: break;
+        }
+        // The view may have gone with a refresh a script asked for.
+        view = dynamic_cast<TqnvView *>(FLastObjectOver.get());
+        if ((kind == meClick || kind == meDbClick) && !FLastDrill && view) {
+            TqnvHyperlink link;
+            link.assign(view->Hyperlink());
+            followHyperlink(Host, link);
+        }
+        if (modified && view) {
+            ModifyObject(view);
+            FLastDrill = nullptr;
+            Host.RepaintPages();
+        }
+    } else if (FLastObjectOver) {
+        leaveObject(&Host, at, nullptr);
+        Host.ShowObjectHint(QString(), at);
+        if (report)
+            report->SetProgressMessage(QString(), true);
+    }
+    if (!hint.isEmpty() && report)
+        report->SetProgressMessage(hint, true);
+
+    if (TqnvGroupHeader *header = drillHeader(FLastDrill.get())) {
+        EventParams.Cursor = crHandPoint;
+        if (kind == meClick && Button == mbLeft && report) {
+            const QString name = header->DrillName();
+            if (!report->DrillState().removeOne(name))
+                report->DrillState().append(name);
+            FireMouseLeave(&Host);
+            Host.RefreshPreparedReport();
+        }
+    }
+    if (report)
+        report->RunDelayedCommands();
+}
+
+void TqnvPreviewPages::followHyperlink(IqnvPagesMouseHost &Host, const TqnvHyperlink &Link)
+{
+    const QString value = Link.Value();
+    switch (Link.Kind()) {
+    case hkURL:
+        if (!value.isEmpty() && !Host.OpenURL(value))
+            Host.ShowLinkMessage(QStringLiteral("Cannot open \"%1\": no program on this computer opens it.").arg(value));
+        break;
+    case hkAnchor: {
+        TqnvXMLItem *anchor = FindAnchor(value);
+        int page = -1, top = 0;
+        if (anchor) {
+            ReadIntProp(anchor, QStringLiteral("page"), page);
+            ReadIntProp(anchor, QStringLiteral("top"), top);
+        }
+        if (page < 0 || page >= Count())
+            Host.ShowLinkMessage(QStringLiteral("The anchor \"%1\" is not in this report.").arg(value));
+        else
+            Host.GoToPosition(page + 1, top);
+        break;
+    }
+    case hkPageNumber: {
+        bool ok = false;
+        const int page = value.trimmed().toInt(&ok);
+        if (!ok || page < 1 || page > Count())
+            Host.ShowLinkMessage(QStringLiteral("The report has no page \"%1\" (pages 1 to %2).").arg(value).arg(Count()));
+        else
+            Host.GoToPosition(page, 0);
+        break;
+    }
+    default: break;
+    }
+}
+
+} // namespace tarmin::report

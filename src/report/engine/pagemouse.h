@@ -1,0 +1,83 @@
+#pragma once
+// The mouse over prepared pages: the kinds of events a page view hands its pages, the record
+// that travels with them, and what the pages ask of the view while they route an event to a
+// report object (its editors, hints, the status line, where a followed link leads).
+#include <QPoint>
+#include <QString>
+#include <cstdint>
+
+namespace tarmin::report {
+
+class TqnvComponent;
+class TqnvReport;
+
+enum TqnvDesignTool : uint8_t { dtSelect, dtHand, dtZoom, dtText, dtFormat, dtEditor };
+enum TqnvMouseButton : uint8_t { mbLeft, mbRight, mbMiddle };
+enum TqnvDragState : uint8_t { dsDragEnter, dsDragLeave, dsDragMove };
+using TqnvShiftState = unsigned;
+// Bits of a shift state.
+enum TqnvShiftFlag : unsigned { ssShift = 1, ssAlt = 2, ssCtrl = 4, ssLeft = 8, ssRight = 16, ssMiddle = 32, ssDouble = 64 };
+
+enum TqnvMouseIntEvents : uint8_t { meClick, meDbClick, meMouseMove, meMouseUp, meMouseDown, meDragOver, meDragDrop, meMouseWheel };
+
+// Cursor numbers as report objects give them.
+constexpr int16_t crDefault = 0;
+constexpr int16_t crHandPoint = -21;
+constexpr int16_t crHand = 150;
+
+// What a preview hands its prepared pages with a mouse, drag or wheel event; Cursor, Accept
+// and RetResult come back filled.
+struct TqnvPreviewIntEventParams {
+    TqnvMouseIntEvents MouseEventType = meClick;
+    void *Sender = nullptr; // the object a drag started from
+    int16_t Cursor = 0;
+    TqnvDesignTool EditMode = dtHand;
+    TqnvDragState State = dsDragEnter; // drag-over only
+    bool Accept = false;
+    int32_t WheelDelta = 0; // wheel only
+    QPoint MousePos;        // wheel only
+    bool RetResult = false;
+};
+
+// Where the printable area of the page an event is on lies in the view, and its zoom.
+struct TqnvPageOrigin {
+    double OffsetX = 0;
+    double OffsetY = 0;
+    double Scale = 1;
+};
+
+// The view the pages route an event for. Every answer has a harmless default, so that a view
+// offers only what it has.
+class IqnvPagesMouseHost {
+public:
+    virtual ~IqnvPagesMouseHost() = default;
+    // The report whose pages are shown; none leaves script and drill-down events out.
+    virtual TqnvReport *Report() const = 0;
+    // The object's own share of an event (its class's in-place editors), at X, Y relative to
+    // the printable origin; true when it took the event.
+    virtual bool ObjectMouseEvent(TqnvComponent *, TqnvMouseIntEvents, int /*X*/, int /*Y*/, TqnvMouseButton, TqnvShiftState,
+                                  const TqnvPageOrigin &, TqnvPreviewIntEventParams &)
+    {
+        return false;
+    }
+    // The mouse came onto an object (set up its editors) or left it (finish them).
+    virtual void ObjectMouseEnter(TqnvComponent *, const TqnvPageOrigin &) {}
+    virtual void ObjectMouseLeave(TqnvComponent *) {}
+    // An object's hint at a point of the view; an empty text hides it.
+    virtual void ShowObjectHint(const QString &, QPoint) {}
+    virtual bool WantsReportHints() const { return false; }
+    virtual bool ShowsTabs() const { return false; }
+    // Where a followed link leads: a page (from 1) at Top page pixels below its top margin
+    // (0 for the page's top edge).
+    virtual void GoToPosition(int /*PageNo*/, int /*Top*/) {}
+    // Opens a URL, a file or a mail address with the desktop's handler; false when nothing
+    // could open it.
+    virtual bool OpenURL(const QString &) { return false; }
+    // A link that leads nowhere: the view stays where it is and says why.
+    virtual void ShowLinkMessage(const QString &) {}
+    // The report prepares again and the view keeps its place (a drill-down group toggled).
+    virtual void RefreshPreparedReport() {}
+    virtual void RepaintPages() {}
+};
+
+} // namespace tarmin::report

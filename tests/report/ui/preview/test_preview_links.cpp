@@ -1,0 +1,242 @@
+// The mouse over report objects in the preview: which object a point of a page hits at a zoom
+// and with the page's margins, the cursor over links, and where a click on each kind of link
+// leads (or, for a link that leads nowhere, that the view stays and says so).
+#include "preview_support.h"
+#include "report/model/pages.h"
+#include "report/model/view.h"
+#include "report/ui/preview/preview.h"
+#include "report/ui/preview/workspace.h"
+#include "support/fakes.h"
+
+#include <QApplication>
+#include <QJsonArray>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QTest>
+#include <QUrl>
+
+using namespace tarmin;
+using namespace tarmin::report;
+
+namespace {
+
+constexpr int kRows = 120;
+
+// The links fixture: title links on page 1, rows over three pages, an anchor in the summary.
+struct LinksReport {
+    TqnvReport report;
+    std::shared_ptr<TqnvPreviewPages> pages;
+
+    bool Prepare()
+    {
+        report.EngineOptions()->NewSilentMode = simSilent;
+        if (!report.LoadFromFile(tarmin::test::dataPath("report/preview/links.qv3")))
+            return false;
+        QJsonArray rows;
+        for (int i = 0; i < kRows; ++i)
+            rows.append(QJsonObject{{"N", i + 1}});
+        FillUserDataSets(report, QJsonObject{{"rows", rows}});
+        // Into the report's own pages, which a refresh prepares again.
+        const bool prepared = report.PrepareReport(true);
+        pages = report.PreviewPages();
+        return prepared && pages;
+    }
+};
+
+TqnvComponent *objectNamed(TqnvComponent &Page, const QString &Name)
+{
+    for (TqnvComponent *c : Page.AllObjects())
+        if (c->name() == Name)
+            return c;
+    return nullptr;
+}
+
+// Records what the pages ask of their view.
+class RecordingHost : public IqnvPagesMouseHost {
+public:
+    TqnvReport *Report() const override { return nullptr; }
+    void GoToPosition(int PageNo, int Top) override { went.append({PageNo, Top}); }
+    bool OpenURL(const QString &Url) override
+    {
+        urls << Url;
+        return true;
+    }
+    void ShowLinkMessage(const QString &Message) override { messages << Message; }
+    QList<QPair<int, int>> went;
+    QStringList urls, messages;
+};
+
+// Reports made while the engine is installed: their scripts reach it as "Engine", and they
+// prepare again through their own PrepareReport.
+class EngineInstalled : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        InitReportObject();
+        InstallPreparer();
+    }
+    static void TearDownTestSuite() { UninstallPreparer(); }
+};
+
+class ObjectOverTest : public EngineInstalled {};
+
+class PreviewLinksTest : public EngineInstalled {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(fx.Prepare()) << fx.report.Errors().join(QLatin1Char(10)).toStdString();
+        ASSERT_EQ(fx.pages->Count(), 3);
+        TqnvPreview::SetUrlOpener([this](const QUrl &Url) {
+            opened << Url.toString();
+            return opens;
+        });
+        preview.resize(900, 700);
+        preview.Init(&fx.report, fx.pages);
+        preview.show();
+        QApplication::processEvents();
+        preview.UpdatePages();
+    }
+    void TearDown() override { TqnvPreview::SetUrlOpener(nullptr); }
+
+    TqnvPreviewWorkspace *ws() const { return preview.Workspace(); }
+    QWidget *view() const { return ws()->viewport(); }
+    // The middle of an object of page 1 in the page view.
+    QPoint pointOf(const QString &Name)
+    {
+        const auto page = std::dynamic_pointer_cast<TqnvReportPage>(fx.pages->GetPage(0));
+        TqnvComponent *object = objectNamed(*page, Name);
+        EXPECT_NE(object, nullptr) << Name.toStdString();
+        if (!object)
+            return {};
+        const Rect r = ws()->PageRectInView(0);
+        const double zoom = ws()->Zoom();
+        return QPoint(int(r.left + (page->LeftMargin() * kUnitsPerMm + object->AbsLeft() + object->Width() / 2) * zoom),
+                      int(r.top + (page->TopMargin() * kUnitsPerMm + object->AbsTop() + object->Height() / 2) * zoom));
+    }
+    void move(QPoint At)
+    {
+        QMouseEvent e(QEvent::MouseMove, At, view()->mapToGlobal(At), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(view(), &e);
+    }
+    void click(const QString &Name)
+    {
+        const QPoint at = pointOf(Name);
+        move(at);
+        QTest::mouseClick(view(), Qt::LeftButton, Qt::NoModifier, at);
+        QApplication::processEvents();
+    }
+    int maxScroll() const { return ws()->verticalScrollBar()->maximum(); }
+
+    LinksReport fx;
+    TqnvPreview preview;
+    QStringList opened;
+    bool opens = true;
+};
+
+TEST_F(ObjectOverTest, HitsTheObjectUnderThePointWithTheMarginsAndTheScale)
+{
+    LinksReport fx;
+    ASSERT_TRUE(fx.Prepare()) << fx.report.Errors().join(QLatin1Char(10)).toStdString();
+    RecordingHost host;
+    // The paper corner drawn at (30, 40) at zoom 2: a point is the page's printable origin
+    // (the left margin, or on a second page the right one, as the margins are mirrored) plus
+    // the object's place, doubled.
+    constexpr double kScale = 2, kCornerX = 30, kCornerY = 40;
+    const auto pointFor = [&](int Index, const QString &Name, double Dx, double Dy) {
+        const auto page = std::dynamic_pointer_cast<TqnvReportPage>(fx.pages->GetPage(Index));
+        TqnvComponent *object = objectNamed(*page, Name);
+        const double margin = Index % 2 == 1 ? page->RightMargin() : page->LeftMargin();
+        return QPoint(int(std::floor(kCornerX + (margin * kUnitsPerMm + object->AbsLeft() + Dx) * kScale)),
+                      int(std::floor(kCornerY + (page->TopMargin() * kUnitsPerMm + object->AbsTop() + Dy) * kScale)));
+    };
+    struct Case {
+        int index;
+        const char *name;
+        double dx, dy;
+        const char *hit;
+    };
+    const Case cases[] = {
+        {0, "ToPage3", 1, 1, "ToPage3"},    {0, "ToPage3", 199, 19, "ToPage3"}, {0, "ToPage3", -2, 5, ""},
+        {0, "ToPage3", 5, 21, "ToAnchor"}, {0, "ToPage3", 202, 5, ""},       {1, "Row", 1, 1, "Row"},
+        {1, "Row", -3, 1, ""},             {1, "Row", 99, 19, "Row"},
+    };
+    for (const Case &c : cases) {
+        TqnvPreviewIntEventParams params;
+        params.MouseEventType = meMouseMove;
+        const QPoint at = pointFor(c.index, QString::fromLatin1(c.name), c.dx, c.dy);
+        fx.pages->ObjectOver(host, c.index, at.x(), at.y(), mbLeft, 0, kScale, kCornerX, kCornerY, params);
+        TqnvComponent *hit = fx.pages->LastObjectOver();
+        const QString name = hit ? hit->name() : QString();
+        EXPECT_EQ(name, QString::fromLatin1(c.hit)) << c.name << " " << c.dx << "," << c.dy << " page " << c.index;
+        // Linked objects show the pointing hand; others leave the view's cursor.
+        EXPECT_EQ(params.Cursor, name.startsWith(QLatin1String("To")) ? crHandPoint : crDefault) << c.name;
+    }
+    // A click on the hovered link follows it; an index past the pages does nothing.
+    const QPoint link = pointFor(0, QStringLiteral("ToPage3"), 10, 10);
+    TqnvPreviewIntEventParams move;
+    move.MouseEventType = meMouseMove;
+    fx.pages->ObjectOver(host, 0, link.x(), link.y(), mbLeft, 0, kScale, kCornerX, kCornerY, move);
+    TqnvPreviewIntEventParams click;
+    click.MouseEventType = meClick;
+    fx.pages->ObjectOver(host, 0, link.x(), link.y(), mbLeft, 0, kScale, kCornerX, kCornerY, click);
+    EXPECT_EQ(host.went, (QList<QPair<int, int>>{{3, 0}}));
+    fx.pages->ObjectOver(host, 7, link.x(), link.y(), mbLeft, 0, kScale, kCornerX, kCornerY, click);
+    EXPECT_EQ(host.went.size(), 1);
+    fx.pages->FireMouseLeave(&host);
+    EXPECT_EQ(fx.pages->LastObjectOver(), nullptr);
+}
+
+TEST_F(PreviewLinksTest, APageNumberLinkAndAnAnchorLinkLandWhereTheySay)
+{
+    click(QStringLiteral("ToPage3"));
+    EXPECT_EQ(preview.PageNo(), 3);
+    EXPECT_EQ(ws()->VertPosition(), std::min(ws()->PageList().Items(2).OffsetY - 10, maxScroll()));
+
+    preview.SetPageNo(1);
+    ASSERT_EQ(ws()->VertPosition(), 0);
+    click(QStringLiteral("ToAnchor"));
+    TqnvXMLItem *anchor = fx.pages->FindAnchor(QStringLiteral("Target"));
+    ASSERT_NE(anchor, nullptr);
+    const int page = anchor->GetProp(QStringLiteral("page")).toInt();
+    const int top = anchor->GetProp(QStringLiteral("top")).toInt();
+    EXPECT_EQ(page, 2);
+    EXPECT_GT(top, 0);
+    EXPECT_EQ(preview.PageNo(), page + 1);
+    const auto target = std::dynamic_pointer_cast<TqnvReportPage>(fx.pages->GetPage(page));
+    const int expected = ws()->PageList().Items(page).OffsetY + int(std::nearbyint((target->TopMargin() * kUnitsPerMm + top) * ws()->Zoom())) - 10;
+    EXPECT_EQ(ws()->VertPosition(), std::min(expected, maxScroll()));
+}
+
+TEST_F(PreviewLinksTest, TheCursorIsTheHandOverALinkAndTheObjectsOwnOverOthers)
+{
+    move(pointOf(QStringLiteral("ToPage3")));
+    EXPECT_EQ(view()->cursor().shape(), Qt::PointingHandCursor);
+    move(pointOf(QStringLiteral("Plain")));
+    EXPECT_EQ(view()->cursor().shape(), Qt::CrossCursor);
+    // Paper with no object shows the page view's own hand.
+    move(pointOf(QStringLiteral("Plain")) + QPoint(300, 0));
+    EXPECT_EQ(view()->cursor().shape(), Qt::OpenHandCursor);
+    EXPECT_EQ(fx.pages->LastObjectOver(), nullptr);
+}
+
+TEST_F(PreviewLinksTest, AURLGoesToTheDesktopAndLinksThatLeadNowhereLeaveTheViewAndSaySo)
+{
+    tarmin::test::RecordingMessages messages;
+    click(QStringLiteral("ToURL"));
+    EXPECT_EQ(opened, QStringList{QStringLiteral("https://example.invalid/docs")});
+    EXPECT_TRUE(messages.shown.isEmpty());
+
+    const int position = ws()->VertPosition();
+    click(QStringLiteral("ToNowhere"));
+    click(QStringLiteral("ToNoAnchor"));
+    opens = false;
+    click(QStringLiteral("ToURL"));
+    EXPECT_EQ(preview.PageNo(), 1);
+    EXPECT_EQ(ws()->VertPosition(), position);
+    ASSERT_EQ(messages.shown.size(), 3);
+    EXPECT_TRUE(messages.shown[0].text.contains(QLatin1String("\"99\""))) << messages.shown[0].text.toStdString();
+    EXPECT_TRUE(messages.shown[1].text.contains(QLatin1String("\"Missing\""))) << messages.shown[1].text.toStdString();
+    EXPECT_TRUE(messages.shown[2].text.contains(QLatin1String("example.invalid"))) << messages.shown[2].text.toStdString();
+}
+
+} // namespace
