@@ -6,11 +6,13 @@
 #include "report/model/view.h"
 #include "report/ui/preview/preview.h"
 #include "report/ui/preview/workspace.h"
+#include "script/vp_host.h"
 #include "support/fakes.h"
 
 #include <QApplication>
 #include <QJsonArray>
 #include <QMouseEvent>
+#include <QStyleHints>
 #include <QScrollBar>
 #include <QTest>
 #include <QUrl>
@@ -237,6 +239,66 @@ TEST_F(PreviewLinksTest, AURLGoesToTheDesktopAndLinksThatLeadNowhereLeaveTheView
     EXPECT_TRUE(messages.shown[0].text.contains(QLatin1String("\"99\""))) << messages.shown[0].text.toStdString();
     EXPECT_TRUE(messages.shown[1].text.contains(QLatin1String("\"Missing\""))) << messages.shown[1].text.toStdString();
     EXPECT_TRUE(messages.shown[2].text.contains(QLatin1String("example.invalid"))) << messages.shown[2].text.toStdString();
+}
+
+TEST_F(PreviewLinksTest, TheObjectsScriptEventsRunOnEnterClickAndLeave)
+{
+    const auto trace = [this] { return script::vpToVariant(fx.report.Script()->GetVariables(QStringLiteral("Trace"))).toString(); };
+    fx.report.Script()->SetVariables(QStringLiteral("Trace"), script::TvpValue(QString()));
+    click(QStringLiteral("Plain"));
+    move(pointOf(QStringLiteral("ToPage3")));
+    EXPECT_EQ(trace(), QStringLiteral("enter;up;click 0;leave;"));
+    // Moving over an object already entered enters nothing again.
+    move(pointOf(QStringLiteral("Plain")));
+    move(pointOf(QStringLiteral("Plain")) + QPoint(1, 1));
+    EXPECT_EQ(trace(), QStringLiteral("enter;up;click 0;leave;enter;"));
+    // The view going away ends the hover.
+    fx.pages->FireMouseLeave(&preview);
+    EXPECT_EQ(trace(), QStringLiteral("enter;up;click 0;leave;enter;leave;"));
+}
+
+TEST_F(EngineInstalled, AClickOnADrillDownHeaderOpensTheGroupAndAnotherClosesIt)
+{
+    TqnvReport report;
+    report.EngineOptions()->NewSilentMode = simSilent;
+    ASSERT_TRUE(report.LoadFromFile(tarmin::test::dataPath("report/preview/drill.qv3")));
+    // The template stays as prepared, so that the rows given below serve every preparation.
+    report.EngineOptions()->DestroyForms = false;
+    QJsonArray rows;
+    for (int i = 0; i < 60; ++i)
+        rows.append(QJsonObject{{"G", i < 30 ? 1 : 2}, {"N", i + 1}});
+    FillUserDataSets(report, QJsonObject{{"rows", rows}});
+    ASSERT_TRUE(report.PrepareReport(true)) << report.Errors().join(QLatin1Char(10)).toStdString();
+    ASSERT_EQ(report.PreviewPages()->Count(), 1);
+
+    TqnvPreview preview;
+    preview.resize(900, 700);
+    preview.Init(&report, report.PreviewPages());
+    report.SetPreview(&preview);
+    preview.show();
+    QApplication::processEvents();
+    QWidget *view = preview.Workspace()->viewport();
+    const auto clickHeader = [&] {
+        // The first group's caption, 10 units into the printable area.
+        const Rect r = preview.Workspace()->PageRectInView(0);
+        const double zoom = preview.Workspace()->Zoom();
+        const QPoint at(int(r.left + (10 * kUnitsPerMm + 40) * zoom), int(r.top + (10 * kUnitsPerMm + 10) * zoom));
+        QMouseEvent move(QEvent::MouseMove, at, view->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(view, &move);
+        EXPECT_EQ(view->cursor().shape(), Qt::PointingHandCursor);
+        QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, at);
+        QApplication::processEvents();
+    };
+    clickHeader();
+    EXPECT_EQ(report.DrillState().size(), 1);
+    EXPECT_EQ(preview.PageCount(), 2) << report.Errors().join(QLatin1Char(10)).toStdString();
+    EXPECT_EQ(preview.PageNo(), 1);
+    // Past the double-click time a second click is a click again (the view keeps its own time).
+    QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
+    clickHeader();
+    EXPECT_TRUE(report.DrillState().isEmpty());
+    EXPECT_EQ(preview.PageCount(), 1);
+    report.SetPreview(nullptr);
 }
 
 } // namespace
