@@ -15,10 +15,12 @@
 #include "report/model/report.h"
 #include "report/output/output_support.h"
 #include "report/output/printjob.h"
+#include "report/output/transport.h"
 #include "script/vp_xml.h"
 #include "support/fakes.h"
 #include "support/testenv.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -156,6 +158,27 @@ std::vector<Writer> writers()
              return o;
          }},
         {"print to file", "printed.pdf", printToFile},
+        {"file transport", "exported.qp3",
+         [](const QString &path) {
+             // As the preview's Save and the exports write their files.
+             return raising([&] {
+                 TqnvPreviewPages pages;
+                 preparedPages(pages);
+                 QByteArray bytes;
+                 {
+                     QBuffer buffer(&bytes);
+                     buffer.open(QIODevice::WriteOnly);
+                     pages.SaveToStream(buffer);
+                 }
+                 TqnvIOTransportFile transport(true);
+                 transport.FilterAccess = faWrite;
+                 transport.BasePath = QFileInfo(path).path();
+                 transport.FileName = QFileInfo(path).fileName();
+                 QIODevice *stream = transport.GetStream(transport.FileName);
+                 stream->write(bytes);
+                 transport.FreeStream(stream, transport.FileName);
+             });
+         }},
     };
 }
 

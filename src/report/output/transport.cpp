@@ -1,6 +1,7 @@
 #include "report/output/transport.h"
 
 #include "common/exception.h"
+#include "common/savefile.h"
 #include "report/base/resources.h"
 #include "report/base/utils.h"
 #include "report/output/exportfilter.h"
@@ -36,6 +37,72 @@ QString ToNativePath(const QString &BasePath, const QString &TreePath)
     else if (!path.isEmpty() && !path.endsWith(QLatin1Char('/')) && !tail.startsWith(QLatin1Char('/')))
         path += QLatin1Char('/');
     return path + tail;
+}
+
+const QString kCreateErrorClass = QStringLiteral("EFCreateError");
+
+// A file the transport writes. The bytes go to the save layer's new file beside the target
+// and take the target's name when the stream is finished whole, so that a full disk leaves
+// the file that was there; filters may read back what they wrote while it is open.
+class SavedStream : public QFile {
+public:
+    explicit SavedStream(const QString &target) : save_(target) {}
+    ~SavedStream() override
+    {
+        // A stream freed without being finished is kept, as a file written in place would be,
+        // unless its writes failed.
+        finish();
+    }
+    SavedStream(const SavedStream &) = delete;
+    SavedStream &operator=(const SavedStream &) = delete;
+
+    // False, with Failure(), when the target may not be written.
+    bool Start()
+    {
+        if (!save_.open(QIODevice::WriteOnly)) {
+            failure_ = save_.failureMessage();
+            return false;
+        }
+        setFileName(save_.partFileName());
+        if (!QFile::open(QIODevice::ReadWrite | QIODevice::Truncate)) {
+            failure_ = QStringLiteral("Cannot create file \"%1\". %2").arg(QDir::toNativeSeparators(save_.fileName()), errorString());
+            return false;
+        }
+        return true;
+    }
+    // Makes the written bytes the target's, once; false when any write, the flush or the
+    // rename failed, the target then untouched.
+    bool finish()
+    {
+        if (finished_)
+            return saved_;
+        finished_ = true;
+        const bool written = isOpen() && flush() && error() == QFileDevice::NoError;
+        const QString reason = errorString();
+        QFile::close();
+        if (written) {
+            saved_ = save_.commit();
+        } else {
+            save_.failCutShort(reason);
+        }
+        if (!saved_)
+            failure_ = save_.failureMessage();
+        return saved_;
+    }
+    QString Failure() const { return failure_; }
+
+private:
+    SaveFile save_;
+    QString failure_;
+    bool finished_ = false;
+    bool saved_ = false;
+};
+
+// Finishes a stream the transport wrote; the failure's message, or empty.
+QString FinishStream(QIODevice *Stream)
+{
+    auto *saved = dynamic_cast<SavedStream *>(Stream);
+    return !saved || saved->finish() ? QString() : saved->Failure();
 }
 
 std::vector<TqnvCustomIOTransport *> &TransportList()
@@ -331,11 +398,14 @@ void TqnvCustomIOTransport::FreeStream(QIODevice *Stream, const QString &)
 {
     if (!Stream)
         return;
+    const QString failure = FinishStream(Stream);
     if (FInternalFilter)
         if (TqnvNode *inner = FInternalFilter->FDirTree->Find(Stream, true))
             inner->TakeObjectData();
     if (TqnvNode *node = FDirTree->Find(Stream, true))
         node->SetObjectData(nullptr);
+    if (!failure.isEmpty())
+        throw Exception(failure, kCreateErrorClass);
 }
 
 void TqnvCustomIOTransport::CloseAllStreams()
@@ -362,9 +432,24 @@ void TqnvCustomIOTransport::CloseFilter()
 {
     FreeInner(FInternalFilter);
     FreeInner(FTempFilter);
+    // Every written file is finished before the streams go, so that a failure is said here
+    // and not lost in a destructor.
+    QString failure;
+    if (FreeStreamsOnClose) {
+        std::function<void(TqnvNode *)> finish = [&](TqnvNode *node) {
+            const QString f = FinishStream(node->ObjectData());
+            if (failure.isEmpty())
+                failure = f;
+            for (int i = 0; i < node->Count(); ++i)
+                finish(node->GetNode(i));
+        };
+        finish(FDirTree.get());
+    }
     CloseAllStreams();
     FDirTree->Clear();
     FCurNode = FDirTree.get();
+    if (!failure.isEmpty())
+        throw Exception(failure, kCreateErrorClass);
 }
 
 void TqnvCustomIOTransport::LoadStreamsList(QStringList &Names, std::vector<QIODevice *> &Streams)
@@ -513,12 +598,14 @@ bool TqnvIOTransportFile::DoCreateContainer(TqnvNode *Node)
 
 QIODevice *TqnvIOTransportFile::DoCreateStream(const QString &FullPath, const QString &)
 {
-    auto file = std::make_unique<QFile>(FullPath);
     if (FilterAccess == faWrite) {
-        if (!file->open(QIODevice::ReadWrite | QIODevice::Truncate))
-            throw Exception(QStringLiteral("Cannot create file \"%1\". %2").arg(FullPath, file->errorString()),
-                            QStringLiteral("EFCreateError"));
-    } else if (!file->open(QIODevice::ReadOnly)) {
+        auto saved = std::make_unique<SavedStream>(FullPath);
+        if (!saved->Start())
+            throw Exception(saved->Failure(), kCreateErrorClass);
+        return saved.release();
+    }
+    auto file = std::make_unique<QFile>(FullPath);
+    if (!file->open(QIODevice::ReadOnly)) {
         throw Exception(QStringLiteral("Cannot open file \"%1\". %2").arg(FullPath, file->errorString()),
                         QStringLiteral("EFOpenError"));
     }
