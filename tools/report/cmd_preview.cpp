@@ -52,6 +52,9 @@ int cmd_preview(const QStringList &args, QTextStream &out, QTextStream &err)
             return 1;
         }
         FillUserDataSets(report, rows);
+        // The rows are given to the template's own data sets: the template stays as prepared,
+        // so that a preparation again (a drill-down group opened in the preview) still has them.
+        report.EngineOptions()->DestroyForms = false;
         // Messages ("Text not found", errors) in boxes, as the program shows them.
         installDesktopMessages();
         // The program's own road: the report opens the window at once and prepares itself

@@ -15,6 +15,7 @@
 #include <QStyleHints>
 #include <QScrollBar>
 #include <QTest>
+#include <QToolTip>
 #include <QUrl>
 
 using namespace tarmin;
@@ -209,12 +210,14 @@ TEST_F(PreviewLinksTest, APageNumberLinkAndAnAnchorLinkLandWhereTheySay)
     EXPECT_EQ(ws()->VertPosition(), std::min(expected, maxScroll()));
 }
 
-TEST_F(PreviewLinksTest, TheCursorIsTheHandOverALinkAndTheObjectsOwnOverOthers)
+TEST_F(PreviewLinksTest, TheCursorIsTheHandOverALinkAndTheObjectsOwnOverOthersWithItsHint)
 {
     move(pointOf(QStringLiteral("ToPage3")));
     EXPECT_EQ(view()->cursor().shape(), Qt::PointingHandCursor);
     move(pointOf(QStringLiteral("Plain")));
     EXPECT_EQ(view()->cursor().shape(), Qt::CrossCursor);
+    // A report hint shows its short part at the mouse.
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("Row numbers"));
     // Paper with no object shows the page view's own hand.
     move(pointOf(QStringLiteral("Plain")) + QPoint(300, 0));
     EXPECT_EQ(view()->cursor().shape(), Qt::OpenHandCursor);
