@@ -115,8 +115,10 @@ endfunction()
 # again, which costs more than most files' own code, and the report libraries are half of every
 # cold build. A helper of a library's anonymous namespace therefore has a name of its own in
 # that library (a shared one goes into a header), since the members of a batch shift whenever a
-# file is added. Test programs stay one unit per file: their files reuse fixture and helper names
-# by design, and `using namespace` at file scope would reach the next file of a batch.
+# file is added. Test programs compile the same way, so the same holds for their files: a helper
+# or fixture of a test file has a name of its own in its program, a shared one lives in
+# tests/support or the folder's support header, and no test file says `using namespace` at file
+# scope for a namespace that could hide a name of the next file of its batch.
 function(tarmin_unity target)
   if(TARMIN_UNITY)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
@@ -193,6 +195,7 @@ function(tarmin_test name)
   target_compile_definitions(${name} PRIVATE TARMIN_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data"
                                               TARMIN_BIN_DIR="${CMAKE_RUNTIME_OUTPUT_DIRECTORY}")
   tarmin_pch_user(${name} test)
+  tarmin_unity(${name})
   tarmin_automoc(${name})
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 300)
@@ -200,6 +203,15 @@ function(tarmin_test name)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES LABELS "${A_LABELS}" TIMEOUT ${A_TIMEOUT}
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TARMIN_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data;TARMIN_BIN_DIR=${CMAKE_RUNTIME_OUTPUT_DIRECTORY}")
+endfunction()
+
+# tarmin_test_runs(TEST TARGETS...): the test starts these built programs (or loads the plugin),
+# so they are made before the test links. Only its link waits for them: add_dependencies would
+# hold back the compiling of its files until the whole tool is linked.
+function(tarmin_test_runs test)
+  foreach(target ${ARGN})
+    set_property(TARGET ${test} APPEND PROPERTY LINK_DEPENDS $<TARGET_FILE:${target}>)
+  endforeach()
 endfunction()
 
 # tarmin_fuzzer(NAME SOURCE LIBS libs... [CORPUS dir])

@@ -6,6 +6,7 @@
 #include "editor/forms/tqeltaimt.h"
 #include "editor/importsession.h"
 #include "support/fakes.h"
+#include "support/files.h"
 #include "support/testenv.h"
 
 #include <QAction>
@@ -20,11 +21,6 @@ using namespace tarmin;
 using namespace tarmin::test;
 
 namespace {
-
-QByteArray bytesOf(const auto &array)
-{
-    return QByteArray(reinterpret_cast<const char *>(array.data()), qsizetype(array.size()));
-}
 
 struct Fields {
     QByteArray config, logic;

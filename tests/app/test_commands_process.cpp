@@ -55,7 +55,7 @@ ProcessRun runConfigurator(const QTemporaryDir &dir, const QString &exportPath, 
     return r;
 }
 
-const QString kPrintQuestion = QStringLiteral("Подтверждение печати|Вывести данные об устройстве на печать?");
+const QString kPrintQuestionAndCaption = QStringLiteral("Подтверждение печати|Вывести данные об устройстве на печать?");
 
 } // namespace
 
@@ -72,7 +72,7 @@ TEST(CommandsProcess, WritesWhatTheToolImportsAndEnds)
 
     const ProcessRun r = runConfigurator(dir, exportPath, {});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.answered, QStringList{kPrintQuestion});
+    EXPECT_EQ(r.answered, QStringList{kPrintQuestionAndCaption});
     EXPECT_TRUE(r.transcript.contains(QStringLiteral("write-logic-end")));
     EXPECT_EQ(r.config, readFileBytes(dir.filePath(QStringLiteral("config.bin"))));
     EXPECT_EQ(r.logic, readFileBytes(dir.filePath(QStringLiteral("logic.bin"))));
@@ -85,6 +85,6 @@ TEST(CommandsProcess, RefusedBlockEndsWithNonZeroStatus)
     const ProcessRun r = runConfigurator(dir, dataPath(QStringLiteral("import/worked_example.xml")),
                                   {QStringLiteral("--fault"), QStringLiteral("refuse@=7F2000..20")});
     EXPECT_NE(r.status, 0);
-    EXPECT_EQ(r.answered, (QStringList{kPrintQuestion, QStringLiteral("Ошибка|Ошибка при записи")}));
+    EXPECT_EQ(r.answered, (QStringList{kPrintQuestionAndCaption, QStringLiteral("Ошибка|Ошибка при записи")}));
     EXPECT_FALSE(r.transcript.contains(QStringLiteral("write-logic-start")));
 }

@@ -25,11 +25,6 @@ using namespace tarmin::test;
 
 namespace {
 
-QByteArray bytesOf(const auto &array)
-{
-    return QByteArray(reinterpret_cast<const char *>(array.data()), qsizetype(array.size()));
-}
-
 bool writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile f(path);

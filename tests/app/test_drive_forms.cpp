@@ -1,5 +1,6 @@
 // The module set-up dialog, the logic download and the About box, driven through the main
 // window's commands as the engineer uses them.
+#include "drive_fixture.h"
 #include "support/files.h"
 #include "support/golden.h"
 #include "app/core/logicdownload.h"
@@ -57,12 +58,6 @@ void whenModal(std::function<void(T &)> answer, bool *seen)
     });
     timer->start();
 }
-
-class FakeVolumeWatcher : public VolumeWatcher {
-public:
-    void arrive() { emit volumeArrived(QStringLiteral("/media/block")); }
-    void remove() { emit volumeRemoved(QStringLiteral("/media/block")); }
-};
 
 // Program and documents folders of a test's own.
 struct Folders {

@@ -1,5 +1,6 @@
 // The module set-up dialog's logic: settings, reading a block through the temporary folder,
 // rewriting its parameter file, and drives coming and going.
+#include "drive_fixture.h"
 #include "support/files.h"
 #include "support/golden.h"
 #include "app/core/modulesetup.h"
@@ -15,12 +16,6 @@
 using namespace tarmin;
 
 namespace {
-
-class FakeVolumeWatcher : public VolumeWatcher {
-public:
-    void arrive() { emit volumeArrived(QStringLiteral("/media/block")); }
-    void remove() { emit volumeRemoved(QStringLiteral("/media/block")); }
-};
 
 class ModuleSetupTest : public testing::Test {
 protected:

@@ -9,12 +9,6 @@ using namespace tarmin::test;
 
 namespace {
 
-uint32_t get32(const QByteArray &b, int at)
-{
-    const auto *p = reinterpret_cast<const uint8_t *>(b.constData()) + at;
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
 // The checksum stored at `at` covers bytes 0..count-1, standard value's high byte first.
 void expectCrc(const QByteArray &b, int at, int count)
 {

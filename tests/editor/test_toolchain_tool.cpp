@@ -1,4 +1,5 @@
 #include "common/bytes.h"
+#include "toolchain_support.h"
 #include "support/files.h"
 #include "support/process.h"
 #include "support/testenv.h"
@@ -14,7 +15,6 @@ namespace {
 
 ProcessResult tool(const QStringList &args) { return runBuilt(QStringLiteral("tarmin-tool"), args); }
 
-uint32_t get32(const QByteArray &b, int at) { return tarmin::getLe32(reinterpret_cast<const uint8_t *>(b.constData()) + at); }
 
 } // namespace
 

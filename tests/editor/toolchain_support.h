@@ -1,11 +1,17 @@
 #pragma once
 // Small builders for block models and logic designs of the toolchain tests.
+#include "common/bytes.h"
 #include "model/nodes.h"
+
+#include <QByteArray>
 
 #include <memory>
 #include <vector>
 
 namespace tarmin::test {
+
+// The little-endian 32-bit value at `at` of the bytes.
+inline uint32_t get32(const QByteArray &b, int at) { return getLe32(reinterpret_cast<const uint8_t *>(b.constData()) + at); }
 
 inline std::unique_ptr<NodeArray> makeNodes()
 {

@@ -29,7 +29,7 @@ uint8_t u8(const QByteArray &b, int i) { return uint8_t(b[i]); }
 
 // A well-behaved device behind the fake port: echoes bytes 0-3, 0 in byte 4, data byte i =
 // request byte 1 + i, and seals the reply the way the RS-485 check expects.
-struct Device {
+struct EchoDevice {
     bool rs485 = false;
     bool keyed = false;
     uint32_t key = 0;
@@ -61,7 +61,7 @@ struct Device {
 struct Fixture {
     TSprintM link;
     std::shared_ptr<FakeLine> line = std::make_shared<FakeLine>();
-    Device device;
+    EchoDevice device;
     Fixture()
     {
         link.portName = QStringLiteral("(ttyFAKE)Fake device");

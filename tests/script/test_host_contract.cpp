@@ -241,9 +241,9 @@ TEST(HostContract, MessageTextsComeFromTheHostsProvider)
 {
     // The host gives one text; the others stay the interpreter's English.
     struct Provider : MessageProvider {
-        std::optional<QString> text(Message Id) const override
+        std::optional<QString> text(script::Message Id) const override
         {
-            if (Id == Message::IdUndeclared)
+            if (Id == script::Message::IdUndeclared)
                 return QStringLiteral("Неизвестный идентификатор: ");
             return std::nullopt;
         }

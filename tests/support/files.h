@@ -11,6 +11,11 @@ QByteArray readFileBytes(const QString &path);
 QString readFileText(const QString &path);
 // Writes the bytes as the whole file; false when that failed.
 bool writeFileBytes(const QString &path, const QByteArray &bytes);
+// The bytes of a container of 8-bit values (std::array, std::vector).
+inline QByteArray bytesOf(const auto &array)
+{
+    return QByteArray(reinterpret_cast<const char *>(array.data()), qsizetype(array.size()));
+}
 // The bytes this test process has read through system calls so far, as the kernel counts them:
 // what reading a hostile file cost, as work rather than time. -1 when the count is not kept.
 qint64 bytesReadSoFar();

@@ -198,7 +198,7 @@ TEST_F(PrepareTest, WrappingNameGrowsItsRow)
         EXPECT_DOUBLE_EQ(tops[i] - tops[i - 1], 20) << i;
 }
 
-QString band(const char *cls, const char *name, int top, const char *extra = "")
+QString emptyBand(const char *cls, const char *name, int top, const char *extra = "")
 {
     return QStringLiteral(R"(<%1 Name="%2" Top="%3" Height="20" Width="700"%4/>)").arg(cls, name).arg(top).arg(extra);
 }
@@ -212,19 +212,19 @@ TEST_F(PrepareTest, BandTreeErrors)
         QString bands;
         QStringList errors;
     } cases[] = {
-        {"header and footer around a master", band("TqnvHeader", "Header1", 0) + band("TqnvMasterData", "MasterData1", 30, R"( DataSet="D")") +
-                                                 band("TqnvFooter", "Footer1", 60), {}},
-        {"header not adjacent", band("TqnvHeader", "Header1", 0) + band("TqnvPageFooter", "PageFooter1", 10) +
-                                    band("TqnvMasterData", "MasterData1", 30, R"( DataSet="D")") + band("TqnvMasterData", "MasterData2", 40, R"( DataSet="D")") +
-                                    band("TqnvFooter", "Footer1", 60) + band("TqnvHeader", "Header2", 90),
+        {"header and footer around a master", emptyBand("TqnvHeader", "Header1", 0) + emptyBand("TqnvMasterData", "MasterData1", 30, R"( DataSet="D")") +
+                                                 emptyBand("TqnvFooter", "Footer1", 60), {}},
+        {"header not adjacent", emptyBand("TqnvHeader", "Header1", 0) + emptyBand("TqnvPageFooter", "PageFooter1", 10) +
+                                    emptyBand("TqnvMasterData", "MasterData1", 30, R"( DataSet="D")") + emptyBand("TqnvMasterData", "MasterData2", 40, R"( DataSet="D")") +
+                                    emptyBand("TqnvFooter", "Footer1", 60) + emptyBand("TqnvHeader", "Header2", 90),
          {"Unconnected header/footer Header2"}},
-        {"footer without data band", band("TqnvFooter", "Footer1", 0), {"Unconnected header/footer Footer1"}},
-        {"detail without master", band("TqnvDetailData", "DetailData1", 0, R"( DataSet="D")"), {"Incorrect band position: DetailData1"}},
-        {"detail without data set", band("TqnvDetailData", "DetailData1", 0), {}},
-        {"two bands on one top", band("TqnvMasterData", "MasterData1", 30, R"( DataSet="D")") + band("TqnvMasterData", "MasterData2", 30, R"( DataSet="D")"),
+        {"footer without data band", emptyBand("TqnvFooter", "Footer1", 0), {"Unconnected header/footer Footer1"}},
+        {"detail without master", emptyBand("TqnvDetailData", "DetailData1", 0, R"( DataSet="D")"), {"Incorrect band position: DetailData1"}},
+        {"detail without data set", emptyBand("TqnvDetailData", "DetailData1", 0), {}},
+        {"two bands on one top", emptyBand("TqnvMasterData", "MasterData1", 30, R"( DataSet="D")") + emptyBand("TqnvMasterData", "MasterData2", 30, R"( DataSet="D")"),
          {"Incorrect band position: MasterData2"}},
-        {"group header alone", band("TqnvGroupHeader", "GroupHeader1", 0), {"No data band for the group GroupHeader1"}},
-        {"group footer alone", band("TqnvGroupFooter", "GroupFooter1", 0), {"No group header for GroupFooter1"}},
+        {"group header alone", emptyBand("TqnvGroupHeader", "GroupHeader1", 0), {"No data band for the group GroupHeader1"}},
+        {"group footer alone", emptyBand("TqnvGroupFooter", "GroupFooter1", 0), {"No group header for GroupFooter1"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -240,15 +240,15 @@ TEST_F(PrepareTest, BandTreeErrors)
             EXPECT_EQ(master->Footer(), report.FindObject("Footer1"));
         }
     }
-    loadText(test::BandPageXml(band("TqnvFooter", "Footer1", 0)));
+    loadText(test::BandPageXml(emptyBand("TqnvFooter", "Footer1", 0)));
     EXPECT_FALSE(prepare());
     EXPECT_TRUE(report.Errors().contains("Unconnected header/footer Footer1"));
 }
 
 TEST_F(PrepareTest, DetailRowsUnderEachMasterRow)
 {
-    loadText(test::BandPageXml(band("TqnvMasterData", "MasterData1", 0, R"( DataSet="D")") +
-                      band("TqnvDetailData", "DetailData1", 30, R"( RowCount="2")") + band("TqnvFooter", "Footer1", 60)));
+    loadText(test::BandPageXml(emptyBand("TqnvMasterData", "MasterData1", 0, R"( DataSet="D")") +
+                      emptyBand("TqnvDetailData", "DetailData1", 30, R"( RowCount="2")") + emptyBand("TqnvFooter", "Footer1", 60)));
     setRowCount("D", 2);
     ASSERT_TRUE(prepare());
     // The footer directly below the detail is the detail's: it closes each run of detail rows.
@@ -329,7 +329,7 @@ TEST_F(PrepareTest, PageFooterFlags)
 // A run stopped part way leaves whole pages: the rows shown so far and the page footer.
 TEST_F(PrepareTest, TerminatedRunLeavesFinishedPage)
 {
-    loadText(test::BandPageXml(band("TqnvMasterData", "MasterData1", 0, R"( DataSet="D")") + band("TqnvPageFooter", "PageFooter1", 100)));
+    loadText(test::BandPageXml(emptyBand("TqnvMasterData", "MasterData1", 0, R"( DataSet="D")") + emptyBand("TqnvPageFooter", "PageFooter1", 100)));
     setRowCount("D", 10);
     FillUserDataSets(report, rows);
     auto *ds = dynamic_cast<TqnvUserDataSet *>(report.FindObject("D"));

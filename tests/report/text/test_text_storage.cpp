@@ -76,7 +76,7 @@ TEST(TextStorage, ObjectListSortsLikeTheReferenceQuicksort)
     QStringList args = {QStringLiteral(TEXT_ORACLE_DIR "/quicksort_oracle.py")};
     for (double k : keys)
         args << QString::number(k, 'g', 17);
-    const auto r = test::runProcess(QStringLiteral("/usr/bin/python3"), args);
+    const auto r = tarmin::test::runProcess(QStringLiteral("/usr/bin/python3"), args);
     ASSERT_EQ(r.code, 0) << r.errText().toStdString();
 
     int freed = 0;

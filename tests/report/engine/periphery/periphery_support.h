@@ -164,6 +164,15 @@ protected:
     QJsonObject rows;
 };
 
+// One field's values as data rows: [{Field: v}, ...].
+inline QJsonArray column(const char *Field, const QStringList &Values)
+{
+    QJsonArray list;
+    for (const QString &v : Values)
+        list.append(QJsonObject{{Field, v}});
+    return list;
+}
+
 inline void expectPlaced(const std::vector<Placed> &Actual, const std::vector<Placed> &Expected)
 {
     ASSERT_EQ(Actual.size(), Expected.size()) << ::testing::PrintToString(Actual);

@@ -28,14 +28,6 @@ QString vband(const char *Class, const char *Name, int Left, int Width, const QS
 // A horizontal master band over D holding Memos.
 QString rowBand(const QString &Memos) { return bandXml("TqnvMasterData", "MD", 20, 20, R"(DataSet="D")", Memos); }
 
-QJsonArray column(const char *Field, const QStringList &Values)
-{
-    QJsonArray list;
-    for (const QString &v : Values)
-        list.append(QJsonObject{{Field, v}});
-    return list;
-}
-
 class VerticalDetailTest : public PeripheryTest {
 protected:
     // "name left text" of every copy under a vertical band, in output order, joined by " | ".

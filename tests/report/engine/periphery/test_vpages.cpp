@@ -73,14 +73,6 @@ std::vector<std::string> strings(const std::vector<QString> &List)
     return result;
 }
 
-QJsonArray column(const char *Field, const QStringList &Values)
-{
-    QJsonArray list;
-    for (const QString &v : Values)
-        list.append(QJsonObject{{Field, v}});
-    return list;
-}
-
 // Seven vertical records of 200 after the header's 100 on a page 793.7 wide: three fit a page
 // (X 100, 300, 500; the fourth would end at 900). Worked out by hand:
 // - row r1 at Y 20 on page 1: header copy T@0 and k1..k3 at 110, 310, 510; the next slice

@@ -11,6 +11,15 @@
 
 namespace tarmin::test::gif {
 
+// Colour indices written as small numbers.
+inline QByteArray px(std::initializer_list<int> v)
+{
+    QByteArray b;
+    for (int i : v)
+        b.append(char(i));
+    return b;
+}
+
 inline void le16(QByteArray &b, int v)
 {
     b.append(char(v & 0xFF));

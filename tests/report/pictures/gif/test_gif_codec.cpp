@@ -29,15 +29,7 @@ QString loadError(TGif &gif, const QByteArray &bytes)
     return QString();
 }
 
-QByteArray px(std::initializer_list<int> v)
-{
-    QByteArray b;
-    for (int i : v)
-        b.append(char(i));
-    return b;
-}
-
-const QByteArray kPixels4x2 = px({0, 1, 2, 3, 3, 2, 1, 0});
+const QByteArray kPixels4x2 = g::px({0, 1, 2, 3, 3, 2, 1, 0});
 const QByteArray kImage = g::pixelImage(0, 0, 4, 2, kPixels4x2);
 
 struct Outcome {
@@ -68,7 +60,7 @@ TEST(GifLoad, OutcomeTable)
          [](const TGif &gif) {
              EXPECT_EQ(gif.ImageHeight(0), 1);
              EXPECT_EQ(gif.ImageWidth(0), 4);
-             EXPECT_EQ(gif.PixelList(0), px({0, 1, 2, 3}));
+             EXPECT_EQ(gif.PixelList(0), g::px({0, 1, 2, 3}));
          }},
         {"graphic control of size 5 first", head + g::graphicControl(0, false, 0, 0, 5) + kImage, "TGif: Invalid Extension Block Size", 0,
          nullptr},
@@ -84,8 +76,8 @@ TEST(GifLoad, OutcomeTable)
         {"no looping block", head + kImage, "", 1, [](const TGif &gif) { EXPECT_EQ(gif.LoopCount(), -1); }},
         {"NETSCAPE block of another length", head + g::netscape(QByteArray("\x01\x05\x00\x00", 4)) + kImage, "", 1,
          [](const TGif &gif) { EXPECT_EQ(gif.LoopCount(), -1); }},
-        {"zero width first image", head + g::image(0, 0, 0, 2, g::rootCodes(px({}), 2)) + kImage, "", 1, noPixels},
-        {"zero height first image", head + g::image(0, 0, 4, 0, g::rootCodes(px({}), 2)), "", 1, noPixels},
+        {"zero width first image", head + g::image(0, 0, 0, 2, g::rootCodes(g::px({}), 2)) + kImage, "", 1, noPixels},
+        {"zero height first image", head + g::image(0, 0, 4, 0, g::rootCodes(g::px({}), 2)), "", 1, noPixels},
         {"no colour table", g::screen(4, 2, -1) + kImage + g::screen(1, 1).mid(13), "", 1, noPixels},
         {"truncated sub-block", truncatedBlock, "", 1, noPixels},
         {"code size 12", head + g::image(0, 0, 4, 2, QByteArray(4, 0), 12), "", 1, noPixels},
@@ -114,7 +106,7 @@ TEST(GifLoad, ScreenAndDescriptorFields)
 {
     QByteArray file = g::screen(7, 5, 2);
     file += g::graphicControl(3, true, 25, 6);
-    file += g::image(1, 2, 3, 2, g::rootCodes(px({0, 1, 2, 3, 4, 5}), 3), 3, false, 2);
+    file += g::image(1, 2, 3, 2, g::rootCodes(g::px({0, 1, 2, 3, 4, 5}), 3), 3, false, 2);
     TGif gif;
     gif.LoadFromBytes(file + g::trailer());
     EXPECT_EQ(gif.Signature(), "GIF89a");
@@ -132,7 +124,7 @@ TEST(GifLoad, ScreenAndDescriptorFields)
     EXPECT_EQ(gif.ImageDisposal(0), 3);
     EXPECT_EQ(gif.TransparentIndex(0), 6);
     EXPECT_TRUE(gif.Transparent());
-    EXPECT_EQ(gif.PixelList(0), px({0, 1, 2, 3, 4, 5}));
+    EXPECT_EQ(gif.PixelList(0), g::px({0, 1, 2, 3, 4, 5}));
     for (int bad : {-1, 1})
         EXPECT_THROW(gif.ImageDelay(bad), tarmin::Exception);
     EXPECT_THROW(gif.ColorTable(2), tarmin::Exception);
@@ -182,14 +174,14 @@ TEST(GifLzw, CodeStreams)
     }
     growth.push_back({5, 5});
     const Stream streams[] = {
-        {"KwKwK", {{4, 3}, {1, 3}, {6, 3}, {5, 3}}, 3, px({1, 1, 1})},
+        {"KwKwK", {{4, 3}, {1, 3}, {6, 3}, {5, 3}}, 3, g::px({1, 1, 1})},
         {"growth at slots 7 and 15", growth, 14, growthPixels},
-        {"clear mid-stream", {{4, 3}, {1, 3}, {2, 3}, {3, 3}, {4, 4}, {0, 3}, {1, 3}, {5, 3}}, 5, px({1, 2, 3, 0, 1})},
-        {"repeated clears", {{4, 3}, {4, 3}, {4, 3}, {2, 3}, {5, 3}}, 1, px({2})},
-        {"code above the next slot", {{4, 3}, {1, 3}, {7, 3}, {5, 3}}, 3, px({1, 0, 0})},
-        {"end code right after a clear", {{4, 3}, {5, 3}}, 2, px({0, 0})},
-        {"no end code", {{4, 3}, {3, 3}, {2, 3}}, 2, px({3, 2})},
-        {"pixels beyond the image are dropped", {{4, 3}, {1, 3}, {2, 3}, {3, 3}, {5, 4}}, 2, px({1, 2})},
+        {"clear mid-stream", {{4, 3}, {1, 3}, {2, 3}, {3, 3}, {4, 4}, {0, 3}, {1, 3}, {5, 3}}, 5, g::px({1, 2, 3, 0, 1})},
+        {"repeated clears", {{4, 3}, {4, 3}, {4, 3}, {2, 3}, {5, 3}}, 1, g::px({2})},
+        {"code above the next slot", {{4, 3}, {1, 3}, {7, 3}, {5, 3}}, 3, g::px({1, 0, 0})},
+        {"end code right after a clear", {{4, 3}, {5, 3}}, 2, g::px({0, 0})},
+        {"no end code", {{4, 3}, {3, 3}, {2, 3}}, 2, g::px({3, 2})},
+        {"pixels beyond the image are dropped", {{4, 3}, {1, 3}, {2, 3}, {3, 3}, {5, 4}}, 2, g::px({1, 2})},
     };
     for (const Stream &s : streams) {
         SCOPED_TRACE(s.name);
@@ -222,7 +214,7 @@ TEST(GifLzw, FullTableWithoutClear)
     // entry at 4096 or widened to 13 bits would read these wrongly.
     for (int code : {4095, 6, 4095, 1}) {
         c.push_back({code, 12});
-        expected.append(code == 4095 ? px({2, 3}) : code == 6 ? px({1, 2}) : px({1}));
+        expected.append(code == 4095 ? g::px({2, 3}) : code == 6 ? g::px({1, 2}) : g::px({1}));
     }
     c.push_back({5, 12});
     TGif gif;
@@ -239,7 +231,7 @@ TEST(GifSave, EncoderOutputWorkedByHand)
     //   4:100 0:000 1:001 6:110 8:1000 1:0001 5:0101, packed from the least significant bit:
     //   0x44 0x8C 0x51.
     TGif gif;
-    gif.LoadFromBytes(g::screen(8, 1) + g::pixelImage(0, 0, 8, 1, px({0, 1, 0, 1, 0, 1, 0, 1})));
+    gif.LoadFromBytes(g::screen(8, 1) + g::pixelImage(0, 0, 8, 1, g::px({0, 1, 0, 1, 0, 1, 0, 1})));
     const QByteArray saved = gif.SaveToBytes();
     const QByteArray expected = QByteArray("GIF87a\x08\x00\x01\x00\xF1\x00\x00", 13) + g::tableBytes(4) +
                                 QByteArray("\x2C\x00\x00\x00\x00\x08\x00\x01\x00\x00\x02\x03\x44\x8C\x51\x00\x3B", 17);
@@ -290,7 +282,7 @@ TEST(GifSave, StructureAndRoundTrip)
     file += g::graphicControl(2, true, 7, 3);
     file += g::pixelImage(0, 0, 300, 2, QByteArray(600, 3));
     file += QByteArray("\x21\x01\x0C", 3) + QByteArray("\x01\x00\x02\x00\x03\x00\x04\x00\x05\x06\x07\x08", 12) + g::subBlocks("text");
-    file += g::image(1, 1, 1, 1, g::rootCodes(px({1}), 2), 2, true, 0);
+    file += g::image(1, 1, 1, 1, g::rootCodes(g::px({1}), 2), 2, true, 0);
     TGif gif;
     gif.LoadFromBytes(file + g::trailer());
     const QByteArray saved = gif.SaveToBytes();
@@ -307,7 +299,7 @@ TEST(GifSave, StructureAndRoundTrip)
     EXPECT_EQ(back.ColorTable(1).rSize, 2);
     EXPECT_EQ(back.ColorTable(1).rColors[1], g::tableColor(1));
     EXPECT_TRUE(back.ImageDescriptor(1).rInterlaced);
-    EXPECT_EQ(back.PixelList(1), px({1}));
+    EXPECT_EQ(back.PixelList(1), g::px({1}));
     const auto &ext = back.ImageDescriptor(0).rExtensionList;
     ASSERT_EQ(ext.size(), 4u);
     EXPECT_EQ(ext[1].subBlocks.join(), QByteArray(600, 'c'));
@@ -408,8 +400,8 @@ TEST(GifBitmaps, StripOfTransparentAnimation)
     // Screen 4 x 3. Frame 0 fills it, transparent index 3, disposal 2. Frame 1 is 2 x 2 at (1,1),
     // transparent index 3.
     QByteArray file = g::screen(4, 3);
-    file += g::graphicControl(2, true, 10, 3) + g::pixelImage(0, 0, 4, 3, px({0, 0, 3, 3, 1, 1, 1, 1, 3, 2, 2, 3}));
-    file += g::graphicControl(0, true, 10, 3) + g::pixelImage(1, 1, 2, 2, px({2, 3, 3, 0}));
+    file += g::graphicControl(2, true, 10, 3) + g::pixelImage(0, 0, 4, 3, g::px({0, 0, 3, 3, 1, 1, 1, 1, 3, 2, 2, 3}));
+    file += g::graphicControl(0, true, 10, 3) + g::pixelImage(1, 1, 2, 2, g::px({2, 3, 3, 0}));
     TGif gif;
     gif.LoadFromBytes(file + g::trailer());
     const auto strip = gif.GetStripBitmap();
@@ -443,7 +435,7 @@ TEST(GifBitmaps, StripWithoutTransparencyAndClipping)
 {
     // An image running past the screen's right and bottom edges is cut; no mask without
     // transparency; a frame without pixels shows through the mask.
-    QByteArray file = g::screen(3, 2) + g::pixelImage(1, 1, 3, 2, px({1, 2, 3, 3, 2, 1}));
+    QByteArray file = g::screen(3, 2) + g::pixelImage(1, 1, 3, 2, g::px({1, 2, 3, 3, 2, 1}));
     TGif gif;
     gif.LoadFromBytes(file);
     auto strip = gif.GetStripBitmap();
@@ -465,7 +457,7 @@ TEST(GifBitmaps, StripSizeLimit)
     auto animation = [](bool transparent) {
         QByteArray f = g::screen(1000, 500);
         for (int i = 0; i < 100; ++i)
-            f += g::graphicControl(0, transparent && i == 50, 1, 0) + g::pixelImage(0, 0, 1, 1, px({1}));
+            f += g::graphicControl(0, transparent && i == 50, 1, 0) + g::pixelImage(0, 0, 1, 1, g::px({1}));
         return f;
     };
     TGif gif;
@@ -485,7 +477,7 @@ TEST(GifBitmaps, StripSizeLimit)
     // message names the screen, not the frame.
     QByteArray wide = g::screen(65535, 65535);
     TGif big;
-    big.LoadFromBytes(wide + g::image(0, 0, 1, 1, g::rootCodes(px({0}), 2)));
+    big.LoadFromBytes(wide + g::image(0, 0, 1, 1, g::rootCodes(g::px({0}), 2)));
     const int64_t wideStrip = int64_t((65535 * 3 + 3) / 4 * 4) * 65535 + 54;
     EXPECT_EQ(big.StripSize(), wideStrip);
     try {

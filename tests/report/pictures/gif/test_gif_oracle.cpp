@@ -1,33 +1,87 @@
 // The GIF codec against independent readers and writers: giflib's giftext and gifbuild and
 // ImageMagick, over the GIFs that Debian ships with apache2-data and docbook-xsl and over
-// fixtures that gifbuild and convert make here.
+// fixtures that gifbuild and convert make here. Our side runs in this process, as the tool's
+// `gif` and `picture` commands run it: the corpus costs no start of ours per file.
+#include "report/pictures/gif/gifcodec.h"
+#include "report/pictures/gif/gifimage.h"
+
+#include "common/exception.h"
+#include "report/canvas/paintercanvas.h"
 #include "support/files.h"
 #include "support/process.h"
 
 #include <gtest/gtest.h>
 
 #include <QDirIterator>
+#include <QFile>
 #include <QImage>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 
 using namespace tarmin::test;
+using tarmin::report::TGif;
+using tarmin::report::TGifImageDescriptor;
 
 namespace {
 
 const QString kConvert = QStringLiteral("/usr/bin/convert-im6.q16");
 const QString kIdentify = QStringLiteral("/usr/bin/identify-im6.q16");
 
-// Our tool once per file of the corpus, some 600 starts in all. Its leaks are the unit tests'
-// and the fuzz targets' business; the exit scan for them would cost about half of each start.
-ProcessResult runOurs(const QStringList &args)
+// Reads `path` with `read` (which loads from the open file); false, with the file named in a
+// failure, when it cannot be opened or read.
+template <typename Read>
+bool readGifFile(const QString &path, Read read)
 {
-    ProcessOptions options;
-    options.environment = QProcessEnvironment::systemEnvironment();
-    const QString asan = options.environment.value(QStringLiteral("ASAN_OPTIONS"));
-    options.environment.insert(QStringLiteral("ASAN_OPTIONS"),
-                               (asan.isEmpty() ? QString() : asan + QLatin1Char(':')) + QStringLiteral("detect_leaks=0"));
-    return runBuilt(QStringLiteral("tarmin-report"), args, options);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        ADD_FAILURE() << "cannot open " << path.toStdString();
+        return false;
+    }
+    try {
+        read(file);
+    } catch (const tarmin::Exception &e) {
+        ADD_FAILURE() << path.toStdString() << ": " << e.message().toStdString();
+        return false;
+    }
+    return true;
+}
+
+// Every image's colour indices in stored order (interlaced rows by pass), as giftext -r writes
+// them.
+QByteArray storedRasters(const QString &path)
+{
+    TGif gif;
+    if (!readGifFile(path, [&](QIODevice &f) { gif.LoadFromStream(f); }))
+        return {};
+    QByteArray bytes;
+    for (int i = 0; i < gif.ImageCount(); ++i) {
+        const TGifImageDescriptor &d = gif.ImageDescriptor(i);
+        if (!d.hasPixels())
+            continue;
+        const QByteArray pixels = gif.PixelList(i);
+        for (int row : tarmin::report::gifStoredRowOrder(d.rHeight, d.rInterlaced))
+            bytes.append(pixels.constData() + qsizetype(row) * d.rWidth, d.rWidth);
+    }
+    return bytes;
+}
+
+// The file as the codec writes it back.
+bool resaveGif(const QString &in, const QString &out)
+{
+    TGif gif;
+    return readGifFile(in, [&](QIODevice &f) { gif.LoadFromStream(f); }) && writeFileBytes(out, gif.SaveToBytes());
+}
+
+// The picture as a report draws it at its own size, transparent where it is.
+QImage drawnPicture(const QString &path)
+{
+    tarmin::report::TqnvGIFImage picture;
+    if (!readGifFile(path, [&](QIODevice &f) { picture.LoadFromStream(f); }))
+        return {};
+    QImage image(picture.Width(), picture.Height(), QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    tarmin::report::PainterCanvas canvas(&image);
+    picture.Draw(canvas, tarmin::report::Rect::fromQRect(image.rect()));
+    return image;
 }
 
 QStringList corpus()
@@ -145,23 +199,25 @@ QString dumpWithoutTail(const QString &file)
     return lines.join('\n');
 }
 
-// The "image N: left .. top .. width .. height .. delay .. disposal .." lines of `picture info`
-// in identify's form.
+// Every image's "+left +top width height delay disposal" in identify's form.
 QStringList ourFrames(const QString &file, int *loop)
 {
-    const ProcessResult r = runOurs({"picture", "info", file});
-    static const QRegularExpression image(QStringLiteral(
-        R"(^image \d+: left (\d+) top (\d+) width (\d+) height (\d+) delay (\d+) disposal (\d+))"));
-    static const QRegularExpression loopLine(QStringLiteral(R"(^loop count: (-?\d+))"));
     static const char *const disposals[] = {"Undefined", "None", "Background", "Previous"};
+    TGif gif;
+    if (!readGifFile(file, [&](QIODevice &f) { gif.LoadFromStream(f); }))
+        return {};
+    *loop = gif.LoopCount();
     QStringList frames;
-    for (const QString &line : r.outLines()) {
-        if (const auto m = loopLine.match(line); m.hasMatch())
-            *loop = m.captured(1).toInt();
-        if (const auto m = image.match(line); m.hasMatch())
-            frames << QStringLiteral("+%1 +%2 %3 %4 %5 %6")
-                          .arg(m.captured(1), m.captured(2), m.captured(3), m.captured(4), m.captured(5),
-                               QString::fromLatin1(disposals[m.captured(6).toInt()]));
+    for (int i = 0; i < gif.ImageCount(); ++i) {
+        const TGifImageDescriptor &d = gif.ImageDescriptor(i);
+        const int disposal = gif.ImageDisposal(i);
+        frames << QStringLiteral("+%1 +%2 %3 %4 %5 %6")
+                      .arg(d.rLeft)
+                      .arg(d.rTop)
+                      .arg(d.rWidth)
+                      .arg(d.rHeight)
+                      .arg(gif.ImageDelay(i))
+                      .arg(disposal >= 0 && disposal < 4 ? QString::fromLatin1(disposals[disposal]) : QString::number(disposal));
     }
     return frames;
 }
@@ -181,10 +237,8 @@ TEST_F(GifOracle, IndexRastersEqualGiftext)
 {
     for (const QString &f : *s_files) {
         const ProcessResult theirs = runProcess(QStringLiteral("giftext"), {"-r", f});
-        const ProcessResult ours = runOurs({"gif", "raw", f});
-        ASSERT_EQ(ours.code, 0) << f.toStdString() << ours.errText().toStdString();
         ASSERT_FALSE(theirs.out.isEmpty()) << f.toStdString();
-        EXPECT_TRUE(ours.out == theirs.out) << f.toStdString();
+        EXPECT_TRUE(storedRasters(f) == theirs.out) << f.toStdString();
     }
 }
 
@@ -192,8 +246,7 @@ TEST_F(GifOracle, ResavedFilesGiveTheOriginalsDump)
 {
     for (const QString &f : *s_files) {
         const QString out = s_dir->filePath("resaved.gif");
-        const ProcessResult r = runOurs({"gif", "resave", f, out});
-        ASSERT_EQ(r.code, 0) << f.toStdString() << r.errText().toStdString();
+        ASSERT_TRUE(resaveGif(f, out)) << f.toStdString();
         EXPECT_EQ(dumpWithoutTail(out).toStdString(), dumpWithoutTail(f).toStdString()) << f.toStdString();
     }
 }
@@ -201,10 +254,8 @@ TEST_F(GifOracle, ResavedFilesGiveTheOriginalsDump)
 TEST_F(GifOracle, FirstFrameEqualsImageMagickWhereOpaque)
 {
     for (const QString &f : *s_files) {
-        const QString png = s_dir->filePath("first.png");
-        const ProcessResult r = runOurs({"picture", "decode", f, "--png", png});
-        ASSERT_EQ(r.code, 0) << f.toStdString() << r.errText().toStdString();
-        const QImage ours = QImage(png).convertToFormat(QImage::Format_ARGB32);
+        const QImage ours = drawnPicture(f);
+        ASSERT_FALSE(ours.isNull()) << f.toStdString();
         const ProcessResult geometry = runProcess(kIdentify, {"-format", "%w %h %X %Y\n", f});
         const QStringList g = geometry.outLines().value(0).split(' ');
         ASSERT_EQ(g.size(), 4) << f.toStdString();

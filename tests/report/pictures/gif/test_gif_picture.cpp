@@ -17,21 +17,13 @@ namespace g = tarmin::test::gif;
 
 namespace {
 
-QByteArray px(std::initializer_list<int> v)
-{
-    QByteArray b;
-    for (int i : v)
-        b.append(char(i));
-    return b;
-}
-
 // Two frames on a 3 x 2 screen: frame 0 all colour 1 except a transparent pixel (index 3) at
 // (2,1); frame 1 a single pixel of colour 2 at (0,0).
 QByteArray animation(bool transparent = true)
 {
     QByteArray f = g::screen(3, 2);
-    f += g::graphicControl(0, transparent, 10, 3) + g::pixelImage(0, 0, 3, 2, px({1, 1, 1, 1, 1, 3}));
-    f += g::graphicControl(0, false, 10, 0) + g::pixelImage(0, 0, 1, 1, px({2}));
+    f += g::graphicControl(0, transparent, 10, 3) + g::pixelImage(0, 0, 3, 2, g::px({1, 1, 1, 1, 1, 3}));
+    f += g::graphicControl(0, false, 10, 0) + g::pixelImage(0, 0, 1, 1, g::px({2}));
     return f + g::trailer();
 }
 
@@ -144,7 +136,7 @@ TEST(GifPicture, StripOverTheLimitKeepsTheCodec)
     // so that the picture saves back.
     QByteArray f = g::screen(1000, 500);
     for (int i = 0; i < 100; ++i)
-        f += g::graphicControl(0, true, 1, 0) + g::pixelImage(0, 0, 1, 1, px({1}));
+        f += g::graphicControl(0, true, 1, 0) + g::pixelImage(0, 0, 1, 1, g::px({1}));
     TqnvGIFGraphic graphic;
     QByteArray bytes = f;
     QBuffer buf(&bytes);

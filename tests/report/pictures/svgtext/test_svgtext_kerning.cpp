@@ -14,7 +14,7 @@ using namespace tarmin::report;
 
 namespace {
 
-const QString kFace = QStringLiteral("DejaVu Sans");
+const QString kKernedFace = QStringLiteral("DejaVu Sans");
 
 // The program's output; empty when it failed.
 QString outputOf(const QString &program, const QStringList &args)
@@ -27,12 +27,12 @@ QString outputOf(const QString &program, const QStringList &args)
 
 TEST(SvgTextKerning, AdvancesAndPairsAreWhatFontToolsReads)
 {
-    const QString file = outputOf(QStringLiteral("fc-match"), {QStringLiteral("-f"), QStringLiteral("%{file}"), kFace});
+    const QString file = outputOf(QStringLiteral("fc-match"), {QStringLiteral("-f"), QStringLiteral("%{file}"), kKernedFace});
     ASSERT_TRUE(file.endsWith(QLatin1String("DejaVuSans.ttf"))) << file.toStdString();
     const QString tables = outputOf(QStringLiteral(TARMIN_PYTHON), {QStringLiteral(TARMIN_FONT_TABLES), file});
     ASSERT_FALSE(tables.isEmpty()) << "fontTools did not read " << file.toStdString();
     TGPKerningText &k = TGPKerningText::Instance();
-    k.PrepareFont(kFace, 400, false, 1000);
+    k.PrepareFont(kKernedFace, 400, false, 1000);
     int advances = 0, pairs = 0;
     for (const QString &line : tables.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         const QStringList f = line.split(QLatin1Char(' '));
@@ -57,19 +57,19 @@ TEST(SvgTextKerning, AdvancesAndPairsAreWhatFontToolsReads)
 TEST(SvgTextKerning, MeasuringSumsKernedCellsScaledToTheSize)
 {
     TGPKerningText &k = TGPKerningText::Instance();
-    const double a = k.MeasureText(QStringLiteral("A"), kFace, 400, false, 20, 1, 1);
-    const double v = k.MeasureText(QStringLiteral("V"), kFace, 400, false, 20, 1, 1);
-    const double av = k.MeasureText(QStringLiteral("AV"), kFace, 400, false, 20, 1, 1);
+    const double a = k.MeasureText(QStringLiteral("A"), kKernedFace, 400, false, 20, 1, 1);
+    const double v = k.MeasureText(QStringLiteral("V"), kKernedFace, 400, false, 20, 1, 1);
+    const double av = k.MeasureText(QStringLiteral("AV"), kKernedFace, 400, false, 20, 1, 1);
     EXPECT_LT(av, a + v);
     EXPECT_NEAR(a, 684 * 0.02, 1e-9);
     const int kern = k.KerningAmount(QLatin1Char('A'), QLatin1Char('V'));
     EXPECT_NEAR(av, a + v + kern * 0.02, 1e-9);
     // The factors scale spacing and kerning apart: kerning off gives the plain sum.
-    EXPECT_NEAR(k.MeasureText(QStringLiteral("AV"), kFace, 400, false, 20, 1, 0), a + v, 1e-9);
-    EXPECT_NEAR(k.MeasureText(QStringLiteral("AV"), kFace, 400, false, 20, 2, 1), 2 * (a + v) + kern * 0.02, 1e-9);
-    EXPECT_EQ(k.MeasureText(QString(), kFace, 400, false, 20, 1, 1), 0);
+    EXPECT_NEAR(k.MeasureText(QStringLiteral("AV"), kKernedFace, 400, false, 20, 1, 0), a + v, 1e-9);
+    EXPECT_NEAR(k.MeasureText(QStringLiteral("AV"), kKernedFace, 400, false, 20, 2, 1), 2 * (a + v) + kern * 0.02, 1e-9);
+    EXPECT_EQ(k.MeasureText(QString(), kKernedFace, 400, false, 20, 1, 1), 0);
     // A bold face is measured apart from the regular one.
-    EXPECT_GT(k.MeasureText(QStringLiteral("A"), kFace, 700, false, 20, 1, 1), a);
+    EXPECT_GT(k.MeasureText(QStringLiteral("A"), kKernedFace, 700, false, 20, 1, 1), a);
 }
 
 TEST(SvgTextGuide, PositionsOnABentGuide)
