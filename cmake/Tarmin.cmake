@@ -184,10 +184,13 @@ function(tarmin_executable name)
   tarmin_automoc(${name})
 endfunction()
 
-# tarmin_test(NAME SOURCES... LIBS libs... LABELS labels... [TIMEOUT s])
-# One GoogleTest program; every test in it runs under ctest with the given labels.
+# tarmin_test(NAME SOURCES... LIBS libs... LABELS labels... [TIMEOUT s] [COST s])
+# One GoogleTest program; every test in it runs under ctest with the given labels. COST is what
+# the program takes, in seconds of one core under the sanitizers, when that is more than a
+# minute: ctest starts the costly ones first, so that none of them runs alone at the end of a
+# run on two cores (a fresh clone has no timings of its own for ctest to go by).
 function(tarmin_test name)
-  cmake_parse_arguments(A "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(A "" "TIMEOUT;COST" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${A_SOURCES} ${A_UNPARSED_ARGUMENTS})
   target_compile_options(${name} PRIVATE ${TARMIN_WARNINGS})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tools ${PROJECT_SOURCE_DIR}/tests)
@@ -203,6 +206,9 @@ function(tarmin_test name)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES LABELS "${A_LABELS}" TIMEOUT ${A_TIMEOUT}
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TARMIN_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data;TARMIN_BIN_DIR=${CMAKE_RUNTIME_OUTPUT_DIRECTORY}")
+  if(A_COST)
+    set_tests_properties(${name} PROPERTIES COST ${A_COST})
+  endif()
 endfunction()
 
 # tarmin_test_runs(TEST TARGETS...): the test starts these built programs (or loads the plugin),
