@@ -149,6 +149,7 @@ bool encodeC(const QImage *image, bool grey, int quality, JpegJob *job, unsigned
 
 constexpr uint8_t kMarkerPrefix = 0xFF;
 constexpr uint8_t kStartOfImage = 0xD8;
+constexpr uint8_t kStuffedZero = 0x00;
 
 // Markers that stand alone, without a length: start of image, TEM and the restarts.
 bool standalone(uint8_t m) { return m == kStartOfImage || m == 0x01 || (m >= 0xD0 && m <= 0xD7); }
@@ -170,7 +171,8 @@ std::optional<FrameSize> peekSize(const QByteArray &bytes)
     in.skip(2); // start of image
     while (in.has(4)) {
         const std::span<const uint8_t> head = in.rest();
-        if (head[0] != kMarkerPrefix || head[1] == kMarkerPrefix) {
+        // 0xFF 0x00 is a stuffed zero, not a marker: the decoder steps over it too.
+        if (head[0] != kMarkerPrefix || head[1] == kMarkerPrefix || head[1] == kStuffedZero) {
             in.skip(1);
             continue;
         }
