@@ -790,6 +790,7 @@ void TqnvComponent::LoadFromStream(QIODevice &Stream)
         Clear();
     TqnvXMLSerializer serializer(&Stream);
     serializer.HandleNestedProperties = true;
+    ConnectCustomData(serializer);
     loadErrors_.clear();
     try {
         serializer.ReadRootComponent(this);
@@ -808,6 +809,7 @@ void TqnvComponent::SaveToStream(QIODevice &Stream, bool SaveChildren, bool Save
     serializer.SerializeDefaultValues = SaveDefaultValues;
     serializer.HandleNestedProperties = true;
     serializer.IgnoreName = OriginalComponent() && (FComponentStyle & csObjectsContainer);
+    ConnectCustomData(serializer);
     serializer.WriteRootComponent(this, SaveChildren);
 }
 

@@ -300,6 +300,12 @@ public:
     virtual void WriteNestedProperties(TqnvXMLItem *, TqnvComponent *) {}
     virtual bool ReadNestedProperty(TqnvXMLItem *) { return false; }
     virtual void Loaded() {}
+    // Data the program keeps in a template beside its objects: a root hands the serializer
+    // what fills it on writing and what receives it on reading.
+    virtual void ConnectCustomData(TqnvXMLSerializer &) {}
+    // Runs for every object of a report when its script is prepared, before the object is
+    // named in the script.
+    virtual void BeforeStartReport() {}
     // Memo views keep their text outside the published properties: the serializer writes it
     // as the attribute Text (and reads "Text", "x" and "u").
     virtual bool HasMemoText() const { return false; }

@@ -146,6 +146,8 @@ public:
     bool IsPictureStored() const { return FIsPictureStored; }
     void SetIsPictureStored(bool Value) { FIsPictureStored = Value; }
     bool PictureChanged() const { return FPictureChanged; }
+    // Each preparation puts the picture into the pages' cache afresh.
+    void BeforeStartReport() override { FPictureChanged = true; }
 
     // IqnvDataLinkObject
     bool LoadLinkedData(QIODevice &Stream) override { return LoadPictureFromStream(Stream, true) == 0; }

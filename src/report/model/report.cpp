@@ -418,6 +418,7 @@ void TqnvReport::LoadFromStream(QIODevice &Stream)
     }
     --FActionDepth;
     CheckDataPage();
+    bindDataSetsByName();
     rebuildDataSets();
     {
         TqnvEngineOptions loaded;
@@ -493,6 +494,7 @@ void TqnvReport::SaveToStream(QIODevice &Stream, bool SaveChildren, bool SaveDef
             ancestor = SameText(name, this->name()) ? static_cast<Persistent *>(parent) : parent->FindObject(name);
         };
     }
+    ConnectCustomData(serializer);
     serializer.WriteRootComponent(this, SaveChildren);
 }
 
@@ -555,6 +557,25 @@ void TqnvReport::CheckDataPage()
 
 // ---- nested collections
 
+void TqnvReport::ConnectCustomData(TqnvXMLSerializer &Serializer)
+{
+    if (OnSaveCustomData)
+        Serializer.OnSaveCustomDataEvent = [this](TqnvXMLItem *Item) { OnSaveCustomData(this, Item); };
+    if (OnGetCustomData)
+        Serializer.OnGetCustomDataEvent = [this](TqnvXMLItem *Item) { OnGetCustomData(this, Item); };
+}
+
+void TqnvReport::bindDataSetsByName()
+{
+    // A template whose data-set links come before its pages (as an earlier writer put them)
+    // names data sets that were not read yet when the links were.
+    for (int i = 0; i < FDataSets->count(); ++i) {
+        TqnvDataSetItem *item = FDataSets->Items(i);
+        if (!item->DataSet() && !item->DataSetName().isEmpty())
+            item->SetDataSetName(item->DataSetName());
+    }
+}
+
 void TqnvReport::WriteNestedProperties(TqnvXMLItem *Item, TqnvComponent *Ancestor)
 {
     TqnvXMLSerializer serializer;
@@ -591,12 +612,14 @@ bool TqnvReport::ReadNestedProperty(TqnvXMLItem *Item)
             AddError(e);
         return true;
     }
+    // An inheriting report stores its parent's items by name: they are matched, not added
+    // again on every load.
     if (SameText(Item->Name(), QLatin1String("Variables"))) {
-        ReadCollectionXML(serializer, FVariables.get(), Item);
+        ReadCollectionXML(serializer, FVariables.get(), Item, IsAncestor());
         return true;
     }
     if (SameText(Item->Name(), QLatin1String("Styles"))) {
-        ReadCollectionXML(serializer, FStyles.get(), Item);
+        ReadCollectionXML(serializer, FStyles.get(), Item, IsAncestor());
         return true;
     }
     return false;
@@ -813,17 +836,37 @@ bool TqnvReport::InheritFromTemplate(const QString &TemplateName, int Mode)
         if (TqnvDataSet *ds = report::FindDataSet(this, nullptr, name))
             FDataSets->Add(ds);
     }
+    // The report's own variables and styles join the template's; a name the template has
+    // already is skipped or renamed. A renamed name that is taken too is renamed again, since
+    // two styles of one name cannot exist.
+    const auto mergedName = [deleteDuplicates](QString Name, const std::function<bool(const QString &)> &Taken) {
+        if (!Taken(Name))
+            return Name;
+        if (deleteDuplicates)
+            return QString();
+        do
+            Name += QStringLiteral("_renamed");
+        while (Taken(Name));
+        return Name;
+    };
     for (int i = 0; i < copy->Variables()->count(); ++i) {
         const TqnvVariable *v = copy->Variables()->Items(i);
-        QString name = v->Name();
-        if (FVariables->IndexOf(name) >= 0) {
-            if (deleteDuplicates)
-                continue;
-            name += QStringLiteral("_renamed");
-        }
+        const QString name = mergedName(v->Name(), [this](const QString &n) { return FVariables->IndexOf(n) >= 0; });
+        if (name.isEmpty())
+            continue;
         TqnvVariable *added = FVariables->Add();
         added->SetName(name);
         added->SetValue(v->Value());
+    }
+    for (int i = 0; i < copy->Styles()->count(); ++i) {
+        const TqnvStyleItem *style = copy->Styles()->Items(i);
+        const QString name = mergedName(style->Name(), [this](const QString &n) { return FStyles->Find(n) != nullptr; });
+        if (name.isEmpty())
+            continue;
+        TqnvStyleItem *added = FStyles->Add();
+        added->assign(style);
+        added->SetName(name);
+        added->SetIsInherited(false);
     }
 
     // The template's script is kept as a comment below the report's own.

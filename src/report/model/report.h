@@ -263,11 +263,18 @@ public:
     std::function<void(TqnvComponent *Object, int Button, bool &Modified, unsigned Shift)> OnDblClickObject;
     std::function<void(TqnvComponent *Object)> OnMouseEnter;
     std::function<void(TqnvComponent *Object)> OnMouseLeave;
+    // The program's own data in a template (its "QnvCustomData" element): filled when the
+    // report is saved, handed over when one is loaded.
+    std::function<void(TqnvReport *Sender, TqnvXMLItem *Item)> OnSaveCustomData;
+    std::function<void(TqnvReport *Sender, TqnvXMLItem *Item)> OnGetCustomData;
+    void ConnectCustomData(TqnvXMLSerializer &Serializer) override;
 
 private:
     void reportErrors();
     // With the global data-set list off, the DataSets list names the program's enabled sets.
     void rebuildDataSets();
+    // Data-set links that a load could not resolve are looked up again by their names.
+    void bindDataSetsByName();
     // A report action whose layer is not installed: the line reported as an error.
     bool reportMissingLayer(const QString &Line);
     // True when the engine made the report (not cancelled, no error raised).

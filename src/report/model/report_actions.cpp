@@ -240,6 +240,8 @@ bool TqnvReport::PreparePage(TqnvComponent *Page)
     {
         ScopedValue<bool> preparing(FPreparing, true);
         FErrors.clear();
+        for (TqnvComponent *c : AllObjects())
+            c->BeforeStartReport();
         if (!FIsScriptObjectsAdded) {
             repointScriptObjects(true);
             registerScriptObjects(this);

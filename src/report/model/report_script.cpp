@@ -190,6 +190,7 @@ bool TqnvReport::PrepareScript(TqnvReport *ActiveReport)
             if (TqnvComponent *same = active->FindObject(c->name()))
                 object = same;
         object->SetComponentState(object->ComponentState() & ~csQnvDesigning);
+        object->BeforeStartReport();
         if (!c->IsAncestor() && !c->name().isEmpty()) {
             if (!FScript->FindClass(object->className()))
                 FScript->AddClass(object->classInfo(), object->classInfo().ancestor ? object->classInfo().ancestor->name : QString());

@@ -568,12 +568,13 @@ void TqnvXMLSerializer::writeElement(TqnvComponent *c, TqnvXMLItem *item, bool c
     }
     text += ObjToXML(c);
     item->SetText(text);
+    if (children)
+        for (TqnvComponent *child : c->Objects())
+            writeElement(child, item->Add(), true, false);
+    // After the children: a report's data-set links name objects of its pages, which a reader
+    // must have met before it can resolve them.
     if (HandleNestedProperties && (c->ComponentStyle() & csHandlesNestedProperties))
         c->WriteNestedProperties(item, ancestor);
-    if (!children)
-        return;
-    for (TqnvComponent *child : c->Objects())
-        writeElement(child, item->Add(), true, false);
 }
 
 void TqnvXMLSerializer::ReadRootComponent(TqnvComponent *Root, TqnvXMLItem *XMLItem)

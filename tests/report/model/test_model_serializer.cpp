@@ -206,10 +206,11 @@ TEST_F(Serializer, ElementRules)
     s.OnSaveCustomDataEvent = [](TqnvXMLItem *i) { i->SetProp(QStringLiteral("k"), QStringLiteral("v")); };
     s.HandleNestedProperties = true;
     s.WriteRootComponent(&report, true, &item);
+    // The object's own elements follow its children, whose names they may hold.
     ASSERT_EQ(item.Count(), 3);
-    EXPECT_EQ(item.Items(0)->Name(), QStringLiteral("Variables"));
-    EXPECT_EQ(item.Items(1)->Name(), QStringLiteral("TTestBand"));
-    EXPECT_TRUE(item.Items(1)->Text().startsWith(QStringLiteral("Name=\"Band1\"")));
+    EXPECT_EQ(item.Items(0)->Name(), QStringLiteral("TTestBand"));
+    EXPECT_TRUE(item.Items(0)->Text().startsWith(QStringLiteral("Name=\"Band1\"")));
+    EXPECT_EQ(item.Items(1)->Name(), QStringLiteral("Variables"));
     EXPECT_EQ(item.Items(2)->Name(), QStringLiteral("QnvCustomData"));
 
     // Reading: custom data goes to the event, nested elements to the object, the rest builds.
