@@ -119,13 +119,6 @@ void TqnvWideStrings::AddStrings(const TqnvWideStrings &Other)
     lines_.insert(lines_.end(), copy.begin(), copy.end());
 }
 
-void TqnvWideStrings::Insert(int Index, const QString &Text)
-{
-    if (Index < 0 || Index > Count())
-        raiseBounds();
-    lines_.insert(lines_.begin() + Index, {Text, nullptr});
-}
-
 void TqnvWideStrings::Put(int Index, const QString &Text)
 {
     if (Index == Count()) {
@@ -229,6 +222,8 @@ void TqnvWideStrings::LoadFromFile(const QString &FileName)
 
 void TqnvWideStrings::SaveToStream(QIODevice &Stream) const
 {
+    // With a byte-order mark: LoadFromStream takes bytes without one for 8-bit text, and
+    // would cut what was saved at its first zero byte.
     const QString text = GetTextStr();
     QByteArray bytes("\xFF\xFE", 2);
     for (QChar c : text) {

@@ -22,10 +22,10 @@ public:
     int Add(const QString &Text);
     int AddObject(const QString &Text, void *Object);
     void AddStrings(const TqnvWideStrings &Other);
-    // Inserts before Index (0..Count), shifting the lines after it; any other index raises
-    // "Wide String Out of Bounds".
-    void Insert(int Index, const QString &Text);
-    // Replaces line Index (0..Count-1); Count appends; any other index raises as Insert.
+    // Replaces line Index (0..Count-1); Count appends; any other index raises "Wide String
+    // Out of Bounds". Lines never shift: scripts written for this list rely on Insert
+    // replacing, so the two are one operation.
+    void Insert(int Index, const QString &Text) { Put(Index, Text); }
     void Put(int Index, const QString &Text);
     // Raises EListError outside 0..Count-1.
     void Delete(int Index);

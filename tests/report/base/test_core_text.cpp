@@ -40,9 +40,10 @@ TEST(ReportWideStrings, EditingAndBounds)
 {
     TqnvWideStrings w;
     w.Add(QStringLiteral("x"));
-    // Insert shifts the lines after it; Put replaces.
+    // Lines never shift: Insert, like Put, replaces a line or appends at Count.
     w.Insert(0, QStringLiteral("first"));
-    EXPECT_EQ(w.ToStringList(), (QStringList{"first", "x"}));
+    EXPECT_EQ(w.ToStringList(), (QStringList{"first"}));
+    w.Insert(1, QStringLiteral("x"));
     w.Put(1, QStringLiteral("y"));
     w.Put(2, QStringLiteral("z"));
     EXPECT_EQ(w.ToStringList(), (QStringList{"first", "y", "z"}));
@@ -74,7 +75,14 @@ TEST(ReportWideStrings, StreamsAndFiles)
     EXPECT_EQ(load("AB"), QStringList{"AB"});
     EXPECT_EQ(load("\xC6\xE8\r\n"), QStringList{"Жи"});
 
-    // What is saved loads back unchanged (the saved text carries its byte-order mark).
+    // What is saved loads back unchanged (the saved text carries its byte-order mark), an
+    // empty list too.
+    {
+        QBuffer empty;
+        empty.open(QIODevice::ReadWrite);
+        TqnvWideStrings().SaveToStream(empty);
+        EXPECT_EQ(load(empty.data()), QStringList());
+    }
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("lines.txt"));
     TqnvWideStrings w;
