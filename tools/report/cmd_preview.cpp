@@ -2,7 +2,9 @@
 // preview by hand. The window opens at once; the pages appear when they are prepared.
 #include "common/exception.h"
 #include "common/ui/dialogs.h"
+#include "display.h"
 #include "jsonrows.h"
+#include "report/pictures/formats/pictureformats.h"
 #include "report/engine/previewpages.h"
 #include "report/engine/engine.h"
 #include "report/ui/preview/previewform.h"
@@ -42,9 +44,13 @@ int cmd_preview(const QStringList &args, QTextStream &out, QTextStream &err)
     }
     if (templ.isEmpty() || data.isEmpty())
         return usage(err);
+    if (!displayAvailableFor("preview", err))
+        return 2;
     QJsonObject rows;
     if (!readJsonRows(data, rows, err))
         return 1;
+    // Templates and prepared pages carry pictures, read through the picture formats.
+    PictureFormatsScope formats;
     TqnvReport report;
     try {
         if (!report.LoadFromFile(templ)) {

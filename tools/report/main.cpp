@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "commandtable.inc"
+#include "display.h"
 #include "report/base/environment.h"
 #include "report/engine/engine.h"
 #include "report/output/outputinit.h"
@@ -13,7 +14,8 @@
 int main(int argc, char **argv)
 {
     // Fonts and pictures need the GUI application, the preview its widgets; tests run it with
-    // the offscreen platform.
+    // the offscreen platform, and so does the tool itself where there is no display.
+    chooseOffscreenWithoutDisplay();
     QApplication app(argc, argv);
     // The tool's one report environment; the report object's init brings up the layers below
     // it (core, views) in order, and the environment takes everything down at the end.

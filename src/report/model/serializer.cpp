@@ -745,6 +745,17 @@ void TqnvXMLSerializer::ReadPersistentStr(TqnvComponent *Root, Object *Obj, cons
     FixupReferences();
 }
 
+namespace {
+// The bare "Class X not found" left users guessing whether the file or the program was at fault: a template
+// made for a class only the tests register looks like a damaged file otherwise.
+QString RootClassNotFound(const QString &className)
+{
+    return QStringLiteral("Class %1 not found: the template's root element <%1> is not a report class this program "
+                          "knows (a report template starts with <TqnvReport>)")
+        .arg(className);
+}
+} // namespace
+
 std::unique_ptr<TqnvComponent> LoadTemplate(QIODevice &Stream, QStringList &Errors)
 {
     TqnvXMLDocument doc;
@@ -753,7 +764,7 @@ std::unique_ptr<TqnvComponent> LoadTemplate(QIODevice &Stream, QStringList &Erro
     std::unique_ptr<Object> made(cls && cls->factory ? cls->factory() : nullptr);
     auto *root = dynamic_cast<TqnvComponent *>(made.get());
     if (!root)
-        throw Exception(QStringLiteral("Class %1 not found").arg(doc.Root()->Name()), QStringLiteral("EClassNotFound"));
+        throw Exception(RootClassNotFound(doc.Root()->Name()), QStringLiteral("EClassNotFound"));
     made.release();
     std::unique_ptr<TqnvComponent> owned(root);
     TqnvXMLSerializer serializer;

@@ -4,9 +4,11 @@
 usage: report_rows.py MODEL.json REPORT.pdf PAGES
 
 The rows the report must hold are computed here from the model as the report's rules state
-them; the rows it does hold are read from the words of `pdftotext -bbox`, grouped into rows by
-their height on the page and into columns by the template's column ranges. Prints the
-differences and exits 1 when there are any.
+them; the rows it does hold are read from the words of `pdftotext -bbox`. A long name wraps to
+several lines inside its cell while the numbers of its row stay on one line in the middle, so
+the numbers are read row by row (words grouped by their height on the page, then into columns by
+the template's column ranges) and the names as one stream of words per column, in reading
+order. Prints the differences and exits 1 when there are any.
 """
 import html
 import json
@@ -100,8 +102,10 @@ def main():
     if not re.search(r"Page size:\s+595(\.\d+)? x 842(\.\d+)? pts \(A4\)", info):
         problems.append("not A4: " + re.search(r"Page size:.*", info).group(0))
 
+    # Numbers per row; names as word streams per column: [name, unit] for signals, [name] for blocks.
     signals, blocks = [], []
-    in_blocks = False
+    signal_names, block_names = [[], []], [[]]
+    in_table, in_blocks = False, False
     pages = pdf_words(pdf)
     for number, words in enumerate(pages, 1):
         text = " ".join(w for _, _, w in words)
@@ -116,16 +120,25 @@ def main():
         for y, row in rows_of([w for w in words if w[0] < FOOTER_TOP - 1]):
             line = " ".join(w for _, w in row)
             if "CAN АДРЕСА БЛОКОВ УСТРОЙСТВА" in line:
-                in_blocks = True
+                in_blocks, in_table = True, False
+                continue
+            if not in_table:
+                # The table starts below its column titles (the signal titles end with "рег.",
+                # the block titles with "блока" in the address column).
+                last = row[-1][1]
+                in_table = (not in_blocks and last == "рег.") or (in_blocks and last == "блока")
                 continue
             if in_blocks:
                 c = cells(row, BLOCK_COLUMNS)
                 if re.fullmatch(r"\d+", c[1]):
-                    blocks.append(c)
+                    blocks.append([c[1]])
+                block_names[0] += c[0].split()
             else:
                 c = cells(row, SIGNAL_COLUMNS)
                 if re.fullmatch(r"\d{4}", c[3]) and re.fullmatch(r"\d{2}", c[4]) and re.fullmatch(r"\d+", c[2]):
-                    signals.append(c)
+                    signals.append(c[2:])
+                signal_names[0] += c[0].split()
+                signal_names[1] += c[1].split()
     first = " ".join(w for _, _, w in pages[0]) if pages else ""
     for needed in ("РАСПРЕДЕЛЕНИЕ СИГНАЛОВ УСТРОЙСТВА", "В РЕГИСТРАХ MODBUS И CAN АДРЕСА БЛОКОВ", "Имя сигнала",
                    "Имя блока", "Номер подкл.", "Адрес регистра", "Бит в рег.", "CAN адрес блока"):
@@ -135,6 +148,16 @@ def main():
         problems.append("no title on page 1")
 
     want_signals, want_blocks = expected_rows(model)
+    for what, got, want in (("signal name", signal_names[0], [r[0] for r in want_signals]),
+                            ("signal block", signal_names[1], [r[1] for r in want_signals]),
+                            ("block name", block_names[0], [r[0] for r in want_blocks])):
+        want_words = " ".join(want).split()
+        if got != want_words:
+            at = next((i for i, (g, w) in enumerate(zip(got, want_words)) if g != w), min(len(got), len(want_words)))
+            problems.append("%s words: %d read, %d expected; first difference at word %d: %s != %s"
+                            % (what, len(got), len(want_words), at, got[at:at + 3], want_words[at:at + 3]))
+    want_signals = [r[2:] for r in want_signals]
+    want_blocks = [r[1:] for r in want_blocks]
     for what, got, want in (("signal", signals, want_signals), ("block", blocks, want_blocks)):
         if got != want:
             problems.append("%s rows: %d read, %d expected" % (what, len(got), len(want)))

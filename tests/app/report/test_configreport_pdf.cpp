@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -54,6 +55,24 @@ TEST(ReportPdf, RowsAcrossPageBreaks)
     expectReport({"--model", file.fileName()}, 4);
 }
 
+// Names that wrap keep every word on paper, in their cells, the row that no longer fits page 1
+// moved whole to page 2.
+TEST(ReportPdf, LongNamesKeepEveryWord)
+{
+    QTemporaryDir dir;
+    ReportModel model;
+    model.nodes = *makeSequentialNodes(45, 0, 0);
+    model.nodes[5].name = QStringLiteral("Блок дискретных входов комплектного распределительного устройства");
+    model.nodes[5].inputs[0].name = QStringLiteral("Дуговая защита ячейки номер один секции шин 6 кВ с контролем тока");
+    model.nodes[2].name = QStringLiteral("Блок дискретных входов");
+    model.headerTexts = {"№ заказа: 1", "Зав.№: 2", "Клиент: 3", "Объект: 4"};
+    QFile file(dir.filePath("model.json"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(WriteReportModel(model));
+    file.close();
+    expectReport({"--model", file.fileName()}, 2);
+}
+
 TEST(ReportPdf, BadModelsAreRefused)
 {
     QTemporaryDir dir;
@@ -93,4 +112,28 @@ TEST(ReportPdf, FailedWriteSaysWhy)
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(r.errText().contains("cannot write " + pdf + ": No such file or directory")) << r.errText().toStdString();
     EXPECT_TRUE(QDir(dir.path()).isEmpty());
+}
+
+// Without a display the tool still writes files; the commands that open windows refuse clearly.
+TEST(ReportPdf, WithoutADisplay)
+{
+    QTemporaryDir dir;
+    ProcessOptions bare;
+    bare.environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        bare.environment.remove(QString::fromLatin1(name));
+    const QString pdf = dir.filePath("report.pdf");
+    const ProcessResult made = runBuilt(
+        "tarmin-report", {"config-report", "--model", dataPath("report/config/basic.json"), "--pdf", pdf}, bare);
+    EXPECT_EQ(made.code, 0) << made.errText().toStdString();
+    EXPECT_TRUE(QFileInfo(pdf).size() > 0);
+
+    const QString list = dataPath("report/reports/list-header-footer/");
+    const ProcessResult shown =
+        runBuilt("tarmin-report", {"preview", list + "report.qv3", "--data", list + "data.json"}, bare);
+    EXPECT_EQ(shown.code, 2);
+    EXPECT_TRUE(shown.errText().contains("preview needs a display")) << shown.errText().toStdString();
+    const ProcessResult dialog = runBuilt("tarmin-report", {"print", "any.qp3", "--pdf", pdf, "--dialog"}, bare);
+    EXPECT_EQ(dialog.code, 2);
+    EXPECT_TRUE(dialog.errText().contains("print --dialog needs a display")) << dialog.errText().toStdString();
 }

@@ -214,3 +214,54 @@ TEST_F(ReportTemplate, HostileModelPrintsNamesLiterally)
     EXPECT_TRUE(lines.filter("из свободной").isEmpty());
     EXPECT_EQ(lines.filter("PageNumber").filter(R"("1")").size(), 1);
 }
+
+// A long signal or block name wraps: its row grows to hold every line, all cells of the row the
+// same height so that the rules follow, and a row that no longer fits moves whole to the next page.
+TEST_F(ReportTemplate, LongNamesGrowTheirRowAndNeverSplitIt)
+{
+    const QString signal = QStringLiteral("Дуговая защита ячейки номер один секции шин 6 кВ с контролем тока");
+    const QString block = QStringLiteral("Блок дискретных входов комплектного распределительного устройства");
+    auto model = makeSequentialNodes(45, 0, 0);
+    // The 41st input, first of the sixth block: the last row that fits page 1 at 18 units.
+    (*model)[5].name = block;
+    (*model)[5].inputs[0].name = signal;
+    useNodes(std::move(model));
+    ASSERT_TRUE(report.PrepareInto(pages)) << report.qnvReport2.Errors().join('\n').toStdString();
+
+    struct Row {
+        int page = 0;
+        double top = 0, height = 0;
+        QList<double> cells;
+        QStringList texts;
+    };
+    std::vector<Row> rows;
+    for (const QString &line : dumpLines()) {
+        const QStringList f = line.split(QLatin1Char(' '));
+        if (f.size() < 8)
+            continue;
+        const double height = f[7].mid(2).toDouble();
+        if (f[1] == QLatin1String("0") && f[2] == QLatin1String("MasterData1"))
+            rows.push_back({f[0].mid(1).toInt(), f[5].mid(2).toDouble(), height, {}, {}});
+        else if (f[1] == QLatin1String("1") && f[2].startsWith(QLatin1String("Fos")) && !rows.empty()) {
+            rows.back().cells << height;
+            rows.back().texts << line.section(QLatin1Char('"'), 1, 1);
+        }
+    }
+    ASSERT_EQ(rows.size(), 45u);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(rows[i].cells.size(), 5);
+        for (double cell : rows[i].cells)
+            EXPECT_DOUBLE_EQ(cell, rows[i].height) << "every cell as tall as its row";
+        EXPECT_LE(rows[i].top + rows[i].height, kFooterTop + 0.0001) << "no row under the footer";
+    }
+    const Row &tall = rows[40];
+    EXPECT_EQ(tall.texts.value(0), signal);
+    EXPECT_EQ(tall.texts.value(1), block);
+    EXPECT_GT(tall.height, 3 * 18.0) << "the block name wraps to several lines";
+    EXPECT_EQ(tall.page, 2) << "the row moved whole";
+    EXPECT_DOUBLE_EQ(tall.top, 0);
+    EXPECT_EQ(rows[39].page, 1);
+    EXPECT_DOUBLE_EQ(rows[39].height, 18) << "a name on one line keeps the row at 18";
+    EXPECT_DOUBLE_EQ(rows[41].top, tall.height);
+}

@@ -291,3 +291,17 @@ TEST_F(Serializer, PropDataLayout)
     for (const char *bad : {"05704c656674", "01610209000000", "0161", "016105"})
         EXPECT_THROW(ReadPropData(QByteArray::fromHex(bad)), Exception) << bad;
 }
+
+// A template whose root class the program does not register says so, not just "not found".
+TEST_F(Serializer, UnknownRootClassSaysWhatATemplateStartsWith)
+{
+    QStringList errors;
+    try {
+        loadTemplate(QByteArrayLiteral("<?xml version=\"1.0\"?><TOnlyInTests Name=\"R\"/>"), errors);
+        FAIL() << "an unknown root class loaded";
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.className(), QStringLiteral("EClassNotFound"));
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Class TOnlyInTests not found: "))) << e.what();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("<TqnvReport>"))) << e.what();
+    }
+}

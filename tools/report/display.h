@@ -1,0 +1,8 @@
+#pragma once
+#include <QTextStream>
+
+// The tool does its file work without a display (Qt's offscreen platform, chosen at start when
+// the environment names no display); the commands that open windows ask first.
+void chooseOffscreenWithoutDisplay();
+// False, with a message on err, when the tool runs without a display.
+bool displayAvailableFor(const char *what, QTextStream &err);
