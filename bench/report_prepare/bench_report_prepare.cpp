@@ -1,5 +1,5 @@
 // Preparing: one master band of five memos over 100,000 rows into the store (pages per
-// second, and the store's memory per object element), and 1,000 such pages prepared and
+// second, the store's memory per object element and the peak, with the file cache off and on), and 1,000 such pages prepared and
 // written to PDF against QTextDocument::print of the same table as HTML to the same PDF
 // writer.
 #include "report/base/environment.h"
@@ -68,22 +68,28 @@ std::unique_ptr<TqnvReport> tableReport(int Rows)
     return report;
 }
 
-long residentKiB()
+// A figure of /proc/self/status in KiB: "VmRSS" now, "VmHWM" the peak so far.
+long statusKiB(const char *Field)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return 0;
+    const QByteArray prefix = QByteArray(Field) + ':';
     for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLong();
     return 0;
 }
+
+long residentKiB() { return statusKiB("VmRSS"); }
 
 void PrepareManyRows(benchmark::State &State)
 {
     for (auto _ : State) {
         State.PauseTiming();
         std::unique_ptr<TqnvReport> report = tableReport(kManyRows);
+        // 1: the report's file cache on, so that page XML past MaxMemSize leaves memory.
+        report->EngineOptions()->UseFileCache = State.range(0) != 0;
         auto pages = std::make_unique<TqnvPreviewPages>();
         const long before = residentKiB();
         State.ResumeTiming();
@@ -94,6 +100,7 @@ void PrepareManyRows(benchmark::State &State)
         State.counters["pages"] = pages->Count();
         State.counters["pages_per_s"] = benchmark::Counter(pages->Count(), benchmark::Counter::kIsRate);
         State.counters["store_bytes_per_element"] = double(after - before) * 1024 / elements;
+        State.counters["peak_MiB"] = double(statusKiB("VmHWM")) / 1024;
         pages.reset();
         report.reset();
         State.ResumeTiming();
@@ -161,7 +168,7 @@ void TextDocumentPdf(benchmark::State &State)
 
 } // namespace
 
-BENCHMARK(PrepareManyRows)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(PrepareManyRows)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(PrepareAndPdf)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(TextDocumentPdf)->Unit(benchmark::kMillisecond)->Iterations(1);
 

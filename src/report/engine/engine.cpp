@@ -1255,12 +1255,30 @@ void TqnvEngine::PumpMessages()
 
 // ---- entry points
 
+namespace {
+
+// The store keeps pages as the report asks: how many built pages stay in memory, whether page
+// XML goes to a file past MaxMemSize, and what a saved prepared report records of the report.
+void GiveStoreTheReportSettings(const TqnvReport &Report, TqnvPreviewPages &Pages)
+{
+    Pages.PagesInCache = Report.PreviewOptions()->PagesInCache;
+    Pages.UseFileCache = Report.EngineOptions()->UseFileCache;
+    Pages.MaxMemSize = Report.EngineOptions()->MaxMemSize;
+    Pages.ReportInfo.DotMatrixReport = Report.DotMatrixReport();
+    Pages.ReportInfo.OutlineVisible = Report.PreviewOptions()->OutlineVisible;
+    Pages.ReportInfo.OutlineWidth = Report.PreviewOptions()->OutlineWidth;
+    Pages.ReportInfo.Name = Report.ReportOptions()->Name;
+}
+
+} // namespace
+
 bool RunPreparation(TqnvReport &Report, TqnvPreviewPages &Pages, TqnvReportPage *Page)
 {
     // Script events run only while the report prepares.
     const bool wasPreparing = Report.IsReportActionRunning();
     if (!wasPreparing)
         Report.SetPreparing(true);
+    GiveStoreTheReportSettings(Report, Pages);
     Pages.EngineRunning = true;
     Pages.FinalPass = true;
     Report.SetEngineRunning(true);

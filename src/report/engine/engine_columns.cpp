@@ -26,7 +26,10 @@ void TqnvEngine::CheckColumn(TqnvDataBand *Band, int ColumnPosition, double Colu
     if (Band->Columns() <= 1 || !Band->Visible())
         return;
     Band->SetMaxY(std::max(Band->MaxY(), cursor_.Y()));
-    if (Band->CurColumn() < Band->Columns()) {
+    // The row's start in the store is needed until the row closes: the last column is the one
+    // that finds the row past the body and moves it.
+    const bool rowCloses = Band->CurColumn() >= Band->Columns();
+    if (!rowCloses) {
         // The next record goes into the next column at the same height.
         cursor_.SetY(RowStartY);
     } else if (PageHeight() - FooterHeight() - Band->MaxY() <= kColumnTolerance && !FPage->EndlessHeight()) {
@@ -47,16 +50,22 @@ void TqnvEngine::CheckColumn(TqnvDataBand *Band, int ColumnPosition, double Colu
                     cursor_.Headers().RemoveItem(Band->Header());
                 }
             }
-            const double rowHeight = Band->MaxY() - startY;
-            FPages.CutObjects(position);
-            NewColumn(Phase);
-            FPages.PasteObjects(cursor_.X(), cursor_.Y());
-            cursor_.MoveDown(rowHeight);
+            if (position < 0) {
+                // Where the row began is unknown: cutting from there would take the whole page.
+                cursor_.SetY(Band->MaxY());
+            } else {
+                const double rowHeight = Band->MaxY() - startY;
+                FPages.CutObjects(position);
+                NewColumn(Phase);
+                FPages.PasteObjects(cursor_.X(), cursor_.Y());
+                cursor_.MoveDown(rowHeight);
+            }
         }
     } else {
         cursor_.SetY(Band->MaxY());
     }
-    FColumnRowPosition = -1;
+    if (rowCloses)
+        FColumnRowPosition = -1;
     Band->SetCurColumn(Band->CurColumn() + 1);
 }
 

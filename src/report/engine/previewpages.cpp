@@ -5,6 +5,7 @@
 #include "common/floatformat.h"
 #include "common/rounding.h"
 #include "report/canvas/paintercanvas.h"
+#include "report/model/datalinkprotocols.h"
 #include "report/model/registry.h"
 #include "report/model/serializer.h"
 #include "report/model/band.h"
@@ -680,6 +681,21 @@ int TqnvPreviewPages::Count() const
     return pages ? pages->Count() : 0;
 }
 
+namespace {
+
+// A link that loads at preview time fetches its content whenever its page is built.
+void loadLinkAtPreview(TqnvComponent *Object)
+{
+    auto *linked = dynamic_cast<IqnvDataLinkObject *>(Object);
+    if (!linked)
+        return;
+    QString link = linked->LinkFor(dlmOnLoading);
+    if (!link.isEmpty())
+        GlobalDataLinkProtocols().LoadToObject(link, linked);
+}
+
+} // namespace
+
 void TqnvPreviewPages::readObjects(TqnvXMLItem *parentItem, TqnvComponent *parent, TqnvComponent *owner)
 {
     for (int i = 0; i < parentItem->Count(); ++i) {
@@ -701,6 +717,7 @@ void TqnvPreviewPages::readObjects(TqnvXMLItem *parentItem, TqnvComponent *paren
             continue;
         if (copy)
             obj->SetName(copy->name());
+        loadLinkAtPreview(obj);
         // The object joins its parent first: a merged repeat stretches the first cell of its run
         // down to its own bottom, which needs both cells placed on the page.
         obj->SetParent(parent);
@@ -952,6 +969,35 @@ void TqnvPreviewPages::AddFrom(TqnvPreviewPages &Pages)
 
 // ---- drawing
 
+namespace {
+
+// Mirrored pages (the second, fourth, ...) swap their margins while they are drawn, so that the
+// page's own background and its objects agree; the page keeps its margins afterwards.
+class MirroredMargins {
+public:
+    MirroredMargins(TqnvReportPage *Page, int Index)
+        : page_(Page && Page->MirrorMargins() && Index % 2 == 1 ? Page : nullptr)
+    {
+        swap();
+    }
+    ~MirroredMargins() { swap(); }
+    MirroredMargins(const MirroredMargins &) = delete;
+    MirroredMargins &operator=(const MirroredMargins &) = delete;
+
+private:
+    void swap()
+    {
+        if (!page_)
+            return;
+        const double left = page_->LeftMargin();
+        page_->SetLeftMargin(page_->RightMargin());
+        page_->SetRightMargin(left);
+    }
+    TqnvReportPage *page_;
+};
+
+} // namespace
+
 void TqnvPreviewPages::DrawPage(int Index, Canvas &Canvas, double ScaleX, double ScaleY, double OffsetX, double OffsetY)
 {
     const std::shared_ptr<TqnvComponent> page = GetPage(Index);
@@ -959,20 +1005,19 @@ void TqnvPreviewPages::DrawPage(int Index, Canvas &Canvas, double ScaleX, double
         return;
     const bool printer = Canvas.isPrinter();
     auto *reportPage = dynamic_cast<TqnvReportPage *>(page.get());
-    double left = 0, top = 0;
-    if (reportPage) {
-        const bool swap = reportPage->MirrorMargins() && Index % 2 == 1;
-        left = swap ? reportPage->RightMargin() : reportPage->LeftMargin();
-        top = reportPage->TopMargin();
-    }
+    const MirroredMargins mirrored(reportPage, Index);
     if (!printer && reportPage) {
         Canvas.saveClip();
         Canvas.intersectClipRect(Rect{roundToInt(OffsetX), roundToInt(OffsetY),
                                       roundToInt(reportPage->PaperWidth() * kUnitsPerMm * ScaleX + OffsetX) - 1,
                                       roundToInt(reportPage->PaperHeight() * kUnitsPerMm * ScaleY + OffsetY) - 1});
     }
-    OffsetX += left * kUnitsPerMm * ScaleX;
-    OffsetY += top * kUnitsPerMm * ScaleY;
+    if (reportPage) {
+        // The page's colour, frame and back picture lie under its objects.
+        reportPage->Draw(Canvas, ScaleX, ScaleY, OffsetX, OffsetY);
+        OffsetX += reportPage->LeftMargin() * kUnitsPerMm * ScaleX;
+        OffsetY += reportPage->TopMargin() * kUnitsPerMm * ScaleY;
+    }
     const int wanted = printer ? vsPrint : vsPreview;
     for (TqnvComponent *c : page->AllObjects()) {
         auto *view = dynamic_cast<TqnvView *>(c);
@@ -1049,9 +1094,11 @@ void TqnvPreviewPages::SaveToStream(QIODevice &Stream)
 
 void TqnvPreviewPages::readReportInfo()
 {
+    ReportInfoRead = false;
     TqnvXMLItem *report = ExistingChild(Root(), QStringLiteral("report"));
     if (!report || report->Count() == 0)
         return;
+    ReportInfoRead = true;
     const TqnvXMLItem *info = report->Items(0);
     ReportInfo.DotMatrixReport = info->GetProp(QStringLiteral("DotMatrixReport")) == QLatin1String("1");
     ReportInfo.OutlineVisible = info->GetProp(QStringLiteral("PreviewOptions.OutlineVisible")) == QLatin1String("1");

@@ -84,6 +84,8 @@ public:
     bool FinalPass = true;
     bool EngineRunning = false;
     TqnvPreparedReportInfo ReportInfo;
+    // Whether the last file loaded carried the report's element (older files do not).
+    bool ReportInfoRead = false;
     TqnvStreamCodec Codec;
 
     TqnvXMLItem *Root() const { return FXMLDoc.Root(); }

@@ -1,4 +1,5 @@
 #include "report/model/report.h"
+#include "report/model/datalinkprotocols.h"
 #include "report/base/utils.h"
 
 #include "common/exception.h"
@@ -890,6 +891,12 @@ bool TqnvReport::InheritFromTemplate(const QString &TemplateName, int Mode)
 
 QVariant TqnvReport::Value() const { return script::vpToVariant(FScript->GetVariables(QStringLiteral("Value"))); }
 void TqnvReport::SetValue(const QVariant &Value) { FScript->SetVariables(QStringLiteral("Value"), script::vpFromVariant(Value)); }
+
+bool TqnvReport::LoadDataLink(const QString &Link, IqnvDataLinkObject *Object)
+{
+    QString link = Link;
+    return GlobalDataLinkProtocols().LoadToObject(link, Object);
+}
 
 TqnvComponent *TqnvReport::Self() const
 {

@@ -228,6 +228,8 @@ public:
     QString CurrentObjectName() const { return FCurObject; }
     QVariant Value() const;
     void SetValue(const QVariant &Value) override;
+    // Through the data-link protocols of the report environment.
+    bool LoadDataLink(const QString &Link, IqnvDataLinkObject *Object) override;
     TqnvComponent *Self() const;
     void SetSelf(TqnvComponent *Value);
     bool Terminated() const { return FTerminated; }

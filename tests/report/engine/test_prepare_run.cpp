@@ -7,6 +7,7 @@
 #include "report/engine/pagedump.h"
 #include "report/engine/previewpages.h"
 #include "report/engine/engine.h"
+#include "report/model/datalinkprotocols.h"
 #include "report/model/datasets.h"
 #include "report/model/report.h"
 #include "report/model/reportinit.h"
@@ -17,6 +18,7 @@
 
 #include <QBuffer>
 #include <QJsonArray>
+#include <QScopeGuard>
 #include <QTextStream>
 #include <gtest/gtest.h>
 #include <functional>
@@ -518,3 +520,64 @@ TEST_F(PrepareRunTest, ReportPreparesThroughTheInstalledEngine)
 }
 
 } // namespace
+
+// The store keeps pages as the report says (a file cache that really unloads pages on a big
+// report) and a saved prepared report records what the report said.
+TEST_F(PrepareRunTest, StoreTakesTheReportsSettings)
+{
+    load(band("TqnvMasterData", "MasterData1", 100, " DataSet=\"D\"", memo("Value", "[D.\"V\"] " + QString(400, QLatin1Char('x')))));
+    report.SetDotMatrixReport(true);
+    report.PreviewOptions()->PagesInCache = 3;
+    report.PreviewOptions()->OutlineVisible = true;
+    report.PreviewOptions()->OutlineWidth = 77;
+    report.ReportOptions()->Name = QStringLiteral("Settings <&>");
+    report.EngineOptions()->UseFileCache = true;
+    report.EngineOptions()->MaxMemSize = 1;
+    countRows(QStringLiteral("D"), 4000);
+    ASSERT_TRUE(prepare()) << report.Errors().join("\n").toStdString();
+    EXPECT_EQ(pages.PagesInCache, 3);
+    EXPECT_TRUE(pages.UseFileCache);
+    EXPECT_EQ(pages.MaxMemSize, 1);
+    ASSERT_GT(pages.Count(), 50);
+    EXPECT_EQ(texts(QStringLiteral("Value")).size(), 4000) << "every page still reads back from the file cache";
+
+    const auto loaded = test::SavedAndLoaded(pages);
+    EXPECT_TRUE(loaded->ReportInfoRead);
+    EXPECT_TRUE(loaded->ReportInfo.DotMatrixReport);
+    EXPECT_TRUE(loaded->ReportInfo.OutlineVisible);
+    EXPECT_EQ(loaded->ReportInfo.OutlineWidth, 77);
+    EXPECT_EQ(loaded->ReportInfo.Name, QStringLiteral("Settings <&>"));
+}
+
+namespace {
+
+// Gives the rest of the link after the scheme as the content.
+class EchoProtocol : public TqnvCustomDatalinkProtocol {
+public:
+    bool LoadBy(QString &Link, QIODevice &Stream, Object *) const override
+    {
+        Stream.write(Link.mid(Link.indexOf(QStringLiteral("://")) + 3).toUtf8());
+        return true;
+    }
+};
+
+} // namespace
+
+// Links load while the report prepares (an expression link expanded per record) and, for a link
+// that loads at preview time, whenever a prepared page is read.
+TEST_F(PrepareRunTest, DataLinksLoadWhilePreparingAndWhenPagesAreRead)
+{
+    static const EchoProtocol echo;
+    GlobalDataLinkProtocols().Register(&echo, QStringLiteral("echo"));
+    const auto unregister = qScopeGuard([] { GlobalDataLinkProtocols().Unregister(QStringLiteral("echo")); });
+    const QString memos =
+        QStringLiteral(R"(<TqnvMemoView Name="Prepared" Left="0" Top="0" Width="200" Height="20" DataLink.Link="echo://row [D.&quot;V&quot;]" DataLink.ProcessingType="dpExpression"/>)"
+                       R"(<TqnvMemoView Name="Previewed" Left="200" Top="0" Width="200" Height="20" DataLink.Link="echo://shown" DataLink.LoadingType="2"/>)"
+                       R"(<TqnvMemoView Name="Unknown" Left="400" Top="0" Width="200" Height="20" Text="kept" DataLink.Link="nowhere://x"/>)");
+    load(band("TqnvMasterData", "MasterData1", 100, " DataSet=\"D\"", memos));
+    countRows(QStringLiteral("D"), 2);
+    ASSERT_TRUE(prepare()) << report.Errors().join("\n").toStdString();
+    EXPECT_EQ(texts(QStringLiteral("Prepared")), (QStringList{"row 1", "row 2"}));
+    EXPECT_EQ(texts(QStringLiteral("Previewed")), (QStringList{"shown", "shown"}));
+    EXPECT_EQ(texts(QStringLiteral("Unknown")), (QStringList{"kept", "kept"})) << "no protocol: the text stays";
+}

@@ -1015,6 +1015,7 @@ void TqnvPreview::LoadFromFile(const QString &FileName)
             FWorkspace->ForgetPagePictures();
             FThumbnail->ForgetPagePictures();
             FPages->LoadFromFile(FileName, true);
+            TakeSavedReportInfo();
         },
         [this] {
             // Also after a failed load: the view starts on the first page of what is there.
@@ -1027,6 +1028,23 @@ void TqnvPreview::LoadFromFile(const QString &FileName)
     // What could not be read is said once; the rest of the report is shown.
     if (!FPages->Errors().isEmpty())
         ShowError(FPages->Errors().join(QLatin1Char('\n')));
+}
+
+// A saved prepared report says what its report said: its name, its outline and the dot-matrix
+// flag; the report shown in the preview and the preview itself take them.
+void TqnvPreview::TakeSavedReportInfo()
+{
+    if (!FPages->ReportInfoRead)
+        return;
+    const TqnvPreparedReportInfo &info = FPages->ReportInfo;
+    if (TqnvReport *report = Report()) {
+        report->SetDotMatrixReport(info.DotMatrixReport);
+        report->PreviewOptions()->OutlineVisible = info.OutlineVisible;
+        report->PreviewOptions()->OutlineWidth = info.OutlineWidth;
+        report->ReportOptions()->Name = info.Name;
+    }
+    SetOutlineWidth(info.OutlineWidth);
+    SetOutlineVisible(info.OutlineVisible);
 }
 
 void TqnvPreview::PageSetupDlg()

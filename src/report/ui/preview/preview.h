@@ -224,6 +224,7 @@ protected:
     void resizeEvent(QResizeEvent *Event) override;
 
 private:
+    void TakeSavedReportInfo();
     void createOutline();
     void tabChanged();
     void selectTab(int Index);

@@ -11,6 +11,7 @@
 #include "report/model/pictureview.h"
 #include "report/model/viewsinit.h"
 
+#include "common/rounding.h"
 #include "support/files.h"
 #include "support/process.h"
 #include "support/testenv.h"
@@ -496,4 +497,38 @@ TEST_F(PagesTest, PictureViewsThroughTheCache)
     // The second band at 20, no margins: the picture's middle.
     const QRgb mid = drawn.pixel(320, 30);
     EXPECT_EQ(mid, qRgb(0, 0, 200));
+}
+
+// The page's own colour lies under its objects, on the printable area only, on mirrored pages
+// too; a saved and reloaded page keeps it.
+TEST_F(PagesTest, PageBackgroundUnderItsObjects)
+{
+    Design design;
+    design.page->SetLeftMargin(20);
+    design.page->SetRightMargin(5);
+    design.page->SetTopMargin(10);
+    design.page->SetMirrorMargins(true);
+    design.page->SetColor(0x00C000);
+    design.memo->SetColor(0xC00000);
+    TqnvPreviewPages prepared;
+    design.prepare(prepared, 2, 1);
+    TqnvPreviewPages pages;
+    loadBytes(pages, savedBytes(prepared));
+
+    const auto mm = [](double v) { return roundToInt(v * kUnitsPerMm); };
+    const QImage first = RenderPreparedPage(pages, 0, 1);
+    EXPECT_EQ(first.pixel(mm(20) + 200, mm(10) + 100), qRgb(0, 0xC0, 0)) << "the page's colour";
+    EXPECT_EQ(first.pixel(mm(20) + 10, mm(10) + 10), qRgb(0, 0, 0xC0)) << "the memo over it";
+    EXPECT_EQ(first.pixel(mm(20) - 3, mm(10) + 100), qRgb(255, 255, 255)) << "the margin";
+    EXPECT_EQ(first.pixel(mm(210 - 5) - 3, mm(10) + 100), qRgb(0, 0xC0, 0));
+
+    // The second page swaps its margins: 5 mm on the left, 20 on the right.
+    const QImage second = RenderPreparedPage(pages, 1, 1);
+    EXPECT_EQ(second.pixel(mm(5) + 3, mm(10) + 100), qRgb(0, 0xC0, 0));
+    EXPECT_EQ(second.pixel(mm(5) + 10, mm(10) + 10), qRgb(0, 0, 0xC0));
+    EXPECT_EQ(second.pixel(mm(210 - 20) + 3, mm(10) + 100), qRgb(255, 255, 255));
+    const auto page = pages.GetPage(1);
+    auto *reportPage = dynamic_cast<TqnvReportPage *>(page.get());
+    ASSERT_TRUE(reportPage);
+    EXPECT_EQ(reportPage->LeftMargin(), 20) << "margins come back after drawing";
 }

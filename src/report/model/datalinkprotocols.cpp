@@ -1,4 +1,4 @@
-#include "report/ui/host/datalinkprotocols.h"
+#include "report/model/datalinkprotocols.h"
 #include "report/base/utils.h"
 
 #include "common/exception.h"
