@@ -24,14 +24,6 @@ extern const char cmd_config_report_help[] =
 
 namespace {
 
-// The title picture of the template needs the picture formats while the report is made.
-struct PictureFormats {
-    PictureFormats() { report::initPictureFormats(); }
-    ~PictureFormats() { report::donePictureFormats(); }
-    PictureFormats(const PictureFormats &) = delete;
-    PictureFormats &operator=(const PictureFormats &) = delete;
-};
-
 int usage(QTextStream &err)
 {
     err << "usage: tarmin-report config-report " << cmd_config_report_help << "\n";
@@ -115,7 +107,8 @@ int cmd_config_report(const QStringList &args, QTextStream &out, QTextStream &er
     }
     if (pdf.isEmpty() || modelFile.isEmpty() == exportFile.isEmpty())
         return usage(err);
-    const PictureFormats formats;
+    // The title picture of the template needs the picture formats while the report is made.
+    report::PictureFormatsScope formats;
     auto model = std::make_unique<ReportModel>();
     if (!(modelFile.isEmpty() ? importModel(exportFile, *model, err) : readModelFile(modelFile, *model, err)))
         return 1;

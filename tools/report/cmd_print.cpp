@@ -2,6 +2,8 @@
 // dialog's choices given as options, or chosen in the dialog itself with --dialog. (Reverse
 // order is --order-reverse: the application object takes "-reverse" for itself.)
 #include "common/exception.h"
+#include "display.h"
+#include "report/pictures/formats/pictureformats.h"
 #include "report/base/papersizes.h"
 #include "report/engine/previewpages.h"
 #include "report/output/printjob.h"
@@ -86,7 +88,11 @@ int cmd_print(const QStringList &args, QTextStream &out, QTextStream &err)
     }
     if (qp3.isEmpty() || pdf.isEmpty())
         return usage(err);
+    if (dialog && !displayAvailableFor("print --dialog", err))
+        return 2;
 
+    // The pages' pictures are read back from the file through the picture formats.
+    PictureFormatsScope formats;
     TqnvPreviewPages pages;
     try {
         if (!pages.LoadFromFile(qp3)) {

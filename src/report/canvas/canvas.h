@@ -122,6 +122,10 @@ public:
     virtual void setPixel(int x, int y, Color c) = 0;
     // The image (or its part `source`) stretched into `dest` by the stretch mode; alpha blends.
     virtual void stretchDraw(const Rect &dest, const QImage &image, const QRect &source = QRect()) = 0;
+    // Set while a picture that was lossy to begin with (a JPEG) is drawn: output that may store
+    // a picture either way (PDF) stores every other picture without loss.
+    bool lossyPicture() const { return lossyPicture_; }
+    void setLossyPicture(bool Value) { lossyPicture_ = Value; }
 
     // Writes `text` with the font so that the top of the character cell is at y. `dx` holds
     // the advance after each UTF-16 unit (empty: the font's own advances); `box` is the
@@ -148,6 +152,20 @@ private:
     Color bkColor_ = clWhite;
     StretchMode stretchMode_ = StretchMode::ColorOnColor;
     QPoint penPos_;
+    bool lossyPicture_ = false;
+};
+
+// What is drawn while it lives was lossy to begin with (a JPEG) or not.
+class LossyPictureScope {
+public:
+    LossyPictureScope(Canvas &Target, bool Lossy) : target_(Target), was_(Target.lossyPicture()) { target_.setLossyPicture(Lossy); }
+    ~LossyPictureScope() { target_.setLossyPicture(was_); }
+    LossyPictureScope(const LossyPictureScope &) = delete;
+    LossyPictureScope &operator=(const LossyPictureScope &) = delete;
+
+private:
+    Canvas &target_;
+    bool was_;
 };
 
 } // namespace tarmin::report

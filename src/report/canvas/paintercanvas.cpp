@@ -327,6 +327,8 @@ void PainterCanvas::stretchDraw(const Rect &dest, const QImage &image, const QRe
     const bool was = p_->testRenderHint(QPainter::SmoothPixmapTransform);
     if (was != smooth)
         p_->setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+    // Without the hint a PDF stores every picture as JPEG, blurring drawings and small icons.
+    p_->setRenderHint(QPainter::LosslessImageRendering, !lossyPicture());
     p_->drawImage(dest.toQRect(), image, source.isNull() ? image.rect() : source);
     if (was != smooth)
         p_->setRenderHint(QPainter::SmoothPixmapTransform, was);

@@ -171,6 +171,8 @@ void SafeStretchDraw(Canvas &canvas, const Rect &rect, const TGraphic &graphic, 
                      Color maskColor, const TBitmap *mask)
 {
     canvas.setBrushColor(clWhite);
+    // The copy in the work bitmap below no longer knows what the picture was.
+    const LossyPictureScope lossy(canvas, graphic.Lossy());
     const auto *bitmap = dynamic_cast<const TBitmap *>(&graphic);
     if (dynamic_cast<const TMetafile *>(&graphic) || (!isPrint && !isHiQuality && (!transparent || bitmap))) {
         if (bitmap && transparent)

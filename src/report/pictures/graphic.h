@@ -58,6 +58,9 @@ public:
     virtual int Width() const = 0;
     virtual int Height() const = 0;
     virtual bool Empty() const { return Width() <= 0 || Height() <= 0; }
+    // Pixels decoded from a lossy format (JPEG): output that may store a picture either way
+    // keeps this one lossy and every other one lossless.
+    virtual bool Lossy() const { return false; }
     bool Transparent() const { return transparent_; }
     virtual void SetTransparent(bool value) { transparent_ = value; }
 

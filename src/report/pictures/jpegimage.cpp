@@ -335,7 +335,10 @@ void TJPEGImage::Draw(Canvas &canvas, const Rect &rect) const
 {
     if (Empty())
         return;
-    canvas.stretchDraw(rect, Bitmap());
+    // A photograph stays JPEG in a PDF instead of growing many times as lossless pixels.
+    const QImage &pixels = Bitmap();
+    const LossyPictureScope lossy(canvas, true);
+    canvas.stretchDraw(rect, pixels);
 }
 
 } // namespace tarmin::report

@@ -18,6 +18,7 @@ public:
 
     int Width() const override { return width_; }
     int Height() const override { return height_; }
+    bool Lossy() const override { return true; }
     TJPEGPixelFormat PixelFormat() const { return pf_; }
     void SetPixelFormat(TJPEGPixelFormat pf) { pf_ = pf; }
     bool Grayscale() const { return grayscale_; }

@@ -11,6 +11,7 @@
 #include "report/model/report.h"
 #include "support/process.h"
 #include "support/qtprint.h"
+#include "support/testenv.h"
 
 #include <QDir>
 #include <QFile>
@@ -532,6 +533,41 @@ TEST_F(PdfPrintTest, PrintCommand)
               2);
     EXPECT_EQ(runBuilt(QStringLiteral("tarmin-report"), {QStringLiteral("print"), dir_.filePath(QStringLiteral("none.qp3")), QStringLiteral("--pdf"), out}).code,
               1);
+}
+
+// A photograph and a drawing, prepared straight to PDF and printed later from the saved
+// prepared report: both roads print both pictures, the photograph stored as JPEG and the
+// drawing without loss.
+TEST_F(PdfPrintTest, SavedReportPrintsItsPictures)
+{
+    const QString data = dir_.filePath(QStringLiteral("none.json"));
+    QFile json(data);
+    ASSERT_TRUE(json.open(QIODevice::WriteOnly));
+    json.write("{}");
+    json.close();
+    const QString qp3 = dir_.filePath(QStringLiteral("pictures.qp3")), straight = dir_.filePath(QStringLiteral("straight.pdf")),
+                  later = dir_.filePath(QStringLiteral("later.pdf"));
+    ProcessResult r = runBuilt(QStringLiteral("tarmin-report"),
+                               {QStringLiteral("prepare"), dataPath(QStringLiteral("report/output/pictures-page.qv3")), QStringLiteral("--data"), data,
+                                QStringLiteral("--dump"), dir_.filePath(QStringLiteral("dump.txt")), QStringLiteral("--qp3"), qp3,
+                                QStringLiteral("--pdf"), straight});
+    ASSERT_EQ(r.code, 0) << r.errText().toStdString();
+    r = runBuilt(QStringLiteral("tarmin-report"), {QStringLiteral("print"), qp3, QStringLiteral("--pdf"), later});
+    ASSERT_EQ(r.code, 0) << r.errText().toStdString();
+    for (const QString &pdf : {straight, later}) {
+        SCOPED_TRACE(pdf.toStdString());
+        // pdfimages -list: page num type width height color comp bpc enc ...
+        const ProcessResult listed = runProcess(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf});
+        ASSERT_EQ(listed.code, 0);
+        QStringList encodings;
+        for (const QString &line : listed.outLines().mid(2)) {
+            const QStringList f = line.simplified().split(QLatin1Char(' '));
+            if (f.size() > 8 && f[2] == QLatin1String("image"))
+                encodings << QStringLiteral("%1x%2 %3").arg(f[3], f[4], f[8]);
+        }
+        encodings.sort();
+        EXPECT_EQ(encodings, (QStringList{QStringLiteral("40x30 image"), QStringLiteral("64x48 jpeg")})) << listed.outText().toStdString();
+    }
 }
 
 } // namespace

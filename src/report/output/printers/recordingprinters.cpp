@@ -9,8 +9,24 @@
 #include <QPicture>
 #include <QPrinter>
 
+#include <algorithm>
+
 namespace tarmin::report {
 namespace {
+
+// The folder may hold the documents of an earlier run: numbering goes on after the highest, so
+// that a new document never replaces one printed before.
+int NextDocumentNumber(const QString &Folder, int Last)
+{
+    const QStringList names = QDir(Folder).entryList({QStringLiteral("[0-9][0-9][0-9]*.pdf")}, QDir::Files);
+    for (const QString &name : names) {
+        bool ok = false;
+        const int number = name.chopped(4).toInt(&ok);
+        if (ok)
+            Last = std::max(Last, number);
+    }
+    return Last + 1;
+}
 
 class RecordingDevice : public TqnvPrinterDevice {
 public:
@@ -80,7 +96,7 @@ public:
         pages_ = 0;
         QString file = FileName;
         if (file.isEmpty() && !folder_.isEmpty())
-            file = QDir(folder_).filePath(QStringLiteral("%1.pdf").arg(++*documents_, 3, 10, QLatin1Char('0')));
+            file = QDir(folder_).filePath(QStringLiteral("%1.pdf").arg(*documents_ = NextDocumentNumber(folder_, *documents_), 3, 10, QLatin1Char('0')));
         if (file.isEmpty()) {
             picture_ = QPicture();
             return painter_.begin(&picture_) ? 1 : 0;

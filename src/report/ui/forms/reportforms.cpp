@@ -68,8 +68,12 @@ void TqnvFormsReportUi::Progress(int Done)
 
 void TqnvFormsReportUi::ProgressStop()
 {
-    if (FProgress)
+    if (FProgress) {
+        // deleteLater waits for the event loop, which a program busy after printing may not
+        // reach for a while: the window must not stay on screen until then.
+        FProgress->hide();
         FProgress->deleteLater();
+    }
     FProgress = nullptr;
 }
 

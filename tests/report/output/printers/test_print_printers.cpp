@@ -3,6 +3,7 @@
 #include "print_support.h"
 #include "report/base/guithread.h"
 #include "support/fakes.h"
+#include "support/files.h"
 #include "support/process.h"
 
 #include <QTemporaryDir>
@@ -407,6 +408,21 @@ TEST_F(PrintersTest, PdfFolderPrinterWritesEachDocumentWithItsPages)
     ASSERT_TRUE(out.open(QIODevice::ReadOnly));
     EXPECT_TRUE(out.read(5) == "%PDF-");
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("002.pdf"))));
+    out.close();
+
+    // A later run of the program prints into the same folder: the first document stays.
+    const QByteArray first = test::readFileBytes(pdf);
+    TqnvRecordingPrinterBackend later(dir.path());
+    later.Add(TqnvRecordingPrinterBackend::PdfPrinter(QStringLiteral("PDF")));
+    TqnvPrinters again(later);
+    TqnvCustomPrinter *next = again.ReadPrinter();
+    next->SetPrintParams(9, 0, 0, poPortrait, 7, dmNone, 1);
+    next->BeginDoc();
+    next->BeginPage();
+    next->EndPage();
+    next->EndDoc();
+    EXPECT_EQ(test::readFileBytes(pdf), first);
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("002.pdf"))));
 }
 
 TEST_F(PrintersTest, GlobalListReadsTheInstalledBackend)

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -172,8 +173,12 @@ TEST_F(FormsTest, ReportUiProgressAndErrors)
     EXPECT_FALSE(ui.ProgressCancelled());
     ui.ProgressWindow()->SetTerminated(true); // the window's Cancel
     EXPECT_TRUE(ui.ProgressCancelled());
+    const QPointer<QWidget> window = ui.ProgressWindow();
     ui.ProgressStop();
     EXPECT_EQ(ui.ProgressWindow(), nullptr);
+    // Gone from the screen at once, before the event loop deletes it.
+    ASSERT_TRUE(window);
+    EXPECT_FALSE(window->isVisible());
     EXPECT_FALSE(ui.ProgressCancelled());
     ui.ShowErrors(QStringLiteral("The following error(s) have occured:\nbad"));
     ASSERT_EQ(messages.shown.size(), 1);
