@@ -39,17 +39,15 @@ bool insideDrillHeader(const TqnvGroupHeader &Header, double X, double Y, const 
 
 QVariant objectValue(const TqnvComponent *Object) { return QVariant(int(handleOf(Object))); }
 
-int buttonValue(TqnvMouseButton Button) { return int(Button); }
-
 } // namespace
 
-void TqnvPreviewPages::hoverObject(IqnvPagesMouseHost &Host, TqnvComponent *Object, const TqnvPageOrigin &Origin, QPoint At)
+void TqnvPreviewPages::hoverObject(IqnvPagesMouseHost &Host, TqnvComponent *Object, const TqnvPageOrigin &Origin)
 {
     TqnvComponent *previous = FLastObjectOver.get();
     if (previous == Object)
         return;
     if (previous)
-        leaveObject(&Host, At, Object);
+        leaveObject(&Host);
     FLastObjectOver = Object;
     Host.ObjectMouseEnter(Object, Origin);
     TqnvReport *report = Host.Report();
@@ -64,10 +62,8 @@ void TqnvPreviewPages::hoverObject(IqnvPagesMouseHost &Host, TqnvComponent *Obje
         Host.RepaintPages();
 }
 
-void TqnvPreviewPages::leaveObject(IqnvPagesMouseHost *Host, QPoint At, TqnvComponent *Next)
+void TqnvPreviewPages::leaveObject(IqnvPagesMouseHost *Host)
 {
-    Q_UNUSED(At);
-    Q_UNUSED(Next);
     TqnvComponent *object = FLastObjectOver.get();
     FLastObjectOver = nullptr;
     if (!object || !Host)
@@ -87,7 +83,7 @@ void TqnvPreviewPages::leaveObject(IqnvPagesMouseHost *Host, QPoint At, TqnvComp
 
 void TqnvPreviewPages::FireMouseLeave(IqnvPagesMouseHost *Host)
 {
-    leaveObject(Host, QPoint(), nullptr);
+    leaveObject(Host);
     FLastDrill = nullptr;
     if (Host)
         Host->ShowObjectHint(QString(), QPoint());
@@ -128,7 +124,7 @@ void TqnvPreviewPages::ObjectOver(IqnvPagesMouseHost &Host, int Index, int X, in
 
     auto *view = dynamic_cast<TqnvView *>(object);
     if (view) {
-        hoverObject(Host, view, origin, at);
+        hoverObject(Host, view, origin);
         if (TqnvGroupHeader *header = drillHeader(view->Parent()))
             FLastDrill = header;
         if (view->Cursor() != crDefault)
@@ -150,7 +146,7 @@ void TqnvPreviewPages::ObjectOver(IqnvPagesMouseHost &Host, int Index, int X, in
         switch (kind) {
         case meClick:
         case meDbClick: {
-            QVariantList params{objectValue(view), buttonValue(Button), int(Shift & 0xFF), false};
+            QVariantList params{objectValue(view), int(Button), int(Shift & 0xFF), false};
             if (report)
                 report->DoParamEvent(kind == meDbClick ? view->OnPreviewDblClick() : view->OnPreviewClick(), params, true);
             modified = params.value(3).toBool();
@@ -164,7 +160,7 @@ void TqnvPreviewPages::ObjectOver(IqnvPagesMouseHost &Host, int Index, int X, in
         case meMouseMove: Host.ObjectMouseEvent(view, kind, x, y, Button, Shift, origin, EventParams); break;
         case meMouseUp: {
             Host.ObjectMouseEvent(view, kind, x, y, Button, Shift, origin, EventParams);
-            QVariantList params{objectValue(view), x, y, buttonValue(Button), int(Shift & 0xFF), false};
+            QVariantList params{objectValue(view), x, y, int(Button), int(Shift & 0xFF), false};
             if (report)
                 report->DoParamEvent(view->OnMouseUp(), params, true);
             break;
@@ -187,7 +183,7 @@ void TqnvPreviewPages::ObjectOver(IqnvPagesMouseHost &Host, int Index, int X, in
             Host.RepaintPages();
         }
     } else if (FLastObjectOver) {
-        leaveObject(&Host, at, nullptr);
+        leaveObject(&Host);
         Host.ShowObjectHint(QString(), at);
         if (report)
             report->SetProgressMessage(QString(), true);

@@ -250,8 +250,8 @@ private:
     // pages they live on may leave the cache.
     TqnvGuard<TqnvComponent> FLastObjectOver;
     TqnvGuard<TqnvComponent> FLastDrill;
-    void hoverObject(IqnvPagesMouseHost &Host, TqnvComponent *Object, const TqnvPageOrigin &Origin, QPoint At);
-    void leaveObject(IqnvPagesMouseHost *Host, QPoint At, TqnvComponent *Next);
+    void hoverObject(IqnvPagesMouseHost &Host, TqnvComponent *Object, const TqnvPageOrigin &Origin);
+    void leaveObject(IqnvPagesMouseHost *Host);
     void followHyperlink(IqnvPagesMouseHost &Host, const TqnvHyperlink &Link);
 };
 
