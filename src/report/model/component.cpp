@@ -5,7 +5,9 @@
 #include "common/rounding.h"
 #include "common/stringlist.h"
 #include "report/model/reflect.h"
+#include "report/base/guithread.h"
 #include "report/base/resources.h"
+#include "report/model/reportcontext.h"
 #include "report/model/serializer.h"
 #include "report/base/xml.h"
 
@@ -780,6 +782,15 @@ void TqnvComponent::FontChanged()
     for (TqnvComponent *c : FObjects)
         if (c->FParentFont)
             c->SetParentFont(true);
+}
+
+void TqnvComponent::SynchronizeCall(const std::function<void()> &Method)
+{
+    const auto *context = dynamic_cast<const IqnvReportContext *>(Report());
+    if (!context || context->ThreadSafe())
+        RunOnGuiThread(Method);
+    else if (Method)
+        Method();
 }
 
 // ---- serialisation

@@ -306,6 +306,10 @@ public:
     // Runs for every object of a report when its script is prepared, before the object is
     // named in the script.
     virtual void BeforeStartReport() {}
+    // Window work of the object (making, moving and freeing its controls and windows): on the
+    // window thread when the object has no report or its report may run on another thread,
+    // otherwise at once.
+    void SynchronizeCall(const std::function<void()> &Method);
     // Memo views keep their text outside the published properties: the serializer writes it
     // as the attribute Text (and reads "Text", "x" and "u").
     virtual bool HasMemoText() const { return false; }

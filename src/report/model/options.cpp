@@ -260,7 +260,8 @@ void TqnvPrintOptions::Clear()
 
 // ---------------------------------------------------------------------------------------------
 
-TqnvReportOptions::TqnvReportOptions() : FDescription(std::make_unique<StringList>())
+TqnvReportOptions::TqnvReportOptions()
+    : FDescription(std::make_unique<StringList>()), FPictureData(std::make_unique<TqnvPictureData>(&FPicture, &FUnreadPicture))
 {
     CreateDate = LastChange = Now();
 }
@@ -286,6 +287,7 @@ const ClassInfo &TqnvReportOptions::staticClassInfo()
         t.custom(stringField<T>("Name", &T::Name));
         t.custom(floatField<T>("LastChange", &T::LastChange, "TDateTime"));
         t.custom(stringField<T>("Password", &T::Password));
+        t.owned<TqnvPictureData, T>("Picture", "TPicture", &T::PictureData);
         t.custom(stringField<T>("VersionBuild", &T::VersionBuild));
         t.custom(stringField<T>("VersionMajor", &T::VersionMajor));
         t.custom(stringField<T>("VersionMinor", &T::VersionMinor));
@@ -304,6 +306,7 @@ void TqnvReportOptions::assign(const Persistent *Source)
         FConnectionName = s->FConnectionName;
         CreateDate = s->CreateDate;
         FDescription->assign(s->FDescription.get());
+        FPictureData->assign(s->FPictureData.get());
         InitString = s->InitString;
         Name = s->Name;
         LastChange = s->LastChange;
@@ -322,6 +325,8 @@ void TqnvReportOptions::Clear()
         Compressed = false;
         CreateDate = LastChange = Now();
         FDescription->clear();
+        FPicture.Clear();
+        FUnreadPicture.clear();
         VersionBuild.clear();
         VersionMajor.clear();
         VersionMinor.clear();

@@ -4,6 +4,7 @@
 // Clear and Assign rules, the password check and the connection-name lookup.
 #include "common/classinfo.h"
 #include "common/stringlist.h"
+#include "report/model/picturedata.h"
 #include "report/base/resources.h"
 
 #include <functional>
@@ -129,6 +130,9 @@ public:
     void SetConnectionName(const QString &Value);
     double CreateDate = 0; // days since 30.12.1899
     StringList *Description() const { return FDescription.get(); }
+    // A picture the template carries to show what the report is.
+    TPicture &Picture() { return FPicture; }
+    TqnvPictureData *PictureData() const { return FPictureData.get(); }
     QString InitString;
     QString Name;
     double LastChange = 0;
@@ -151,6 +155,9 @@ public:
 private:
     QString FConnectionName;
     std::unique_ptr<StringList> FDescription;
+    TPicture FPicture;
+    QByteArray FUnreadPicture;
+    std::unique_ptr<TqnvPictureData> FPictureData;
 };
 
 } // namespace tarmin::report

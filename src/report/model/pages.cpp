@@ -413,8 +413,10 @@ void TqnvDialogPage::FontChanged()
 
 int TqnvDialogPage::ShowModal()
 {
-    const auto &run = CurrentReportRunner().RunDialog;
-    FModalResult = run ? run(*this) : kModalOk;
+    SynchronizeCall([this] {
+        const auto &run = CurrentReportRunner().RunDialog;
+        FModalResult = run ? run(*this) : kModalOk;
+    });
     return FModalResult;
 }
 

@@ -10,68 +10,9 @@
 
 namespace tarmin::report {
 
-// --- stored picture --------------------------------------------------------------------------
-
-const ClassInfo &TqnvPictureData::staticClassInfo()
-{
-    static const ClassInfo info = makeClassInfo<TqnvPictureData, Persistent>("TPicture", nullptr);
-    return info;
-}
-
-const ClassInfo &TqnvPictureData::classInfo() const { return staticClassInfo(); }
-
-void TqnvPictureData::assign(const Persistent *Source)
-{
-    const auto *src = dynamic_cast<const TqnvPictureData *>(Source);
-    if (!src || !FView)
-        return Persistent::assign(Source);
-    if (src->FView && src->FView != FView)
-        FView->FPicture.SetGraphic(src->FView->FPicture.Graphic());
-}
-
-void TqnvPictureData::WritePropData(TqnvPropDataWriter &Writer) const
-{
-    if (!FView)
-        return;
-    if (!FView->FUnreadPicture.isEmpty()) {
-        Writer.WriteBytes(QStringLiteral("Data"), FView->FUnreadPicture);
-        return;
-    }
-    if (!FView->FPicture.Graphic())
-        return;
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    FView->FPicture.WriteData(buffer);
-    Writer.WriteBytes(QStringLiteral("Data"), bytes);
-}
-
-void TqnvPictureData::ReadPropData(const std::vector<TqnvPropRecord> &Records)
-{
-    if (!FView)
-        return;
-    for (const TqnvPropRecord &r : Records) {
-        if (r.Name != QLatin1String("Data") || r.Kind != TqnvPropRecord::Bytes)
-            continue;
-        QByteArray bytes = r.BytesValue;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::ReadOnly);
-        try {
-            FView->FPicture.ReadData(buffer);
-            FView->FUnreadPicture.clear();
-        } catch (...) {
-            // A picture this program cannot read is kept as it came, so that saving the
-            // template does not lose it; the view shows nothing meanwhile.
-            FView->FPicture.Clear();
-            FView->FUnreadPicture = r.BytesValue;
-            throw;
-        }
-    }
-}
-
 // --- picture view ----------------------------------------------------------------------------
 
-TqnvPictureView::TqnvPictureView() : FPictureData(std::make_unique<TqnvPictureData>(this))
+TqnvPictureView::TqnvPictureView() : FPictureData(std::make_unique<TqnvPictureData>(&FPicture, &FUnreadPicture))
 {
     FPicture.OnChange = [this](TPicture &) { pictureChanged(); };
 }

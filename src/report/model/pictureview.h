@@ -2,6 +2,7 @@
 // Lines (straight, as one side of the frame, or diagonal, with arrows), pictures (held in the
 // template, read from a data field, a file or a data link, drawn through the picture-format
 // registry) and signature fields (a picture that marks where a document is signed).
+#include "report/model/picturedata.h"
 #include "report/model/propdata.h"
 #include "report/pictures/graphicformats.h"
 #include "report/model/view.h"
@@ -62,23 +63,6 @@ public:
 // pixels, unrounded): its base point on the line and its two wings. False when the figures
 // give no finite arrow.
 bool ArrowGeometry(double X1, double Y1, double X2, double Y2, double W, double L, QPointF &Base, QPointF &Wing1, QPointF &Wing2);
-
-class TqnvPictureView;
-
-// The published Picture of a picture view: stored as PropData, the graphic's class name
-// before the graphic's own data.
-class TqnvPictureData : public Persistent, public TqnvPropDataObject {
-public:
-    explicit TqnvPictureData(TqnvPictureView *View = nullptr) : FView(View) {}
-    const ClassInfo &classInfo() const override;
-    static const ClassInfo &staticClassInfo();
-    void assign(const Persistent *Source) override;
-    void WritePropData(TqnvPropDataWriter &Writer) const override;
-    void ReadPropData(const std::vector<TqnvPropRecord> &Records) override;
-
-private:
-    TqnvPictureView *FView;
-};
 
 constexpr int32_t kLoadPictureFailed = int32_t(0x80070057);
 
@@ -159,7 +143,6 @@ protected:
     IqnvDataLinkObject *DataLinkTarget() override { return FDataLink ? this : nullptr; }
 
 private:
-    friend class TqnvPictureData;
     void pictureChanged();
     void applyAutoSize();
 

@@ -270,6 +270,7 @@ public:
     std::function<void(TqnvReport *Sender, TqnvXMLItem *Item)> OnSaveCustomData;
     std::function<void(TqnvReport *Sender, TqnvXMLItem *Item)> OnGetCustomData;
     void ConnectCustomData(TqnvXMLSerializer &Serializer) override;
+    bool ThreadSafe() const override { return FEngineOptions->EnableThreadSafe; }
 
 private:
     void reportErrors();

@@ -2,6 +2,7 @@
 
 #include "common/exception.h"
 #include "common/rounding.h"
+#include "report/base/guithread.h"
 #include "report/base/resources.h"
 #include "report/model/reportcontext.h"
 
@@ -240,7 +241,12 @@ bool TqnvDialogComponent::ReadStreamProperty(const QString &Name, int Value)
 
 TqnvDialogControl::TqnvDialogControl(std::unique_ptr<IqnvDialogControl> Control) : FControl(std::move(Control)) {}
 
-TqnvDialogControl::~TqnvDialogControl() = default;
+// The control is a window: it is freed on the window thread (at once when this is it). The
+// report may already be gone, so the thread is not asked of it.
+TqnvDialogControl::~TqnvDialogControl()
+{
+    RunOnGuiThread([this] { FControl.reset(); });
+}
 
 const ClassInfo &TqnvDialogControl::staticClassInfo()
 {
@@ -346,13 +352,15 @@ void TqnvDialogControl::SetParent(TqnvComponent *Value)
         FCurrentPPI = owner->FCurrentPPI;
     if (!FControl)
         return;
-    auto *parentControl = dynamic_cast<TqnvDialogControl *>(Value);
-    TqnvComponent *page = Value && Value->IsDialogPage() ? Value : nullptr;
-    FControl->SetParentControl(parentControl ? parentControl->Control() : nullptr, page);
-    syncGeometry();
-    BoundsChanged();
-    if (FControl->HasWindow())
-        FControl->CreateHandle();
+    SynchronizeCall([this, Value] {
+        auto *parentControl = dynamic_cast<TqnvDialogControl *>(Value);
+        TqnvComponent *page = Value && Value->IsDialogPage() ? Value : nullptr;
+        FControl->SetParentControl(parentControl ? parentControl->Control() : nullptr, page);
+        syncGeometry();
+        BoundsChanged();
+        if (FControl->HasWindow())
+            FControl->CreateHandle();
+    });
 }
 
 void TqnvDialogControl::SetControlName(const QString &Value)

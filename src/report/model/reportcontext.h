@@ -41,6 +41,8 @@ public:
     virtual void SetValue(const QVariant &) {}
     // A failed expression of an object: the report collects the message; the object goes on.
     virtual void AddError(const QString &) {}
+    // The report may run away from the window thread (its engine options allow threads).
+    virtual bool ThreadSafe() const { return false; }
     // A data field's value and its display text.
     virtual QVariant FieldValue(TqnvComponent *, const QString &) const { return QVariant(); }
     virtual QString FieldDisplayText(TqnvComponent *, const QString &) const { return QString(); }

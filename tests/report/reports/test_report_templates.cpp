@@ -7,6 +7,12 @@
 #include "report/base/xml.h"
 #include "report/model/band.h"
 #include "report/model/pictureview.h"
+#include "report/pictures/formats/pictureformats.h"
+
+#include <QCoreApplication>
+#include <QImage>
+#include <atomic>
+#include <thread>
 #include "report/model/styles.h"
 
 namespace tarmin::test {
@@ -162,6 +168,60 @@ TEST_F(TemplateRoundTrip, PreparingTheScriptStartsEveryObject)
     EXPECT_FALSE(logo->PictureChanged());
     ASSERT_TRUE(r.PrepareScript()) << r.Errors().join("\n").toStdString();
     EXPECT_TRUE(logo->PictureChanged());
+}
+
+
+// The report's descriptive picture is kept in the template; one this program cannot read is
+// written back as it came.
+TEST_F(TemplateRoundTrip, ReportPictureSurvivesTheRoundTrip)
+{
+    PictureFormatsScope formats;
+    QTemporaryDir dir;
+    const QString png = dir.filePath("thumb.png");
+    QImage image(3, 2, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(png));
+    TqnvReport r;
+    loadReport(r, kFullTemplate);
+    r.ReportOptions()->Picture().LoadFromFile(png);
+    ASSERT_TRUE(r.ReportOptions()->Picture().Graphic());
+    const QByteArray once = saved(r);
+    EXPECT_TRUE(once.contains("ReportOptions.Picture.PropData=")) << once.toStdString();
+
+    TqnvReport back;
+    loadReport(back, once);
+    ASSERT_TRUE(back.ReportOptions()->Picture().Graphic());
+    EXPECT_EQ(back.ReportOptions()->Picture().Width(), 3);
+    EXPECT_EQ(saved(back), once);
+    // Clearing the report drops it with the other descriptive options.
+    back.Clear();
+    EXPECT_FALSE(back.ReportOptions()->Picture().Graphic());
+}
+
+// Window work of a report's objects runs on the window thread when the report may run on
+// another one, and at once otherwise.
+TEST_F(TemplateRoundTrip, WindowWorkGoesToTheWindowThreadOfAThreadSafeReport)
+{
+    for (const bool threadSafe : {false, true}) {
+        TqnvReport r;
+        loadReport(r, kFullTemplate);
+        r.EngineOptions()->EnableThreadSafe = threadSafe;
+        TqnvComponent *memo = r.FindObject("Memo1");
+        ASSERT_TRUE(memo);
+        std::atomic<bool> done = false;
+        std::thread::id ranOn;
+        std::thread worker([&] {
+            memo->SynchronizeCall([&] { ranOn = std::this_thread::get_id(); });
+            done = true;
+        });
+        const std::thread::id workerId = worker.get_id();
+        // The window thread serves the queued call (in a bounded number of turns); a report that
+        // is not thread-safe never queues one.
+        for (int turn = 0; threadSafe && turn < 10000000 && !done; ++turn)
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        worker.join();
+        EXPECT_EQ(ranOn, threadSafe ? std::this_thread::get_id() : workerId) << threadSafe;
+    }
 }
 
 } // namespace
