@@ -31,15 +31,7 @@ int raw(const QString &path, QTextStream &out, QTextStream &err)
     TGif gif;
     if (!loadGif(path, gif, err))
         return 1;
-    QByteArray bytes;
-    for (int i = 0; i < gif.ImageCount(); ++i) {
-        const TGifImageDescriptor &d = gif.ImageDescriptor(i);
-        if (!d.hasPixels())
-            continue;
-        const QByteArray pixels = gif.PixelList(i);
-        for (int row : gifStoredRowOrder(d.rHeight, d.rInterlaced))
-            bytes.append(pixels.constData() + qsizetype(row) * d.rWidth, d.rWidth);
-    }
+    const QByteArray bytes = gifStoredRasters(gif);
     out.flush();
     QFile stdOut;
     if (!stdOut.open(stdout, QIODevice::WriteOnly) || stdOut.write(bytes) != bytes.size()) {

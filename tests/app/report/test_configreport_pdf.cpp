@@ -32,6 +32,18 @@ void expectReport(const QStringList &source, int pages)
     EXPECT_EQ(checked.code, 0) << checked.outText().toStdString() << checked.errText().toStdString();
 }
 
+// The model written as JSON, with header texts of its own, through config-report.
+void expectModelReport(ReportModel model, int pages)
+{
+    QTemporaryDir dir;
+    model.headerTexts = {"№ заказа: 1", "Зав.№: 2", "Клиент: 3", "Объект: 4"};
+    QFile file(dir.filePath("model.json"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(WriteReportModel(model));
+    file.close();
+    expectReport({"--model", file.fileName()}, pages);
+}
+
 } // namespace
 
 TEST(ReportPdf, FixtureModel) { expectReport({"--model", dataPath("report/config/basic.json")}, 1); }
@@ -44,33 +56,21 @@ TEST(ReportPdf, DesignSystemExportThroughTheImporter)
 // The 60/40/30 model whose band tops the template test computes: four pages.
 TEST(ReportPdf, RowsAcrossPageBreaks)
 {
-    QTemporaryDir dir;
     ReportModel model;
     model.nodes = *makeSequentialNodes(60, 40, 30);
-    model.headerTexts = {"№ заказа: 1", "Зав.№: 2", "Клиент: 3", "Объект: 4"};
-    QFile file(dir.filePath("model.json"));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(WriteReportModel(model));
-    file.close();
-    expectReport({"--model", file.fileName()}, 4);
+    expectModelReport(model, 4);
 }
 
 // Names that wrap keep every word on paper, in their cells, the row that no longer fits page 1
 // moved whole to page 2.
 TEST(ReportPdf, LongNamesKeepEveryWord)
 {
-    QTemporaryDir dir;
     ReportModel model;
     model.nodes = *makeSequentialNodes(45, 0, 0);
     model.nodes[5].name = QStringLiteral("Блок дискретных входов комплектного распределительного устройства");
     model.nodes[5].inputs[0].name = QStringLiteral("Дуговая защита ячейки номер один секции шин 6 кВ с контролем тока");
     model.nodes[2].name = QStringLiteral("Блок дискретных входов");
-    model.headerTexts = {"№ заказа: 1", "Зав.№: 2", "Клиент: 3", "Объект: 4"};
-    QFile file(dir.filePath("model.json"));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(WriteReportModel(model));
-    file.close();
-    expectReport({"--model", file.fileName()}, 2);
+    expectModelReport(model, 2);
 }
 
 TEST(ReportPdf, BadModelsAreRefused)

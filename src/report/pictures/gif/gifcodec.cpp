@@ -442,6 +442,20 @@ std::vector<int> gifStoredRowOrder(int height, bool interlaced)
     return order;
 }
 
+QByteArray gifStoredRasters(const TGif &gif)
+{
+    QByteArray bytes;
+    for (int i = 0; i < gif.ImageCount(); ++i) {
+        const TGifImageDescriptor &d = gif.ImageDescriptor(i);
+        if (!d.hasPixels())
+            continue;
+        const QByteArray pixels = gif.PixelList(i);
+        for (int row : gifStoredRowOrder(d.rHeight, d.rInterlaced))
+            bytes.append(pixels.constData() + qsizetype(row) * d.rWidth, d.rWidth);
+    }
+    return bytes;
+}
+
 // The file in memory, read through the checked reader: a read past its end raises
 // ReadPastEnd, which the loader turns into the codec's own error.
 class TGif::Reader : public ByteReader {

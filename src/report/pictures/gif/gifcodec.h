@@ -226,4 +226,8 @@ private:
     int FLoopCount = -1;
 };
 
+// The colour indices of every image that has pixels, rows in the order the file stores them:
+// what other decoders give, to compare with.
+QByteArray gifStoredRasters(const TGif &gif);
+
 } // namespace tarmin::report

@@ -52,16 +52,7 @@ QByteArray storedRasters(const QString &path)
     TGif gif;
     if (!readGifFile(path, [&](QIODevice &f) { gif.LoadFromStream(f); }))
         return {};
-    QByteArray bytes;
-    for (int i = 0; i < gif.ImageCount(); ++i) {
-        const TGifImageDescriptor &d = gif.ImageDescriptor(i);
-        if (!d.hasPixels())
-            continue;
-        const QByteArray pixels = gif.PixelList(i);
-        for (int row : tarmin::report::gifStoredRowOrder(d.rHeight, d.rInterlaced))
-            bytes.append(pixels.constData() + qsizetype(row) * d.rWidth, d.rWidth);
-    }
-    return bytes;
+    return tarmin::report::gifStoredRasters(gif);
 }
 
 // The file as the codec writes it back.
