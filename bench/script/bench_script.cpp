@@ -377,8 +377,159 @@ void BM_LoopPoll(benchmark::State &state, bool poll)
     state.counters["pumps"] = double(pumps);
 }
 
+// ---- the pairs of the speed table: <Row>/ours against <Row>/peer, interleaved in one run ----
+// Compiling is timed as whole processes on both sides: vpscript on a generated PascalScript
+// program whose main body is empty, mujs on the same routines in JavaScript. Running is timed
+// in process for ours (compile and run of the program text) against the peer's whole process,
+// whose start (about a millisecond) is left in; the program texts are bench/peers/script/*.
+// Every case is timed in real time so that the table reads its cases by their plain names.
+
+QString peerSource(const char *file)
+{
+    QFile f(QStringLiteral(TARMIN_SCRIPT_PEERS "/") + QLatin1String(file));
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+QString writeTemp(const QString &name, const QString &text)
+{
+    static QTemporaryDir dir;
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(text.toUtf8());
+    return path;
+}
+
+// Seconds from fork to exit of one process, its output thrown away; negative when it failed.
+double processSeconds(const QString &exe, const QStringList &args)
+{
+    QProcess p;
+    p.setStandardOutputFile(QProcess::nullDevice());
+    p.setStandardErrorFile(QProcess::nullDevice());
+    QElapsedTimer timer;
+    timer.start();
+    p.start(exe, args);
+    if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return -1;
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
+std::map<std::string, double> g_rowOurs; // seconds per iteration of <Row>/ours
+
+void recordOurs(benchmark::State &state, const std::string &row, double total)
+{
+    if (state.iterations() > 0)
+        g_rowOurs[row] = total / double(state.iterations());
+}
+
+void recordPeer(benchmark::State &state, const std::string &row, double total)
+{
+    const auto it = g_rowOurs.find(row);
+    if (it != g_rowOurs.end() && state.iterations() > 0 && total > 0)
+        state.counters["ours_over_peer"] = it->second / (total / double(state.iterations()));
+}
+
+void BM_RowCompileOurs(benchmark::State &state, std::string row, int routines)
+{
+    const QString exe = QStringLiteral(TARMIN_BIN_DIR "/vpscript");
+    const QString file = writeTemp(QStringLiteral("gen%1.pas").arg(routines), generated(Lang::Pascal, routines));
+    double total = 0;
+    for (auto _ : state) {
+        const double t = processSeconds(exe, {QStringLiteral("run"), file});
+        if (t < 0) {
+            state.SkipWithError("vpscript failed on the generated program");
+            return;
+        }
+        total += t;
+    }
+    recordOurs(state, row, total);
+    // Growth: this size over half of it, both ours.
+    const auto half = g_rowOurs.find("ScriptCompile" + std::to_string(routines / 100) + "k");
+    if (half != g_rowOurs.end() && half->second > 0)
+        state.counters["x_half_size"] = total / double(state.iterations()) / half->second;
+}
+
+void BM_RowCompilePeer(benchmark::State &state, std::string row, int routines)
+{
+    const QString exe = QStandardPaths::findExecutable(QStringLiteral("mujs"));
+    if (exe.isEmpty()) {
+        state.SkipWithError("mujs not installed");
+        return;
+    }
+    const QString file = writeTemp(QStringLiteral("gen%1.js").arg(routines), generated(Lang::MuJS, routines));
+    double total = 0;
+    for (auto _ : state) {
+        const double t = processSeconds(exe, {file});
+        if (t < 0) {
+            state.SkipWithError("mujs failed on the generated program");
+            return;
+        }
+        total += t;
+    }
+    recordPeer(state, row, total);
+}
+
+void BM_RowRunOurs(benchmark::State &state, std::string row, const char *file)
+{
+    const QStringList lines = peerSource(file).split(QLatin1Char('\n'));
+    double total = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        TvpScript script;
+        script.AddRTTI();
+        addPrint(script);
+        script.SetLines(lines);
+        if (!script.Compile()) {
+            state.SkipWithError((script.FErrorPos + QStringLiteral(": ") + script.FErrorMsg).toUtf8().constData());
+            return;
+        }
+        script.Execute();
+        total += double(timer.nsecsElapsed()) / 1e9;
+    }
+    recordOurs(state, row, total);
+}
+
+void BM_RowRunPeer(benchmark::State &state, std::string row, const char *file)
+{
+    const QString exe = QStandardPaths::findExecutable(QStringLiteral("lua5.4"));
+    if (exe.isEmpty()) {
+        state.SkipWithError("lua5.4 not installed");
+        return;
+    }
+    const QString program = writeTemp(QLatin1String(file), peerSource(file));
+    double total = 0;
+    for (auto _ : state) {
+        const double t = processSeconds(exe, {program});
+        if (t < 0) {
+            state.SkipWithError("lua5.4 failed on the program");
+            return;
+        }
+        total += t;
+    }
+    recordPeer(state, row, total);
+}
+
+void registerRows()
+{
+    for (const int routines : {250, 500}) {
+        const std::string row = "ScriptCompile" + std::to_string(routines / 50) + "k";
+        benchmark::RegisterBenchmark((row + "/ours").c_str(), BM_RowCompileOurs, row, routines)->Unit(benchmark::kMillisecond)->UseRealTime();
+        benchmark::RegisterBenchmark((row + "/peer").c_str(), BM_RowCompilePeer, row, routines)->Unit(benchmark::kMillisecond)->UseRealTime();
+    }
+    const std::pair<const char *, std::pair<const char *, const char *>> runs[] = {
+        {"ScriptFib32", {"fib32.pas", "fib32.lua"}},
+        {"ScriptFloat1M", {"float1m.pas", "float1m.lua"}},
+    };
+    for (const auto &[row, files] : runs) {
+        benchmark::RegisterBenchmark((std::string(row) + "/ours").c_str(), BM_RowRunOurs, std::string(row), files.first)->Unit(benchmark::kMillisecond)->UseRealTime();
+        benchmark::RegisterBenchmark((std::string(row) + "/peer").c_str(), BM_RowRunPeer, std::string(row), files.second)->Unit(benchmark::kMillisecond)->UseRealTime();
+    }
+}
+
 void registerAll()
 {
+    registerRows();
     for (const bool poll : {false, true})
         benchmark::RegisterBenchmark(poll ? "Loop1e6/poll" : "Loop1e6/none", BM_LoopPoll, poll)->Unit(benchmark::kMillisecond)->Repetitions(7);
     benchmark::RegisterBenchmark("Calls/TStringList_Add_Count_1e6", BM_StringListCalls)->Unit(benchmark::kMillisecond)->Iterations(3);
