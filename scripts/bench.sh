@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
-# Builds the benchmarks (optimised, no sanitizers) and runs them; arguments go to every
-# benchmark program (for example --benchmark_filter=...).
+# Builds the benchmarks (optimised, no sanitizers), runs every benchmark program and prints one
+# table of the rows that pair our case with its peer (bench/table.py): Row | ours | peer | ratio.
+# Arguments go to every benchmark program (for example --benchmark_filter=PdfCells50k); each case
+# is repeated TARMIN_BENCH_REPETITIONS times (5) in random order and the medians are compared.
+# TARMIN_BENCH_ONLY="report_print link" runs only those programs; TARMIN_BENCH_CPUS=2-7 pins them.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 . "$top/scripts/deps.sh"
@@ -10,10 +13,13 @@ build="${TARMIN_BUILD_DIR:-$top/build/bench}"
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
   -DTARMIN_TESTS=OFF -DTARMIN_BENCH=ON >/dev/null
-cmake --build "$build" -j "$(nproc)"
+cmake --build "$build" -j "${TARMIN_JOBS:-$(nproc)}"
 export QT_QPA_PLATFORM=offscreen
-for b in "$build"/bin/bench_*; do
-  [ -x "$b" ] || continue
-  echo "== $(basename "$b")"
-  "$b" "$@"
-done
+pin=()
+[ -n "${TARMIN_BENCH_CPUS:-}" ] && pin=(taskset -c "$TARMIN_BENCH_CPUS")
+only=()
+[ -n "${TARMIN_BENCH_ONLY:-}" ] && read -r -a only <<<"$TARMIN_BENCH_ONLY"
+repetitions="${TARMIN_BENCH_REPETITIONS:-5}"
+exec "${pin[@]}" python3 "$top/bench/table.py" --bin "$build/bin" ${only[@]+--only "${only[@]}"} -- \
+  --benchmark_repetitions="$repetitions" --benchmark_report_aggregates_only=true \
+  --benchmark_enable_random_interleaving=true "$@"

@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <map>
+#include <string>
+#include <string_view>
 #include <poll.h>
 #include <termios.h>
 #include <thread>
@@ -174,15 +176,20 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     Reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    // The median when repeated, else the one run.
-    auto find = [&](const char *prefix) {
+    // The median when repeated, else the one run. Google Benchmark appends "/real_time" or
+    // "/process_time" to the name, and "_median" and the like to the aggregates.
+    auto find = [&](const std::string &base) {
         double any = 0;
         for (const auto &[name, t] : reporter.times) {
-            if (name.rfind(prefix, 0) != 0)
+            if (name.rfind(base, 0) != 0)
                 continue;
-            if (name.find("_median") != std::string::npos)
+            std::string rest = name.substr(base.size());
+            for (const std::string_view suffix : {std::string_view("/real_time"), std::string_view("/process_time")})
+                if (std::string_view(rest).substr(0, suffix.size()) == suffix)
+                    rest.erase(0, suffix.size());
+            if (rest == "_median")
                 return t;
-            if (name.find('_', std::string(prefix).size()) == std::string::npos)
+            if (rest.empty())
                 any = t;
         }
         return any;

@@ -1,5 +1,14 @@
 // Printing a prepared 1,000-page report of 100 texts a page to PDF through the print job (every
 // page rebuilt from the store) against QPainter drawing the same texts into a QPdfWriter.
+// PdfCells50k: 50,000 rows of five framed cells prepared and written to a 962-page PDF the way
+// `tarmin-report prepare --pdf` writes it (ours), against the same cells and frames drawn
+// straight into a QPdfWriter (peer). Each side runs as a whole process of this program, so
+// that its peak memory is its own.
+#include "app/report/configreport.h"
+#include "report/engine/engine.h"
+#include "report/model/datasets.h"
+#include "report/model/report.h"
+#include "report/model/reportinit.h"
 #include "report/base/messagepump.h"
 #include "report/base/environment.h"
 #include "report/model/coreinit.h"
@@ -14,11 +23,18 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QBuffer>
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTemporaryDir>
+
+#include <cstring>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace tarmin::report;
 
@@ -130,14 +146,171 @@ void QPdfWriterPeer(benchmark::State &state)
     }
 }
 
+
+// ---- PdfCells50k
+
+constexpr int kCellRows = 50000;
+constexpr int kCellColumns = 5;
+constexpr int kCellHeight = 20; // 52 rows a page: 962 pages
+constexpr int kCellPitch = 140;
+constexpr int kCellWidth = 130;
+constexpr int kCellResolution = 600;
+constexpr double kCellUnitsPerInch = 96;
+constexpr double kCellMarginMm = 10;
+constexpr double kCellGapX = 2, kCellGapY = 1;
+constexpr char kChildFlag[] = "--pdf-cells-child=";
+
+QString cellText(int Row, int Column) { return QStringLiteral("Signal %1.%2 of block %3").arg(Row).arg(Column).arg(Row / 16); }
+
+// An A4 report with 10 mm margins: one master band of five framed memos over the user data set D.
+std::unique_ptr<TqnvReport> cellsReport()
+{
+    QString memos;
+    for (int c = 0; c < kCellColumns; ++c)
+        memos += QStringLiteral(R"(<TqnvMemoView Name="M%1" Left="%2" Top="0" Width="%3" Height="%4" Frame.Typ="15" Text="[D.&quot;F%1&quot;]"/>)")
+                     .arg(c)
+                     .arg(c * kCellPitch)
+                     .arg(kCellWidth)
+                     .arg(kCellHeight);
+    const QString xml = QStringLiteral(R"(<?xml version="1.0" encoding="utf-8"?>
+<TqnvReport Version="2023.1.3" ScriptLanguage="PascalScript">
+  <TqnvPage Name="Data"><TqnvUserDataSet Name="D" UserName="D"/></TqnvPage>
+  <TqnvReportPage Name="Page1" PaperWidth="210" PaperHeight="297" LeftMargin="10" RightMargin="10" TopMargin="10" BottomMargin="10">
+    <TqnvMasterData Name="MasterData1" Top="0" Height="%1" Width="718" DataSet="D">%2</TqnvMasterData>
+  </TqnvReportPage>
+  <Datasets><item DataSet="D" DataSetName="D"/></Datasets>
+</TqnvReport>)")
+                            .arg(kCellHeight)
+                            .arg(memos);
+    auto report = std::make_unique<TqnvReport>();
+    QByteArray bytes = xml.toUtf8();
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    report->LoadFromStream(buffer);
+    auto *ds = dynamic_cast<TqnvUserDataSet *>(report->FindObject(QStringLiteral("D")));
+    ds->SetRangeEnd(reCount);
+    ds->SetRangeEndCount(kCellRows);
+    ds->OnGetValue = [ds](const QString &Field, QVariant &Value) { Value = cellText(ds->RecNo(), Field.mid(1).toInt()); };
+    // The store's file cache on: pages past the memory limit leave memory while preparing.
+    report->EngineOptions()->UseFileCache = true;
+    return report;
+}
+
+int writeCellsOurs(const QString &FileName)
+{
+    InitReportObject();
+    std::unique_ptr<TqnvReport> report = cellsReport();
+    TqnvPreviewPages pages;
+    if (!report->PrepareScript() || !PrepareReport(*report, pages))
+        return 1;
+    QString error;
+    if (!tarmin::WritePreparedPagesPdf(pages, FileName, error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    return 0;
+}
+
+// The same cells as the report's pages hold them: 52 rows a page, each cell's frame one
+// rectangle of a one-unit pen and its text at the cell's gap.
+int writeCellsPeer(const QString &FileName)
+{
+    QPdfWriter writer(FileName);
+    writer.setResolution(kCellResolution);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    QPainter painter(&writer);
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSizeF(10);
+    painter.setFont(font);
+    QPen pen(Qt::black);
+    pen.setWidth(int(kCellResolution / kCellUnitsPerInch));
+    pen.setJoinStyle(Qt::MiterJoin);
+    painter.setPen(pen);
+    const double scale = kCellResolution / kCellUnitsPerInch;
+    const double left = kCellMarginMm * kUnitsPerMm, top = kCellMarginMm * kUnitsPerMm;
+    const double body = 297 * kUnitsPerMm - 2 * top;
+    const int rowsPerPage = int(body / kCellHeight);
+    const double ascent = QFontMetricsF(font, &writer).ascent();
+    for (int r = 0; r < kCellRows; ++r) {
+        const int onPage = r % rowsPerPage;
+        if (r > 0 && onPage == 0)
+            writer.newPage();
+        const double y = (top + onPage * kCellHeight) * scale;
+        for (int c = 0; c < kCellColumns; ++c) {
+            const double x = (left + c * kCellPitch) * scale;
+            painter.drawRect(QRectF(x, y, kCellWidth * scale, kCellHeight * scale));
+            painter.drawText(QPointF(x + kCellGapX * scale, y + kCellGapY * scale + ascent), cellText(r, c));
+        }
+    }
+    return painter.end() ? 0 : 1;
+}
+
+int runCellsChild(const char *Side, const QString &FileName)
+{
+    if (std::strcmp(Side, "ours") == 0)
+        return writeCellsOurs(FileName);
+    if (std::strcmp(Side, "peer") == 0)
+        return writeCellsPeer(FileName);
+    return 2;
+}
+
+std::string selfPath()
+{
+    char path[4096];
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    return n > 0 ? std::string(path, size_t(n)) : std::string();
+}
+
+// Runs one side as a child process of this program; its peak resident memory in KiB, or -1.
+long runCellsProcess(const std::string &Side, const QString &FileName)
+{
+    const std::string self = selfPath(), flag = std::string(kChildFlag) + Side, file = FileName.toStdString();
+    const pid_t pid = fork();
+    if (pid < 0)
+        return -1;
+    if (pid == 0) {
+        execl(self.c_str(), self.c_str(), flag.c_str(), file.c_str(), static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    return usage.ru_maxrss;
+}
+
+void PdfCells50k(benchmark::State &State, const std::string &Side)
+{
+    QTemporaryDir dir;
+    const QString file = QDir(dir.path()).filePath(QStringLiteral("cells.pdf"));
+    for (auto _ : State) {
+        const long peak = runCellsProcess(Side, file);
+        if (peak < 0) {
+            State.SkipWithError("the child process failed");
+            break;
+        }
+        State.counters["peak_MiB"] = double(peak) / 1024;
+    }
+    State.counters["pdf_MiB"] = double(QFileInfo(file).size()) / (1024 * 1024);
+}
+
 } // namespace
 
+BENCHMARK_CAPTURE(PdfCells50k, ours, std::string("ours"))->Name("PdfCells50k/ours")->UseRealTime()->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK_CAPTURE(PdfCells50k, peer, std::string("peer"))->Name("PdfCells50k/peer")->UseRealTime()->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(PrintJobToPdf)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(RebuildAllPages)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(QPdfWriterPeer)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char **argv)
 {
+    // A side of PdfCells50k run as its own process: the flag, then the PDF to write.
+    if (argc == 3 && std::strncmp(argv[1], kChildFlag, std::strlen(kChildFlag)) == 0) {
+        QGuiApplication app(argc, argv);
+        ReportEnvironment env;
+        return runCellsChild(argv[1] + std::strlen(kChildFlag), QString::fromLocal8Bit(argv[2]));
+    }
     QGuiApplication app(argc, argv);
     ReportEnvironment env;
     InitReportCore();

@@ -1,0 +1,126 @@
+#!/usr/bin/env python3
+"""Runs every benchmark program and prints one table of the rows that pair our case with a peer.
+
+A row is a pair of cases <Row>/ours and <Row>/peer of one program (Google Benchmark may append
+/iterations:N, /real_time, /process_time and the like). Each program's own console output is shown as it runs; the table
+follows at the end: Row | ours | peer | ratio, and the peaks where both cases count peak_MiB.
+With repetitions the medians are taken, else the median of the single runs.
+
+usage: table.py --bin DIR [--only NAME ...] [-- benchmark arguments]
+"""
+import argparse
+import json
+import os
+import statistics
+import subprocess
+import sys
+import tempfile
+
+# Parts of a case's name that Google Benchmark appends from the case's settings.
+SETTINGS = ("real_time", "process_time", "manual_time")
+SETTING_PREFIXES = ("iterations:", "repeats:", "threads:", "min_time:", "min_warmup_time:")
+SIDES = ("ours", "peer")
+SECONDS_PER_UNIT = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
+
+
+def base_name(run_name):
+    parts = run_name.split("/")
+    return "/".join(p for p in parts if p not in SETTINGS and not p.startswith(SETTING_PREFIXES))
+
+
+def row_and_side(run_name):
+    """("PdfCells50k", "ours") for "PdfCells50k/ours/real_time"; None for an unpaired case."""
+    row, _, side = base_name(run_name).rpartition("/")
+    return (row, side) if row and side in SIDES else None
+
+
+def figures(entries):
+    """{(row, side): (seconds, peak MiB or None)} from one program's JSON entries."""
+    medians, runs = {}, {}
+    for e in entries:
+        key = row_and_side(e.get("run_name", e.get("name", "")))
+        if key is None or e.get("error_occurred"):
+            continue
+        seconds = e["real_time"] * SECONDS_PER_UNIT.get(e.get("time_unit", "ns"), 1e-9)
+        figure = (seconds, e.get("peak_MiB"))
+        if e.get("run_type") == "aggregate":
+            if e.get("aggregate_name") == "median":
+                medians[key] = figure
+        else:
+            runs.setdefault(key, []).append(figure)
+    out = dict(medians)
+    for key, values in runs.items():
+        if key in out:
+            continue
+        peaks = [p for _, p in values if p is not None]
+        out[key] = (statistics.median(s for s, _ in values), statistics.median(peaks) if peaks else None)
+    return out
+
+
+def run_program(path, args, folder):
+    out = os.path.join(folder, os.path.basename(path) + ".json")
+    print(f"== {os.path.basename(path)}", flush=True)
+    status = subprocess.call([path, f"--benchmark_out={out}", "--benchmark_out_format=json", *args])
+    if status != 0:
+        print(f"{os.path.basename(path)} failed with status {status}", file=sys.stderr)
+    try:
+        with open(out, encoding="utf-8") as f:
+            return json.load(f).get("benchmarks", []), status
+    except (OSError, ValueError):
+        return [], status or 1
+
+
+def time_text(seconds):
+    if seconds >= 1:
+        return f"{seconds:.3f} s"
+    if seconds >= 1e-3:
+        return f"{seconds * 1e3:.2f} ms"
+    return f"{seconds * 1e6:.1f} us"
+
+
+def table(rows):
+    lines = []
+    header = ("Row", "ours", "peer", "ratio", "ours peak MiB", "peer peak MiB", "peak ratio")
+    for (program, row), sides in rows:
+        ours, peer = sides.get("ours"), sides.get("peer")
+        cells = [row, time_text(ours[0]) if ours else "-", time_text(peer[0]) if peer else "-"]
+        cells.append(f"{ours[0] / peer[0]:.2f}x" if ours and peer and peer[0] > 0 else "-")
+        op = ours[1] if ours else None
+        pp = peer[1] if peer else None
+        cells.append(f"{op:.1f}" if op is not None else "")
+        cells.append(f"{pp:.1f}" if pp is not None else "")
+        cells.append(f"{op / pp:.2f}x" if op is not None and pp else "")
+        lines.append(cells)
+    widths = [max(len(c) for c in column) for column in zip(header, *lines)]
+    text = [" | ".join(h.ljust(w) for h, w in zip(header, widths))]
+    text.append("-|-".join("-" * w for w in widths))
+    text += [" | ".join(c.ljust(w) for c, w in zip(cells, widths)) for cells in lines]
+    return "\n".join(text)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--bin", required=True, help="folder holding the bench_* programs")
+    parser.add_argument("--only", nargs="*", default=[], help="program names (bench_x or x) to run")
+    parser.add_argument("args", nargs="*", help="arguments for every program (after --)")
+    options = parser.parse_args()
+    wanted = {n if n.startswith("bench_") else "bench_" + n for n in options.only}
+    programs = sorted(
+        os.path.join(options.bin, n)
+        for n in os.listdir(options.bin)
+        if n.startswith("bench_") and os.access(os.path.join(options.bin, n), os.X_OK) and (not wanted or n in wanted)
+    )
+    rows, failed = {}, 0
+    with tempfile.TemporaryDirectory() as folder:
+        for path in programs:
+            entries, status = run_program(path, options.args, folder)
+            failed |= status != 0
+            for (row, side), figure in figures(entries).items():
+                rows.setdefault((os.path.basename(path), row), {})[side] = figure
+    print()
+    print(table(sorted(rows.items())) if rows else "no paired rows (<Row>/ours and <Row>/peer) were run")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
