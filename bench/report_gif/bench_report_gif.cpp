@@ -2,9 +2,13 @@
 // bytes in one run: the GIFs of apache2-data and docbook-xsl and a 1000 x 1000 256-colour noise
 // image. Also a 100-frame 500 x 500 animation loaded and drawn as a picture, with the growth of
 // the peak resident memory in frames of 500 x 500 x 4 bytes. Ratios are printed at the end.
+// The pair GifDecode4000x3000/ours and /peer: a 4000 x 3000 picture loaded as a report picture
+// (its pixels made) against giflib's decode expanded to 32-bit pixels through its colour map.
 #include "report/pictures/gif/gifcodec.h"
 #include "report/canvas/paintercanvas.h"
 #include "report/pictures/gif/gifimage.h"
+
+#include "peers/pictures_peers.h"
 
 #include <benchmark/benchmark.h>
 #include <gif_lib.h>
@@ -247,6 +251,45 @@ void BM_AnimationAsPicture(benchmark::State &state)
     state.counters["peak_frames"] = peakFrames;
 }
 BENCHMARK(BM_AnimationAsPicture)->Unit(benchmark::kMillisecond);
+
+// Colour bands with a little noise: runs of a few pixels, as drawings saved with 256 colours.
+const QByteArray &largeGif()
+{
+    static const QByteArray bytes = rootCodedGif(4000, 3000, 1, [](int, int x, int y) {
+        return uint8_t((x / 12 + y / 9 + ((x * 31 + y * 17) % 7 == 0 ? 1 : 0)) & 0xFF);
+    });
+    return bytes;
+}
+
+void GifLargeOurs(benchmark::State &state)
+{
+    const QByteArray &file = largeGif();
+    auto load = [&] {
+        QByteArray bytes = file;
+        QBuffer buf(&bytes);
+        buf.open(QIODevice::ReadOnly);
+        TqnvGIFImage picture;
+        picture.LoadFromStream(buf);
+        benchmark::DoNotOptimize(picture.Image().constBits());
+    };
+    for (auto _ : state)
+        load();
+    state.counters["peak_MiB"] = peers::peakGrowthBytes(load) / (1024.0 * 1024.0);
+}
+BENCHMARK(GifLargeOurs)->Name("GifDecode4000x3000/ours")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void GifLargePeer(benchmark::State &state)
+{
+    const QByteArray &file = largeGif();
+    for (auto _ : state) {
+        peers::Pixels pixels;
+        if (!peers::giflibDecodeArgb(file, pixels))
+            state.SkipWithError("giflib failed");
+        benchmark::DoNotOptimize(pixels.data());
+    }
+    state.counters["peak_MiB"] = peers::peakGrowthBytes([&] { peers::Pixels p; peers::giflibDecodeArgb(file, p); }) / (1024.0 * 1024.0);
+}
+BENCHMARK(GifLargePeer)->Name("GifDecode4000x3000/peer")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 class Reporter : public benchmark::ConsoleReporter {
 public:

@@ -6,8 +6,13 @@
 // with its external settings set again unchanged, against the paint alone. hostile: loading and
 // drawing documents built to cost (groups nested far past the depth limit, megabytes of bad
 // path data, a picture past the size limit), which the reader's limits cut short.
+// SvgMemoryPerElement/ours and /peer: the same two tools as whole processes drawing a generated
+// 20,000-element drawing at 64 x 64; KiB_per_element is the process's resident peak over the
+// peak for an empty picture, per element; peak_MiB the whole peak.
 #include "report/pictures/svg/svgelements.h"
 #include "report/pictures/svg/svgrender.h"
+
+#include "peers/pictures_peers.h"
 
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -116,6 +121,38 @@ void BM_RenderAgainstRsvg(benchmark::State &state, bool icons)
 }
 BENCHMARK_CAPTURE(BM_RenderAgainstRsvg, adwaita, true)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK_CAPTURE(BM_RenderAgainstRsvg, drawing10k, false)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+
+void SvgMemory(benchmark::State &state, bool ours)
+{
+    constexpr int kElements = 20000;
+    QTemporaryDir dir;
+    const QString empty = dir.filePath(QStringLiteral("empty.svg")), drawing = dir.filePath(QStringLiteral("drawing.svg"));
+    const QString out = dir.filePath(QStringLiteral("out.png"));
+    writeFile(empty, "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1\" height=\"1\"/>");
+    writeFile(drawing, generatedDrawing(kElements));
+    auto run = [&](const QString &file) {
+        return ours ? peers::runProcess(QStringLiteral(TARMIN_BIN_DIR "/tarmin-report"),
+                                        {QStringLiteral("svg"), QStringLiteral("render"), file, QStringLiteral("--png"), out,
+                                         QStringLiteral("--size"), QStringLiteral("64x64")})
+                    : peers::runProcess(QStringLiteral("/usr/bin/rsvg-convert"),
+                                        {QStringLiteral("-w"), QStringLiteral("64"), QStringLiteral("-h"), QStringLiteral("64"), file,
+                                         QStringLiteral("-o"), out});
+    };
+    const peers::ProcessRun base = run(empty);
+    long peak = 0;
+    for (auto _ : state) {
+        const peers::ProcessRun r = run(drawing);
+        if (!r.ok || !base.ok) {
+            state.SkipWithError("the program failed");
+            return;
+        }
+        peak = std::max(peak, r.maxRssKiB);
+    }
+    state.counters["peak_MiB"] = double(peak) / 1024.0;
+    state.counters["KiB_per_element"] = double(peak - base.maxRssKiB) / kElements;
+}
+BENCHMARK_CAPTURE(SvgMemory, ours, true)->Name("SvgMemoryPerElement/ours")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(SvgMemory, peer, false)->Name("SvgMemoryPerElement/peer")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_RepeatedPaints(benchmark::State &state)
 {
