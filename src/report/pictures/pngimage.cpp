@@ -6,6 +6,7 @@
 #include <QBuffer>
 
 #include <cstring>
+#include <functional>
 #include <zlib.h>
 
 #if defined(__SSE2__)
@@ -129,61 +130,112 @@ void unfilterRowT(int filter, const uint8_t *src, uint8_t *dst, const uint8_t *p
 }
 
 #if defined(__SSE2__)
-// Four-byte pixels (8-bit RGBA, 16-bit grey with alpha) carry their four channels through the
-// average and Paeth predictors side by side in 16-bit lanes; each pixel still waits for the
-// one on its left, as the predictors require.
-inline __m128i load4(const uint8_t *p)
+// Pixels of two to eight bytes carry their bytes through the left-neighbour predictors (sub,
+// average, Paeth) side by side in 16-bit lanes; each pixel still waits for the one on its left,
+// as the predictors require, but without a branch per byte. Lanes never mix, so the lanes a
+// wide load fills past the pixel only carry bytes that are stored over afterwards.
+// A pixel's bytes widened to 16-bit lanes. Where the row goes on far enough, one load of four
+// or eight bytes (the bytes past the pixel are ignored); the last pixels byte by byte.
+template <size_t BPP>
+inline __m128i loadPixel(const uint8_t *p, bool wide)
 {
-    int32_t v;
-    memcpy(&v, p, 4);
-    return _mm_unpacklo_epi8(_mm_cvtsi32_si128(v), _mm_setzero_si128());
+    __m128i v;
+    if (wide && BPP <= 4) {
+        uint32_t w;
+        memcpy(&w, p, 4);
+        v = _mm_cvtsi32_si128(int(w));
+    } else if (wide) {
+        v = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(p));
+    } else {
+        uint32_t lo = 0, hi = 0;
+        for (size_t k = 0; k < BPP; ++k)
+            (k < 4 ? lo : hi) |= uint32_t(p[k]) << (8 * (k % 4));
+        v = _mm_set_epi32(0, 0, int(hi), int(lo));
+    }
+    return _mm_unpacklo_epi8(v, _mm_setzero_si128());
 }
 
-inline void store4(uint8_t *p, __m128i v)
+// Stores a pixel; a wide store also writes the bytes after it, which the next pixels overwrite.
+template <size_t BPP>
+inline void storePixel(uint8_t *p, __m128i v, bool wide)
 {
-    const int32_t out = _mm_cvtsi128_si32(_mm_packus_epi16(v, v));
-    memcpy(p, &out, 4);
+    const __m128i packed = _mm_packus_epi16(v, v);
+    if (wide && BPP <= 4) {
+        const auto w = uint32_t(_mm_cvtsi128_si32(packed));
+        memcpy(p, &w, 4);
+    } else if (wide) {
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(p), packed);
+    } else {
+        const auto lo = uint32_t(_mm_cvtsi128_si32(packed));
+        const auto hi = uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(packed, 4)));
+        for (size_t k = 0; k < BPP; ++k)
+            p[k] = uint8_t((k < 4 ? lo : hi) >> (8 * (k % 4)));
+    }
 }
 
 inline __m128i abs16(__m128i v) { return _mm_max_epi16(v, _mm_sub_epi16(_mm_setzero_si128(), v)); }
 
-bool unfilterRow4(int filter, const uint8_t *src, uint8_t *dst, const uint8_t *prev, size_t n)
+template <size_t BPP>
+bool unfilterRowWide(int filter, const uint8_t *src, uint8_t *dst, const uint8_t *prev, size_t n)
 {
-    if (filter != 3 && filter != 4)
+    if (filter != 1 && filter != 3 && filter != 4)
         return false;
     const __m128i mask = _mm_set1_epi16(0xFF);
+    const __m128i ones = _mm_set1_epi16(-1);
     __m128i a = _mm_setzero_si128();
     __m128i c = _mm_setzero_si128();
-    for (size_t i = 0; i + 4 <= n; i += 4) {
-        const __m128i b = load4(prev + i);
-        const __m128i x = load4(src + i);
+    constexpr size_t kWide = BPP <= 4 ? 4 : 8;
+    for (size_t i = 0; i + BPP <= n; i += BPP) {
+        const bool wide = i + kWide <= n;
+        const __m128i x = loadPixel<BPP>(src + i, wide);
         __m128i pred;
-        if (filter == 3) {
-            pred = _mm_srli_epi16(_mm_add_epi16(a, b), 1);
+        if (filter == 1) {
+            pred = a;
+        } else if (filter == 3) {
+            pred = _mm_srli_epi16(_mm_add_epi16(a, loadPixel<BPP>(prev + i, wide)), 1);
         } else {
+            const __m128i b = loadPixel<BPP>(prev + i, wide);
             const __m128i p = _mm_sub_epi16(b, c);
             const __m128i q = _mm_sub_epi16(a, c);
             const __m128i pa = abs16(p);
             const __m128i pb = abs16(q);
             const __m128i pc = abs16(_mm_add_epi16(p, q));
             // a where pa <= pb and pa <= pc; else b where pb <= pc; else c.
-            const __m128i useA = _mm_andnot_si128(_mm_or_si128(_mm_cmpgt_epi16(pa, pb), _mm_cmpgt_epi16(pa, pc)), _mm_set1_epi16(-1));
-            const __m128i useB = _mm_andnot_si128(_mm_cmpgt_epi16(pb, pc), _mm_set1_epi16(-1));
+            const __m128i useA = _mm_andnot_si128(_mm_or_si128(_mm_cmpgt_epi16(pa, pb), _mm_cmpgt_epi16(pa, pc)), ones);
+            const __m128i useB = _mm_andnot_si128(_mm_cmpgt_epi16(pb, pc), ones);
             const __m128i bc = _mm_or_si128(_mm_and_si128(useB, b), _mm_andnot_si128(useB, c));
             pred = _mm_or_si128(_mm_and_si128(useA, a), _mm_andnot_si128(useA, bc));
+            c = b;
         }
         a = _mm_and_si128(_mm_add_epi16(x, pred), mask);
-        store4(dst + i, a);
-        c = b;
+        storePixel<BPP>(dst + i, a, wide);
     }
     return true;
+}
+
+bool unfilterRowSse(int filter, const uint8_t *src, uint8_t *dst, const uint8_t *prev, size_t n, size_t bpp)
+{
+    switch (bpp) {
+    case 2:
+        return unfilterRowWide<2>(filter, src, dst, prev, n);
+    case 3:
+        return unfilterRowWide<3>(filter, src, dst, prev, n);
+    case 4:
+        return unfilterRowWide<4>(filter, src, dst, prev, n);
+    case 6:
+        return unfilterRowWide<6>(filter, src, dst, prev, n);
+    case 8:
+        return unfilterRowWide<8>(filter, src, dst, prev, n);
+    default:
+        return false;
+    }
 }
 #endif
 
 void unfilterRow(int filter, const uint8_t *src, uint8_t *dst, const uint8_t *prev, size_t n, size_t bpp)
 {
 #if defined(__SSE2__)
-    if (bpp == 4 && unfilterRow4(filter, src, dst, prev, n))
+    if (unfilterRowSse(filter, src, dst, prev, n, bpp))
         return;
 #endif
     switch (bpp) {
@@ -225,17 +277,21 @@ inline void copyPixel(const uint8_t *src, int from, uint8_t *dst, int to, int bi
     dst[tbit >> 3] = uint8_t((dst[tbit >> 3] & ~(mask << shift)) | (v << shift));
 }
 
-// The inflater over the IDAT chunks: output goes straight into the buffer of the expected
-// size, and more data than that is an error (a picture that inflates beyond its size).
+// The inflater over the IDAT chunks. The stream must make exactly `expected` bytes: more
+// than that is an error (a picture that inflates beyond its size). With a `stride`, whole
+// lines of that many bytes go to the sink as soon as they are made, through a window of a few
+// lines, so that the filtered stream never exists whole; without one the window is the whole
+// stream, kept for the caller (interlaced pictures unfilter their passes at the end).
 class Inflater {
 public:
-    explicit Inflater(PngBytes &out) : out_(out)
+    using Sink = std::function<void(const uint8_t *lines, size_t count)>;
+
+    Inflater(size_t expected, size_t stride, Sink sink) : expected_(expected), stride_(stride), sink_(std::move(sink))
     {
+        window_.resize(stride_ ? std::max(stride_, kWindowBytes / stride_ * stride_) : expected_);
         memset(&z_, 0, sizeof z_);
         if (inflateInit(&z_) != Z_OK)
             invalidPng(QStringLiteral("cannot start zlib"));
-        z_.next_out = out_.data();
-        z_.avail_out = uInt(out_.size());
     }
     ~Inflater() { inflateEnd(&z_); }
     Inflater(const Inflater &) = delete;
@@ -243,46 +299,81 @@ public:
 
     void feed(const uint8_t *data, size_t n)
     {
-        if (done_) {
-            return;
-        }
         z_.next_in = const_cast<Bytef *>(data);
         z_.avail_in = uInt(n);
-        while (z_.avail_in > 0) {
-            if (z_.avail_out == 0) {
-                // The rows are complete; what follows in the stream is ignored, as long as it is
-                // only the end of the zlib stream (a few bytes).
-                uint8_t spill[64];
-                z_.next_out = spill;
-                z_.avail_out = sizeof spill;
-                const int rc = inflate(&z_, Z_NO_FLUSH);
-                if (rc == Z_STREAM_END) {
-                    done_ = true;
-                    return;
-                }
-                if (z_.avail_out != sizeof spill)
-                    invalidPng(QStringLiteral("too much image data"));
-                if (rc != Z_OK)
-                    invalidPng(QStringLiteral("corrupt image data"));
-                z_.next_out = out_.data() + out_.size();
-                z_.avail_out = 0;
-                continue;
-            }
-            const int rc = inflate(&z_, Z_NO_FLUSH);
-            if (rc == Z_STREAM_END) {
-                done_ = true;
-                return;
-            }
-            if (rc != Z_OK && rc != Z_BUF_ERROR)
-                invalidPng(QStringLiteral("corrupt image data"));
-            if (rc == Z_BUF_ERROR && z_.avail_in > 0 && z_.avail_out > 0)
-                invalidPng(QStringLiteral("corrupt image data"));
+        while (z_.avail_in > 0 && !done_) {
+            if (produced_ == expected_)
+                finishStream();
+            else
+                inflateMore();
         }
     }
-    size_t produced() const { return out_.size() - z_.avail_out; }
+    size_t produced() const { return produced_; }
+    // The whole stream, when it was kept (no stride).
+    const uint8_t *stream() const { return window_.data(); }
 
 private:
-    PngBytes &out_;
+    // A window of about this many bytes of whole lines: large enough that zlib works in long
+    // runs, small enough to stay in the cache while the lines are unfiltered.
+    static constexpr size_t kWindowBytes = 256 * 1024;
+
+    void inflateMore()
+    {
+        z_.next_out = window_.data() + filled_;
+        z_.avail_out = uInt(std::min(window_.size() - filled_, expected_ - produced_));
+        const uInt room = z_.avail_out;
+        const int rc = inflate(&z_, Z_NO_FLUSH);
+        const size_t made = room - z_.avail_out;
+        filled_ += made;
+        produced_ += made;
+        deliverLines();
+        if (rc == Z_STREAM_END) {
+            done_ = true;
+            return;
+        }
+        if (rc != Z_OK && rc != Z_BUF_ERROR)
+            invalidPng(QStringLiteral("corrupt image data"));
+        if (rc == Z_BUF_ERROR && z_.avail_in > 0 && z_.avail_out > 0)
+            invalidPng(QStringLiteral("corrupt image data"));
+    }
+
+    // The rows are complete; what follows in the stream is ignored, as long as it is only the
+    // end of the zlib stream (a few bytes).
+    void finishStream()
+    {
+        uint8_t spill[64];
+        z_.next_out = spill;
+        z_.avail_out = sizeof spill;
+        const int rc = inflate(&z_, Z_NO_FLUSH);
+        if (rc == Z_STREAM_END) {
+            done_ = true;
+            return;
+        }
+        if (z_.avail_out != sizeof spill)
+            invalidPng(QStringLiteral("too much image data"));
+        if (rc != Z_OK)
+            invalidPng(QStringLiteral("corrupt image data"));
+    }
+
+    void deliverLines()
+    {
+        if (!stride_)
+            return;
+        const size_t lines = filled_ / stride_;
+        if (!lines)
+            return;
+        sink_(window_.data(), lines);
+        const size_t used = lines * stride_;
+        memmove(window_.data(), window_.data() + used, filled_ - used);
+        filled_ -= used;
+    }
+
+    size_t expected_;
+    size_t stride_;
+    Sink sink_;
+    PngBytes window_;
+    size_t filled_ = 0;
+    size_t produced_ = 0;
     z_stream z_;
     bool done_ = false;
 };
@@ -628,6 +719,21 @@ void TPngImage::copyFrom(const TPngImage &o)
     cache_ = o.cache_;
 }
 
+void TPngImage::takeFrom(TPngImage &o)
+{
+    width_ = o.width_;
+    height_ = o.height_;
+    bitDepth_ = o.bitDepth_;
+    colorType_ = o.colorType_;
+    interlaced_ = o.interlaced_;
+    palette_ = std::move(o.palette_);
+    trns_ = std::move(o.trns_);
+    hasTrns_ = o.hasTrns_;
+    rows_ = std::move(o.rows_);
+    source_ = std::move(o.source_);
+    cache_ = QImage();
+}
+
 void TPngImage::Assign(const TGraphic &source)
 {
     if (&source == this)
@@ -665,18 +771,17 @@ void TPngImage::LoadFromBytes(const QByteArray &bytes)
     bool haveData = false;
     bool dataEnded = false;
     bool ended = false;
-    PngBytes raw;
+    size_t streamBytes = 0;
     std::unique_ptr<Inflater> inflater;
-    // Rows of a picture without interlacing are unfiltered as soon as the inflater has made
-    // them, while they are still in the cache.
+    // Rows of a picture without interlacing are unfiltered straight into the picture as soon as
+    // the inflater has made them.
     std::vector<uint8_t> zeros;
     size_t rowsDone = 0;
-    auto drainRows = [&] {
+    auto unfilterLines = [&](const uint8_t *lines, size_t count) {
         const size_t rowBytes = size_t(img.RowBytes());
         const size_t bpp = size_t(std::max(1, img.BitsPerPixel() / 8));
-        const size_t ready = inflater->produced() / (rowBytes + 1);
-        for (; rowsDone < ready; ++rowsDone) {
-            const uint8_t *line = raw.data() + rowsDone * (rowBytes + 1);
+        for (size_t k = 0; k < count; ++k, ++rowsDone) {
+            const uint8_t *line = lines + k * (rowBytes + 1);
             uint8_t *dst = img.rows_.data() + rowsDone * rowBytes;
             unfilterRow(line[0], line + 1, dst, rowsDone ? dst - rowBytes : zeros.data(), rowBytes, bpp);
         }
@@ -734,7 +839,7 @@ void TPngImage::LoadFromBytes(const QByteArray &bytes)
             if (total > kMaxPngRowBytes)
                 invalidPng(QStringLiteral("the picture is larger than a picture may be"));
             haveHeader = true;
-            raw.resize(size_t(total));
+            streamBytes = size_t(total);
             img.rows_.resize(size_t(img.height_) * size_t(img.RowBytes()));
             zeros.assign(size_t(img.RowBytes()), 0);
         } else if (type == kPLTE) {
@@ -767,12 +872,10 @@ void TPngImage::LoadFromBytes(const QByteArray &bytes)
             if (img.colorType_ == COLOR_PALETTE && img.palette_.empty())
                 invalidPng(QStringLiteral("no PLTE in a palette picture"));
             if (!inflater)
-                inflater = std::make_unique<Inflater>(raw);
+                inflater = std::make_unique<Inflater>(streamBytes, img.interlaced_ ? 0 : size_t(img.RowBytes()) + 1, unfilterLines);
             haveData = true;
             const auto packed = chunk.bytes(length);
             inflater->feed(packed.data(), packed.size());
-            if (!img.interlaced_)
-                drainRows();
         } else if (type == kIEND) {
             ended = true;
         } else {
@@ -782,11 +885,11 @@ void TPngImage::LoadFromBytes(const QByteArray &bytes)
                 invalidPng(QStringLiteral("unknown critical chunk %1").arg(chunkName(type)));
         }
     }
-    if (!haveData || inflater->produced() != raw.size())
+    if (!haveData || inflater->produced() != streamBytes)
         invalidPng(QStringLiteral("the image data is incomplete"));
-    inflater.reset();
 
     if (img.interlaced_) {
+        const uint8_t *raw = inflater->stream();
         const size_t rowBytes = size_t(img.RowBytes());
         const size_t bpp = size_t(std::max(1, img.BitsPerPixel() / 8));
         memset(img.rows_.data(), 0, img.rows_.size());
@@ -802,7 +905,7 @@ void TPngImage::LoadFromBytes(const QByteArray &bytes)
             const size_t passRow = (size_t(pw) * size_t(bits) + 7) / 8;
             std::fill(above.begin(), above.end(), 0);
             for (int j = 0; j < ph; ++j) {
-                const uint8_t *line = raw.data() + at;
+                const uint8_t *line = raw + at;
                 unfilterRow(line[0], line + 1, row.data(), above.data(), passRow, bpp);
                 uint8_t *dst = img.rows_.data() + size_t(p.y0 + j * p.dy) * rowBytes;
                 for (int i = 0; i < pw; ++i)
@@ -812,9 +915,9 @@ void TPngImage::LoadFromBytes(const QByteArray &bytes)
             }
         }
     }
+    inflater.reset();
     img.source_ = bytes;
-    copyFrom(img);
-    cache_ = QImage();
+    takeFrom(img);
     Changed();
 }
 

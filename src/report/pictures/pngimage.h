@@ -104,6 +104,8 @@ public:
 
 private:
     void copyFrom(const TPngImage &other);
+    // Takes a freshly decoded picture's parts without copying its pixels.
+    void takeFrom(TPngImage &other);
 
     int width_ = 0;
     int height_ = 0;

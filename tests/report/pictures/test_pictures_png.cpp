@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <cstring>
 #include <zlib.h>
 
 using namespace tarmin::report;
@@ -212,6 +213,71 @@ TEST_F(PngSet, OurFilesPassPngcheckAndDecodeInImageMagick)
         ++written;
     }
     EXPECT_GT(written, 50);
+}
+
+namespace {
+
+// The file with its image data cut into IDAT chunks of `piece` bytes.
+QByteArray recutImageData(const QByteArray &file, qsizetype piece)
+{
+    auto be32 = [](const QByteArray &b, qsizetype at) {
+        return uint32_t(uchar(b[at])) << 24 | uint32_t(uchar(b[at + 1])) << 16 | uint32_t(uchar(b[at + 2])) << 8 | uchar(b[at + 3]);
+    };
+    auto chunk = [](const char *type, const QByteArray &body) {
+        QByteArray c(4, '\0');
+        for (int k = 0; k < 4; ++k)
+            c[k] = char(uint32_t(body.size()) >> (24 - 8 * k));
+        c += QByteArray(type, 4) + body;
+        const uint32_t crc = uint32_t(crc32(0, reinterpret_cast<const Bytef *>(c.constData()) + 4, uInt(body.size() + 4)));
+        for (int k = 0; k < 4; ++k)
+            c += char(crc >> (24 - 8 * k));
+        return c;
+    };
+    QByteArray head, data, tail;
+    for (qsizetype at = 8; at + 12 <= file.size();) {
+        const qsizetype n = qsizetype(be32(file, at));
+        const QByteArray type = file.mid(at + 4, 4);
+        if (type == "IDAT")
+            data += file.mid(at + 8, n);
+        else
+            (data.isEmpty() ? head : tail) += file.mid(at, n + 12);
+        at += n + 12;
+    }
+    QByteArray out = file.left(8) + head;
+    for (qsizetype at = 0; at < data.size(); at += piece)
+        out += chunk("IDAT", data.mid(at, piece));
+    return out + tail;
+}
+
+} // namespace
+
+// Rows reach the decoder in whatever pieces the chunks and the inflater cut them, across many
+// windows of rows: a picture of several hundred kilobytes of rows whose filters vary from row to
+// row decodes to the pixels written, however its data is cut.
+TEST(PngFormat, LargeRowsDecodeTheSameHoweverTheDataIsCut)
+{
+    constexpr int kW = 520, kH = 181;
+    QImage pixels(kW, kH, QImage::Format_ARGB32);
+    uint32_t seed = 5;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            seed = seed * 1103515245u + 12345u;
+            const int noise = y % 3 == 0 ? int(seed >> 24) : int(seed >> 29);
+            pixels.setPixel(x, y, qRgba((x + noise) & 0xFF, (y * 3 + noise) & 0xFF, (x ^ y) & 0xFF, (255 - noise) & 0xFF));
+        }
+    for (const PngColorType type : {COLOR_RGBALPHA, COLOR_RGB, COLOR_GRAYSCALE}) {
+        TPngImage written;
+        written.CreateBlank(type, 8, kW, kH);
+        written.SetPixels(pixels);
+        const QByteArray file = written.SaveToBytes();
+        for (const qsizetype piece : {qsizetype(7), qsizetype(997), qsizetype(1) << 20}) {
+            SCOPED_TRACE(testing::Message() << "colour type " << int(type) << ", pieces of " << piece);
+            const auto read = load(recutImageData(file, piece));
+            ASSERT_EQ(read->Height(), kH);
+            for (int y = 0; y < kH; ++y)
+                ASSERT_EQ(memcmp(read->Scanline(y), written.Scanline(y), size_t(written.RowBytes())), 0) << "row " << y;
+        }
+    }
 }
 
 TEST(PngFormat, AKeptFileIsSavedByteForByteUntilItChanges)
