@@ -94,14 +94,18 @@ void fromStoredOrder(const QByteArray &stored, QByteArray &natural, int width, c
 }
 
 // GIF variable-width LZW decoding into a buffer of pixels in stored order; pixels past its end
-// are dropped.
+// are dropped. The codes are read straight from the image's data sub-blocks in the file,
+// stepping over their length bytes.
 class LzwDecoder {
 public:
-    LzwDecoder(const QByteArray &data, uint8_t *out, qsizetype outSize)
-        : data_(reinterpret_cast<const uint8_t *>(data.constData())), size_(data.size()), realBits_(int64_t(data.size()) * 8),
-          out_(out), outSize_(outSize)
+    LzwDecoder(const QByteArray &file, qsizetype dataStart, qsizetype dataEnd, uint8_t *out, qsizetype outSize)
+        : data_(reinterpret_cast<const uint8_t *>(file.constData())), pos_(dataStart), blockEnd_(dataStart), end_(dataEnd),
+          realBits_(int64_t(dataBytes(data_, dataStart, dataEnd)) * 8), out_(out), outSize_(outSize)
     {
     }
+
+    // How many pixels were written from the start of the buffer.
+    qsizetype written() const { return std::min(outPos_, outSize_); }
 
     void decode(int minCodeSize)
     {
@@ -153,12 +157,33 @@ public:
     }
 
 private:
+    // The data bytes of the sub-blocks in [start, end), which were checked when the file was
+    // read: every block lies inside it.
+    static qsizetype dataBytes(const uint8_t *file, qsizetype start, qsizetype end)
+    {
+        qsizetype total = 0;
+        for (qsizetype at = start; at < end && file[at] != 0; at += 1 + file[at])
+            total += file[at];
+        return total;
+    }
+
+    // The next data byte; past the last block, zeros.
+    uint32_t nextByte()
+    {
+        if (pos_ == blockEnd_) {
+            if (pos_ >= end_ || data_[pos_] == 0)
+                return 0;
+            blockEnd_ = pos_ + 1 + data_[pos_];
+            ++pos_;
+        }
+        return data_[pos_++];
+    }
+
     int readCode()
     {
         const int width = zip_.rCurSize;
         while (bitCount_ < width) {
-            const uint32_t byte = pos_ < size_ ? data_[pos_++] : 0;
-            bits_ |= byte << bitCount_;
+            bits_ |= nextByte() << bitCount_;
             bitCount_ += 8;
         }
         const int code = int(bits_ & ((1u << width) - 1));
@@ -221,8 +246,9 @@ private:
     }
 
     const uint8_t *data_;
-    qsizetype size_;
-    qsizetype pos_ = 0;
+    qsizetype pos_;
+    qsizetype blockEnd_;
+    qsizetype end_;
     int64_t realBits_;
     uint32_t bits_ = 0;
     int bitCount_ = 0;
@@ -513,6 +539,7 @@ std::unique_ptr<TGif> TGif::CreateCopy(const TGif &aGif)
 void TGif::FreeImage()
 {
     fSource.clear();
+    fFirstPixels = QByteArray();
     fSignature.fill('-');
     fScreenDescriptor = TGifScreenDescriptor();
     fImageDescriptorList.clear();
@@ -648,28 +675,29 @@ void TGif::readImage(Reader &r)
         raiseGifError(gifInvalidLZWCodeSize);
     // From here the image has its pixels, whatever the data holds.
     d.rHasPixels = true;
-    decodePixels(d, true);
+    const QByteArray pixels = decodePixels(d, true);
+    if (d.rIndex == 0)
+        fFirstPixels = pixels;
 }
 
 QByteArray TGif::decodePixels(const TGifImageDescriptor &d, bool raise) const
 {
     if (!d.rHasPixels)
         return QByteArray();
-    QByteArray data;
-    data.reserve(d.rDataEnd - d.rDataStart);
-    // The sub-blocks were checked when the file was read: they lie inside it.
-    Reader blocks(fSource);
-    blocks.seek(size_t(d.rDataStart));
-    blocks.subBlocks([&](std::span<const uint8_t> b) { data.append(reinterpret_cast<const char *>(b.data()), qsizetype(b.size())); });
-    QByteArray pixels(qsizetype(d.rPixelCount), 0);
-    QByteArray stored = d.rInterlaced ? QByteArray(pixels.size(), 0) : QByteArray();
+    if (d.rIndex == 0 && !fFirstPixels.isNull())
+        return fFirstPixels;
+    // Every pixel the data reaches is written; those past where it ends or fails are 0.
+    QByteArray pixels(qsizetype(d.rPixelCount), Qt::Uninitialized);
+    QByteArray stored = d.rInterlaced ? QByteArray(pixels.size(), Qt::Uninitialized) : QByteArray();
     QByteArray &target = d.rInterlaced ? stored : pixels;
+    LzwDecoder decoder(fSource, d.rDataStart, d.rDataEnd, reinterpret_cast<uint8_t *>(target.data()), target.size());
     auto placeRows = [&] {
+        std::memset(target.data() + decoder.written(), 0, size_t(target.size() - decoder.written()));
         if (d.rInterlaced)
             fromStoredOrder(stored, pixels, d.rWidth, gifStoredRowOrder(d.rHeight, true));
     };
     try {
-        LzwDecoder(data, reinterpret_cast<uint8_t *>(target.data()), target.size()).decode(d.rLZWSize);
+        decoder.decode(d.rLZWSize);
     } catch (const Exception &) {
         placeRows();
         if (raise)
@@ -679,6 +707,8 @@ QByteArray TGif::decodePixels(const TGifImageDescriptor &d, bool raise) const
     placeRows();
     return pixels;
 }
+
+void TGif::DropDecodedPixels() { fFirstPixels = QByteArray(); }
 
 QByteArray TGif::PixelList(int index) const { return decodePixels(ImageDescriptor(index), false); }
 
@@ -908,6 +938,44 @@ void TGif::makeBitmaps()
     }
 }
 
+namespace {
+
+// The first frame into the strip's first slot, through a table of each index's three bytes:
+// the slot starts black and clear, so a transparent index writes black and leaves its mask
+// bit clear.
+void putFirstFrame(const TGifImageDescriptor &d, const TGifColorTable &table, int clear, const QByteArray &pixels, int screenWidth,
+                   QImage &image, QImage *mask)
+{
+    uint8_t rgb[256][4] = {};
+    for (int k = 0; k < 256; ++k) {
+        if (k == clear)
+            continue;
+        const uint32_t c = table.rColors[size_t(k)];
+        rgb[k][0] = uint8_t(c);
+        rgb[k][1] = uint8_t(c >> 8);
+        rgb[k][2] = uint8_t(c >> 16);
+    }
+    const int n = std::min(d.rWidth, screenWidth - d.rLeft);
+    if (n <= 0)
+        return;
+    for (int y = 0; y < d.rHeight && d.rTop + y < image.height(); ++y) {
+        const auto *from = reinterpret_cast<const uint8_t *>(pixels.constData()) + qsizetype(y) * d.rWidth;
+        uchar *to = image.scanLine(d.rTop + y) + 3 * qsizetype(d.rLeft);
+        // Four bytes at a time, the fourth overwritten by the next pixel; the last pixel alone.
+        for (int x = 0; x + 1 < n; ++x)
+            std::memcpy(to + 3 * qsizetype(x), rgb[from[x]], 4);
+        std::memcpy(to + 3 * qsizetype(n - 1), rgb[from[n - 1]], 3);
+        if (mask) {
+            uchar *bits = mask->scanLine(d.rTop + y);
+            for (int x = 0; x < n; ++x)
+                if (from[x] != clear)
+                    setMaskBit(bits, d.rLeft + x, false);
+        }
+    }
+}
+
+} // namespace
+
 int64_t TGif::StripSize() const
 {
     const int64_t rowBytes = (int64_t(Width()) * ImageCount() * 24 + 31) / 32 * 4;
@@ -943,7 +1011,11 @@ std::unique_ptr<TqnvHtBitmap> TGif::GetStripBitmap(int maxFrames) const
     QImage mask = masked ? makeTransparentMask(w * count, h) : QImage();
     if (image.isNull())
         throw std::bad_alloc();
-    image.fill(0);
+    // The first frame writes every pixel it covers; a strip it covers whole needs no clearing.
+    const TGifImageDescriptor &first = *fImageDescriptorList.front();
+    const bool covered = count == 1 && first.hasPixels() && first.rLeft == 0 && first.rTop == 0 && first.rWidth >= w && first.rHeight >= h;
+    if (!covered)
+        std::memset(image.bits(), 0, size_t(image.sizeInBytes()));
     for (int i = 0; i < count; ++i) {
         const int slot = i * w;
         if (i > 0) {
@@ -972,6 +1044,10 @@ std::unique_ptr<TqnvHtBitmap> TGif::GetStripBitmap(int maxFrames) const
         const TGifColorTable &table = fColorTableList[size_t(d.rLocalColorTable)];
         const int clear = TransparentIndex(i);
         const QByteArray pixels = decodePixels(d, false);
+        if (i == 0) {
+            putFirstFrame(d, table, clear, pixels, w, image, masked ? &mask : nullptr);
+            continue;
+        }
         for (int y = 0; y < d.rHeight && d.rTop + y < h; ++y) {
             const auto *from = reinterpret_cast<const uint8_t *>(pixels.constData()) + qsizetype(y) * d.rWidth;
             uchar *to = image.scanLine(d.rTop + y);

@@ -180,6 +180,9 @@ public:
     // One colour index per pixel in natural row order; an image whose data failed keeps what
     // was decoded up to the failure, the rest 0; empty for an image without pixels.
     QByteArray PixelList(int index) const;
+    // Frees the first image's pixels, which loading keeps (it decodes them to check the data)
+    // until whoever draws the picture has made its bitmap from them.
+    void DropDecodedPixels();
     const TqnvHtBitmap &Bitmap(int index);
     int ImageDelay(int index) const;
     int ImageDisposal(int index) const;
@@ -218,6 +221,7 @@ private:
     QByteArray decodePixels(const TGifImageDescriptor &d, bool raise) const;
 
     QByteArray fSource;
+    QByteArray fFirstPixels;
     mutable TGifSignature fSignature;
     TGifScreenDescriptor fScreenDescriptor;
     std::vector<std::unique_ptr<TGifImageDescriptor>> fImageDescriptorList;

@@ -48,6 +48,7 @@ void TqnvGIFImage::LoadFromStream(QIODevice &stream)
     image_ = QImage();
     SetBitmapMask(nullptr);
     strip_ = FGif->GetStripBitmap(1);
+    FGif->DropDecodedPixels();
     for (int i = 0; i < FNumFrames; ++i)
         frames_.Add({FGif->ImageLeft(i), FGif->ImageTop(i), FGif->ImageWidth(i), FGif->ImageHeight(i)});
     Assign(*strip_);
