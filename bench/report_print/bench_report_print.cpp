@@ -160,7 +160,8 @@ constexpr double kCellMarginMm = 10;
 constexpr double kCellGapX = 2, kCellGapY = 1;
 constexpr char kChildFlag[] = "--pdf-cells-child=";
 
-QString cellText(int Row, int Column) { return QStringLiteral("Signal %1.%2 of block %3").arg(Row).arg(Column).arg(Row / 16); }
+// Short enough for one line of its cell, as a table of values is.
+QString cellText(int Row, int Column) { return QStringLiteral("Row %1 cell %2").arg(Row).arg(Column); }
 
 // An A4 report with 10 mm margins: one master band of five framed memos over the user data set D.
 std::unique_ptr<TqnvReport> cellsReport()

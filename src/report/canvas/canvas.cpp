@@ -13,6 +13,18 @@ void Canvas::lineTo(int x, int y)
     penPos_ = to;
 }
 
+void Canvas::frameRect(const Rect &r)
+{
+    moveTo(r.left, r.top);
+    lineTo(r.left, r.bottom);
+    moveTo(r.right, r.top);
+    lineTo(r.right, r.bottom);
+    moveTo(r.left, r.top);
+    lineTo(r.right, r.top);
+    moveTo(r.left, r.bottom);
+    lineTo(r.right, r.bottom);
+}
+
 void Canvas::textAdvances(const QString &text, std::vector<int> &out) const
 {
     out.resize(size_t(text.size()));

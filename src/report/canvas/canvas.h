@@ -119,6 +119,9 @@ public:
     virtual void roundRect(const Rect &r, int cornerWidth, int cornerHeight) = 0;
     virtual void polygon(const QPolygon &points) = 0;
     virtual void polyline(const QPolygon &points) = 0;
+    // Strokes the outline through r's corners (its right and bottom on the outline) as the four
+    // lines left, right, top and bottom with the pen would, leaving the pen at the bottom right.
+    virtual void frameRect(const Rect &r);
     virtual void setPixel(int x, int y, Color c) = 0;
     // The image (or its part `source`) stretched into `dest` by the stretch mode; alpha blends.
     virtual void stretchDraw(const Rect &dest, const QImage &image, const QRect &source = QRect()) = 0;

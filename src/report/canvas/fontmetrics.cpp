@@ -210,6 +210,16 @@ void FontFace::glyphs(QStringView text, quint32 *out) const
     }
 }
 
+QRectF FontFace::inkBounds(quint32 glyph) const
+{
+    const auto found = ink_.find(glyph);
+    if (found != ink_.end())
+        return found->second;
+    const QRectF bounds = rawFont().isValid() ? rawFont().boundingRect(glyph) : QRectF();
+    ink_.emplace(glyph, bounds);
+    return bounds;
+}
+
 namespace {
 
 struct FaceKey {

@@ -5,10 +5,12 @@
 // every machine with the same font file. Faces are cached for the life of the program.
 #include <QFont>
 #include <QRawFont>
+#include <QRectF>
 #include <QString>
 #include <QStringView>
 #include <array>
 #include <memory>
+#include <unordered_map>
 
 namespace tarmin::report {
 
@@ -51,6 +53,9 @@ public:
     const QRawFont &rawFont() const;
     // Glyph of each unit of `text` (0 for the second unit of a surrogate pair).
     void glyphs(QStringView text, quint32 *out) const;
+    // The ink of a glyph drawn with its origin on the baseline at (0, 0), in pixels (y grows
+    // down); empty for a glyph without ink.
+    QRectF inkBounds(quint32 glyph) const;
 
 private:
     int scaled(int designAdvance) const;
@@ -64,6 +69,7 @@ private:
     static constexpr int kPageBits = 8;
     static constexpr int16_t kUnknown = INT16_MIN;
     mutable std::array<std::unique_ptr<int16_t[]>, 256> pages_;
+    mutable std::unordered_map<quint32, QRectF> ink_;
 };
 
 // The cached face of `family` (substituted) at `pixelSize` em pixels with the style bits

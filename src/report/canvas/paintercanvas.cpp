@@ -17,6 +17,18 @@ const QList<qreal> kDashDot = {9, 6, 3, 6};
 const QList<qreal> kDashDotDot = {9, 3, 3, 3, 3, 3};
 const QList<qreal> kAlternate = {1, 1};
 
+// Smoothed glyph edges may colour a pixel beyond the glyph's outline.
+constexpr int kInkMargin = 2;
+
+// Whether all of `ink` lies inside `box` (a rectangle whose right and bottom are outside).
+bool textInside(const QRectF &ink, const Rect &box)
+{
+    if (ink.isNull())
+        return true;
+    return ink.left() - kInkMargin >= box.left && ink.top() - kInkMargin >= box.top && ink.right() + kInkMargin <= box.right &&
+           ink.bottom() + kInkMargin <= box.bottom;
+}
+
 const QList<qreal> *dashPattern(PenStyle s)
 {
     switch (s) {
@@ -312,6 +324,27 @@ void PainterCanvas::polyline(const QPolygon &points)
     p_->drawPolyline(points);
 }
 
+void PainterCanvas::frameRect(const Rect &r)
+{
+    // On vector output four square-capped lines of one solid pen cover exactly what one
+    // mitred rectangle does, in a quarter of the drawing; pixels keep the lines' rounding.
+    const bool vector = kind_ == DeviceKind::Pdf || kind_ == DeviceKind::Printer;
+    const Pen &pen = this->pen();
+    if (!vector || cosmetic() || pen.style != PenStyle::Solid || pen.cap != PenCap::Square || r.isEmpty()) {
+        Canvas::frameRect(r);
+        return;
+    }
+    applyPen();
+    if (p_->brush().style() != Qt::NoBrush) {
+        p_->setBrush(Qt::NoBrush);
+        brushDirty_ = true;
+    }
+    applyBackground(false);
+    applyMode(pen.mode);
+    p_->drawRect(QRectF(r.left, r.top, r.width(), r.height()));
+    moveTo(r.right, r.bottom);
+}
+
 void PainterCanvas::setPixel(int x, int y, Color c)
 {
     applyMode(PenMode::Copy);
@@ -332,6 +365,17 @@ void PainterCanvas::stretchDraw(const Rect &dest, const QImage &image, const QRe
     p_->drawImage(dest.toQRect(), image, source.isNull() ? image.rect() : source);
     if (was != smooth)
         p_->setRenderHint(QPainter::SmoothPixmapTransform, was);
+}
+
+void PainterCanvas::useTextColor(const QColor &color)
+{
+    // Glyphs are filled with the pen's colour alone: a frame's pen of that colour draws them
+    // as well, and keeping it spares a change of state per text.
+    const QPen &current = p_->pen();
+    if (current.style() != Qt::NoPen && current.brush().style() == Qt::SolidPattern && current.color() == color)
+        return;
+    p_->setPen(color);
+    penDirty_ = true;
 }
 
 void PainterCanvas::extTextOut(int x, int y, int options, const Rect &box, const QString &text, const std::vector<int> &dx)
@@ -355,43 +399,74 @@ void PainterCanvas::extTextOut(int x, int y, int options, const Rect &box, const
     }
     std::vector<quint32> glyphs(static_cast<size_t>(n));
     face.glyphs(text, glyphs.data());
+    const bool rotated = f.orientation % 3600 != 0;
+    const bool mayClip = (options & etoClipped) && !rotated;
     QList<quint32> runGlyphs;
     QList<QPointF> positions;
     runGlyphs.reserve(n);
     positions.reserve(n);
+    // What the text paints, from its start point.
+    QRectF ink;
     int pos = 0;
     for (qsizetype i = 0; i < n; ++i) {
         const bool secondOfPair = i > 0 && text[i].isLowSurrogate() && text[i - 1].isHighSurrogate();
         if (!secondOfPair && !QChar::isSpace(text[i].unicode())) {
             runGlyphs << glyphs[size_t(i)];
             positions << QPointF(pos, face.ascent());
+            if (mayClip)
+                ink |= face.inkBounds(glyphs[size_t(i)]).translated(pos, face.ascent());
         }
         pos += advances[i];
     }
+    const bool underlay = bkMode() == BkMode::Opaque && !(options & etoOpaque);
+    const QRect underlayRect(0, 0, pos, face.cellHeight());
+    // Lines under and through the text span the whole advance, blanks included.
+    const int thickness = std::max(1, roundToInt(face.pixelSize() / 14.0));
+    const QRect underline(0, face.ascent() + std::max(1, face.descent() / 2) - thickness / 2, pos, thickness);
+    const QRect strikeOut(0, face.ascent() - face.pixelSize() * 3 / 10 - thickness / 2, pos, thickness);
+    if (underlay)
+        ink |= underlayRect;
+    if (f.style & fsUnderline)
+        ink |= underline;
+    if (f.style & fsStrikeOut)
+        ink |= strikeOut;
     applyMode(PenMode::Copy);
-    p_->save();
-    if (options & etoClipped)
-        p_->setClipRect(box.toQRect(), p_->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
-    p_->translate(x, y);
-    if (f.orientation % 3600 != 0)
-        p_->rotate(-f.orientation / 10.0);
-    if (bkMode() == BkMode::Opaque && !(options & etoOpaque))
-        p_->fillRect(QRect(0, 0, pos, face.cellHeight()), toQColor(bkColor()));
     QGlyphRun run;
     run.setRawFont(face.rawFont());
     run.setGlyphIndexes(runGlyphs);
     run.setPositions(positions);
-    p_->setPen(toQColor(f.color));
+    const QColor color = toQColor(f.color);
+    // A clip costs a saved and restored state per text (and in a PDF their bytes); it is
+    // only needed when the text reaches out of its box.
+    const bool clip = (options & etoClipped) && (rotated || !textInside(ink.translated(x, y), box));
+    if (!clip && !rotated) {
+        const QPoint at(x, y);
+        if (underlay)
+            p_->fillRect(underlayRect.translated(at), toQColor(bkColor()));
+        useTextColor(color);
+        if (!runGlyphs.isEmpty())
+            p_->drawGlyphRun(at, run);
+        if (f.style & fsUnderline)
+            p_->fillRect(underline.translated(at), color);
+        if (f.style & fsStrikeOut)
+            p_->fillRect(strikeOut.translated(at), color);
+        return;
+    }
+    p_->save();
+    if (clip)
+        p_->setClipRect(box.toQRect(), p_->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+    p_->translate(x, y);
+    if (rotated)
+        p_->rotate(-f.orientation / 10.0);
+    if (underlay)
+        p_->fillRect(underlayRect, toQColor(bkColor()));
+    p_->setPen(color);
     if (!runGlyphs.isEmpty())
         p_->drawGlyphRun(QPointF(0, 0), run);
-    // Lines under and through the text span the whole advance, blanks included.
-    if (f.style & (fsUnderline | fsStrikeOut)) {
-        const int thickness = std::max(1, roundToInt(face.pixelSize() / 14.0));
-        if (f.style & fsUnderline)
-            p_->fillRect(QRect(0, face.ascent() + std::max(1, face.descent() / 2) - thickness / 2, pos, thickness), toQColor(f.color));
-        if (f.style & fsStrikeOut)
-            p_->fillRect(QRect(0, face.ascent() - face.pixelSize() * 3 / 10 - thickness / 2, pos, thickness), toQColor(f.color));
-    }
+    if (f.style & fsUnderline)
+        p_->fillRect(underline, color);
+    if (f.style & fsStrikeOut)
+        p_->fillRect(strikeOut, color);
     p_->restore();
     penDirty_ = brushDirty_ = true;
 }

@@ -35,6 +35,7 @@ public:
     void roundRect(const Rect &r, int cornerWidth, int cornerHeight) override;
     void polygon(const QPolygon &points) override;
     void polyline(const QPolygon &points) override;
+    void frameRect(const Rect &r) override;
     void setPixel(int x, int y, Color c) override;
     void stretchDraw(const Rect &dest, const QImage &image, const QRect &source = QRect()) override;
     void extTextOut(int x, int y, int options, const Rect &box, const QString &text, const std::vector<int> &dx) override;
@@ -54,6 +55,7 @@ private:
     bool hatchedBrush() const;
     void applyFigureState();
     QRect figureRect(const Rect &r) const;
+    void useTextColor(const QColor &color);
 
     QPainter *p_ = nullptr;
     std::unique_ptr<QPainter> own_;

@@ -182,10 +182,39 @@ void TqnvFrame::Draw(Canvas &Canvas, int X, int Y, int X1, int Y1, double ScaleX
         Canvas.setPen(saved);
         return;
     }
-    for (int side : {ftLeft, ftRight, ftTop, ftBottom})
-        if (FTyp & side)
-            drawSide(Canvas, side, X, Y, X1, Y1, ScaleX);
+    if (closedAlike())
+        drawClosed(Canvas, X, Y, X1, Y1, ScaleX);
+    else
+        for (int side : {ftLeft, ftRight, ftTop, ftBottom})
+            if (FTyp & side)
+                drawSide(Canvas, side, X, Y, X1, Y1, ScaleX);
     Canvas.setPen(saved);
+}
+
+bool TqnvFrame::closedAlike() const
+{
+    if (FTyp != (ftLeft | ftRight | ftTop | ftBottom))
+        return false;
+    const TqnvFrameLine &first = *FLeftLine;
+    if (first.Color() == clNone || first.Style() != fsSolid)
+        return false;
+    for (const TqnvFrameLine *l : {FTopLine.get(), FRightLine.get(), FBottomLine.get()})
+        if (l->Color() != first.Color() || l->Style() != first.Style() || FloatDiffers(l->Width(), first.Width()))
+            return false;
+    return true;
+}
+
+void TqnvFrame::drawClosed(Canvas &Canvas, int X, int Y, int X1, int Y1, double ScaleX) const
+{
+    // What drawSide draws for each solid side meeting its neighbours, as one figure.
+    Pen pen;
+    pen.color = FLeftLine->Color();
+    pen.style = PenStyle::Solid;
+    pen.width = roundToInt(FLeftLine->Width() * ScaleX);
+    pen.geometric = true;
+    pen.cap = PenCap::Square;
+    Canvas.setPen(pen);
+    Canvas.frameRect(Rect{X, Y, X1, Y1});
 }
 
 void TqnvFrame::drawSide(Canvas &Canvas, int Side, int X, int Y, int X1, int Y1, double ScaleX) const

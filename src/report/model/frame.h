@@ -70,6 +70,9 @@ public:
 
 private:
     void drawSide(Canvas &Canvas, int Side, int X, int Y, int X1, int Y1, double ScaleX) const;
+    // All four sides solid, of one colour and width.
+    bool closedAlike() const;
+    void drawClosed(Canvas &Canvas, int X, int Y, int X1, int Y1, double ScaleX) const;
     std::unique_ptr<TqnvFrameLine> FLeftLine, FTopLine, FRightLine, FBottomLine;
     int FColor = 0;
     bool FDropShadow = false;

@@ -1,5 +1,6 @@
-// Text output on the canvas: placed by the top of the character cell, recorded with its font
-// and box, written into PDF as text; the vector recorder's records.
+// Text output on the canvas: placed by the top of the character cell, clipped to its box,
+// recorded with its font and box, written into PDF as text beside closed frames; the vector
+// recorder's records.
 #include "report/canvas/fontmetrics.h"
 #include "report/canvas/paintercanvas.h"
 #include "report/canvas/recordingcanvas.h"
@@ -86,6 +87,118 @@ TEST(CanvasText, RotatedTextTurnsCounterClockwiseAboutItsStart)
     EXPECT_GE(minX, 20);
     EXPECT_LT(maxY, 100);
     EXPECT_GT(100 - minY, 40) << "four capitals run upwards";
+}
+
+// A clipped text is cut at its box on every side it reaches past, and drawn whole when it fits.
+TEST(CanvasText, ClippedTextStaysInItsBox)
+{
+    struct Case {
+        const char *what;
+        Rect box;
+        bool whole;
+    };
+    // "Wg" at (20, 20) in a 30-pixel font: ink from about x 20 to 62 and y 26 to 54.
+    const Case cases[] = {
+        {"fits", {10, 10, 100, 70}, true},
+        {"past the right", {10, 10, 40, 70}, false},
+        {"past the bottom", {10, 10, 100, 40}, false},
+        {"past the left", {30, 10, 100, 70}, false},
+        {"past the top", {10, 35, 100, 70}, false},
+    };
+    const auto draw = [](int options, const Rect &box) {
+        QImage img(120, 90, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        PainterCanvas c(&img);
+        c.setBkMode(BkMode::Transparent);
+        c.setFont(arial(30, fsUnderline));
+        c.extTextOut(20, 20, options, box, QStringLiteral("Wg"), {});
+        c.painter()->end();
+        return img;
+    };
+    const QImage free = draw(0, Rect());
+    for (const Case &k : cases) {
+        const QImage img = draw(etoClipped, k.box);
+        int outside = 0, differing = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                const bool in = x >= k.box.left && x < k.box.right && y >= k.box.top && y < k.box.bottom;
+                outside += !in && img.pixel(x, y) != qRgb(255, 255, 255);
+                differing += img.pixel(x, y) != free.pixel(x, y);
+            }
+        EXPECT_EQ(outside, 0) << k.what;
+        EXPECT_EQ(differing == 0, k.whole) << k.what;
+    }
+}
+
+// Texts and figures take turns on one painter: each keeps its own colour.
+TEST(CanvasText, TextsAndFiguresKeepTheirColours)
+{
+    QImage img(120, 60, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    {
+        PainterCanvas c(&img);
+        c.setBkMode(BkMode::Transparent);
+        Pen red;
+        red.color = 0x0000FF;
+        red.width = 4;
+        red.geometric = true;
+        red.cap = PenCap::Square;
+        c.setPen(red);
+        c.moveTo(0, 2);
+        c.lineTo(119, 2);
+        CanvasFont blue = arial(30);
+        blue.color = 0xFF0000;
+        c.setFont(blue);
+        c.textOut(10, 10, QStringLiteral("HH"));
+        c.moveTo(0, 56);
+        c.lineTo(119, 56);
+        CanvasFont sameAsPen = arial(30);
+        sameAsPen.color = 0x0000FF;
+        c.setFont(sameAsPen);
+        c.textOut(70, 10, QStringLiteral("H"));
+    }
+    EXPECT_EQ(img.pixel(60, 2), qRgb(255, 0, 0));
+    EXPECT_EQ(img.pixel(60, 56), qRgb(255, 0, 0));
+    int blue = 0, red = 0;
+    for (int y = 10; y < 46; ++y)
+        for (int x = 0; x < 120; ++x) {
+            const QRgb p = img.pixel(x, y);
+            blue += x < 65 && qBlue(p) > 200 && qRed(p) < 60;
+            red += x >= 65 && qRed(p) > 200 && qBlue(p) < 60;
+        }
+    EXPECT_GT(blue, 100);
+    EXPECT_GT(red, 50);
+}
+
+// A closed frame in a PDF covers what its four square-capped sides did: the corners whole,
+// nothing outside the half width, the inside clear.
+TEST(CanvasText, PdfClosedFrameCoversItsSides)
+{
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("frame.pdf"));
+    {
+        // 100 x 60 pixels at 96 dots per inch.
+        PdfCanvas c(pdf, QSizeF(100 * 25.4 / 96, 60 * 25.4 / 96), 96);
+        Pen pen;
+        pen.width = 6;
+        pen.geometric = true;
+        pen.cap = PenCap::Square;
+        c.setPen(pen);
+        c.frameRect({20, 20, 80, 40});
+        EXPECT_TRUE(c.finish());
+    }
+    const QString prefix = dir.filePath(QStringLiteral("frame"));
+    ASSERT_EQ(tarmin::test::runProcess(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("96"), QStringLiteral("-aa"), QStringLiteral("no"),
+                                                                    QStringLiteral("-aaVector"), QStringLiteral("no"), QStringLiteral("-png"), pdf, prefix})
+                  .code,
+              0);
+    const QImage page(prefix + QStringLiteral("-1.png"));
+    ASSERT_FALSE(page.isNull());
+    const auto dark = [&page](int x, int y) { return qGray(page.pixel(x, y)) < 128; };
+    for (const QPoint p : {QPoint(18, 18), QPoint(81, 18), QPoint(18, 41), QPoint(81, 41), QPoint(50, 20), QPoint(20, 30), QPoint(80, 30)})
+        EXPECT_TRUE(dark(p.x(), p.y())) << p.x() << "," << p.y();
+    for (const QPoint p : {QPoint(15, 15), QPoint(84, 44), QPoint(50, 30), QPoint(50, 14), QPoint(86, 30)})
+        EXPECT_FALSE(dark(p.x(), p.y())) << p.x() << "," << p.y();
 }
 
 TEST(CanvasText, RecordingKeepsEveryCallAndPassesDrawingOn)
