@@ -7,6 +7,8 @@
 #include "script/vp_script.h"
 #include "script/vp_tools.h"
 
+#include <cmath>
+
 namespace tarmin::script {
 
 TvpExpressionNode::~TvpExpressionNode()
@@ -218,10 +220,70 @@ TvpValue TvpOperatorNode::withLeft(TvpValue l)
     return applyFast(l, r);
 }
 
-// Two Integers give the same results as the value rules (sums past 32 bits become Int64),
-// without their general dispatch; anything else goes through them.
+namespace {
+
+// Both operands as doubles when one is a Double and the other a Double or an Integer.
+inline bool floatOperands(const TvpValue &l, const TvpValue &r, double &x, double &y)
+{
+    const uint16_t a = l.type(), b = r.type();
+    if (a == varDouble) {
+        if (b != varDouble && b != varInteger)
+            return false;
+    } else if (a != varInteger || b != varDouble) {
+        return false;
+    }
+    x = a == varDouble ? l.rawDouble() : double(l.rawInt());
+    y = b == varDouble ? r.rawDouble() : double(r.rawInt());
+    return true;
+}
+
+// A float result the language accepts: infinity overflows, an undefined result is invalid.
+inline TvpValue checkedFloat(double v)
+{
+    if (std::isinf(v)) [[unlikely]]
+        throw overflowError();
+    if (std::isnan(v)) [[unlikely]]
+        throw invalidOpError();
+    return TvpValue(v);
+}
+
+inline TvpValue floatDivision(double x, double y)
+{
+    if (y == 0) [[unlikely]] {
+        if (x == 0 || std::isnan(x))
+            throw invalidOpError();
+        throw zeroDivideError();
+    }
+    return checkedFloat(x / y);
+}
+
+} // namespace
+
+// Two Integers, or a Double with a Double or an Integer, give the same results as the value
+// rules (sums past 32 bits become Int64; comparisons treat an undefined float as equal, as
+// they do) without their general dispatch; anything else goes through them.
 inline TvpValue TvpOperatorNode::applyFast(const TvpValue &l, const TvpValue &r) const
 {
+    double fx, fy;
+    if (floatOperands(l, r, fx, fy)) {
+        switch (FOp) {
+        case opLess: return TvpValue(fx < fy);
+        case opLessEq: return TvpValue(!(fx > fy));
+        case opGreat: return TvpValue(fx > fy);
+        case opGreatEq: return TvpValue(!(fx < fy));
+        case opEq: return TvpValue(!(fx < fy) && !(fx > fy));
+        case opNonEq: return TvpValue(fx < fy || fx > fy);
+        case opPlus:
+            if (FStrCat)
+                break;
+            return checkedFloat(fx + fy);
+        case opMinus: return checkedFloat(fx - fy);
+        case opMul: return checkedFloat(fx * fy);
+        case opDivFloat: return floatDivision(fx, fy);
+        default: break;
+        }
+        return apply(l, r);
+    }
     if (l.type() == varInteger && r.type() == varInteger) {
         const int64_t x = l.rawInt(), y = r.rawInt();
         int64_t v;
@@ -235,6 +297,7 @@ inline TvpValue TvpOperatorNode::applyFast(const TvpValue &l, const TvpValue &r)
         case opPlus: v = x + y; break;
         case opMinus: v = x - y; break;
         case opMul: v = x * y; break;
+        case opDivFloat: return floatDivision(double(x), double(y));
         default: return apply(l, r);
         }
         if (v >= INT32_MIN && v <= INT32_MAX)

@@ -33,23 +33,28 @@ QString vpJoinText(const QString &a, const QString &b)
 
 namespace {
 
-// The lowest address of the calling thread's stack (stacks grow down on every target).
-const char *stackLowEnd()
+// The lowest address of the calling thread's stack (stacks grow down on every target). Asked
+// for once per thread; kept in a plain thread-local so that the check on every call is a load.
+thread_local const char *t_stackLow = nullptr;
+thread_local bool t_stackLowKnown = false;
+
+[[gnu::noinline]] const char *findStackLowEnd()
 {
-    thread_local const char *low = [] {
-        const char *result = nullptr;
-        pthread_attr_t attr;
-        if (pthread_getattr_np(pthread_self(), &attr) == 0) {
-            void *addr = nullptr;
-            size_t size = 0;
-            if (pthread_attr_getstack(&attr, &addr, &size) == 0)
-                result = static_cast<const char *>(addr);
-            pthread_attr_destroy(&attr);
-        }
-        return result;
-    }();
-    return low;
+    const char *result = nullptr;
+    pthread_attr_t attr;
+    if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+        void *addr = nullptr;
+        size_t size = 0;
+        if (pthread_attr_getstack(&attr, &addr, &size) == 0)
+            result = static_cast<const char *>(addr);
+        pthread_attr_destroy(&attr);
+    }
+    t_stackLow = result;
+    t_stackLowKnown = true;
+    return result;
 }
+
+const char *stackLowEnd() { return t_stackLowKnown ? t_stackLow : findStackLowEnd(); }
 
 } // namespace
 

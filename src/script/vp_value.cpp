@@ -290,6 +290,70 @@ int compareValues(const TvpValue &a, const TvpValue &b)
 
 } // namespace
 
+const QString vpNoText;
+
+void TvpValue::copyHeld(const TvpValue &o)
+{
+    if (o.held_ == hStr)
+        new (&str_) QString(o.str_);
+    else
+        new (&arr_) std::shared_ptr<TvpArrayData>(o.arr_);
+    held_ = o.held_;
+}
+
+void TvpValue::takeHeld(TvpValue &o) noexcept
+{
+    if (o.held_ == hStr)
+        new (&str_) QString(std::move(o.str_));
+    else
+        new (&arr_) std::shared_ptr<TvpArrayData>(std::move(o.arr_));
+    held_ = o.held_;
+    o.dropHeld();
+}
+
+// The other value may live inside this one's array, so it is copied (or taken) whole before
+// this one lets go of what it holds.
+void TvpValue::assignHeld(const TvpValue &o)
+{
+    if (this == &o)
+        return;
+    TvpValue copy(o);
+    moveAssignHeld(copy);
+}
+
+void TvpValue::moveAssignHeld(TvpValue &o) noexcept
+{
+    if (this == &o)
+        return;
+    TvpValue taken(std::move(o));
+    if (held_ != hNone)
+        dropHeld();
+    if (taken.held_ != hNone)
+        takeHeld(taken);
+    type_ = taken.type_;
+    i64_ = taken.i64_;
+}
+
+void TvpValue::dropHeld() noexcept
+{
+    if (held_ == hStr)
+        str_.~QString();
+    else
+        arr_.~shared_ptr();
+    held_ = hNone;
+}
+
+QString &TvpValue::ownText()
+{
+    if (held_ != hStr) {
+        if (held_ != hNone)
+            dropHeld();
+        new (&str_) QString();
+        held_ = hStr;
+    }
+    return str_;
+}
+
 TvpValue TvpValue::date(double d)
 {
     TvpValue v(d);
@@ -329,7 +393,8 @@ TvpValue TvpValue::array(const std::vector<TvpArrayBounds> &bounds)
 {
     TvpValue v;
     v.type_ = varArray | varVariant;
-    v.arr_ = std::make_shared<TvpArrayData>();
+    new (&v.arr_) std::shared_ptr<TvpArrayData>(std::make_shared<TvpArrayData>());
+    v.held_ = hArr;
     v.arr_->bounds = bounds;
     int64_t n = 1;
     for (const TvpArrayBounds &b : bounds)
@@ -341,8 +406,9 @@ TvpValue TvpValue::array(const std::vector<TvpArrayBounds> &bounds)
 
 void TvpValue::appendText(const QString &text)
 {
-    vpCheckStringLength(int64_t(str_.size()) + text.size());
-    str_.append(text);
+    QString &own = ownText();
+    vpCheckStringLength(int64_t(own.size()) + text.size());
+    own.append(text);
 }
 
 bool TvpValue::isOrdinal() const
@@ -373,7 +439,7 @@ int64_t TvpValue::toInt64() const
     case cD: case cT: return doubleToInt64(dbl_);
     case cS: {
         int64_t r;
-        if (parseInteger(str_, r))
+        if (parseInteger(rawString(), r))
             return r;
         throw invalidCast();
     }
@@ -390,7 +456,7 @@ double TvpValue::toDouble() const
     case cI: case cL: return type_ == varUInt64 ? double(uint64_t(i64_)) : double(i64_);
     case cD: case cT: return dbl_;
     case cS: {
-        if (const auto d = tarmin::parseFloat(str_))
+        if (const auto d = tarmin::parseFloat(rawString()))
             return *d;
         throw invalidCast();
     }
@@ -406,14 +472,14 @@ bool TvpValue::toBool() const
     case cB: case cI: case cL: return i64_ != 0;
     case cD: case cT: return dbl_ != 0;
     case cS: {
-        if (isTrueText(str_))
+        if (isTrueText(rawString()))
             return true;
-        if (isFalseText(str_))
+        if (isFalseText(rawString()))
             return false;
         int64_t r;
-        if (parseInteger(str_, r))
+        if (parseInteger(rawString(), r))
             return r != 0;
-        if (const auto d = tarmin::parseFloat(str_))
+        if (const auto d = tarmin::parseFloat(rawString()))
             return *d != 0;
         throw invalidCast();
     }
@@ -429,7 +495,7 @@ QString TvpValue::toString() const
     case cI: case cL: return type_ == varUInt64 ? QString::number(uint64_t(i64_)) : QString::number(i64_);
     case cD: return tarmin::floatToStr(dbl_, tarmin::formatSettings().decimalSeparator);
     case cT: return tarmin::dateTimeToStr(dbl_);
-    case cS: return str_;
+    case cS: return rawString();
     default:
         if (type_ == varDispatch)
             throw cannotConvert(type_, "String");
@@ -439,21 +505,21 @@ QString TvpValue::toString() const
 
 int TvpValue::lowBound(int dim) const
 {
-    if (!arr_ || dim < 1 || dim > dimCount())
+    if (dim < 1 || dim > dimCount())
         throw rangeError(QStringLiteral("Invalid array dimension"));
     return arr_->bounds[size_t(dim - 1)].low;
 }
 
 int TvpValue::highBound(int dim) const
 {
-    if (!arr_ || dim < 1 || dim > dimCount())
+    if (dim < 1 || dim > dimCount())
         throw rangeError(QStringLiteral("Invalid array dimension"));
     return arr_->bounds[size_t(dim - 1)].high;
 }
 
 size_t TvpValue::offsetOf(const int *indices, int count) const
 {
-    if (!arr_ || count != dimCount())
+    if (held_ != hArr || !arr_ || count != dimCount())
         throw rangeError(QStringLiteral("Array index out of bounds"));
     size_t offset = 0;
     for (int d = 0; d < count; ++d) {
@@ -485,13 +551,16 @@ bool TvpValue::sameAs(const TvpValue &o) const
     switch (classify(*this)) {
     case cE: case cN: return true;
     case cD: case cT: return dbl_ == o.dbl_ || (std::isnan(dbl_) && std::isnan(o.dbl_));
-    case cS: return str_ == o.str_;
+    case cS: return rawString() == o.rawString();
     case cX:
         if (isArray()) {
-            if (o.dimCount() != dimCount() || arr_->items.size() != o.arr_->items.size())
+            const TvpArrayData *mine = arrayData(), *theirs = o.arrayData();
+            if (!mine || !theirs)
+                return mine == theirs;
+            if (o.dimCount() != dimCount() || mine->items.size() != theirs->items.size())
                 return false;
-            for (size_t i = 0; i < arr_->items.size(); ++i)
-                if (!arr_->items[i].sameAs(o.arr_->items[i]))
+            for (size_t i = 0; i < mine->items.size(); ++i)
+                if (!mine->items[i].sameAs(theirs->items[i]))
                     return false;
             return true;
         }

@@ -47,51 +47,55 @@ struct TvpArrayData {
     std::vector<TvpValue> items;
 };
 
+// The text every value without stored text reads as.
+extern const QString vpNoText;
+
 class TvpValue {
 public:
-    TvpValue() : type_(varEmpty), i64_(0) {}
-    // Text and array storage are touched only when one side has them: most values are numbers.
-    TvpValue(const TvpValue &o) : type_(o.type_), i64_(o.i64_)
+    TvpValue() : type_(varEmpty), held_(hNone), i64_(0) {}
+    // Text and array storage are touched only when one side has them: most values are numbers,
+    // and copying, moving or dropping one of those is a test of one byte.
+    TvpValue(const TvpValue &o) : type_(o.type_), held_(hNone), i64_(o.i64_)
     {
-        if (!o.str_.isNull())
-            str_ = o.str_;
-        if (o.arr_)
-            arr_ = o.arr_;
+        if (o.held_ != hNone)
+            copyHeld(o);
     }
-    TvpValue(TvpValue &&o) noexcept : type_(o.type_), i64_(o.i64_)
+    TvpValue(TvpValue &&o) noexcept : type_(o.type_), held_(hNone), i64_(o.i64_)
     {
-        if (!o.str_.isNull())
-            str_.swap(o.str_);
-        if (o.arr_)
-            arr_.swap(o.arr_);
+        if (o.held_ != hNone)
+            takeHeld(o);
     }
     TvpValue &operator=(const TvpValue &o)
     {
-        if (!str_.isNull() || !o.str_.isNull())
-            str_ = o.str_;
-        if (arr_ || o.arr_)
-            arr_ = o.arr_;
+        if (held_ != hNone || o.held_ != hNone) {
+            assignHeld(o);
+            return *this;
+        }
         type_ = o.type_;
         i64_ = o.i64_;
         return *this;
     }
     TvpValue &operator=(TvpValue &&o) noexcept
     {
-        if (!str_.isNull() || !o.str_.isNull())
-            str_.swap(o.str_);
-        if (arr_ || o.arr_)
-            arr_.swap(o.arr_);
+        if (held_ != hNone || o.held_ != hNone) {
+            moveAssignHeld(o);
+            return *this;
+        }
         type_ = o.type_;
         i64_ = o.i64_;
         return *this;
     }
-    ~TvpValue() = default;
-    TvpValue(int v) : type_(varInteger), i64_(v) {}
-    TvpValue(int64_t v) : type_(varInt64), i64_(v) {}
-    TvpValue(double v) : type_(varDouble), dbl_(v) {}
-    TvpValue(bool v) : type_(varBoolean), i64_(v ? 1 : 0) {}
-    TvpValue(const QString &v) : type_(varUString), i64_(0), str_(v) {}
-    TvpValue(const char *v) : type_(varUString), i64_(0), str_(QString::fromUtf8(v)) {}
+    ~TvpValue()
+    {
+        if (held_ != hNone)
+            dropHeld();
+    }
+    TvpValue(int v) : type_(varInteger), held_(hNone), i64_(v) {}
+    TvpValue(int64_t v) : type_(varInt64), held_(hNone), i64_(v) {}
+    TvpValue(double v) : type_(varDouble), held_(hNone), dbl_(v) {}
+    TvpValue(bool v) : type_(varBoolean), held_(hNone), i64_(v ? 1 : 0) {}
+    TvpValue(const QString &v) : type_(varUString), held_(hStr), i64_(0) { new (&str_) QString(v); }
+    TvpValue(const char *v) : type_(varUString), held_(hStr), i64_(0) { new (&str_) QString(QString::fromUtf8(v)); }
 
     static TvpValue null()
     {
@@ -129,12 +133,12 @@ public:
     // Raw access for the kinds that store them.
     int64_t rawInt() const { return i64_; }
     double rawDouble() const { return dbl_; }
-    const QString &rawString() const { return str_; }
+    const QString &rawString() const { return held_ == hStr ? str_ : vpNoText; }
     // Text appended to a text value in its own storage (under the string limit).
     void appendText(const QString &text);
 
     // Arrays.
-    int dimCount() const { return arr_ ? int(arr_->bounds.size()) : 0; }
+    int dimCount() const { return held_ == hArr && arr_ ? int(arr_->bounds.size()) : 0; }
     int lowBound(int dim) const;   // dim counted from 1
     int highBound(int dim) const;
     // The element at the given indices; raises a script error outside the bounds.
@@ -142,7 +146,7 @@ public:
     // Writable element (the array is unshared first).
     TvpValue &elementRef(const int *indices, int count);
     // Only for one-dimensional arrays; no bounds check beyond the vector (callers check).
-    const TvpArrayData *arrayData() const { return arr_.get(); }
+    const TvpArrayData *arrayData() const { return held_ == hArr ? arr_.get() : nullptr; }
 
     // Identity of representation (used by tests): same code and same payload.
     bool sameAs(const TvpValue &other) const;
@@ -150,15 +154,26 @@ public:
     static QString typeName(uint16_t code);
 
 private:
+    // Which of the text and the array storage is alive (at most one is).
+    enum Held : uint8_t { hNone, hStr, hArr };
     size_t offsetOf(const int *indices, int count) const;
+    [[gnu::noinline]] void copyHeld(const TvpValue &o);
+    [[gnu::noinline]] void takeHeld(TvpValue &o) noexcept;
+    [[gnu::noinline]] void assignHeld(const TvpValue &o);
+    [[gnu::noinline]] void moveAssignHeld(TvpValue &o) noexcept;
+    [[gnu::noinline]] void dropHeld() noexcept;
+    QString &ownText();
 
     uint16_t type_;
+    Held held_;
     union {
         int64_t i64_;
         double dbl_;
     };
-    QString str_;
-    std::shared_ptr<TvpArrayData> arr_;
+    union {
+        QString str_;
+        std::shared_ptr<TvpArrayData> arr_;
+    };
 };
 
 // The operators of scripts on values. Each follows the rules table in vp_value.cpp.

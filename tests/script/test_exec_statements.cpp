@@ -1,5 +1,6 @@
 // Statements, expressions and designators at run time, through whole programs.
 #include "exec_support.h"
+#include "script/vp_value.h"
 
 #include <gtest/gtest.h>
 
@@ -156,4 +157,55 @@ TEST(ScriptStatements, WithScopes)
         {__LINE__, "PascalScript", "var i: Integer; begin with i do ; end.", "!1:29: Class type required"},
     };
     runCases(cases, std::size(cases));
+}
+
+// Operators on Doubles and Integers read from variables take the shortcut past the general
+// rules; their results and errors must be the rules' own.
+TEST(ScriptStatements, FloatOperatorsGiveTheValueRulesResults)
+{
+    struct Pair {
+        const char *a, *b; // literals as the script writes them
+        TvpValue va, vb;
+    };
+    const Pair pairs[] = {
+        {"1.5", "0.25", TvpValue(1.5), TvpValue(0.25)},
+        {"7.5", "2", TvpValue(7.5), TvpValue(2)},
+        {"3", "0.5", TvpValue(3), TvpValue(0.5)},
+        {"7", "2", TvpValue(7), TvpValue(2)},
+        {"2.5", "2.5", TvpValue(2.5), TvpValue(2.5)},
+        {"1e308", "1e-308", TvpValue(1e308), TvpValue(1e-308)},
+        {"1.5", "0", TvpValue(1.5), TvpValue(0)},
+        {"0", "0.0", TvpValue(0), TvpValue(0.0)},
+    };
+    struct Op {
+        const char *text;
+        TvpValue (*rule)(const TvpValue &, const TvpValue &);
+    };
+    const Op ops[] = {
+        {"+", [](const TvpValue &a, const TvpValue &b) { return vpBinary(TvpBinOp::Add, a, b); }},
+        {"-", [](const TvpValue &a, const TvpValue &b) { return vpBinary(TvpBinOp::Sub, a, b); }},
+        {"*", [](const TvpValue &a, const TvpValue &b) { return vpBinary(TvpBinOp::Mul, a, b); }},
+        {"/", [](const TvpValue &a, const TvpValue &b) { return vpBinary(TvpBinOp::DivFloat, a, b); }},
+        {"<", [](const TvpValue &a, const TvpValue &b) { return TvpValue(vpCompare(TvpCmpOp::Less, a, b)); }},
+        {"<=", [](const TvpValue &a, const TvpValue &b) { return TvpValue(vpCompare(TvpCmpOp::LessEq, a, b)); }},
+        {">", [](const TvpValue &a, const TvpValue &b) { return TvpValue(vpCompare(TvpCmpOp::Great, a, b)); }},
+        {">=", [](const TvpValue &a, const TvpValue &b) { return TvpValue(vpCompare(TvpCmpOp::GreatEq, a, b)); }},
+        {"=", [](const TvpValue &a, const TvpValue &b) { return TvpValue(vpCompare(TvpCmpOp::Eq, a, b)); }},
+        {"<>", [](const TvpValue &a, const TvpValue &b) { return TvpValue(vpCompare(TvpCmpOp::NonEq, a, b)); }},
+    };
+    for (const Pair &p : pairs) {
+        for (const Op &op : ops) {
+            SCOPED_TRACE(std::string(p.a) + " " + op.text + " " + p.b);
+            const ScriptRun r = runScript(QStringLiteral("PascalScript"),
+                                          QStringLiteral("var a, b: Variant; begin a := %1; b := %2; Print(a %3 b); end.")
+                                              .arg(QLatin1String(p.a), QLatin1String(p.b), QLatin1String(op.text)));
+            try {
+                const TvpValue expected = op.rule(p.va, p.vb);
+                EXPECT_EQ(r.errorClass.toStdString(), "");
+                EXPECT_EQ(r.out.join(QLatin1Char('|')).toStdString(), expected.toString().toStdString());
+            } catch (const tarmin::Exception &e) {
+                EXPECT_EQ(r.errorClass.toStdString(), e.className().toStdString());
+            }
+        }
+    }
 }

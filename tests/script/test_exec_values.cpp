@@ -290,6 +290,33 @@ TEST(ScriptValues, ArraysHaveValueSemanticsAndCheckedBounds)
     EXPECT_THROW(TvpValue(a).toString(), tarmin::Exception);
 }
 
+// A value replaced by one that lives inside it, or by another kind of payload, keeps what it
+// is given (the old payload goes only after the new one is taken).
+TEST(ScriptValues, AssignmentFromInsideAndAcrossKinds)
+{
+    int first = 0;
+    TvpValue inner = TvpValue::array({{0, 1}});
+    inner.elementRef(&first, 1) = TvpValue("kept");
+    TvpValue outer = TvpValue::array({{0, 0}});
+    outer.elementRef(&first, 1) = inner;
+    inner = TvpValue();
+    TvpValue copied = outer;
+    copied = copied.element(&first, 1);
+    EXPECT_EQ(copied.element(&first, 1).toString(), QStringLiteral("kept"));
+    outer = std::move(outer.elementRef(&first, 1));
+    EXPECT_EQ(outer.element(&first, 1).toString(), QStringLiteral("kept"));
+    TvpValue v("text");
+    v = outer;
+    EXPECT_EQ(v.dimCount(), 1);
+    v = TvpValue(2.5);
+    EXPECT_EQ(v.toString(), QStringLiteral("2.5"));
+    v = TvpValue("again");
+    v.appendText(QStringLiteral("!"));
+    EXPECT_EQ(v.rawString(), QStringLiteral("again!"));
+    TvpValue moved(std::move(v));
+    EXPECT_EQ(moved.rawString(), QStringLiteral("again!"));
+}
+
 TEST(ScriptValues, DateText)
 {
     resetFormatSettings();
