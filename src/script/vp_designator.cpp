@@ -114,7 +114,7 @@ TvpValue TvpDesignator::walk(const TvpValue *writeValue)
                     auto *expr = static_cast<TvpExpression *>(arg);
                     // A parameter stores what it is given; the fresh value is moved in.
                     TvpParamItem *param = r->GetParam(0);
-                    TvpValue v = expr->FNode ? expr->FNode->GetValue() : TvpValue::null();
+                    TvpValue v = expr->Evaluate();
                     if (!param->FIsReadOnly)
                         param->FValue = std::move(v);
                 }

@@ -638,7 +638,7 @@ TvpCustomVariable *TvpExpression::SingleItem()
     return FNode;
 }
 
-TvpValue TvpExpression::GetValue() { return FNode ? FNode->GetValue() : TvpValue::null(); }
+TvpValue TvpExpression::GetValue() { return Evaluate(); }
 
 void TvpExpression::SetValue(const TvpValue &value)
 {

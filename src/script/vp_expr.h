@@ -113,6 +113,9 @@ public:
     QString Optimize(TvpDesignator *designator);
     TvpCustomVariable *SingleItem();
 
+    // The value of the tree; the root that only hands its operand on is passed by.
+    TvpValue Evaluate() const;
+
     QString FSource;
     TvpExpressionNode *FNode;
     TvpExpressionNode *FCurNode;
@@ -132,5 +135,15 @@ public:
     bool Check(const TvpValue &value);
     TvpValue GetValue() override;
 };
+
+inline TvpValue TvpExpression::Evaluate() const
+{
+    TvpExpressionNode *n = FNode;
+    if (!n)
+        return TvpValue::null();
+    if (n->FIsOperator && n->FLeft && static_cast<TvpOperatorNode *>(n)->FOp == opNone)
+        n = n->FLeft;
+    return n->GetValue();
+}
 
 } // namespace tarmin::script

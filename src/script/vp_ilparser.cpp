@@ -28,14 +28,34 @@ const QString kTooDeep = QStringLiteral("Program structure nested too deeply");
 // Starts the line that stands for a used unit's form; the number after it is its index.
 const QChar kUnitLine(0x1);
 
-// The walk's lines as the tree they describe: "<name attributes>" opens an element,
-// "</name>" closes it, "<name attributes/>" is an empty one, and a unit line takes the
+// Ends the element the last opening line began (its name is not needed to close it).
+const QString kCloseLine = QStringLiteral("</>");
+
+// The element names of a form, each kept once: every element shares its name's text.
+class ElementNames {
+public:
+    const QString &get(QStringView name)
+    {
+        const auto at = std::lower_bound(FNames.begin(), FNames.end(), name,
+                                         [](const QString &a, QStringView b) { return QStringView(a) < b; });
+        if (at != FNames.end() && QStringView(*at) == name)
+            return *at;
+        return *FNames.insert(at, name.toString());
+    }
+
+private:
+    std::vector<QString> FNames;
+};
+
+// The walk's lines as the tree they describe: "<name attributes>" opens an element, a line
+// starting "</" closes it, "<name attributes/>" is an empty one, and a unit line takes the
 // unit's form. Built here directly: writing the lines out as XML and reading them back would
-// cost more than the whole walk.
-void buildTree(TvpXMLItem *root, const std::vector<QString> &lines, std::vector<std::unique_ptr<TvpXMLItem>> &units)
+// cost more than the whole walk. The lines are used up: their text becomes the attributes.
+void buildTree(TvpXMLItem *root, std::vector<QString> &lines, std::vector<std::unique_ptr<TvpXMLItem>> &units)
 {
+    ElementNames names;
     TvpXMLItem *current = root;
-    for (const QString &line : lines) {
+    for (QString &line : lines) {
         if (line.startsWith(kUnitLine)) {
             current->AddItem(units[size_t(QStringView(line).sliced(1).toInt())].release());
             continue;
@@ -49,12 +69,18 @@ void buildTree(TvpXMLItem *root, const std::vector<QString> &lines, std::vector<
         const QStringView tag = QStringView(line).sliced(1, line.size() - (empty ? 3 : 2));
         const qsizetype space = tag.indexOf(QLatin1Char(' '));
         TvpXMLItem *item = current->Add();
-        item->SetName(space < 0 ? tag.toString() : tag.first(space).toString());
-        if (space >= 0)
-            item->SetText(tag.sliced(space + 1).toString());
+        item->SetName(names.get(space < 0 ? tag : tag.first(space)));
+        if (space >= 0) {
+            // The attributes are cut out of the line in its own storage.
+            QString text = std::move(line);
+            text.truncate(text.size() - (empty ? 2 : 1));
+            text.remove(0, space + 2);
+            item->TextRef() = std::move(text);
+        }
         if (!empty)
             current = item;
     }
+    lines.clear();
 }
 
 QString attr(const QString &value) { return QLatin1String("=\"") + value + QLatin1Char('"'); }
@@ -133,6 +159,7 @@ private:
     [[gnu::noinline]] void applyNode(const Node &n, int start, size_t lineStart, bool ok);
     void includeUnits(size_t lineStart);
     QString positionAt(int position, bool skipBlanks);
+    void appendPositionAt(QString &out, int position, bool skipBlanks);
 
     TvpILParser &FOwner;
     const TvpGrammar &FGrammar;
@@ -144,13 +171,19 @@ private:
 
 QString TvpILParser::Matcher::positionAt(int position, bool skipBlanks)
 {
+    QString text;
+    appendPositionAt(text, position, skipBlanks);
+    return text;
+}
+
+void TvpILParser::Matcher::appendPositionAt(QString &out, int position, bool skipBlanks)
+{
     const int save = FTok.Position();
     FTok.SetPosition(position);
     if (skipBlanks)
         FTok.SkipSpaces();
-    const QString text = FTok.GetXYPosition();
+    FTok.AppendXYPosition(out);
     FTok.SetPosition(save);
-    return text;
 }
 
 void TvpILParser::Matcher::recordError(const Node &n, int start)
@@ -305,8 +338,8 @@ bool TvpILParser::Matcher::matchToken(const Node &n, int start)
             lines.push_back(QLatin1String("<expr pos") + p + QLatin1Char('>'));
             lines.push_back(QLatin1String("<string text=\"'") + EncodeXMLText(token) + QLatin1String("'\" pos") + p
                             + QLatin1String("/>"));
-            lines.push_back(QStringLiteral("</expr>"));
-            lines.push_back(QStringLiteral("</dsgn>"));
+            lines.push_back(kCloseLine);
+            lines.push_back(kCloseLine);
         }
     } else if (n.add.isEmpty() && !n.text.isEmpty() && (n.kind == Kind::Keyword || (n.kind == Kind::Char && n.text.size() == 1))) {
         // A fixed word or sign that emits nothing is compared where it stands: the grammar
@@ -332,11 +365,12 @@ bool TvpILParser::Matcher::matchToken(const Node &n, int start)
 void TvpILParser::Matcher::appendAdd(const Node &n, const QString &token)
 {
     const QString value = EncodeXMLText(n.hasAddText ? n.addText : token);
-    const QString pos = FTok.GetXYPosition();
     QString line;
-    line.reserve(n.add.size() + value.size() + pos.size() + 20);
+    line.reserve(n.add.size() + value.size() + 40);
     line.append(QLatin1Char('<')).append(n.add).append(QLatin1String(" text=\"")).append(value);
-    line.append(QLatin1String("\" pos=\"")).append(pos).append(QLatin1String("\"/>"));
+    line.append(QLatin1String("\" pos=\""));
+    FTok.AppendXYPosition(line);
+    line.append(QLatin1String("\"/>"));
     lines.push_back(std::move(line));
 }
 
@@ -388,16 +422,16 @@ void TvpILParser::Matcher::applyNode(const Node &n, int start, size_t lineStart,
         return;
     }
     QString tag;
-    tag.reserve(n.node.size() + 32);
-    tag.append(QLatin1Char('<')).append(n.node).append(QLatin1String(" pos=\"")).append(positionAt(start, true));
-    if (n.nodeIsExpr)
-        tag.append(QLatin1String("\" pos1=\"")).append(positionAt(FTok.Position(), false));
+    tag.reserve(n.node.size() + 48);
+    tag.append(QLatin1Char('<')).append(n.node).append(QLatin1String(" pos=\""));
+    appendPositionAt(tag, start, true);
+    if (n.nodeIsExpr) {
+        tag.append(QLatin1String("\" pos1=\""));
+        appendPositionAt(tag, FTok.Position(), false);
+    }
     tag.append(QLatin1String("\">"));
     lines.insert(lines.begin() + qsizetype(lineStart), std::move(tag));
-    QString end;
-    end.reserve(n.node.size() + 3);
-    end.append(QLatin1String("</")).append(n.node).append(QLatin1Char('>'));
-    lines.push_back(std::move(end));
+    lines.push_back(kCloseLine);
 }
 
 void TvpILParser::Matcher::includeUnits(size_t lineStart)
@@ -434,7 +468,7 @@ void TvpILParser::Matcher::includeUnits(size_t lineStart)
             block.push_back(kUnitLine + QString::number(units.size()));
             units.push_back(std::move(*unit));
         }
-        block.push_back(QStringLiteral("</uses>"));
+        block.push_back(kCloseLine);
         lines.insert(lines.begin() + qsizetype(insertAt), block.begin(), block.end());
         insertAt += block.size();
     }

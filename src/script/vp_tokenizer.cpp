@@ -553,11 +553,39 @@ QString TvpParser::GetQVString()
 
 QString TvpParser::GetXYPosition() const
 {
+    QString text;
+    AppendXYPosition(text);
+    return text;
+}
+
+namespace {
+
+void appendNumber(QString &out, int value)
+{
+    char digits[12];
+    int n = 0;
+    unsigned v = value < 0 ? 0u - unsigned(value) : unsigned(value);
+    do {
+        digits[n++] = char('0' + v % 10);
+        v /= 10;
+    } while (v != 0);
+    if (value < 0)
+        out.append(QLatin1Char('-'));
+    while (n > 0)
+        out.append(QLatin1Char(digits[--n]));
+}
+
+} // namespace
+
+void TvpParser::AppendXYPosition(QString &out) const
+{
     // Line: how many line starts lie before the position; a line's own line feed belongs to it.
     const auto it = std::lower_bound(FYList.begin(), FYList.end(), FPosition);
     const int line = int(it - FYList.begin());
     const int column = FPosition - FYList[size_t(std::max(line, 1) - 1)];
-    return QString::number(line) + QLatin1Char(':') + QString::number(column);
+    appendNumber(out, line);
+    out.append(QLatin1Char(':'));
+    appendNumber(out, column);
 }
 
 int TvpParser::GetPlainPosition(const QPoint &Point) const

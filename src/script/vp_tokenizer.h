@@ -87,6 +87,8 @@ public:
     QString GetQVString();
     // "line:column" of the current position.
     QString GetXYPosition() const;
+    // The same text appended to out, without a string of its own.
+    void AppendXYPosition(QString &out) const;
     // Position of column X in line Y, or -1.
     int GetPlainPosition(const QPoint &Point) const;
 

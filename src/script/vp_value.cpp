@@ -422,13 +422,6 @@ bool TvpValue::isOrdinal() const
     }
 }
 
-int32_t TvpValue::toInt() const
-{
-    if (type_ == varInteger)
-        return int32_t(i64_);
-    return int32_t(toInt64());
-}
-
 int64_t TvpValue::toInt64() const
 {
     switch (classify(*this)) {
@@ -447,7 +440,7 @@ int64_t TvpValue::toInt64() const
     }
 }
 
-double TvpValue::toDouble() const
+double TvpValue::otherToDouble() const
 {
     switch (classify(*this)) {
     case cE: return 0;
@@ -464,7 +457,7 @@ double TvpValue::toDouble() const
     }
 }
 
-bool TvpValue::toBool() const
+bool TvpValue::otherToBool() const
 {
     switch (classify(*this)) {
     case cE: return false;

@@ -124,10 +124,10 @@ public:
     bool isNumeric() const { return isOrdinal() || isFloat() || type_ == varDate; }
 
     // Conversions with the platform's rules; they raise tarmin::Exception when impossible.
-    int32_t toInt() const;
+    int32_t toInt() const { return type_ == varInteger ? int32_t(i64_) : int32_t(toInt64()); }
     int64_t toInt64() const;
-    double toDouble() const;
-    bool toBool() const;
+    double toDouble() const { return type_ == varDouble ? dbl_ : type_ == varInteger ? double(i64_) : otherToDouble(); }
+    bool toBool() const { return type_ == varBoolean ? i64_ != 0 : otherToBool(); }
     QString toString() const;
 
     // Raw access for the kinds that store them.
@@ -157,6 +157,8 @@ private:
     // Which of the text and the array storage is alive (at most one is).
     enum Held : uint8_t { hNone, hStr, hArr };
     size_t offsetOf(const int *indices, int count) const;
+    double otherToDouble() const;
+    bool otherToBool() const;
     [[gnu::noinline]] void copyHeld(const TvpValue &o);
     [[gnu::noinline]] void takeHeld(TvpValue &o) noexcept;
     [[gnu::noinline]] void assignHeld(const TvpValue &o);

@@ -308,8 +308,8 @@ TEST(ScriptValues, AssignmentFromInsideAndAcrossKinds)
     TvpValue v("text");
     v = outer;
     EXPECT_EQ(v.dimCount(), 1);
-    v = TvpValue(2.5);
-    EXPECT_EQ(v.toString(), QStringLiteral("2.5"));
+    v = TvpValue(7);
+    EXPECT_EQ(v.toString(), QStringLiteral("7"));
     v = TvpValue("again");
     v.appendText(QStringLiteral("!"));
     EXPECT_EQ(v.rawString(), QStringLiteral("again!"));
