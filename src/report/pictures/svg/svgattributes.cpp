@@ -141,8 +141,8 @@ TSVGAttributeObj::TSVGAttributeObj(TSVGElementObj *owner, TSVGAttribute attribut
 TSVGAttributeObj::TSVGAttributeObj(const TSVGAttributeObj &other, TSVGElementObj *owner) : TSVGAttributeObj(other)
 {
     FElementObj = owner;
-    if (other.FTL)
-        FTL = std::make_shared<TCSSSVGTransformList>(*other.FTL);
+    if (auto *list = std::get_if<std::shared_ptr<TCSSSVGTransformList>>(&FValue); list && *list)
+        *list = std::make_shared<TCSSSVGTransformList>(**list);
 }
 
 void TSVGAttributeObj::InitDefaults()
@@ -151,54 +151,121 @@ void TSVGAttributeObj::InitDefaults()
     const KindSpec spec = kindOf(FAttribute, FElement);
     FSVGValue = spec.kind;
     FIsForceObjectBoundingBoxPercent = spec.forceFraction;
-    const WordSpec words = wordsOf(FAttribute);
-    FSpecificWord = words.initial;
-    FSpecificWordRootDefault = words.rootDefault;
-    FAcceptableSW = words.accepted;
-    FAlphaPercentage = FAttribute == A::at_offset ? 0 : 1;
-    FColorSWRootDefault = {W::qnv_RGBA, 0, 0, 0, 1};
-    FPaintRootDefault.SW = W::qnv_RGBA;
-    switch (FAttribute) {
-    case A::at_color: FColorSW.SW = W::svg_inherit; break;
-    case A::at_stop_color: FColorSW.SW = W::svg_currentcolor; break;
-    case A::at_cx: case A::at_cy: case A::at_r:
-        FLengthPercentage = FElement == E::el_circle || (FElement == E::el_ellipse && FAttribute != A::at_r)
-            ? TSVGLength() : percent(50);
+    switch (FSVGValue) {
+    case V::svAlphaPercentage: FValue = FAttribute == A::at_offset ? 0.0 : 1.0; break;
+    case V::svBounds: FValue = TSingleBounds(); break;
+    case V::svColorCurrent: case V::svColorInherit: {
+        TSVGColorSW c;
+        if (FAttribute == A::at_color)
+            c.SW = W::svg_inherit;
+        else if (FAttribute == A::at_stop_color)
+            c.SW = W::svg_currentcolor;
+        FValue = c;
         break;
-    case A::at_fx: case A::at_fy: FLengthPercentage = percent(50); break;
-    case A::at_x1: case A::at_y1: case A::at_y2:
-        FLengthPercentage = FElement == E::el_line ? TSVGLength() : percent(0);
+    }
+    case V::svLengthPercentage: {
+        TSVGLength l;
+        switch (FAttribute) {
+        case A::at_cx: case A::at_cy: case A::at_r:
+            if (!(FElement == E::el_circle || (FElement == E::el_ellipse && FAttribute != A::at_r)))
+                l = percent(50);
+            break;
+        case A::at_fx: case A::at_fy: l = percent(50); break;
+        case A::at_x1: case A::at_y1: case A::at_y2:
+            if (FElement != E::el_line)
+                l = percent(0);
+            break;
+        case A::at_x2:
+            if (FElement != E::el_line)
+                l = percent(100);
+            break;
+        default: break;
+        }
+        FValue = l;
         break;
-    case A::at_x2: FLengthPercentage = FElement == E::el_line ? TSVGLength() : percent(100); break;
-    case A::at_fill: FPaint.SW = W::svg_inherit; break;
-    case A::at_stroke:
-        FPaint.SW = W::svg_inherit;
-        FPaintRootDefault = TSVGPaint();
-        FPaintRootDefault.SW = W::svg_none;
-        FPaintRootDefault.Alpha = 0;
+    }
+    case V::svLengthPercentageAuto: {
+        LengthAuto l;
+        l.given.SW = W::svg_auto;
+        if (FElement == E::el_svg && (FAttribute == A::at_width || FAttribute == A::at_height))
+            l.automatic = percent(100);
+        FValue = l;
         break;
-    case A::at_font_family: FStringInherit.SW = W::svg_inherit; break;
-    case A::at_font_size:
-        FLengthPercentageSW.SW = W::svg_inherit;
-        FLengthPercentageRootDefault = MakeSVGLength(TSVGUnit::suEM, 1);
+    }
+    case V::svLengthPercentageInherit: {
+        TSVGLengthSW l;
+        l.SW = W::svg_inherit;
+        FValue = l;
         break;
-    case A::at_font_weight: FNumberSW = {W::svg_inherit, 0}; FNumberSWRootDefault = {W::qnv_noMater, 400}; break;
-    case A::at_height: case A::at_width: case A::at_rx: case A::at_ry:
-        FLengthPercentageSW.SW = W::svg_auto;
-        FLengthPercentageAuto = FElement == E::el_svg && (FAttribute == A::at_width || FAttribute == A::at_height)
-            ? percent(100) : TSVGLength();
+    }
+    case V::svLengthPercentageList: FValue = std::vector<TSVGLength>(); break;
+    case V::svLengthPercentageListNoneInherit: {
+        TSVGLengthArraySW l;
+        if (FAttribute == A::at_stroke_dasharray)
+            l.SW = W::svg_inherit;
+        FValue = l;
         break;
-    case A::at_stroke_dasharray: FLengthPercentageListNoneInherit.SW = W::svg_inherit; break;
-    case A::at_stroke_dashoffset: FLengthPercentageSW.SW = W::svg_inherit; break;
-    case A::at_stroke_width:
-        FLengthPercentageSW.SW = W::svg_inherit;
-        FLengthPercentageRootDefault = MakeSVGLength(TSVGUnit::suNone, 1);
+    }
+    case V::svNumber: FValue = 0.0; break;
+    case V::svNumberInherit: case V::svNumberFontWeight: FValue = TNumberSW{W::svg_inherit, 0}; break;
+    case V::svPaint: {
+        TSVGPaint paint;
+        paint.SW = W::svg_inherit;
+        FValue = paint;
         break;
-    case A::at_stroke_miterlimit: FNumberSW = {W::svg_inherit, 0}; FNumberSWRootDefault = {W::qnv_noMater, 4}; break;
-    case A::at_text_decoration: FSpecificWordSet = {W::svg_inherit}; break;
-    default: break;
+    }
+    case V::svPath: FValue = std::monostate(); break;
+    case V::svPreserveAspectRatio: FValue = TSVGPreserveAspectRatio(); break;
+    case V::svSinglePointList: FValue = std::vector<TSinglePoint>(); break;
+    case V::svSpecificWordSet: FValue = FAttribute == A::at_text_decoration ? TSVGWordSet{W::svg_inherit} : TSVGWordSet(); break;
+    case V::svSpecificWord: {
+        const WordSpec words = wordsOf(FAttribute);
+        FValue = words.initial;
+        FSpecificWordRootDefault = words.rootDefault;
+        break;
+    }
+    case V::svString: case V::svURI: FValue = QString(); break;
+    case V::svStringInherit: FValue = TSVGStringSW{W::svg_inherit, QString()}; break;
+    case V::svTransform: FValue = std::shared_ptr<TCSSSVGTransformList>(); break;
     }
 }
+
+namespace {
+
+// What an attribute of the root that says "inherit" stands for.
+TSVGLength rootDefaultLength(A a)
+{
+    switch (a) {
+    case A::at_font_size: return MakeSVGLength(TSVGUnit::suEM, 1);
+    case A::at_stroke_width: return MakeSVGLength(TSVGUnit::suNone, 1);
+    default: return TSVGLength();
+    }
+}
+
+TNumberSW rootDefaultNumber(A a)
+{
+    switch (a) {
+    case A::at_font_weight: return {W::qnv_noMater, 400};
+    case A::at_stroke_miterlimit: return {W::qnv_noMater, 4};
+    default: return {};
+    }
+}
+
+TSVGPaint rootDefaultPaint(A a)
+{
+    TSVGPaint paint;
+    if (a == A::at_stroke) {
+        paint.SW = W::svg_none;
+        paint.Alpha = 0;
+    } else {
+        paint.SW = W::qnv_RGBA;
+    }
+    return paint;
+}
+
+constexpr TSVGColorSW kRootDefaultColor = {W::qnv_RGBA, 0, 0, 0, 1};
+
+} // namespace
 
 bool TSVGAttributeObj::IsCSS() const
 {
@@ -208,27 +275,34 @@ bool TSVGAttributeObj::IsCSS() const
 bool TSVGAttributeObj::IsPercent() const
 {
     if (FSVGValue == V::svLengthPercentage)
-        return FLengthPercentage.SVGUnit == TSVGUnit::suPercent;
-    if (FSVGValue == V::svLengthPercentageAuto)
-        return FLengthPercentageSW.SW != W::svg_auto && FLengthPercentageSW.SVGUnit == TSVGUnit::suPercent;
+        return value<TSVGLength>().SVGUnit == TSVGUnit::suPercent;
+    if (FSVGValue == V::svLengthPercentageAuto) {
+        const TSVGLengthSW &given = value<LengthAuto>().given;
+        return given.SW != W::svg_auto && given.SVGUnit == TSVGUnit::suPercent;
+    }
     return false;
 }
 
 void TSVGAttributeObj::PartToPercent()
 {
-    if (FSVGValue == V::svLengthPercentage && FLengthPercentage.SVGUnit == TSVGUnit::suNone)
-        FLengthPercentage = percent(FLengthPercentage.Value * 100);
+    if (FSVGValue == V::svLengthPercentage && value<TSVGLength>().SVGUnit == TSVGUnit::suNone)
+        value<TSVGLength>() = percent(value<TSVGLength>().Value * 100);
 }
 
-void TSVGAttributeObj::SetLengthAuto(double value)
+// Only the kind that reads the value keeps it: on another kind it could never be read back.
+void TSVGAttributeObj::SetLengthAuto(double length)
 {
-    FLengthPercentageAuto = MakeSVGLength(TSVGUnit::suNone, value);
+    if (FSVGValue == V::svLengthPercentageAuto)
+        value<LengthAuto>().automatic = MakeSVGLength(TSVGUnit::suNone, length);
 }
 
 void TSVGAttributeObj::SetTransform(const TSVGTransform &matrix)
 {
-    FTL = std::make_shared<TCSSSVGTransformList>();
-    FTL->SetTransform(matrix);
+    if (FSVGValue != V::svTransform)
+        return;
+    auto list = std::make_shared<TCSSSVGTransformList>();
+    list->SetTransform(matrix);
+    FValue = std::move(list);
 }
 
 QString TSVGAttributeObj::readStyleValue(const TqnvCSSStyle &style) const
@@ -247,38 +321,38 @@ bool TSVGAttributeObj::IsCanReadSVGValue(const TqnvCSSStyle &style)
     if (FDefault)
         return false;
     switch (FSVGValue) {
-    case V::svAlphaPercentage: ParseOpacity(text, FAlphaPercentage); break;
-    case V::svBounds: ParseViewBox(text, FBounds); break;
-    case V::svColorCurrent: ParseSVGColor(text, W::svg_currentcolor, FColorSW); break;
-    case V::svColorInherit: ParseSVGColor(text, W::svg_inherit, FColorSW); break;
-    case V::svLengthPercentage: ParseSVGLength(text, FLengthPercentage); break;
-    case V::svLengthPercentageAuto: ParseLengthOrKeyword(text, W::svg_auto, FLengthPercentageSW); break;
-    case V::svLengthPercentageInherit: ParseLengthOrKeyword(text, W::svg_inherit, FLengthPercentageSW); break;
-    case V::svLengthPercentageList: ParseSVGLengthList(text, FLengthLengthPercentageList); break;
-    case V::svLengthPercentageListNoneInherit: ParseLengthListOrNone(text, FLengthPercentageListNoneInherit); break;
-    case V::svNumber: ParseSVGNumber(text, FNumber); break;
-    case V::svNumberInherit: ParseNumberOrInherit(text, FNumberSW); break;
-    case V::svNumberFontWeight: ParseFontWeight(text, FNumberSW); break;
-    case V::svPaint: ParseSVGPaint(text, FPaint); break;
+    case V::svAlphaPercentage: ParseOpacity(text, value<double>()); break;
+    case V::svBounds: ParseViewBox(text, value<TSingleBounds>()); break;
+    case V::svColorCurrent: ParseSVGColor(text, W::svg_currentcolor, value<TSVGColorSW>()); break;
+    case V::svColorInherit: ParseSVGColor(text, W::svg_inherit, value<TSVGColorSW>()); break;
+    case V::svLengthPercentage: ParseSVGLength(text, value<TSVGLength>()); break;
+    case V::svLengthPercentageAuto: ParseLengthOrKeyword(text, W::svg_auto, value<LengthAuto>().given); break;
+    case V::svLengthPercentageInherit: ParseLengthOrKeyword(text, W::svg_inherit, value<TSVGLengthSW>()); break;
+    case V::svLengthPercentageList: ParseSVGLengthList(text, value<std::vector<TSVGLength>>()); break;
+    case V::svLengthPercentageListNoneInherit: ParseLengthListOrNone(text, value<TSVGLengthArraySW>()); break;
+    case V::svNumber: ParseSVGNumber(text, value<double>()); break;
+    case V::svNumberInherit: ParseNumberOrInherit(text, value<TNumberSW>()); break;
+    case V::svNumberFontWeight: ParseFontWeight(text, value<TNumberSW>()); break;
+    case V::svPaint: ParseSVGPaint(text, value<TSVGPaint>()); break;
     case V::svPath:
         if (auto *path = dynamic_cast<Tel_path *>(FElementObj))
             path->SetCommands(ReadPathData(text));
         break;
-    case V::svPreserveAspectRatio: ParsePreserveAspectRatio(text, FPreserveAspectRatio); break;
-    case V::svSinglePointList: ParseSVGPoints(text, FSinglePointList); break;
-    case V::svSpecificWordSet: ParseTextDecoration(text, FSpecificWordSet); break;
+    case V::svPreserveAspectRatio: ParsePreserveAspectRatio(text, value<TSVGPreserveAspectRatio>()); break;
+    case V::svSinglePointList: ParseSVGPoints(text, value<std::vector<TSinglePoint>>()); break;
+    case V::svSpecificWordSet: ParseTextDecoration(text, value<TSVGWordSet>()); break;
     case V::svSpecificWord:
-        for (W w : FAcceptableSW) {
+        for (W w : wordsOf(FAttribute).accepted) {
             if (text == SVGSpecificWordText(w)) {
-                FSpecificWord = w;
+                value<TSVGSpecificWord>() = w;
                 break;
             }
         }
         break;
-    case V::svString: FString = text; break;
-    case V::svStringInherit: ParseStringOrInherit(text, FStringInherit); break;
-    case V::svTransform: FTL = std::make_shared<TCSSSVGTransformList>(text); break;
-    case V::svURI: ParseURLReference(text, FString); break;
+    case V::svString: value<QString>() = text; break;
+    case V::svStringInherit: ParseStringOrInherit(text, value<TSVGStringSW>()); break;
+    case V::svTransform: FValue = std::make_shared<TCSSSVGTransformList>(text); break;
+    case V::svURI: ParseURLReference(text, value<QString>()); break;
     }
     return true;
 }
@@ -366,38 +440,39 @@ double TSVGAttributeObj::lengthToUser(TSVGLength length, double base, TSVGDirect
 double TSVGAttributeObj::GetAlpha() const
 {
     check(V::svAlphaPercentage);
-    return FAlphaPercentage;
+    return value<double>();
 }
 
 TSingleBounds TSVGAttributeObj::GetBounds() const
 {
     check(V::svBounds);
-    return FBounds;
+    return value<TSingleBounds>();
 }
 
 double TSVGAttributeObj::GetLength(double base) const
 {
     check(V::svLengthPercentage);
-    return LengthToUser(FLengthPercentage, base);
+    return LengthToUser(value<TSVGLength>(), base);
 }
 
 double TSVGAttributeObj::GetLengthAuto(double base) const
 {
     check(V::svLengthPercentageAuto);
-    return LengthToUser(FLengthPercentageSW.SW == W::svg_auto ? FLengthPercentageAuto : LengthSWToLength(FLengthPercentageSW),
-                        base);
+    const LengthAuto &l = value<LengthAuto>();
+    return LengthToUser(l.given.SW == W::svg_auto ? l.automatic : LengthSWToLength(l.given), base);
 }
 
 TSVGLengthSW TSVGAttributeObj::GetLengthInherit() const
 {
     check(V::svLengthPercentageInherit);
+    const TSVGLengthSW &given = value<TSVGLengthSW>();
     TSVGLength length;
-    if (FLengthPercentageSW.SW == W::svg_inherit) {
+    if (given.SW == W::svg_inherit) {
         if (!ownerIsRoot())
-            return FLengthPercentageSW;
-        length = FLengthPercentageRootDefault;
+            return given;
+        length = rootDefaultLength(FAttribute);
     } else {
-        length = LengthSWToLength(FLengthPercentageSW);
+        length = LengthSWToLength(given);
     }
     return {W::qnv_noMater, LengthToUser(length, kNoLengthBase), TSVGUnit::suNone};
 }
@@ -406,7 +481,7 @@ std::vector<double> TSVGAttributeObj::GetLengthList() const
 {
     check(V::svLengthPercentageList);
     std::vector<double> result;
-    for (const TSVGLength &l : FLengthLengthPercentageList)
+    for (const TSVGLength &l : value<std::vector<TSVGLength>>())
         result.push_back(LengthToUser(l, kNoLengthBase));
     return result;
 }
@@ -414,13 +489,14 @@ std::vector<double> TSVGAttributeObj::GetLengthList() const
 TSVGLengthArraySW TSVGAttributeObj::GetLengthListNoneInherit() const
 {
     check(V::svLengthPercentageListNoneInherit);
+    const TSVGLengthArraySW &given = value<TSVGLengthArraySW>();
     TSVGLengthArraySW result;
-    result.SW = FLengthPercentageListNoneInherit.SW;
+    result.SW = given.SW;
     if (result.SW == W::svg_inherit && ownerIsRoot())
         result.SW = W::svg_none;
     if (result.SW != W::qnv_noMater)
         return result;
-    for (const TSVGLength &l : FLengthPercentageListNoneInherit.Arr)
+    for (const TSVGLength &l : given.Arr)
         result.Arr.push_back(MakeSVGLength(TSVGUnit::suNone, LengthToUser(l, kNoLengthBase)));
     if (FAttribute == A::at_stroke_dasharray && result.Arr.size() % 2 == 1) {
         const size_t n = result.Arr.size();
@@ -433,13 +509,14 @@ TSVGLengthArraySW TSVGAttributeObj::GetLengthListNoneInherit() const
 double TSVGAttributeObj::GetNumber() const
 {
     check(V::svNumber);
-    return FNumber;
+    return value<double>();
 }
 
 TNumberSW TSVGAttributeObj::GetNumberSW() const
 {
     check(V::svNumberInherit);
-    TNumberSW result = FNumberSW.SW == W::svg_inherit && ownerIsRoot() ? FNumberSWRootDefault : FNumberSW;
+    const TNumberSW &given = value<TNumberSW>();
+    TNumberSW result = given.SW == W::svg_inherit && ownerIsRoot() ? rootDefaultNumber(FAttribute) : given;
     if (FAttribute == A::at_stroke_miterlimit && result.SW == W::qnv_noMater)
         result.Value = std::max(result.Value, 1.0);
     return result;
@@ -448,87 +525,94 @@ TNumberSW TSVGAttributeObj::GetNumberSW() const
 TNumberSW TSVGAttributeObj::GetFontWeight() const
 {
     check(V::svNumberFontWeight);
+    const TNumberSW &given = value<TNumberSW>();
     if (!ownerIsRoot())
-        return FNumberSW;
-    if (FNumberSW.SW == W::svg_inherit)
+        return given;
+    if (given.SW == W::svg_inherit)
         return {W::qnv_noMater, 400};
-    if (FNumberSW.SW == W::svg_bolder || FNumberSW.SW == W::svg_lighter)
-        return {W::qnv_noMater, RelativeFontWeight(FNumberSW.SW, 400)};
-    return FNumberSW;
+    if (given.SW == W::svg_bolder || given.SW == W::svg_lighter)
+        return {W::qnv_noMater, RelativeFontWeight(given.SW, 400)};
+    return given;
 }
 
 TSVGColorSW TSVGAttributeObj::GetColorCurrent() const
 {
     check(V::svColorCurrent);
-    return FColorSW;
+    return value<TSVGColorSW>();
 }
 
 TSVGColorSW TSVGAttributeObj::GetColorInherit() const
 {
     check(V::svColorInherit);
-    return FColorSW.SW == W::svg_inherit && ownerIsRoot() ? FColorSWRootDefault : FColorSW;
+    const TSVGColorSW &given = value<TSVGColorSW>();
+    return given.SW == W::svg_inherit && ownerIsRoot() ? kRootDefaultColor : given;
 }
 
 TSVGPaint TSVGAttributeObj::GetPaint() const
 {
     check(V::svPaint);
-    return FPaint.SW == W::svg_inherit && ownerIsRoot() ? FPaintRootDefault : FPaint;
+    const TSVGPaint &given = value<TSVGPaint>();
+    return given.SW == W::svg_inherit && ownerIsRoot() ? rootDefaultPaint(FAttribute) : given;
 }
 
 const std::vector<TSinglePoint> &TSVGAttributeObj::GetSinglePointDynSrray() const
 {
     check(V::svSinglePointList);
-    return FSinglePointList;
+    return value<std::vector<TSinglePoint>>();
 }
 
 TSVGSpecificWord TSVGAttributeObj::GetSpecificWord() const
 {
     check(V::svSpecificWord);
-    return FSpecificWord == W::svg_inherit && ownerIsRoot() ? FSpecificWordRootDefault : FSpecificWord;
+    const TSVGSpecificWord given = value<TSVGSpecificWord>();
+    return given == W::svg_inherit && ownerIsRoot() ? FSpecificWordRootDefault : given;
 }
 
 TSVGWordSet TSVGAttributeObj::GetSpecificWordSet() const
 {
     check(V::svSpecificWordSet);
-    return FSpecificWordSet.Contains(W::svg_inherit) && ownerIsRoot() ? FSpecificWordSetRootDefault : FSpecificWordSet;
+    const TSVGWordSet &given = value<TSVGWordSet>();
+    return given.Contains(W::svg_inherit) && ownerIsRoot() ? TSVGWordSet() : given;
 }
 
 QString TSVGAttributeObj::GetString() const
 {
     check(V::svString);
-    return FString;
+    return value<QString>();
 }
 
 TSVGStringSW TSVGAttributeObj::GetStringInherit() const
 {
     check(V::svStringInherit);
-    if (FStringInherit.SW == W::svg_inherit && ownerIsRoot())
+    const TSVGStringSW &given = value<TSVGStringSW>();
+    if (given.SW == W::svg_inherit && ownerIsRoot())
         return {W::qnv_noMater, FElementObj->Root()->ExternalFontName()};
-    return FStringInherit;
+    return given;
 }
 
 QString TSVGAttributeObj::GetURI() const
 {
     check(V::svURI);
-    return FString;
+    return value<QString>();
 }
 
 TSVGPreserveAspectRatio TSVGAttributeObj::GetPreserveAspectRatio() const
 {
     check(V::svPreserveAspectRatio);
-    return FPreserveAspectRatio;
+    return value<TSVGPreserveAspectRatio>();
 }
 
 TSVGTransform TSVGAttributeObj::GetTransform() const
 {
     check(V::svTransform);
-    if (!FTL)
+    const std::shared_ptr<TCSSSVGTransformList> &transforms = value<std::shared_ptr<TCSSSVGTransformList>>();
+    if (!transforms)
         return IdentityTransform();
     // Positions are lengths in the direction of their place; scale factors and angles are
     // numbers, which neither percentages nor the pattern scale may touch.
     std::vector<double> data;
-    for (int i = 0; i < FTL->Count(); ++i) {
-        const TCSSTransformObj &item = FTL->Item(i);
+    for (int i = 0; i < transforms->Count(); ++i) {
+        const TCSSTransformObj &item = transforms->Item(i);
         const TCSSTransformFunction f = item.Func();
         const bool numbersOnly = f == TCSSTransformFunction::tf_scale || f == TCSSTransformFunction::tf_scaleX
             || f == TCSSTransformFunction::tf_scaleY || f == TCSSTransformFunction::tf_skew
@@ -543,7 +627,7 @@ TSVGTransform TSVGAttributeObj::GetTransform() const
                 data.push_back(lengthToUser(raw[k], kNoLengthBase, d));
         }
     }
-    TCSSSVGTransformList list(*FTL);
+    TCSSSVGTransformList list(*transforms);
     list.SetData(data);
     return list.GetMatrix();
 }

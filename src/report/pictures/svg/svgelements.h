@@ -12,6 +12,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <variant>
 #include <vector>
 
 class QPainter;
@@ -97,37 +98,32 @@ private:
     double fontSizeBase() const;
     bool ownerIsRoot() const;
 
+    // A length with its "auto" form: the keyword or length given, and the length "auto" means.
+    struct LengthAuto {
+        TSVGLengthSW given;
+        TSVGLength automatic;
+    };
+    // The value in the form of the attribute's kind only; kinds of the same form share one
+    // alternative (alpha and number, string and URI, the two colours, the two numbers with a
+    // keyword), so that an element's attributes cost their values and little else.
+    using Value = std::variant<std::monostate, double, TSingleBounds, TSVGColorSW, TSVGLength, LengthAuto, TSVGLengthSW,
+                               std::vector<TSVGLength>, TSVGLengthArraySW, TNumberSW, TSVGPaint, TSVGPreserveAspectRatio,
+                               std::vector<TSinglePoint>, TSVGWordSet, TSVGSpecificWord, QString, TSVGStringSW,
+                               std::shared_ptr<TCSSSVGTransformList>>;
+    template <class T>
+    T &value() { return std::get<T>(FValue); }
+    template <class T>
+    const T &value() const { return std::get<T>(FValue); }
+
     TSVGElementObj *FElementObj;
     TSVGElement FElement;
     TSVGAttribute FAttribute;
     TSVGValue FSVGValue = TSVGValue::svString;
     bool FDefault = true;
     bool FIsForceObjectBoundingBoxPercent = false;
-    std::shared_ptr<TCSSSVGTransformList> FTL;
-    TSVGLength FLengthPercentageAuto;
-    TSVGLength FLengthPercentage;
-    TSVGLength FLengthPercentageRootDefault;
-    TSVGLengthSW FLengthPercentageSW;
-    std::vector<TSVGLength> FLengthLengthPercentageList;
-    TSVGLengthArraySW FLengthPercentageListNoneInherit;
-    QString FString;
-    TSVGStringSW FStringInherit;
-    TSVGSpecificWord FSpecificWord = TSVGSpecificWord::qnv_noMater;
+    // A keyword attribute's value at the root when it says "inherit".
     TSVGSpecificWord FSpecificWordRootDefault = TSVGSpecificWord::qnv_noMater;
-    TSVGWordSet FSpecificWordSet;
-    TSVGWordSet FSpecificWordSetRootDefault;
-    TSVGColorSW FColorSW;
-    TSVGColorSW FColorSWRootDefault;
-    double FAlphaPercentage = 1;
-    double FNumber = 0;
-    TNumberSW FNumberSW;
-    TNumberSW FNumberSWRootDefault;
-    std::vector<TSinglePoint> FSinglePointList;
-    TSVGPreserveAspectRatio FPreserveAspectRatio;
-    TSingleBounds FBounds;
-    TSVGPaint FPaint;
-    TSVGPaint FPaintRootDefault;
-    std::vector<TSVGSpecificWord> FAcceptableSW;
+    Value FValue;
 };
 
 // A raised failure of the SVG model, with its fixed text.
