@@ -184,6 +184,7 @@ void TqnvPreviewPages::Clear()
 {
     FLockedPage.reset();
     FPageCache.clear();
+    forgetReloaded();
     FXMLSize = 0;
     copyText_.clear();
     FSourcePages.clear();
@@ -211,6 +212,7 @@ void TqnvPreviewPages::addErrorOnce(const QString &Message)
 
 void TqnvPreviewPages::BeginPass()
 {
+    forgetReloaded();
     FFirstPageIndex = Count() - 1;
     if (FFirstPageIndex >= 0) {
         FFirstObjectIndex = pageItem(FFirstPageIndex)->Count();
@@ -311,6 +313,7 @@ void TqnvPreviewPages::unloadPages()
 
 void TqnvPreviewPages::AddPage(TqnvComponent *Page)
 {
+    forgetReloaded();
     unloadPages();
     ++FCurPage;
     if (FCurPage < Count() && FAddPageAction != apAdd)
@@ -399,6 +402,7 @@ void TqnvPreviewPages::fetchPicture(TqnvPictureView *View)
 
 void TqnvPreviewPages::AddObject(TqnvComponent *Obj)
 {
+    forgetReloaded();
     TqnvXMLItem *page = pageItem(FCurPage);
     if (page)
         writeObject(Obj, page, isFullPageName(page->Name()));
@@ -492,6 +496,7 @@ int TqnvPreviewPages::GetCurPosition()
 
 void TqnvPreviewPages::DeleteObjects(int Position)
 {
+    forgetReloaded();
     TqnvXMLItem *page = curPageItem();
     if (!page)
         return;
@@ -501,6 +506,7 @@ void TqnvPreviewPages::DeleteObjects(int Position)
 
 void TqnvPreviewPages::CutObjects(int Position)
 {
+    forgetReloaded();
     TqnvXMLItem *page = curPageItem();
     if (!page)
         return;
@@ -514,6 +520,7 @@ void TqnvPreviewPages::CutObjects(int Position)
 
 void TqnvPreviewPages::PasteObjects(double X, double Y)
 {
+    forgetReloaded();
     TqnvXMLItem *cutted = ExistingChild(Root(), QStringLiteral("cutted"));
     if (!cutted)
         return;
@@ -733,8 +740,11 @@ void TqnvPreviewPages::readObjects(TqnvXMLItem *parentItem, TqnvComponent *paren
 
 std::shared_ptr<TqnvComponent> TqnvPreviewPages::buildPage(TqnvXMLItem *item, int index)
 {
-    if (!item->Loaded())
+    if (!item->Loaded()) {
         FXMLDoc.LoadItem(item);
+        if (item->Loaded())
+            FReloaded.insert(item);
+    }
     std::unique_ptr<TqnvComponent> page;
     const QString &name = item->Name();
     if (isFullPageName(name)) {
@@ -802,8 +812,11 @@ std::shared_ptr<TqnvComponent> TqnvPreviewPages::GetPage(int Index)
     // Holders of an evicted page keep it alive through their own share.
     // The pinned page does not count, so that the page just built is never the one evicted.
     const size_t limit = size_t(std::max(1, PagesInCache)) + (FLockedPage ? 1 : 0);
-    while (FPageCache.size() > limit && FPageCache.back().second != FLockedPage)
+    while (FPageCache.size() > limit && FPageCache.back().second != FLockedPage) {
+        auto [index, old] = std::move(FPageCache.back());
         FPageCache.pop_back();
+        pageLeftCache(index, std::move(old));
+    }
     return page;
 }
 
@@ -848,7 +861,15 @@ QPoint TqnvPreviewPages::GetPageSize(int Index)
 
 void TqnvPreviewPages::ClearPageCache()
 {
-    FPageCache.remove_if([this](const auto &entry) { return entry.second != FLockedPage; });
+    std::list<std::pair<int, std::shared_ptr<TqnvComponent>>> gone;
+    for (auto it = FPageCache.begin(); it != FPageCache.end();) {
+        const auto next = std::next(it);
+        if (it->second != FLockedPage)
+            gone.splice(gone.end(), FPageCache, it);
+        it = next;
+    }
+    for (auto &[index, page] : gone)
+        pageLeftCache(index, std::move(page));
 }
 
 void TqnvPreviewPages::dropPages()
@@ -856,6 +877,28 @@ void TqnvPreviewPages::dropPages()
     // Page indexes moved: a pinned page would stand for another page now.
     FLockedPage.reset();
     FPageCache.clear();
+    forgetReloaded();
+}
+
+void TqnvPreviewPages::forgetReloaded()
+{
+    if (!FReloaded.empty())
+        FReloaded.clear();
+}
+
+void TqnvPreviewPages::pageLeftCache(int Index, std::shared_ptr<TqnvComponent> Page)
+{
+    // Only a page nobody else holds and no other cache entry rebuilt from the same element
+    // lets its objects' links into the element go.
+    const bool alone = Page.use_count() == 1;
+    Page.reset();
+    TqnvXMLItem *item = pageItem(Index);
+    if (!alone || !item || !item->Unloadable() || FReloaded.erase(item) == 0)
+        return;
+    if (std::any_of(FPageCache.begin(), FPageCache.end(), [Index](const auto &entry) { return entry.first == Index; }))
+        return;
+    // The element's attributes stay; its objects are read back from where they still lie.
+    item->Clear();
 }
 
 void TqnvPreviewPages::LockPage()

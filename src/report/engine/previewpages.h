@@ -20,6 +20,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 namespace tarmin::report {
@@ -239,6 +240,12 @@ private:
     std::map<const TqnvComponent *, QString> copyText_;
     std::list<std::pair<int, std::shared_ptr<TqnvComponent>>> FPageCache;
     std::shared_ptr<TqnvComponent> FLockedPage;
+    // Page elements GetPage brought back from the store whose objects nothing changed since:
+    // they go back when their page leaves the cache, so that reading every page once (a print
+    // job, an export) does not end with all of them in memory.
+    std::unordered_set<TqnvXMLItem *> FReloaded;
+    void forgetReloaded();
+    void pageLeftCache(int Index, std::shared_ptr<TqnvComponent> Page);
     qint64 FXMLSize = 0;
     QStringList errors_;
     // Problems met each time a page is built or sized are listed once.

@@ -380,6 +380,46 @@ TEST_F(PagesTest, UnloadedAndPartiallyLoadedPages)
     EXPECT_EQ(dumpOf(partial), dump);
 }
 
+// Reading every page once with the file cache on (as a print job does) puts the pages that
+// came from the store back there, and they read the same next time; a page a caller still
+// holds, or one that was edited, stays in memory.
+TEST_F(PagesTest, PagesReadBackGoBackToTheStore)
+{
+    Design design;
+    TqnvPreviewPages pages;
+    pages.UseFileCache = true;
+    pages.MaxMemSize = 0;
+    design.prepare(pages, 7, 3);
+    TqnvXMLItem *items = pages.Root()->FindItem(QStringLiteral("previewpages"));
+    const auto loaded = [items] {
+        std::vector<bool> out;
+        for (int i = 0; i < items->Count(); ++i)
+            out.push_back(items->Items(i)->Loaded());
+        return out;
+    };
+    const std::vector<bool> stored = loaded();
+    ASSERT_FALSE(stored[2]);
+    ASSERT_FALSE(stored[3]);
+    const QString dump = dumpOf(pages);
+    EXPECT_TRUE(items->Items(2)->Loaded());
+    pages.ClearPageCache();
+    EXPECT_EQ(loaded(), stored);
+    EXPECT_EQ(dumpOf(pages), dump);
+    pages.ClearPageCache();
+
+    const std::shared_ptr<TqnvComponent> held = pages.GetPage(2);
+    std::shared_ptr<TqnvComponent> edited = pages.GetPage(3);
+    TqnvComponent *memo = edited->Objects()[0]->Objects()[0];
+    memo->SetMemoText(QStringLiteral("edited"));
+    pages.ModifyObject(memo);
+    edited.reset();
+    pages.ClearPageCache();
+    EXPECT_TRUE(items->Items(2)->Loaded());
+    EXPECT_TRUE(items->Items(3)->Loaded());
+    EXPECT_EQ(held->Objects()[0]->Objects().size(), 2u);
+    EXPECT_TRUE(dumpOf(pages).contains(QStringLiteral("\"edited\""))) << "the edit is kept";
+}
+
 // A two-pass report: the first pass's pages go, its logical totals serve the final pass.
 TEST_F(PagesTest, SecondPassKeepsLogicalTotals)
 {
