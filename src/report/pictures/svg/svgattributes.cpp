@@ -68,7 +68,7 @@ struct WordSpec {
     std::vector<W> accepted;
 };
 
-WordSpec wordsOf(A a)
+WordSpec makeWordSpec(A a)
 {
     switch (a) {
     case A::at_clip_rule: case A::at_fill_rule:
@@ -100,6 +100,18 @@ WordSpec wordsOf(A a)
         return {W::svg_visible, W::svg_visible, {W::svg_hidden, W::svg_collapse, W::svg_visible}};
     default: return {W::qnv_noMater, W::qnv_noMater, {}};
     }
+}
+
+// Built once: every attribute object of a keyword kind asks for its words.
+const WordSpec &wordsOf(A a)
+{
+    static const std::vector<WordSpec> table = [] {
+        std::vector<WordSpec> specs;
+        for (int i = 0; i < kSVGAttributeCount; ++i)
+            specs.push_back(makeWordSpec(A(i)));
+        return specs;
+    }();
+    return table[size_t(a)];
 }
 
 TSVGLength percent(double v)
@@ -219,7 +231,7 @@ void TSVGAttributeObj::InitDefaults()
     case V::svSinglePointList: FValue = std::vector<TSinglePoint>(); break;
     case V::svSpecificWordSet: FValue = FAttribute == A::at_text_decoration ? TSVGWordSet{W::svg_inherit} : TSVGWordSet(); break;
     case V::svSpecificWord: {
-        const WordSpec words = wordsOf(FAttribute);
+        const WordSpec &words = wordsOf(FAttribute);
         FValue = words.initial;
         FSpecificWordRootDefault = words.rootDefault;
         break;

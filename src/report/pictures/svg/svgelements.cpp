@@ -117,6 +117,7 @@ void TSVGElementObj::Clear()
     FStylesApplyingSequence.clear();
     for (auto &a : FAttrObj)
         a.reset();
+    FAttrUnset.reset();
     FID.clear();
 }
 
@@ -192,10 +193,32 @@ void TSVGElementObj::BuildStylesApplyingSequence()
     add(&FAttributeStyle);
 }
 
-TSVGAttributeObj &TSVGElementObj::GetAttrObj(TSVGAttribute a)
+void TSVGElementObj::checkAttrEnabled(TSVGAttribute a) const
 {
     if (!FIsAttrEnabled[size_t(a)])
         RaiseSVGError(QStringLiteral("Unsupported: \"%1.%2\"").arg(ElementName(), QLatin1String(SVGAttributeData(a).Name)));
+}
+
+const TSVGAttributeObj &TSVGElementObj::attrForRead(TSVGAttribute a, std::optional<TSVGAttributeObj> &scratch)
+{
+    if (const std::unique_ptr<TSVGAttributeObj> &slot = FAttrObj[size_t(a)])
+        return *slot;
+    checkAttrEnabled(a);
+    if (!FAttrUnset[size_t(a)]) {
+        // The first read: the styles decide whether the attribute is set. A default object
+        // holds only what its kind and element give it, so it is made again for later reads.
+        const TSVGAttributeObj &read = GetAttrObj(a);
+        if (!read.IsDefault())
+            return read;
+        FAttrObj[size_t(a)].reset();
+        FAttrUnset[size_t(a)] = true;
+    }
+    return scratch.emplace(this, a);
+}
+
+TSVGAttributeObj &TSVGElementObj::GetAttrObj(TSVGAttribute a)
+{
+    checkAttrEnabled(a);
     std::unique_ptr<TSVGAttributeObj> &slot = FAttrObj[size_t(a)];
     if (slot)
         return *slot;
@@ -215,7 +238,7 @@ TSVGAttributeObj &TSVGElementObj::GetAttrObj(TSVGAttribute a)
 
 bool TSVGElementObj::IsAttrSet(TSVGAttribute a)
 {
-    return FIsAttrEnabled[size_t(a)] && !GetAttrObj(a).IsDefault();
+    return FIsAttrEnabled[size_t(a)] && !readAttr(a, [](const TSVGAttributeObj &o) { return o.IsDefault(); });
 }
 
 namespace {
@@ -234,12 +257,12 @@ TSVGElementObj *inheritFrom(TSVGElementObj *e, TSVGAttribute a)
 
 double TSVGElementObj::atAlpha(TSVGAttribute a)
 {
-    return FIsAttrEnabled[size_t(a)] ? GetAttrObj(a).GetAlpha() : 1.0;
+    return FIsAttrEnabled[size_t(a)] ? readAttr(a, [](const TSVGAttributeObj &o) { return o.GetAlpha(); }) : 1.0;
 }
 
 TSVGColorSW TSVGElementObj::atColorInherit(TSVGAttribute a)
 {
-    TSVGColorSW c = GetAttrObj(a).GetColorInherit();
+    TSVGColorSW c = readAttr(a, [](const TSVGAttributeObj &o) { return o.GetColorInherit(); });
     if (c.SW == W::svg_inherit) {
         if (TSVGElementObj *p = inheritFrom(this, a))
             return p->atColorInherit(a);
@@ -250,7 +273,7 @@ TSVGColorSW TSVGElementObj::atColorInherit(TSVGAttribute a)
 
 TSVGColorSW TSVGElementObj::atColorCurrent(TSVGAttribute a)
 {
-    const TSVGColorSW c = GetAttrObj(a).GetColorCurrent();
+    const TSVGColorSW c = readAttr(a, [](const TSVGAttributeObj &o) { return o.GetColorCurrent(); });
     if (c.SW != W::svg_currentcolor)
         return c;
     if (FIsAttrEnabled[size_t(A::at_color)])
@@ -262,7 +285,7 @@ TSVGColorSW TSVGElementObj::atColorCurrent(TSVGAttribute a)
 
 double TSVGElementObj::atFontWeight(TSVGAttribute a)
 {
-    const TNumberSW w = GetAttrObj(a).GetFontWeight();
+    const TNumberSW w = readAttr(a, [](const TSVGAttributeObj &o) { return o.GetFontWeight(); });
     if (w.SW == W::qnv_noMater)
         return w.Value;
     TSVGElementObj *p = inheritFrom(this, a);
@@ -274,7 +297,7 @@ double TSVGElementObj::atFontWeight(TSVGAttribute a)
 
 double TSVGElementObj::atLengthInherit(TSVGAttribute a)
 {
-    const TSVGLengthSW l = GetAttrObj(a).GetLengthInherit();
+    const TSVGLengthSW l = readAttr(a, [](const TSVGAttributeObj &o) { return o.GetLengthInherit(); });
     if (l.SW != W::svg_inherit)
         return l.Value;
     if (TSVGElementObj *p = inheritFrom(this, a))
@@ -288,7 +311,7 @@ std::vector<double> TSVGElementObj::atLengthListNoneInherit(TSVGAttribute a)
         TSVGElementObj *p = inheritFrom(this, a);
         return p ? p->atLengthListNoneInherit(a) : std::vector<double>();
     }
-    const TSVGLengthArraySW list = GetAttrObj(a).GetLengthListNoneInherit();
+    const TSVGLengthArraySW list = readAttr(a, [](const TSVGAttributeObj &o) { return o.GetLengthListNoneInherit(); });
     if (list.SW == W::svg_inherit) {
         TSVGElementObj *p = inheritFrom(this, a);
         return p ? p->atLengthListNoneInherit(a) : std::vector<double>();
@@ -303,7 +326,7 @@ std::vector<double> TSVGElementObj::atLengthListNoneInherit(TSVGAttribute a)
 
 double TSVGElementObj::atNumberInherit(TSVGAttribute a)
 {
-    const TNumberSW n = GetAttrObj(a).GetNumberSW();
+    const TNumberSW n = readAttr(a, [](const TSVGAttributeObj &o) { return o.GetNumberSW(); });
     if (n.SW != W::svg_inherit)
         return n.Value;
     TSVGElementObj *p = inheritFrom(this, a);
@@ -312,7 +335,7 @@ double TSVGElementObj::atNumberInherit(TSVGAttribute a)
 
 TSVGPaint TSVGElementObj::atPaint(TSVGAttribute a)
 {
-    TSVGPaint paint = GetAttrObj(a).GetPaint();
+    TSVGPaint paint = readAttr(a, [](const TSVGAttributeObj &o) { return o.GetPaint(); });
     if (paint.SW == W::svg_inherit) {
         if (TSVGElementObj *p = inheritFrom(this, a))
             return p->atPaint(a);
@@ -335,7 +358,7 @@ TSVGPaint TSVGElementObj::atPaint(TSVGAttribute a)
 
 TSVGSpecificWord TSVGElementObj::atSpecificWord(TSVGAttribute a)
 {
-    const TSVGSpecificWord w = GetAttrObj(a).GetSpecificWord();
+    const TSVGSpecificWord w = readAttr(a, [](const TSVGAttributeObj &o) { return o.GetSpecificWord(); });
     if (w != W::svg_inherit)
         return w;
     TSVGElementObj *p = inheritFrom(this, a);
@@ -344,7 +367,7 @@ TSVGSpecificWord TSVGElementObj::atSpecificWord(TSVGAttribute a)
 
 TSVGWordSet TSVGElementObj::atSpecificWordSet(TSVGAttribute a)
 {
-    const TSVGWordSet s = GetAttrObj(a).GetSpecificWordSet();
+    const TSVGWordSet s = readAttr(a, [](const TSVGAttributeObj &o) { return o.GetSpecificWordSet(); });
     if (!s.Contains(W::svg_inherit))
         return s;
     TSVGElementObj *p = inheritFrom(this, a);
@@ -353,7 +376,7 @@ TSVGWordSet TSVGElementObj::atSpecificWordSet(TSVGAttribute a)
 
 QString TSVGElementObj::atStringInherit(TSVGAttribute a)
 {
-    const TSVGStringSW s = GetAttrObj(a).GetStringInherit();
+    const TSVGStringSW s = readAttr(a, [](const TSVGAttributeObj &o) { return o.GetStringInherit(); });
     if (s.SW != W::svg_inherit)
         return s.S;
     TSVGElementObj *p = inheritFrom(this, a);
@@ -400,6 +423,7 @@ void TSVGElementObj::AssignTo(TSVGElementObj &dest) const
     if (!dest.IsRoot())
         dest.FStylesApplyingSequence = FStylesApplyingSequence;
     dest.FIsAttrEnabled = FIsAttrEnabled;
+    dest.FAttrUnset.reset();
     for (size_t i = 0; i < FAttrObj.size(); ++i) {
         dest.FAttrObj[i].reset();
         if (FAttrObj[i] && !FAttrObj[i]->IsDefault() && FIsAttrEnabled[i])

@@ -10,8 +10,10 @@
 #include <QStringList>
 
 #include <array>
+#include <bitset>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <variant>
 #include <vector>
 
@@ -166,33 +168,57 @@ public:
     const std::vector<const TqnvCSSStyle *> &StylesApplyingSequence() const { return FStylesApplyingSequence; }
     bool GetIsAttrEnabled(TSVGAttribute a) const { return FIsAttrEnabled[size_t(a)]; }
     void SetIsAttrEnabled(TSVGAttribute a, bool value) { FIsAttrEnabled[size_t(a)] = value; }
+    // The attribute's object, kept from now on (for changing it, or reading it again and again).
     TSVGAttributeObj &GetAttrObj(TSVGAttribute a);
     // The attribute was read from the element's styles (not its default).
     bool IsAttrSet(TSVGAttribute a);
+    // Reads the attribute through `read`, from its kept object or, for one no style sets, from
+    // its default made for this read.
+    template <class Read>
+    auto readAttr(TSVGAttribute a, Read read)
+    {
+        std::optional<TSVGAttributeObj> scratch;
+        return read(attrForRead(a, scratch));
+    }
 
     double atAlpha(TSVGAttribute a);
     TSVGColorSW atColorCurrent(TSVGAttribute a);
     TSVGColorSW atColorInherit(TSVGAttribute a);
     double atFontWeight(TSVGAttribute a);
-    bool atIsDefault(TSVGAttribute a) { return GetAttrObj(a).IsDefault(); }
-    bool atIsPercent(TSVGAttribute a) { return GetAttrObj(a).IsPercent(); }
-    double atLength(TSVGAttribute a, double base = kNoLengthBase) { return GetAttrObj(a).GetLength(base); }
-    double atLengthAuto(TSVGAttribute a, double base = kNoLengthBase) { return GetAttrObj(a).GetLengthAuto(base); }
+    bool atIsDefault(TSVGAttribute a) { return readAttr(a, [](const TSVGAttributeObj &o) { return o.IsDefault(); }); }
+    bool atIsPercent(TSVGAttribute a) { return readAttr(a, [](const TSVGAttributeObj &o) { return o.IsPercent(); }); }
+    double atLength(TSVGAttribute a, double base = kNoLengthBase)
+    {
+        return readAttr(a, [base](const TSVGAttributeObj &o) { return o.GetLength(base); });
+    }
+    double atLengthAuto(TSVGAttribute a, double base = kNoLengthBase)
+    {
+        return readAttr(a, [base](const TSVGAttributeObj &o) { return o.GetLengthAuto(base); });
+    }
     void atSetLengthAuto(TSVGAttribute a, double value) { GetAttrObj(a).SetLengthAuto(value); }
     double atLengthInherit(TSVGAttribute a);
-    std::vector<double> atLengthList(TSVGAttribute a) { return GetAttrObj(a).GetLengthList(); }
+    std::vector<double> atLengthList(TSVGAttribute a)
+    {
+        return readAttr(a, [](const TSVGAttributeObj &o) { return o.GetLengthList(); });
+    }
     std::vector<double> atLengthListNoneInherit(TSVGAttribute a);
-    TSVGTransform atMatrix(TSVGAttribute a) { return GetAttrObj(a).GetTransform(); }
-    double atNumber(TSVGAttribute a) { return GetAttrObj(a).GetNumber(); }
+    TSVGTransform atMatrix(TSVGAttribute a) { return readAttr(a, [](const TSVGAttributeObj &o) { return o.GetTransform(); }); }
+    double atNumber(TSVGAttribute a) { return readAttr(a, [](const TSVGAttributeObj &o) { return o.GetNumber(); }); }
     double atNumberInherit(TSVGAttribute a);
     TSVGPaint atPaint(TSVGAttribute a);
-    TSVGPreserveAspectRatio atPAR() { return GetAttrObj(TSVGAttribute::at_preserveAspectRatio).GetPreserveAspectRatio(); }
-    std::vector<TSinglePoint> atPoints() { return GetAttrObj(TSVGAttribute::at_points).GetSinglePointDynSrray(); }
+    TSVGPreserveAspectRatio atPAR()
+    {
+        return readAttr(TSVGAttribute::at_preserveAspectRatio, [](const TSVGAttributeObj &o) { return o.GetPreserveAspectRatio(); });
+    }
+    std::vector<TSinglePoint> atPoints()
+    {
+        return readAttr(TSVGAttribute::at_points, [](const TSVGAttributeObj &o) { return o.GetSinglePointDynSrray(); });
+    }
     TSVGSpecificWord atSpecificWord(TSVGAttribute a);
     TSVGWordSet atSpecificWordSet(TSVGAttribute a);
-    QString atString(TSVGAttribute a) { return GetAttrObj(a).GetString(); }
+    QString atString(TSVGAttribute a) { return readAttr(a, [](const TSVGAttributeObj &o) { return o.GetString(); }); }
     QString atStringInherit(TSVGAttribute a);
-    QString atURI(TSVGAttribute a) { return GetAttrObj(a).GetURI(); }
+    QString atURI(TSVGAttribute a) { return readAttr(a, [](const TSVGAttributeObj &o) { return o.GetURI(); }); }
 
     // Lookup and copies.
     // The first element of the subtree with the id (the element before its children). With
@@ -243,6 +269,8 @@ public:
     void ForEach(const std::function<void(TSVGElementObj &)> &visit);
 
 protected:
+    const TSVGAttributeObj &attrForRead(TSVGAttribute a, std::optional<TSVGAttributeObj> &scratch);
+    void checkAttrEnabled(TSVGAttribute a) const;
     void SetElement(TSVGElement kind);
     virtual void ReadChildren(const TqnvSVGXMLItem &node);
     virtual void ReadAttribute(const QString &name, const QString &value);
@@ -253,6 +281,9 @@ protected:
     std::vector<const TqnvCSSStyle *> FStylesApplyingSequence;
     std::array<std::unique_ptr<TSVGAttributeObj>, kSVGAttributeCount> FAttrObj;
     std::array<bool, kSVGAttributeCount> FIsAttrEnabled{};
+    // Attributes read and found set by no style: each read makes their default object afresh
+    // instead of keeping one per element for every attribute ever asked about.
+    std::bitset<kSVGAttributeCount> FAttrUnset;
     QString FID;
     TSVGRootObj *FRoot = nullptr;
     TSVGElementObj *FPattern = nullptr;
