@@ -130,9 +130,10 @@ void unfilterRowT(int filter, const uint8_t *src, uint8_t *dst, const uint8_t *p
 }
 
 #if defined(__SSE2__)
-// Pixels of two to eight bytes carry their bytes through the left-neighbour predictors (sub,
-// average, Paeth) side by side in 16-bit lanes; each pixel still waits for the one on its left,
-// as the predictors require, but without a branch per byte. Lanes never mix, so the lanes a
+// Pixels of two, four or eight bytes carry their bytes through the left-neighbour predictors
+// (sub, average, Paeth) side by side in 16-bit lanes; each pixel still waits for the one on its
+// left, as the predictors require, but without a branch per byte. (Three- and six-byte pixels
+// measured faster byte by byte.) Lanes never mix, so the lanes a
 // wide load fills past the pixel only carry bytes that are stored over afterwards.
 // A pixel's bytes widened to 16-bit lanes. Where the row goes on far enough, one load of four
 // or eight bytes (the bytes past the pixel are ignored); the last pixels byte by byte.
@@ -218,12 +219,8 @@ bool unfilterRowSse(int filter, const uint8_t *src, uint8_t *dst, const uint8_t 
     switch (bpp) {
     case 2:
         return unfilterRowWide<2>(filter, src, dst, prev, n);
-    case 3:
-        return unfilterRowWide<3>(filter, src, dst, prev, n);
     case 4:
         return unfilterRowWide<4>(filter, src, dst, prev, n);
-    case 6:
-        return unfilterRowWide<6>(filter, src, dst, prev, n);
     case 8:
         return unfilterRowWide<8>(filter, src, dst, prev, n);
     default:
