@@ -235,8 +235,58 @@ void TqnvPreviewPages::followHyperlink(IqnvPagesMouseHost &Host, const TqnvHyper
             Host.GoToPosition(page, 0);
         break;
     }
+    case hkDetailReport: openDetailReport(Host, Link); break;
+    case hkDetailPage: openDetailPage(Host, Link); break;
     default: break;
     }
+}
+
+void TqnvPreviewPages::openDetailReport(IqnvPagesMouseHost &Host, const TqnvHyperlink &Link)
+{
+    // A tab opened before is shown again, not prepared twice.
+    const QString name = Link.Value();
+    if (!name.isEmpty() && Host.SwitchToNamedTab(name))
+        return;
+    TqnvReport *report = Host.Report();
+    if (!report || Link.DetailIsEmpty())
+        return;
+    FireMouseLeave(&Host);
+    auto detail = std::make_unique<TqnvReport>();
+    detail->PreviewOptions()->assign(report->PreviewOptions());
+    detail->EngineOptions()->assign(report->EngineOptions());
+    detail->OnLoadTemplate = report->OnLoadTemplate;
+    detail->OnLoadDetailTemplate = report->OnLoadDetailTemplate;
+    const QString file = Link.DetailReport();
+    const bool loaded = report->OnLoadDetailTemplate ? report->OnLoadDetailTemplate(detail.get(), file)
+                                                     : detail->LoadFromFile(report->resolveTemplateName(file));
+    if (!loaded) {
+        Host.ShowLinkMessage(QStringLiteral("The detail report \"%1\" cannot be read.").arg(file));
+        return;
+    }
+    Link.AssignVariables(detail->Variables());
+    // A preparation that failed has said why; nothing is shown.
+    if (!detail->PrepareReport(true))
+        return;
+    Host.ShowDetailReport(std::move(detail), name, Link.TabCaption());
+}
+
+void TqnvPreviewPages::openDetailPage(IqnvPagesMouseHost &Host, const TqnvHyperlink &Link)
+{
+    const QString name = Link.Value();
+    if (!name.isEmpty() && Host.SwitchToNamedTab(name))
+        return;
+    TqnvReport *report = Host.Report();
+    if (!report || Link.DetailIsEmpty())
+        return;
+    TqnvComponent *page = report->FindObject(Link.DetailPage());
+    if (!dynamic_cast<TqnvReportPage *>(page)) {
+        Host.ShowLinkMessage(QStringLiteral("The report has no page \"%1\" to show.").arg(Link.DetailPage()));
+        return;
+    }
+    Link.AssignVariables(report->Variables());
+    FireMouseLeave(&Host);
+    report->SetTerminated(false);
+    Host.ShowDetailPage(page, name, Link.TabCaption());
 }
 
 } // namespace tarmin::report

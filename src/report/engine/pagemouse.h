@@ -5,6 +5,7 @@
 #include <QPoint>
 #include <QString>
 #include <cstdint>
+#include <memory>
 
 namespace tarmin::report {
 
@@ -78,6 +79,13 @@ public:
     // The report prepares again and the view keeps its place (a drill-down group toggled).
     virtual void RefreshPreparedReport() {}
     virtual void RepaintPages() {}
+    // Detail links. A view with tabs selects the tab of that name (true) when it has one.
+    virtual bool SwitchToNamedTab(const QString &) { return false; }
+    // A detail report, prepared: the view shows it in a tab of its own and frees it with the
+    // tab; a view without tabs lets it go.
+    virtual void ShowDetailReport(std::unique_ptr<TqnvReport>, const QString & /*TabName*/, const QString & /*TabCaption*/) {}
+    // A page of the shown report prepared into a new set of pages, in a tab of its own.
+    virtual void ShowDetailPage(TqnvComponent *, const QString & /*TabName*/, const QString & /*TabCaption*/) {}
 };
 
 } // namespace tarmin::report

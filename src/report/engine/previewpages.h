@@ -260,6 +260,8 @@ private:
     void hoverObject(IqnvPagesMouseHost &Host, TqnvComponent *Object, const TqnvPageOrigin &Origin);
     void leaveObject(IqnvPagesMouseHost *Host);
     void followHyperlink(IqnvPagesMouseHost &Host, const TqnvHyperlink &Link);
+    void openDetailReport(IqnvPagesMouseHost &Host, const TqnvHyperlink &Link);
+    void openDetailPage(IqnvPagesMouseHost &Host, const TqnvHyperlink &Link);
 };
 
 // A white image of a page's paper at Scale device pixels per unit with the page drawn on it

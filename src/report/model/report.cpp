@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include "common/savefile.h"
 #include <unordered_map>
+#include <utility>
 
 namespace tarmin::report {
 
@@ -186,6 +187,9 @@ TqnvReport::TqnvReport()
 
 TqnvReport::~TqnvReport()
 {
+    // A preview still showing the report closes its tabs rather than keep a report that is gone.
+    if (IqnvAttachedPreview *preview = std::exchange(FPreview, nullptr))
+        preview->UnInit(this);
     // Children go first: their free notifications still reach a whole report.
     TqnvComponent::Clear();
     FParentReportObject.reset();

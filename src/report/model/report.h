@@ -259,6 +259,12 @@ public:
     std::function<void(TqnvReport *Sender, TqnvProgressType ProgressType, int Progress)> OnProgressStop;
     // Loads a parent template into the report instead of the file lookup.
     std::function<bool(TqnvReport *Report, const QString &TemplateName)> OnLoadTemplate;
+    // Loads the template of a detail report (a detail-report link in the preview) into
+    // Detail instead of the file lookup; true when it did.
+    std::function<bool(TqnvReport *Detail, const QString &TemplateName)> OnLoadDetailTemplate;
+    // A template name as the report looks it up: a relative one beside the report's own file,
+    // else beside the program.
+    QString resolveTemplateName(const QString &Name) const;
     // Program events of the mouse over objects in the preview. Button: 0 left, 1 right, 2
     // middle; a click handler may mark the object changed.
     std::function<void(TqnvComponent *Object, int Button, bool &Modified, unsigned Shift)> OnClickObject;
@@ -292,7 +298,6 @@ private:
     // A whole expression that is one aggregate call: true with Value set.
     bool aggregateCall(const QString &Expression, QVariant &Value);
     void loadParentTemplate(const QString &Name);
-    QString resolveTemplateName(const QString &Name) const;
     void registerScriptObjects(TqnvReport *Active);
     // Get, Set, IIF and the aggregates, which every report script may call.
     void bindScriptFunctions();

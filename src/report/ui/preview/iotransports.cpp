@@ -91,12 +91,17 @@ void FillIOTransportList(TqnvIOTransportList &List, TqnvFilterVisibleState State
     List.clear();
     if (State > fvOther)
         return;
-    const TqnvIOTransportsCollection &all = GlobalIOTransports();
-    for (int i = 0; i < all.Count(); ++i) {
-        TqnvCustomIOTransport *t = all.GetIOTransportItem(i);
-        if (t->GetVisibility() & VisibleIn(State))
+    const auto offer = [&List, State](TqnvCustomIOTransport *t) {
+        const bool listed = std::any_of(List.begin(), List.end(), [t](const auto &entry) { return entry.second == t; });
+        if (!listed && (t->GetVisibility() & VisibleIn(State)))
             List.emplace_back(t->GetDescription(), t);
-    }
+    };
+    const TqnvIOTransportsCollection &all = GlobalIOTransports();
+    for (int i = 0; i < all.Count(); ++i)
+        offer(all.GetIOTransportItem(i));
+    // A transport made to be offered (not created unregistered) is offered from its creation.
+    for (TqnvCustomIOTransport *t : IOTransports())
+        offer(t);
 }
 
 TqnvFilterVisibleState FileFilterStateOf(TqnvFilterVisibleState CreatedFrom)

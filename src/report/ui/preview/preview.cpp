@@ -8,6 +8,7 @@
 #include "report/base/environment.h"
 #include "report/base/messagepump.h"
 #include "report/base/resources.h"
+#include "report/output/exportjob.h"
 #include "report/output/printjob.h"
 #include "report/engine/previewpages.h"
 #include "report/ui/preview/previewres.h"
@@ -18,10 +19,12 @@
 #include "report/ui/preview/workspace.h"
 #include "report/model/report.h"
 #include "report/model/pages.h"
+#include "report/model/hyperlink.h"
 #include "report/model/view.h"
 
 #include <QActionGroup>
 #include <QApplication>
+#include <QBuffer>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFrame>
@@ -154,14 +157,14 @@ TqnvPreview::TqnvPreview(QWidget *Parent) : QWidget(Parent)
 
 TqnvPreview::~TqnvPreview()
 {
-    // A report never keeps a control that is gone.
-    for (const TqnvPreviewTabItem &tab : FTabItems)
-        if (tab.FReport && tab.FReport->Preview() == this) {
-            FCalledFromPreview = true;
-            tab.FReport->SetPreview(nullptr);
-            FCalledFromPreview = false;
-        }
+    // The further tabs go first (freeing the detail reports they own); then a report never
+    // keeps a control that is gone.
     ClearAllTabs();
+    for (TqnvPreviewTabItem &tab : FTabItems) {
+        attachReport(tab.FReport, false);
+        if (tab.FFreeObjects)
+            delete std::exchange(tab.FReport, nullptr);
+    }
 }
 
 void TqnvPreview::createOutline()
@@ -287,9 +290,12 @@ void TqnvPreview::UnInit(TqnvReport *aReport)
 {
     if (FCalledFromPreview)
         return;
+    // The report takes itself away (or is going): its tabs close and none frees it.
     for (int i = int(FTabItems.size()) - 1; i >= 0; --i)
-        if (FTabItems[size_t(i)].FReport == aReport)
+        if (i < int(FTabItems.size()) && FTabItems[size_t(i)].FReport == aReport) {
+            FTabItems[size_t(i)].FFreeObjects = false;
             RemoveTab(i);
+        }
     if (FTabItems.empty())
         FInitialized = false;
 }
@@ -319,12 +325,18 @@ void TqnvPreview::AddPreviewTab(TqnvReport *AReport, const QString &TabName, con
     FTabItems.push_back(std::move(item));
     {
         const QSignalBlocker block(FTabs);
-        FTabs->addTab(TabCaption.isEmpty() ? TabName : TabCaption);
+        const int index = FTabs->addTab(TabCaption.isEmpty() ? TabName : TabCaption);
+        // The report's own tab stays as long as the preview: it has no close mark.
+        if (index == 0) {
+            FTabs->setTabButton(0, QTabBar::LeftSide, nullptr);
+            FTabs->setTabButton(0, QTabBar::RightSide, nullptr);
+        }
     }
     FTabs->setVisible(FTabs->count() > 1);
     FTabs->setCurrentIndex(FTabs->count() - 1);
     tabChanged();
     Unlock();
+    emit TabsChanged();
 }
 
 void TqnvPreview::AddPreviewTabOrSwitch(TqnvReport *AReport, const QString &TabName, const QString &TabCaption,
@@ -404,6 +416,13 @@ void TqnvPreview::selectTab(int Index)
     FCurTab = Index;
     TqnvPreviewTabItem &tab = FTabItems[size_t(Index)];
     FPages = tab.FPreviewPages;
+    // The tab's report works on the tab's pages (its script, a refresh, the engine) and sends
+    // its preparation here.
+    if (TqnvReport *report = tab.FReport) {
+        if (report->PreviewPagesList()->IndexOf(FPages.get()) >= 0)
+            report->SetPreviewPages(FPages);
+        attachReport(report, true);
+    }
     FTextCache.Forget();
     FPageNo = tab.FPageNo;
     if (FPageNo == 0 && PageCount() > 0)
@@ -432,11 +451,16 @@ void TqnvPreview::RemoveTab(int TabIndex)
         const QSignalBlocker block(FTabs);
         FTabs->removeTab(TabIndex);
     }
+    TqnvPreviewTabItem gone = std::move(FTabItems[size_t(TabIndex)]);
     FTabItems.erase(FTabItems.begin() + TabIndex);
+    freeTab(gone);
     FCurTab = -1;
     if (!FTabItems.empty()) {
         const int next = std::max(0, TabIndex - 1);
-        FTabs->setCurrentIndex(next);
+        {
+            const QSignalBlocker block(FTabs);
+            FTabs->setCurrentIndex(next);
+        }
         selectTab(next);
     } else {
         FPages.reset();
@@ -454,6 +478,36 @@ void TqnvPreview::RemoveTab(int TabIndex)
         update();
         FWorkspace->viewport()->update();
     }
+    emit TabsChanged();
+}
+
+void TqnvPreview::freeTab(TqnvPreviewTabItem &Tab)
+{
+    TqnvReport *report = Tab.FReport;
+    if (!report)
+        return;
+    if (FPages == Tab.FPreviewPages && FPages)
+        FPages->FireMouseLeave(this);
+    attachReport(report, false);
+    TqnvPreviewPagesList *sets = report->PreviewPagesList();
+    // A detail report goes with its last tab; a detail page's set goes with its tab.
+    if (Tab.FFreeObjects && sets->Count() <= 1 && !reportShown(report))
+        delete report;
+    else if (sets->Count() > 1)
+        sets->Delete(Tab.FPreviewPages.get());
+}
+
+bool TqnvPreview::reportShown(const TqnvReport *Report) const
+{
+    return std::any_of(FTabItems.begin(), FTabItems.end(), [Report](const TqnvPreviewTabItem &t) { return t.FReport == Report; });
+}
+
+void TqnvPreview::attachReport(TqnvReport *Report, bool Attach)
+{
+    if (!Report || (Report->Preview() == this) == Attach)
+        return;
+    FCalledFromPreview = true;
+    runThenCleanUp([&] { Report->SetPreview(Attach ? this : nullptr); }, [this] { FCalledFromPreview = false; });
 }
 
 void TqnvPreview::ClearAllTabs()
@@ -800,9 +854,10 @@ void TqnvPreview::RefreshReport()
     FRefreshing = true;
     runThenCleanUp(
         [&] {
-            // The report prepares again into its pages, which this control shows.
+            // The report prepares again into its pages, which this control shows; a detail
+            // page's tab prepares only its page.
             if (report->Preview() == this)
-                report->PrepareReport(true);
+                prepareAgain(*report);
             FZoom = zoom;
             FZoomMode = mode;
             FPageNo = std::min(page, PageCount());
@@ -815,6 +870,52 @@ void TqnvPreview::RefreshReport()
             FRefreshing = false;
             Unlock();
         });
+}
+
+void TqnvPreview::prepareAgain(TqnvReport &Report)
+{
+    const TqnvPreviewTabItem *tab = currentTab();
+    if (FCurTab <= 0 || !tab || tab->FDetailPage.isEmpty() || !FPages) {
+        Report.PrepareReport(true);
+        return;
+    }
+    FPages->Clear();
+    Report.SetPreviewPages(FPages);
+    if (TqnvComponent *page = Report.FindObject(tab->FDetailPage))
+        Report.PreparePage(page);
+}
+
+bool TqnvPreview::SwitchToNamedTab(const QString &Name)
+{
+    if (!HasTab(Name))
+        return false;
+    SwitchToTab(Name);
+    return true;
+}
+
+void TqnvPreview::ShowDetailReport(std::unique_ptr<TqnvReport> Detail, const QString &TabName, const QString &TabCaption)
+{
+    if (!Detail)
+        return;
+    // A link without a name of its own names its tab by the detail report's file.
+    QString name = TabName;
+    if (name.isEmpty())
+        name = !Detail->FileName().isEmpty() ? QFileInfo(Detail->FileName()).fileName() : Detail->ReportOptions()->Name;
+    AddPreviewTab(Detail.release(), name, TabCaption, true, QString());
+}
+
+void TqnvPreview::ShowDetailPage(TqnvComponent *Page, const QString &TabName, const QString &TabCaption)
+{
+    TqnvReport *report = Report();
+    if (!report || !Page || FRunning)
+        return;
+    if (!report->PreviewPagesList()->AddAsCurrent())
+        return;
+    whileLocked([&] {
+        AddPreviewTab(report, TabName, TabCaption, false, Page->name());
+        report->PreparePage(Page);
+    });
+    SetPageNo(1);
 }
 
 void TqnvPreview::whileLocked(const std::function<void()> &Work)
@@ -1076,6 +1177,129 @@ void TqnvPreview::PageSetupDlg()
         return;
     }
     whileLocked([&] { FPages->ModifyPage(FPageNo - 1, page.get()); });
+}
+
+void TqnvPreview::Export(TqnvCustomExportFilter &Filter, bool ExportsAllTabs)
+{
+    if (FRunning || !FPages)
+        return;
+    FPages->CurPreviewPage = FPageNo;
+    if (ExportsAllTabs)
+        CompositeExport(Filter);
+    else
+        exportPages(*FPages, Filter);
+}
+
+bool TqnvPreview::exportPages(TqnvPreviewPages &Pages, TqnvCustomExportFilter &Filter)
+{
+    TqnvExportContext context;
+    context.Report = Report();
+    context.HasPreview = true;
+    context.LockPreview = [this] { Lock(); };
+    context.UnlockPreview = [this] { Unlock(); };
+    const bool done = ExportPreparedPages(Pages, Filter, context);
+    FWorkspace->viewport()->update();
+    return done;
+}
+
+void TqnvPreview::CompositeExport(TqnvCustomExportFilter &Filter)
+{
+    if (FRunning || FTabItems.empty())
+        return;
+    if (Union) {
+        const std::shared_ptr<TqnvPreviewPages> joined = joinTabs();
+        if (joined)
+            exportPages(*joined, Filter);
+        return;
+    }
+    if (!exportPages(*FTabItems.front().FPreviewPages, Filter))
+        return;
+    // The settings asked for the first tab serve the others.
+    const TqnvShowDialogOptions options = Filter.ShowDialogOptions;
+    if (GeneralDialog)
+        Filter.ShowDialogOptions &= ~unsigned(doShowExportSettings);
+    runThenCleanUp(
+        [&] {
+            for (size_t i = 1; i < FTabItems.size(); ++i)
+                if (FTabItems[i].FPreviewPages && !exportPages(*FTabItems[i].FPreviewPages, Filter))
+                    break;
+        },
+        [&] { Filter.ShowDialogOptions = options; });
+}
+
+std::shared_ptr<TqnvPreviewPages> TqnvPreview::joinTabs()
+{
+    std::vector<int> firstPages; // of every tab in the joined pages, from 0
+    auto joined = std::make_shared<TqnvPreviewPages>();
+    {
+        QBuffer buffer;
+        buffer.open(QIODevice::ReadWrite);
+        FTabItems.front().FPreviewPages->SaveToStream(buffer);
+        buffer.seek(0);
+        joined->LoadFromStream(buffer);
+    }
+    firstPages.push_back(0);
+    for (size_t i = 1; i < FTabItems.size(); ++i) {
+        firstPages.push_back(joined->Count());
+        if (FTabItems[i].FPreviewPages)
+            joined->AddFrom(*FTabItems[i].FPreviewPages);
+    }
+    const auto tabNamed = [this](const QString &Name) {
+        for (size_t i = 0; i < FTabItems.size(); ++i)
+            if (FTabItems[i].FName == Name)
+                return int(i);
+        return -1;
+    };
+    size_t tab = 0;
+    for (int index = 0; index < joined->Count(); ++index) {
+        while (tab + 1 < firstPages.size() && index >= firstPages[tab + 1])
+            ++tab;
+        const std::shared_ptr<TqnvComponent> page = joined->GetPage(index);
+        if (!page)
+            continue;
+        bool changed = false;
+        for (TqnvComponent *c : page->AllObjects()) {
+            auto *view = dynamic_cast<TqnvView *>(c);
+            if (view)
+                changed |= RelinkJoinedHyperlink(*view->Hyperlink(), firstPages[tab], [&](const QString &Name) {
+                    const int target = tabNamed(Name);
+                    return target < 0 ? -1 : firstPages[size_t(target)];
+                });
+        }
+        if (changed)
+            joined->ModifyPage(index, page.get());
+    }
+    return joined;
+}
+
+bool RelinkJoinedHyperlink(TqnvHyperlink &Link, int PagesBefore, const std::function<int(const QString &TabName)> &TabStart)
+{
+    switch (Link.Kind()) {
+    case hkPageNumber: {
+        bool ok = false;
+        const int page = Link.Value().trimmed().toInt(&ok);
+        if (!ok || PagesBefore == 0)
+            return false;
+        Link.SetValue(QString::number(page + PagesBefore));
+        return true;
+    }
+    case hkDetailReport:
+    case hkDetailPage: {
+        Link.SetDetailPage(QString());
+        Link.SetReportVariable(QString());
+        Link.SetExpression(QString());
+        const int start = TabStart(Link.Value());
+        if (start < 0) {
+            Link.SetKind(hkURL);
+            Link.SetValue(QString());
+        } else {
+            Link.SetKind(hkPageNumber);
+            Link.SetValue(QString::number(start + 1));
+        }
+        return true;
+    }
+    default: return false;
+    }
 }
 
 void TqnvPreview::AddPage()

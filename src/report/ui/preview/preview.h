@@ -27,6 +27,7 @@ class TqnvPreviewWorkspace;
 class TqnvSearchForm;
 class TqnvTreePanel;
 class TqnvPreviewForm;
+class TqnvCustomExportFilter;
 class TqnvReportPage;
 struct TqnvRect;
 
@@ -125,6 +126,12 @@ public:
     // The page settings window for the current page: applied to it, or to every page of
     // the template, which is then prepared again.
     void PageSetupDlg();
+    // Exports the pages shown, or with ExportsAllTabs every tab's (CompositeExport).
+    void Export(TqnvCustomExportFilter &Filter, bool ExportsAllTabs = false);
+    // Every tab's pages: with Union one document, its page and detail links leading to the
+    // pages of the document; otherwise one export a tab, only the first asking for settings
+    // when GeneralDialog is set.
+    void CompositeExport(TqnvCustomExportFilter &Filter);
     void AddPage();
     void DeletePage();
     void Clear();
@@ -197,6 +204,9 @@ public:
     bool OpenURL(const QString &Url) override;
     void ShowLinkMessage(const QString &Message) override { ShowError(Message); }
     void RefreshPreparedReport() override { RefreshReport(); }
+    bool SwitchToNamedTab(const QString &Name) override;
+    void ShowDetailReport(std::unique_ptr<TqnvReport> Detail, const QString &TabName, const QString &TabCaption) override;
+    void ShowDetailPage(TqnvComponent *Page, const QString &TabName, const QString &TabCaption) override;
     void RepaintPages() override { Invalidate(); }
     // Replaces what opens a link's URL (by default the desktop's handler; tests record it).
     using UrlOpener = std::function<bool(const QUrl &Url)>;
@@ -207,6 +217,8 @@ public:
 
 signals:
     void PageChanged(int PageNo);
+    // A tab was added or closed: the window shows or hides its all-tabs commands.
+    void TabsChanged();
     void ZoomChanged();
     // Preparing started or stopped: the window enables its commands again.
     void RunningChanged(bool Running);
@@ -239,6 +251,16 @@ private:
     // Runs Work between Lock and Unlock, also when Work raises.
     void whileLocked(const std::function<void()> &Work);
     TqnvPreviewTabItem *currentTab();
+    // A tab's report detached, and freed when the tab owned it and shows its last set.
+    void freeTab(TqnvPreviewTabItem &Tab);
+    bool reportShown(const TqnvReport *Report) const;
+    // Sets or clears the report's preview without the report calling back into Init/UnInit.
+    void attachReport(TqnvReport *Report, bool Attach);
+    // RefreshReport's preparation: the whole report, or a detail page's tab its page only.
+    void prepareAgain(TqnvReport &Report);
+    bool exportPages(TqnvPreviewPages &Pages, TqnvCustomExportFilter &Filter);
+    // Every tab's pages in one new set, links between them leading to its pages.
+    std::shared_ptr<TqnvPreviewPages> joinTabs();
 
     std::shared_ptr<TqnvPreviewPages> FPages;
     TqnvReport *FReport = nullptr;
@@ -276,7 +298,16 @@ private:
 
 public:
     bool EachReportInTab = false;
+    bool Union = true;
+    bool GeneralDialog = true;
     TqnvPreviewTool FTool = ptHand;
 };
+
+class TqnvHyperlink;
+// A link of a page joined from several tabs into one document, rewritten to stay inside it:
+// page numbers move by the pages of the tabs before (PagesBefore), a detail link leads to the
+// first page of the tab it names (TabStart: its first page from 0, -1 for no such tab) or,
+// without one, nowhere. True when the link changed.
+bool RelinkJoinedHyperlink(TqnvHyperlink &Link, int PagesBefore, const std::function<int(const QString &TabName)> &TabStart);
 
 } // namespace tarmin::report

@@ -1,5 +1,6 @@
 #include "report/ui/preview/previewform.h"
 
+#include "common/cleanup.h"
 #include "common/exception.h"
 #include "common/rounding.h"
 #include "common/textformat.h"
@@ -15,6 +16,7 @@
 #include "report/ui/preview/workspace.h"
 #include "report/model/report.h"
 #include "report/model/reportrunner.h"
+#include "report/output/exportfilter.h"
 
 #include <QAbstractItemView>
 #include <QActionGroup>
@@ -47,6 +49,7 @@ constexpr double kZoomButtonStep = 0.25;
 constexpr int kPrepareDelayMs = 50;
 constexpr int kZoomEntryPageWidth = 6;
 constexpr int kZoomEntryWholePage = 7;
+constexpr int kImageSaveAllTabs = 34;
 
 // A format of the string table with integer arguments; a translated text that does not fit
 // its arguments shows as it stands.
@@ -104,6 +107,7 @@ TqnvPreviewForm::TqnvPreviewForm(QWidget *Parent) : TqnvBaseForm(Parent, Qt::Win
             SwitchToFullScreen();
     });
     connect(FPreview, &TqnvPreview::RunningChanged, this, [this] { UpdateControls(); });
+    connect(FPreview, &TqnvPreview::TabsChanged, this, [this] { updateAllTabsButton(); });
     connect(FPreview, &TqnvPreview::PagesReplaced, this, [this] {
         setWindowTitle(FReport && !FReport->ReportOptions()->Name.isEmpty() ? FReport->ReportOptions()->Name : PreviewText("100"));
         UpdateControls();
@@ -164,6 +168,15 @@ void TqnvPreviewForm::createToolBar()
     SaveB->setMenu(ExportPopup);
     SaveB->setPopupMode(QToolButton::InstantPopup);
     SaveAction = ToolBar->addWidget(SaveB);
+    ExportAllTabsPopup = new QMenu(this);
+    SaveAllTabsB = new QToolButton(ToolBar);
+    SaveAllTabsB->setIcon(PreviewButtonIcon(kImageSaveAllTabs));
+    SaveAllTabsB->setText(PreviewText("320"));
+    SaveAllTabsB->setToolTip(PreviewText("321"));
+    SaveAllTabsB->setMenu(ExportAllTabsPopup);
+    SaveAllTabsB->setPopupMode(QToolButton::InstantPopup);
+    SaveAllTabsAction = ToolBar->addWidget(SaveAllTabsB);
+    SaveAllTabsAction->setVisible(false);
     FindB = addButton(4, "109", "110", [this] { FPreview->SetFindFmVisible(FindB->isChecked()); });
     FindB->setCheckable(true);
     Sep1 = ToolBar->addSeparator();
@@ -306,16 +319,28 @@ void TqnvPreviewForm::buildMenus()
     const int buttons = FPreview->Buttons();
     auto has = [buttons](TqnvPreviewButton b) { return (buttons & PreviewButtonBit(b)) != 0; };
     ExportPopup->clear();
-    if (has(pbSave))
-        ExportPopup->addAction(PreviewText("clQP3files") + QStringLiteral("..."), this, [this] {
-            try {
-                FPreview->SaveToFile();
-            } catch (const Exception &e) {
-                FPreview->ShowError(e.message());
-            }
-        });
-    if (has(pbExport))
+    FillIOTransportList(FFilterList, fvPreview);
+    if (has(pbSave)) {
+        QAction *save = ExportPopup->addAction(PreviewText("clQP3files") + QStringLiteral("..."));
+        if (FFilterList.size() > 1) {
+            // One entry a transport; the item itself does nothing.
+            auto *transports = new QMenu(ExportPopup);
+            for (size_t i = 0; i < FFilterList.size(); ++i)
+                transports->addAction(FFilterList[i].first, this, [this, i] { guardedCommand([this, i] { saveThrough(i); }); })
+                    ->setData(int(i));
+            save->setMenu(transports);
+        } else {
+            connect(save, &QAction::triggered, this, [this] { guardedCommand([this] { FPreview->SaveToFile(); }); });
+        }
+    }
+    if (has(pbExport)) {
         ExportPopup->addSeparator();
+        addExportItems(ExportPopup, false);
+    }
+    ExportAllTabsPopup->clear();
+    if (has(pbExport))
+        addExportItems(ExportAllTabsPopup, true);
+    updateAllTabsButton();
 
     // The context menu mirrors the tool bar's first group, then the zoom group.
     RightMenu->clear();
@@ -338,6 +363,57 @@ void TqnvPreviewForm::buildMenus()
     mirror(FullScreenBtn);
 }
 
+void TqnvPreviewForm::addExportItems(QMenu *Menu, bool AllTabs)
+{
+    for (TqnvCustomExportFilter *filter : ExportFilters()) {
+        QAction *item = Menu->addAction(filter->GetDescription() + QStringLiteral("..."), this, [this, filter, AllTabs] {
+            // A filter freed since the menu was built is no longer offered.
+            const auto &alive = ExportFilters();
+            if (std::find(alive.begin(), alive.end(), filter) == alive.end())
+                return;
+            guardedCommand([&] { FPreview->Export(*filter, AllTabs); });
+        });
+        item->setData(QVariant::fromValue(static_cast<void *>(filter)));
+    }
+}
+
+void TqnvPreviewForm::saveThrough(size_t Index)
+{
+    TqnvPreviewPages *pages = FPreview->PreviewPages();
+    if (Index >= FFilterList.size() || !pages || FPreview->Running())
+        return;
+    TqnvCustomIOTransport *listed = FFilterList[Index].second;
+    // A transport freed since the menu was built is no longer offered.
+    TqnvIOTransportList alive;
+    FillIOTransportList(alive, fvPreview);
+    if (std::none_of(alive.begin(), alive.end(), [listed](const auto &entry) { return entry.second == listed; }))
+        return;
+    std::unique_ptr<TqnvCustomIOTransport> clone = listed->CreateFilterClone(fvPreview);
+    clone->FFilterString = PreviewText("clQP3files") + QStringLiteral(" (*.qp3)|*.qp3");
+    clone->DefaultExt = QStringLiteral(".qp3");
+    clone->Report = FPreview->Report();
+    // What the user chose there (a folder, a name) stays with the listed transport.
+    runThenCleanUp([&] { SavePagesToTransport(*pages, *clone); }, [&] { listed->AssignSharedProperties(clone.get()); });
+}
+
+void TqnvPreviewForm::updateAllTabsButton()
+{
+    SaveAllTabsAction->setVisible(FPreview->HasVisibleTabs() && FPreview->HasButton(pbExport));
+    SaveAllTabsB->setEnabled(!ExportAllTabsPopup->isEmpty());
+}
+
+void TqnvPreviewForm::guardedCommand(const std::function<void()> &Command)
+{
+    // No exception leaves a command: it is shown and the window carries on.
+    try {
+        Command();
+    } catch (const Exception &e) {
+        FPreview->ShowError(e.message());
+    } catch (const std::exception &e) {
+        FPreview->ShowError(QString::fromLocal8Bit(e.what()));
+    }
+}
+
 void TqnvPreviewForm::contextMenuEvent(QContextMenuEvent *Event)
 {
     const TqnvPreviewOptions *o = FReport ? FReport->PreviewOptions() : nullptr;
@@ -358,6 +434,7 @@ void TqnvPreviewForm::UpdateControls()
     for (QAction *a : {PrintB, FindB, PageSettingsB})
         a->setEnabled(!running && pages);
     SaveB->setEnabled(!running && pages);
+    SaveAllTabsB->setEnabled(!running && pages && !ExportAllTabsPopup->isEmpty());
     OpenB->setEnabled(!running);
     const TqnvPreviewOptions *o = FReport ? FReport->PreviewOptions() : nullptr;
     DesignerB->setEnabled(!running && o && o->AllowEdit);

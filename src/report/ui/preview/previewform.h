@@ -3,6 +3,7 @@
 // and a status bar with the page counter, progress messages and hints. While the report is
 // prepared the close button reads "Cancel" and stops it; the window does not close then.
 #include "report/ui/forms/baseform.h"
+#include "report/ui/preview/iotransports.h"
 #include "report/ui/preview/preview.h"
 
 #include <QAction>
@@ -52,6 +53,8 @@ public:
     QAction *OpenB = nullptr;
     QToolButton *SaveB = nullptr;
     QAction *SaveAction = nullptr;
+    QToolButton *SaveAllTabsB = nullptr;
+    QAction *SaveAllTabsAction = nullptr;
     QAction *FindB = nullptr;
     QAction *Sep1 = nullptr;
     QAction *ZoomPlusB = nullptr;
@@ -76,6 +79,7 @@ public:
     QToolButton *CancelB = nullptr;
     QAction *CancelAction = nullptr;
     QMenu *ExportPopup = nullptr;
+    QMenu *ExportAllTabsPopup = nullptr;
     QMenu *RightMenu = nullptr;
     QAction *CopyCmd = nullptr;
     QAction *PasteCmd = nullptr;
@@ -96,12 +100,21 @@ protected:
 private:
     void createToolBar();
     void buildMenus();
+    // The export items of a menu, one a registered filter; AllTabs exports every tab.
+    void addExportItems(QMenu *Menu, bool AllTabs);
+    // Saves the pages through a clone of the listed transport Index.
+    void saveThrough(size_t Index);
+    // "Save all tabs" is there while the preview shows further tabs and exports are offered.
+    void updateAllTabsButton();
+    void guardedCommand(const std::function<void()> &Command);
     void pageChanged(int PageNo);
     void cancelOrClose();
     QAction *addButton(int Image, const char *CaptionKey, const char *HintKey, const std::function<void()> &Action);
 
     TqnvPreview *FPreview;
     TqnvReport *FReport = nullptr;
+    // The transports offered for saving, as the window was set up.
+    TqnvIOTransportList FFilterList;
     bool FFullScreen = false;
     Qt::WindowStates FOldState;
     bool FIsClosing = false;
