@@ -61,6 +61,14 @@ int cmd_preview(const QStringList &args, QTextStream &out, QTextStream &err)
         // The rows are given to the template's own data sets: the template stays as prepared,
         // so that a preparation again (a drill-down group opened in the preview) still has them.
         report.EngineOptions()->DestroyForms = false;
+        // A detail report opened from a link in the preview reads the same rows.
+        report.OnLoadDetailTemplate = [&report, rows](TqnvReport *Detail, const QString &Name) {
+            if (!Detail->LoadFromFile(report.resolveTemplateName(Name)))
+                return false;
+            FillUserDataSets(*Detail, rows);
+            Detail->EngineOptions()->DestroyForms = false;
+            return true;
+        };
         // Messages ("Text not found", errors) in boxes, as the program shows them.
         installDesktopMessages();
         // The program's own road: the report opens the window at once and prepares itself

@@ -21,6 +21,7 @@
 #include <memory>
 #include <mutex>
 
+class QObject;
 class QTimer;
 
 namespace tarmin::report {
@@ -254,6 +255,8 @@ public:
     std::function<void(TqnvReport *Sender)> OnAfterScriptCompile;
     std::function<void(TqnvReport *Sender)> OnEndDoc;
     std::function<void(TqnvReport *Sender)> OnPreview;
+    // The preview window (a widget, given as its object) closes.
+    std::function<void(TqnvReport *Sender, QObject *PreviewForm)> OnClosePreview;
     std::function<void(TqnvReport *Sender, TqnvProgressType ProgressType, int Progress)> OnProgressStart;
     std::function<void(TqnvReport *Sender, TqnvProgressType ProgressType, int Progress)> OnProgress;
     std::function<void(TqnvReport *Sender, TqnvProgressType ProgressType, int Progress)> OnProgressStop;

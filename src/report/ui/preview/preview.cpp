@@ -21,6 +21,7 @@
 #include "report/model/pages.h"
 #include "report/model/hyperlink.h"
 #include "report/model/view.h"
+#include "script/vp_iclassesrtti.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -737,8 +738,21 @@ void TqnvPreview::PreviewPagesChanged()
 void TqnvPreview::DoContentChanged(Object *Sender, bool Refresh, bool Modified)
 {
     TqnvCustomPreview::DoContentChanged(Sender, Refresh, Modified);
+    auto *component = dynamic_cast<TqnvReportComponent *>(Sender);
+    TqnvReport *report = Report();
+    if (report && component && FPages && !component->OnContentChanged().isEmpty()) {
+        // The handler may name further objects it changed; they are stored as well.
+        script::TvpList changed;
+        QVariantList params{int(handleOf(component)), int(handleOf(&changed)), true};
+        report->DoParamEvent(component->OnContentChanged(), params, true);
+        for (const int32_t handle : changed.FItems)
+            if (auto *view = objectAs<TqnvView>(handle))
+                FPages->ModifyObject(view);
+    }
     FWorkspace->ForgetPagePictures();
     FThumbnail->ForgetPagePictures();
+    if (Refresh)
+        update();
     FWorkspace->viewport()->update();
 }
 

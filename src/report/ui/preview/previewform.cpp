@@ -565,6 +565,8 @@ void TqnvPreviewForm::closeEvent(QCloseEvent *Event)
     }
     FIsClosing = true;
     TqnvBaseForm::closeEvent(Event);
+    if (FReport && FReport->OnClosePreview)
+        FReport->OnClosePreview(FReport, this);
 }
 
 void TqnvPreviewForm::resizeEvent(QResizeEvent *Event)

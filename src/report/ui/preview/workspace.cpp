@@ -61,6 +61,8 @@ TqnvPreviewWorkspace::TqnvPreviewWorkspace(TqnvPreview *Preview, bool Thumbnail,
     horizontalScrollBar()->setSingleStep(kSmallChange);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    connect(horizontalScrollBar(), &QScrollBar::actionTriggered, this, [this] { scrollBarAction(horizontalScrollBar(), Qt::Horizontal); });
+    connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, [this] { scrollBarAction(verticalScrollBar(), Qt::Vertical); });
     if (!FIsThumbnail) {
         // The in-place editors' boxes live on the page view.
         RegisterInPlaceEditors();
@@ -95,16 +97,37 @@ void TqnvPreviewWorkspace::UpdateScrollRanges()
     QScrollBar *v = verticalScrollBar();
     h->setPageStep(viewport()->width());
     v->setPageStep(viewport()->height());
-    h->setRange(0, std::max(0, FHorzRange - viewport()->width()));
-    v->setRange(0, std::max(0, FVertRange - viewport()->height()));
+    const int horzMax = FHorzRange - viewport()->width(), vertMax = FVertRange - viewport()->height();
+    if (OnScrollMaxChange) {
+        if (horzMax >= 0 && horzMax != h->maximum())
+            OnScrollMaxChange(Qt::Horizontal, horzMax);
+        if (vertMax >= 0 && vertMax != v->maximum())
+            OnScrollMaxChange(Qt::Vertical, vertMax);
+    }
+    h->setRange(0, std::max(0, horzMax));
+    v->setRange(0, std::max(0, vertMax));
+}
+
+int TqnvPreviewWorkspace::askedPosition(Qt::Orientation Orientation, int Value) const
+{
+    if (OnScrollPosChange)
+        OnScrollPosChange(Orientation, Value);
+    return Value;
+}
+
+void TqnvPreviewWorkspace::scrollBarAction(QScrollBar *Bar, Qt::Orientation Orientation)
+{
+    // The bar has computed where the user's action leads; the event may move it elsewhere.
+    if (OnScrollPosChange)
+        Bar->setSliderPosition(askedPosition(Orientation, Bar->sliderPosition()));
 }
 
 int TqnvPreviewWorkspace::HorzPosition() const { return horizontalScrollBar()->value(); }
 int TqnvPreviewWorkspace::VertPosition() const { return verticalScrollBar()->value(); }
 
-void TqnvPreviewWorkspace::SetHorzPosition(int Value) { horizontalScrollBar()->setValue(Value); }
+void TqnvPreviewWorkspace::SetHorzPosition(int Value) { horizontalScrollBar()->setValue(askedPosition(Qt::Horizontal, Value)); }
 
-void TqnvPreviewWorkspace::SetVertPosition(int Value) { verticalScrollBar()->setValue(Value); }
+void TqnvPreviewWorkspace::SetVertPosition(int Value) { verticalScrollBar()->setValue(askedPosition(Qt::Vertical, Value)); }
 
 void TqnvPreviewWorkspace::ScrollBy(int Dx, int Dy)
 {

@@ -7,9 +7,11 @@
 #include "report/ui/preview/pagelist.h"
 
 #include <QAbstractScrollArea>
+#include <QScrollBar>
 #include <QPixmap>
 #include <QImage>
 #include <QPoint>
+#include <functional>
 #include <list>
 
 namespace tarmin::report {
@@ -42,6 +44,10 @@ public:
     void SetHorzPosition(int Value);
     void SetVertPosition(int Value);
     void ScrollBy(int Dx, int Dy);
+    // The scroll events: a position about to be taken may be changed (the user's scrolling
+    // and the program's alike); a new range is told as the largest position, range minus page.
+    std::function<void(Qt::Orientation Orientation, int &Value)> OnScrollPosChange;
+    std::function<void(Qt::Orientation Orientation, int Value)> OnScrollMaxChange;
     int VertRange() const { return FVertRange; }
     int HorzRange() const { return FHorzRange; }
     void ScrollToPage(int PageNo);
@@ -105,6 +111,9 @@ protected:
     void keyPressEvent(QKeyEvent *Event) override;
 
 private:
+    // A position as the scroll-position event leaves it.
+    int askedPosition(Qt::Orientation Orientation, int Value) const;
+    void scrollBarAction(QScrollBar *Bar, Qt::Orientation Orientation);
     void paintPage(QPainter &Painter, Canvas &Canvas, int Index, const Rect &R);
     void paintFound(QPainter &Painter, const Rect &PageRect, const QImage &Picture);
     const QImage &pagePicture(int Index, int Width, int Height, qreal Ratio);

@@ -1,0 +1,112 @@
+// Events of the preview: an object edited in place runs its content-changed script and stays
+// edited when its page is built again; the scroll events may move a position the user or the
+// program asks for and hear of every new range; the report hears the window close.
+#include "preview_support.h"
+#include "report/model/memoview.h"
+#include "report/ui/preview/previewform.h"
+#include "report/ui/preview/workspace.h"
+#include "script/vp_host.h"
+
+#include <QApplication>
+#include <QScrollBar>
+
+using namespace tarmin;
+using namespace tarmin::report;
+
+namespace {
+
+class PreviewEventsTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        InitReportObject();
+        InstallPreparer();
+    }
+    static void TearDownTestSuite() { UninstallPreparer(); }
+
+    void SetUp() override
+    {
+        report.EngineOptions()->NewSilentMode = simSilent;
+        ASSERT_TRUE(report.LoadFromFile(tarmin::test::dataPath("report/preview/details.qv3")));
+        ASSERT_TRUE(report.PrepareReport(true)) << report.Errors().join(QLatin1Char(10)).toStdString();
+    }
+
+    TqnvReport report;
+};
+
+TEST_F(PreviewEventsTest, AnObjectEditedInPlaceRunsItsScriptAndKeepsTheEdit)
+{
+    TqnvPreview preview;
+    preview.Init(&report, report.PreviewPages());
+    report.Script()->SetVariables(QStringLiteral("Trace"), script::TvpValue(QString()));
+    TqnvMemoView *memo = nullptr;
+    {
+        const std::shared_ptr<TqnvComponent> page = preview.PreviewPages()->GetPage(0);
+        for (TqnvComponent *c : page->AllObjects())
+            if (c->name() == QLatin1String("MainText"))
+                memo = dynamic_cast<TqnvMemoView *>(c);
+        ASSERT_NE(memo, nullptr);
+        memo->SetText(QStringLiteral("Edited"));
+        preview.DoContentChanged(memo, true, true);
+    }
+    EXPECT_EQ(script::vpToVariant(report.Script()->GetVariables(QStringLiteral("Trace"))).toString(), QStringLiteral("changed;"));
+    // The page is built again from what was stored.
+    preview.PreviewPages()->ClearPageCache();
+    const std::shared_ptr<TqnvComponent> again = preview.PreviewPages()->GetPage(0);
+    QString text;
+    for (TqnvComponent *c : again->AllObjects())
+        if (auto *m = dynamic_cast<TqnvMemoView *>(c); m && c->name() == QLatin1String("MainText"))
+            text = m->Text().trimmed();
+    EXPECT_EQ(text, QStringLiteral("Edited"));
+    preview.UnInit(&report);
+}
+
+TEST_F(PreviewEventsTest, TheScrollEventsMayMoveAPositionAndHearOfEveryNewRange)
+{
+    TqnvPreview preview;
+    preview.resize(600, 400);
+    preview.Init(&report, report.PreviewPages());
+    preview.show();
+    QApplication::processEvents();
+    TqnvPreviewWorkspace *ws = preview.Workspace();
+    QList<int> maxima;
+    ws->OnScrollMaxChange = [&](Qt::Orientation Orientation, int Value) {
+        if (Orientation == Qt::Vertical)
+            maxima << Value;
+    };
+    // Positions snap to whole hundreds.
+    ws->OnScrollPosChange = [](Qt::Orientation Orientation, int &Value) {
+        if (Orientation == Qt::Vertical)
+            Value = Value / 100 * 100;
+    };
+    preview.SetZoom(3);
+    ASSERT_FALSE(maxima.isEmpty());
+    EXPECT_EQ(maxima.back(), ws->VertRange() - ws->viewport()->height());
+    EXPECT_EQ(ws->verticalScrollBar()->maximum(), maxima.back());
+
+    ws->SetVertPosition(257);
+    EXPECT_EQ(ws->VertPosition(), 200);
+    // The user's scrolling too.
+    ws->verticalScrollBar()->setSingleStep(150);
+    ws->verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(ws->VertPosition(), 300);
+    preview.UnInit(&report);
+}
+
+TEST_F(PreviewEventsTest, TheReportHearsItsPreviewWindowClose)
+{
+    QObject *closed = nullptr;
+    report.OnClosePreview = [&](TqnvReport *Sender, QObject *Form) {
+        EXPECT_EQ(Sender, &report);
+        closed = Form;
+    };
+    TqnvPreviewForm form;
+    form.Init(&report, report.PreviewPages());
+    form.show();
+    QApplication::processEvents();
+    form.close();
+    EXPECT_EQ(closed, &form);
+    form.Preview()->UnInit(&report);
+}
+
+} // namespace
