@@ -111,6 +111,8 @@ void TqnvPreview::RunSearch()
     }
     FWorkspace->LastFoundPage = PageCount();
     if (!state.FindAll) {
+        // The previous hit is forgotten: its mark leaves the page before the message shows.
+        FWorkspace->viewport()->update();
         showPlainMessage(GlobalResources().Get(QStringLiteral("clStrNotFound")));
         FAllowF3 = false;
     }

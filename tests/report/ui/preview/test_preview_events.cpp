@@ -6,9 +6,11 @@
 #include "report/ui/preview/previewform.h"
 #include "report/ui/preview/workspace.h"
 #include "script/vp_host.h"
+#include "support/fakes.h"
 
 #include <QApplication>
 #include <QScrollBar>
+#include <QTest>
 
 using namespace tarmin;
 using namespace tarmin::report;
@@ -107,6 +109,42 @@ TEST_F(PreviewEventsTest, TheReportHearsItsPreviewWindowClose)
     form.close();
     EXPECT_EQ(closed, &form);
     form.Preview()->UnInit(&report);
+}
+
+// Counts the paints of a widget while a message is shown (as a modal box would let them run).
+class PaintsDuringMessages : public tarmin::test::RecordingMessages, public QObject {
+public:
+    explicit PaintsDuringMessages(QWidget *Watched) { Watched->installEventFilter(this); }
+    MsgResult show(const Message &m) override
+    {
+        paintsBefore = paints;
+        QTest::qWait(50);
+        paintsWhileShown = paints - paintsBefore;
+        return RecordingMessages::show(m);
+    }
+    bool eventFilter(QObject *, QEvent *Event) override
+    {
+        if (Event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+    int paints = 0, paintsBefore = 0, paintsWhileShown = 0;
+};
+
+TEST_F(PreviewEventsTest, ASearchThatFindsNothingTakesThePreviousHitOffThePage)
+{
+    TqnvPreview preview;
+    preview.resize(600, 400);
+    preview.Init(&report, report.PreviewPages());
+    preview.show();
+    QApplication::processEvents();
+    ASSERT_TRUE(preview.FindText(QStringLiteral("Main"), true, false));
+    QApplication::processEvents();
+    PaintsDuringMessages messages(preview.Workspace()->viewport());
+    EXPECT_FALSE(preview.FindText(QStringLiteral("Nowhere"), true, false));
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_GT(messages.paintsWhileShown, 0);
+    preview.UnInit(&report);
 }
 
 } // namespace
