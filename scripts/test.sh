@@ -22,9 +22,12 @@ if [ "${1:-}" = "--o2" ]; then
   exit 0
 fi
 
+# The sanitizer build optimises at -O1: a quarter less compile time than -O2 for a few per cent
+# more test time, and the sanitizers' reports stay as readable (the release's warnings are
+# checked by --o2). The tests' own code is not optimised at all (tests/CMakeLists.txt).
 build="${TARMIN_BUILD_DIR:-$top/build/test}"
 cmake -S "$top" -B "$build" -G Ninja \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1" \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1" \
   -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
   -DTARMIN_SANITIZE=ON -DTARMIN_BENCH=OFF >/dev/null
 cmake --build "$build" -j "$jobs"
