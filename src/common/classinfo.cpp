@@ -165,16 +165,14 @@ namespace {
 
 thread_local uint64_t nameComparisonCount = 0;
 
-} // namespace
-
-QString caseFoldedName(const QString &name)
+// Calls unit(c) for each UTF-16 unit of the name case-folded.
+template <typename Unit>
+void forEachFoldedUnit(const QString &name, Unit unit)
 {
-    QString out;
-    out.reserve(name.size());
     for (qsizetype i = 0; i < name.size(); ++i) {
         const char16_t u = name[i].unicode();
         if (u < 0x80) {
-            out += QChar(u >= 'A' && u <= 'Z' ? char16_t(u + ('a' - 'A')) : u);
+            unit(u >= 'A' && u <= 'Z' ? char16_t(u + ('a' - 'A')) : u);
             continue;
         }
         char32_t c = u;
@@ -182,13 +180,69 @@ QString caseFoldedName(const QString &name)
             c = QChar::surrogateToUcs4(u, name[++i].unicode());
         const char32_t folded = QChar::toCaseFolded(c);
         if (QChar::requiresSurrogates(folded)) {
-            out += QChar(QChar::highSurrogate(folded));
-            out += QChar(QChar::lowSurrogate(folded));
+            unit(QChar::highSurrogate(folded));
+            unit(QChar::lowSurrogate(folded));
         } else {
-            out += QChar(char16_t(folded));
+            unit(char16_t(folded));
         }
     }
+}
+
+} // namespace
+
+QString caseFoldedName(const QString &name)
+{
+    QString out;
+    out.reserve(name.size());
+    forEachFoldedUnit(name, [&](char16_t u) { out += QChar(u); });
     return out;
+}
+
+size_t FoldedNameHash::operator()(const QString &name) const noexcept
+{
+    constexpr uint64_t kFnvOffset = 14695981039346656037ull;
+    constexpr uint64_t kFnvPrime = 1099511628211ull;
+    uint64_t h = kFnvOffset;
+    forEachFoldedUnit(name, [&](char16_t u) { h = (h ^ u) * kFnvPrime; });
+    return size_t(h);
+}
+
+namespace {
+
+bool isAscii(const QString &name)
+{
+    for (QChar c : name)
+        if (c.unicode() >= 0x80)
+            return false;
+    return true;
+}
+
+} // namespace
+
+bool FoldedNameEqual::operator()(const QString &a, const QString &b) const
+{
+    // Names are nearly always ASCII, where folding keeps the length; anything else takes the
+    // folded copies.
+    if (a.size() != b.size() && isAscii(a) && isAscii(b))
+        return false;
+    if (a.size() == b.size()) {
+        bool ascii = true;
+        for (qsizetype i = 0; i < a.size() && ascii; ++i) {
+            const char16_t x = a[i].unicode();
+            const char16_t y = b[i].unicode();
+            if (x >= 0x80 || y >= 0x80) {
+                ascii = false;
+                break;
+            }
+            if (x == y)
+                continue;
+            if ((x | 0x20) != (y | 0x20) || (x | 0x20) < 'a' || (x | 0x20) > 'z')
+                return false;
+        }
+        if (ascii)
+            return true;
+    }
+    return caseFoldedName(a) == caseFoldedName(b);
 }
 
 uint64_t nameComparisons() { return nameComparisonCount; }
@@ -218,14 +272,14 @@ void Component::setName(const QString &name)
 void Component::indexName(Component *owned)
 {
     if (!owned->name_.isEmpty())
-        byName_.emplace(caseFoldedName(owned->name_), owned);
+        byName_.emplace(owned->name_, owned);
 }
 
 void Component::unindexName(Component *owned)
 {
     if (owned->name_.isEmpty())
         return;
-    auto [it, end] = byName_.equal_range(caseFoldedName(owned->name_));
+    auto [it, end] = byName_.equal_range(owned->name_);
     for (; it != end; ++it)
         if (it->second == owned) {
             byName_.erase(it);
@@ -286,7 +340,7 @@ Component *Component::findComponent(const QString &name) const
         return nullptr;
     countNameComparisons();
     Component *first = nullptr;
-    auto [it, end] = byName_.equal_range(caseFoldedName(name));
+    auto [it, end] = byName_.equal_range(name);
     for (; it != end; ++it) {
         Component *c = it->second;
         // Slots keep the owning order, closed up or not.

@@ -89,6 +89,14 @@ struct ClassInfo {
 // The key under which names equal ignoring case meet: QString::compare's case folding, one
 // code point at a time.
 QString caseFoldedName(const QString &name);
+// Hash and equality of names under that folding, without building the folded copy: a name
+// lookup in a large tree then allocates nothing.
+struct FoldedNameHash {
+    size_t operator()(const QString &name) const noexcept;
+};
+struct FoldedNameEqual {
+    bool operator()(const QString &a, const QString &b) const;
+};
 // Names compared by the name lookups of component owners and trees on this thread so far: a
 // lookup in a large tree must stay a comparison or two, which tests count here.
 uint64_t nameComparisons();
@@ -172,8 +180,8 @@ private:
     mutable std::vector<Component *> components_;
     mutable size_t vacant_ = 0;
     size_t slot_ = 0; // this component's index in its owner's list
-    // Owned components with a name, by that name case-folded.
-    std::unordered_multimap<QString, Component *> byName_;
+    // Owned components with a name, by that name ignoring case.
+    std::unordered_multimap<QString, Component *, FoldedNameHash, FoldedNameEqual> byName_;
 };
 
 

@@ -86,7 +86,7 @@ int addDigit(int value, QChar c)
 
 } // namespace
 
-std::optional<double> parseFloat(const QString &text)
+std::optional<double> parseFloat(QStringView text)
 {
     // Read with from_chars, never strtod: the C library's conversion follows the process
     // locale, which the application object sets from the environment (',' under ru_RU).

@@ -12,6 +12,6 @@ QString floatToStr(double value, QChar decimalSeparator = QLatin1Char('.'));
 
 // Reads a decimal number: optional leading blanks, a sign, digits with one separator ('.'
 // and ',' both accepted), an optional exponent; nothing may follow. Empty when it is no number.
-std::optional<double> parseFloat(const QString &text);
+std::optional<double> parseFloat(QStringView text);
 
 } // namespace tarmin

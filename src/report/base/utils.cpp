@@ -148,18 +148,22 @@ void SplitValues(QStringList &List, const QString &Text, QChar Separator)
     }
 }
 
-double ParseFloatText(const QString &Text)
+double ParseFloatText(QStringView Text)
 {
+    // Nearly every number a template holds is plain: it is read as it stands, with no copy.
+    const bool plain = !Text.contains(QLatin1Char(' ')) && !Text.contains(QLatin1Char(','));
     QString t;
-    t.reserve(Text.size());
-    for (QChar c : Text) {
-        if (c == QLatin1Char(' '))
-            continue;
-        t += c == QLatin1Char(',') ? QLatin1Char('.') : c;
+    if (!plain) {
+        t.reserve(Text.size());
+        for (QChar c : Text) {
+            if (c == QLatin1Char(' '))
+                continue;
+            t += c == QLatin1Char(',') ? QLatin1Char('.') : c;
+        }
     }
-    const std::optional<double> v = parseFloat(t);
+    const std::optional<double> v = parseFloat(plain ? Text : QStringView(t));
     if (!v || !std::isfinite(*v))
-        throw Exception(QStringLiteral("'%1' is not a valid floating point value").arg(Text), QStringLiteral("EConvertError"));
+        throw Exception(QStringLiteral("'%1' is not a valid floating point value").arg(Text.toString()), QStringLiteral("EConvertError"));
     return *v;
 }
 

@@ -51,7 +51,7 @@ void SplitTextToList(const QString &Text, QStringList &List, QChar Separator);
 void SplitValues(QStringList &List, const QString &Text, QChar Separator);
 // "." and "," are both decimal separators and blanks are dropped ("1 234,5" is 1234.5). A text
 // that is no finite number raises EConvertError.
-double ParseFloatText(const QString &Text);
+double ParseFloatText(QStringView Text);
 // "%2.2f" with the display decimal separator when the number has a fraction, else the
 // shortest general text (3 gives "3", 3.5 gives "3,50").
 QString FloatToDisplayText(double Value);

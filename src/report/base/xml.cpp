@@ -209,9 +209,8 @@ QString VariantToXmlText(const QVariant &Value)
     }
 }
 
-QList<QPair<QString, QString>> SplitXmlAttributes(const QString &Text)
+void ForEachXmlAttribute(QStringView Text, const std::function<void(QStringView Name, QStringView Value)> &Visit)
 {
-    QList<QPair<QString, QString>> out;
     const qsizetype n = Text.size();
     qsizetype i = 0;
     for (;;) {
@@ -223,7 +222,7 @@ QList<QPair<QString, QString>> SplitXmlAttributes(const QString &Text)
         qsizetype nameEnd = eq;
         while (nameEnd > i && Text.at(nameEnd - 1).isSpace())
             --nameEnd;
-        const QString name = Text.mid(i, nameEnd - i);
+        const QStringView name = Text.mid(i, nameEnd - i);
         if (name.isEmpty())
             break;
         const qsizetype open = Text.indexOf(QLatin1Char('"'), eq + 1);
@@ -232,9 +231,15 @@ QList<QPair<QString, QString>> SplitXmlAttributes(const QString &Text)
         qsizetype close = Text.indexOf(QLatin1Char('"'), open + 1);
         if (close < 0)
             close = n;
-        out.append({name, Text.mid(open + 1, close - open - 1)});
+        Visit(name, Text.mid(open + 1, close - open - 1));
         i = close + 1;
     }
+}
+
+QList<QPair<QString, QString>> SplitXmlAttributes(const QString &Text)
+{
+    QList<QPair<QString, QString>> out;
+    ForEachXmlAttribute(Text, [&](QStringView Name, QStringView Value) { out.append({Name.toString(), Value.toString()}); });
     return out;
 }
 

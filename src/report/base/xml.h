@@ -129,5 +129,8 @@ QString VariantToXmlText(const QVariant &Value);
 // object reader scans it: blanks skipped, the name up to '=' (trimmed), the value from the
 // next '"' to the following '"'. Scanning ends where no '=' follows or a name is empty.
 QList<QPair<QString, QString>> SplitXmlAttributes(const QString &Text);
+// The same pairs as views into Text, in order: reading a template's attributes this way copies
+// only the values a property keeps.
+void ForEachXmlAttribute(QStringView Text, const std::function<void(QStringView Name, QStringView Value)> &Visit);
 
 } // namespace tarmin::report

@@ -180,18 +180,18 @@ TqnvComponent *TqnvNameIndex::Find(const QString &Name) const
     if (Name.isEmpty())
         return nullptr;
     countNameComparisons();
-    const auto it = names_.find(caseFoldedName(Name));
+    const auto it = names_.find(Name);
     return it == names_.end() ? nullptr : it->second.object;
 }
 
 bool TqnvNameIndex::Contains(const QString &Name) const
 {
-    return !Name.isEmpty() && names_.count(caseFoldedName(Name)) > 0;
+    return !Name.isEmpty() && names_.count(Name) > 0;
 }
 
 void TqnvNameIndex::Add(const QString &Name, TqnvComponent *Object)
 {
-    if (Name.isEmpty() || !names_.emplace(caseFoldedName(Name), Entry{Name, Object}).second)
+    if (Name.isEmpty() || !names_.emplace(Name, Entry{Name, Object}).second)
         return;
     for (auto &[base, count] : baseCounts_)
         if (between(base, Name))
@@ -202,7 +202,7 @@ void TqnvNameIndex::Remove(const QString &Name, TqnvComponent *Object)
 {
     if (Name.isEmpty())
         return;
-    const auto it = names_.find(caseFoldedName(Name));
+    const auto it = names_.find(Name);
     if (it == names_.end() || it->second.object != Object)
         return;
     names_.erase(it);

@@ -160,7 +160,7 @@ private:
         TqnvComponent *object = nullptr;
     };
     static bool between(const QString &base, const QString &name);
-    std::unordered_map<QString, Entry> names_;
+    std::unordered_map<QString, Entry, FoldedNameHash, FoldedNameEqual> names_;
     mutable std::map<QString, int, CiLess> baseCounts_;
 };
 

@@ -53,7 +53,7 @@ const ClassProps &classProps(const ClassInfo &info)
     return cache.emplace(&info, std::move(p)).first->second;
 }
 
-const PropInfo *findProp(const Object *obj, const QString &name)
+const PropInfo *findProp(const Object *obj, QStringView name)
 {
     const ClassProps &props = classProps(obj->classInfo());
     // Properties left at their defaults are not written, so the next one may lie a little ahead.
@@ -64,11 +64,12 @@ const PropInfo *findProp(const Object *obj, const QString &name)
             props.next = i + 1;
             return props.ordered[size_t(i)];
         }
-    if (const auto it = props.exactly.constFind(name); it != props.exactly.cend()) {
+    const QString key = name.toString();
+    if (const auto it = props.exactly.constFind(key); it != props.exactly.cend()) {
         props.next = *it + 1;
         return props.ordered[size_t(*it)];
     }
-    return props.byName.value(name.toCaseFolded(), nullptr);
+    return props.byName.value(key.toCaseFolded(), nullptr);
 }
 
 [[noreturn]] void raiseNotInteger(const QString &value)
@@ -349,7 +350,7 @@ void TqnvXMLSerializer::XMLToObj(const QString &Text, Object *Obj)
 {
     if (!Obj)
         return;
-    for (const auto &[name, value] : SplitXmlAttributes(Text)) {
+    ForEachXmlAttribute(Text, [&](QStringView name, QStringView value) {
         try {
             applyPair(Obj, name, value);
         } catch (const Exception &e) {
@@ -357,15 +358,15 @@ void TqnvXMLSerializer::XMLToObj(const QString &Text, Object *Obj)
         } catch (const std::exception &e) {
             AddError(QString::fromLocal8Bit(e.what()));
         }
-    }
+    });
 }
 
-void TqnvXMLSerializer::applyPair(Object *obj, const QString &name, const QString &value)
+void TqnvXMLSerializer::applyPair(Object *obj, QStringView name, QStringView value)
 {
     Object *target = obj;
-    QString last = name;
+    QStringView last = name;
     if (name.contains(QLatin1Char('.'))) {
-        const QStringList parts = name.split(QLatin1Char('.'));
+        const QList<QStringView> parts = name.split(QLatin1Char('.'));
         for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
             const PropInfo *p = findProp(target, parts[i]);
             if (!p || p->kind != PropKind::Class || !p->get)
@@ -378,7 +379,7 @@ void TqnvXMLSerializer::applyPair(Object *obj, const QString &name, const QStrin
     }
     auto *comp = dynamic_cast<TqnvComponent *>(target);
     const auto memoText = [&](bool reencode) {
-        QString v = value;
+        QString v = value.toString();
         if (reencode && OldFormat)
             v = QString::fromUtf8(toCp1251(v));
         comp->SetMemoText(UnescapeXmlText(v));
@@ -407,7 +408,7 @@ void TqnvXMLSerializer::applyPair(Object *obj, const QString &name, const QStrin
     }
     if (last == QLatin1String("Text")) {
         if (auto *list = dynamic_cast<StringList *>(target)) {
-            list->setText(UnescapeXmlText(value));
+            list->setText(UnescapeXmlText(value.toString()));
             return;
         }
         if (comp && comp->HasMemoText()) {
@@ -422,7 +423,7 @@ void TqnvXMLSerializer::applyPair(Object *obj, const QString &name, const QStrin
                 QByteArray bytes;
                 QBuffer buf(&bytes);
                 buf.open(QIODevice::ReadWrite);
-                HexTextToStream(value, buf);
+                HexTextToStream(value.toString(), buf);
                 records = ReadPropData(bytes);
             } catch (...) {
                 // Data that is not a property record list is left out, as if absent.
@@ -441,21 +442,21 @@ void TqnvXMLSerializer::applyPair(Object *obj, const QString &name, const QStrin
     assignProperty(target, *prop, value);
 }
 
-void TqnvXMLSerializer::assignProperty(Object *obj, const PropInfo &prop, const QString &value)
+void TqnvXMLSerializer::assignProperty(Object *obj, const PropInfo &prop, QStringView value)
 {
     switch (prop.kind) {
     case PropKind::Integer:
     case PropKind::Set: {
         const std::optional<int32_t> v = strToInt(value);
         if (!v)
-            raiseNotInteger(value);
+            raiseNotInteger(value.toString());
         prop.set(obj, QVariant(*v));
         break;
     }
     case PropKind::Char: {
         const std::optional<int32_t> v = strToInt(value);
         if (!v || *v < 0 || *v > 0xFFFF)
-            raiseNotInteger(value);
+            raiseNotInteger(value.toString());
         prop.set(obj, QVariant(QString(QChar(char16_t(*v)))));
         break;
     }
@@ -463,7 +464,7 @@ void TqnvXMLSerializer::assignProperty(Object *obj, const PropInfo &prop, const 
         bool ok = false;
         const qint64 v = value.trimmed().toLongLong(&ok);
         if (!ok)
-            raiseNotInteger(value);
+            raiseNotInteger(value.toString());
         prop.set(obj, QVariant(v));
         break;
     }
@@ -473,7 +474,7 @@ void TqnvXMLSerializer::assignProperty(Object *obj, const PropInfo &prop, const 
         if (const std::optional<int32_t> v = strToInt(value))
             ordinal = *v;
         else
-            ordinal = ClassInfo::enumOrdinal(prop, value);
+            ordinal = ClassInfo::enumOrdinal(prop, value.toString());
         if (ordinal < 0 && prop.kind == PropKind::Bool && prop.enumNames.isEmpty()) {
             if (value.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
                 ordinal = 1;
@@ -490,13 +491,13 @@ void TqnvXMLSerializer::assignProperty(Object *obj, const PropInfo &prop, const 
         break;
     case PropKind::String:
     case PropKind::AnsiString:
-        prop.set(obj, QVariant(UnescapeXmlText(value)));
+        prop.set(obj, QVariant(UnescapeXmlText(value.toString())));
         break;
     case PropKind::Variant:
-        prop.set(obj, QVariant(UnescapeXmlText(value)));
+        prop.set(obj, QVariant(UnescapeXmlText(value.toString())));
         break;
     case PropKind::Class:
-        FFixups.push_back({TqnvGuard<Object>(obj), &prop, value});
+        FFixups.push_back({TqnvGuard<Object>(obj), &prop, value.toString()});
         break;
     case PropKind::Event:
         break;

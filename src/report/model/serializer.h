@@ -82,8 +82,8 @@ private:
     void writeObject(QString &out, Object *obj, const QString &prefix, Object *ancestor, int depth);
     void writeElement(TqnvComponent *c, TqnvXMLItem *item, bool children, bool root);
     void readElement(TqnvXMLItem *item, TqnvComponent *parent, TqnvComponent *root, bool top);
-    void applyPair(Object *obj, const QString &name, const QString &value);
-    void assignProperty(Object *obj, const PropInfo &prop, const QString &value);
+    void applyPair(Object *obj, QStringView name, QStringView value);
+    void assignProperty(Object *obj, const PropInfo &prop, QStringView value);
 
     struct CiLess {
         bool operator()(const QString &a, const QString &b) const { return QString::compare(a, b, Qt::CaseInsensitive) < 0; }

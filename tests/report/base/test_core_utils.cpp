@@ -51,7 +51,7 @@ TEST(ReportUtils, TextSplittingAndNumbers)
     EXPECT_EQ(ParseFloatText(QStringLiteral("1 234,5")), 1234.5);
     EXPECT_EQ(ParseFloatText(QStringLiteral("-2.25")), -2.25);
     for (const char *bad : {"abc", "1e400", "nan", "inf", ""})
-        EXPECT_THROW(ParseFloatText(QLatin1String(bad)), Exception) << bad;
+        EXPECT_THROW(ParseFloatText(QString::fromLatin1(bad)), Exception) << bad;
     resetFormatSettings();
     EXPECT_EQ(FloatToDisplayText(3), QStringLiteral("3"));
     EXPECT_EQ(FloatToDisplayText(3.5), QStringLiteral("3,50"));

@@ -122,6 +122,7 @@ TEST(LargeTemplate, OwnerIndexFollowsRenameMoveAndFree)
     // Found exactly when QString::compare calls the names equal ignoring case.
     const std::pair<const char *, const char *> pairs[] = {
         {"Жук", "жУК"}, {"Straße", "STRASSE"}, {"\xF0\x90\x90\x80x", "\xF0\x90\x90\xA8X"}, {"Ǆa", "ǆA"}, {"İd", "id"}, {"Kelvin", "\xE2\x84\xAA" "elvin"},
+        {"Memo1", "MEMO12"}, {"a@[", "A`{"}, {"Band_2", "bAND_2"},
     };
     for (const auto &[name, probe] : pairs) {
         Component holder;
