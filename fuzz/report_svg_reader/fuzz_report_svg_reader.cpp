@@ -1,4 +1,4 @@
-// SVG bytes into the element tree: "Invalid file format" is the only way out besides a tree,
+// SVG bytes into the element tree: "Invalid file format: ..." is the only way out besides a tree,
 // the tree is never deeper than the nesting limit, and walking it touches only what it holds.
 #include "common/exception.h"
 #include "report/pictures/svg/svgxml.h"
@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     try {
         doc.LoadFromBytes(QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)));
     } catch (const tarmin::Exception &e) {
-        if (e.message() != QLatin1String("Invalid file format"))
+        if (!e.message().startsWith(QLatin1String("Invalid file format: ")))
             std::abort();
         return 0;
     }

@@ -242,13 +242,17 @@ QString TqnvSVGXMLItem::HRef() const
     return href.isEmpty() ? GetAttributes(QStringLiteral("xlink:href")) : href;
 }
 
-void TqnvSVGXMLReader::RaiseException() const
+void TqnvSVGXMLReader::RaiseException(const char *Inside, qsizetype At) const
 {
-    throw Exception(QStringLiteral("Invalid file format"), QStringLiteral("TqnvInvalidXMLException"));
+    throw Exception(QStringLiteral("Invalid file format: the file ends inside the %1 that begins at byte offset %2")
+                        .arg(QLatin1String(Inside))
+                        .arg(At),
+                    QStringLiteral("TqnvInvalidXMLException"));
 }
 
 void TqnvSVGXMLReader::SkipNestedTag()
 {
+    const qsizetype start = pos_ - 1;
     int open = 1;
     while (!EndOfStream()) {
         const char b = NextByte();
@@ -258,7 +262,7 @@ void TqnvSVGXMLReader::SkipNestedTag()
             return;
         }
     }
-    RaiseException();
+    RaiseException("nested tag", start);
 }
 
 // Collects the tag after its '<' into tag_ up to the closing '>'. Comments end only at "-->"
@@ -270,6 +274,7 @@ void TqnvSVGXMLReader::collectTag()
     static const QByteArray kCommentStart("!--");
     static const QByteArray kCDataStart("![CDATA[");
     tag_.clear();
+    tagStart_ = pos_ - 1;
     enum { Plain, Comment, CData } kind = Plain;
     while (!EndOfStream()) {
         const char *start = data_ + pos_;
@@ -312,7 +317,7 @@ void TqnvSVGXMLReader::collectTag()
         tag_.append('>');
     }
     if (!tag_.isEmpty())
-        RaiseException();
+        RaiseException(kind == Comment ? "comment" : kind == CData ? "CDATA section" : "tag", tagStart_);
 }
 
 void TqnvSVGXMLReader::ReadValuedHeader(TSVGXMLHeader &header)

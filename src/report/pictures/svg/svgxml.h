@@ -111,14 +111,14 @@ struct TSVGXMLHeader {
 };
 
 // Reads elements from the bytes of an SVG text (UTF-8). Raises "Invalid file format" only when
-// the bytes end inside a tag.
+// the bytes end inside a tag, naming the kind of tag and the byte offset of its '<'.
 class TqnvSVGXMLReader {
 public:
     explicit TqnvSVGXMLReader(QByteArrayView bytes) : data_(bytes.data()), size_(bytes.size()) {}
 
     bool EndOfStream() const { return pos_ >= size_; }
     char NextByte() { return data_[pos_++]; }
-    [[noreturn]] void RaiseException() const;
+    [[noreturn]] void RaiseException(const char *Inside, qsizetype At) const;
 
     void ReadValuedHeader(TSVGXMLHeader &header);
     void SkipNestedTag();
@@ -136,6 +136,7 @@ private:
     const char *data_;
     qsizetype size_;
     qsizetype pos_ = 0;
+    qsizetype tagStart_ = 0; // the '<' of the tag being collected
     // The previous header was a text run, whose '<' is already read.
     bool FLastText = false;
     QByteArray tag_;

@@ -70,27 +70,27 @@ TEST(SvgReader, OnlyBytesEndingInsideATagAreRefused)
 {
     const struct {
         const char *bytes;
-        bool refused;
+        const char *error; // null: read without complaint
     } cases[] = {
-        {"<svg><rect x=\"1\"", true},        // inside a tag
-        {"<svg><!-- open comment", true},   // inside a comment
-        {"<!DOCTYPE svg [ <!ENTITY a", true},  // inside a nested tag
-        {"<svg><![CDATA[ x > y", true},     // a CDATA section ends only at "]]>"
-        {"<svg><g><rect/>", false},         // cut off between tags
-        {"<svg>text", false},
-        {"<svg><", false},                  // the bytes end right after '<'
-        {"", false},
+        {"<svg><rect x=\"1\"", "tag that begins at byte offset 5"},
+        {"<svg><!-- open comment", "comment that begins at byte offset 5"},
+        {"<!DOCTYPE svg [ <!ENTITY a", "nested tag that begins at byte offset 16"},
+        {"<svg><![CDATA[ x > y", "CDATA section that begins at byte offset 5"}, // ends only at "]]>"
+        {"<svg><g><rect/>", nullptr}, // cut off between tags
+        {"<svg>text", nullptr},
+        {"<svg><", nullptr}, // the bytes end right after '<'
+        {"", nullptr},
     };
     for (const auto &c : cases) {
         TqnvSVGXMLDocument doc;
-        bool refused = false;
+        QString error;
         try {
             doc.LoadFromBytes(QByteArray(c.bytes));
         } catch (const Exception &e) {
-            refused = true;
-            EXPECT_EQ(e.message(), QStringLiteral("Invalid file format"));
+            error = e.message();
         }
-        EXPECT_EQ(refused, c.refused) << c.bytes;
+        EXPECT_EQ(error, c.error ? QStringLiteral("Invalid file format: the file ends inside the ") + QLatin1String(c.error) : QString())
+            << c.bytes;
     }
 }
 
