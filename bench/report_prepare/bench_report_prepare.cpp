@@ -8,6 +8,7 @@
 #include "report/engine/engine.h"
 #include "report/model/datasets.h"
 #include "report/model/report.h"
+#include "support/table_report.h"
 #include "report/model/reportinit.h"
 
 #include <benchmark/benchmark.h>
@@ -45,25 +46,7 @@ std::unique_ptr<TqnvReport> tableReport(int Rows)
                      .arg(c)
                      .arg(c * 140)
                      .arg(kRowHeight);
-    const QString xml = QStringLiteral(R"(<?xml version="1.0" encoding="utf-8"?>
-<TqnvReport Version="2023.1.3" ScriptLanguage="PascalScript">
-  <TqnvPage Name="Data"><TqnvUserDataSet Name="D" UserName="D"/></TqnvPage>
-  <TqnvReportPage Name="Page1" PaperWidth="210" PaperHeight="297" LeftMargin="10" RightMargin="10" TopMargin="10" BottomMargin="10">
-    <TqnvMasterData Name="MasterData1" Top="0" Height="%1" Width="718" DataSet="D">%2</TqnvMasterData>
-  </TqnvReportPage>
-  <Datasets><item DataSet="D" DataSetName="D"/></Datasets>
-</TqnvReport>)")
-                            .arg(kRowHeight)
-                            .arg(memos);
-    auto report = std::make_unique<TqnvReport>();
-    QByteArray bytes = xml.toUtf8();
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    report->LoadFromStream(buffer);
-    auto *ds = dynamic_cast<TqnvUserDataSet *>(report->FindObject(QStringLiteral("D")));
-    ds->SetRangeEnd(reCount);
-    ds->SetRangeEndCount(Rows);
-    ds->OnGetValue = [ds](const QString &Field, QVariant &Value) { Value = cellText(ds->RecNo(), Field.mid(1).toInt()); };
+    auto report = tarmin::bench::tableReport(memos, kRowHeight, Rows, cellText);
     report->PrepareScript();
     return report;
 }

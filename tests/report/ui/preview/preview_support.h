@@ -45,4 +45,23 @@ struct FixtureReport {
     bool Prepare() { return Load() && PrepareReport(report, *pages); }
 };
 
+// A suite whose tests prepare reports: the report classes and the preparer are installed once.
+class PreparingTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        InitReportObject();
+        InstallPreparer();
+    }
+    static void TearDownTestSuite() { UninstallPreparer(); }
+};
+
+// The detail-links fixture, loaded and prepared into the report's own pages.
+inline void prepareDetailsReport(TqnvReport &report)
+{
+    report.EngineOptions()->NewSilentMode = simSilent;
+    ASSERT_TRUE(report.LoadFromFile(tarmin::test::dataPath("report/preview/details.qv3")));
+    ASSERT_TRUE(report.PrepareReport(true)) << report.Errors().join(QLatin1Char(10)).toStdString();
+}
+
 } // namespace tarmin::report::test

@@ -17,20 +17,11 @@ using namespace tarmin::report;
 
 namespace {
 
-class PreviewEventsTest : public ::testing::Test {
+class PreviewEventsTest : public tarmin::report::test::PreparingTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        InitReportObject();
-        InstallPreparer();
-    }
-    static void TearDownTestSuite() { UninstallPreparer(); }
-
     void SetUp() override
     {
-        report.EngineOptions()->NewSilentMode = simSilent;
-        ASSERT_TRUE(report.LoadFromFile(tarmin::test::dataPath("report/preview/details.qv3")));
-        ASSERT_TRUE(report.PrepareReport(true)) << report.Errors().join(QLatin1Char(10)).toStdString();
+        tarmin::report::test::prepareDetailsReport(report);
     }
 
     TqnvReport report;

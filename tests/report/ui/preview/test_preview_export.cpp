@@ -90,20 +90,13 @@ QAction *actionNamed(QMenu *Menu, const QString &Text)
     return nullptr;
 }
 
-class PreviewExportTest : public ::testing::Test {
+class PreviewExportTest : public tarmin::report::test::PreparingTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        InitReportObject();
-        InstallPreparer();
-    }
-    static void TearDownTestSuite() { UninstallPreparer(); }
-
     void SetUp() override
     {
-        report.EngineOptions()->NewSilentMode = simSilent;
-        ASSERT_TRUE(report.LoadFromFile(tarmin::test::dataPath("report/preview/details.qv3")));
-        ASSERT_TRUE(report.PrepareReport(true)) << report.Errors().join(QLatin1Char(10)).toStdString();
+        tarmin::report::test::prepareDetailsReport(report);
+        if (HasFatalFailure())
+            return;
         ASSERT_TRUE(dir.isValid());
         filter.SetFileName(dir.filePath(QStringLiteral("out.txt")));
     }

@@ -40,21 +40,14 @@ QAbstractButton *closeButton(QTabBar *Tabs, int Index)
     return qobject_cast<QAbstractButton *>(b);
 }
 
-class PreviewTabsTest : public ::testing::Test {
+class PreviewTabsTest : public tarmin::report::test::PreparingTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        InitReportObject();
-        InstallPreparer();
-    }
-    static void TearDownTestSuite() { UninstallPreparer(); }
-
     void SetUp() override
     {
         report = std::make_unique<TqnvReport>();
-        report->EngineOptions()->NewSilentMode = simSilent;
-        ASSERT_TRUE(report->LoadFromFile(tarmin::test::dataPath("report/preview/details.qv3")));
-        ASSERT_TRUE(report->PrepareReport(true)) << report->Errors().join(QLatin1Char(10)).toStdString();
+        tarmin::report::test::prepareDetailsReport(*report);
+        if (HasFatalFailure())
+            return;
         mainPages = report->PreviewPages();
         preview.resize(900, 700);
         preview.Init(report.get(), mainPages);
