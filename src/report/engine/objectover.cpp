@@ -39,6 +39,17 @@ bool insideDrillHeader(const TqnvGroupHeader &Header, double X, double Y, const 
 
 QVariant objectValue(const TqnvComponent *Object) { return QVariant(int(handleOf(Object))); }
 
+// The report a detail link opens from, or null when there is nothing more to do: a tab the
+// link opened before is shown again rather than prepared twice.
+TqnvReport *detailLinkSource(IqnvPagesMouseHost &Host, const TqnvHyperlink &Link)
+{
+    const QString name = Link.Value();
+    if (!name.isEmpty() && Host.SwitchToNamedTab(name))
+        return nullptr;
+    TqnvReport *report = Host.Report();
+    return report && !Link.DetailIsEmpty() ? report : nullptr;
+}
+
 } // namespace
 
 void TqnvPreviewPages::hoverObject(IqnvPagesMouseHost &Host, TqnvComponent *Object, const TqnvPageOrigin &Origin)
@@ -243,13 +254,10 @@ void TqnvPreviewPages::followHyperlink(IqnvPagesMouseHost &Host, const TqnvHyper
 
 void TqnvPreviewPages::openDetailReport(IqnvPagesMouseHost &Host, const TqnvHyperlink &Link)
 {
-    // A tab opened before is shown again, not prepared twice.
+    TqnvReport *report = detailLinkSource(Host, Link);
+    if (!report)
+        return;
     const QString name = Link.Value();
-    if (!name.isEmpty() && Host.SwitchToNamedTab(name))
-        return;
-    TqnvReport *report = Host.Report();
-    if (!report || Link.DetailIsEmpty())
-        return;
     FireMouseLeave(&Host);
     auto detail = std::make_unique<TqnvReport>();
     detail->PreviewOptions()->assign(report->PreviewOptions());
@@ -272,12 +280,10 @@ void TqnvPreviewPages::openDetailReport(IqnvPagesMouseHost &Host, const TqnvHype
 
 void TqnvPreviewPages::openDetailPage(IqnvPagesMouseHost &Host, const TqnvHyperlink &Link)
 {
+    TqnvReport *report = detailLinkSource(Host, Link);
+    if (!report)
+        return;
     const QString name = Link.Value();
-    if (!name.isEmpty() && Host.SwitchToNamedTab(name))
-        return;
-    TqnvReport *report = Host.Report();
-    if (!report || Link.DetailIsEmpty())
-        return;
     TqnvComponent *page = report->FindObject(Link.DetailPage());
     if (!dynamic_cast<TqnvReportPage *>(page)) {
         Host.ShowLinkMessage(QStringLiteral("The report has no page \"%1\" to show.").arg(Link.DetailPage()));
