@@ -43,12 +43,18 @@ private:
 
 class CommandLine : public CommandsOnDevice {
 protected:
-    void run(const QString &exportPath)
+    // Runs the command line until the program ends or, for a run that must leave the program
+    // open, until `settled` says its last message is out; then gives a program that wrongly
+    // ends after it a moment to do so.
+    void run(const QString &exportPath, const std::function<bool()> &settled = {})
     {
         form->setProgramArgument(exportPath);
         form->Timer2Timer();
-        processEventsUntil([this] { return form->programEnded(); });
+        processEventsUntil([&] { return form->programEnded() || (settled && settled()); });
+        if (settled)
+            processEventsFor(kSettleMs);
     }
+    static constexpr int kSettleMs = 300;
     int count(RequestKind kind) const { return int(device.transcript(kind).size()); }
 };
 
@@ -137,7 +143,7 @@ TEST_F(CommandLine, FailedImportKeepsTheProgramOpen)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("<?xml version=\"1.0\"?><Other/>");
     }
-    run(bad);
+    run(bad, [this] { return messages.shown.size() >= 2; });
     EXPECT_FALSE(form->programEnded());
     EXPECT_EQ(messages.texts(),
               (QStringList{QStringLiteral("Ошибка чтения файла"), QStringLiteral("Ошибка преобразования файла логики")}));
@@ -181,7 +187,7 @@ TEST_F(CommandLine, NoDeviceOnTheBridgeOffersTheConnectionDialog)
     device.addFault(*sim::Fault::parse(QStringLiteral("silence@1+")));
     chooseSimulator = false; // the user cancels the dialog the write command shows
     messages.answers = {MsgResult::Cancel};
-    run(dataPath(QStringLiteral("import/worked_example.xml")));
+    run(dataPath(QStringLiteral("import/worked_example.xml")), [this] { return connectionDialogs >= 1 && messages.shown.size() >= 2; });
     EXPECT_FALSE(form->programEnded());
     EXPECT_EQ(connectionDialogs, 1);
     EXPECT_EQ(messages.texts(), (QStringList{kPrintQuestion, QStringLiteral("Нет ответа от устройства")}));
