@@ -990,7 +990,14 @@ TqnvBand *TqnvEngine::ShowBand(TqnvBand *Band, TqnvOutputPhase Phase)
     TqnvBand *repeat = nullptr;
     TqnvBand *band = Band;
     // A child chain that points back into itself would never end.
+    // Bands that keep their child with them: each block ends when the chain under it is out
+    // (blocks do not nest, so only the outermost one opens).
+    std::vector<TqnvBand *> keepingChild;
     for (int depth = 0; band && depth < kMaxChildChain; ++depth) {
+        if (band->KeepChild()) {
+            BeginKeepBlock(band, 0);
+            keepingChild.push_back(band);
+        }
         OutputBand(band, Phase);
         TqnvChild *child = band->Child();
         if (!child)
@@ -1005,6 +1012,8 @@ TqnvBand *TqnvEngine::ShowBand(TqnvBand *Band, TqnvOutputPhase Phase)
             break;
         band = child;
     }
+    for (auto it = keepingChild.rbegin(); it != keepingChild.rend(); ++it)
+        EndKeepBlock(*it);
     if (dynamic_cast<TqnvDataBand *>(Band))
         FReport.Aggregates()->AddValue(Band, 0);
     return repeat == Band ? Band : nullptr;

@@ -295,11 +295,20 @@ private:
         // The header of the band being put out, off the headers printed again while the block
         // moves (it moves with the block).
         TqnvGuard<TqnvBand> HeaderOut;
-        // Where the block starts down the page.
-        double StartY = 0;
+        // Where the block starts down the page, and the X of the page area it is put out on
+        // (a subreport's left; it goes back there when it moves).
+        double StartY = 0, PageX = 0;
         TqnvStoreMark Mark;
     };
     KeepBlock keep_;
+    // Where a kept block went when it moved to a new page: the page, the Y it was pasted at and
+    // the Y it began at on the page it left (page -1 while none moved). Subreports still to
+    // run under a band of the block start from there.
+    struct MovedBlock {
+        int Page = -1;
+        double Y = -1, FromY = 0;
+    };
+    MovedBlock movedBlock_;
     // The band whose child repeats after the last row, the pages there were then, and where the
     // footers to go below the repeated rows start in the store.
     struct RepeatedRows {

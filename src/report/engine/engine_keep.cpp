@@ -26,6 +26,7 @@ void TqnvEngine::BeginKeepBlock(TqnvBand *Band, int Position)
     if (keep_.Active || (FIsFirstBand && !dynamic_cast<TqnvChild *>(Band)))
         return;
     keep_.StartY = cursor_.Y();
+    keep_.PageX = cursor_.PageX();
     keep_.Active = true;
     keep_.Band = Band;
     keep_.Mark.Set(FPages, Position);
@@ -86,7 +87,8 @@ void TqnvEngine::PasteKeptBlock()
 {
     if (keep_.Active) {
         FReport.Aggregates()->EndKeep();
-        keep_.Mark.Paste(FPages, 0, cursor_.Y());
+        movedBlock_ = {FPages.CurPage(), cursor_.Y(), keep_.StartY};
+        keep_.Mark.Paste(FPages, keep_.PageX, cursor_.Y());
         cursor_.SetY(FPages.GetLastY());
         auto *keptData = dynamic_cast<TqnvDataBand *>(keep_.Band.get());
         if (keptData && keep_.Footer && !keep_.Header)

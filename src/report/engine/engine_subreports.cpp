@@ -32,15 +32,22 @@ void TqnvEngine::RunSubreports(TqnvBand *Band, TqnvOutputPhase Phase)
     if (subs.empty() || FOutputTo)
         return;
     TqnvReportPage *parent = FPage;
-    const int startPage = FPages.CurPage();
-    const double bandY = cursor_.Y() - RunOf(Band).StretchedHeight;
-    const double pageCurX = cursor_.PageX(), curX = cursor_.X();
-    const int column = cursor_.Column();
+    int startPage = FPages.CurPage();
+    const double height = RunOf(Band).StretchedHeight;
+    double bandY = cursor_.Y() - height;
+    const double pageCurX = cursor_.PageX();
+    double curX = cursor_.X();
+    int column = cursor_.Column();
     int endPage = startPage, endColumn = cursor_.Column();
     double endY = cursor_.Y();
+    // Only a block the band is in takes the band along when it moves; a block kept inside a
+    // subreport moves that subreport's rows alone.
+    const bool inKeptBlock = keep_.Active;
+    MovedBlock lastMove;
     for (TqnvSubreport *sub : subs) {
         if (FReport.Terminated())
             break;
+        movedBlock_ = {};
         // Each starts where the band was put out; pages the ones before added are written over.
         FPages.SetCurPage(startPage);
         FPages.SetAddPageAction(apWriteOver);
@@ -50,6 +57,21 @@ void TqnvEngine::RunSubreports(TqnvBand *Band, TqnvOutputPhase Phase)
         cursor_.SetY(bandY + sub->Top());
         RunReportPage(static_cast<TqnvReportPage *>(sub->Page()), Phase);
         FPage = parent;
+        if (inKeptBlock && movedBlock_.Page >= 0) {
+            lastMove = movedBlock_;
+            // The band went with its block: the subreports after this one start under it there,
+            // and the list goes on no higher than its new end.
+            startPage = movedBlock_.Page;
+            bandY = movedBlock_.Y + (bandY - movedBlock_.FromY);
+            // A new page starts in its first column.
+            column = 1;
+            curX = pageCurX;
+            if (startPage > endPage || (startPage == endPage && bandY + height > endY)) {
+                endPage = startPage;
+                endColumn = column;
+                endY = bandY + height;
+            }
+        }
         const int page = FPages.CurPage();
         if (page > endPage || (page == endPage && (cursor_.Column() > endColumn || (cursor_.Column() == endColumn && cursor_.Y() > endY)))) {
             endPage = page;
@@ -57,6 +79,8 @@ void TqnvEngine::RunSubreports(TqnvBand *Band, TqnvOutputPhase Phase)
             endY = cursor_.Y();
         }
     }
+    // A band further out, whose subreports these are, moved along with this one.
+    movedBlock_ = lastMove;
     FPages.SetAddPageAction(apAdd);
     FPages.SetCurPage(endPage);
     cursor_.SetPageX(pageCurX);

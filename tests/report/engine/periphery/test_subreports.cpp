@@ -90,4 +90,27 @@ TEST_F(PeripheryTest, RepeatedChildInASubreportOnItsParent)
     }
 }
 
+// A kept row inside a subreport at left 100 moves to the next page at that left, not at the
+// page's: A (20) opens the page so that the rows can be kept, P at 20 holds the subreport at
+// (100, 30). The third row (S at 110, 20 high, kept with its child) fits; its child at 130 does
+// not on a body of 35 mm (132.28): both go to page 2 at (100, 0) and (100, 20).
+TEST_F(PeripheryTest, KeptRowOfASubreportMovesAtTheSubreportsLeft)
+{
+    QString xml = subreportTemplate(false, R"(Child="SC" KeepChild="True")", bandXml("TqnvChild", "SC", 60, 20, QString(), memoXml("Under", "-")));
+    xml.replace(R"(<TqnvMasterData Name="P" Top="20")", bandXml("TqnvMasterData", "A", 0, 20, R"(RowCount="1")") + R"(<TqnvMasterData Name="P" Top="20")");
+    xml.replace(R"(Name="Page1" PaperWidth="210" PaperHeight="297")", R"(Name="Page1" PaperWidth="210" PaperHeight="35")");
+    load(xml);
+    setRows(threeRows());
+    ASSERT_TRUE(prepare()) << report.Errors().join("\n").toStdString();
+    expectPlaced(bodyBands(), {{1, "A", 0, 0},
+                               {1, "P", 0, 20},
+                               {1, "S", 100, 30},
+                               {1, "SC", 100, 50},
+                               {1, "S", 100, 70},
+                               {1, "SC", 100, 90},
+                               {2, "S", 100, 0},
+                               {2, "SC", 100, 20},
+                               {2, "FT", 0, 40}});
+}
+
 } // namespace
