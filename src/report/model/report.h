@@ -223,7 +223,7 @@ public:
     // The name lookup of Calc and Get: true when Name resolved without compiling.
     bool LookupValue(const QString &Name, QVariant &Value);
     bool PrepareScript(TqnvReport *ActiveReport = nullptr);
-    script::TvpScript *Script() const { return FScript.get(); }
+    script::TvpScript *Script() const { return FLentScript ? FLentScript : FScript.get(); }
     TqnvExpressionCache *ExpressionCache() const { return FExpressionCache.get(); }
     void SetCurrentObjectName(const QString &Value) { FCurObject = Value; }
     QString CurrentObjectName() const { return FCurObject; }
@@ -326,6 +326,9 @@ private:
     std::unique_ptr<TqnvReport> FParentReportObject;
     bool FReloading = false;
     std::unique_ptr<script::TvpScript> FScript;
+    // Set while a parent template prepares its script for this report: the objects' start-of-report
+    // step then sees the script that registers them.
+    script::TvpScript *FLentScript = nullptr;
     script::TvpScript *FSaveParentScript = nullptr;
     bool FSaveParentScriptSet = false;
     std::unique_ptr<TqnvExpressionCache> FExpressionCache;

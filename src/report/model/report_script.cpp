@@ -190,7 +190,18 @@ bool TqnvReport::PrepareScript(TqnvReport *ActiveReport)
             if (TqnvComponent *same = active->FindObject(c->name()))
                 object = same;
         object->SetComponentState(object->ComponentState() & ~csQnvDesigning);
-        object->BeforeStartReport();
+        {
+            // A parent template prepared for a child lends the child its script while the child's
+            // object starts, so the object sees the script it is about to be registered in.
+            struct Lend {
+                TqnvReport &to;
+                script::TvpScript *saved;
+                ~Lend() { to.FLentScript = saved; }
+            } lend{*active, active->FLentScript};
+            if (active != this)
+                active->FLentScript = FScript.get();
+            object->BeforeStartReport();
+        }
         if (!c->IsAncestor() && !c->name().isEmpty()) {
             if (!FScript->FindClass(object->className()))
                 FScript->AddClass(object->classInfo(), object->classInfo().ancestor ? object->classInfo().ancestor->name : QString());

@@ -13,6 +13,7 @@
 #include <QImage>
 #include <atomic>
 #include <thread>
+#include "report/model/memoview.h"
 #include "report/model/styles.h"
 
 namespace tarmin::test {
@@ -170,6 +171,37 @@ TEST_F(TemplateRoundTrip, PreparingTheScriptStartsEveryObject)
     EXPECT_TRUE(logo->PictureChanged());
 }
 
+
+// An object that notes which script its report offers while it starts.
+class ScriptWatcher : public TqnvMemoView {
+public:
+    explicit ScriptWatcher(TqnvReport &Active) : active(Active) {}
+    void BeforeStartReport() override { seen = active.Script(); }
+    TqnvReport &active;
+    script::TvpScript *seen = nullptr;
+};
+
+// A parent template preparing its script for the child that inherits it starts its own objects
+// with the child's script swapped for the parent's, and gives the child its script back after.
+TEST_F(TemplateRoundTrip, ParentObjectsStartUnderTheParentsScript)
+{
+    QTemporaryDir dir;
+    writeFile(dir, "parent.qv3", reportXml("", "<TqnvReportPage Name=\"Page1\"/>"));
+    const QString child = writeFile(dir, "child.qv3", reportXml(" ParentReport=\"parent.qv3\"", "<TqnvReportPage Name=\"Page1\"/>"));
+    TqnvReport r;
+    ASSERT_TRUE(r.LoadFromFile(child));
+    TqnvReport *parent = r.ParentReportObject();
+    ASSERT_TRUE(parent);
+    auto *watcher = new ScriptWatcher(r);
+    watcher->SetName("OnlyInParent");
+    watcher->SetParent(parent->FindObject("Page1"));
+    script::TvpScript *own = r.Script();
+
+    ASSERT_TRUE(r.PrepareScript()) << r.Errors().join("\n").toStdString();
+    EXPECT_EQ(watcher->seen, parent->Script());
+    EXPECT_NE(watcher->seen, own);
+    EXPECT_EQ(r.Script(), own);
+}
 
 // The report's descriptive picture is kept in the template; one this program cannot read is
 // written back as it came.
