@@ -10,7 +10,7 @@ tarmin_install_deps() {
     clang libclang-rt-14-dev clang-tidy
     fonts-dejavu-core fonts-liberation2 fontconfig python3-fonttools
     fpc lua5.4 mujs
-    xvfb xauth poppler-utils libcups2-dev
+    xvfb xauth poppler-utils libcups2-dev cups-daemon
     libxml2-utils python3
     locales adwaita-icon-theme docbook-xsl librsvg2-tests librsvg2-bin
     giflib-tools libgif-dev imagemagick apache2-data

@@ -629,7 +629,10 @@ bool PrintPreparedPages(TqnvPreviewPages &Pages, TqnvPrintOptions &Options, cons
                 PrintJob job(Pages, Options, Context, printer, duplex, sheetWidth, sheetHeight);
                 job.SetPageList(list);
                 result = job.Run();
-                if (job.Completed() && !target.Commit()) {
+                if (!printer->DocError().isEmpty()) {
+                    ErrorMessageBox(printer->DocError());
+                    result = false;
+                } else if (job.Completed() && !target.Commit()) {
                     ErrorMessageBox(target.Error());
                     result = false;
                 }

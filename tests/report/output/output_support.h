@@ -10,7 +10,9 @@
 #include "report/model/memoview.h"
 #include "report/model/pages.h"
 #include "report/model/viewsinit.h"
+#include "support/process.h"
 
+#include <QRegularExpression>
 #include <QSizeF>
 #include <memory>
 #include <vector>
@@ -104,5 +106,27 @@ public:
 private:
     report::TqnvPrinterBackend *previous_;
 };
+
+// The number of pages of a PDF file as pdfinfo reads it, -1 when it cannot.
+inline int PdfPageCount(const QString &pdf)
+{
+    const ProcessResult r = runProcess(QStringLiteral("pdfinfo"), {pdf});
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(r.outText());
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+// The footer number of each page of a PDF file of NumberedPages (0 where there is none).
+inline QList<int> PdfFooters(const QString &pdf)
+{
+    QList<int> numbers;
+    const int count = PdfPageCount(pdf);
+    for (int k = 1; k <= count; ++k) {
+        const ProcessResult r = runProcess(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-f"), QString::number(k),
+                                                                         QStringLiteral("-l"), QString::number(k), pdf, QStringLiteral("-")});
+        const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("Footer (\\d+)")).match(r.outText());
+        numbers << (m.hasMatch() ? m.captured(1).toInt() : 0);
+    }
+    return numbers;
+}
 
 } // namespace tarmin::test

@@ -305,12 +305,6 @@ protected:
         const QStringList files = QDir(dir_.path()).entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name);
         return files.isEmpty() ? QString() : dir_.filePath(files.last());
     }
-    static int pageCount(const QString &pdf)
-    {
-        const ProcessResult r = runProcess(QStringLiteral("pdfinfo"), {pdf});
-        const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(r.outText());
-        return m.hasMatch() ? m.captured(1).toInt() : -1;
-    }
     static QStringList sheetSizes(const QString &pdf)
     {
         const ProcessResult r = runProcess(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
@@ -321,20 +315,6 @@ protected:
             sizes << it.next().captured(1);
         return sizes;
     }
-    // The footer number on each page of the file.
-    static QList<int> footers(const QString &pdf)
-    {
-        QList<int> numbers;
-        const int count = pageCount(pdf);
-        for (int k = 1; k <= count; ++k) {
-            const ProcessResult r = runProcess(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-f"), QString::number(k),
-                                                                             QStringLiteral("-l"), QString::number(k), pdf, QStringLiteral("-")});
-            const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("Footer (\\d+)")).match(r.outText());
-            numbers << (m.hasMatch() ? m.captured(1).toInt() : 0);
-        }
-        return numbers;
-    }
-
     QTemporaryDir dir_;
     std::unique_ptr<TqnvRecordingPrinterBackend> backend_;
     std::unique_ptr<BackendScope> scope_;
@@ -348,16 +328,16 @@ TEST_F(PdfPrintTest, RangesAndCopies)
     TqnvPrintOptions options;
     options.PageNumbers = QStringLiteral("1,3,5-12");
     const QString ranged = print(pages, options);
-    EXPECT_EQ(pageCount(ranged), 10);
-    EXPECT_EQ(footers(ranged), (QList<int>{1, 3, 5, 6, 7, 8, 9, 10, 11, 12}));
+    EXPECT_EQ(PdfPageCount(ranged), 10);
+    EXPECT_EQ(PdfFooters(ranged), (QList<int>{1, 3, 5, 6, 7, 8, 9, 10, 11, 12}));
     EXPECT_TRUE(sheetSizes(ranged).startsWith(QStringLiteral("595 x 842")));
 
     TqnvPrintOptions copies;
     copies.PageNumbers = QStringLiteral("1-3");
     copies.Copies = 2;
-    EXPECT_EQ(footers(print(pages, copies)), (QList<int>{1, 2, 3, 1, 2, 3}));
+    EXPECT_EQ(PdfFooters(print(pages, copies)), (QList<int>{1, 2, 3, 1, 2, 3}));
     copies.Collate = false;
-    EXPECT_EQ(footers(print(pages, copies)), (QList<int>{1, 1, 2, 2, 3, 3}));
+    EXPECT_EQ(PdfFooters(print(pages, copies)), (QList<int>{1, 1, 2, 2, 3, 3}));
 }
 
 TEST_F(PdfPrintTest, SplitJoinAndScaleSheets)
@@ -372,7 +352,7 @@ TEST_F(PdfPrintTest, SplitJoinAndScaleSheets)
         design.prepare(pages, 1, QSizeF(420, 297));
         EXPECT_EQ(sheetSizes(print(pages, split)), (QStringList{QStringLiteral("595 x 842"), QStringLiteral("595 x 842")}));
         split.SplicingLine = 10;
-        EXPECT_EQ(pageCount(print(pages, split)), 3);
+        EXPECT_EQ(PdfPageCount(print(pages, split)), 3);
     }
     {
         // 5 mm taller than the sheet: one sheet.
@@ -380,7 +360,7 @@ TEST_F(PdfPrintTest, SplitJoinAndScaleSheets)
         TqnvPreviewPages pages;
         design.prepare(pages, 1, QSizeF(210, 302));
         split.SplicingLine = 0;
-        EXPECT_EQ(pageCount(print(pages, split)), 1);
+        EXPECT_EQ(PdfPageCount(print(pages, split)), 1);
     }
     {
         NumberedPages design;
@@ -500,7 +480,7 @@ TEST_F(PdfPrintTest, StoppedPrintToFileKeepsTheFile)
 
     printed(pages, options, &result);
     EXPECT_TRUE(result);
-    EXPECT_EQ(pageCount(target), 4);
+    EXPECT_EQ(PdfPageCount(target), 4);
     // The printer goes back to its own output afterwards.
     EXPECT_TRUE(GlobalPrinters().ReadPrinter()->FileName().isEmpty());
 }
@@ -522,7 +502,7 @@ TEST_F(PdfPrintTest, PrintCommand)
                                                                 QStringLiteral("2-4"), QStringLiteral("--copies"), QStringLiteral("2"),
                                                                 QStringLiteral("--no-collate"), QStringLiteral("--even"), QStringLiteral("--order-reverse")});
     ASSERT_EQ(r.code, 0) << r.errText();
-    EXPECT_EQ(footers(out), (QList<int>{4, 4, 2, 2}));
+    EXPECT_EQ(PdfFooters(out), (QList<int>{4, 4, 2, 2}));
     r = runBuilt(QStringLiteral("tarmin-report"), {QStringLiteral("print"), qp3, QStringLiteral("--pdf"), out, QStringLiteral("--mode"),
                                                    QStringLiteral("join"), QStringLiteral("--sheet"), QStringLiteral("8")});
     ASSERT_EQ(r.code, 0) << r.errText();

@@ -1,6 +1,6 @@
 #include "report/output/printers/printerdevice.h"
 
-#include "report/output/printers/qtprinters.h"
+#include "report/output/printers/cupsprinters.h"
 #include "report/output/printers/recordingprinters.h"
 
 #include <QDir>
@@ -24,7 +24,7 @@ std::unique_ptr<TqnvPrinterBackend> machineBackend()
         recording->SetDefault(name);
         return recording;
     }
-    return std::make_unique<TqnvQtPrinterBackend>();
+    return std::make_unique<TqnvCupsPrinterBackend>();
 }
 
 // The environment's printer settings: the machine's backend is made when first asked for.

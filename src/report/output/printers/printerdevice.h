@@ -100,6 +100,8 @@ public:
     virtual bool EndRawDoc() = 0;
     // The driver's settings dialog over the record; a value above 0 when the user accepted.
     virtual int PropertiesDialog(TqnvDeviceMode &Mode) = 0;
+    // Why the last document failed (it could not start, or the queue refused it at its end).
+    virtual QString ErrorText() const { return {}; }
     // False when the device prints each page once whatever copy count it is sent (PDF output
     // does): the print job then repeats the pages itself.
     virtual bool SupportsCopies() const { return true; }
@@ -125,9 +127,20 @@ inline TqnvPrinterBackend *SetPrinterBackend(TqnvPrinterBackend *Backend)
     return ReportEnvironment::current().setPrinterBackend(Backend);
 }
 
-// The driver dialog needs widgets, which this library does not link: the forms library
-// installs it. Without one, the dialog answers 0 (nothing chosen).
-using TqnvPropertiesDialogHook = int (*)(const QString &PrinterName, TqnvDeviceMode &Mode);
+// What the printer's properties dialog offers: the queue's papers and trays, and whether it
+// prints on two sides and makes copies itself.
+struct TqnvPropertiesRequest {
+    QString PrinterName;
+    QList<TqnvDevicePaper> Papers;
+    QList<TqnvDeviceBin> Bins;
+    bool CanDuplex = false;
+    bool MultipleCopies = false;
+};
+
+// The properties dialog needs widgets, which this library does not link: the forms library
+// installs it. It edits the record (paper, orientation, tray, duplex, copies) and answers
+// above 0 when the user accepted; without one, it answers 0 (nothing chosen).
+using TqnvPropertiesDialogHook = int (*)(const TqnvPropertiesRequest &Request, TqnvDeviceMode &Mode);
 void SetPropertiesDialogHook(TqnvPropertiesDialogHook Hook);
 TqnvPropertiesDialogHook PropertiesDialogHook();
 

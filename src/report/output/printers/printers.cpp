@@ -273,9 +273,12 @@ void TqnvPrinter::BeginDoc()
     if (!FDevice)
         return;
     FPrinting = true;
+    FDocError.clear();
     const QString title = FTitle.isEmpty() ? QLatin1String(kDefaultTitle) : FTitle;
     CreateDevice();
     FPrinting = FDevice->StartDoc(title, FFileName) > 0;
+    if (!FPrinting)
+        FDocError = FDevice->ErrorText();
     FCanvas->Attach(FPrinting ? FDevice->Painter() : nullptr);
     FCanvas->UpdateFont();
 }
@@ -299,12 +302,15 @@ void TqnvPrinter::EndDoc()
     if (!FDevice)
         return;
     FCanvas->Attach(nullptr);
-    // Drivers fail in many ways while ending a document; the job is gone either way.
-    FDevice->EndDoc();
+    // A queue that refuses the document at its end says why; what other devices fail with
+    // while ending a document is not told apart, and the job is gone either way.
+    if (!FDevice->EndDoc())
+        FDocError = FDevice->ErrorText();
     FPrinting = false;
     CreateDevice();
     FBin = -1;
     FDuplex = -1;
+    FCopies = -1;
     FMode.DefaultSource = FDefBin;
     FMode.Duplex = FDefDuplex;
     FMode.Fields |= dfDefaultSource | dfDuplex;
@@ -336,13 +342,19 @@ void TqnvPrinter::PropertiesDlg()
 {
     if (!FDevice || !FOpened)
         return;
-    const int duplexBefore = FMode.Duplex;
+    const TqnvDeviceMode before = FMode;
     if (FDevice->PropertiesDialog(FMode) > 0) {
         FBin = FMode.DefaultSource;
         FDefBin = FMode.DefaultSource;
-        if (FMode.Duplex != duplexBefore)
+        if (FMode.Duplex != before.Duplex)
             FDuplex = FMode.Duplex;
+        if (FMode.Copies != before.Copies)
+            FCopies = FMode.Copies;
         CreateDevice();
+        // The paper chosen there becomes the printer's current paper, which the print dialog
+        // offers as the sheet to print on.
+        if (FMode.PaperSize != before.PaperSize && PaperIndex(FMode.PaperSize) != -1)
+            SetViewParams(FMode.PaperSize, 0, 0, FOrientation);
     }
 }
 

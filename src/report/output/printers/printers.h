@@ -89,6 +89,8 @@ public:
 
     int Bin() const { return FBin; }
     int Duplex() const { return FDuplex; }
+    // Copies chosen in the properties dialog, -1 when none (until the document ends).
+    int DialogCopies() const { return FCopies; }
     const TqnvNumberedList &Bins() const { return FBins; }
     TqnvPrinterCanvas *Canvas() const { return FCanvas.get(); }
     TPrinterOrientation DefOrientation() const { return FDefOrientation; }
@@ -115,10 +117,13 @@ public:
     bool Printing() const { return FPrinting; }
     const QString &Title() const { return FTitle; }
     void SetTitle(const QString &Value) { FTitle = Value; }
+    // Why the last document did not reach the printer, empty when it did (or nothing says).
+    const QString &DocError() const { return FDocError; }
 
 protected:
     int FBin = -1;
     int FDuplex = -1;
+    int FCopies = -1;
     TqnvNumberedList FBins;
     std::unique_ptr<TqnvPrinterCanvas> FCanvas;
     TPrinterOrientation FDefOrientation = poPortrait;
@@ -143,6 +148,7 @@ protected:
     QString FPort;
     bool FPrinting = false;
     QString FTitle;
+    QString FDocError;
 };
 
 // A queue of the machine's printing system, through a device of the printer backend.

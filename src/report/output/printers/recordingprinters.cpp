@@ -170,6 +170,10 @@ public:
         if (p_.DialogResult > 0) {
             Mode.DefaultSource = p_.DialogMode.DefaultSource;
             Mode.Duplex = p_.DialogMode.Duplex;
+            if (p_.DialogMode.Fields & dfPaperSize)
+                Mode.PaperSize = p_.DialogMode.PaperSize;
+            if (p_.DialogMode.Fields & dfCopies)
+                Mode.Copies = p_.DialogMode.Copies;
         }
         return p_.DialogResult;
     }

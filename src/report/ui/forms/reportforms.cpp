@@ -3,34 +3,12 @@
 #include "common/ui/dialogs.h"
 #include "report/base/resources.h"
 #include "report/ui/forms/dialogforms.h"
-#include "report/output/printers/printerdevice.h"
-#include "report/output/printers/qtprinters.h"
 
 #include <QApplication>
 #include <QLineEdit>
-#include <QPageSetupDialog>
-#include <QPrinter>
-#include <QPrinterInfo>
 #include <QRadioButton>
 
 namespace tarmin::report {
-namespace {
-
-int showPrinterProperties(const QString &PrinterName, TqnvDeviceMode &Mode)
-{
-    const QPrinterInfo info = QPrinterInfo::printerInfo(PrinterName);
-    if (info.isNull())
-        return 0;
-    QPrinter printer(info, QPrinter::HighResolution);
-    QPageSetupDialog dialog(&printer, QApplication::activeWindow());
-    if (execDialog(dialog) != QDialog::Accepted)
-        return 0;
-    Mode.DefaultSource = SpoolerBin(printer.paperSource());
-    Mode.Duplex = SpoolerDuplex(printer.duplex());
-    return 1;
-}
-
-} // namespace
 
 TqnvFormsReportUi::~TqnvFormsReportUi() { delete FProgress.data(); }
 
@@ -89,7 +67,6 @@ void InstallReportForms()
 {
     static TqnvFormsReportUi ui;
     SetReportUi(&ui);
-    SetPropertiesDialogHook(&showPrinterProperties);
 }
 
 } // namespace tarmin::report

@@ -12,6 +12,7 @@
 #include "report/output/printers/printers.h"
 #include "report/model/report.h"
 #include "report/ui/print/pictures.h"
+#include "report/ui/print/printerproperties.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -221,7 +222,19 @@ void TqnvPrintDialog::PropButtonClick()
     if (!p)
         return;
     const int before = p->Duplex();
+    const int paperBefore = p->Paper();
     p->PropertiesDlg();
+    if (p->DialogCopies() > 0)
+        CopiesE->setValue(p->DialogCopies());
+    // Pages keep their own paper unless they print on a sheet: a paper chosen there scales
+    // them onto it.
+    if (p->Paper() != paperBefore && p->PaperIndex(p->Paper()) > 0) {
+        if (PrintModeCB->currentIndex() <= 0) {
+            PrintModeCB->setCurrentIndex(int(pmScale));
+            PrintModeCBClick();
+        }
+        selectPaper(p->Paper());
+    }
     // The spooler's duplex numbers: 1 simplex, 2 vertical, 3 horizontal.
     const int chosen = p->Duplex();
     if (chosen == before || chosen < 1 || chosen > 3)
@@ -381,6 +394,7 @@ bool PrintFromPreview(QWidget *Parent, TqnvReport *Report, TqnvPreviewPages &Pag
 
 void InstallPrintDialog()
 {
+    SetPropertiesDialogHook(&ShowPrinterProperties);
     SetPrintDialogHook([](TqnvPrintOptions &Options, TqnvDuplexMode &Duplex, const TqnvPrintContext &Context) {
         return ShowPrintDialog(QApplication::activeWindow(), Options, Duplex, Context.CurPreviewPage);
     });

@@ -1,10 +1,9 @@
 // The paper table, the virtual printer and tarmin-report printers.
 #include "print_support.h"
 #include "report/base/resources.h"
-#include "report/output/printers/qtprinters.h"
+#include "report/output/printers/cupsprinters.h"
 #include "support/process.h"
 
-#include <QPrinterInfo>
 #include <QDir>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
@@ -155,9 +154,9 @@ TEST_F(PaperTest, VirtualPrinterCustomSizesAndMargins)
 
 TEST_F(PaperTest, MachineWithoutQueueListsOnlyTheVirtualPrinter)
 {
-    if (!QPrinterInfo::availablePrinterNames().isEmpty())
+    if (!TqnvCupsPrinterBackend().PrinterNames().isEmpty())
         GTEST_SKIP() << "this machine has print queues";
-    TqnvQtPrinterBackend machine;
+    TqnvCupsPrinterBackend machine;
     TqnvPrinters printers(machine);
     EXPECT_FALSE(printers.HasPhysicalPrinters());
     EXPECT_EQ(printers.Printers(), QStringList{QStringLiteral("Virtual")});
@@ -170,7 +169,7 @@ TEST_F(PaperTest, MachineWithoutQueueListsOnlyTheVirtualPrinter)
 
 TEST_F(PaperTest, ToolListsTheVirtualPrinterAndItsPapers)
 {
-    if (!QPrinterInfo::availablePrinterNames().isEmpty())
+    if (!TqnvCupsPrinterBackend().PrinterNames().isEmpty())
         GTEST_SKIP() << "this machine has print queues";
     ProcessOptions options;
     options.environment = QProcessEnvironment::systemEnvironment();

@@ -1,0 +1,215 @@
+// Printing to real print queues through the test program's own CUPS server: the queue's
+// papers, trays and duplex as the printer list shows them, the options each job reaches the
+// queue with (a page's tray, paper, sides, copies), the pages and their order in the PDF the
+// queue received, print to file, and a queue that refuses the job or is gone.
+#include "output_support.h"
+
+#include "common/messages.h"
+#include "report/base/messagepump.h"
+#include "report/output/printers/cupsprinters.h"
+#include "report/output/printjob.h"
+#include "support/privatecups.h"
+#include "support/qtprint.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace tarmin;
+using namespace tarmin::report;
+using namespace tarmin::test;
+
+namespace {
+
+class MessageLog : public MessageService {
+public:
+    MessageLog() : previous_(setMessageService(this)) {}
+    ~MessageLog() override { setMessageService(previous_); }
+    MsgResult show(const Message &m) override
+    {
+        texts << m.text;
+        return MsgResult::Ok;
+    }
+    QStringList texts;
+
+private:
+    MessageService *previous_;
+};
+
+class CupsQueueTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        InitReportCore();
+        InitReportViews();
+    }
+    void SetUp() override
+    {
+        server_ = PrivateCups::Get();
+        if (!server_)
+            GTEST_SKIP() << "no private print server: " << PrivateCups::Reason().toStdString();
+        scope_ = std::make_unique<BackendScope>(&backend_);
+    }
+    void TearDown() override { scope_.reset(); }
+
+    // Prints on a queue; the messages shown go to Messages.
+    bool print(TqnvPreviewPages &pages, TqnvPrintOptions &options, const char *queue = PrivateCups::kTraysQueue)
+    {
+        options.ShowDialog = false;
+        options.Printer = QLatin1String(queue);
+        TqnvPrintContext context;
+        context.Progress = [](int) {};
+        const ScopedMessagePump quiet([] {});
+        return PrintPreparedPages(pages, options, context);
+    }
+    QStringList attribute(const QList<int> &jobs, const QByteArray &name) const
+    {
+        QStringList values;
+        for (const int job : jobs)
+            values << server_->JobAttributes(job).value(name);
+        return values;
+    }
+
+    PrivateCups *server_ = nullptr;
+    TqnvCupsPrinterBackend backend_;
+    std::unique_ptr<BackendScope> scope_;
+    MessageLog messages_;
+};
+
+TEST_F(CupsQueueTest, ListsTheQueuesWithTheirPapersTraysAndDuplex)
+{
+    TqnvPrinters &printers = GlobalPrinters();
+    EXPECT_TRUE(printers.HasPhysicalPrinters());
+    EXPECT_EQ(printers.Printers(), (QStringList{QLatin1String(PrivateCups::kSpareQueue), QLatin1String(PrivateCups::kTraysQueue)}));
+    ASSERT_EQ(printers.PrinterIndex(), printers.IndexOf(QLatin1String(PrivateCups::kTraysQueue)));
+    TqnvCustomPrinter *p = printers.ReadPrinter();
+    ASSERT_TRUE(p->Initialized());
+    QList<int> papers;
+    for (const TqnvNumberedName &paper : p->Papers())
+        papers << paper.Number;
+    EXPECT_EQ(papers, (QList<int>{256, 9, 1}));
+    EXPECT_EQ(p->DefPaper(), 9);
+    EXPECT_EQ(p->PaperNameToNumber(QStringLiteral("A4")), 9);
+    QStringList bins;
+    for (const TqnvNumberedName &bin : p->Bins())
+        bins << QStringLiteral("%1 %2").arg(bin.Number).arg(bin.Name);
+    EXPECT_EQ(bins, (QStringList{QStringLiteral("7 Default"), QStringLiteral("1 Top"), QStringLiteral("2 Bottom"), QStringLiteral("4 Manual")}));
+    EXPECT_EQ(p->DefDuplex(), 1);
+    EXPECT_FALSE(p->IsDuplexActive());
+    // The queue's unprintable edges (18 points) in whole millimetres, on A4 at 600 dpi.
+    EXPECT_EQ(p->DPI(), QPoint(600, 600));
+    EXPECT_EQ(p->PaperWidth(), 210);
+    EXPECT_EQ(p->PaperHeight(), 297);
+    EXPECT_EQ(p->LeftMargin(), 6);
+    EXPECT_EQ(p->TopMargin(), 6);
+}
+
+// The first page takes its tray and the pages after it the other pages' tray: one job each,
+// with the tray, paper and sides; the queue receives the pages in order (and the blank back
+// that ends a two-sided document of odd length).
+TEST_F(CupsQueueTest, PagesReachTheirTraysWithPaperAndSides)
+{
+    NumberedPages design;
+    design.page->SetBin(1);
+    design.page->SetBinOtherPages(2);
+    design.page->SetDuplex(int(dmVertical));
+    TqnvPreviewPages pages;
+    design.prepare(pages, 3);
+    const int before = server_->LastJob();
+    TqnvPrintOptions options;
+    ASSERT_TRUE(print(pages, options)) << messages_.texts.join(QLatin1Char('\n'));
+    const QList<int> jobs = server_->JobsAfter(before);
+    ASSERT_EQ(jobs.size(), 2);
+    EXPECT_EQ(attribute(jobs, "media-col"),
+              (QStringList{QStringLiteral("{media-size={x-dimension=21000 y-dimension=29700} media-source=top}"),
+                           QStringLiteral("{media-size={x-dimension=21000 y-dimension=29700} media-source=bottom}")}));
+    EXPECT_EQ(attribute(jobs, "sides"), (QStringList{QStringLiteral("two-sided-long-edge"), QStringLiteral("two-sided-long-edge")}));
+    EXPECT_EQ(PdfFooters(server_->JobDocument(jobs[0])), (QList<int>{1}));
+    EXPECT_EQ(PdfFooters(server_->JobDocument(jobs[1])), (QList<int>{2, 3, 0}));
+    EXPECT_TRUE(messages_.texts.isEmpty());
+}
+
+// Letter pages with uncollated copies: one job that asks the queue for the copies, on Letter
+// from the automatic tray, one-sided, pages in reverse order.
+TEST_F(CupsQueueTest, PaperCopiesAndOrderReachTheJob)
+{
+    NumberedPages design;
+    design.page->SetPaperSize(1);
+    TqnvPreviewPages pages;
+    design.prepare(pages, 3, QSizeF(215.9, 279.4));
+    const int before = server_->LastJob();
+    TqnvPrintOptions options;
+    options.Copies = 2;
+    options.Collate = false;
+    options.Reverse = true;
+    options.Duplex = dmSimplex;
+    ASSERT_TRUE(print(pages, options)) << messages_.texts.join(QLatin1Char('\n'));
+    const QList<int> jobs = server_->JobsAfter(before);
+    ASSERT_EQ(jobs.size(), 1);
+    const QMap<QByteArray, QString> job = server_->JobAttributes(jobs[0]);
+    EXPECT_EQ(job.value("media-col"), QStringLiteral("{media-size={x-dimension=21590 y-dimension=27940}}"));
+    EXPECT_EQ(job.value("copies"), QStringLiteral("2"));
+    EXPECT_EQ(job.value("sides"), QStringLiteral("one-sided"));
+    EXPECT_EQ(job.value("document-format"), QStringLiteral("application/pdf"));
+    EXPECT_EQ(PdfFooters(server_->JobDocument(jobs[0])), (QList<int>{3, 2, 1}));
+}
+
+TEST_F(CupsQueueTest, PrintToFileWritesTheWholeDocumentAndNoJob)
+{
+    NumberedPages design;
+    design.page->SetBin(1);
+    design.page->SetBinOtherPages(2);
+    TqnvPreviewPages pages;
+    design.prepare(pages, 3);
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("report.prn"));
+    const int before = server_->LastJob();
+    TqnvPrintOptions options;
+    options.PrnOutFileName = out;
+    ASSERT_TRUE(print(pages, options)) << messages_.texts.join(QLatin1Char('\n'));
+    EXPECT_TRUE(server_->JobsAfter(before).isEmpty());
+    EXPECT_EQ(PdfFooters(out), (QList<int>{1, 2, 3}));
+}
+
+// A queue that refuses jobs, and one removed after the printers were listed: the user is told
+// why, the job reports failure, nothing reaches a queue, and the next job prints.
+TEST_F(CupsQueueTest, RefusedOrVanishedQueueIsReported)
+{
+    NumberedPages design;
+    design.page->SetBin(1);
+    design.page->SetBinOtherPages(2);
+    TqnvPreviewPages pages;
+    design.prepare(pages, 3);
+    GlobalPrinters().WritePrinterIndex(GlobalPrinters().IndexOf(QLatin1String(PrivateCups::kSpareQueue)));
+    struct Case {
+        const char *name;
+        const char *queue;
+        std::function<bool()> breakQueue;
+        std::function<bool()> mend;
+        QString message;
+    };
+    const Case cases[] = {
+        {"refusing", PrivateCups::kTraysQueue, [&] { return server_->SetAccepting(PrivateCups::kTraysQueue, false); },
+         [&] { return server_->SetAccepting(PrivateCups::kTraysQueue, true); },
+         QStringLiteral("The printer \"TarminTrays\" refused the document: ")},
+        {"removed", PrivateCups::kSpareQueue, [&] { return server_->RemoveQueue(PrivateCups::kSpareQueue); },
+         [&] { return server_->RestoreQueue(PrivateCups::kSpareQueue); },
+         QStringLiteral("The printer \"TarminSpare\" is no longer available")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        messages_.texts.clear();
+        const int before = server_->LastJob();
+        ASSERT_TRUE(c.breakQueue());
+        TqnvPrintOptions options;
+        EXPECT_FALSE(print(pages, options, c.queue));
+        ASSERT_TRUE(c.mend());
+        ASSERT_EQ(messages_.texts.size(), 1);
+        EXPECT_TRUE(messages_.texts[0].startsWith(c.message)) << messages_.texts[0];
+        for (const int job : server_->JobsAfter(before))
+            EXPECT_EQ(server_->JobAttributes(job).value("job-state"), QStringLiteral("canceled")) << job;
+        TqnvPrintOptions again;
+        EXPECT_TRUE(print(pages, again, c.queue)) << messages_.texts.join(QLatin1Char('\n'));
+    }
+}
+
+} // namespace
