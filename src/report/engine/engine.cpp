@@ -344,6 +344,7 @@ void TqnvEngine::Finalize()
 void TqnvEngine::RunPass(TqnvReportPage *Page)
 {
     FFirstReportPage = true;
+    FVPageRights.clear();
     TqnvDataSet *ds = FReport.DataSet();
     if (!ds) {
         RunPages(Page);
@@ -604,15 +605,18 @@ void TqnvEngine::EndPage(TqnvOutputPhase Phase)
     const bool summaryOut = Phase == TqnvOutputPhase::Summary;
     // The pages a row's vertical bands ran onto end with the page the rows started on, first,
     // so that their footers count the same rows.
+    // When the report page's last rows ran onto later pages, the last of those ends it.
+    const bool endsOnLaterPage = cursor_.LastPage() && !summaryOut && !FVWritingSlices && !FVEndingPages &&
+                                 FVSpillPage == FPages.CurPage() && FVLastPage > FPages.CurPage() && FVLastPage < FPages.Count();
     if (!FVWritingSlices && !FVEndingPages)
-        EndVerticalPages(Phase);
+        EndVerticalPages(Phase, endsOnLaterPage);
     // While a row's slices are written the page's rows go on: its footers wait.
     if (!summaryOut && !FVWritingSlices)
         ShowColumnFooter();
     if (!cursor_.LastPage()) {
         cursor_.BackToFirstColumn();
     }
-    if (cursor_.LastPage() && !summaryOut) {
+    if (cursor_.LastPage() && !summaryOut && !FVEndingPages) {
         if (TqnvBand *summary = PageBand(TqnvReportSummary::staticClassInfo()))
             ShowBand(summary, TqnvOutputPhase::Summary);
         else
@@ -620,9 +624,13 @@ void TqnvEngine::EndPage(TqnvOutputPhase Phase)
     }
     auto *footer = FVWritingSlices ? nullptr : dynamic_cast<TqnvPageFooter *>(PageBand(TqnvPageFooter::staticClassInfo()));
     if (footer) {
+        // The footer of a page that other pages follow is no last page's footer.
+        const bool lastPage = cursor_.LastPage();
+        if (endsOnLaterPage)
+            cursor_.SetLastPage(false);
         cursor_.SetY(PageHeight() - footer->Height());
         cursor_.SetPrevFooterHeight(cursor_.LastPage() && footer->PrintOnLastPage() && !summaryOut ? footer->Height() : 0);
-        ShowPageFooter(footer, Phase);
+        runThenCleanUp([&] { ShowPageFooter(footer, Phase); }, [&] { cursor_.SetLastPage(lastPage); });
     }
     if (auto *overlay = dynamic_cast<TqnvOverlay *>(PageBand(TqnvOverlay::staticClassInfo())); overlay && overlay->PrintOnTop()) {
         cursor_.SetY(0);

@@ -220,9 +220,13 @@ private:
     // Writes the master band's slices over the current page and the pages after it.
     void OutputVBands(TqnvBand *Band, double Left, double Top, TqnvOutputPhase Phase);
     void StartVerticalSlicePage(TqnvOutputPhase Phase);
+    // A page of endless width grows to hold the slice put out on it; each page is as wide as
+    // its own slices need.
+    void NoteSliceRight(size_t Slice, double Left);
     // Rows end only when the page they started on ends: the pages their vertical bands ran
     // onto get their footer then (on an endless page below the last of the rows).
-    void EndVerticalPages(TqnvOutputPhase Phase);
+    // When the report page ends with them, the last of those pages is its last page.
+    void EndVerticalPages(TqnvOutputPhase Phase, bool EndsReportPage);
     // Where the horizontal flow stands, kept while the vertical bands' pages are written.
     struct PagePosition {
         int Page = -1;
@@ -337,6 +341,8 @@ private:
         std::vector<VerticalObject> Objects;
         // Vertical headers printed again at the left of every page the vertical bands run onto.
         std::vector<TqnvBand *> HeaderList;
+        // The rightmost X the vertical bands reached on each page's slice.
+        std::vector<double> SliceRights;
         // Where each page's slice of the master band's objects starts (first entry 0).
         std::vector<int> PageList;
         // The vertical columns laid out so far.
@@ -359,6 +365,11 @@ private:
     // The page whose rows' vertical bands ran onto the pages after it up to FVLastPage, and how
     // much lower the rows stand there (those pages' headers end lower).
     int FVSpillPage = -1, FVLastPage = -1;
+    // How wide each page of endless width must be for the vertical bands on it (by page index;
+    // pages of one pass).
+    std::map<int, double> FVPageRights;
+    // The width a page of endless width takes: its body, or what its vertical bands reached.
+    double EndlessPageWidth() const;
     double FVShift = 0;
     // While the slices are written, and while the pages they ran onto are ended.
     bool FVWritingSlices = false, FVEndingPages = false;

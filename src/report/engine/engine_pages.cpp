@@ -8,6 +8,8 @@
 #include "report/model/band.h"
 #include "report/model/pages.h"
 
+#include <algorithm>
+
 namespace tarmin::report {
 
 void TqnvEngine::RunPasses(TqnvReportPage *Page)
@@ -48,11 +50,17 @@ void TqnvEngine::ResizeEndlessPage()
 {
     if (!FPage || (!FPage->EndlessHeight() && !FPage->EndlessWidth()))
         return;
-    const double width = FPage->EndlessWidth() ? FPage->LeftMargin() + FPageWidth / kUnitsPerMm + FPage->RightMargin() : FPage->PaperWidth();
+    const double width = FPage->EndlessWidth() ? FPage->LeftMargin() + EndlessPageWidth() / kUnitsPerMm + FPage->RightMargin() : FPage->PaperWidth();
     const double height = FPage->EndlessHeight()
                               ? FPage->TopMargin() + (FPages.GetLastY() + FooterHeight()) / kUnitsPerMm + FPage->BottomMargin()
                               : FPage->PaperHeight();
     FPages.UpdatePageDimension(FPages.CurPage(), width, height);
+}
+
+double TqnvEngine::EndlessPageWidth() const
+{
+    const auto right = FVPageRights.find(FPages.CurPage());
+    return right == FVPageRights.end() ? FPageWidth : std::max(FPageWidth, right->second);
 }
 
 void TqnvEngine::MoveToBottom(TqnvBand *Band)

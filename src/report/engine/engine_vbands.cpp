@@ -193,6 +193,7 @@ void TqnvEngine::OutputVBand(TqnvBand *Part)
         }
         cursor_.MoveRight(width);
         VLayout().Right = std::max(VLayout().Right, cursor_.X());
+        VLayout().SliceRights.back() = std::max(VLayout().SliceRights.back(), cursor_.X());
         if (record)
             ++VLayout().RecordsOnPage;
     }
@@ -216,6 +217,7 @@ bool TqnvEngine::VerticalPageBreakDue(TqnvBand *Part, double Width)
 void TqnvEngine::StartNextVerticalPage()
 {
     VLayout().PageList.push_back(int(VLayout().MasterBand->Objects().size()));
+    VLayout().SliceRights.push_back(VLayout().StartX);
     cursor_.SetX(VLayout().StartX);
     VLayout().RecordsOnPage = 0;
     VLayout().Reprinting = true;
@@ -230,6 +232,7 @@ void TqnvEngine::OutputVBands(TqnvBand *Band, double Left, double Top, TqnvOutpu
 {
     if (VLayout().PageList.size() <= 2) {
         PlaceBand(Band, Left, Top);
+        NoteSliceRight(0, Left);
         return;
     }
     // Each slice goes to a page of its own at the master band's place: the current page, then
@@ -278,6 +281,7 @@ void TqnvEngine::OutputVBands(TqnvBand *Band, double Left, double Top, TqnvOutpu
         if (slice > 0)
             FVShift = std::max(FVShift, cursor_.BodyTop() - bodyTop);
         PlaceBand(Band, Left, Top + (slice > 0 ? FVShift : 0));
+        NoteSliceRight(slice, Left);
         // The page ends below the band, as it would after any band.
         cursor_.SetY(Top + (slice > 0 ? FVShift : 0) + Band->Height());
         if (slice + 2 < VLayout().PageList.size()) {
@@ -288,6 +292,14 @@ void TqnvEngine::OutputVBands(TqnvBand *Band, double Left, double Top, TqnvOutpu
             ResizeEndlessPage();
         }
     }
+}
+
+void TqnvEngine::NoteSliceRight(size_t Slice, double Left)
+{
+    if (!FPage->EndlessWidth() || Slice >= VLayout().SliceRights.size())
+        return;
+    double &right = FVPageRights[FPages.CurPage()];
+    right = std::max(right, Left + VLayout().SliceRights[Slice]);
 }
 
 TqnvEngine::PagePosition TqnvEngine::SavePagePosition() const
@@ -304,7 +316,7 @@ void TqnvEngine::RestorePagePosition(const PagePosition &Position)
     UpdateSystemValues();
 }
 
-void TqnvEngine::EndVerticalPages(TqnvOutputPhase Phase)
+void TqnvEngine::EndVerticalPages(TqnvOutputPhase Phase, bool EndsReportPage)
 {
     const int page = FPages.CurPage();
     if (!FPage || FVSpillPage != page || FVLastPage <= page)
@@ -325,6 +337,7 @@ void TqnvEngine::EndVerticalPages(TqnvOutputPhase Phase)
         FPages.SetCurPage(next);
         UpdateSystemValues();
         cursor_.SetY(FPages.GetLastY());
+        cursor_.SetLastPage(EndsReportPage && next == FVLastPage);
         EndPage(Phase);
         ResizeEndlessPage();
     }
@@ -385,6 +398,7 @@ void TqnvEngine::PrepareVBands(TqnvBand *Band)
     // The bands follow each other from where the leftmost stands, each as wide as it is; a
     // page they run onto starts at the same place.
     layout.StartX = layout.Right = parts.front()->Left();
+    layout.SliceRights.assign(1, layout.StartX);
     verticalLayouts_.push_back(std::move(layout));
     Band->SetOriginalObjectsCount(int(Band->Objects().size()));
     const double savedX = cursor_.X();
@@ -395,9 +409,6 @@ void TqnvEngine::PrepareVBands(TqnvBand *Band)
     FReport.SetCurrentBand(Band);
     RunVDataBands(FPage->VSubBands());
     VLayout().PageList.push_back(int(Band->Objects().size()));
-    // A page of endless width grows to hold every copy; it is cut to that width when it ends.
-    if (FPage->EndlessWidth() && VLayout().Right > FPageWidth)
-        FPageWidth = VLayout().Right;
     cursor_.SetX(savedX);
     FCurLine = savedLine;
     FCurLineThrough = savedLineThrough;

@@ -176,4 +176,29 @@ TEST_F(PeripheryTest, EndlessWidthPageHoldsEveryVerticalRecord)
     }
 }
 
+// Vertical groups that start a page of their own on a page of endless width: each page is as
+// wide as its own records need, not as the widest. Group a (header at 150, 50 wide, eight
+// records of 100 from 200) ends at 1,000 units; group b starts page 2 at 150 and ends at 300,
+// inside the paper's 210 mm (794 units), which that page keeps.
+TEST_F(PeripheryTest, EndlessWidthPagesOfVerticalGroupsTakeTheirOwnWidth)
+{
+    load(withDataSets(periphery(bandXml("TqnvMasterData", "MD", 20, 20, R"(DataSet="D")",
+                                        QStringLiteral(R"(<TqnvMemoView Name="G" Left="155" Top="0" Width="40" Height="20" Text="[E.&quot;G&quot;]"/>)"
+                                                       R"(<TqnvMemoView Name="K" Left="210" Top="0" Width="80" Height="20" Text="[E.&quot;K&quot;]"/>)")) +
+                                    QStringLiteral(R"(<TqnvGroupHeader Name="VG" Left="150" Top="0" Width="50" Height="200" Vertical="True" StartNewPage="True" Condition="E.&quot;G&quot;"/>)"
+                                                   R"(<TqnvMasterData Name="V" Left="200" Top="0" Width="100" Height="200" Vertical="True" DataSet="E"/>)"),
+                                297, QStringLiteral(R"( EndlessWidth="True")")),
+                      {"E"}));
+    rows["D"] = QJsonArray{QJsonObject{{"N", "r1"}}};
+    QJsonArray e;
+    for (int i = 1; i <= 9; ++i)
+        e.append(QJsonObject{{"G", i <= 8 ? "a" : "b"}, {"K", i}});
+    rows["E"] = e;
+    ASSERT_TRUE(prepare()) << report.Errors().join("\n").toStdString();
+    ASSERT_EQ(pages.Count(), 2);
+    EXPECT_EQ(texts("G"), QStringList({"a", "b"}));
+    EXPECT_EQ(pages.GetPageSize(0).x(), 1000);
+    EXPECT_EQ(pages.GetPageSize(1).x(), 794);
+}
+
 } // namespace

@@ -362,4 +362,32 @@ TEST_F(PeripheryTest, PageFootersTotalTheirRows)
     EXPECT_EQ(texts("FN"), QStringList({"3", "3", "3", "4", "4", "4"}));
 }
 
+// The pages a report page's last rows run onto end it: r3's slices go to pages 5 and 6 after
+// the flow's page 4 (as above), so page 6 is the last page and page 4 is not. A footer hidden on
+// the last page shows on pages 1 to 5; one hidden on the first page shows on pages 2 to 6.
+TEST_F(PeripheryTest, LastPageIsTheLastPageTheRowsRanOnto)
+{
+    struct Case {
+        const char *attribute;
+        const char *pagesWithFooter;
+    };
+    for (const Case &c : {Case{"PrintOnLastPage", "1 2 3 4 5"}, Case{"PrintOnFirstPage", "2 3 4 5 6"}}) {
+        SCOPED_TRACE(c.attribute);
+        report.Clear();
+        QString xml = overflowTemplate();
+        xml.replace(R"(<TqnvPageFooter Name="PF")", QStringLiteral(R"(<TqnvPageFooter Name="PF" %1="False")").arg(c.attribute));
+        load(xml);
+        rows["D"] = column("N", {"r1", "r2", "r3"});
+        rows["E"] = column("K", {"k1", "k2", "k3", "k4", "k5", "k6", "k7"});
+        ASSERT_TRUE(prepare()) << report.Errors().join("\n").toStdString();
+        const std::vector<std::string> table = pageTable(dumpLines());
+        QStringList withFooter;
+        for (size_t i = 0; i < table.size(); ++i)
+            if (QString::fromStdString(table[i]).contains("PF@"))
+                withFooter << QString::number(i + 1);
+        EXPECT_EQ(table.size(), 6u);
+        EXPECT_EQ(withFooter.join(' ').toStdString(), c.pagesWithFooter);
+    }
+}
+
 } // namespace
