@@ -153,6 +153,41 @@ TEST_F(CupsQueueTest, PaperCopiesAndOrderReachTheJob)
     EXPECT_EQ(PdfFooters(server_->JobDocument(jobs[0])), (QList<int>{3, 2, 1}));
 }
 
+// What the queue offers in its properties, and the tray and sides chosen there for the pages
+// that leave the tray to the printer.
+TqnvPropertiesRequest offered;
+int chooseBottomShortEdge(const TqnvPropertiesRequest &Request, TqnvDeviceMode &Mode)
+{
+    offered = Request;
+    Mode.DefaultSource = 2;
+    Mode.Duplex = 3;
+    return 1;
+}
+
+TEST_F(CupsQueueTest, PropertiesChoicesReachTheJob)
+{
+    SetPropertiesDialogHook(&chooseBottomShortEdge);
+    TqnvCustomPrinter *p = GlobalPrinters().ReadPrinter();
+    p->PropertiesDlg();
+    SetPropertiesDialogHook(nullptr);
+    EXPECT_EQ(offered.PrinterName, QLatin1String(PrivateCups::kTraysQueue));
+    EXPECT_EQ(offered.Bins.size(), 3);
+    EXPECT_EQ(offered.Papers.size(), 2);
+    EXPECT_TRUE(offered.CanDuplex);
+    EXPECT_TRUE(offered.MultipleCopies);
+    NumberedPages design;
+    TqnvPreviewPages pages;
+    design.prepare(pages, 2);
+    const int before = server_->LastJob();
+    TqnvPrintOptions options;
+    ASSERT_TRUE(print(pages, options)) << messages_.texts.join(QLatin1Char('\n'));
+    const QList<int> jobs = server_->JobsAfter(before);
+    ASSERT_EQ(jobs.size(), 1);
+    EXPECT_TRUE(server_->JobAttributes(jobs[0]).value("media-col").contains(QStringLiteral("media-source=bottom")));
+    EXPECT_EQ(server_->JobAttributes(jobs[0]).value("sides"), QStringLiteral("two-sided-short-edge"));
+    EXPECT_EQ(PdfFooters(server_->JobDocument(jobs[0])), (QList<int>{1, 2}));
+}
+
 TEST_F(CupsQueueTest, PrintToFileWritesTheWholeDocumentAndNoJob)
 {
     NumberedPages design;

@@ -9,6 +9,7 @@
 #include "report/output/printers/recordingprinters.h"
 #include "report/ui/print/pagesettings.h"
 #include "report/ui/print/printdialog.h"
+#include "report/ui/print/printerproperties.h"
 #include "report/model/report.h"
 #include "report/model/pages.h"
 #include "report/model/viewsinit.h"
@@ -42,7 +43,8 @@ using namespace tarmin::test;
 namespace {
 
 // "alpha PDF": A4, A5, Letter at 600 dpi without margins; "Zeta duplex": A4 and Legal at
-// 300 dpi with 50-pixel margins and short-side duplex, its properties dialog choosing vertical.
+// 300 dpi with 50-pixel margins and short-side duplex, its properties dialog choosing vertical
+// duplex, Legal and three copies.
 void addFakePrinters(TqnvRecordingPrinterBackend &backend)
 {
     TqnvFakePrinter alpha;
@@ -62,6 +64,9 @@ void addFakePrinters(TqnvRecordingPrinterBackend &backend)
     zeta.DialogResult = 1;
     zeta.DialogMode.Duplex = 2;
     zeta.DialogMode.DefaultSource = 7;
+    zeta.DialogMode.PaperSize = 5;
+    zeta.DialogMode.Copies = 3;
+    zeta.DialogMode.Fields = dfPaperSize | dfCopies;
     backend.Add(zeta);
     backend.SetDefault(QStringLiteral("alpha PDF"));
 }
@@ -227,7 +232,9 @@ TEST_F(PrintDialogTest, PrintToFileAndPrinterRestore)
     GlobalPrinters().ReadPrinter()->SetFileName(QString());
 }
 
-TEST_F(PrintDialogTest, PropertiesChooseDuplex)
+// The duplex, copies and paper chosen in the printer's properties reach the print options:
+// the paper as the sheet the pages are scaled onto.
+TEST_F(PrintDialogTest, PropertiesChooseDuplexCopiesAndSheet)
 {
     TqnvPrintOptions options;
     auto d = open(options);
@@ -235,6 +242,57 @@ TEST_F(PrintDialogTest, PropertiesChooseDuplex)
     d->PropButtonClick();
     EXPECT_EQ(d->DuplexCB->currentText(), QStringLiteral("Vertical"));
     EXPECT_EQ(d->ADuplexMode, dmVertical);
+    EXPECT_EQ(d->CopiesE->value(), 3);
+    EXPECT_EQ(d->PrintModeCB->currentIndex(), int(pmScale));
+    EXPECT_EQ(d->PagPageSizeCB->currentText(), QStringLiteral("Legal"));
+    int result = QDialog::Accepted;
+    ASSERT_TRUE(d->FormHide(result));
+    EXPECT_EQ(options.Copies, 3);
+    EXPECT_EQ(options.PrintMode, pmScale);
+    EXPECT_EQ(options.PrintOnSheet, 5);
+}
+
+// The properties window over a queue's options: it shows the record, and OK writes the
+// choices back; a queue without two sides offers none.
+TEST_F(PrintDialogTest, PropertiesWindowEditsTheRecord)
+{
+    TqnvPropertiesRequest request;
+    request.PrinterName = QStringLiteral("Queue");
+    request.Papers = {{9, QStringLiteral("A4"), QSizeF(210, 297)}, {1, QStringLiteral("Letter"), QSizeF(215.9, 279.4)}};
+    request.Bins = {{1, QStringLiteral("Top")}, {2, QStringLiteral("Bottom")}};
+    request.CanDuplex = true;
+    TqnvDeviceMode mode;
+    mode.PaperSize = 9;
+    mode.DefaultSource = DMBIN_AUTO;
+    setDialogHook([](QDialog &dialog) {
+        auto *f = qobject_cast<TqnvPrinterPropertiesForm *>(&dialog);
+        if (!f || f->PaperCB->currentText() != QStringLiteral("A4") || f->TrayCB->currentText() != QStringLiteral("Automatic") ||
+            f->DuplexCB->currentIndex() != 0 || !f->DuplexCB->isEnabled())
+            return int(QDialog::Rejected);
+        f->PaperCB->setCurrentIndex(1);
+        f->TrayCB->setCurrentIndex(f->TrayCB->findText(QStringLiteral("Bottom")));
+        f->DuplexCB->setCurrentIndex(2);
+        f->CopiesE->setValue(4);
+        return int(QDialog::Accepted);
+    });
+    ASSERT_EQ(ShowPrinterProperties(request, mode), 1);
+    EXPECT_EQ(mode.PaperSize, 1);
+    EXPECT_EQ(mode.DefaultSource, 2);
+    EXPECT_EQ(mode.Duplex, 3);
+    EXPECT_EQ(mode.Copies, 4);
+
+    request.CanDuplex = false;
+    const TqnvDeviceMode before = mode;
+    setDialogHook([](QDialog &dialog) {
+        auto *f = qobject_cast<TqnvPrinterPropertiesForm *>(&dialog);
+        return f && !f->DuplexCB->isEnabled() ? int(QDialog::Accepted) : int(QDialog::Rejected);
+    });
+    ASSERT_EQ(ShowPrinterProperties(request, mode), 1);
+    EXPECT_EQ(mode.Duplex, before.Duplex);
+    setDialogHook([](QDialog &) { return int(QDialog::Rejected); });
+    mode.Copies = 9;
+    EXPECT_EQ(ShowPrinterProperties(request, mode), 0);
+    EXPECT_EQ(mode.Copies, 9);
 }
 
 // ---- page settings
