@@ -19,7 +19,7 @@
 #include "report/model/pages.h"
 #include "report/model/pictureview.h"
 #include "report/model/reflect.h"
-#include "common/cp1251.h"
+#include "report/base/widestrings.h"
 
 #include <QDate>
 #include <QFile>
@@ -29,6 +29,14 @@ namespace tarmin::report {
 using namespace tarmin::script;
 
 namespace {
+
+// What 8-bit text in the memo's font's character set keeps of a text: a text the set cannot
+// hold comes back empty, as the conversion gives nothing for it.
+QString throughFontCharset(const TqnvCustomMemoView &Memo, const QString &Text)
+{
+    const int charset = Memo.Font()->Charset();
+    return AnsiToWideText(WideToAnsiText(Text, charset), charset);
+}
 
 struct FloatConst {
     const char *name;
@@ -296,11 +304,11 @@ void bindComponents(TvpScript *script, TFunctions *module)
                          .methods = {{"function CalcWidth: Extended", [](const TvpCall &c) { return c.self<TqnvCustomMemoView>()->CalcWidth(); }}},
                          .properties = {{"Text", "String", [](const TvpCall &c) { return c.self<TqnvCustomMemoView>()->Text(); },
                                          [](const TvpCall &c, const TvpValue &v) { c.self<TqnvCustomMemoView>()->SetText(v.toString()); }},
-                                        // The text as the system's 8-bit code page keeps it.
+                                        // The text as 8-bit text in the memo's font's character set keeps it.
                                         {"AnsiText", "String",
-                                         [](const TvpCall &c) { return fromCp1251(toCp1251(c.self<TqnvCustomMemoView>()->Text())); },
+                                         [](const TvpCall &c) { return throughFontCharset(*c.self<TqnvCustomMemoView>(), c.self<TqnvCustomMemoView>()->Text()); },
                                          [](const TvpCall &c, const TvpValue &v) {
-                                             c.self<TqnvCustomMemoView>()->SetText(fromCp1251(toCp1251(v.toString())));
+                                             c.self<TqnvCustomMemoView>()->SetText(throughFontCharset(*c.self<TqnvCustomMemoView>(), v.toString()));
                                          }},
                                         {"Lines", "TWideStrings", [module](const TvpCall &c) { return memoLines(module, c); }},
                                         {"Value", "Variant", [](const TvpCall &c) { return vpFromVariant(c.self<TqnvCustomMemoView>()->Value()); }}}});

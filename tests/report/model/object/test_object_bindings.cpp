@@ -104,6 +104,25 @@ TEST_F(BindingTest, ScriptsReachTreesLinesStylesAndArrays)
     for (const char *cls : {"TqnvMasterData", "TqnvDMPPage", "TqnvDigitalSignatureView", "TqnvHyperlink", "TqnvDialogControl"})
         EXPECT_TRUE(report.Script()->FindClass(cls)) << cls;
 
+    // AnsiText goes through the font's character set: Greek keeps omega; the system's own set
+    // (Cyrillic) puts its substitute in place of it; Greek cannot hold Cyrillic at all.
+    const struct {
+        int charset;
+        const char *write;
+        const char *read;
+    } ansi[] = {{161, "Ωmega", "Ωmega"}, {204, "Ωmega", "?mega"}, {204, "Жук", "Жук"}};
+    for (const auto &a : ansi) {
+        memo->Font()->SetCharset(a.charset);
+        memo->SetText(QString::fromUtf8(a.write));
+        EXPECT_EQ(report.Calc("Memo1.AnsiText").toString(), QString::fromUtf8(a.read)) << a.charset << " " << a.write;
+    }
+    memo->Font()->SetCharset(161);
+    report.ScriptText()->setText("begin Memo1.AnsiText := 'Жук' end.");
+    ASSERT_TRUE(report.PrepareScript());
+    report.Script()->Execute();
+    EXPECT_EQ(memo->Text(), "") << "Greek cannot hold Cyrillic";
+    memo->SetText(QStringLiteral("first\r\nsecond"));
+
     // Lines kept by a script after their memo is gone answer with an error, never a dangling view.
     report.ScriptText()->setText("var l: TWideStrings;\r\n"
                                  "function Grab: Integer; begin l := Memo1.Lines; Result := l.Count end;\r\n"
