@@ -223,6 +223,16 @@ ConfigReport::ConfigReport()
 {
     qnvReport2.SetIniFile(QStringLiteral("\\Software\\Quillon"));
     qnvReport2.SetScriptLanguage(QStringLiteral("PascalScript"));
+    // The preview's buttons stay the report's own when a template loads; the number of pages
+    // in the cache is the template's, which holds the same one.
+    using namespace report;
+    TqnvPreviewOptions *preview = qnvReport2.PreviewOptions();
+    preview->Buttons = 0;
+    for (TqnvPreviewButton b : {pbPrint, pbLoad, pbSave, pbExport, pbZoom, pbFind, pbOutline, pbPageSetup, pbTools, pbEdit,
+                                pbNavigator, pbExportQuick, pbCopy, pbSelection})
+        preview->Buttons |= PreviewButtonBit(b);
+    preview->PagesInCache = 1;
+    preview->Zoom = 1;
 }
 
 void ConfigReport::PrepareData(const QString &templatePath)

@@ -193,6 +193,9 @@ TEST_F(ReportWindow, TheProgramsPreviewShowsThePages)
     form.show();
     QString title;
     int pages = 0;
+    bool highlight = true;
+    bool find = false;
+    int cached = 0;
     QTimer watcher;
     QObject::connect(&watcher, &QTimer::timeout, [&] {
         auto *preview = qobject_cast<TqnvPreviewForm *>(QApplication::activeModalWidget());
@@ -200,6 +203,11 @@ TEST_F(ReportWindow, TheProgramsPreviewShowsThePages)
             return;
         title = preview->windowTitle();
         pages = preview->Preview()->PageCount();
+        // The report's stored preview options: no button to highlight editable objects,
+        // one page in the cache.
+        highlight = preview->HighlightEditableTB->isVisible();
+        find = preview->FindB->isVisible();
+        cached = preview->Preview()->PreviewPages()->PagesInCache;
         preview->close();
     });
     watcher.start(20);
@@ -208,6 +216,9 @@ TEST_F(ReportWindow, TheProgramsPreviewShowsThePages)
     UninstallPreview();
     EXPECT_EQ(pages, 1);
     EXPECT_EQ(title, QStringLiteral("Сигналы MODBUS и CAN адреса"));
+    EXPECT_FALSE(highlight);
+    EXPECT_TRUE(find);
+    EXPECT_EQ(cached, 1);
 }
 
 // "Печать" with the program's preview, print job and print dialog: the preview comes first, the

@@ -64,9 +64,11 @@ QPushButton *button(QWidget *parent, const char *name, const QRect &at)
 
 QString FormText(int Id, const QString &Designed)
 {
+    // Without a text in the packs the number itself shows, unless the window was designed
+    // with a text of its own there: a prompt reading "5001" tells the user nothing.
     const QString key = QString::number(Id);
     const QString text = GlobalResources().Get(key);
-    return text == key ? Designed : text;
+    return text == key && !Designed.isEmpty() ? Designed : text;
 }
 
 // ---- dialog page window ----

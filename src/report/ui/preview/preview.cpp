@@ -786,8 +786,12 @@ void TqnvPreview::InternalOnProgressStart(TqnvReport *Sender, TqnvProgressType P
     Q_UNUSED(Progress);
     if (FRefreshing || ProgressType != ptRunning)
         return;
+    // A new preparation starts from nothing: no pages, and every drill-down group closed.
+    Clear();
     FWorkspace->ClearPageList();
     FThumbnail->ClearPageList();
+    if (TqnvReport *r = Report())
+        r->DrillState().clear();
     FRunning = true;
     emit RunningChanged(true);
 }

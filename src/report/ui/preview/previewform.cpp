@@ -342,25 +342,34 @@ void TqnvPreviewForm::buildMenus()
         addExportItems(ExportAllTabsPopup, true);
     updateAllTabsButton();
 
-    // The context menu mirrors the tool bar's first group, then the zoom group.
+    // The context menu mirrors the tool bar's first group, then the zoom group; a mirrored
+    // item is enabled as its button is.
     RightMenu->clear();
+    FMirrored.clear();
     RightMenu->addAction(CopyCmd);
     RightMenu->addAction(PasteCmd);
     auto mirror = [this](QAction *a) {
         if (a->isVisible())
-            RightMenu->addAction(a->icon(), a->toolTip(), a, &QAction::trigger);
+            FMirrored.push_back({a, RightMenu->addAction(a->icon(), a->toolTip(), a, &QAction::trigger)});
     };
     mirror(PrintB);
     mirror(OpenB);
     if (SaveAction->isVisible()) {
-        QMenu *save = RightMenu->addMenu(PreviewButtonIcon(1), PreviewText("106"));
-        for (QAction *a : ExportPopup->actions())
-            save->addAction(a);
+        QMenu *save = RightMenu->addMenu(SaveB->icon(), SaveB->toolTip());
+        save->addActions(ExportPopup->actions());
+        FMirrored.push_back({SaveAction, save->menuAction()});
     }
+    // Tabs come after the menu is built: the item is there from the start and shows with the
+    // button.
+    QMenu *allTabs = RightMenu->addMenu(SaveAllTabsB->icon(), SaveAllTabsB->toolTip());
+    allTabs->addActions(ExportAllTabsPopup->actions());
+    FSaveAllTabsItem = allTabs->menuAction();
+    FMirrored.push_back({SaveAllTabsAction, FSaveAllTabsItem});
     RightMenu->addSeparator();
     mirror(ZoomPlusB);
     mirror(ZoomMinusB);
     mirror(FullScreenBtn);
+    updateAllTabsButton();
 }
 
 void TqnvPreviewForm::addExportItems(QMenu *Menu, bool AllTabs)
@@ -399,7 +408,11 @@ void TqnvPreviewForm::saveThrough(size_t Index)
 void TqnvPreviewForm::updateAllTabsButton()
 {
     SaveAllTabsAction->setVisible(FPreview->HasVisibleTabs() && FPreview->HasButton(pbExport));
-    SaveAllTabsB->setEnabled(!ExportAllTabsPopup->isEmpty());
+    SaveAllTabsB->setEnabled(!FPreview->Running() && FPreview->PageCount() > 0 && !ExportAllTabsPopup->isEmpty());
+    if (FSaveAllTabsItem) {
+        FSaveAllTabsItem->setVisible(SaveAllTabsAction->isVisible());
+        FSaveAllTabsItem->setEnabled(SaveAllTabsB->isEnabled());
+    }
 }
 
 void TqnvPreviewForm::guardedCommand(const std::function<void()> &Command)
@@ -434,10 +447,14 @@ void TqnvPreviewForm::UpdateControls()
     for (QAction *a : {PrintB, FindB, PageSettingsB})
         a->setEnabled(!running && pages);
     SaveB->setEnabled(!running && pages);
-    SaveAllTabsB->setEnabled(!running && pages && !ExportAllTabsPopup->isEmpty());
+    SaveAction->setEnabled(SaveB->isEnabled());
     OpenB->setEnabled(!running);
     const TqnvPreviewOptions *o = FReport ? FReport->PreviewOptions() : nullptr;
     DesignerB->setEnabled(!running && o && o->AllowEdit);
+    updateAllTabsButton();
+    for (const auto &[button, item] : FMirrored)
+        if (button != SaveAllTabsAction)
+            item->setEnabled(button->isEnabled());
     CancelB->setText(running ? PreviewText("clCancel") : PreviewText("clClose"));
     if (!running)
         SetMessageText(QString(), false);
@@ -558,8 +575,7 @@ void TqnvPreviewForm::keyPressEvent(QKeyEvent *Event)
 void TqnvPreviewForm::closeEvent(QCloseEvent *Event)
 {
     if (FPreview->Running()) {
-        // Closing stops the preparation; the window closes once it has stopped.
-        FPreview->Cancel();
+        // The close button stops a preparation; closing the window meanwhile is refused.
         Event->ignore();
         return;
     }

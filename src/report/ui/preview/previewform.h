@@ -119,6 +119,9 @@ private:
     Qt::WindowStates FOldState;
     bool FIsClosing = false;
     bool FForwardingKey = false;
+    // The context menu's copies of tool-bar buttons, by the button's action.
+    std::vector<std::pair<QAction *, QAction *>> FMirrored;
+    QAction *FSaveAllTabsItem = nullptr;
 };
 
 // Shows prepared pages of a report in a modal preview window; returns when it is closed.

@@ -43,7 +43,9 @@ int ReadDesignerUnits(const TqnvReport *Report)
 TqnvPageSettingsForm::TqnvPageSettingsForm(QWidget *Parent) : TqnvFixedForm(Parent)
 {
     setObjectName(QStringLiteral("TqnvPageSettingsForm"));
-    setFixedSize(316, 359);
+    // Taller than designed by one row: the two choices of "Other" are one under the other,
+    // since "Apply to the current page" does not fit beside its partner.
+    setFixedSize(316, 381);
     SizeL = placed<QGroupBox>(this, "SizeL", 8, 4, 300, 110);
     SizeCB = placed<QComboBox>(SizeL, "SizeCB", 12, 22, 276, 24);
     WidthL = placed<QLabel>(SizeL, "WidthL", 12, 54, 80, 20);
@@ -76,13 +78,13 @@ TqnvPageSettingsForm::TqnvPageSettingsForm(QWidget *Parent) : TqnvFixedForm(Pare
     MarginBottomE = placed<QLineEdit>(MarginsL, "MarginBottomE", 206, 50, 60, 24);
     UnitL6 = placed<QLabel>(MarginsL, "UnitL6", 270, 52, 22, 20);
 
-    OtherL = placed<QGroupBox>(this, "OtherL", 8, 280, 300, 42);
-    ApplyToCurRB = placed<QRadioButton>(OtherL, "ApplyToCurRB", 12, 18, 140, 20);
-    ApplyToAllRB = placed<QRadioButton>(OtherL, "ApplyToAllRB", 156, 18, 140, 20);
+    OtherL = placed<QGroupBox>(this, "OtherL", 8, 280, 300, 64);
+    ApplyToCurRB = placed<QRadioButton>(OtherL, "ApplyToCurRB", 12, 18, 276, 20);
+    ApplyToAllRB = placed<QRadioButton>(OtherL, "ApplyToAllRB", 12, 40, 276, 20);
     ApplyToCurRB->setChecked(true);
 
-    OKB = placed<QPushButton>(this, "OKB", 152, 328, 75, 25);
-    CancelB = placed<QPushButton>(this, "CancelB", 233, 328, 75, 25);
+    OKB = placed<QPushButton>(this, "OKB", 152, 350, 75, 25);
+    CancelB = placed<QPushButton>(this, "CancelB", 233, 350, 75, 25);
     OKB->setDefault(true);
     connect(OKB, &QPushButton::clicked, this, &QDialog::accept);
     connect(CancelB, &QPushButton::clicked, this, &QDialog::reject);

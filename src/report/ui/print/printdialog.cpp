@@ -78,11 +78,12 @@ TqnvPrintDialog::TqnvPrintDialog(QWidget *Parent) : TqnvFixedForm(Parent)
     DuplexL = placed<QLabel>(OtherGB, "DuplexL", 12, 76, 70, 20);
     DuplexCB = placed<QComboBox>(OtherGB, "DuplexCB", 96, 72, 157, 24);
 
-    ScaleGB = placed<QGroupBox>(this, "ScaleGB", 281, 222, 268, 78);
-    PrintModeCB = placed<QComboBox>(ScaleGB, "PrintModeCB", 12, 18, 244, 38);
+    // The mode box is as high as its items (a 32-pixel picture each), the paper row below it.
+    ScaleGB = placed<QGroupBox>(this, "ScaleGB", 281, 222, 268, 80);
+    PrintModeCB = placed<QComboBox>(ScaleGB, "PrintModeCB", 12, 18, 244, 34);
     PrintModeCB->setIconSize(QSize(64, 32));
-    PagSizeL = placed<QLabel>(ScaleGB, "PagSizeL", 12, 54, 100, 20);
-    PagPageSizeCB = placed<QComboBox>(ScaleGB, "PagPageSizeCB", 112, 52, 144, 22);
+    PagSizeL = placed<QLabel>(ScaleGB, "PagSizeL", 12, 56, 100, 20);
+    PagPageSizeCB = placed<QComboBox>(ScaleGB, "PagPageSizeCB", 112, 54, 144, 22);
 
     OkB = placed<QPushButton>(this, "OkB", 389, 304, 75, 25);
     CancelB = placed<QPushButton>(this, "CancelB", 474, 304, 75, 25);

@@ -495,7 +495,8 @@ TEST_F(PreviewFormTest, CounterZoomBoxAndPageEntry)
 
     QStringList menu;
     for (QAction *a : form.RightMenu->actions())
-        menu << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        if (a->isVisible())
+            menu << (a->isSeparator() ? QStringLiteral("-") : a->text());
     EXPECT_EQ(menu, (QStringList{"Copy content", "Paste content", "Print", "Open", "Save", "-", "Zoom In", "Zoom Out", "Full Screen"}));
     ASSERT_EQ(form.ExportPopup->actions().size(), 2);
     EXPECT_EQ(form.ExportPopup->actions().first()->text(), QStringLiteral("Prepared Report..."));
@@ -542,11 +543,14 @@ TEST_F(PreviewFormTest, EnterInTheFindBoxFindsOnce)
     EXPECT_TRUE(messages.texts().isEmpty());
 }
 
-TEST_F(PreviewFormTest, ClosingWhilePreparingStopsIt)
+// Closing the window while the report is prepared is refused; the close button is the way
+// to stop it. A preparation starts from nothing: no earlier pages, every drill-down closed.
+TEST_F(PreviewFormTest, ClosingWhilePreparingIsRefusedAndTheStartClearsThePages)
 {
     int shown = 0;
     bool refused = false;
     bool prepared = false;
+    fx.report.DrillState() << QStringLiteral("GroupHeader1.1");
     QTimer closer;
     closer.setInterval(10);
     QObject::connect(&closer, &QTimer::timeout, [&] {
@@ -559,21 +563,28 @@ TEST_F(PreviewFormTest, ClosingWhilePreparingStopsIt)
         auto *form = qobject_cast<TqnvPreviewForm *>(QApplication::activeModalWidget());
         EXPECT_NE(form, nullptr);
         EXPECT_EQ(form->CancelB->text(), QStringLiteral("Cancel"));
-        for (int i = 0; i < fx.pages->Count() && !fx.report.Terminated(); ++i) {
-            if (i == 1)
+        EXPECT_EQ(fx.pages->Count(), 0);
+        EXPECT_EQ(p.PageCount(), 0);
+        EXPECT_TRUE(fx.report.DrillState().isEmpty());
+        // The engine tells the preview of every page; the window's events run meanwhile.
+        fx.report.OnProgress = [&](TqnvReport *, TqnvProgressType Type, int Page) {
+            if (Type != ptRunning)
+                return;
+            ++shown;
+            if (Page == 1)
                 QTimer::singleShot(0, form, [&, form] {
                     form->close();
                     refused = form->isVisible();
                 });
-            p.InternalOnProgress(&fx.report, ptRunning, i);
-            ++shown;
-        }
+        };
+        const bool ok = PrepareReport(fx.report, *fx.pages);
+        fx.report.OnProgress = nullptr;
         prepared = true;
-        return true;
+        return ok;
     });
     EXPECT_TRUE(refused);
-    EXPECT_TRUE(fx.report.Terminated());
-    EXPECT_EQ(shown, 2);
+    EXPECT_FALSE(fx.report.Terminated());
+    EXPECT_EQ(shown, 3);
 }
 
 TEST_F(PreviewFormTest, FailingOpenIsShownAndTheWindowCarriesOn)
@@ -610,11 +621,14 @@ TEST_F(PreviewFormTest, ShowReportOpensTheWindowAndPagesAppear)
     runner.ClearPages = [](TqnvPreviewPages &Pages) { Pages.Clear(); };
     // An engine double: prepares, then tells the report of every page as the engine does.
     runner.Prepare = [&](TqnvReport &Report, TqnvPreviewPages &Pages, TqnvComponent *) {
-        if (!PrepareReport(Report, Pages))
+        // Prepared aside first: the start of the progress clears the shown pages.
+        TqnvPreviewPages prepared;
+        if (!PrepareReport(Report, prepared))
             return false;
         auto *form = qobject_cast<TqnvPreviewForm *>(QApplication::activeModalWidget());
         attached = form && Report.Preview() == form->Preview();
         Report.InternalOnProgressStart(ptRunning);
+        Pages.AddFrom(prepared);
         for (int i = 0; i < Pages.Count(); ++i) {
             Report.InternalOnProgress(ptRunning, i);
             if (!form)

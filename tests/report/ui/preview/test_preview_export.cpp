@@ -129,6 +129,10 @@ TEST_F(PreviewExportTest, TheSaveMenuExportsThroughTheRegisteredFilterAndSaveAll
     QAction *item = actionNamed(form.ExportPopup, QStringLiteral("Text lines..."));
     ASSERT_NE(item, nullptr);
     EXPECT_FALSE(form.SaveAllTabsAction->isVisible());
+    // The context menu, built before any tab exists, shows "Save all tabs" with the button.
+    QAction *menuAll = actionNamed(form.RightMenu, PreviewText("321"));
+    ASSERT_NE(menuAll, nullptr);
+    EXPECT_FALSE(menuAll->isVisible());
     item->trigger();
     const QStringList one = written();
     EXPECT_TRUE(one.contains(QStringLiteral("1 MainText Main 0 -> 0:"))) << one.join(QLatin1Char('|')).toStdString();
@@ -139,8 +143,10 @@ TEST_F(PreviewExportTest, TheSaveMenuExportsThroughTheRegisteredFilterAndSaveAll
     form.Preview()->ShowDetailPage(report.FindObject(QStringLiteral("DetailPage")), QStringLiteral("7"), QStringLiteral("Row 7"));
     ASSERT_EQ(form.Preview()->TabCount(), 2);
     EXPECT_TRUE(form.SaveAllTabsAction->isVisible());
+    EXPECT_TRUE(menuAll->isVisible() && menuAll->isEnabled());
     QAction *all = actionNamed(form.ExportAllTabsPopup, QStringLiteral("Text lines..."));
     ASSERT_NE(all, nullptr);
+    EXPECT_EQ(actionNamed(menuAll->menu(), QStringLiteral("Text lines...")), all);
     EXPECT_EQ(actionNamed(form.ExportAllTabsPopup, PreviewText("clQP3files") + QStringLiteral("...")), nullptr);
     all->trigger();
     // One document: the tab's page follows, and the link to the tab now leads to its page;
@@ -160,6 +166,7 @@ TEST_F(PreviewExportTest, TheSaveMenuExportsThroughTheRegisteredFilterAndSaveAll
 
     form.Preview()->RemoveTab(1);
     EXPECT_FALSE(form.SaveAllTabsAction->isVisible());
+    EXPECT_FALSE(menuAll->isVisible());
 }
 
 TEST_F(PreviewExportTest, SeveralTransportsGiveTheSaveItemASubmenuOfThem)

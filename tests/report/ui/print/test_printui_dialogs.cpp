@@ -71,6 +71,40 @@ void addFakePrinters(TqnvRecordingPrinterBackend &backend)
     backend.SetDefault(QStringLiteral("alpha PDF"));
 }
 
+// What a user sees wrong in a fixed layout: named controls of one parent that overlap, and
+// one-line texts wider than their control (cut at the edge).
+QStringList layoutFaults(QWidget *Top)
+{
+    QStringList faults;
+    const auto named = [Top](QWidget *w) {
+        return !w->objectName().isEmpty() && !w->objectName().startsWith(QLatin1String("qt_")) && w->isVisibleTo(Top);
+    };
+    QList<QWidget *> parents{Top};
+    while (!parents.isEmpty()) {
+        QWidget *parent = parents.takeFirst();
+        QList<QWidget *> kids;
+        for (QWidget *w : parent->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            if (named(w))
+                kids << w;
+        for (qsizetype i = 0; i < kids.size(); ++i) {
+            for (qsizetype j = i + 1; j < kids.size(); ++j)
+                if (kids[i]->geometry().intersects(kids[j]->geometry()))
+                    faults << kids[i]->objectName() + QLatin1String(" overlaps ") + kids[j]->objectName();
+            QWidget *w = kids[i];
+            const auto *label = qobject_cast<QLabel *>(w);
+            const bool oneLine = (label && !label->wordWrap() && !label->text().isEmpty()) ||
+                                 qobject_cast<QRadioButton *>(w) || qobject_cast<QCheckBox *>(w);
+            if (oneLine && w->sizeHint().width() > w->width())
+                faults << w->objectName() + QLatin1String(" cut: ") + QString::number(w->sizeHint().width()) +
+                              QLatin1String(" > ") + QString::number(w->width());
+            if (!parent->rect().contains(w->geometry()))
+                faults << w->objectName() + QLatin1String(" outside ") + parent->objectName();
+            parents << w;
+        }
+    }
+    return faults;
+}
+
 class PrintDialogTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -334,6 +368,16 @@ protected:
     TqnvReportPage page;
     TqnvReport report;
 };
+
+// Both windows in the program's fonts: nothing overlaps, no text is cut.
+TEST_F(PageSettingsTest, LayoutsShowEveryControlWhole)
+{
+    TqnvPrintOptions options;
+    auto print = PrintDialogTest::open(options);
+    EXPECT_EQ(layoutFaults(print.get()), QStringList());
+    auto settings = open(nullptr);
+    EXPECT_EQ(layoutFaults(settings.get()), QStringList());
+}
 
 TEST_F(PageSettingsTest, UnitsShownAndRead)
 {
