@@ -1,5 +1,5 @@
-// print: a prepared report (qp3) printed through the print job to a PDF file, with the print
-// dialog's choices given as options, or chosen in the dialog itself with --dialog. (Reverse
+// print: a prepared report (qp3) printed through the print job to a PDF file or to a print
+// queue of the machine, with the print dialog's choices given as options, or chosen in the dialog itself with --dialog. (Reverse
 // order is --order-reverse: the application object takes "-reverse" for itself.)
 #include "common/exception.h"
 #include "display.h"
@@ -19,9 +19,10 @@ using namespace tarmin;
 using namespace tarmin::report;
 
 extern const char cmd_print_help[] =
-    "QP3 --pdf OUT [--pages RANGE] [--copies N] [--no-collate] [--odd|--even] [--order-reverse] "
+    "QP3 --pdf OUT|--printer QUEUE [--pages RANGE] [--copies N] [--no-collate] [--odd|--even] [--order-reverse] "
     "[--mode default|split|join|scale] [--sheet PAPER] [--splice MM] [--duplex default|vertical|horizontal|simplex] "
-    "[--dialog]: print a prepared report to a PDF file as the print dialog's choices say (PAPER is a paper number, "
+    "[--dialog]: print a prepared report to a PDF file, or to a print queue of the machine (its pages' trays, "
+    "paper, duplex and copies reach the queue's job), as the print dialog's choices say (PAPER is a paper number, "
     "9 for A4; --dialog shows the dialog to choose them)";
 
 namespace {
@@ -40,7 +41,7 @@ int choice(const QString &Value, const QStringList &Names) { return int(Names.in
 int cmd_print(const QStringList &args, QTextStream &out, QTextStream &err)
 {
     Q_UNUSED(out);
-    QString qp3, pdf;
+    QString qp3, pdf, queue;
     bool dialog = false;
     TqnvPrintOptions options;
     options.ShowDialog = false;
@@ -50,6 +51,8 @@ int cmd_print(const QStringList &args, QTextStream &out, QTextStream &err)
         bool ok = true;
         if (a == QLatin1String("--pdf") && hasValue) {
             pdf = args[++i];
+        } else if (a == QLatin1String("--printer") && hasValue) {
+            queue = args[++i];
         } else if (a == QLatin1String("--pages") && hasValue) {
             options.PageNumbers = args[++i];
         } else if (a == QLatin1String("--copies") && hasValue) {
@@ -86,7 +89,7 @@ int cmd_print(const QStringList &args, QTextStream &out, QTextStream &err)
         if (!ok)
             return usage(err);
     }
-    if (qp3.isEmpty() || pdf.isEmpty())
+    if (qp3.isEmpty() || pdf.isEmpty() == queue.isEmpty())
         return usage(err);
     if (dialog && !displayAvailableFor("print --dialog", err))
         return 2;
@@ -105,12 +108,21 @@ int cmd_print(const QStringList &args, QTextStream &out, QTextStream &err)
     }
     for (const QString &e : pages.Errors())
         err << "warning: " << e << "\n";
-    // One PDF printer whose documents go to the output file.
+    // One PDF printer whose documents go to the output file, or the machine's queues.
     TqnvRecordingPrinterBackend backend;
     backend.Add(TqnvRecordingPrinterBackend::PdfPrinter(QStringLiteral("PDF")));
-    TqnvPrinterBackend *previous = SetPrinterBackend(&backend);
+    TqnvPrinterBackend *previous = queue.isEmpty() ? SetPrinterBackend(&backend) : SetPrinterBackend(nullptr);
     FreeGlobalPrinters();
-    options.PrnOutFileName = QFileInfo(pdf).absoluteFilePath();
+    if (queue.isEmpty()) {
+        options.PrnOutFileName = QFileInfo(pdf).absoluteFilePath();
+    } else if (GlobalPrinters().IndexOf(queue) < 0 || !GlobalPrinters().HasPhysicalPrinters()) {
+        err << "tarmin-report print: no printer named " << queue << "\n";
+        FreeGlobalPrinters();
+        SetPrinterBackend(previous);
+        return 1;
+    }
+    if (!queue.isEmpty())
+        options.Printer = queue;
     TqnvPrintContext context;
     context.Title = QFileInfo(qp3).completeBaseName();
     context.Progress = [](int) {};
@@ -127,8 +139,8 @@ int cmd_print(const QStringList &args, QTextStream &out, QTextStream &err)
     }
     FreeGlobalPrinters();
     SetPrinterBackend(previous);
-    if (!printed || !QFileInfo::exists(pdf)) {
-        err << "nothing printed to " << pdf << "\n";
+    if (!printed || (queue.isEmpty() && !QFileInfo::exists(pdf))) {
+        err << "nothing printed to " << (queue.isEmpty() ? pdf : queue) << "\n";
         return 1;
     }
     return 0;

@@ -9,6 +9,7 @@
 #include "report/output/printers/cupsprinters.h"
 #include "report/output/printjob.h"
 #include "support/privatecups.h"
+#include "support/process.h"
 #include "support/qtprint.h"
 
 #include <QTemporaryDir>
@@ -203,6 +204,38 @@ TEST_F(CupsQueueTest, PrintToFileWritesTheWholeDocumentAndNoJob)
     ASSERT_TRUE(print(pages, options)) << messages_.texts.join(QLatin1Char('\n'));
     EXPECT_TRUE(server_->JobsAfter(before).isEmpty());
     EXPECT_EQ(PdfFooters(out), (QList<int>{1, 2, 3}));
+}
+
+// The command line prints a prepared report on a queue and ends well; a queue it does not
+// know is an error.
+TEST_F(CupsQueueTest, CommandLinePrintsOnTheQueue)
+{
+    NumberedPages design;
+    design.page->SetBin(2);
+    design.page->SetBinOtherPages(2);
+    TqnvPreviewPages pages;
+    design.prepare(pages, 2);
+    QTemporaryDir dir;
+    const QString qp3 = dir.filePath(QStringLiteral("two.qp3"));
+    pages.SaveToFile(qp3);
+    ProcessOptions options;
+    options.environment = QProcessEnvironment::systemEnvironment();
+    options.environment.remove(QStringLiteral("TARMIN_TEST_PRINTERS"));
+    const int before = server_->LastJob();
+    const ProcessResult r = runBuilt(QStringLiteral("tarmin-report"),
+                                     {QStringLiteral("print"), qp3, QStringLiteral("--printer"), QLatin1String(PrivateCups::kTraysQueue),
+                                      QStringLiteral("--duplex"), QStringLiteral("horizontal")},
+                                     options);
+    ASSERT_EQ(r.code, 0) << r.errText();
+    const QList<int> jobs = server_->JobsAfter(before);
+    ASSERT_EQ(jobs.size(), 1);
+    EXPECT_EQ(server_->JobAttributes(jobs[0]).value("job-name"), QStringLiteral("two"));
+    EXPECT_TRUE(server_->JobAttributes(jobs[0]).value("media-col").contains(QStringLiteral("media-source=bottom")));
+    EXPECT_EQ(server_->JobAttributes(jobs[0]).value("sides"), QStringLiteral("two-sided-short-edge"));
+    EXPECT_EQ(PdfFooters(server_->JobDocument(jobs[0])), (QList<int>{1, 2}));
+    const ProcessResult unknown = runBuilt(QStringLiteral("tarmin-report"), {QStringLiteral("print"), qp3, QStringLiteral("--printer"), QStringLiteral("Nowhere")}, options);
+    EXPECT_EQ(unknown.code, 1);
+    EXPECT_TRUE(unknown.errText().contains(QStringLiteral("no printer named Nowhere"))) << unknown.errText();
 }
 
 // A queue that refuses jobs, and one removed after the printers were listed: the user is told
