@@ -39,20 +39,25 @@ constexpr qint64 kPdfTailBytes = 1024;
 constexpr QByteArrayView kPdfEnd = "%%EOF";
 constexpr QByteArrayView kStartXref = "startxref";
 constexpr QByteArrayView kXref = "xref";
+constexpr QByteArrayView kPostScriptStart = "%!PS";
 
 // The printer's PDF engine writes its file itself and does not check the writes: on a full
 // disk it stops short and says nothing. What it wrote is the start of the document, so a
 // document is whole when it ends with its trailer and the trailer finds the cross-reference
-// table where it says.
-bool PdfIsWhole(const QString &fileName)
+// table where it says; a PostScript document (a printer's own format) when it ends with its
+// end-of-file comment.
+bool DocumentIsWhole(const QString &fileName)
 {
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly))
         return false;
     const qint64 size = f.size();
+    const bool postScript = f.peek(kPostScriptStart.size()) == kPostScriptStart;
     if (size < kPdfTailBytes / 8 || !f.seek(std::max<qint64>(0, size - kPdfTailBytes)))
         return false;
     const QByteArray tail = f.readAll().trimmed();
+    if (postScript)
+        return tail.endsWith(kPdfEnd);
     const qsizetype at = tail.lastIndexOf(kStartXref);
     if (!tail.endsWith(kPdfEnd) || at < 0)
         return false;
@@ -94,7 +99,7 @@ public:
         if (!save_)
             return true;
         const std::unique_ptr<SaveFile> save = std::move(save_);
-        if (!PdfIsWhole(save->partFileName()))
+        if (!DocumentIsWhole(save->partFileName()))
             save->failCutShort(QStringLiteral("The printed document was cut short"));
         else if (save->commit())
             return true;

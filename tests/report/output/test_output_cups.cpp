@@ -206,6 +206,25 @@ TEST_F(CupsQueueTest, PrintToFileWritesTheWholeDocumentAndNoJob)
     EXPECT_EQ(PdfFooters(out), (QList<int>{1, 2, 3}));
 }
 
+// A tray the queue does not have leaves the tray to the printer; a paper it does not have goes
+// as its size, which the queue takes as a custom paper.
+TEST_F(CupsQueueTest, TrayOrPaperTheQueueLacks)
+{
+    NumberedPages design;
+    design.page->SetBin(14);
+    design.page->SetBinOtherPages(14);
+    design.page->SetPaperSize(11);
+    TqnvPreviewPages pages;
+    design.prepare(pages, 2, QSizeF(148, 210));
+    const int before = server_->LastJob();
+    TqnvPrintOptions options;
+    ASSERT_TRUE(print(pages, options)) << messages_.texts.join(QLatin1Char('\n'));
+    const QList<int> jobs = server_->JobsAfter(before);
+    ASSERT_EQ(jobs.size(), 1);
+    EXPECT_EQ(server_->JobAttributes(jobs[0]).value("media-col"), QStringLiteral("{media-size={x-dimension=14800 y-dimension=21000}}"));
+    EXPECT_EQ(PdfFooters(server_->JobDocument(jobs[0])), (QList<int>{1, 2}));
+}
+
 // The command line prints a prepared report on a queue and ends well; a queue it does not
 // know is an error.
 TEST_F(CupsQueueTest, CommandLinePrintsOnTheQueue)
@@ -236,6 +255,37 @@ TEST_F(CupsQueueTest, CommandLinePrintsOnTheQueue)
     const ProcessResult unknown = runBuilt(QStringLiteral("tarmin-report"), {QStringLiteral("print"), qp3, QStringLiteral("--printer"), QStringLiteral("Nowhere")}, options);
     EXPECT_EQ(unknown.code, 1);
     EXPECT_TRUE(unknown.errText().contains(QStringLiteral("no printer named Nowhere"))) << unknown.errText();
+}
+
+// Print to file in the format chosen in the printer's properties: PostScript with every page.
+int choosePostScript(const TqnvPropertiesRequest &Request, TqnvDeviceMode &Mode)
+{
+    if (!Request.FileFormats.contains(ffPostScript))
+        return 0;
+    Mode.FileFormat = ffPostScript;
+    return 1;
+}
+
+TEST_F(CupsQueueTest, PrintToFileAsPostScript)
+{
+    SetPropertiesDialogHook(&choosePostScript);
+    TqnvCustomPrinter *p = GlobalPrinters().ReadPrinter();
+    p->PropertiesDlg();
+    SetPropertiesDialogHook(nullptr);
+    NumberedPages design;
+    TqnvPreviewPages pages;
+    design.prepare(pages, 3);
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("report.prn"));
+    TqnvPrintOptions options;
+    options.PrnOutFileName = out;
+    ASSERT_TRUE(print(pages, options)) << messages_.texts.join(QLatin1Char('\n'));
+    QFile file(out);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray ps = file.readAll();
+    EXPECT_TRUE(ps.startsWith("%!PS")) << ps.left(20).toStdString();
+    EXPECT_EQ(ps.count("\n%%Page: "), 3);
+    EXPECT_TRUE(ps.trimmed().endsWith("%%EOF"));
 }
 
 // A queue that refuses jobs, and one removed after the printers were listed: the user is told

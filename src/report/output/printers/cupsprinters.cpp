@@ -7,6 +7,8 @@
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryFile>
 #include <cups/cups.h>
 #include <algorithm>
@@ -27,6 +29,9 @@ constexpr int kHundredthsPerTenth = 10;
 constexpr double kHundredthsPerMm = 100;
 constexpr qint64 kSendChunk = 64 * 1024;
 const char kTemplatePrefix[] = "/tarmin-print-XXXXXX.pdf";
+// PostScript for a print to file is made from the PDF by poppler's converter, when installed.
+const char kPostScriptConverter[] = "pdftops";
+constexpr int kConverterWaitMs = 120000;
 
 // The trays IPP names that the spooler numbers: upper, lower, middle, manual, envelope,
 // large capacity.
@@ -131,6 +136,7 @@ public:
         Current.DefaultSource = DMBIN_AUTO;
         Current.Duplex = defaultDuplex_;
         Current.Copies = 1;
+        Current.FileFormat = prefersPostScript(dest.get(), info.get()) && !postScriptConverter().isEmpty() ? ffPostScript : ffPdf;
         mode_ = Current;
         return !papers_.empty();
     }
@@ -269,10 +275,22 @@ public:
         request.Bins = Bins();
         request.CanDuplex = sides_.size() > 1;
         request.MultipleCopies = multipleCopies_;
+        if (!postScriptConverter().isEmpty())
+            request.FileFormats << ffPostScript;
         return hook(request, Mode);
     }
 
 private:
+    static QString postScriptConverter() { return QStandardPaths::findExecutable(QLatin1String(kPostScriptConverter)); }
+
+    // A queue that reads PostScript and not PDF: its file is PostScript, as its driver would
+    // write it.
+    static bool prefersPostScript(cups_dest_t *dest, cups_dinfo_t *info)
+    {
+        return !cupsCheckDestSupported(CUPS_HTTP_DEFAULT, dest, info, "document-format", CUPS_FORMAT_PDF) &&
+               cupsCheckDestSupported(CUPS_HTTP_DEFAULT, dest, info, "document-format", CUPS_FORMAT_POSTSCRIPT);
+    }
+
     static int pixels(int hundredths) { return int(hundredths / kHundredthsPerMm / kMmPerInch * kDeviceDpi + 0.5); }
 
     void readPapers(cups_dest_t *dest, cups_dinfo_t *info)
@@ -431,12 +449,14 @@ private:
         return ended;
     }
 
-    // Print to file: the one segment becomes the file.
+    // Print to file: the one segment becomes the file, as PDF or converted to PostScript.
     bool copyToFile()
     {
         if (segments_.empty())
             return true;
         QTemporaryFile &from = *segments_.front().File;
+        if (mode_.FileFormat == ffPostScript)
+            return convertToPostScript(from.fileName());
         QFile to(file_);
         if (!from.seek(0) || !to.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
             error_ = to.errorString();
@@ -454,6 +474,24 @@ private:
             return false;
         }
         return true;
+    }
+
+    bool convertToPostScript(const QString &pdf)
+    {
+        const QString converter = postScriptConverter();
+        if (converter.isEmpty()) {
+            error_ = QStringLiteral("PostScript cannot be written: %1 is not installed").arg(QLatin1String(kPostScriptConverter));
+            return false;
+        }
+        QProcess run;
+        run.start(converter, {QStringLiteral("-origpagesizes"), pdf, file_});
+        const bool ran = run.waitForFinished(kConverterWaitMs) && run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0;
+        if (!ran) {
+            run.kill();
+            run.waitForFinished();
+            error_ = QStringLiteral("PostScript could not be written: ") + QString::fromLocal8Bit(run.readAllStandardError()).trimmed();
+        }
+        return ran;
     }
 
     // Every segment becomes a job; when the server refuses one, the jobs already sent for

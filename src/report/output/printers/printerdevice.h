@@ -34,6 +34,9 @@ inline constexpr int DMORIENT_PORTRAIT = 1;
 inline constexpr int DMORIENT_LANDSCAPE = 2;
 inline constexpr int DMBIN_AUTO = 7;
 
+// What a print to file writes: PDF, or PostScript for the printers that read it.
+enum TqnvFileFormat : int { ffPdf = 0, ffPostScript = 1 };
+
 struct TqnvDeviceMode {
     unsigned Fields = 0;
     int Orientation = DMORIENT_PORTRAIT;
@@ -44,6 +47,7 @@ struct TqnvDeviceMode {
     int DefaultSource = DMBIN_AUTO;
     int Collate = 0;
     int Duplex = 1;
+    int FileFormat = ffPdf;
     bool operator==(const TqnvDeviceMode &) const = default;
 };
 
@@ -135,6 +139,8 @@ struct TqnvPropertiesRequest {
     QList<TqnvDeviceBin> Bins;
     bool CanDuplex = false;
     bool MultipleCopies = false;
+    // The formats a print to file can write, PDF first.
+    QList<TqnvFileFormat> FileFormats{ffPdf};
 };
 
 // The properties dialog needs widgets, which this library does not link: the forms library

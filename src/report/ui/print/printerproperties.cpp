@@ -45,10 +45,17 @@ TqnvPrinterPropertiesForm::TqnvPrinterPropertiesForm(const TqnvPropertiesRequest
     CopiesE->setObjectName(QStringLiteral("CopiesE"));
     CopiesE->setRange(1, kMostCopies);
     CopiesE->setValue(std::clamp(Mode.Copies, 1, kMostCopies));
+    FileFormatCB = new QComboBox(this);
+    FileFormatCB->setObjectName(QStringLiteral("FileFormatCB"));
+    for (const TqnvFileFormat f : Request.FileFormats)
+        FileFormatCB->addItem(f == ffPostScript ? QStringLiteral("PostScript") : QStringLiteral("PDF"), int(f));
+    FileFormatCB->setCurrentIndex(std::max(0, FileFormatCB->findData(Mode.FileFormat)));
+    FileFormatCB->setEnabled(FileFormatCB->count() > 1);
     form->addRow(QStringLiteral("Paper"), PaperCB);
     form->addRow(QStringLiteral("Paper source"), TrayCB);
     form->addRow(QStringLiteral("Two-sided"), DuplexCB);
     form->addRow(QStringLiteral("Copies"), CopiesE);
+    form->addRow(QStringLiteral("Print to file as"), FileFormatCB);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -70,6 +77,8 @@ TqnvDeviceMode TqnvPrinterPropertiesForm::Chosen() const
     }
     m.Copies = CopiesE->value();
     m.Fields |= dfCopies;
+    if (FileFormatCB->currentIndex() >= 0)
+        m.FileFormat = FileFormatCB->currentData().toInt();
     return m;
 }
 

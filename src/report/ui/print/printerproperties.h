@@ -1,6 +1,6 @@
 #pragma once
-// The printer's properties dialog over a queue's own options: paper, tray, two-sided printing
-// and copies. The print dialog's "Properties..." shows it through the printer; its choices go
+// The printer's properties dialog over a queue's own options: paper, tray, two-sided printing,
+// copies and what a print to file writes. The print dialog's "Properties..." shows it through the printer; its choices go
 // into the printer's settings record.
 #include "report/output/printers/printerdevice.h"
 
@@ -23,6 +23,7 @@ public:
     QComboBox *TrayCB = nullptr;
     QComboBox *DuplexCB = nullptr;
     QSpinBox *CopiesE = nullptr;
+    QComboBox *FileFormatCB = nullptr;
 
 private:
     TqnvPropertiesRequest request_;

@@ -295,6 +295,7 @@ TEST_F(PrintDialogTest, PropertiesWindowEditsTheRecord)
     request.Papers = {{9, QStringLiteral("A4"), QSizeF(210, 297)}, {1, QStringLiteral("Letter"), QSizeF(215.9, 279.4)}};
     request.Bins = {{1, QStringLiteral("Top")}, {2, QStringLiteral("Bottom")}};
     request.CanDuplex = true;
+    request.FileFormats = {ffPdf, ffPostScript};
     TqnvDeviceMode mode;
     mode.PaperSize = 9;
     mode.DefaultSource = DMBIN_AUTO;
@@ -307,6 +308,7 @@ TEST_F(PrintDialogTest, PropertiesWindowEditsTheRecord)
         f->TrayCB->setCurrentIndex(f->TrayCB->findText(QStringLiteral("Bottom")));
         f->DuplexCB->setCurrentIndex(2);
         f->CopiesE->setValue(4);
+        f->FileFormatCB->setCurrentIndex(f->FileFormatCB->findText(QStringLiteral("PostScript")));
         return int(QDialog::Accepted);
     });
     ASSERT_EQ(ShowPrinterProperties(request, mode), 1);
@@ -314,6 +316,7 @@ TEST_F(PrintDialogTest, PropertiesWindowEditsTheRecord)
     EXPECT_EQ(mode.DefaultSource, 2);
     EXPECT_EQ(mode.Duplex, 3);
     EXPECT_EQ(mode.Copies, 4);
+    EXPECT_EQ(mode.FileFormat, ffPostScript);
 
     request.CanDuplex = false;
     const TqnvDeviceMode before = mode;
