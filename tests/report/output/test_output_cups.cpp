@@ -12,6 +12,7 @@
 #include "support/process.h"
 #include "support/qtprint.h"
 
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -96,12 +97,15 @@ TEST_F(CupsQueueTest, ListsTheQueuesWithTheirPapersTraysAndDuplex)
     EXPECT_EQ(bins, (QStringList{QStringLiteral("7 Default"), QStringLiteral("1 Top"), QStringLiteral("2 Bottom"), QStringLiteral("4 Manual")}));
     EXPECT_EQ(p->DefDuplex(), 1);
     EXPECT_FALSE(p->IsDuplexActive());
-    // The queue's unprintable edges (18 points) in whole millimetres, on A4 at 600 dpi.
+    // The queue's unprintable edges (18 points) in whole millimetres, rounded outwards, on A4
+    // at 600 dpi.
     EXPECT_EQ(p->DPI(), QPoint(600, 600));
     EXPECT_EQ(p->PaperWidth(), 210);
     EXPECT_EQ(p->PaperHeight(), 297);
-    EXPECT_EQ(p->LeftMargin(), 6);
-    EXPECT_EQ(p->TopMargin(), 6);
+    EXPECT_EQ(p->LeftMargin(), 7);
+    EXPECT_EQ(p->TopMargin(), 7);
+    EXPECT_EQ(p->RightMargin(), 7);
+    EXPECT_EQ(p->BottomMargin(), 7);
 }
 
 // The first page takes its tray and the pages after it the other pages' tray: one job each,
@@ -127,6 +131,42 @@ TEST_F(CupsQueueTest, PagesReachTheirTraysWithPaperAndSides)
     EXPECT_EQ(PdfFooters(server_->JobDocument(jobs[0])), (QList<int>{1}));
     EXPECT_EQ(PdfFooters(server_->JobDocument(jobs[1])), (QList<int>{2, 3, 0}));
     EXPECT_TRUE(messages_.texts.isEmpty());
+}
+
+// Where the first word of a PDF's first page starts, in points.
+QPointF firstWord(const QString &pdf)
+{
+    const ProcessResult r = runProcess(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-l"), QStringLiteral("1"), pdf, QStringLiteral("-")});
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\"")).match(r.outText());
+    return m.hasMatch() ? QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()) : QPointF(-1, -1);
+}
+
+// A page lands on the queue's paper where it lands in a PDF of its own, unprintable edges
+// or not.
+TEST_F(CupsQueueTest, PageLandsWhereItsPdfPutsIt)
+{
+    NumberedPages design;
+    TqnvPreviewPages pages;
+    design.prepare(pages, 1);
+    const int before = server_->LastJob();
+    TqnvPrintOptions options;
+    ASSERT_TRUE(print(pages, options));
+    const QList<int> jobs = server_->JobsAfter(before);
+    ASSERT_EQ(jobs.size(), 1);
+    QTemporaryDir dir;
+    TqnvRecordingPrinterBackend pdf(dir.path());
+    pdf.Add(TqnvRecordingPrinterBackend::PdfPrinter(QStringLiteral("PDF")));
+    BackendScope scope(&pdf);
+    TqnvPrintOptions own;
+    own.PrnOutFileName = dir.filePath(QStringLiteral("own.pdf"));
+    ASSERT_TRUE(print(pages, own, "PDF"));
+    const QPointF queued = firstWord(server_->JobDocument(jobs[0]));
+    const QPointF alone = firstWord(own.PrnOutFileName);
+    ASSERT_GT(alone.x(), 0);
+    // Within one device pixel (600 dpi): positions are whole pixels from the printable corner.
+    constexpr double kPixelPt = 72.0 / 600;
+    EXPECT_NEAR(queued.x(), alone.x(), kPixelPt + 0.01);
+    EXPECT_NEAR(queued.y(), alone.y(), kPixelPt + 0.01);
 }
 
 // Letter pages with uncollated copies: one job that asks the queue for the copies, on Letter

@@ -291,6 +291,10 @@ private:
                cupsCheckDestSupported(CUPS_HTTP_DEFAULT, dest, info, "document-format", CUPS_FORMAT_POSTSCRIPT);
     }
 
+    // The printers keep margins in whole millimetres; the page is laid out with the same
+    // ones, rounded outwards to stay in the printable area, so that nothing shifts.
+    static int wholeMm(int hundredths) { return (std::max(0, hundredths) + int(kHundredthsPerMm) - 1) / int(kHundredthsPerMm) * int(kHundredthsPerMm); }
+
     static int pixels(int hundredths) { return int(hundredths / kHundredthsPerMm / kMmPerInch * kDeviceDpi + 0.5); }
 
     void readPapers(cups_dest_t *dest, cups_dinfo_t *info)
@@ -313,8 +317,8 @@ private:
             QString name = text ? QString::fromUtf8(text) : QString();
             if (name.isEmpty())
                 name = known.id() != QPageSize::Custom ? known.name() : QString::fromUtf8(size.media);
-            papers_.push_back({{id, name, mm}, QByteArray(size.media), size.width, size.length, size.left, size.top, size.right,
-                               size.bottom});
+            papers_.push_back({{id, name, mm}, QByteArray(size.media), size.width, size.length, wholeMm(size.left), wholeMm(size.top),
+                               wholeMm(size.right), wholeMm(size.bottom)});
         }
     }
 
