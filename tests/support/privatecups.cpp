@@ -288,6 +288,18 @@ QString PrivateCups::JobDocument(int Job) const
     return folder_ + QStringLiteral("/spool/d%1-001").arg(Job, 5, 10, QLatin1Char('0'));
 }
 
+QString PrivateCups::WaitForJob(int Job) const
+{
+    QString state;
+    for (int i = 0; i < kReadyTries; ++i) {
+        state = JobAttributes(Job).value("job-state");
+        if (state == QLatin1String("completed") || state == QLatin1String("canceled") || state == QLatin1String("aborted"))
+            break;
+        ::usleep(kReadyPauseUs);
+    }
+    return state;
+}
+
 bool PrivateCups::SetAccepting(const char *Queue, bool Accepting) const
 {
     return adminRequest(Accepting ? IPP_OP_CUPS_ACCEPT_JOBS : IPP_OP_CUPS_REJECT_JOBS, Queue);

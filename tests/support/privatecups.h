@@ -3,7 +3,8 @@
 // configuration, socket and spool in a temporary folder, stopped when the program ends. Its
 // queues take PDF, offer trays, duplex and two paper sizes, and write each job's document to
 // a file; the server keeps every job's document and attributes for the test to check. The
-// program and every process it starts talk to this server only (CUPS_SERVER).
+// program and every process it starts talk to this server only (CUPS_SERVER). Tests that need
+// it skip with the reason when it cannot start.
 #include <QByteArray>
 #include <QList>
 #include <QMap>
@@ -31,6 +32,8 @@ public:
     QMap<QByteArray, QString> JobAttributes(int Job) const;
     // The document the queue received for the job, as it was kept in the spool.
     QString JobDocument(int Job) const;
+    // Waits (a bounded number of looks) until the queue has printed the job; its final state.
+    QString WaitForJob(int Job) const;
     // Administration, for the tests of failures: false when the server refused.
     bool SetAccepting(const char *Queue, bool Accepting) const;
     bool RemoveQueue(const char *Queue) const;
@@ -51,9 +54,3 @@ private:
 };
 
 } // namespace tarmin::test
-
-// Tests that need the server skip with the reason when it cannot start; they never pass silently.
-#define TARMIN_NEED_PRIVATE_CUPS(server)                                                                               \
-    ::tarmin::test::PrivateCups *server = ::tarmin::test::PrivateCups::Get();                                         \
-    if (!server)                                                                                                       \
-    GTEST_SKIP() << "no private print server: " << ::tarmin::test::PrivateCups::Reason().toStdString()

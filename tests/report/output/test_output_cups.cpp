@@ -130,6 +130,8 @@ TEST_F(CupsQueueTest, PagesReachTheirTraysWithPaperAndSides)
     EXPECT_EQ(attribute(jobs, "sides"), (QStringList{QStringLiteral("two-sided-long-edge"), QStringLiteral("two-sided-long-edge")}));
     EXPECT_EQ(PdfFooters(server_->JobDocument(jobs[0])), (QList<int>{1}));
     EXPECT_EQ(PdfFooters(server_->JobDocument(jobs[1])), (QList<int>{2, 3, 0}));
+    EXPECT_EQ(server_->WaitForJob(jobs[0]), QStringLiteral("completed"));
+    EXPECT_EQ(server_->WaitForJob(jobs[1]), QStringLiteral("completed"));
     EXPECT_TRUE(messages_.texts.isEmpty());
 }
 
@@ -326,6 +328,24 @@ TEST_F(CupsQueueTest, PrintToFileAsPostScript)
     EXPECT_TRUE(ps.startsWith("%!PS")) << ps.left(20).toStdString();
     EXPECT_EQ(ps.count("\n%%Page: "), 3);
     EXPECT_TRUE(ps.trimmed().endsWith("%%EOF"));
+}
+
+// Raw bytes (dot-matrix output) reach the queue as they are.
+TEST_F(CupsQueueTest, RawBytesReachTheQueueUnchanged)
+{
+    TqnvCustomPrinter *p = GlobalPrinters().ReadPrinter();
+    const int before = server_->LastJob();
+    const QByteArray bytes("\x1b@Raw line\r\n\x0c");
+    p->SetTitle(QStringLiteral("raw"));
+    ASSERT_TRUE(p->BeginRAWDoc());
+    ASSERT_TRUE(p->WriteRAWDoc(bytes));
+    ASSERT_TRUE(p->EndRAWDoc());
+    const QList<int> jobs = server_->JobsAfter(before);
+    ASSERT_EQ(jobs.size(), 1);
+    EXPECT_EQ(server_->JobAttributes(jobs[0]).value("document-format"), QStringLiteral("application/vnd.cups-raw"));
+    QFile kept(server_->JobDocument(jobs[0]));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), bytes);
 }
 
 // A queue that refuses jobs, and one removed after the printers were listed: the user is told
