@@ -63,6 +63,13 @@ protected:
         const ScopedMessagePump quiet([] {});
         return PrintPreparedPages(pages, options, context);
     }
+    // The jobs a print that must succeed sent to the queue.
+    QList<int> printedJobs(TqnvPreviewPages &pages, TqnvPrintOptions &options)
+    {
+        const int before = server_->LastJob();
+        EXPECT_TRUE(print(pages, options)) << messages_.texts.join(QLatin1Char('\n'));
+        return server_->JobsAfter(before);
+    }
     QStringList attribute(const QList<int> &jobs, const QByteArray &name) const
     {
         QStringList values;
@@ -119,10 +126,8 @@ TEST_F(CupsQueueTest, PagesReachTheirTraysWithPaperAndSides)
     design.page->SetDuplex(int(dmVertical));
     TqnvPreviewPages pages;
     design.prepare(pages, 3);
-    const int before = server_->LastJob();
     TqnvPrintOptions options;
-    ASSERT_TRUE(print(pages, options)) << messages_.texts.join(QLatin1Char('\n'));
-    const QList<int> jobs = server_->JobsAfter(before);
+    const QList<int> jobs = printedJobs(pages, options);
     ASSERT_EQ(jobs.size(), 2);
     EXPECT_EQ(attribute(jobs, "media-col"),
               (QStringList{QStringLiteral("{media-size={x-dimension=21000 y-dimension=29700} media-source=top}"),
@@ -150,10 +155,8 @@ TEST_F(CupsQueueTest, PageLandsWhereItsPdfPutsIt)
     NumberedPages design;
     TqnvPreviewPages pages;
     design.prepare(pages, 1);
-    const int before = server_->LastJob();
     TqnvPrintOptions options;
-    ASSERT_TRUE(print(pages, options));
-    const QList<int> jobs = server_->JobsAfter(before);
+    const QList<int> jobs = printedJobs(pages, options);
     ASSERT_EQ(jobs.size(), 1);
     QTemporaryDir dir;
     TqnvRecordingPrinterBackend pdf(dir.path());
@@ -179,14 +182,12 @@ TEST_F(CupsQueueTest, PaperCopiesAndOrderReachTheJob)
     design.page->SetPaperSize(1);
     TqnvPreviewPages pages;
     design.prepare(pages, 3, QSizeF(215.9, 279.4));
-    const int before = server_->LastJob();
     TqnvPrintOptions options;
     options.Copies = 2;
     options.Collate = false;
     options.Reverse = true;
     options.Duplex = dmSimplex;
-    ASSERT_TRUE(print(pages, options)) << messages_.texts.join(QLatin1Char('\n'));
-    const QList<int> jobs = server_->JobsAfter(before);
+    const QList<int> jobs = printedJobs(pages, options);
     ASSERT_EQ(jobs.size(), 1);
     const QMap<QByteArray, QString> job = server_->JobAttributes(jobs[0]);
     EXPECT_EQ(job.value("media-col"), QStringLiteral("{media-size={x-dimension=21590 y-dimension=27940}}"));
@@ -221,10 +222,8 @@ TEST_F(CupsQueueTest, PropertiesChoicesReachTheJob)
     NumberedPages design;
     TqnvPreviewPages pages;
     design.prepare(pages, 2);
-    const int before = server_->LastJob();
     TqnvPrintOptions options;
-    ASSERT_TRUE(print(pages, options)) << messages_.texts.join(QLatin1Char('\n'));
-    const QList<int> jobs = server_->JobsAfter(before);
+    const QList<int> jobs = printedJobs(pages, options);
     ASSERT_EQ(jobs.size(), 1);
     EXPECT_TRUE(server_->JobAttributes(jobs[0]).value("media-col").contains(QStringLiteral("media-source=bottom")));
     EXPECT_EQ(server_->JobAttributes(jobs[0]).value("sides"), QStringLiteral("two-sided-short-edge"));
@@ -258,10 +257,8 @@ TEST_F(CupsQueueTest, TrayOrPaperTheQueueLacks)
     design.page->SetPaperSize(11);
     TqnvPreviewPages pages;
     design.prepare(pages, 2, QSizeF(148, 210));
-    const int before = server_->LastJob();
     TqnvPrintOptions options;
-    ASSERT_TRUE(print(pages, options)) << messages_.texts.join(QLatin1Char('\n'));
-    const QList<int> jobs = server_->JobsAfter(before);
+    const QList<int> jobs = printedJobs(pages, options);
     ASSERT_EQ(jobs.size(), 1);
     EXPECT_EQ(server_->JobAttributes(jobs[0]).value("media-col"), QStringLiteral("{media-size={x-dimension=14800 y-dimension=21000}}"));
     EXPECT_EQ(PdfFooters(server_->JobDocument(jobs[0])), (QList<int>{1, 2}));
