@@ -885,6 +885,8 @@ void TqnvEngine::RunDataBand(TqnvDataBand *Band, TqnvOutputPhase Phase)
             RunOf(Band).NextRecord();
             CheckColumn(Band, columnPosition, columnStartY, rowStartY, Phase);
             const bool outlined = AddBandOutline(Band);
+            // The row's vertical groups come under its own entry.
+            ReplayVerticalOutline();
             runThenCleanUp([&] { RunDataBands(Band, Phase); }, [&] { FHBandNamesTree.pop_back(); });
             // A hidden band added no entry: stepping up would leave the page's level.
             if (outlined)
@@ -1117,6 +1119,9 @@ void TqnvEngine::OutputBand(TqnvBand *Band, TqnvOutputPhase Phase)
         FinishBand(Band, paDefault);
     if (placed && Band->Visible())
         RunSubreports(Band, Phase);
+    // A row of data gives its vertical groups' entries under its own; any other band has none.
+    if (!data)
+        ReplayVerticalOutline();
 }
 
 void TqnvEngine::PlaceBand(TqnvBand *Band, double Left, double Top)

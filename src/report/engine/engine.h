@@ -216,7 +216,16 @@ private:
     // A vertical band that does not fit the page's width (or starts a new page) goes on at
     // the left of the next page, after the vertical headers printed again there.
     bool VerticalPageBreakDue(TqnvBand *Part, double Width);
-    void StartNextVerticalPage();
+    // SplitAt is where the next slice starts among the master band's objects; Moving (a kept
+    // group moving there) is not printed again as a header.
+    void StartNextVerticalPage(int SplitAt, const TqnvBand *Moving = nullptr);
+    // Moves the kept vertical group to the next slice; false when there is none to move (it
+    // began the slice, or began on an earlier one).
+    bool MoveKeptVerticalGroup();
+    void AddVerticalOutline(TqnvBand *Header);
+    void CloseVerticalOutline(TqnvBand *Header);
+    void ResolveVerticalOutline(size_t Slice, double Top);
+    void ReplayVerticalOutline();
     // Writes the master band's slices over the current page and the pages after it.
     void OutputVBands(TqnvBand *Band, double Left, double Top, TqnvOutputPhase Phase);
     void StartVerticalSlicePage(TqnvOutputPhase Phase);
@@ -325,6 +334,15 @@ private:
     bool FBreakShowBandTree = false;
     // Where bands go while subreports print on their parent band.
     TqnvBand *FOutputTo = nullptr;
+    // An outline entry of a vertical group header (or the step back up after its group): made
+    // while the vertical bands are laid out, given its page and Y when its slice is written,
+    // and added under the row's own entry.
+    struct VerticalOutlineStep {
+        bool Up = false;
+        QString Text;
+        size_t Slice = 0;
+        int Page = -1, Top = 0;
+    };
     // An object of the master band and the vertical band it lies under.
     struct VerticalObject {
         TqnvReportComponent *Object = nullptr;
@@ -343,6 +361,20 @@ private:
         std::vector<TqnvBand *> HeaderList;
         // The rightmost X the vertical bands reached on each page's slice.
         std::vector<double> SliceRights;
+        // A vertical group kept together: its header, where its copies start among the master
+        // band's objects and across, the records before it on its slice, that slice, and where
+        // its outline steps start. It moves whole to the next slice once when it does not fit.
+        struct KeptGroup {
+            TqnvBand *Header = nullptr;
+            int From = 0;
+            double X = 0;
+            int RecordsBefore = 0;
+            size_t Slice = 0, OutlineFrom = 0;
+        };
+        KeptGroup Keep;
+        std::vector<VerticalOutlineStep> Outline;
+        // The group headers whose entry was made, so that only they step back up.
+        std::vector<TqnvBand *> OutlineOpen;
         // Where each page's slice of the master band's objects starts (first entry 0).
         std::vector<int> PageList;
         // The vertical columns laid out so far.
@@ -350,6 +382,9 @@ private:
         // Where vertical bands start on every page, the rightmost X they reached, the records
         // on the current page's slice, and whether the vertical headers are being printed again.
         double StartX = 0, Right = 0;
+        // Where the room across ends, from the master band's left: the page's right edge, or
+        // the column's in page columns (the copies must not run into the next column).
+        double Limit = 0;
         int RecordsOnPage = 0;
         bool Reprinting = false;
     };
@@ -368,6 +403,8 @@ private:
     // How wide each page of endless width must be for the vertical bands on it (by page index;
     // pages of one pass).
     std::map<int, double> FVPageRights;
+    // The outline steps of the vertical groups of the rows put out, waiting for the row's entry.
+    std::vector<VerticalOutlineStep> FVOutline;
     // The width a page of endless width takes: its body, or what its vertical bands reached.
     double EndlessPageWidth() const;
     double FVShift = 0;

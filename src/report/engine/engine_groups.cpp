@@ -118,15 +118,16 @@ void TqnvEngine::InitGroups(TqnvDataBand *Band, TqnvBand *Group, bool First, int
         FCurLine = RunOf(header).LineN;
         FCurLineThrough = RunOf(header).LineThrough;
         RunOf(header).LastValue = GroupValue(header);
-        // Vertical groups stand inside one horizontal band: there is no page flow to keep
-        // them in, and no place down the page for an outline entry.
+        // A vertical group is kept across, while its records are laid out (OutputVBand).
         if (header->KeepTogether() && !Band->Vertical())
             BeginKeepBlock(header, 0);
         // Values of the header due at its group's end are filed under this level.
         FPages.PostProcessor().EnterGroup();
         ShowBand(header, Phase);
-        if (Band->Vertical())
+        if (Band->Vertical()) {
+            AddVerticalOutline(header);
             continue;
+        }
         AddBandOutline(header);
         if (header->ReprintOnNewPage())
             cursor_.Headers().AddItem(header, cursor_.PageX(), keep_.Active);
@@ -186,6 +187,9 @@ void TqnvEngine::ShowGroupFooters(TqnvBand *Group, int Index, TqnvDataBand *Band
         }
         if (Band->Vertical()) {
             LeaveVHeaderList(header);
+            CloseVerticalOutline(header);
+            if (VLayout().Keep.Header == header)
+                VLayout().Keep = {};
             continue;
         }
         if (!header->OutlineText().isEmpty())

@@ -6,6 +6,7 @@
 #include "report/engine/engine.h"
 
 #include "common/exception.h"
+#include "common/rounding.h"
 #include "report/engine/previewpages.h"
 #include "report/model/aggregates.h"
 #include "report/model/datasets.h"
@@ -177,12 +178,17 @@ void TqnvEngine::OutputVBand(TqnvBand *Part)
     if (Part->Visible()) {
         const double width = std::max(Part->Width(), kMinVerticalWidth);
         if (VerticalPageBreakDue(Part, width)) {
-            StartNextVerticalPage();
+            if (!MoveKeptVerticalGroup())
+                StartNextVerticalPage(int(VLayout().MasterBand->Objects().size()));
             // The headers printed again there were the current band for a while: a footer
             // still reads its own totals.
             FCurBand = footer ? Part : VLayout().MasterBand;
             FReport.SetCurrentBand(FCurBand.get());
         }
+        auto *group = dynamic_cast<TqnvGroupHeader *>(Part);
+        if (group && group->KeepTogether() && !VLayout().Keep.Header && !VLayout().Reprinting)
+            VLayout().Keep = {Part, int(VLayout().MasterBand->Objects().size()), cursor_.X(), VLayout().RecordsOnPage,
+                              VLayout().PageList.size() - 1, VLayout().Outline.size()};
         JoinVHeaderList(Part);
         {
             // Values the objects under a record read from totals are the record's column's.
@@ -211,12 +217,12 @@ bool TqnvEngine::VerticalPageBreakDue(TqnvBand *Part, double Width)
         return false;
     auto *data = dynamic_cast<TqnvDataBand *>(Part);
     const bool startNewPage = Part->StartNewPage() && ((data && RunOf(data).LineThrough > 1) || dynamic_cast<TqnvGroupHeader *>(Part));
-    return startNewPage || (!FPage->EndlessWidth() && cursor_.X() + Width - FPageWidth > kUnderTolerance);
+    return startNewPage || (!FPage->EndlessWidth() && cursor_.X() + Width - VLayout().Limit > kUnderTolerance);
 }
 
-void TqnvEngine::StartNextVerticalPage()
+void TqnvEngine::StartNextVerticalPage(int SplitAt, const TqnvBand *Moving)
 {
-    VLayout().PageList.push_back(int(VLayout().MasterBand->Objects().size()));
+    VLayout().PageList.push_back(SplitAt);
     VLayout().SliceRights.push_back(VLayout().StartX);
     cursor_.SetX(VLayout().StartX);
     VLayout().RecordsOnPage = 0;
@@ -225,7 +231,97 @@ void TqnvEngine::StartNextVerticalPage()
     // Placing a header may change the list it is read from.
     const std::vector<TqnvBand *> headers = VLayout().HeaderList;
     for (TqnvBand *header : headers)
-        OutputVBand(header);
+        if (header != Moving)
+            OutputVBand(header);
+}
+
+bool TqnvEngine::MoveKeptVerticalGroup()
+{
+    const VerticalLayout::KeptGroup keep = VLayout().Keep;
+    // A group that began its slice would not fit the next one either; one that began on an
+    // earlier slice is spread already.
+    if (!keep.Header || keep.Slice + 1 != VLayout().PageList.size() || keep.RecordsBefore == 0)
+        return false;
+    // It moves once: a group wider than a page breaks where it must on the next.
+    VLayout().Keep = {};
+    TqnvBand *master = VLayout().MasterBand;
+    const std::vector<TqnvComponent *> &objects = master->Objects();
+    const std::vector<TqnvComponent *> kept(objects.begin() + std::clamp(keep.From, 0, int(objects.size())), objects.end());
+    const double keptWidth = cursor_.X() - keep.X;
+    const int keptRecords = VLayout().RecordsOnPage - keep.RecordsBefore;
+    VLayout().SliceRights.back() = keep.X;
+    StartNextVerticalPage(keep.From, keep.Header);
+    // The group's copies follow the headers printed again there, in the order they were made.
+    const double shift = cursor_.X() - keep.X;
+    for (TqnvComponent *c : kept) {
+        c->SetParent(nullptr);
+        c->SetParent(master);
+        c->SetLeft(c->Left() + shift);
+    }
+    cursor_.MoveRight(keptWidth);
+    VLayout().RecordsOnPage += keptRecords;
+    VLayout().SliceRights.back() = std::max(VLayout().SliceRights.back(), cursor_.X());
+    VLayout().Right = std::max(VLayout().Right, cursor_.X());
+    for (size_t i = keep.OutlineFrom; i < VLayout().Outline.size(); ++i)
+        VLayout().Outline[i].Slice = VLayout().PageList.size() - 1;
+    return true;
+}
+
+void TqnvEngine::AddVerticalOutline(TqnvBand *Header)
+{
+    if (Header->OutlineText().isEmpty())
+        return;
+    FReport.SetCurrentObjectName(Header->name());
+    const QVariant value = FReport.Calc(Header->OutlineText());
+    if (!Header->Visible())
+        return;
+    VLayout().Outline.push_back({false, value.toString(), VLayout().PageList.size() - 1});
+    VLayout().OutlineOpen.push_back(Header);
+}
+
+void TqnvEngine::CloseVerticalOutline(TqnvBand *Header)
+{
+    std::vector<TqnvBand *> &open = VLayout().OutlineOpen;
+    if (auto found = std::find(open.begin(), open.end(), Header); found != open.end()) {
+        open.erase(found);
+        VLayout().Outline.push_back({true, QString(), VLayout().PageList.size() - 1});
+    }
+}
+
+void TqnvEngine::ResolveVerticalOutline(size_t Slice, double Top)
+{
+    // An entry points at the row on the page its group's header went to.
+    for (VerticalOutlineStep &step : VLayout().Outline)
+        if (step.Slice == Slice) {
+            step.Page = FPages.CurPage();
+            step.Top = int(roundToInt64(Top));
+        }
+}
+
+void TqnvEngine::ReplayVerticalOutline()
+{
+    if (FVOutline.empty())
+        return;
+    const std::vector<VerticalOutlineStep> steps = std::move(FVOutline);
+    FVOutline.clear();
+    const int page = FPages.CurPage();
+    // A slice never written (the row was hidden) has no page for its entries: they are left
+    // out, and so are their steps back up.
+    std::vector<bool> added;
+    for (const VerticalOutlineStep &step : steps) {
+        if (!step.Up) {
+            added.push_back(step.Page >= 0);
+            if (step.Page >= 0) {
+                FPages.SetCurPage(step.Page);
+                FPages.Outline().AddItem(step.Text, step.Top);
+            }
+        } else if (!added.empty()) {
+            if (added.back())
+                FPages.Outline().LevelUp();
+            added.pop_back();
+        }
+    }
+    FPages.SetCurPage(page);
 }
 
 void TqnvEngine::OutputVBands(TqnvBand *Band, double Left, double Top, TqnvOutputPhase Phase)
@@ -233,6 +329,7 @@ void TqnvEngine::OutputVBands(TqnvBand *Band, double Left, double Top, TqnvOutpu
     if (VLayout().PageList.size() <= 2) {
         PlaceBand(Band, Left, Top);
         NoteSliceRight(0, Left);
+        ResolveVerticalOutline(0, Top);
         return;
     }
     // Each slice goes to a page of its own at the master band's place: the current page, then
@@ -282,6 +379,7 @@ void TqnvEngine::OutputVBands(TqnvBand *Band, double Left, double Top, TqnvOutpu
             FVShift = std::max(FVShift, cursor_.BodyTop() - bodyTop);
         PlaceBand(Band, Left, Top + (slice > 0 ? FVShift : 0));
         NoteSliceRight(slice, Left);
+        ResolveVerticalOutline(slice, Top + (slice > 0 ? FVShift : 0));
         // The page ends below the band, as it would after any band.
         cursor_.SetY(Top + (slice > 0 ? FVShift : 0) + Band->Height());
         if (slice + 2 < VLayout().PageList.size()) {
@@ -399,6 +497,9 @@ void TqnvEngine::PrepareVBands(TqnvBand *Band)
     // page they run onto starts at the same place.
     layout.StartX = layout.Right = parts.front()->Left();
     layout.SliceRights.assign(1, layout.StartX);
+    layout.Limit = FPageWidth;
+    if (FPage->Columns() > 1)
+        layout.Limit = FPage->ColumnWidth() > 0 ? FPage->ColumnWidth() * kUnitsPerMm : FPageWidth / FPage->Columns();
     verticalLayouts_.push_back(std::move(layout));
     Band->SetOriginalObjectsCount(int(Band->Objects().size()));
     const double savedX = cursor_.X();
@@ -518,6 +619,7 @@ void TqnvEngine::FinishVBands(TqnvReportComponent *Container)
     for (auto &object : VLayout().Hidden)
         if (object)
             object->SetVisible(true);
+    FVOutline.insert(FVOutline.end(), VLayout().Outline.begin(), VLayout().Outline.end());
     verticalLayouts_.pop_back();
 }
 

@@ -201,4 +201,82 @@ TEST_F(PeripheryTest, EndlessWidthPagesOfVerticalGroupsTakeTheirOwnWidth)
     EXPECT_EQ(pages.GetPageSize(1).x(), 794);
 }
 
+// Master rows in two page columns 100 mm (377.953 units) wide, the second at 105 mm (half the
+// paper): the vertical records (100 wide from 100) stay inside the column, two to a slice (the
+// third would end at 400), and the slices go to the following pages in the row's own column.
+// Row r1 (100 high) stands in column 1; r2 no longer fits below it on a body of 30 mm (113.386)
+// and goes to column 2, where its copies stand at the same places from the column's left.
+TEST_F(PeripheryTest, VerticalRecordsStayInsideThePageColumn)
+{
+    load(withDataSets(periphery(bandXml("TqnvMasterData", "MD", 20, 100, R"(DataSet="D")",
+                                        QStringLiteral(R"(<TqnvMemoView Name="K" Left="110" Top="0" Width="80" Height="20" Text="[E.&quot;K&quot;]"/>)")) +
+                                    QStringLiteral(R"(<TqnvMasterData Name="V" Left="100" Top="0" Width="100" Height="200" Vertical="True" DataSet="E"/>)"),
+                                30, QStringLiteral(R"( Columns="2" ColumnWidth="100")")),
+                      {"E"}));
+    rows["D"] = QJsonArray{QJsonObject{{"N", "r1"}}, QJsonObject{{"N", "r2"}}};
+    QJsonArray e;
+    for (int i = 1; i <= 5; ++i)
+        e.append(QJsonObject{{"K", i}});
+    rows["E"] = e;
+    ASSERT_TRUE(prepare()) << report.Errors().join("\n").toStdString();
+    const double column2 = 105 * 3.77953;
+    expectPlaced(bodyBands(), {{1, "MD", 0, 0}, {1, "MD", column2, 0}, {2, "MD", 0, 0}, {2, "MD", column2, 0}, {3, "MD", 0, 0}, {3, "MD", column2, 0}});
+    EXPECT_EQ(leftsOf(dumpLines(), {"K"}), QStringList({"K=110.0000", "K=210.0000", "K=110.0000", "K=210.0000", "K=110.0000", "K=210.0000", "K=110.0000",
+                                                        "K=210.0000", "K=110.0000", "K=110.0000"}));
+    EXPECT_EQ(texts("K"), QStringList({"1", "2", "1", "2", "3", "4", "3", "4", "5", "5"}));
+}
+
+// A vertical group kept together moves whole to the next page when a record of it no longer
+// fits, and its outline entry points where its header went. From 100: group a's header (50
+// wide) and records a1..a3 (100 each) end at 450; group b's header at 450, b1 at 500, b2 at 600;
+// b3 would end at 800, past 793.7. Kept, group b starts page 2 at 100: its header's copy at 105,
+// its records' at 160, 260, 360. Not kept, only b3 goes, to 110 on page 2. The row's entry "r1"
+// holds one entry per group, at the row's top on the group header's page.
+TEST_F(PeripheryTest, KeptVerticalGroupMovesWholeWithItsOutlineEntry)
+{
+    struct Case {
+        bool keep;
+        QStringList lefts;
+        const char *outline;
+    };
+    const Case cases[] = {
+        {true, {"G=105.0000", "K=160.0000", "K=260.0000", "K=360.0000", "G=105.0000", "K=160.0000", "K=260.0000", "K=360.0000"}, "r1:0:0 [a:0:0 b:1:0]"},
+        {false, {"G=105.0000", "K=160.0000", "K=260.0000", "K=360.0000", "G=455.0000", "K=510.0000", "K=610.0000", "K=110.0000"}, "r1:0:0 [a:0:0 b:0:0]"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.keep);
+        report.Clear();
+        load(withDataSets(
+            periphery(bandXml("TqnvMasterData", "MD", 20, 20, R"(DataSet="D" OutlineText="D.&quot;N&quot;")",
+                              QStringLiteral(R"(<TqnvMemoView Name="G" Left="105" Top="0" Width="40" Height="20" Text="[E.&quot;G&quot;]"/>)"
+                                             R"(<TqnvMemoView Name="K" Left="160" Top="0" Width="80" Height="20" Text="[E.&quot;K&quot;]"/>)")) +
+                      QStringLiteral(R"(<TqnvGroupHeader Name="VG" Left="100" Top="0" Width="50" Height="200" Vertical="True" KeepTogether="%1" OutlineText="E.&quot;G&quot;" Condition="E.&quot;G&quot;"/>)"
+                                     R"(<TqnvMasterData Name="V" Left="150" Top="0" Width="100" Height="200" Vertical="True" DataSet="E"/>)")
+                          .arg(c.keep ? "True" : "False")),
+            {"E"}));
+        rows["D"] = QJsonArray{QJsonObject{{"N", "r1"}}};
+        QJsonArray e;
+        for (int i = 1; i <= 6; ++i)
+            e.append(QJsonObject{{"G", i <= 3 ? "a" : "b"}, {"K", i}});
+        rows["E"] = e;
+        ASSERT_TRUE(prepare()) << report.Errors().join("\n").toStdString();
+        EXPECT_EQ(pages.Count(), 2);
+        EXPECT_EQ(leftsOf(dumpLines(), {"G", "K"}), c.lefts);
+        EXPECT_EQ(texts("K"), QStringList({"1", "2", "3", "4", "5", "6"}));
+        QString text;
+        int page = -1, top = -1;
+        TqnvOutline &outline = pages.Outline();
+        outline.LevelRoot();
+        ASSERT_EQ(outline.Count(), 1);
+        outline.GetItem(0, text, page, top);
+        QString entries = QStringLiteral("%1:%2:%3 [").arg(text).arg(page).arg(top);
+        outline.LevelDown(0);
+        for (int i = 0; i < outline.Count(); ++i) {
+            outline.GetItem(i, text, page, top);
+            entries += QStringLiteral("%1%2:%3:%4").arg(i ? " " : "", text).arg(page).arg(top);
+        }
+        EXPECT_EQ((entries + "]").toStdString(), c.outline);
+    }
+}
+
 } // namespace
