@@ -2,7 +2,8 @@
 // 200,000 elements with 12 attributes each (about 50 MB), in the same run; and the object
 // serializer over a memo-like class with 40 published properties, a 500-object template, and
 // name lookups in trees of 10,000 and 20,000 objects; and templates of 10,000, 100,000 and
-// 1,000,000 objects loaded, saved and freed, against the XML layer reading them alone.
+// 1,000,000 objects loaded, saved and freed, against the XML layer reading them alone (the
+// million as the row TemplateRoundTrip1M, whose ratio the table prints).
 #include "report/base/environment.h"
 #include "report/model/coreinit.h"
 #include "report/model/reflect.h"
@@ -14,6 +15,7 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 #include <charconv>
+#include <malloc.h>
 #include <map>
 #include <benchmark/benchmark.h>
 
@@ -407,9 +409,9 @@ const QByteArray &largeTemplate(int objects)
     return xml;
 }
 
-void BM_TemplateXmlRead(benchmark::State &state)
+void readTemplateXml(benchmark::State &state, int objects)
 {
-    const QByteArray &xml = largeTemplate(int(state.range(0)));
+    const QByteArray &xml = largeTemplate(objects);
     for (auto _ : state) {
         QByteArray copy = xml;
         QBuffer in(&copy);
@@ -420,18 +422,21 @@ void BM_TemplateXmlRead(benchmark::State &state)
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * xml.size());
 }
-BENCHMARK(BM_TemplateXmlRead)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
-// Loaded, saved again and freed, as a round trip through the program does.
-void BM_TemplateRoundTrip(benchmark::State &state)
+// Loaded, saved again and freed, as a round trip through the program does. bytes_per_object
+// is what the loaded tree holds on the heap (allocator headers included) for each object.
+void roundTripTemplate(benchmark::State &state, int objects)
 {
-    const QByteArray &xml = largeTemplate(int(state.range(0)));
+    const QByteArray &xml = largeTemplate(objects);
+    double heldPerObject = 0;
     for (auto _ : state) {
         QByteArray copy = xml;
         QBuffer in(&copy);
         in.open(QIODevice::ReadOnly);
         QStringList errors;
+        const size_t before = mallinfo2().uordblks;
         std::unique_ptr<TqnvComponent> root = LoadTemplate(in, errors);
+        heldPerObject = double(mallinfo2().uordblks - before) / objects;
         QByteArray out;
         QBuffer target(&out);
         target.open(QIODevice::WriteOnly);
@@ -440,8 +445,21 @@ void BM_TemplateRoundTrip(benchmark::State &state)
         benchmark::DoNotOptimize(out.size());
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * xml.size());
+    state.counters["bytes_per_object"] = heldPerObject;
 }
-BENCHMARK(BM_TemplateRoundTrip)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+void BM_TemplateXmlRead(benchmark::State &state) { readTemplateXml(state, int(state.range(0))); }
+BENCHMARK(BM_TemplateXmlRead)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_TemplateRoundTrip(benchmark::State &state) { roundTripTemplate(state, int(state.range(0))); }
+BENCHMARK(BM_TemplateRoundTrip)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// A million objects (80 MB): the round trip against the XML layer's read of the same text.
+constexpr int kMillionObjects = 1000000;
+void TemplateRoundTrip1MOurs(benchmark::State &state) { roundTripTemplate(state, kMillionObjects); }
+void TemplateRoundTrip1MPeer(benchmark::State &state) { readTemplateXml(state, kMillionObjects); }
+BENCHMARK(TemplateRoundTrip1MOurs)->Name("TemplateRoundTrip1M/ours")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(TemplateRoundTrip1MPeer)->Name("TemplateRoundTrip1M/peer")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

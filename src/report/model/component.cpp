@@ -237,14 +237,16 @@ std::vector<QString> TqnvNameIndex::Names() const
 // ---------------------------------------------------------------------------------------------
 // TqnvComponent
 
-TqnvComponent::TqnvComponent() : FFont(std::make_unique<TqnvFont>())
+TqnvComponent::TqnvComponent()
 {
-    FFont->OnChange = [this] { FontChanged(); };
+    FFont.OnChange = [this] { FontChanged(); };
 }
 
 TqnvComponent::~TqnvComponent()
 {
-    FFont->OnChange = nullptr;
+    FFont.OnChange = nullptr;
+    if (loadRead_)
+        TqnvXMLSerializer::forgetLoaded(this);
     const std::vector<TqnvComponent *> listeners = std::move(freeNotifies_);
     for (TqnvComponent *c : listeners) {
         auto &back = c->freeNotifies_;
@@ -360,7 +362,9 @@ void TqnvComponent::detachFromParent()
 std::vector<TqnvComponent *> TqnvComponent::AllObjects() const
 {
     std::vector<TqnvComponent *> out;
-    std::vector<const TqnvComponent *> stack{this};
+    // A leaf, as nearly every object of a large tree is, allocates nothing.
+    if (FObjects.empty())
+        return out;
     // Depth first, parents before children, children in order.
     std::vector<std::pair<const TqnvComponent *, size_t>> walk{{this, 0}};
     while (!walk.empty()) {
@@ -766,13 +770,13 @@ void TqnvComponent::ApplyMirrorMode(int Modes)
 void TqnvComponent::SetFont(const TqnvFont *Value)
 {
     if (Value)
-        FFont->assign(Value);
+        FFont.assign(Value);
 }
 
 void TqnvComponent::SetParentFont(bool Value)
 {
     if (Value && parent_)
-        FFont->assign(parent_->Font());
+        FFont.assign(parent_->Font());
     FParentFont = Value;
 }
 
@@ -842,8 +846,8 @@ std::vector<std::pair<const char *, QString>> TqnvComponent::baseDiffPairs(const
     if (FVisible != ref->FVisible)
         out.emplace_back("Visible", boolText(FVisible));
     if (!FParentFont) {
-        const TqnvFont &f = *FFont;
-        const TqnvFont &r = *ref->FFont;
+        const TqnvFont &f = FFont;
+        const TqnvFont &r = ref->FFont;
         if (f.Name() != r.Name())
             out.emplace_back("Font.Name", EscapeXmlText(f.Name()));
         if (f.Size() != r.Size())

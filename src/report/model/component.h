@@ -256,7 +256,7 @@ public:
     virtual void MirrorContent(int) {}
 
     // Font: stored only when ParentFont is off; FontChanged flows to the children that follow.
-    TqnvFont *Font() const { return FFont.get(); }
+    TqnvFont *Font() const { return &FFont; }
     virtual void SetFont(const TqnvFont *Value);
     bool ParentFont() const { return FParentFont; }
     virtual void SetParentFont(bool Value);
@@ -346,7 +346,8 @@ private:
     void removeFromIndex(TqnvComponent *subtree);
     void detachFromParent();
 
-    std::unique_ptr<TqnvFont> FFont;
+    // Kept in place: a large template's objects would each cost an allocation more.
+    mutable TqnvFont FFont;
     std::vector<TqnvComponent *> FObjects;
     mutable std::unique_ptr<TqnvNameIndex> FSortedObjects;
     double FLeft = 0;
@@ -374,6 +375,11 @@ private:
     TqnvGuard<TqnvComponent> FOriginalComponent;
     TqnvXMLItem *FSerializedItem = nullptr;
     bool clearing_ = false;
+    // The serializer's read that is loading the object and its place in that read's list
+    // (0: none), so that the read hears when an object it made is freed before it ends.
+    friend class TqnvXMLSerializer;
+    uint32_t loadRead_ = 0;
+    uint32_t loadSlot_ = 0;
     std::vector<TqnvComponent *> freeNotifies_;
     QStringList loadErrors_;
 };

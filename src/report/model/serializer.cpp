@@ -14,6 +14,8 @@
 
 #include <QBuffer>
 #include <QDateTime>
+#include <charconv>
+#include <cmath>
 #include <unordered_map>
 #include <zlib.h>
 
@@ -56,20 +58,43 @@ const ClassProps &classProps(const ClassInfo &info)
 const PropInfo *findProp(const Object *obj, QStringView name)
 {
     const ClassProps &props = classProps(obj->classInfo());
-    // Properties left at their defaults are not written, so the next one may lie a little ahead.
+    // Properties left at their defaults are not written, so the next one may lie a little ahead;
+    // past the table's end the next object's first property follows.
     constexpr qsizetype kLookAhead = 8;
-    const qsizetype end = std::min(qsizetype(props.ordered.size()), props.next + kLookAhead);
-    for (qsizetype i = props.next; i < end; ++i)
+    const qsizetype count = qsizetype(props.ordered.size());
+    const qsizetype span = std::min(count, kLookAhead);
+    for (qsizetype k = 0; k < span; ++k) {
+        const qsizetype i = (props.next + k) % count;
         if (props.ordered[size_t(i)]->name == name) {
             props.next = i + 1;
             return props.ordered[size_t(i)];
         }
-    const QString key = name.toString();
+    }
+    // Looked up in place: the key is only read while the lookup runs.
+    const QString key = QString::fromRawData(name.data(), name.size());
     if (const auto it = props.exactly.constFind(key); it != props.exactly.cend()) {
         props.next = *it + 1;
         return props.ordered[size_t(*it)];
     }
     return props.byName.value(key.toCaseFolded(), nullptr);
+}
+
+// An element's Name attribute: a view into its text when nothing in it is escaped (as in any
+// valid name), else the unescaped copy kept in Storage. Read while the element lives.
+QString nameAttribute(const TqnvXMLItem &Item, QString &Storage)
+{
+    static const QString kName = QStringLiteral("Name");
+    const qsizetype at = Item.FindProp(kName);
+    if (at < 0)
+        return QString();
+    const QString &text = Item.Text();
+    const qsizetype from = at + kName.size() + 2;
+    const qsizetype to = text.indexOf(QLatin1Char('"'), from);
+    const QStringView value = QStringView(text).mid(from, (to < 0 ? text.size() : to) - from);
+    if (!value.contains(QLatin1Char('&')))
+        return QString::fromRawData(value.data(), value.size());
+    Storage = Item.GetProp(kName);
+    return Storage;
 }
 
 [[noreturn]] void raiseNotInteger(const QString &value)
@@ -112,13 +137,34 @@ QByteArray propDataOf(const Object *obj)
     return w.Bytes();
 }
 
-void appendAttr(QString &out, const QString &prefix, const QString &name, const QString &value)
+void openAttr(QString &out, const QString &prefix, const QString &name)
 {
     out += QLatin1Char(' ');
     out += prefix;
     out += name;
     out += QLatin1String("=\"");
+}
+
+void appendAttr(QString &out, const QString &prefix, const QString &name, const QString &value)
+{
+    openAttr(out, prefix, name);
     out += value;
+    out += QLatin1Char('"');
+}
+
+// A float as floatToStr writes it; whole numbers (most of a template's places and sizes) are
+// written without a text of their own.
+void appendFloatAttr(QString &out, const QString &prefix, const QString &name, double value)
+{
+    constexpr double kWholeLimit = 1e15; // floatToStr's first exponent written as such
+    if (value != std::trunc(value) || std::abs(value) >= kWholeLimit) {
+        appendAttr(out, prefix, name, floatToStr(value));
+        return;
+    }
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, qint64(value)).ptr;
+    openAttr(out, prefix, name);
+    out += QLatin1String(digits, end - digits);
     out += QLatin1Char('"');
 }
 
@@ -170,7 +216,7 @@ Component *findForm(const QString &name)
 
 TqnvXMLSerializer::TqnvXMLSerializer(QIODevice *Stream) : FStream(Stream) {}
 
-TqnvXMLSerializer::~TqnvXMLSerializer() = default;
+TqnvXMLSerializer::~TqnvXMLSerializer() { endRead(); }
 
 QStringList TqnvXMLSerializer::Errors() const
 {
@@ -271,7 +317,7 @@ void TqnvXMLSerializer::writeObject(QString &out, Object *obj, const QString &pr
         case PropKind::Float: {
             const double v = asDouble(value);
             if (!ap || std::abs(v - asDouble(anc)) >= kFloatTolerance || SerializeDefaultValues)
-                appendAttr(out, prefix, p->name, floatToStr(v));
+                appendFloatAttr(out, prefix, p->name, v);
             break;
         }
         case PropKind::String:
@@ -561,13 +607,16 @@ void TqnvXMLSerializer::writeElement(TqnvComponent *c, TqnvXMLItem *item, bool c
         ancestor = dynamic_cast<TqnvComponent *>(a);
     }
     item->SetName(inherited ? QStringLiteral("inherited") : c->className());
+    // One buffer for the element's whole text: a large template has a million of them.
+    constexpr qsizetype kTypicalAttributes = 64;
     QString text;
+    text.reserve(c->name().size() + kTypicalAttributes);
     if (!root && !IgnoreName) {
-        text = QStringLiteral("Name=\"");
+        text += QLatin1String("Name=\"");
         text += c->name();
         text += QLatin1Char('"');
     }
-    text += ObjToXML(c);
+    writeObject(text, c, QString(), nullptr, 0);
     item->SetText(text);
     if (children)
         for (TqnvComponent *child : c->Objects())
@@ -591,28 +640,81 @@ void TqnvXMLSerializer::ReadRootComponent(TqnvComponent *Root, TqnvXMLItem *XMLI
         item = doc->Root();
         NoteTruncation(*doc);
     }
-    loaded_.clear();
-    readNow_.clear();
+    beginRead();
     struct Finish {
-        std::vector<TqnvGuard<TqnvComponent>> &loaded;
+        TqnvXMLSerializer &reader;
         ~Finish()
         {
-            for (const auto &g : loaded)
-                if (TqnvComponent *c = g.get())
-                    c->SetIsLoading(false);
+            for (const Loaded &l : reader.loaded_)
+                if (l.object)
+                    l.object->SetIsLoading(false);
+            reader.endRead();
         }
-    } finish{loaded_};
+    } finish{*this};
     readElement(item, nullptr, Root, true);
     FixupReferences();
-    const std::vector<TqnvGuard<TqnvComponent>> loaded = loaded_;
-    loaded_.clear();
-    readNow_.clear();
-    for (const auto &g : loaded)
-        if (TqnvComponent *c = g.get()) {
+    // A Loaded handler may free objects of the list; their entries empty as they go.
+    for (size_t i = 0; i < loaded_.size(); ++i)
+        if (TqnvComponent *c = loaded_[i].object) {
             c->SetIsLoading(false);
             if (!c->IsReport())
                 c->Loaded();
         }
+}
+
+namespace {
+// The reads running on this thread, innermost last.
+thread_local std::vector<TqnvXMLSerializer *> runningReads;
+thread_local uint32_t lastReadId = 0;
+} // namespace
+
+void TqnvXMLSerializer::beginRead()
+{
+    endRead();
+    if (++lastReadId == 0)
+        ++lastReadId;
+    readId_ = lastReadId;
+    runningReads.push_back(this);
+}
+
+void TqnvXMLSerializer::endRead()
+{
+    if (!readId_)
+        return;
+    for (auto it = loaded_.rbegin(); it != loaded_.rend(); ++it)
+        if (it->object) {
+            it->object->loadRead_ = it->outerRead;
+            it->object->loadSlot_ = it->outerSlot;
+        }
+    loaded_.clear();
+    readId_ = 0;
+    runningReads.erase(std::remove(runningReads.begin(), runningReads.end(), this), runningReads.end());
+}
+
+bool TqnvXMLSerializer::noteLoaded(TqnvComponent *Object)
+{
+    if (Object->loadRead_ == readId_)
+        return false;
+    loaded_.push_back(Loaded{Object, Object->loadRead_, Object->loadSlot_});
+    Object->loadRead_ = readId_;
+    Object->loadSlot_ = uint32_t(loaded_.size() - 1);
+    return true;
+}
+
+void TqnvXMLSerializer::forgetLoaded(TqnvComponent *Object)
+{
+    // The object may be in the lists of several nested reads; each entry names the next.
+    uint32_t read = Object->loadRead_, slot = Object->loadSlot_;
+    for (auto it = runningReads.rbegin(); read && it != runningReads.rend(); ++it) {
+        TqnvXMLSerializer *r = *it;
+        if (r->readId_ != read || slot >= r->loaded_.size() || r->loaded_[slot].object != Object)
+            continue;
+        Loaded &entry = r->loaded_[slot];
+        entry.object = nullptr;
+        read = entry.outerRead;
+        slot = entry.outerSlot;
+    }
+    Object->loadRead_ = 0;
 }
 
 void TqnvXMLSerializer::readElement(TqnvXMLItem *item, TqnvComponent *parent, TqnvComponent *root, bool top)
@@ -633,7 +735,8 @@ void TqnvXMLSerializer::readElement(TqnvXMLItem *item, TqnvComponent *parent, Tq
         obj = root;
     } else {
         if (!IgnoreName) {
-            const QString name = item->GetProp(QStringLiteral("Name"));
+            QString unescaped;
+            const QString name = nameAttribute(*item, unescaped);
             if (!name.isEmpty() && Owner()) {
                 Component *found = Owner()->FindObject(name);
                 if (!found)
@@ -645,7 +748,7 @@ void TqnvXMLSerializer::readElement(TqnvXMLItem *item, TqnvComponent *parent, Tq
                     // An object this read made already: the file names two objects alike. The
                     // second is made as well and its name is refused (collected), rather than
                     // poured into the first.
-                    if (readNow_.count(obj))
+                    if (obj->loadRead_ == readId_)
                         obj = nullptr;
                 }
             }
@@ -669,8 +772,7 @@ void TqnvXMLSerializer::readElement(TqnvXMLItem *item, TqnvComponent *parent, Tq
         }
     }
     obj->SetIsLoading(true);
-    loaded_.emplace_back(obj);
-    readNow_.insert(obj);
+    noteLoaded(obj);
     XMLToObj(item->Text(), obj);
     const bool nested = HandleNestedProperties && (obj->ComponentStyle() & csHandlesNestedProperties);
     for (int i = 0; i < item->Count(); ++i) {

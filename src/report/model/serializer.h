@@ -92,8 +92,21 @@ private:
     std::vector<TqnvFixupItem> FFixups;
     TqnvGuard<TqnvComponent> FOwner;
     QIODevice *FStream = nullptr;
-    std::vector<TqnvGuard<TqnvComponent>> loaded_;
-    std::unordered_set<TqnvComponent *> readNow_;
+    // The objects the running read loaded, in order; a freed one's entry is emptied. Each
+    // entry keeps the object's place in an enclosing read, given back when this read ends.
+    struct Loaded {
+        TqnvComponent *object = nullptr;
+        uint32_t outerRead = 0;
+        uint32_t outerSlot = 0;
+    };
+    friend class TqnvComponent;
+    static void forgetLoaded(TqnvComponent *Object);
+    void beginRead();
+    void endRead();
+    // False when this read loaded the object already.
+    bool noteLoaded(TqnvComponent *Object);
+    std::vector<Loaded> loaded_;
+    uint32_t readId_ = 0;
 };
 
 // Reads a whole template whose root element names a registered class: makes the root object

@@ -16,6 +16,23 @@ protected:
     void SetUp() override { registerTestClasses(); }
 };
 
+// A view that hands the end of its load to the test.
+class TLoadedHook : public TqnvComponent {
+public:
+    const ClassInfo &classInfo() const override { return staticClassInfo(); }
+    static const ClassInfo &staticClassInfo()
+    {
+        static const ClassInfo info = makeClassInfo<TLoadedHook, TqnvComponent>("TLoadedHook", nullptr);
+        return info;
+    }
+    void Loaded() override
+    {
+        if (onLoaded)
+            onLoaded(this);
+    }
+    static inline std::function<void(TLoadedHook *)> onLoaded;
+};
+
 } // namespace
 
 // One object of every property kind: the attribute text, and save -> load -> save byte for byte.
@@ -304,4 +321,42 @@ TEST_F(Serializer, UnknownRootClassSaysWhatATemplateStartsWith)
         EXPECT_TRUE(e.message().startsWith(QStringLiteral("Class TOnlyInTests not found: "))) << e.what();
         EXPECT_TRUE(e.message().contains(QStringLiteral("<TqnvReport>"))) << e.what();
     }
+}
+
+// The end of a load hears of every object it made, once, in order, and of none that a handler
+// freed meanwhile, even one that a nested load read again in between.
+TEST_F(Serializer, LoadedHandlersMayFreeAndReloadObjects)
+{
+    RegisterClass(TLoadedHook::staticClassInfo());
+    QStringList heard;
+    bool reloading = false;
+    TLoadedHook::onLoaded = [&](TLoadedHook *hook) {
+        if (reloading)
+            return;
+        heard << hook->name();
+        TqnvComponent *report = hook->TopParent();
+        if (hook->name() == QLatin1String("A")) {
+            delete report->FindObject(QStringLiteral("B"));
+            QByteArray again = "<?xml version=\"1.0\"?><TLoadedHook Name=\"A\"/>";
+            QBuffer in(&again);
+            in.open(QIODevice::ReadOnly);
+            reloading = true;
+            hook->LoadFromStream(in);
+            reloading = false;
+        } else if (hook->name() == QLatin1String("C")) {
+            delete report->FindObject(QStringLiteral("A"));
+        }
+    };
+    QStringList errors;
+    const std::unique_ptr<TqnvComponent> report = loadTemplate(
+        "<?xml version=\"1.0\"?><TTestReport><TTestBand Name=\"Band1\"><TLoadedHook Name=\"A\"/><TLoadedHook Name=\"B\"/>"
+        "<TLoadedHook Name=\"C\"/><TLoadedHook Name=\"D\"/></TTestBand></TTestReport>",
+        errors);
+    TLoadedHook::onLoaded = nullptr;
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+    EXPECT_EQ(heard.join(u' '), QStringLiteral("A C D"));
+    const TqnvComponent *band = report->FindObject(QStringLiteral("Band1"));
+    ASSERT_EQ(band->ObjectCount(), 2);
+    EXPECT_EQ(band->Objects()[0]->name(), QStringLiteral("C"));
+    EXPECT_FALSE(band->Objects()[0]->IsLoading());
 }
