@@ -94,6 +94,24 @@ void Spreading(int *a, int first, int last, int step, int n)
     Spreading(a, first + m, last, step, n - n / 2);
 }
 
+void ShrinkLetters(std::vector<int> &Dx, QStringView Text, int Pixels)
+{
+    std::vector<qsizetype> letters;
+    for (qsizetype i = 0; i < Text.size() && i < qsizetype(Dx.size()); ++i)
+        if (!isBlank(Text[i]))
+            letters.push_back(i);
+    if (letters.empty()) {
+        Spreading(Dx.data(), 0, int(Dx.size()) - 1, -1, Pixels);
+        return;
+    }
+    std::vector<int> own(letters.size());
+    for (size_t i = 0; i < letters.size(); ++i)
+        own[i] = Dx[size_t(letters[i])];
+    Spreading(own.data(), 0, int(own.size()) - 1, -1, Pixels);
+    for (size_t i = 0; i < letters.size(); ++i)
+        Dx[size_t(letters[i])] = own[i];
+}
+
 CanvasFont RotatedFontHandle(const CanvasFont &Font, int Rotation)
 {
     CanvasFont f = Font;
@@ -492,6 +510,11 @@ std::vector<TqnvDrawText::Run> TqnvDrawText::runsOf(int line) const
 int TqnvDrawText::deviceEm(const Canvas &C, int size) const
 {
     const double em = C.isPrinter() ? size * double(C.ppiY()) * FPrintScale / 72 : size * FScaleY * 96 / 72;
+    // Below full size on the screen the em is not rounded up: every glyph would grow with it,
+    // and squeezed back into the laid-out line they run the words together.
+    constexpr double kEmTolerance = 1e-6;
+    if (!C.isPrinter() && FScaleY < 1)
+        return std::max(1, int(std::floor(em + kEmTolerance)));
     return std::max(1, roundToInt(em));
 }
 
@@ -689,7 +712,10 @@ void TqnvDrawText::DrawLine(Canvas &C, int line, TqnvHAlign HAlign, int a, doubl
         if (HAlign == haBlock)
             HAlign = haLeft;
         const int diff = u - l;
-        Spreading(dx.data(), 0, int(n) - 1, sign(diff), std::abs(diff));
+        if (diff < 0 && !printer)
+            ShrinkLetters(dx, text, -diff);
+        else
+            Spreading(dx.data(), 0, int(n) - 1, sign(diff), std::abs(diff));
     }
     int startShift = 0;
     if (HAlign == haRight) {

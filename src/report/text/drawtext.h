@@ -156,6 +156,9 @@ private:
 
 // Distributes n steps of `step` over a[first..last], evenly and from the middle out.
 void Spreading(int *a, int first, int last, int step, int n);
+// A line wider on the screen than laid out gives the pixels back from its letters only: at
+// small zooms a blank is a pixel or two, and taking one from it runs the words together.
+void ShrinkLetters(std::vector<int> &Dx, QStringView Text, int Pixels);
 
 // The font turned by `Rotation` degrees counter-clockwise.
 CanvasFont RotatedFontHandle(const CanvasFont &Font, int Rotation);

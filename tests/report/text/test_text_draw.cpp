@@ -69,8 +69,9 @@ TEST(TextDraw, AlignmentsPlaceLinesAndSpreadTheLayoutWidth)
     d.draw(haLeft);
     EXPECT_EQ(d.positions(), QStringLiteral("10,20 10,46 10,73"));
     EXPECT_EQ(d.dt.GetLineY(), (std::vector<int>{20, 46, 73, 73 + 27 + 1}));
-    // 450 layout units are 144 device pixels; the device's 148 give back 4, from the middle out.
-    EXPECT_EQ(d.dx(0), (std::vector<int>{32, 32, 15, 32, 33}));
+    // 450 layout units are 144 device pixels; the device's 148 give back 4 from the letters,
+    // and the blank keeps its width (on a printer it gives one too, below).
+    EXPECT_EQ(d.dx(0), (std::vector<int>{32, 32, 16, 32, 32}));
     EXPECT_EQ(d.dx(2), (std::vector<int>{32, 32}));
     EXPECT_EQ(d.canvas->texts()[0].text, QStringLiteral("ab cd"));
     EXPECT_EQ(d.canvas->texts()[0].font.height, 27);
@@ -228,6 +229,43 @@ TEST(TextDraw, RuledMemos)
     EXPECT_EQ(ruleYs(empty), (std::vector<int>{51, 78, 105, 132}));
     empty.draw(haLeft, vaTop, ulmNone);
     EXPECT_TRUE(empty.canvas->texts().empty());
+}
+
+// Below full size the screen's em is never rounded up (26.67 / 4 is 6.67: 6, not 7), so the
+// glyphs never outgrow their laid-out line; at full size and above it is rounded.
+TEST(TextDraw, SmallZoomsNeverRoundTheEmUp)
+{
+    Drawn d;
+    d.dt.SetDimensions(0.5, 0.5, 1, {0, 0, 100, 60}, {10, 20, 60, 50});
+    d.draw(haLeft);
+    ASSERT_FALSE(d.canvas->texts().empty());
+    EXPECT_EQ(d.canvas->texts()[0].font.height, 6);
+    d.dt.SetDimensions(2, 2, 1, {0, 0, 100, 60}, {10, 20, 210, 140});
+    d.draw(haLeft);
+    EXPECT_EQ(d.canvas->texts()[0].font.height, 27);
+}
+
+// A line that must shrink on the screen takes the pixels from its letters: the blanks
+// between words keep their width however small the zoom.
+TEST(TextDraw, ShrinkingKeepsTheBlanks)
+{
+    struct Case {
+        const char *text;
+        std::vector<int> dx;
+        int pixels;
+        std::vector<int> expected;
+    };
+    const Case cases[] = {
+        {"of the", {2, 1, 2, 1, 2, 2}, 2, {1, 1, 2, 0, 2, 2}},
+        {"a b", {4, 2, 4}, 5, {1, 2, 2}},
+        {"  ", {2, 2}, 1, {1, 2}},
+        {"ab", {3, 3}, 0, {3, 3}},
+    };
+    for (const Case &c : cases) {
+        std::vector<int> dx = c.dx;
+        ShrinkLetters(dx, QString::fromLatin1(c.text), c.pixels);
+        EXPECT_EQ(dx, c.expected) << c.text;
+    }
 }
 
 TEST(TextDraw, SpreadingFromTheMiddleOut)
