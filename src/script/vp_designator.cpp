@@ -52,6 +52,8 @@ void TvpDesignator::Finalize()
         FRefItem = first;
         FRef1 = first->FRefItem;
         FRef2 = GetItem(1);
+    } else if (Count() == 1 && first && first->FItemKind == ikProc) {
+        FKind = dkCall;
     }
 }
 
@@ -119,19 +121,7 @@ TvpValue TvpDesignator::walk(const TvpValue *writeValue)
                         param->FValue = std::move(v);
                 }
             } else if (argc > 1) {
-                // All arguments are worked out before any parameter is assigned.
-                std::vector<TvpValue> vals(static_cast<size_t>(argc));
-                for (int i = 0; i < argc; ++i) {
-                    TvpCustomExpression *arg = step->GetItem(i);
-                    if (r->FIsMacro) {
-                        auto *expr = dynamic_cast<TvpExpression *>(arg);
-                        vals[size_t(i)] = TvpValue(expr ? expr->FSource : QString());
-                    } else {
-                        vals[size_t(i)] = arg->GetValue();
-                    }
-                }
-                for (int i = 0; i < argc; ++i)
-                    r->GetParam(i)->SetValue(vals[size_t(i)]);
+                vpPassArguments(step, r, argc);
             }
             if (r->FItemKind == ikHelper) {
                 auto *h = static_cast<TvpCustomHelper *>(r);
@@ -161,7 +151,17 @@ TvpValue TvpDesignator::walk(const TvpValue *writeValue)
     return cur;
 }
 
-TvpValue TvpDesignator::GetValue() { return walk(nullptr); }
+TvpValue TvpDesignator::callRoutine()
+{
+    TvpDesignatorItem *step = GetItem(0);
+    auto *proc = static_cast<TvpProcVariable *>(step->FRef);
+    // Results of var parameters and macro arguments go through the general walk.
+    if (step->FWriteBack || proc->FIsMacro || FLateBindingXmlSource)
+        return walk(nullptr);
+    return proc->Call(step, FNeedResult);
+}
+
+TvpValue TvpDesignator::GetValue() { return FKind == dkCall ? callRoutine() : walk(nullptr); }
 
 void TvpDesignator::SetValue(const TvpValue &value) { walk(&value); }
 

@@ -18,7 +18,8 @@ public:
     QString FSourcePos;
 };
 
-enum TvpDesignatorKind { dkOther, dkVariable, dkStringArray, dkArray };
+// dkCall: one step that calls a script routine.
+enum TvpDesignatorKind { dkOther, dkVariable, dkStringArray, dkArray, dkCall };
 
 // The compiled form of a name, call, member chain or index; its children are the steps.
 class TvpDesignator : public TvpCustomVariable {
@@ -42,6 +43,8 @@ public:
 
 protected:
     TvpValue walk(const TvpValue *writeValue);
+    // The value of a dkCall designator: the routine called with the step's arguments.
+    TvpValue callRoutine();
     void bindLate();
 };
 

@@ -262,7 +262,7 @@ inline TvpValue floatDivision(double x, double y)
 // Two Integers, or a Double with a Double or an Integer, give the same results as the value
 // rules (sums past 32 bits become Int64; comparisons treat an undefined float as equal, as
 // they do) without their general dispatch; anything else goes through them.
-inline TvpValue TvpOperatorNode::applyFast(const TvpValue &l, const TvpValue &r) const
+[[gnu::always_inline]] inline TvpValue TvpOperatorNode::applyFast(const TvpValue &l, const TvpValue &r) const
 {
     double fx, fy;
     if (floatOperands(l, r, fx, fy)) {
@@ -636,6 +636,18 @@ TvpCustomVariable *TvpExpression::SingleItem()
     if (dynamic_cast<TvpOperatorNode *>(FNode))
         return nullptr;
     return FNode;
+}
+
+TvpCustomVariable *TvpExpression::Reader()
+{
+    if (TvpCustomVariable *single = SingleItem())
+        return single;
+    TvpExpressionNode *n = FNode;
+    if (!n)
+        return this;
+    if (n->FIsOperator && n->FLeft && static_cast<TvpOperatorNode *>(n)->FOp == opNone)
+        n = n->FLeft;
+    return n;
 }
 
 TvpValue TvpExpression::GetValue() { return Evaluate(); }

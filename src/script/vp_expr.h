@@ -112,6 +112,9 @@ public:
     QString Finalize();
     QString Optimize(TvpDesignator *designator);
     TvpCustomVariable *SingleItem();
+    // What gives the expression's value when asked for it: its single item, the top node of
+    // its tree, or the expression itself while it has no tree.
+    TvpCustomVariable *Reader();
 
     // The value of the tree; the root that only hands its operand on is passed by.
     TvpValue Evaluate() const;

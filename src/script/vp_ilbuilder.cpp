@@ -18,7 +18,13 @@ namespace {
 // broken form must not overflow the stack).
 constexpr int kMaxBuildDepth = 400;
 
-bool named(const TvpXMLItem *item, const char *name) { return item->Name().compare(QLatin1String(name), Qt::CaseInsensitive) == 0; }
+bool named(const TvpXMLItem *item, const char *name)
+{
+    // The comparison folds one character at a time, so a name of another length never matches:
+    // most tests end on the length.
+    const QLatin1String wanted(name);
+    return item->Name().size() == wanted.size() && item->Name().compare(wanted, Qt::CaseInsensitive) == 0;
+}
 
 QString quoted(const QString &name) { return QLatin1Char('\'') + name + QLatin1Char('\''); }
 

@@ -354,9 +354,11 @@ bool TvpILParser::Matcher::matchToken(const Node &n, int start)
         }
     } else {
         token = readToken(n, start);
+        // Case is folded one character at a time: a token of another length never matches.
         ok = !token.isEmpty()
              && (n.text.isEmpty()
-                 || (FTok.CaseSensitive() ? token == n.text : QString::compare(token, n.text, Qt::CaseInsensitive) == 0));
+                 || (token.size() == n.text.size()
+                     && (FTok.CaseSensitive() ? token == n.text : QString::compare(token, n.text, Qt::CaseInsensitive) == 0)));
     }
     FToken = token;
     return ok;

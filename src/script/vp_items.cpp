@@ -46,8 +46,6 @@ void TvpCustomVariable::SetValue(const TvpValue &value)
         FValue = value;
 }
 
-TvpParamItem *TvpCustomVariable::GetParam(int index) const { return static_cast<TvpParamItem *>(FItems[size_t(index)]); }
-
 int TvpCustomVariable::GetNumberOfRequiredParams() const
 {
     int n = 0;
@@ -281,6 +279,59 @@ void TvpProcVariable::RestoreLocalVariables(int stackIndex, bool skipVarParams, 
         for (int i = 0; i < Count() && i < stepArgs->Count(); ++i)
             if (GetParam(i)->FIsVarParam)
                 static_cast<TvpCustomVariable *>(stepArgs->Child(i))->SetValue(results[size_t(i)]);
+    }
+}
+
+void vpPassArguments(TvpItemList *args, TvpCustomVariable *r, int argc)
+{
+    // Few arguments are kept on the stack.
+    constexpr int kInlineArgs = 4;
+    TvpValue inlineVals[kInlineArgs];
+    std::vector<TvpValue> heapVals;
+    TvpValue *vals = inlineVals;
+    if (argc > kInlineArgs) {
+        heapVals.resize(size_t(argc));
+        vals = heapVals.data();
+    }
+    for (int i = 0; i < argc; ++i) {
+        auto *arg = static_cast<TvpCustomVariable *>(args->Child(i));
+        if (r->FIsMacro) {
+            auto *expr = dynamic_cast<TvpExpression *>(arg);
+            vals[i] = TvpValue(expr ? expr->FSource : QString());
+        } else {
+            vals[i] = arg->GetValue();
+        }
+    }
+    for (int i = 0; i < argc; ++i)
+        r->GetParam(i)->SetValue(vals[i]);
+}
+
+TvpValue TvpProcVariable::Call(TvpItemList *args, bool needResult)
+{
+    const bool nested = FExecuting;
+    LocalsFrame saved;
+    if (nested)
+        SaveLocals(saved);
+    try {
+        const int argc = std::min(args->Count(), Count());
+        if (argc == 1) {
+            // A parameter stores what it is given; the fresh value is moved in.
+            TvpParamItem *param = GetParam(0);
+            TvpValue v = static_cast<TvpExpression *>(args->Child(0))->Evaluate();
+            if (!param->FIsReadOnly)
+                param->FValue = std::move(v);
+        } else if (argc > 1) {
+            vpPassArguments(args, this, argc);
+        }
+        FNeedResult = needResult;
+        TvpValue result = TvpProcVariable::GetValue();
+        if (nested)
+            RestoreLocals(saved, false, args);
+        return result;
+    } catch (...) {
+        if (nested)
+            RestoreLocals(saved, false, args);
+        throw;
     }
 }
 

@@ -100,6 +100,10 @@ protected:
     QString FUppercaseName;
 };
 
+// Parameters of r given the first argc argument expressions of a designator step: all
+// arguments are worked out before any parameter is assigned.
+void vpPassArguments(TvpItemList *args, TvpCustomVariable *r, int argc);
+
 // Full type name of a static type.
 QString vpFullTypeName(TvpVarType typ, const QString &typeName);
 
@@ -140,6 +144,8 @@ public:
     bool FIsVarParam;
 };
 
+inline TvpParamItem *TvpCustomVariable::GetParam(int index) const { return static_cast<TvpParamItem *>(FItems[size_t(index)]); }
+
 class TvpStatement;
 
 // A script procedure or function with its own child script.
@@ -150,6 +156,9 @@ public:
 
     TvpValue GetValue() override;
     void SetValue(const TvpValue &) override {}
+    // A call with the argument expressions of a designator step that passes none by reference;
+    // a call while the routine runs keeps the running call's locals aside meanwhile.
+    TvpValue Call(TvpItemList *args, bool needResult);
 
     bool Executing() const { return FExecuting; }
     bool IsFunc() const { return FIsFunc; }

@@ -31,12 +31,7 @@ QString vpJoinText(const QString &a, const QString &b)
     return a + b;
 }
 
-namespace {
-
-// The lowest address of the calling thread's stack (stacks grow down on every target). Asked
-// for once per thread; kept in a plain thread-local so that the check on every call is a load.
-thread_local const char *t_stackLow = nullptr;
-thread_local bool t_stackLowKnown = false;
+namespace detail {
 
 [[gnu::noinline]] const char *findStackLowEnd()
 {
@@ -54,16 +49,6 @@ thread_local bool t_stackLowKnown = false;
     return result;
 }
 
-const char *stackLowEnd() { return t_stackLowKnown ? t_stackLow : findStackLowEnd(); }
-
-} // namespace
-
-bool vpStackLow(std::ptrdiff_t reserve)
-{
-    // The frame address, not a local's: sanitizers may move locals off the real stack.
-    const char *here = static_cast<const char *>(__builtin_frame_address(0));
-    const char *low = stackLowEnd();
-    return low && here - low < reserve;
-}
+} // namespace detail
 
 } // namespace tarmin::script

@@ -30,8 +30,22 @@ void vpCheckStringLength(int64_t length);
 // Text followed by text, under the string limit.
 QString vpJoinText(const QString &a, const QString &b);
 
+namespace detail {
+// The lowest address of the calling thread's stack once it was asked for (stacks grow down on
+// every target); kept in a plain thread-local so that the check on every call is a load.
+inline thread_local const char *t_stackLow = nullptr;
+inline thread_local bool t_stackLowKnown = false;
+const char *findStackLowEnd();
+} // namespace detail
+
 // True when the stack of the calling thread has less than `reserve` bytes left below the
 // caller's frame (the main thread and worker threads of any stack size alike).
-bool vpStackLow(std::ptrdiff_t reserve = 256 * 1024);
+[[gnu::always_inline]] inline bool vpStackLow(std::ptrdiff_t reserve = 256 * 1024)
+{
+    // The frame address, not a local's: sanitizers may move locals off the real stack.
+    const char *here = static_cast<const char *>(__builtin_frame_address(0));
+    const char *low = detail::t_stackLowKnown ? detail::t_stackLow : detail::findStackLowEnd();
+    return low && here - low < reserve;
+}
 
 } // namespace tarmin::script

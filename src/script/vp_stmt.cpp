@@ -20,7 +20,7 @@ TvpPollEvent &threadPoll()
     return poll;
 }
 
-void runPoll()
+[[gnu::noinline]] void runPoll()
 {
     t_statementsToPoll = kVpStatementsPerPoll;
     // A copy: the poll may install another one while it runs.
@@ -41,7 +41,8 @@ TvpStatement::TvpStatement(TvpScript *program, const QString &unitName, const QS
 {
 }
 
-bool TvpStatement::enter()
+// Inline: it runs before every statement.
+inline bool TvpStatement::enter()
 {
     FProgram->NotifyRunLine(FUnitName, FSourcePos);
     if (--t_statementsToPoll <= 0)
@@ -94,8 +95,8 @@ TvpAssignmentStmt::~TvpAssignmentStmt()
 void TvpAssignmentStmt::Optimize()
 {
     FVar = FDesignator->FKind == dkVariable && FDesignator->FRefItem ? FDesignator->FRefItem : FDesignator;
-    TvpCustomVariable *single = FExpression->SingleItem();
-    FExpr = single ? single : FExpression;
+    // The tree's top node is read straight: one call less for every assignment.
+    FExpr = FExpression->Reader();
 }
 
 void TvpAssignmentStmt::Execute()
@@ -190,7 +191,7 @@ void TvpIfStmt::Execute()
 {
     if (enter())
         return;
-    if (FCondition->GetValue().toBool())
+    if (FCondition->Evaluate().toBool())
         TvpStatement::Execute();
     else
         FElseStmt->Execute();
@@ -213,7 +214,7 @@ TvpCaseStmt::~TvpCaseStmt()
 
 void TvpCaseStmt::Execute()
 {
-    const TvpValue value = FCondition->GetValue();
+    const TvpValue value = FCondition->Evaluate();
     if (enter())
         return;
     bool done = false;
@@ -244,7 +245,7 @@ void TvpRepeatStmt::Execute()
         TvpStatement::Execute();
         if (passEnds(FProgram) || idleLoopStopped())
             break;
-        const bool c = FCondition->GetValue().toBool();
+        const bool c = FCondition->Evaluate().toBool();
         if (FInverseCondition ? !c : c)
             break;
     }
@@ -258,7 +259,7 @@ void TvpWhileStmt::Execute()
     if (enter())
         return;
     for (;;) {
-        if (!FCondition->GetValue().toBool())
+        if (!FCondition->Evaluate().toBool())
             break;
         TvpStatement::Execute();
         if (passEnds(FProgram) || idleLoopStopped())
@@ -277,8 +278,8 @@ void TvpForStmt::Execute()
 {
     int64_t first, last;
     try {
-        first = FBeginValue->GetValue().toInt();
-        last = FEndValue->GetValue().toInt();
+        first = FBeginValue->Evaluate().toInt();
+        last = FEndValue->Evaluate().toInt();
     } catch (...) {
         enter();
         throw;
@@ -312,8 +313,8 @@ TvpVbForStmt::~TvpVbForStmt()
 
 void TvpVbForStmt::Execute()
 {
-    TvpValue counter = FBeginValue->GetValue();
-    const TvpValue last = FEndValue->GetValue();
+    TvpValue counter = FBeginValue->Evaluate();
+    const TvpValue last = FEndValue->Evaluate();
     const TvpValue step = FStep ? FStep->GetValue() : TvpValue(1);
     if (enter())
         return;
@@ -349,7 +350,7 @@ void TvpCppForStmt::Execute()
     if (FProgram->FTerminated)
         return;
     for (;;) {
-        if (FExpression && !FExpression->GetValue().toBool())
+        if (FExpression && !FExpression->Evaluate().toBool())
             break;
         TvpStatement::Execute();
         if (passEnds(FProgram))

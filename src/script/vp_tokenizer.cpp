@@ -118,6 +118,7 @@ void TvpParser::SetText(const QString &Value)
 {
     FText = Value;
     FSize = int(Value.size());
+    FBlankFrom = 0;
     FPosition = FLastPosition = 1;
     if (FUseY)
         rebuildLines();
@@ -136,6 +137,7 @@ void TvpParser::SetPosition(int Value) { FPosition = FLastPosition = Value; }
 void TvpParser::SetCommentBlock1(const QString &Value)
 {
     FCommentBlock1 = Value;
+    FBlankFrom = 0;
     const QStringList parts = splitCommaList(Value);
     FCommentBlock11 = parts.value(0);
     FCommentBlock12 = parts.value(1);
@@ -144,6 +146,7 @@ void TvpParser::SetCommentBlock1(const QString &Value)
 void TvpParser::SetCommentBlock2(const QString &Value)
 {
     FCommentBlock2 = Value;
+    FBlankFrom = 0;
     const QStringList parts = splitCommaList(Value);
     FCommentBlock21 = parts.value(0);
     FCommentBlock22 = parts.value(1);
@@ -164,6 +167,7 @@ void TvpParser::AddKeyword(const QString &Keyword)
 void TvpParser::ConstructCharset(const QString &S)
 {
     FIdentifierCharset.reset();
+    FBlankFrom = 0;
     for (QChar c : S)
         FIdentifierCharset.set(c.unicode() & 0xFF);
 }
@@ -179,6 +183,16 @@ bool TvpParser::lineCommentAt(const QString &opener) const
 {
     if (opener.isEmpty())
         return false;
+    // Most positions fail on their first character: that is looked at before the rest.
+    const QChar here = ch(FPosition), first = opener.at(0);
+    if (here != first) {
+        // Only an opener spelled in letters matches in another case.
+        if (!first.isLetter())
+            return false;
+        const bool ascii = here.unicode() < 0x80 && first.unicode() < 0x80;
+        if (ascii ? (here.unicode() | 0x20) != (first.unicode() | 0x20) : here.toCaseFolded() != first.toCaseFolded())
+            return false;
+    }
     const QStringView rest = QStringView(FText).sliced(FPosition - 1);
     if (!isLetters(opener))
         return rest.startsWith(opener);
@@ -193,6 +207,11 @@ bool TvpParser::lineCommentAt(const QString &opener) const
 
 void TvpParser::SkipSpaces()
 {
+    if (FPosition == FBlankFrom) {
+        FPosition = FLastPosition = FBlankTo;
+        return;
+    }
+    const int original = FPosition;
     for (;;) {
         while (FPosition <= FSize) {
             const char16_t c = ch(FPosition).unicode();
@@ -229,10 +248,11 @@ void TvpParser::SkipSpaces()
             const QStringView rest = QStringView(FText).sliced(FPosition - 1);
             const QString *closer = nullptr;
             int openerSize = 0;
-            if (!FCommentBlock11.isEmpty() && rest.startsWith(FCommentBlock11)) {
+            const QChar here = rest.front();
+            if (!FCommentBlock11.isEmpty() && here == FCommentBlock11.front() && rest.startsWith(FCommentBlock11)) {
                 closer = &FCommentBlock12;
                 openerSize = int(FCommentBlock11.size());
-            } else if (!FCommentBlock21.isEmpty() && rest.startsWith(FCommentBlock21)) {
+            } else if (!FCommentBlock21.isEmpty() && here == FCommentBlock21.front() && rest.startsWith(FCommentBlock21)) {
                 closer = &FCommentBlock22;
                 openerSize = int(FCommentBlock21.size());
             }
@@ -245,6 +265,8 @@ void TvpParser::SkipSpaces()
         }
         break;
     }
+    FBlankFrom = original;
+    FBlankTo = FPosition;
     FLastPosition = FPosition;
 }
 
@@ -312,7 +334,8 @@ bool TvpParser::TakeWord(QStringView word)
     while (end <= FSize && isWordChar(ch(end)))
         ++end;
     const QStringView found = QStringView(FText).mid(start - 1, end - start);
-    if (found.compare(word, FCaseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive) != 0) {
+    // Case is folded one character at a time: a word of another length never matches.
+    if (found.size() != word.size() || found.compare(word, FCaseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive) != 0) {
         FPosition = original;
         return false;
     }

@@ -38,17 +38,37 @@ public:
     const QString &CommentBlock2() const { return FCommentBlock2; }
     void SetCommentBlock2(const QString &Value);
     const QString &CommentLine1() const { return FCommentLine1; }
-    void SetCommentLine1(const QString &Value) { FCommentLine1 = Value; }
+    void SetCommentLine1(const QString &Value)
+    {
+        FCommentLine1 = Value;
+        FBlankFrom = 0;
+    }
     const QString &CommentLine2() const { return FCommentLine2; }
-    void SetCommentLine2(const QString &Value) { FCommentLine2 = Value; }
+    void SetCommentLine2(const QString &Value)
+    {
+        FCommentLine2 = Value;
+        FBlankFrom = 0;
+    }
     const QString &HexSequence() const { return FHexSequence; }
     void SetHexSequence(const QString &Value) { FHexSequence = Value; }
     const TvpIdentifierCharset &IdentifierCharset() const { return FIdentifierCharset; }
-    void SetIdentifierCharset(const TvpIdentifierCharset &Value) { FIdentifierCharset = Value; }
+    void SetIdentifierCharset(const TvpIdentifierCharset &Value)
+    {
+        FIdentifierCharset = Value;
+        FBlankFrom = 0;
+    }
     const QString &SkiPChar() const { return FSkiPChar; }
-    void SetSkiPChar(const QString &Value) { FSkiPChar = Value; }
+    void SetSkiPChar(const QString &Value)
+    {
+        FSkiPChar = Value;
+        FBlankFrom = 0;
+    }
     bool SkipEOL() const { return FSkipEOL; }
-    void SetSkipEOL(bool Value) { FSkipEOL = Value; }
+    void SetSkipEOL(bool Value)
+    {
+        FSkipEOL = Value;
+        FBlankFrom = 0;
+    }
     bool SkipSpace() const { return FSkipSpace; }
     void SetSkipSpace(bool Value) { FSkipSpace = Value; }
     const QString &StringQuotes() const { return FStringQuotes; }
@@ -116,6 +136,10 @@ private:
     QSet<QString> FKeywordsFolded;
     int FLastPosition = 1;
     int FPosition = 1;
+    // The last skip of blanks under the current settings: from where (0: none) to where. The
+    // grammar tries many tokens at one place, and each of them skips the same blanks first.
+    int FBlankFrom = 0;
+    int FBlankTo = 0;
     int FSize = 0;
     QString FSkiPChar;
     bool FSkipEOL = true;

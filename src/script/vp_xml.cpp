@@ -7,6 +7,61 @@
 
 namespace tarmin::script {
 
+namespace {
+
+constexpr qsizetype kNotAscii = -2;
+
+inline char16_t asciiFolded(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c; }
+
+// Where Name begins as an attribute of text (at the start or after a blank, `="` right after
+// it, compared ignoring case), -1 when it is not there, or kNotAscii when a character outside
+// ASCII takes part in a comparison: case folding may match such a character with an ASCII
+// letter, so the general search decides then.
+qsizetype findAsciiProp(QStringView text, QStringView name)
+{
+    const qsizetype len = name.size(), n = text.size();
+    for (const QChar c : name)
+        if (c.unicode() >= 0x80)
+            return kNotAscii;
+    if (len == 0)
+        return -1;
+    const char16_t first = asciiFolded(name[0].unicode());
+    for (qsizetype at = 0; at + len + 1 < n; ++at) {
+        if (at > 0 && text[at - 1] != u' ')
+            continue;
+        qsizetype k = 0;
+        for (; k < len; ++k) {
+            const char16_t c = text[at + k].unicode();
+            if (c >= 0x80)
+                return kNotAscii;
+            if (asciiFolded(c) != (k == 0 ? first : asciiFolded(name[k].unicode())))
+                break;
+        }
+        if (k == len && text[at + len] == u'=' && text[at + len + 1] == u'"')
+            return at;
+    }
+    return -1;
+}
+
+} // namespace
+
+QString TvpXMLItem::GetProp(const QString &Name) const
+{
+    const qsizetype at = findAsciiProp(Text(), Name);
+    if (at == kNotAscii)
+        return XmlItem::GetProp(Name);
+    if (at < 0)
+        return QString();
+    const QString &text = Text();
+    const qsizetype from = at + Name.size() + 2;
+    const qsizetype to = text.indexOf(QLatin1Char('"'), from);
+    const QStringView value = QStringView(text).sliced(from, (to < 0 ? text.size() : to) - from);
+    // Only a reference changes when unescaped.
+    if (!value.contains(u'&'))
+        return value.toString();
+    return xmlUnescape(value.toString(), Rules());
+}
+
 void TvpXMLItem::Assign(const TvpXMLItem *Item)
 {
     Clear();

@@ -37,6 +37,10 @@ public:
     using XmlItem::SetData;
     void SetData(void *Data) { SetDataPointer(Data); }
     QString Prop(const QString &Name) const { return GetProp(Name); }
+    // The shared tree's GetProp, found the same way; an ASCII name among ASCII attributes (the
+    // intermediate form's usual case) is found without the general case-folding search, which
+    // took a fifth of a compile.
+    QString GetProp(const QString &Name) const;
 
 private:
     static TvpXMLItem *cast(XmlItem *item) { return static_cast<TvpXMLItem *>(item); }

@@ -142,6 +142,19 @@ TEST(ScriptStatements, RecursionKeepsLocalsAndVarResults)
          "begin mine := n; if n > 0 then begin P(n - 1, r); r := r + 1; end; Print(mine); end;\n"
          "var x: Integer; begin x := 0; P(2, x); Print(x); end.",
          "0|1|2|2"},
+        // Two arguments, worked out before either parameter takes its value; each level prints
+        // its own local after the nested call returned.
+        {__LINE__, "PascalScript",
+         "function G(a, b: Integer): Integer; var t: Integer;\n"
+         "begin t := a; if a > 0 then Result := G(a - 1, b + t) + t else Result := b; Print(t); end;\n"
+         "begin Print(G(3, 0)); end.",
+         "0|1|2|3|12"},
+        // A nested call that raises gives the caller back its locals.
+        {__LINE__, "PascalScript",
+         "function H(n: Integer): Integer; var m: Integer;\n"
+         "begin m := n; if n = 0 then Result := 1 div n else try Result := H(n - 1); except Result := m * 10; end; end;\n"
+         "begin Print(H(2)); end.",
+         "10"},
         // A var parameter that is an array element receives the result.
         {__LINE__, "PascalScript", "procedure Inc2(var v: Integer); begin v := v + 2; end; var a: array[0..1] of Integer; begin a[1] := 5; Inc2(a[1]); Print(a[1]); end.",
          "7"},

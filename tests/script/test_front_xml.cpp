@@ -140,6 +140,35 @@ TEST(FrontXml, AttributeSearchAndUpdate)
     EXPECT_EQ(empty.Text(), QStringLiteral("a=\"1\""));
 }
 
+// The interpreter's own attribute lookup answers as the shared tree's for every text: names in
+// any case, names inside values or as suffixes, texts cut short, and letters outside ASCII that
+// fold to an ASCII one (long s, Kelvin sign).
+TEST(FrontXml, AttributeLookupMatchesTheSharedTree)
+{
+    const QString texts[] = {
+        QStringLiteral("pos=\"1:2\" text=\"a\""),
+        QStringLiteral("text=\"x pos=\" pos=\"3:4\""),
+        QStringLiteral("xpos=\"1\" POS=\"2\""),
+        QStringLiteral("text=\"\u043f\u0440\u0438 pos=\" pos=\"5\""),
+        QStringLiteral("po\u017F=\"long s\" pos=\"6\""),
+        QStringLiteral("\u017Fize=\"7\""),
+        QStringLiteral("\u212Aind=\"8\" kind=\"9\""),
+        QStringLiteral("pos=\""),
+        QStringLiteral("pos="),
+        QStringLiteral("a=\"&#34;q&#34;\" pos=\"10\" a=\"late\""),
+        QString(),
+    };
+    const QString names[] = {QStringLiteral("pos"), QStringLiteral("POS"), QStringLiteral("text"), QStringLiteral("size"),
+                             QStringLiteral("kind"), QStringLiteral("a"), QStringLiteral("po\u017F")};
+    for (const QString &text : texts) {
+        TvpXMLItem item;
+        item.SetText(text);
+        const tarmin::XmlItem &shared = item;
+        for (const QString &name : names)
+            EXPECT_EQ(item.GetProp(name), shared.GetProp(name)) << text.toStdString() << " / " << name.toStdString();
+    }
+}
+
 TEST(FrontXml, EscapesRoundTrip)
 {
     const QString samples[] = {

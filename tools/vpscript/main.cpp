@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QStringList>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #ifdef Q_OS_UNIX
 #include <unistd.h>
@@ -42,6 +43,25 @@ int usage()
     return 2;
 }
 
+int runCommand(QStringList args)
+{
+    args.removeFirst();
+    if (args.isEmpty())
+        return usage();
+    const QString name = args.takeFirst();
+    for (const Command &c : commands) {
+        if (name != QLatin1String(c.name))
+            continue;
+        try {
+            return c.run(args);
+        } catch (const tarmin::Exception &e) {
+            std::fprintf(stderr, "%s\n", e.message().toUtf8().constData());
+            return 2;
+        }
+    }
+    return usage();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -62,20 +82,10 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     tarmin::script::vpRegisterBuiltinLanguages();
     tarmin::script::vpRegisterFormsBindings();
-    QStringList args = app.arguments();
-    args.removeFirst();
-    if (args.isEmpty())
-        return usage();
-    const QString name = args.takeFirst();
-    for (const Command &c : commands) {
-        if (name != QLatin1String(c.name))
-            continue;
-        try {
-            return c.run(args);
-        } catch (const tarmin::Exception &e) {
-            std::fprintf(stderr, "%s\n", e.message().toUtf8().constData());
-            return 2;
-        }
-    }
-    return usage();
+    // The application is left to the end of the process: tearing it down would load the font
+    // configuration only to free it again, two fifths of a short run.
+    const int code = runCommand(app.arguments());
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::exit(code);
 }
