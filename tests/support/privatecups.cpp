@@ -36,9 +36,11 @@ bool write(const QString &path, const QByteArray &text, QFile::Permissions mode 
     return f.open(QIODevice::WriteOnly) && f.write(text) == text.size() && f.setPermissions(mode);
 }
 
-// Two papers, three trays, duplex; documents pass to the device as the PDF they are.
-QByteArray ppd(const QString &filter)
+// Two papers, three trays, duplex; documents pass to the device as they are, PDF (or
+// PostScript for a queue that reads only that).
+QByteArray ppd(const QString &filter, bool postScript = false)
 {
+    const QByteArray format = postScript ? "application/postscript application/vnd.cups-postscript" : "application/pdf application/vnd.cups-pdf";
     return QByteArray(R"PPD(*PPD-Adobe: "4.3"
 *FormatVersion: "4.3"
 *FileVersion: "1.0"
@@ -58,8 +60,8 @@ QByteArray ppd(const QString &filter)
 *Throughput: "1"
 *LandscapeOrientation: Plus90
 *TTRasterizer: Type42
-*cupsFilter2: "application/pdf application/vnd.cups-pdf 0 )PPD") +
-           filter.toUtf8() + R"PPD("
+*cupsFilter2: ")PPD") +
+           format + " 0 " + filter.toUtf8() + R"PPD("
 *OpenUI *PageSize/Media Size: PickOne
 *OrderDependency: 10 AnySetup *PageSize
 *DefaultPageSize: A4
@@ -178,9 +180,11 @@ bool PrivateCups::start()
                         "ErrorLog " + f + "/log/error_log\nAccessLog " + f + "/log/access_log\nPageLog " + f +
                         "/log/page_log\nFileDevice Yes\nSandboxing Relaxed\nSystemGroup root\n") &&
               write(folder_ + QStringLiteral("/printers.conf"),
-                    queueEntry(kTraysQueue, folder_, true) + queueEntry(kSpareQueue, folder_, false)) &&
+                    queueEntry(kTraysQueue, folder_, true) + queueEntry(kSpareQueue, folder_, false) +
+                        queueEntry(kPostScriptQueue, folder_, false)) &&
               write(folder_ + QStringLiteral("/ppd/") + QLatin1String(kTraysQueue) + QStringLiteral(".ppd"), ppd(filter)) &&
               write(folder_ + QStringLiteral("/ppd/") + QLatin1String(kSpareQueue) + QStringLiteral(".ppd"), ppd(filter)) &&
+              write(folder_ + QStringLiteral("/ppd/") + QLatin1String(kPostScriptQueue) + QStringLiteral(".ppd"), ppd(filter, true)) &&
               write(folder_ + QStringLiteral("/queue.ppd"), ppd(filter));
     if (!written) {
         reason() = QStringLiteral("cannot write its configuration into ") + folder_;

@@ -14,9 +14,11 @@ namespace tarmin::test {
 
 class PrivateCups {
 public:
-    // The queue the server's clients take as default, and a second one tests may remove.
+    // The queue the server's clients take as default, a second one tests may remove, and one
+    // that reads PostScript only.
     static constexpr const char *kTraysQueue = "TarminTrays";
     static constexpr const char *kSpareQueue = "TarminSpare";
+    static constexpr const char *kPostScriptQueue = "TarminPostScript";
 
     // The running server, started on first use; null when cupsd cannot start here, with the
     // reason in Reason().

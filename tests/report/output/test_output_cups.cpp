@@ -88,7 +88,8 @@ TEST_F(CupsQueueTest, ListsTheQueuesWithTheirPapersTraysAndDuplex)
 {
     TqnvPrinters &printers = GlobalPrinters();
     EXPECT_TRUE(printers.HasPhysicalPrinters());
-    EXPECT_EQ(printers.Printers(), (QStringList{QLatin1String(PrivateCups::kSpareQueue), QLatin1String(PrivateCups::kTraysQueue)}));
+    EXPECT_EQ(printers.Printers(), (QStringList{QLatin1String(PrivateCups::kPostScriptQueue), QLatin1String(PrivateCups::kSpareQueue),
+                                                QLatin1String(PrivateCups::kTraysQueue)}));
     ASSERT_EQ(printers.PrinterIndex(), printers.IndexOf(QLatin1String(PrivateCups::kTraysQueue)));
     TqnvCustomPrinter *p = printers.ReadPrinter();
     ASSERT_TRUE(p->Initialized());
@@ -343,6 +344,35 @@ TEST_F(CupsQueueTest, RawBytesReachTheQueueUnchanged)
     QFile kept(server_->JobDocument(jobs[0]));
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), bytes);
+}
+
+// A queue that reads PostScript only receives its jobs as PostScript, and a print to file
+// through it writes PostScript unless the user chose otherwise.
+TEST_F(CupsQueueTest, PostScriptQueueGetsPostScript)
+{
+    NumberedPages design;
+    TqnvPreviewPages pages;
+    design.prepare(pages, 2);
+    TqnvPrintOptions options;
+    const int before = server_->LastJob();
+    ASSERT_TRUE(print(pages, options, PrivateCups::kPostScriptQueue)) << messages_.texts.join(QLatin1Char('\n'));
+    const QList<int> jobs = server_->JobsAfter(before);
+    ASSERT_EQ(jobs.size(), 1);
+    EXPECT_EQ(server_->JobAttributes(jobs[0]).value("document-format"), QStringLiteral("application/postscript"));
+    QFile kept(server_->JobDocument(jobs[0]));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    const QByteArray ps = kept.readAll();
+    EXPECT_TRUE(ps.startsWith("%!PS"));
+    EXPECT_EQ(ps.count("\n%%Page: "), 2);
+    EXPECT_EQ(server_->WaitForJob(jobs[0]), QStringLiteral("completed"));
+
+    QTemporaryDir dir;
+    TqnvPrintOptions toFile;
+    toFile.PrnOutFileName = dir.filePath(QStringLiteral("report.prn"));
+    ASSERT_TRUE(print(pages, toFile, PrivateCups::kPostScriptQueue));
+    QFile written(toFile.PrnOutFileName);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(written.readAll().startsWith("%!PS"));
 }
 
 // A queue that refuses jobs, and one removed after the printers were listed: the user is told

@@ -136,7 +136,8 @@ public:
         Current.DefaultSource = DMBIN_AUTO;
         Current.Duplex = defaultDuplex_;
         Current.Copies = 1;
-        Current.FileFormat = prefersPostScript(dest.get(), info.get()) && !postScriptConverter().isEmpty() ? ffPostScript : ffPdf;
+        readsPdf_ = !prefersPostScript(dest.get(), info.get()) || postScriptConverter().isEmpty();
+        Current.FileFormat = readsPdf_ ? ffPdf : ffPostScript;
         mode_ = Current;
         return !papers_.empty();
     }
@@ -460,7 +461,7 @@ private:
             return true;
         QTemporaryFile &from = *segments_.front().File;
         if (mode_.FileFormat == ffPostScript)
-            return convertToPostScript(from.fileName());
+            return convertToPostScript(from.fileName(), file_);
         QFile to(file_);
         if (!from.seek(0) || !to.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
             error_ = to.errorString();
@@ -480,7 +481,7 @@ private:
         return true;
     }
 
-    bool convertToPostScript(const QString &pdf)
+    bool convertToPostScript(const QString &pdf, const QString &target)
     {
         const QString converter = postScriptConverter();
         if (converter.isEmpty()) {
@@ -488,7 +489,7 @@ private:
             return false;
         }
         QProcess run;
-        run.start(converter, {QStringLiteral("-origpagesizes"), pdf, file_});
+        run.start(converter, {QStringLiteral("-origpagesizes"), pdf, target});
         const bool ran = run.waitForFinished(kConverterWaitMs) && run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0;
         if (!ran) {
             run.kill();
@@ -498,17 +499,22 @@ private:
         return ran;
     }
 
-    // Every segment becomes a job; when the server refuses one, the jobs already sent for
-    // this document are cancelled, so that no part of it prints.
+    // Every segment becomes a job, in the queue's format; when the server refuses one, the
+    // jobs already sent for this document are cancelled, so that no part of it prints.
     bool submit()
     {
         const QByteArray dest = name_.toUtf8();
         const QByteArray title = title_.toUtf8();
         std::vector<int> sent;
         for (Segment &s : segments_) {
-            const int job = sendSegment(dest, title, s);
+            QTemporaryFile postScript(QDir::tempPath() + QLatin1String(kTemplatePrefix));
+            const bool converted = readsPdf_ || (postScript.open() && convertToPostScript(s.File->fileName(), postScript.fileName()));
+            const int job = converted ? sendSegment(dest, title, s.Options, readsPdf_ ? *s.File : postScript,
+                                                    readsPdf_ ? CUPS_FORMAT_PDF : CUPS_FORMAT_POSTSCRIPT)
+                                      : 0;
             if (job <= 0) {
-                error_ = QStringLiteral("The printer \"%1\" refused the document: %2").arg(name_, lastCupsError());
+                if (converted)
+                    error_ = QStringLiteral("The printer \"%1\" refused the document: %2").arg(name_, lastCupsError());
                 for (const int id : sent)
                     cupsCancelJob2(CUPS_HTTP_DEFAULT, dest.constData(), id, 0);
                 return false;
@@ -519,23 +525,22 @@ private:
     }
 
     // The job's number, 0 when it was refused (a job made before the refusal is cancelled).
-    static int sendSegment(const QByteArray &dest, const QByteArray &title, Segment &s)
+    static int sendSegment(const QByteArray &dest, const QByteArray &title, const JobOptions &o, QIODevice &data, const char *format)
     {
         cups_option_t *options = nullptr;
         int count = 0;
-        count = cupsAddOption("media-col", s.Options.Media.constData(), count, &options);
-        if (!s.Options.Sides.isEmpty())
-            count = cupsAddOption(CUPS_SIDES, s.Options.Sides.constData(), count, &options);
-        if (s.Options.Copies > 1)
-            count = cupsAddIntegerOption(CUPS_COPIES, s.Options.Copies, count, &options);
+        count = cupsAddOption("media-col", o.Media.constData(), count, &options);
+        if (!o.Sides.isEmpty())
+            count = cupsAddOption(CUPS_SIDES, o.Sides.constData(), count, &options);
+        if (o.Copies > 1)
+            count = cupsAddIntegerOption(CUPS_COPIES, o.Copies, count, &options);
         const int job = cupsCreateJob(CUPS_HTTP_DEFAULT, dest.constData(), title.constData(), count, options);
         cupsFreeOptions(count, options);
         if (job <= 0)
             return 0;
-        bool sent = s.File->seek(0) &&
-                    cupsStartDocument(CUPS_HTTP_DEFAULT, dest.constData(), job, title.constData(), CUPS_FORMAT_PDF, 1) == HTTP_STATUS_CONTINUE;
-        while (sent && !s.File->atEnd()) {
-            const QByteArray chunk = s.File->read(kSendChunk);
+        bool sent = data.seek(0) && cupsStartDocument(CUPS_HTTP_DEFAULT, dest.constData(), job, title.constData(), format, 1) == HTTP_STATUS_CONTINUE;
+        while (sent && !data.atEnd()) {
+            const QByteArray chunk = data.read(kSendChunk);
             sent = !chunk.isEmpty() && cupsWriteRequestData(CUPS_HTTP_DEFAULT, chunk.constData(), size_t(chunk.size())) == HTTP_STATUS_CONTINUE;
         }
         // The document is finished even after a failed write, so that the request ends.
@@ -552,6 +557,8 @@ private:
     QList<QByteArray> sides_;
     int defaultDuplex_ = 1;
     bool multipleCopies_ = false;
+    // False for a queue that reads PostScript only: its jobs are converted.
+    bool readsPdf_ = true;
     TqnvDeviceMode mode_;
     QString title_;
     QString file_;
