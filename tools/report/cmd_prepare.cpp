@@ -3,6 +3,7 @@
 // and may be saved as a prepared report or written as a PDF.
 #include "app/report/configreport.h"
 #include "common/exception.h"
+#include "dialogpages.h"
 #include "interrupt.h"
 #include "jsonrows.h"
 #include "dumpfile.h"
@@ -72,6 +73,8 @@ int cmd_prepare(const QStringList &args, QTextStream &out, QTextStream &err)
             return 1;
         }
         FillUserDataSets(report, rows);
+        // A batch command shows no windows: the report's questions keep their answers.
+        noteUnshownDialogs(report, err);
         bool prepared = false;
         {
             const InterruptStopsReport interrupt(report);

@@ -2,6 +2,7 @@
 // preview by hand. The window opens at once; the pages appear when they are prepared.
 #include "common/exception.h"
 #include "common/ui/dialogs.h"
+#include "dialogpages.h"
 #include "display.h"
 #include "jsonrows.h"
 #include "report/pictures/formats/pictureformats.h"
@@ -71,13 +72,18 @@ int cmd_preview(const QStringList &args, QTextStream &out, QTextStream &err)
         };
         // Messages ("Text not found", errors) in boxes, as the program shows them.
         installDesktopMessages();
-        // The program's own road: the report opens the window at once and prepares itself
-        // in it, the pages appearing as they are made.
+        // The program's own road: the report asks its dialog pages in windows, opens the
+        // preview at once and prepares itself in it, the pages appearing as they are made.
+        const ShownDialogs dialogs;
         InstallPreparer();
         InstallPreview();
         report.ShowReport();
         UninstallPreview();
         UninstallPreparer();
+        if (dialogs.Cancelled()) {
+            err << "cancelled: the report's dialog was cancelled; nothing was prepared\n";
+            return kDialogCancelledStatus;
+        }
     } catch (const Exception &e) {
         err << "error: " << e.message() << "\n";
         return 1;

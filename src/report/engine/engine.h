@@ -4,6 +4,7 @@
 // the store of prepared pages, breaking pages where a band no longer fits above the page
 // footer. Script events and aggregates are driven at the moments templates rely on.
 #include "report/model/component.h"
+#include "report/model/pages.h"
 #include "report/engine/pagecursor.h"
 #include "report/model/reportrunner.h"
 #include "report/engine/shiftengine.h"
@@ -44,8 +45,6 @@ enum class TqnvOutputPhase { Body, PageStart, Summary };
 
 // Shows a dialog page modally and answers the window's modal result.
 using DialogRunner = std::function<int(TqnvDialogPage &Page)>;
-// The modal result of a cancelled dialog.
-constexpr int kModalCancel = 2;
 // The environment's way of showing dialog pages (a window library installs it; none while
 // headless).
 inline DialogRunner CurrentDialogRunner() { return CurrentReportRunner().RunDialog; }

@@ -7,6 +7,7 @@
 #include "report/model/report.h"
 #include "report/model/band.h"
 #include "report/model/datalink.h"
+#include "report/model/dialogcontrols.h"
 #include "report/model/dmp.h"
 #include "report/model/hyperlink.h"
 #include "report/model/fill.h"
@@ -290,6 +291,11 @@ void bindComponents(TvpScript *script, TFunctions *module)
     bindPlainClasses(script, {{TqnvCustomDBDataSet::staticClassInfo(), "TqnvDataSet"}});
     vpBindClass(script, {.info = TqnvDialogControl::staticClassInfo(), .ancestor = "TqnvReportComponent",
                          .methods = {{"procedure SetFocus", [](const TvpCall &c) { c.self<TqnvDialogControl>()->SetFocus(); }}}});
+    bindPlainClasses(script, {{TqnvLabelControl::staticClassInfo(), "TqnvDialogControl"},
+                              {TqnvEditControl::staticClassInfo(), "TqnvDialogControl"},
+                              {TqnvButtonControl::staticClassInfo(), "TqnvDialogControl"},
+                              {TqnvCheckBoxControl::staticClassInfo(), "TqnvDialogControl"},
+                              {TqnvComboBoxControl::staticClassInfo(), "TqnvDialogControl"}});
     vpBindClass(script, {.info = TqnvFrameLine::staticClassInfo(), .ancestor = "TPersistent"});
     vpBindClass(script, {.info = TqnvFrame::staticClassInfo(), .ancestor = "TPersistent"});
     vpBindClass(script, {.info = TqnvView::staticClassInfo(), .ancestor = "TqnvReportComponent",
@@ -355,7 +361,8 @@ void bindComponents(TvpScript *script, TFunctions *module)
     vpBindClass(script, {.info = TqnvReportPage::staticClassInfo(), .ancestor = "TqnvPage",
                          .methods = {{"procedure AlignChildren", [](const TvpCall &c) { c.self<TqnvReportPage>()->AlignChildren(false, 0); }}}});
     vpBindClass(script, {.info = TqnvDialogPage::staticClassInfo(), .ancestor = "TqnvPage",
-                         .methods = {{"function ShowModal: Integer", [](const TvpCall &c) { return c.self<TqnvDialogPage>()->ShowModal(); }}},
+                         .methods = {{"function ShowModal: Integer", [](const TvpCall &c) { return c.self<TqnvDialogPage>()->ShowModal(); }},
+                                     {"procedure Initialize", [](const TvpCall &c) { c.self<TqnvDialogPage>()->Initialize(); }}},
                          .properties = {{"ModalResult", "Integer", [](const TvpCall &c) { return c.self<TqnvDialogPage>()->ModalResult(); },
                                          [](const TvpCall &c, const TvpValue &v) { c.self<TqnvDialogPage>()->SetModalResult(v.toInt()); }}}});
     bindPlainClasses(script, {{TqnvDMPPage::staticClassInfo(), "TqnvReportPage"},

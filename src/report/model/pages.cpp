@@ -3,6 +3,7 @@
 #include "common/floatformat.h"
 #include "common/rounding.h"
 #include "report/base/papersizes.h"
+#include "report/model/report.h"
 #include "report/model/reportcontext.h"
 #include "report/model/reportrunner.h"
 
@@ -331,6 +332,10 @@ void TqnvDialogPage::SetForm(std::unique_ptr<IqnvDialogForm> Form)
     FForm->SetColor(FColor);
     FForm->SetFont(*Font());
     pushBounds();
+    // The client size a template gives wins over the outer size it also gives.
+    const QSize client(FClientWidth > 0 ? toPixels(FClientWidth) : FForm->ClientSize().width(),
+                       FClientHeight > 0 ? toPixels(FClientHeight) : FForm->ClientSize().height());
+    FForm->SetClientSize(client);
 }
 
 void TqnvDialogPage::pushBounds()
@@ -418,6 +423,100 @@ int TqnvDialogPage::ShowModal()
         FModalResult = run ? run(*this) : kModalOk;
     });
     return FModalResult;
+}
+
+void TqnvDialogPage::Initialize()
+{
+    SynchronizeCall([this] {
+        if (FForm)
+            FForm->Initialize(FPosition, FWindowState);
+    });
+}
+
+void TqnvDialogPage::SetModalResult(int Value)
+{
+    FModalResult = Value;
+    if (FForm && Value != 0 && !FForm->CloseModal(Value))
+        FModalResult = 0;
+}
+
+void TqnvDialogPage::readBoundsBack()
+{
+    if (!FForm)
+        return;
+    const QRect r = FForm->Bounds();
+    const double f = factor();
+    TqnvPage::SetLeft(r.left() / f);
+    TqnvPage::SetTop(r.top() / f);
+    TqnvPage::SetWidth(r.width() / f);
+    TqnvPage::SetHeight(r.height() / f);
+}
+
+// Window events run outside a preparation too (a script's own ShowModal), so they always run.
+void TqnvDialogPage::runEvent(const QString &EventName)
+{
+    if (auto *report = dynamic_cast<TqnvReport *>(Report()))
+        report->DoNotifyEvent(this, EventName, true);
+    PushControlValues();
+}
+
+void TqnvDialogPage::PushControlValues()
+{
+    for (TqnvComponent *c : AllObjects())
+        if (auto *control = dynamic_cast<TqnvDialogControl *>(c))
+            control->PushValues();
+}
+
+void TqnvDialogPage::DoActivate()
+{
+    readBoundsBack();
+    runEvent(OnActivate);
+    for (TqnvComponent *c : AllObjects())
+        if (auto *control = dynamic_cast<TqnvDialogControl *>(c); control && control->OnActivate)
+            control->OnActivate(control);
+    UpdateControlsCoords();
+}
+
+void TqnvDialogPage::DoClick() { runEvent(OnClick); }
+void TqnvDialogPage::DoDeactivate() { runEvent(OnDeactivate); }
+void TqnvDialogPage::DoHide() { runEvent(OnHide); }
+void TqnvDialogPage::DoResize() { runEvent(OnResize); }
+void TqnvDialogPage::DoShow() { runEvent(OnShow); }
+
+void TqnvDialogPage::runKeyEvent(const QString &EventName, int &Key, int Shift)
+{
+    auto *report = dynamic_cast<TqnvReport *>(Report());
+    if (!report || EventName.isEmpty())
+        return;
+    QVariantList params{QVariant(int(handleOf(this))), Key, Shift};
+    report->DoParamEvent(EventName, params, true);
+    Key = params.value(1).toInt();
+    PushControlValues();
+}
+
+void TqnvDialogPage::DoKeyDown(int &Key, int Shift) { runKeyEvent(OnKeyDown, Key, Shift); }
+void TqnvDialogPage::DoKeyUp(int &Key, int Shift) { runKeyEvent(OnKeyUp, Key, Shift); }
+
+void TqnvDialogPage::DoKeyPress(QChar &Key)
+{
+    auto *report = dynamic_cast<TqnvReport *>(Report());
+    if (!report || OnKeyPress.isEmpty())
+        return;
+    QVariantList params{QVariant(int(handleOf(this))), QString(Key)};
+    report->DoParamEvent(OnKeyPress, params, true);
+    const QString k = params.value(1).toString();
+    Key = k.isEmpty() ? QChar() : k.at(0);
+    PushControlValues();
+}
+
+bool TqnvDialogPage::DoCloseQuery()
+{
+    auto *report = dynamic_cast<TqnvReport *>(Report());
+    if (!report || OnCloseQuery.isEmpty())
+        return true;
+    QVariantList params{QVariant(int(handleOf(this))), true};
+    report->DoParamEvent(OnCloseQuery, params, true);
+    return params.value(1).toBool();
 }
 
 void TqnvDialogPage::UpdateDialogPPI(int NewPPI)

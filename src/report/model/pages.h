@@ -186,10 +186,20 @@ public:
     virtual void SetCaption(const QString &Value) = 0;
     virtual void SetColor(Color Value) = 0;
     virtual void SetFont(const TqnvFont &Font) = 0;
+    // Hides the window when it shows and applies the page's position rule and window state.
+    virtual void Initialize(int /*Position*/, int /*WindowState*/) {}
+    virtual void SetBorderStyle(int /*Style*/) {}
+    // Shows the window modally; the answer is its modal result.
+    virtual int ShowModal() { return 0; }
+    // Ends a modal show with Result when the page lets the window close; false when it does
+    // not (a window that does not show has nothing to end and answers true).
+    virtual bool CloseModal(int /*Result*/) { return true; }
 };
+
 
 // Modal results of a dialog page's window.
 constexpr int kModalOk = 1;
+constexpr int kModalCancel = 2;
 
 class TqnvDialogPage : public TqnvPage {
 public:
@@ -217,8 +227,30 @@ public:
     // Shows the window modally through the environment's dialog runner and answers its modal
     // result; without a window library (a headless run) the dialog passes as confirmed.
     int ShowModal();
+    // Prepares the window for a show: hidden, placed by Position, in its WindowState.
+    void Initialize();
     int ModalResult() const { return FModalResult; }
-    void SetModalResult(int Value) { FModalResult = Value; }
+    // A result other than 0 closes the window while it is shown modally; when the page's
+    // close question refuses, the result goes back to 0 and the window stays.
+    void SetModalResult(int Value);
+    void UpdateControlsCoords() {}
+
+    // The window's events: each runs the page's script event of that name. Activation first
+    // reads the window's bounds back into the page; the key events hand the script Key (a
+    // virtual key code or a one-character string) and take its changed value back; the close
+    // question answers the script's CanClose.
+    void DoActivate();
+    void DoClick();
+    void DoDeactivate();
+    void DoHide();
+    void DoResize();
+    void DoShow();
+    void DoKeyDown(int &Key, int Shift);
+    void DoKeyUp(int &Key, int Shift);
+    void DoKeyPress(QChar &Key);
+    bool DoCloseQuery();
+    // The controls take the page's values again after a script may have changed them.
+    void PushControlValues();
 
     int BorderStyle() const { return FBorderStyle; }
     void SetBorderStyle(int Value) { FBorderStyle = Value; }
@@ -242,6 +274,9 @@ private:
     float factor() const { return float(FCurrentPPI) / 96.0f; }
     int toPixels(double Units) const;
     void pushBounds();
+    void readBoundsBack();
+    void runEvent(const QString &EventName);
+    void runKeyEvent(const QString &EventName, int &Key, int Shift);
     int FBorderStyle = bsSizeable;
     QString FCaption;
     int FColor = clBtnFace;

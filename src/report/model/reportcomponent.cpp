@@ -4,6 +4,7 @@
 #include "common/rounding.h"
 #include "report/base/guithread.h"
 #include "report/base/resources.h"
+#include "report/model/report.h"
 #include "report/model/reportcontext.h"
 
 #include <algorithm>
@@ -280,6 +281,24 @@ void TqnvDialogControl::SetControl(std::unique_ptr<IqnvDialogControl> Control)
 {
     FControl = std::move(Control);
     syncGeometry();
+    PushValues();
+}
+
+void TqnvDialogControl::PushValues()
+{
+    if (!FControl)
+        return;
+    FControl->SetEnabled(FEnabled);
+    FControl->SetHint(FHint);
+    FControl->SetShowHint(FShowHint);
+    FControl->SetVisible(Visible());
+    FControl->SetFont(*Font());
+}
+
+void TqnvDialogControl::Click()
+{
+    if (auto *report = dynamic_cast<TqnvReport *>(Report()))
+        report->DoNotifyEvent(this, OnClick, true);
 }
 
 int TqnvDialogControl::toPixels(double Units) const { return roundToInt(FCurrentPPI * Units / 96.0); }
@@ -418,21 +437,25 @@ void TqnvDialogControl::SetFocus()
         FControl->SetFocus();
 }
 
-bool TqnvDialogControl::Enabled() const { return FControl ? FControl->Enabled() : true; }
+// A template read before any window exists keeps these until a control takes them.
+bool TqnvDialogControl::Enabled() const { return FControl ? FControl->Enabled() : FEnabled; }
 void TqnvDialogControl::SetEnabled(bool Value)
 {
+    FEnabled = Value;
     if (FControl)
         FControl->SetEnabled(Value);
 }
-QString TqnvDialogControl::Hint() const { return FControl ? FControl->Hint() : QString(); }
+QString TqnvDialogControl::Hint() const { return FControl ? FControl->Hint() : FHint; }
 void TqnvDialogControl::SetHint(const QString &Value)
 {
+    FHint = Value;
     if (FControl)
         FControl->SetHint(Value);
 }
-bool TqnvDialogControl::ShowHint() const { return FControl && FControl->ShowHint(); }
+bool TqnvDialogControl::ShowHint() const { return FControl ? FControl->ShowHint() : FShowHint; }
 void TqnvDialogControl::SetShowHint(bool Value)
 {
+    FShowHint = Value;
     if (FControl)
         FControl->SetShowHint(Value);
 }

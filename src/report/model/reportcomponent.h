@@ -165,6 +165,18 @@ public:
     virtual void SetFocus() {}
     // Paints the control (and its children) into an image filled with the button face.
     virtual void PaintTo(QImage &Image) = 0;
+    // The value a user changes: an edit's text (its caption), a check box's state, a list's
+    // items and chosen index. Controls without such a value keep the defaults.
+    virtual QString Text() const { return Caption(); }
+    virtual void SetText(const QString &Value) { SetCaption(Value); }
+    virtual bool Checked() const { return false; }
+    virtual void SetChecked(bool) {}
+    virtual void SetItems(const QStringList &) {}
+    virtual int ItemIndex() const { return -1; }
+    virtual void SetItemIndex(int) {}
+    // Buttons: the one Enter presses and the one Escape presses.
+    virtual void SetDefault(bool) {}
+    virtual void SetCancel(bool) {}
 };
 
 class TqnvDialogControl : public TqnvReportComponent {
@@ -196,6 +208,12 @@ public:
     virtual void BoundsChanged() {}
     virtual QPoint ClientOrigin() const { return QPoint(0, 0); }
     virtual void SetCurrentPPI(int PPI);
+    // The values the component keeps go to a control given later (a window shows the page
+    // only when it runs); the user's changes come back through PullValues.
+    virtual void PushValues();
+    virtual void PullValues() {}
+    // The user clicked the control: its script event runs.
+    virtual void Click();
     int CurrentPPI() const { return FCurrentPPI; }
 
     bool Enabled() const;
@@ -223,6 +241,9 @@ private:
     void syncGeometry();
     std::unique_ptr<IqnvDialogControl> FControl;
     int FCurrentPPI = kScreenPPI;
+    bool FEnabled = true;
+    QString FHint;
+    bool FShowHint = false;
 };
 
 } // namespace tarmin::report

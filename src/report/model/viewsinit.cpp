@@ -4,6 +4,7 @@
 #include "report/model/registry.h"
 #include "report/model/band.h"
 #include "report/model/dmp.h"
+#include "report/model/dialogcontrols.h"
 #include "report/model/pages.h"
 #include "report/model/highlight.h"
 #include "report/model/memoview.h"
@@ -20,6 +21,8 @@ const std::initializer_list<const ClassInfo *> &viewClasses()
 {
     static const std::initializer_list<const ClassInfo *> classes = {
         &TqnvReportComponent::staticClassInfo(), &TqnvDialogComponent::staticClassInfo(), &TqnvDialogControl::staticClassInfo(),
+        &TqnvLabelControl::staticClassInfo(),    &TqnvEditControl::staticClassInfo(),     &TqnvButtonControl::staticClassInfo(),
+        &TqnvCheckBoxControl::staticClassInfo(), &TqnvComboBoxControl::staticClassInfo(),
         &TqnvBrushFill::staticClassInfo(),       &TqnvGradientFill::staticClassInfo(),    &TqnvGlassFill::staticClassInfo(),
         &TqnvFrame::staticClassInfo(),           &TqnvFrameLine::staticClassInfo(),       &TqnvHyperlink::staticClassInfo(),
         &TqnvDataLink::staticClassInfo(),        &TqnvObjectProcessing::staticClassInfo(), &TqnvView::staticClassInfo(),

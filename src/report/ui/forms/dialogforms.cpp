@@ -3,6 +3,10 @@
 #include "report/canvas/reportcolor.h"
 #include "report/model/component.h"
 #include "report/base/resources.h"
+#include "common/exception.h"
+#include "common/scopedvalue.h"
+#include "common/ui/dialogs.h"
+#include "script/forms/vp_iformsrtti.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -13,6 +17,7 @@
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QStyle>
 
 namespace tarmin::report {
@@ -44,6 +49,30 @@ protected:
     }
 };
 
+// A script's failure in a window event is shown, and the window goes on.
+void guarded(const std::function<void()> &Work)
+{
+    try {
+        Work();
+    } catch (const Exception &e) {
+        ErrorMessageBox(e.message());
+    }
+}
+
+// The shift state of a key event as the scripts see it: a small set of shift, alt and ctrl.
+int shiftState(Qt::KeyboardModifiers Modifiers)
+{
+    constexpr int kShift = 1, kAlt = 2, kCtrl = 4;
+    int state = 0;
+    if (Modifiers & Qt::ShiftModifier)
+        state |= kShift;
+    if (Modifiers & Qt::AltModifier)
+        state |= kAlt;
+    if (Modifiers & Qt::ControlModifier)
+        state |= kCtrl;
+    return state;
+}
+
 void mirrorForRightToLeft(QWidget *form)
 {
     if (form->layoutDirection() != Qt::RightToLeft)
@@ -61,6 +90,17 @@ QPushButton *button(QWidget *parent, const char *name, const QRect &at)
 }
 
 } // namespace
+
+QFont DialogFont(const TqnvFont &Font)
+{
+    QFont f(Font.Name());
+    f.setPointSize(std::max(1, Font.Size()));
+    f.setBold(Font.Style() & fsBold);
+    f.setItalic(Font.Style() & fsItalic);
+    f.setUnderline(Font.Style() & fsUnderline);
+    f.setStrikeOut(Font.Style() & fsStrikeOut);
+    return f;
+}
 
 QString FormText(int Id, const QString &Designed)
 {
@@ -98,15 +138,115 @@ void TqnvDialogForm::SetColor(Color Value)
     setAutoFillBackground(true);
 }
 
-void TqnvDialogForm::SetFont(const TqnvFont &Font)
+void TqnvDialogForm::SetFont(const TqnvFont &Font) { setFont(DialogFont(Font)); }
+
+void TqnvDialogForm::Initialize(int Position, int WindowState)
 {
-    QFont f(Font.Name());
-    f.setPointSize(std::max(1, Font.Size()));
-    f.setBold(Font.Style() & fsBold);
-    f.setItalic(Font.Style() & fsItalic);
-    f.setUnderline(Font.Style() & fsUnderline);
-    f.setStrikeOut(Font.Style() & fsStrikeOut);
-    setFont(f);
+    if (isVisible())
+        hide();
+    if (Position == poScreenCenter || Position == poDesktopCenter || Position == poMainFormCenter || Position == poOwnerFormCenter) {
+        const QWidget *owner = Position == poMainFormCenter || Position == poOwnerFormCenter ? QApplication::activeWindow() : nullptr;
+        const QScreen *screen = QGuiApplication::primaryScreen();
+        const QRect area = owner ? owner->frameGeometry() : screen ? screen->availableGeometry() : QRect();
+        if (area.isValid())
+            move(area.center() - QPoint(width() / 2, height() / 2));
+    }
+    switch (WindowState) {
+    case wsMaximized: setWindowState(Qt::WindowMaximized); break;
+    case wsMinimized: setWindowState(Qt::WindowMinimized); break;
+    default: setWindowState(Qt::WindowNoState);
+    }
+}
+
+void TqnvDialogForm::SetBorderStyle(int Style)
+{
+    Qt::WindowFlags flags = Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    switch (Style) {
+    case bsNone: flags = Qt::Dialog | Qt::FramelessWindowHint; break;
+    case bsToolWindow:
+    case bsSizeToolWin: flags = Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint; break;
+    default: break;
+    }
+    setWindowFlags(flags);
+    // Single and dialog borders cannot be dragged to another size.
+    const bool fixed = Style == bsNone || Style == bsSingle || Style == bsDialog || Style == bsToolWindow;
+    if (fixed)
+        setFixedSize(size());
+    else
+        setMinimumSize(0, 0), setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+}
+
+// The toolkit answers 0 for a window closed without a result; the page reads that as cancel.
+int TqnvDialogForm::ShowModal()
+{
+    setResult(0);
+    const int result = execDialog(*this);
+    return result == QDialog::Rejected ? kModalCancel : result;
+}
+
+bool TqnvDialogForm::CloseModal(int Result)
+{
+    if (!isVisible())
+        return true;
+    if (!FormCloseQuery())
+        return false;
+    done(Result);
+    return true;
+}
+
+bool TqnvDialogForm::event(QEvent *Event)
+{
+    if (FDialogPageControl) {
+        if (Event->type() == QEvent::WindowActivate)
+            guarded([this] { FDialogPageControl->DoActivate(); });
+        else if (Event->type() == QEvent::WindowDeactivate)
+            guarded([this] { FDialogPageControl->DoDeactivate(); });
+    }
+    return TqnvBaseForm::event(Event);
+}
+
+bool TqnvDialogForm::eventFilter(QObject *Watched, QEvent *Event)
+{
+    const QEvent::Type type = Event->type();
+    if (FDialogPageControl && !FReplayingKey && (type == QEvent::KeyPress || type == QEvent::KeyRelease))
+        return previewKey(Watched, static_cast<QKeyEvent *>(Event));
+    return TqnvBaseForm::eventFilter(Watched, Event);
+}
+
+bool TqnvDialogForm::previewKey(QObject *Target, QKeyEvent *Event)
+{
+    const int code = script::vpVirtualKey(Event->key(), Event->modifiers());
+    int key = code;
+    const int shift = shiftState(Event->modifiers());
+    bool swallowed = false;
+    // A key the script set to 0 is swallowed; one without a code of its own goes on.
+    guarded([&] {
+        if (Event->type() == QEvent::KeyRelease) {
+            FDialogPageControl->DoKeyUp(key, shift);
+            swallowed = code != 0 && key == 0;
+            return;
+        }
+        FDialogPageControl->DoKeyDown(key, shift);
+        if (code != 0 && key == 0) {
+            swallowed = true;
+            return;
+        }
+        if (Event->text().size() != 1)
+            return;
+        const QChar typed = Event->text().at(0);
+        QChar k = typed;
+        FDialogPageControl->DoKeyPress(k);
+        if (k == typed)
+            return;
+        swallowed = true;
+        // The script typed another character instead.
+        if (!k.isNull()) {
+            QKeyEvent replaced(QEvent::KeyPress, Qt::Key_unknown, Event->modifiers(), QString(k));
+            const ScopedValue<bool> replaying(FReplayingKey, true);
+            QApplication::sendEvent(Target, &replaced);
+        }
+    });
+    return swallowed;
 }
 
 void TqnvDialogForm::closeEvent(QCloseEvent *Event)
@@ -151,6 +291,8 @@ void TqnvDialogForm::mouseReleaseEvent(QMouseEvent *Event)
 {
     TqnvBaseForm::mouseReleaseEvent(Event);
     modified();
+    if (FDialogPageControl)
+        guarded([this] { FDialogPageControl->DoClick(); });
 }
 
 void TqnvDialogForm::resizeEvent(QResizeEvent *Event)
@@ -158,6 +300,22 @@ void TqnvDialogForm::resizeEvent(QResizeEvent *Event)
     TqnvBaseForm::resizeEvent(Event);
     if (Event->spontaneous())
         modified();
+    if (FDialogPageControl && isVisible())
+        guarded([this] { FDialogPageControl->DoResize(); });
+}
+
+void TqnvDialogForm::showEvent(QShowEvent *Event)
+{
+    TqnvBaseForm::showEvent(Event);
+    if (FDialogPageControl && !Event->spontaneous())
+        guarded([this] { FDialogPageControl->DoShow(); });
+}
+
+void TqnvDialogForm::hideEvent(QHideEvent *Event)
+{
+    TqnvBaseForm::hideEvent(Event);
+    if (FDialogPageControl && !Event->spontaneous())
+        guarded([this] { FDialogPageControl->DoHide(); });
 }
 
 // ---- password window ----

@@ -18,6 +18,8 @@ namespace tarmin::report {
 // Texts by number from the string table; a number the packs lack keeps the window's designed
 // text instead of showing the number.
 QString FormText(int Id, const QString &Designed);
+// A report font for the window's controls (point size at least 1).
+QFont DialogFont(const TqnvFont &Font);
 
 class TqnvDialogForm : public TqnvBaseForm, public IqnvDialogForm {
     Q_OBJECT
@@ -41,11 +43,22 @@ public:
     void SetCaption(const QString &Value) override { setWindowTitle(Value); }
     void SetColor(Color Value) override;
     void SetFont(const TqnvFont &Font) override;
+    void Initialize(int Position, int WindowState) override;
+    void SetBorderStyle(int Style) override;
+    int ShowModal() override;
+    bool CloseModal(int Result) override;
 
     void reject() override;
+    // The page hears of every key of its controls first (key preview) and may change or
+    // swallow it; the window installs it on each control it is given.
+    void PreviewKeysOf(QWidget *Control) { Control->installEventFilter(this); }
 
 protected:
+    bool event(QEvent *Event) override;
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
     void closeEvent(QCloseEvent *Event) override;
+    void showEvent(QShowEvent *Event) override;
+    void hideEvent(QHideEvent *Event) override;
     void mouseReleaseEvent(QMouseEvent *Event) override;
     void resizeEvent(QResizeEvent *Event) override;
     void keyPressEvent(QKeyEvent *Event) override;
@@ -53,6 +66,9 @@ protected:
 private:
     bool FormCloseQuery() const { return OnCloseQuery ? OnCloseQuery() : false; }
     void modified();
+    // True when the page swallowed the key.
+    bool previewKey(QObject *Target, QKeyEvent *Event);
+    bool FReplayingKey = false;
 
     TqnvDialogPage *FDialogPageControl;
     bool FThreadSafe;

@@ -3,6 +3,7 @@
 #include "common/ui/dialogs.h"
 #include "report/base/resources.h"
 #include "report/ui/forms/dialogforms.h"
+#include "report/ui/forms/dialogrunner.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -67,6 +68,7 @@ void InstallReportForms()
 {
     static TqnvFormsReportUi ui;
     SetReportUi(&ui);
+    InstallDialogRunner();
 }
 
 } // namespace tarmin::report

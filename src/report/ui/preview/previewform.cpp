@@ -669,6 +669,15 @@ void showReportWindow(TqnvReport &Report, const std::shared_ptr<TqnvPreviewPages
     form->show();
 }
 
+// A preparation that made no report (a dialog cancelled, the run stopped) closes the window it
+// was to fill; the close waits for the preparation to return, which a running one would refuse.
+void closeReportWindow(TqnvReport &Report)
+{
+    auto *control = dynamic_cast<TqnvPreview *>(Report.Preview());
+    if (QWidget *window = control ? control->window() : nullptr)
+        QMetaObject::invokeMethod(window, &QWidget::close, Qt::QueuedConnection);
+}
+
 constexpr const char *kPreviewStep = "preview";
 
 } // namespace
@@ -678,6 +687,7 @@ void InstallPreview()
     ReportEnvironment &env = ReportEnvironment::current();
     const bool begun = env.beginStep(kPreviewStep, [&env] {
         env.reportRunner().Show = nullptr;
+        env.reportRunner().ClosePreview = nullptr;
         UninstallFileDialogTransport();
     });
     if (!begun)
@@ -687,6 +697,7 @@ void InstallPreview()
     RegisterInPlaceEditors();
     InstallFileDialogTransport();
     env.reportRunner().Show = showReportWindow;
+    env.reportRunner().ClosePreview = closeReportWindow;
 }
 
 void UninstallPreview() { ReportEnvironment::current().undoStep(kPreviewStep); }

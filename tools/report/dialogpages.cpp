@@ -1,0 +1,37 @@
+#include "dialogpages.h"
+
+#include "report/model/pages.h"
+#include "report/model/report.h"
+#include "report/model/reportcomponent.h"
+#include "report/model/reportrunner.h"
+#include "report/ui/forms/dialogrunner.h"
+
+#include <algorithm>
+
+using namespace tarmin::report;
+
+ShownDialogs::ShownDialogs()
+{
+    CurrentReportRunner().RunDialog = [this](TqnvDialogPage &Page) {
+        const int result = RunDialogPage(Page);
+        if (result == kModalCancel)
+            cancelled_ = true;
+        return result;
+    };
+}
+
+ShownDialogs::~ShownDialogs() { UninstallDialogRunner(); }
+
+void noteUnshownDialogs(const TqnvReport &Report, QTextStream &err)
+{
+    for (TqnvComponent *c : Report.Objects()) {
+        const auto *page = dynamic_cast<const TqnvDialogPage *>(c);
+        if (!page || !page->Visible())
+            continue;
+        const auto &objects = page->Objects();
+        if (std::none_of(objects.begin(), objects.end(), [](TqnvComponent *o) { return dynamic_cast<TqnvDialogControl *>(o); }))
+            continue;
+        err << "note: dialog page " << page->name() << " is not shown without a window; the report is prepared with its "
+            << "template's values\n";
+    }
+}
