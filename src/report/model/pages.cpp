@@ -3,6 +3,7 @@
 #include "common/floatformat.h"
 #include "common/rounding.h"
 #include "report/base/papersizes.h"
+#include "report/model/printerchoice.h"
 #include "report/model/report.h"
 #include "report/model/reportcontext.h"
 #include "report/model/reportrunner.h"
@@ -166,11 +167,21 @@ void TqnvReportPage::StorePaperDimensions(double Width, double Height)
     updateDimensions();
 }
 
+// The paper comes from the selected printer; without a printer layer, A4 portrait.
 void TqnvReportPage::SetDefaults()
 {
     FLeftMargin = FRightMargin = FTopMargin = FBottomMargin = kDefaultMargin;
-    FOrientation = poPortrait;
-    SetPaperSize(kPaperA4);
+    int paper = kPaperA4;
+    double width = 0, height = 0;
+    int orientation = poPortrait;
+    const PrinterChoice *printer = ReportEnvironment::current().printerChoice();
+    if (!printer || !printer->DefaultPaper(paper, width, height, orientation))
+        LookupPaperDimensions(paper, width, height);
+    FPaperWidth = width;
+    FPaperHeight = height;
+    FOrientation = orientation == poLandscape ? poLandscape : poPortrait;
+    SetPaperSize(paper);
+    updateDimensions();
 }
 
 void TqnvReportPage::SetOrientation(int Value)

@@ -11,6 +11,9 @@ public:
     // Makes the named printer the current one when the list has it; an unknown name keeps the
     // current printer.
     virtual void Select(const QString &Name) = 0;
+    // The selected printer's default paper (id, width and height in mm as it lies) and
+    // orientation; false when no printer gives them.
+    virtual bool DefaultPaper(int & /*Paper*/, double & /*Width*/, double & /*Height*/, int & /*Orientation*/) const { return false; }
 };
 
 } // namespace tarmin::report

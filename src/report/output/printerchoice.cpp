@@ -20,6 +20,18 @@ public:
             printers.WritePrinterIndex(index);
     }
 
+    bool DefaultPaper(int &Paper, double &Width, double &Height, int &Orientation) const override
+    {
+        const TqnvCustomPrinter *printer = env_.printers().ReadPrinter();
+        if (!printer || printer->DefPaper() <= 0 || printer->DefPaperWidth() <= 0 || printer->DefPaperHeight() <= 0)
+            return false;
+        Paper = printer->DefPaper();
+        Width = printer->DefPaperWidth();
+        Height = printer->DefPaperHeight();
+        Orientation = printer->DefOrientation();
+        return true;
+    }
+
 private:
     ReportEnvironment &env_;
 };

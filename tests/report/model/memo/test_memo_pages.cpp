@@ -6,7 +6,10 @@
 #include "report/base/papersizes.h"
 #include "report/model/serializer.h"
 #include "report/pictures/pngimage.h"
+#include "common/rounding.h"
+#include "report/base/environment.h"
 #include "report/model/pages.h"
+#include "report/model/printerchoice.h"
 #include "support/testenv.h"
 
 #include <QBuffer>
@@ -265,4 +268,66 @@ TEST_F(Pages, BackPicture)
     p.SetColor(0x0000FF);
     EXPECT_EQ(p.BackPictureView()->Color(), 0x0000FF);
     EXPECT_EQ(p.Frame(), p.BackPictureView()->Frame());
+}
+
+namespace {
+
+// A printer layer whose selected printer has the given default paper (or none).
+class DefaultPaperChoice : public PrinterChoice {
+public:
+    DefaultPaperChoice(bool Has, int Paper, double Width, double Height, int Orientation)
+        : has_(Has), paper_(Paper), width_(Width), height_(Height), orientation_(Orientation)
+    {
+    }
+    void Select(const QString &) override {}
+    bool DefaultPaper(int &Paper, double &Width, double &Height, int &Orientation) const override
+    {
+        if (has_)
+            Paper = paper_, Width = width_, Height = height_, Orientation = orientation_;
+        return has_;
+    }
+
+private:
+    bool has_;
+    int paper_;
+    double width_, height_;
+    int orientation_;
+};
+
+} // namespace
+
+// A page set to its defaults takes the selected printer's paper and orientation, and A4
+// portrait when no printer gives one; the margins are 10 mm either way.
+TEST_F(Pages, DefaultsTakeThePrintersPaper)
+{
+    struct Case {
+        bool has;
+        int paper;
+        double width, height;
+        int orientation;
+        int wantPaper;
+        double wantWidth, wantHeight;
+    };
+    const Case cases[] = {
+        {true, 1, 215.9, 279.4, poPortrait, 1, 215.9, 279.4},
+        {true, 9, 297, 210, poLandscape, 9, 297, 210},
+        {true, 256, 100, 150, poPortrait, 256, 100, 150},
+        {false, 0, 0, 0, 0, 9, 210, 297},
+    };
+    for (const Case &c : cases) {
+        ReportEnvironment::current().setPrinterChoice(std::make_unique<DefaultPaperChoice>(c.has, c.paper, c.width, c.height, c.orientation));
+        TqnvReportPage p;
+        p.SetPaperSize(5);
+        p.SetOrientation(c.orientation == poLandscape ? poPortrait : poLandscape);
+        p.SetDefaults();
+        SCOPED_TRACE(c.paper);
+        EXPECT_EQ(p.PaperSize(), c.wantPaper);
+        EXPECT_EQ(p.Orientation(), c.has ? c.orientation : int(poPortrait));
+        EXPECT_DOUBLE_EQ(p.PaperWidth(), c.wantWidth);
+        EXPECT_DOUBLE_EQ(p.PaperHeight(), c.wantHeight);
+        EXPECT_EQ(p.Width(), roundToInt(c.wantWidth * kUnitsPerMm));
+        EXPECT_EQ(p.LeftMargin(), 10);
+        EXPECT_EQ(p.BottomMargin(), 10);
+    }
+    ReportEnvironment::current().setPrinterChoice(nullptr);
 }

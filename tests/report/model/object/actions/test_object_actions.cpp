@@ -541,6 +541,29 @@ TEST_F(ReportActionsTest, SelectPrinterPicksTheNamedPrinterWhenItExists)
     SetPrinterBackend(previous);
 }
 
+// A new page set to its defaults takes the paper the selected printer starts with.
+TEST_F(ReportActionsTest, PageDefaultsComeFromTheSelectedPrinter)
+{
+    TqnvRecordingPrinterBackend backend;
+    TqnvFakePrinter letter = TqnvRecordingPrinterBackend::PdfPrinter("Letter");
+    letter.Defaults.PaperSize = 1;
+    letter.Defaults.Orientation = DMORIENT_LANDSCAPE;
+    backend.Add(letter);
+    backend.SetDefault("Letter");
+    TqnvPrinterBackend *previous = SetPrinterBackend(&backend);
+    FreeGlobalPrinters();
+    InstallPrinterChoice(ReportEnvironment::current());
+    TqnvReportPage page;
+    page.SetDefaults();
+    EXPECT_EQ(page.PaperSize(), 1);
+    EXPECT_EQ(page.Orientation(), poLandscape);
+    EXPECT_DOUBLE_EQ(page.PaperWidth(), 279.4);
+    EXPECT_DOUBLE_EQ(page.PaperHeight(), 215.9);
+    EXPECT_EQ(page.LeftMargin(), 10);
+    FreeGlobalPrinters();
+    SetPrinterBackend(previous);
+}
+
 TEST_F(ReportActionsTest, IniFileNamesTheUsersSettingsOrAFile)
 {
     QTemporaryDir dir;
