@@ -265,6 +265,22 @@ TEST_F(CupsQueueTest, TrayOrPaperTheQueueLacks)
     EXPECT_EQ(PdfFooters(server_->JobDocument(jobs[0])), (QList<int>{1, 2}));
 }
 
+// A landscape page goes on the paper the queue lists (portrait), the page itself turned.
+TEST_F(CupsQueueTest, LandscapePageOnTheListedPaper)
+{
+    NumberedPages design;
+    design.page->SetOrientation(poLandscape);
+    TqnvPreviewPages pages;
+    design.prepare(pages, 1, QSizeF(297, 210));
+    TqnvPrintOptions options;
+    const QList<int> jobs = printedJobs(pages, options);
+    ASSERT_EQ(jobs.size(), 1);
+    EXPECT_EQ(server_->JobAttributes(jobs[0]).value("media-col"), QStringLiteral("{media-size={x-dimension=21000 y-dimension=29700}}"));
+    const ProcessResult info = runProcess(QStringLiteral("pdfinfo"), {server_->JobDocument(jobs[0])});
+    EXPECT_TRUE(info.outText().contains(QStringLiteral("842 x 595"))) << info.outText();
+    EXPECT_EQ(PdfFooters(server_->JobDocument(jobs[0])), (QList<int>{1}));
+}
+
 // The command line prints a prepared report on a queue and ends well; a queue it does not
 // know is an error.
 TEST_F(CupsQueueTest, CommandLinePrintsOnTheQueue)

@@ -32,6 +32,7 @@ const char kTemplatePrefix[] = "/tarmin-print-XXXXXX.pdf";
 // PostScript for a print to file is made from the PDF by poppler's converter, when installed.
 const char kPostScriptConverter[] = "pdftops";
 constexpr int kConverterWaitMs = 120000;
+const char kUnwritten[] = "The printed document could not be written";
 
 // The trays IPP names that the spooler numbers: upper, lower, middle, manual, envelope,
 // large capacity.
@@ -215,7 +216,10 @@ public:
             writer_->setPageLayout(layout());
             return writer_->newPage();
         }
-        endPainting();
+        if (!endPainting()) {
+            error_ = QLatin1String(kUnwritten);
+            return false;
+        }
         return beginSegment(options);
     }
 
@@ -224,7 +228,7 @@ public:
     bool EndDoc() override
     {
         if (!endPainting() && error_.isEmpty())
-            error_ = QStringLiteral("The printed document could not be written");
+            error_ = QLatin1String(kUnwritten);
         const bool done = error_.isEmpty() && (file_.isEmpty() ? submit() : copyToFile());
         segments_.clear();
         return done;
