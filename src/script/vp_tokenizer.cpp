@@ -583,19 +583,17 @@ QString TvpParser::GetXYPosition() const
 
 namespace {
 
-void appendNumber(QString &out, int value)
+// Digits of value written backwards from end; returns where they begin.
+char16_t *writeNumber(char16_t *end, int value)
 {
-    char digits[12];
-    int n = 0;
     unsigned v = value < 0 ? 0u - unsigned(value) : unsigned(value);
     do {
-        digits[n++] = char('0' + v % 10);
+        *--end = char16_t(u'0' + v % 10);
         v /= 10;
     } while (v != 0);
     if (value < 0)
-        out.append(QLatin1Char('-'));
-    while (n > 0)
-        out.append(QLatin1Char(digits[--n]));
+        *--end = u'-';
+    return end;
 }
 
 } // namespace
@@ -606,9 +604,14 @@ void TvpParser::AppendXYPosition(QString &out) const
     const auto it = std::lower_bound(FYList.begin(), FYList.end(), FPosition);
     const int line = int(it - FYList.begin());
     const int column = FPosition - FYList[size_t(std::max(line, 1) - 1)];
-    appendNumber(out, line);
-    out.append(QLatin1Char(':'));
-    appendNumber(out, column);
+    // "line:column" made in place and appended at once: positions are written for every
+    // element of the intermediate form.
+    char16_t buffer[2 * 12 + 1];
+    char16_t *const end = buffer + std::size(buffer);
+    char16_t *begin = writeNumber(end, column);
+    *--begin = u':';
+    begin = writeNumber(begin, line);
+    out.append(reinterpret_cast<const QChar *>(begin), end - begin);
 }
 
 int TvpParser::GetPlainPosition(const QPoint &Point) const
