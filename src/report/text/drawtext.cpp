@@ -1,9 +1,12 @@
 #include "report/text/drawtext.h"
 
+#include "common/exception.h"
 #include "common/rounding.h"
+#include "report/base/widestrings.h"
 #include "report/canvas/fontmetrics.h"
 #include "report/text/hyphenation.h"
 
+#include <array>
 #include <cmath>
 
 namespace tarmin::report {
@@ -52,6 +55,82 @@ private:
     mutable int lastSize_ = 0;
     mutable int lastStyle_ = 0;
 };
+
+// The character set that means "whatever the text needs": text stays as it is.
+constexpr int kDefaultCharset = 1;
+// The symbol set maps glyphs by their codes; there is no code page to take text through.
+constexpr int kSymbolCharset = 2;
+// Stands for the second unit of a character that went out as one '?': it takes no room and no
+// spacing, and is never drawn.
+constexpr QChar kNoGlyph = QChar(0x200B);
+
+// Character sets are numbers from 0 to 255.
+constexpr int kCharsets = 256;
+
+bool probeCharset(int charset)
+{
+    if (charset == kDefaultCharset || charset == kSymbolCharset)
+        return false;
+    try {
+        const QString probe = QStringLiteral("A");
+        return AnsiToWideText(WideToAnsiText(probe, charset), charset) == probe;
+    } catch (const Exception &) {
+        // A set the system does not know: its text is shown as it is.
+        return false;
+    }
+}
+
+// Whether text in this character set goes through a code page the program converts; asked
+// once a set for the whole process.
+bool charsetConverts(int charset)
+{
+    static const std::array<bool, kCharsets> converts = [] {
+        std::array<bool, kCharsets> table{};
+        for (int c = 0; c < kCharsets; ++c)
+            table[size_t(c)] = probeCharset(c);
+        return table;
+    }();
+    return charset >= 0 && charset < kCharsets && converts[size_t(charset)];
+}
+
+// Text in a font of a specific 8-bit or double-byte character set is measured and drawn as that
+// set's code page gives it back (a character the set lacks shows as '?'), unless the memo keeps
+// its text wide.
+bool ansiMode(int charset, bool useDefaultCharset)
+{
+    return !useDefaultCharset && charsetConverts(charset);
+}
+
+bool unitsOfOneCharacter(QStringView text, qsizetype i)
+{
+    return text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
+}
+
+// The text as the code page of `charset` gives it back, unit for unit: a character the code
+// page lacks becomes '?', and the second unit of such a character kNoGlyph. Each character keeps
+// one entry per UTF-16 unit, so advances, tag records and wrap positions stay aligned however
+// many bytes the code page takes for it.
+QString throughCodePage(QStringView text, int charset)
+{
+    const QString whole = text.toString();
+    if (AnsiToWideText(WideToAnsiText(whole, charset), charset) == whole)
+        return whole;
+    QString shown;
+    shown.reserve(text.size());
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype units = unitsOfOneCharacter(text, i) ? 2 : 1;
+        const QString one = text.mid(i, units).toString();
+        if (AnsiToWideText(WideToAnsiText(one, charset), charset) == one) {
+            shown += one;
+        } else {
+            shown += u'?';
+            if (units == 2)
+                shown += kNoGlyph;
+        }
+        i += units;
+    }
+    return shown;
+}
 
 bool isBlank(QChar c)
 {
@@ -182,6 +261,11 @@ void TqnvDrawText::SetDimensions(double ScaleX, double ScaleY, double PrintScale
 
 int TqnvDrawText::measure(QStringView text, const TqnvHTMLTags *tags, qsizetype tagOffset, int spacing, int *out) const
 {
+    // The text is measured as it goes out.
+    const bool ansi = ansiMode(FFontCharset, UseDefaultCharset);
+    const QString shown = ansi ? throughCodePage(text, FFontCharset) : QString();
+    if (ansi)
+        text = shown;
     const qsizetype n = text.size();
     auto record = [&](qsizetype i) -> const TqnvHTMLTag * {
         if (!tags || tagOffset + i >= qsizetype(tags->size()))
@@ -204,6 +288,10 @@ int TqnvDrawText::measure(QStringView text, const TqnvHTMLTags *tags, qsizetype 
     }
     int sum = 0;
     for (qsizetype i = 0; i < n; ++i) {
+        if (ansi && text[i] == kNoGlyph) {
+            out[i] = 0;
+            continue;
+        }
         const TqnvHTMLTag *r = record(i);
         // Sub- and superscripts are measured at two thirds of the face's advance.
         if (r && r->Small)
@@ -671,7 +759,9 @@ void TqnvDrawText::drawUnderlines(Canvas &C, TqnvUnderlinesTextMode mode, TqnvVA
 void TqnvDrawText::DrawLine(Canvas &C, int line, TqnvHAlign HAlign, int a, double x, double y, double cosA, double sinA,
                             bool highlighted)
 {
-    const QString &text = FText[size_t(line)].Text;
+    // The line goes out as it was measured: through the font's code page in 8-bit mode.
+    const bool ansi = ansiMode(FFontCharset, UseDefaultCharset);
+    const QString text = ansi ? throughCodePage(FText[size_t(line)].Text, FFontCharset) : FText[size_t(line)].Text;
     const qsizetype n = text.size();
     if (n == 0)
         return;
@@ -687,7 +777,12 @@ void TqnvDrawText::DrawLine(Canvas &C, int line, TqnvHAlign HAlign, int a, doubl
         metrics_->advances(FFontName, deviceEm(C, r.look.Size), r.look.Style, QStringView(text).mid(r.from, r.count),
                            dx.data() + r.from);
     int l = -deviceSpacing;
-    for (int &d : dx) {
+    for (qsizetype i = 0; i < n; ++i) {
+        int &d = dx[size_t(i)];
+        if (ansi && text[i] == kNoGlyph) {
+            d = 0;
+            continue;
+        }
         d += deviceSpacing;
         l += d;
     }
@@ -751,8 +846,20 @@ void TqnvDrawText::DrawLine(Canvas &C, int line, TqnvHAlign HAlign, int a, doubl
         const int down = roundToInt(run.look.AddY * run.look.Size * FScaleY);
         const int px = roundToInt(x + offset[r] * cosA + down * sinA);
         const int py = roundToInt(y - offset[r] * sinA + down * cosA);
-        const QString part = text.mid(run.from, run.count);
-        const std::vector<int> partDx(dx.begin() + run.from, dx.begin() + run.from + run.count);
+        QString part;
+        std::vector<int> partDx;
+        part.reserve(run.count);
+        partDx.reserve(size_t(run.count));
+        for (qsizetype i = run.from; i < run.from + run.count; ++i) {
+            // A unit that stands for nothing gives what it was spread to the character before.
+            if (ansi && text[i] == kNoGlyph) {
+                if (!partDx.empty())
+                    partDx.back() += dx[size_t(i)];
+                continue;
+            }
+            part += text[i];
+            partDx.push_back(dx[size_t(i)]);
+        }
         // Laid-out text never paints a box of its own: the object's fill, frame and the
         // highlighted row stay visible around the glyphs.
         const BkMode savedMode = C.bkMode();

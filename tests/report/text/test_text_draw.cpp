@@ -287,3 +287,27 @@ TEST(TextDraw, SpreadingFromTheMiddleOut)
         EXPECT_EQ(a, c.expected) << c.count << " " << c.n;
     }
 }
+
+// A font of a specific character set draws what its code page gives back, with one advance a
+// character: the Western set has no "Ш" and draws '?', the Cyrillic set draws it, and a
+// character beyond 16 bits that the set lacks is one '?'.
+TEST(TextDraw, EightBitSetsDrawWhatTheCodePageGivesBack)
+{
+    struct Case {
+        int charset;
+        const char *source, *drawn;
+        size_t advances;
+    };
+    for (const Case &c : {Case{0, "ШaШ", "?a?", 3}, Case{204, "ШaШ", "ШaШ", 3}, Case{204, "\U0001D11Ea", "?a", 2}}) {
+        SCOPED_TRACE(c.source);
+        Drawn d;
+        TextFont font;
+        font.Charset = c.charset;
+        d.dt.SetFont(font);
+        d.dt.SetText({QString::fromUtf8(c.source)});
+        d.draw(haLeft);
+        ASSERT_EQ(d.canvas->texts().size(), 1u);
+        EXPECT_EQ(d.canvas->texts()[0].text, QString::fromUtf8(c.drawn));
+        EXPECT_EQ(d.dx(0).size(), c.advances);
+    }
+}

@@ -74,6 +74,51 @@ TEST(TextLayout, WrapTable)
     }
 }
 
+// A font of a specific 8-bit or double-byte character set measures its text as that set's code
+// page gives it back: "Ш" (150) is in Windows-1251 (set 204) but not in Windows-1252 (set 0),
+// where it goes out as '?' (100). "ШШШ ШШШ" is 950 units, wider than 128 pixels (800 units); as
+// "??? ???" it is 650 and fits, the line keeping its own text. The memo's UseDefaultCharset, the
+// default set, the symbol set and a set the system does not know keep the text as it is.
+TEST(TextLayout, EightBitCharacterSets)
+{
+    struct Case {
+        const char *name;
+        int charset;
+        bool useDefault;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {"the Cyrillic set has the letter", 204, false, "1:ШШШ|2:ШШШ"},
+        {"the Western set measures '?'", 0, false, "3:ШШШ ШШШ"},
+        {"the memo keeps its text wide", 0, true, "1:ШШШ|2:ШШШ"},
+        {"the default set", 1, false, "1:ШШШ|2:ШШШ"},
+        {"the symbol set", 2, false, "1:ШШШ|2:ШШШ"},
+        {"an unknown set", 3, false, "1:ШШШ|2:ШШШ"},
+    };
+    for (const Case &c : cases) {
+        Layout l(128);
+        l.dt.UseDefaultCharset = c.useDefault;
+        TextFont font;
+        font.Charset = c.charset;
+        l.dt.SetFont(font);
+        EXPECT_EQ(l.lines({QString::fromUtf8("ШШШ ШШШ")}), split(c.expected)) << c.name;
+    }
+    // A character beyond 16 bits that the set lacks goes out as one '?': its second unit takes
+    // no room and no spacing (25 units after every character), as the second byte of a
+    // double-byte character does. Wide, each unit is measured.
+    for (const int charset : {204, 1}) {
+        Layout l(400);
+        TextFont font;
+        font.Charset = charset;
+        l.dt.SetFont(font);
+        l.dt.SetText({QString::fromUtf8("\U0001D11Ea")});
+        std::vector<int> advances;
+        const int sum = l.dt.MeasureLine(0, 25, advances);
+        EXPECT_EQ(advances, charset == 204 ? std::vector<int>({125, 0, 125}) : std::vector<int>({125, 125, 125})) << charset;
+        EXPECT_EQ(sum, charset == 204 ? 250 : 375) << charset;
+    }
+}
+
 TEST(TextLayout, SpacingRotationAndWrapOff)
 {
     Layout spaced(96);

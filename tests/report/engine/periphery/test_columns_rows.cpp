@@ -52,6 +52,38 @@ TEST_F(PeripheryTest, DegenerateColumnCountsAreOneColumn)
     }
 }
 
+// Columns and bands that cannot fit the page still prepare every record once, on a bounded
+// number of pages: data columns 500 wide run past the page's right edge, a page of forty
+// columns 100 mm wide on paper 210 mm wide, a band twice as tall as the body (30 mm, 113.4),
+// vertical records wider than the page (one to a page).
+TEST_F(PeripheryTest, ColumnsAndBandsThatCannotFitThePageStillPrepare)
+{
+    struct Case {
+        const char *name;
+        QString bands, page;
+        int maxPages;
+    };
+    const QString memo = memoXml("N", "[D.\"T\"]");
+    const Case cases[] = {
+        {"data columns past the page", bandXml("TqnvMasterData", "MD", 20, 20, R"(DataSet="D" Columns="30" ColumnWidth="500")", memo), QString(), 1},
+        {"page columns wider than the paper", bandXml("TqnvMasterData", "MD", 20, 100, R"(DataSet="D")", memo), R"( Columns="40" ColumnWidth="100")", 1},
+        {"a band taller than the page", bandXml("TqnvMasterData", "MD", 20, 240, R"(DataSet="D")", memo), QString(), 12},
+        {"vertical records wider than the page",
+         bandXml("TqnvMasterData", "MD", 20, 20, R"(RowCount="1")", memo) +
+             R"(<TqnvMasterData Name="V" Left="0" Top="0" Width="5000" Height="200" Vertical="True" DataSet="D"/>)",
+         QString(), 4},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        report.Clear();
+        load(periphery(c.bands, 30, c.page));
+        setRows(textRows({"a", "b", "c", "d"}));
+        ASSERT_TRUE(prepare()) << report.Errors().join("\n").toStdString();
+        EXPECT_EQ(texts("N"), QStringList({"a", "b", "c", "d"}));
+        EXPECT_LE(pages.Count(), c.maxPages);
+    }
+}
+
 // Four data rows, then the child repeated: rmCount fills up to ToNRows rows in all, rmAddToCount
 // adds ToNRows rows, rmTillPageEnds fills the page, and a negative count is no count at all (body 377.953 with the footer's 20 kept free:
 // rows start at 80 and the last one that fits starts at 320). The footer follows the rows.
