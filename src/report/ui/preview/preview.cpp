@@ -277,7 +277,7 @@ bool TqnvPreview::Init(TqnvReport *aReport, const std::shared_ptr<TqnvPreviewPag
     AddPreviewTab(aReport, name, name, false, QString());
     FInitialized = true;
     if (options) {
-        SetOutlineWidth(options->OutlineWidth);
+        SetOutlineWidth(roundToInt(options->OutlineWidth * FScaleFactor));
         SetOutlineVisible(options->OutlineVisible);
         SetThumbnailVisible(options->ThumbnailVisible && !options->OutlineVisible);
     }
@@ -579,7 +579,7 @@ void TqnvPreview::UpdatePages()
     else if (FZoomMode == zmPageWidth)
         FZoom = std::clamp(PageWidthZoom(FWorkspace->width(), sb, size.x()), kMinFittedZoom, kMaxZoom);
     FWorkspace->SetZoom(FZoom);
-    FThumbnail->SetZoom(kThumbnailZoom);
+    FThumbnail->SetZoom(kThumbnailZoom * FScaleFactor);
     FWorkspace->ClearPageList();
     FThumbnail->ClearPageList();
     for (int i = 0; i < PageCount(); ++i) {
@@ -1037,6 +1037,15 @@ void TqnvPreview::SetThumbnailVisible(bool Value)
     UpdatePages();
     if (Value)
         FThumbnail->ScrollToPage(FPageNo);
+}
+
+void TqnvPreview::SetScaleFactor(double Value)
+{
+    if (Value <= 0 || Value == FScaleFactor)
+        return;
+    FScaleFactor = Value;
+    if (PageCount() > 0)
+        UpdatePages();
 }
 
 void TqnvPreview::SetOutlineWidth(int Value)

@@ -104,6 +104,10 @@ public:
     void SetZoomMode(TqnvZoomMode Value);
     // Lays the pages out again for the zoom mode, the size and the pages.
     void UpdatePages();
+    // The window's pixels per inch over 96: it scales the outline width the report asks for
+    // and the thumbnails' zoom.
+    double ScaleFactor() const { return FScaleFactor; }
+    void SetScaleFactor(double Value);
     // Keeps the current page while the zoom changes (the zoom box); -1 ends it.
     void SetSavedPageNo(int Value) { FSavedPageNo = Value; }
     int SavedPageNo() const { return FSavedPageNo; }
@@ -280,6 +284,7 @@ private:
 
     int FPageNo = 1;
     int FSavedPageNo = -1;
+    double FScaleFactor = 1.0;
     double FZoom = 1.0;
     TqnvZoomMode FZoomMode = zmDefault;
     int FLocks = 0;

@@ -10,6 +10,7 @@
 #include "report/ui/editors/editorsinit.h"
 #include "report/base/resources.h"
 #include "report/engine/previewpages.h"
+#include "report/ui/preview/flatcombo.h"
 #include "report/ui/preview/previewres.h"
 #include "report/ui/preview/iotransports.h"
 #include "report/ui/preview/searchform.h"
@@ -31,7 +32,9 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QScreen>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace tarmin::report {
 
@@ -43,6 +46,10 @@ constexpr int kRestoredWidth = 803;
 constexpr int kRestoredHeight = 583;
 constexpr int kPanel0Width = 200;
 constexpr int kZoomBoxWidth = 56;
+constexpr int kZoomListWidth = 100;
+// The zoom box's room for its text beside the box's own button.
+constexpr int kZoomBoxButton = 20;
+constexpr int kToolIcon = 16;
 constexpr int kCancelWidth = 68;
 constexpr double kZoomButtonStep = 0.25;
 // The time the window shows before preparing starts, so that it paints first.
@@ -154,7 +161,7 @@ QAction *TqnvPreviewForm::addButton(int Image, const char *CaptionKey, const cha
 void TqnvPreviewForm::createToolBar()
 {
     ToolBar = new QToolBar(this);
-    ToolBar->setIconSize(QSize(16, 16));
+    ToolBar->setIconSize(QSize(kToolIcon, kToolIcon));
     ToolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
     PrintB = addButton(2, "101", "102", [this] { FPreview->Print(); });
     OpenB = addButton(0, "103", "104", [this] {
@@ -184,10 +191,10 @@ void TqnvPreviewForm::createToolBar()
         FPreview->SetZoom(FPreview->Zoom() + kZoomButtonStep);
         UpdateZoomText();
     });
-    ZoomCB = new QComboBox(ToolBar);
-    ZoomCB->setEditable(true);
+    ZoomCB = new TqnvComboBox(ToolBar);
+    ZoomCB->SetListWidth(kZoomListWidth);
     ZoomCB->setInsertPolicy(QComboBox::NoInsert);
-    ZoomCB->setFixedWidth(kZoomBoxWidth + 20);
+    ZoomCB->setFixedWidth(kZoomBoxWidth + kZoomBoxButton);
     ZoomCB->setToolTip(PreviewText("119"));
     ZoomCB->lineEdit()->installEventFilter(this);
     connect(ZoomCB, &QComboBox::activated, this, [this](int Index) { ZoomBoxConfirmed(Index, ZoomCB->itemText(Index)); });
@@ -594,6 +601,36 @@ void TqnvPreviewForm::resizeEvent(QResizeEvent *Event)
     }
     const int rest = roundToInt((width() - kPanel0Width) / 2.0);
     StatusPanels[1]->setFixedWidth(std::max(0, rest));
+}
+
+void TqnvPreviewForm::showEvent(QShowEvent *Event)
+{
+    TqnvBaseForm::showEvent(Event);
+    QWindow *window = windowHandle();
+    if (FScreenWatched || !window)
+        return;
+    FScreenWatched = true;
+    // A screen of another density reports its pixels per inch to the window's controls.
+    const auto screenPPI = [](const QScreen *Screen) { return Screen ? roundToInt(Screen->logicalDotsPerInch()) : 0; };
+    connect(window, &QWindow::screenChanged, this, [this, screenPPI](QScreen *Screen) {
+        if (const int ppi = screenPPI(Screen); ppi > 0)
+            ChangePPI(ppi);
+    });
+    if (const int ppi = screenPPI(window->screen()); ppi > 0 && ppi != CurrentFormPPI())
+        ChangePPI(ppi);
+}
+
+void TqnvPreviewForm::UpdateFormPPI(int NewPPI)
+{
+    TqnvBaseForm::UpdateFormPPI(NewPPI);
+    if (NewPPI <= 0)
+        return;
+    const double scale = NewPPI / double(kScreenPPI);
+    FPreview->SetScaleFactor(scale);
+    ZoomCB->setFixedWidth(mulDiv(kZoomBoxWidth + kZoomBoxButton, NewPPI, kScreenPPI));
+    CancelB->setMinimumWidth(roundToInt(NewPPI * kCancelWidth / double(kScreenPPI)));
+    const int icon = mulDiv(kToolIcon, NewPPI, kScreenPPI);
+    ToolBar->setIconSize(QSize(icon, icon));
 }
 
 void TqnvPreviewForm::SwitchToFullScreen()

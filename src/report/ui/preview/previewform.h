@@ -3,6 +3,7 @@
 // and a status bar with the page counter, progress messages and hints. While the report is
 // prepared the close button reads "Cancel" and stops it; the window does not close then.
 #include "report/ui/forms/baseform.h"
+#include "report/ui/preview/flatcombo.h"
 #include "report/ui/preview/iotransports.h"
 #include "report/ui/preview/preview.h"
 
@@ -38,6 +39,8 @@ public:
     void SwitchToFullScreen();
     bool FullScreen() const { return FFullScreen; }
     void UpdateResouces() override;
+    // The tool bar's sizes and the preview's scale follow the window's pixels per inch.
+    void UpdateFormPPI(int NewPPI) override;
     // Commands follow whether the report is prepared and has pages.
     void UpdateControls();
     // The zoom box's text for the preview's zoom.
@@ -58,7 +61,7 @@ public:
     QAction *FindB = nullptr;
     QAction *Sep1 = nullptr;
     QAction *ZoomPlusB = nullptr;
-    QComboBox *ZoomCB = nullptr;
+    TqnvComboBox *ZoomCB = nullptr;
     QAction *ZoomCBAction = nullptr;
     QAction *ZoomMinusB = nullptr;
     QAction *FullScreenBtn = nullptr;
@@ -96,6 +99,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent *Event) override;
     bool eventFilter(QObject *Watched, QEvent *Event) override;
     void resizeEvent(QResizeEvent *Event) override;
+    void showEvent(QShowEvent *Event) override;
 
 private:
     void createToolBar();
@@ -119,6 +123,7 @@ private:
     Qt::WindowStates FOldState;
     bool FIsClosing = false;
     bool FForwardingKey = false;
+    bool FScreenWatched = false;
     // The context menu's copies of tool-bar buttons, by the button's action.
     std::vector<std::pair<QAction *, QAction *>> FMirrored;
     QAction *FSaveAllTabsItem = nullptr;

@@ -15,6 +15,9 @@
 #include "report/model/pages.h"
 
 #include <QApplication>
+#include <QScreen>
+#include <QToolBar>
+#include <QWindow>
 #include <QClipboard>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -585,6 +588,30 @@ TEST_F(PreviewFormTest, ClosingWhilePreparingIsRefusedAndTheStartClearsThePages)
     EXPECT_TRUE(refused);
     EXPECT_FALSE(fx.report.Terminated());
     EXPECT_EQ(shown, 3);
+}
+
+// A screen of another density: the zoom box's button, the tool bar and the preview's scale
+// follow; moving back to the first screen undoes it.
+TEST_F(PreviewFormTest, AnotherScreenDensityScalesTheControls)
+{
+    TqnvPreviewForm form;
+    form.Init(&fx.report, fx.pages);
+    form.show();
+    QApplication::processEvents();
+    ASSERT_EQ(form.CurrentFormPPI(), 96);
+    const int boxWidth = form.ZoomCB->width();
+    form.ChangePPI(144);
+    EXPECT_EQ(form.CurrentFormPPI(), 144);
+    EXPECT_EQ(form.ZoomCB->ButtonWidth(), 17);
+    EXPECT_EQ(form.ZoomCB->width(), boxWidth * 3 / 2);
+    EXPECT_EQ(form.ToolBar->iconSize(), QSize(24, 24));
+    EXPECT_DOUBLE_EQ(form.Preview()->ScaleFactor(), 1.5);
+    EXPECT_DOUBLE_EQ(form.Preview()->Thumbnail()->Zoom(), 0.15);
+    ASSERT_NE(form.windowHandle(), nullptr);
+    emit form.windowHandle()->screenChanged(QGuiApplication::primaryScreen());
+    EXPECT_EQ(form.CurrentFormPPI(), 96);
+    EXPECT_EQ(form.ZoomCB->ButtonWidth(), 11);
+    EXPECT_DOUBLE_EQ(form.Preview()->ScaleFactor(), 1.0);
 }
 
 TEST_F(PreviewFormTest, FailingOpenIsShownAndTheWindowCarriesOn)

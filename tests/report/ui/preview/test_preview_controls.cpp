@@ -1,0 +1,106 @@
+// The preview's own controls: the flat combo box (its list's size and side, its looks, the
+// density it follows) as the preview window's zoom box.
+#include "report/ui/preview/flatcombo.h"
+#include "report/ui/preview/previewform.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace tarmin::report;
+
+namespace {
+
+TEST(FlatComboBox, ListPlacement)
+{
+    const QRect screen(0, 0, 1000, 800);
+    struct Case {
+        QRect control;
+        int listWidth, itemCount, dropDownCount;
+        QRect expected;
+        bool up;
+    };
+    // Rows of 15 pixels, a font 13 high.
+    const Case cases[] = {
+        // As wide as the box when no width is given; eight rows at most.
+        {{100, 100, 56, 20}, 0, 12, 8, {100, 120, 56, 122}, false},
+        {{100, 100, 56, 20}, 100, 3, 8, {100, 120, 100, 47}, false},
+        // No rows to show, or no count: one row.
+        {{100, 100, 56, 20}, 0, 0, 8, {100, 120, 56, 17}, false},
+        {{100, 100, 56, 20}, 0, 5, 0, {100, 120, 56, 17}, false},
+        // Near the screen's bottom the list opens above the box.
+        {{100, 700, 56, 20}, 0, 8, 8, {100, 578, 56, 122}, true},
+        {{100, 659, 56, 20}, 0, 8, 8, {100, 679, 56, 122}, false},
+        {{100, 660, 56, 20}, 0, 8, 8, {100, 538, 56, 122}, true},
+    };
+    for (const Case &c : cases) {
+        const TqnvListPlacement p = PlaceDropDownList(c.control, screen, c.listWidth, 15, c.itemCount, c.dropDownCount, 13);
+        EXPECT_EQ(p.Rect, c.expected) << c.control.top() << " " << c.listWidth << " " << c.itemCount;
+        EXPECT_EQ(p.Up, c.up) << c.control.top();
+    }
+}
+
+TEST(FlatComboBox, LooksFollowMouseFocusAndList)
+{
+    QWidget top;
+    auto *other = new QLineEdit(&top);
+    auto *box = new TqnvComboBox(&top);
+    box->addItems({QStringLiteral("25%"), QStringLiteral("50%"), QStringLiteral("100%")});
+    box->setGeometry(10, 10, 80, 22);
+    top.resize(200, 100);
+    top.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&top));
+    other->setFocus();
+    EXPECT_EQ(box->CurrentLook(), TqnvComboBox::Look::Normal);
+    // The edit part sits inside the frame and leaves the button free.
+    EXPECT_EQ(box->lineEdit()->geometry(), QRect(3, 3, 80 - box->ButtonWidth() - 8, 16));
+    EXPECT_EQ(box->ButtonRect(), QRect(QPoint(80 - box->ButtonWidth() - 3, 1), QPoint(78, 20)));
+
+    QEnterEvent enter(QPointF(5, 5), QPointF(15, 15), QPointF(15, 15));
+    QApplication::sendEvent(box, &enter);
+    EXPECT_EQ(box->CurrentLook(), TqnvComboBox::Look::Hot);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(box, &leave);
+    EXPECT_EQ(box->CurrentLook(), TqnvComboBox::Look::Normal);
+    box->lineEdit()->setFocus();
+    EXPECT_EQ(box->CurrentLook(), TqnvComboBox::Look::Hot);
+    other->setFocus();
+
+    box->showPopup();
+    EXPECT_TRUE(box->ListOpen());
+    EXPECT_EQ(box->CurrentLook(), TqnvComboBox::Look::Pressed);
+    // A list as wide as the box when no width is set.
+    EXPECT_EQ(box->ListRect().width(), 80);
+    box->hidePopup();
+    EXPECT_FALSE(box->ListOpen());
+    box->SetListWidth(100);
+    box->showPopup();
+    EXPECT_EQ(box->ListRect().width(), 100);
+    EXPECT_EQ(box->view()->parentWidget()->width(), 100);
+    box->hidePopup();
+
+    box->setEnabled(false);
+    EXPECT_EQ(box->CurrentLook(), TqnvComboBox::Look::Disabled);
+    box->setEnabled(true);
+    box->SetReadOnly(true);
+    EXPECT_TRUE(box->lineEdit()->isReadOnly());
+}
+
+TEST(FlatComboBox, DensityScalesButtonAndListWidth)
+{
+    TqnvComboBox box;
+    ASSERT_EQ(box.CurrentPPI(), 96);
+    EXPECT_EQ(box.ButtonWidth(), 11);
+    box.SetListWidth(100);
+    box.DPIChanged(144);
+    EXPECT_EQ(box.ButtonWidth(), 17);
+    EXPECT_EQ(box.ListWidth(), 100);
+    // A second change scales from 96 again, not from the width it had.
+    box.DPIChanged(192);
+    EXPECT_EQ(box.ButtonWidth(), 22);
+    EXPECT_EQ(box.ListWidth(), 100);
+}
+
+} // namespace
