@@ -63,6 +63,13 @@ protected:
         const ScopedMessagePump quiet([] {});
         return PrintPreparedPages(pages, options, context);
     }
+    // The selected printer's properties dialog, answered by a hook.
+    static void chooseInProperties(TqnvPropertiesDialogHook hook)
+    {
+        SetPropertiesDialogHook(hook);
+        GlobalPrinters().ReadPrinter()->PropertiesDlg();
+        SetPropertiesDialogHook(nullptr);
+    }
     // The jobs a print that must succeed sent to the queue.
     QList<int> printedJobs(TqnvPreviewPages &pages, TqnvPrintOptions &options)
     {
@@ -211,10 +218,7 @@ int chooseBottomShortEdge(const TqnvPropertiesRequest &Request, TqnvDeviceMode &
 
 TEST_F(CupsQueueTest, PropertiesChoicesReachTheJob)
 {
-    SetPropertiesDialogHook(&chooseBottomShortEdge);
-    TqnvCustomPrinter *p = GlobalPrinters().ReadPrinter();
-    p->PropertiesDlg();
-    SetPropertiesDialogHook(nullptr);
+    chooseInProperties(&chooseBottomShortEdge);
     EXPECT_EQ(offered.PrinterName, QLatin1String(PrivateCups::kTraysQueue));
     EXPECT_EQ(offered.Bins.size(), 3);
     EXPECT_EQ(offered.Papers.size(), 2);
@@ -324,10 +328,7 @@ int choosePostScript(const TqnvPropertiesRequest &Request, TqnvDeviceMode &Mode)
 
 TEST_F(CupsQueueTest, PrintToFileAsPostScript)
 {
-    SetPropertiesDialogHook(&choosePostScript);
-    TqnvCustomPrinter *p = GlobalPrinters().ReadPrinter();
-    p->PropertiesDlg();
-    SetPropertiesDialogHook(nullptr);
+    chooseInProperties(&choosePostScript);
     NumberedPages design;
     TqnvPreviewPages pages;
     design.prepare(pages, 3);
