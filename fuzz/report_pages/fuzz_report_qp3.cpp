@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         pages.GetLogicalTotalPages(pages.Count());
     }
     for (int i = 1; i <= pages.PictureCache().Count() && i <= kPagesVisited; ++i)
-        pages.PictureCache().GetGraphic(i);
+        pages.PictureCache().GetImage(i);
     WalkOutline(pages.Outline(), 64, [](const TqnvOutlineEntry &) {}, [] {});
     QBuffer saved;
     saved.open(QIODevice::WriteOnly);

@@ -19,8 +19,9 @@
 using namespace tarmin;
 using namespace tarmin::report;
 
-extern const char cmd_prepare_help[] = "TEMPLATE --data JSON --dump OUT [--qp3 OUT] [--pdf OUT]: prepare a report over user "
-                                       "data sets filled from a JSON object of named row lists; write the dump of its pages";
+extern const char cmd_prepare_help[] = "TEMPLATE --data JSON --dump OUT [--qp3 OUT] [--pdf OUT] [--picture-hash] [--thumbnails "
+                                       "none|original|prepare|save|preview] [--thumbnail-reduce PERCENT]: prepare a report over "
+                                       "user data sets filled from a JSON object of named row lists; write the dump of its pages";
 
 namespace {
 
@@ -30,12 +31,22 @@ int usage(QTextStream &err)
     return 2;
 }
 
+// The build types of thumbnails by their option names; -1 for none of them.
+int thumbnailBuildType(const QString &name)
+{
+    const QStringList names{QStringLiteral("none"), QStringLiteral("original"), QStringLiteral("prepare"), QStringLiteral("save"),
+                            QStringLiteral("preview")};
+    return int(names.indexOf(name));
+}
+
 } // namespace
 
 int cmd_prepare(const QStringList &args, QTextStream &out, QTextStream &err)
 {
     Q_UNUSED(out);
     QString templ, data, dump, qp3, pdf;
+    // How the prepared pages keep their pictures.
+    TqnvPictureCacheOptions pictureOptions;
     for (int i = 0; i < args.size(); ++i) {
         const QString &a = args[i];
         const bool hasValue = i + 1 < args.size();
@@ -47,6 +58,12 @@ int cmd_prepare(const QStringList &args, QTextStream &out, QTextStream &err)
             qp3 = args[++i];
         else if (a == QLatin1String("--pdf") && hasValue)
             pdf = args[++i];
+        else if (a == QLatin1String("--picture-hash"))
+            pictureOptions.SetCalculateHash(true);
+        else if (a == QLatin1String("--thumbnails") && hasValue && thumbnailBuildType(args[i + 1]) >= 0)
+            pictureOptions.SetCachedImagesBuildType(TqnvThumbnailBuildType(thumbnailBuildType(args[++i])));
+        else if (a == QLatin1String("--thumbnail-reduce") && hasValue && args[i + 1].toUInt() <= 100)
+            pictureOptions.ThumbnailQualityReducer()->SetReducePercent(int(args[++i].toUInt()));
         else if (!a.startsWith(QLatin1String("--")) && templ.isEmpty())
             templ = a;
         else
@@ -62,6 +79,7 @@ int cmd_prepare(const QStringList &args, QTextStream &out, QTextStream &err)
     TqnvReport report;
     report.EngineOptions()->NewSilentMode = simSilent;
     TqnvPreviewPages pages;
+    pages.PictureCache().Options().assign(&pictureOptions);
     try {
         const bool loaded = report.LoadFromFile(templ);
         // What the load met (a format error, a template cut short): preparing starts a list

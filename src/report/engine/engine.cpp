@@ -1290,6 +1290,9 @@ void GiveStoreTheReportSettings(const TqnvReport &Report, TqnvPreviewPages &Page
     Pages.ReportInfo.OutlineVisible = Report.PreviewOptions()->OutlineVisible;
     Pages.ReportInfo.OutlineWidth = Report.PreviewOptions()->OutlineWidth;
     Pages.ReportInfo.Name = Report.ReportOptions()->Name;
+    // Both are fixed once the picture cache holds its first picture.
+    Pages.PictureCache().SetUseFileCache(Report.PreviewOptions()->PictureCacheInFile);
+    Pages.PictureCache().SetTempDir(Report.EngineOptions()->TempDir);
 }
 
 } // namespace
@@ -1344,13 +1347,21 @@ void InstallPreparer()
         ReportRunner &runner = env.reportRunner();
         runner.NewPages = nullptr;
         runner.ClearPages = nullptr;
+        runner.PictureCacheOptions = nullptr;
         runner.Prepare = nullptr;
         UninstallEngineScript();
     });
     if (!begun)
         return;
     ReportRunner &runner = env.reportRunner();
-    runner.NewPages = [](TqnvReport &) { return std::make_shared<TqnvPreviewPages>(); };
+    runner.NewPages = [](TqnvReport &Report) {
+        auto pages = std::make_shared<TqnvPreviewPages>();
+        // A new set reduces and de-duplicates its pictures as the report's main set does.
+        if (Report.PreviewPagesList()->HasMain())
+            pages->PictureCache().Options().assign(&Report.MainPreviewPages()->PictureCache().Options());
+        return pages;
+    };
+    runner.PictureCacheOptions = [](TqnvPreviewPages &Pages) { return &Pages.PictureCache().Options(); };
     runner.ClearPages = [](TqnvPreviewPages &Pages) { Pages.Clear(); };
     runner.Prepare = [](TqnvReport &Report, TqnvPreviewPages &Pages, TqnvComponent *Page) {
         auto *page = dynamic_cast<TqnvReportPage *>(Page);

@@ -151,6 +151,7 @@ std::vector<std::pair<QString, QString>> TqnvDictionary::Entries() const
 TqnvPreviewPages::TqnvPreviewPages()
     : FOutline([this] { return child(QStringLiteral("outline")); }, [this] { return FCurPage; })
 {
+    FPictureCache.OnError = [this](const QString &Message) { addErrorOnce(Message); };
     Clear();
 }
 
@@ -348,8 +349,9 @@ void TqnvPreviewPages::writeObject(TqnvComponent *obj, TqnvXMLItem *parent, bool
         const bool pictureStored = picture && picture->IsPictureStored();
         const bool indexStored = picture && picture->IsImageIndexStored();
         if (picture && !(DoublePass && !FinalPass)) {
-            // The page keeps the image index; the picture itself goes to the cache once.
-            storePicture(picture);
+            // The page keeps the image index; the picture itself goes to the cache once, and
+            // again only when it changes.
+            picture->StoreInCache(FPictureCache);
             picture->SetIsPictureStored(false);
             picture->SetIsImageIndexStored(true);
         }
@@ -369,35 +371,18 @@ void TqnvPreviewPages::writeObject(TqnvComponent *obj, TqnvXMLItem *parent, bool
         writeObject(c, item, full);
 }
 
-void TqnvPreviewPages::storePicture(TqnvPictureView *View)
+void TqnvPreviewPages::fetchPicture(IqnvCachedView *View, TqnvComponent *Object)
 {
-    const TGraphic *graphic = View->GetGraphic();
-    if (!graphic || graphic->Empty())
-        return;
-    QBuffer bytes;
-    bytes.open(QIODevice::WriteOnly);
-    graphic->SaveToStream(bytes);
-    View->SetImageIndex(FPictureCache.AddPicture(bytes.data(), graphic->Width(), graphic->Height()));
-}
-
-void TqnvPreviewPages::fetchPicture(TqnvPictureView *View)
-{
-    const int index = View->ImageIndex();
-    if (index < 1 || index > FPictureCache.Count()) {
+    const auto *picture = dynamic_cast<const TqnvPictureView *>(Object);
+    if (picture && picture->ImageIndex() != 0 && (picture->ImageIndex() < 0 || picture->ImageIndex() > FPictureCache.Count())) {
         addErrorOnce(QStringLiteral("%1: picture %2 is not in the picture cache, which holds %3")
-                         .arg(View->name())
-                         .arg(index)
+                         .arg(Object->name())
+                         .arg(picture->ImageIndex())
                          .arg(FPictureCache.Count()));
         return;
     }
-    const QByteArray bytes = FPictureCache.Bytes(index);
-    if (bytes.isEmpty())
-        return;
-    QBuffer in;
-    in.setData(bytes);
-    in.open(QIODevice::ReadOnly);
-    if (View->LoadPictureFromStream(in, true) != 0)
-        addErrorOnce(QStringLiteral("%1: picture %2 cannot be read").arg(View->name()).arg(View->ImageIndex()));
+    if (View->NeedsCacheUpdate(FCachedGraphicState))
+        View->FetchFromCache(FCachedGraphicState, &FPictureCache);
 }
 
 void TqnvPreviewPages::AddObject(TqnvComponent *Obj)
@@ -412,6 +397,7 @@ void TqnvPreviewPages::Finish()
 {
     FLastY = 0;
     ClearPageCache();
+    FPictureCache.BuildFinished();
     for (const auto &copy : FSourcePages) {
         copy->SetOriginalComponent(nullptr);
         for (TqnvComponent *c : copy->AllObjects())
@@ -731,8 +717,8 @@ void TqnvPreviewPages::readObjects(TqnvXMLItem *parentItem, TqnvComponent *paren
         // A value evaluated later replaces the object's text; a merged or hidden repeat goes.
         if (FPostProcessor.LoadValue(obj))
             continue;
-        if (auto *picture = dynamic_cast<TqnvPictureView *>(obj); picture && picture->ImageIndex() != 0)
-            fetchPicture(picture);
+        if (auto *cached = dynamic_cast<IqnvCachedView *>(obj))
+            fetchPicture(cached, obj);
         obj->SetSerializedItem(item);
         readObjects(item, obj, owner);
     }
@@ -1041,8 +1027,24 @@ private:
 
 } // namespace
 
+namespace {
+
+// Views draw from the kind of cached picture set while a page is drawn, and from the originals
+// again afterwards.
+struct CachedGraphicState {
+    CachedGraphicState(TqnvCachedGraphicType &State, TqnvCachedGraphicType Drawn) : state_(State) { state_ = Drawn; }
+    ~CachedGraphicState() { state_ = cgOriginal; }
+    CachedGraphicState(const CachedGraphicState &) = delete;
+    CachedGraphicState &operator=(const CachedGraphicState &) = delete;
+    TqnvCachedGraphicType &state_;
+};
+
+} // namespace
+
 void TqnvPreviewPages::DrawPage(int Index, Canvas &Canvas, double ScaleX, double ScaleY, double OffsetX, double OffsetY)
 {
+    // The screen draws thumbnails where the cache has them; printing and export the originals.
+    const CachedGraphicState drawn(FCachedGraphicState, Canvas.isPrinter() ? cgOriginal : cgThumbnail);
     const std::shared_ptr<TqnvComponent> page = GetPage(Index);
     if (!page)
         return;
@@ -1066,6 +1068,8 @@ void TqnvPreviewPages::DrawPage(int Index, Canvas &Canvas, double ScaleX, double
         auto *view = dynamic_cast<TqnvView *>(c);
         if (!view || !(view->Visibility() & wanted) || view->IsOwnerDraw() || !drawable(view, ScaleX, ScaleY, OffsetX, OffsetY))
             continue;
+        if (auto *cached = dynamic_cast<IqnvCachedView *>(view))
+            fetchPicture(cached, view);
         if (auto *memo = dynamic_cast<TqnvCustomMemoView *>(view)) {
             memo->TotalPages = Count();
             memo->CopyNo = CopyNo;

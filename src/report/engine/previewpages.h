@@ -28,6 +28,7 @@ namespace tarmin::report {
 class Canvas;
 class TqnvComponent;
 class TqnvPictureView;
+class IqnvCachedView;
 struct TqnvPagesScriptObjects;
 class TqnvHyperlink;
 
@@ -207,9 +208,9 @@ private:
     TqnvXMLItem *pageItem(int Index);
     TqnvXMLItem *curPageItem() { return pageItem(FCurPage); }
     void unloadPages();
-    // Picture views keep only an image index on the pages; the picture is in the cache.
-    void storePicture(TqnvPictureView *View);
-    void fetchPicture(TqnvPictureView *View);
+    // Picture views keep only an image index on the pages; the picture is in the cache, and a
+    // view rebuilt or drawn takes the cache's shared graphic of the kind being drawn.
+    void fetchPicture(IqnvCachedView *View, TqnvComponent *Object);
     void dropPages();
     TqnvComponent *sourceCopyOf(TqnvComponent *designPage) const;
     void writeObject(TqnvComponent *obj, TqnvXMLItem *parent, bool full);
@@ -233,6 +234,8 @@ private:
     TqnvDictionary FDictionary;
     TqnvOutline FOutline;
     TqnvPictureCache FPictureCache;
+    // The kind of cached picture views draw: the originals except while the screen draws a page.
+    TqnvCachedGraphicType FCachedGraphicState = cgOriginal;
     TqnvPostProcessor FPostProcessor;
     std::vector<std::unique_ptr<TqnvComponent>> FSourcePages;
     // Each source copy's class name and stored attributes: an element's own attributes are

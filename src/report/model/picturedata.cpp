@@ -21,6 +21,8 @@ void TqnvPictureData::assign(const Persistent *Source)
         return Persistent::assign(Source);
     if (!src->FPicture || src->FPicture == FPicture)
         return;
+    if (src->BeforeRead)
+        src->BeforeRead();
     FPicture->SetGraphic(src->FPicture->Graphic());
     if (FUnread && src->FUnread)
         *FUnread = *src->FUnread;
@@ -30,6 +32,8 @@ void TqnvPictureData::WritePropData(TqnvPropDataWriter &Writer) const
 {
     if (!FPicture)
         return;
+    if (BeforeRead)
+        BeforeRead();
     if (FUnread && !FUnread->isEmpty()) {
         Writer.WriteBytes(QStringLiteral("Data"), *FUnread);
         return;

@@ -7,6 +7,7 @@
 #include "report/pictures/graphic.h"
 
 #include <QByteArray>
+#include <functional>
 
 namespace tarmin::report {
 
@@ -18,6 +19,8 @@ public:
     void assign(const Persistent *Source) override;
     void WritePropData(TqnvPropDataWriter &Writer) const override;
     void ReadPropData(const std::vector<TqnvPropRecord> &Records) override;
+    // Run before the picture is written or copied from, so that its owner can fill it in.
+    std::function<void()> BeforeRead;
 
 private:
     TPicture *FPicture;

@@ -15,6 +15,8 @@ namespace tarmin::report {
 TqnvPictureView::TqnvPictureView() : FPictureData(std::make_unique<TqnvPictureData>(&FPicture, &FUnreadPicture))
 {
     FPicture.OnChange = [this](TPicture &) { pictureChanged(); };
+    // Writing or copying the picture of a view rebuilt from a prepared page takes the cached one.
+    FPictureData->BeforeRead = [this] { takeCachedIntoPicture(); };
 }
 
 TqnvPictureView::~TqnvPictureView() { FPicture.OnChange = nullptr; }
@@ -76,13 +78,63 @@ void TqnvPictureView::pictureChanged()
     FUnreadPicture.clear();
     applyAutoSize();
     FPictureChanged = true;
+    FCached.reset();
     FImageIndex = 0;
     GraphicFormat();
+}
+
+void TqnvPictureView::takeCachedIntoPicture()
+{
+    if (!FCached || !FPicture.Empty())
+        return;
+    const TGraphic *cached = FCached->GetGraphic(cgOriginal);
+    if (!cached)
+        return;
+    // The copy is the same picture: the index and the cached graphic stay.
+    auto onChange = std::move(FPicture.OnChange);
+    FPicture.OnChange = nullptr;
+    FPicture.SetGraphic(cached);
+    FPicture.OnChange = std::move(onChange);
+}
+
+TPicture &TqnvPictureView::Picture()
+{
+    takeCachedIntoPicture();
+    return FPicture;
+}
+
+void TqnvPictureView::StoreInCache(IqnvPictureCache &Cache)
+{
+    // An index into another cache, or into this one before it was cleared, means nothing here.
+    if (!FPictureChanged && FStoredIn == Cache.Generation())
+        return;
+    const TGraphic *g = GetGraphic();
+    FImageIndex = g ? Cache.AddPicture(g) : 0;
+    FStoredIn = Cache.Generation();
+    FPictureChanged = false;
+}
+
+void TqnvPictureView::FetchFromCache(TqnvCachedGraphicType Kind, IqnvPictureCache *Cache)
+{
+    if (!Cache)
+        return;
+    // Every view of one index draws one shared decoded graphic, the full-size one or the
+    // thumbnail, so a page built again does not decode its pictures again.
+    FCached = Cache->GetCachedBitmap(Kind, FImageIndex);
+    FStoredIn = Cache->Generation();
+    GraphicFormat();
+}
+
+bool TqnvPictureView::NeedsCacheUpdate(TqnvCachedGraphicType Kind) const
+{
+    return (FCached && FCached->CacheType() != Kind) || (FImageIndex > 0 && IsEmpty());
 }
 
 const TqnvCustomGraphicFormat *TqnvPictureView::GraphicFormat() const
 {
     const TGraphic *g = FPicture.Graphic();
+    if ((!g || g->Empty()) && FCached)
+        g = FCached->GetGraphic(cgThumbnail);
     if (!g) {
         FGFormat = nullptr;
         FGFormatClass = nullptr;
@@ -95,9 +147,14 @@ const TqnvCustomGraphicFormat *TqnvPictureView::GraphicFormat() const
     return FGFormat;
 }
 
-bool TqnvPictureView::IsEmpty() const { return !FPicture.Graphic() || FPicture.Graphic()->Empty(); }
+bool TqnvPictureView::IsEmpty() const { return !FCached && (!FPicture.Graphic() || FPicture.Graphic()->Empty()); }
 
-const TGraphic *TqnvPictureView::GetGraphic() const { return IsEmpty() ? nullptr : FPicture.Graphic(); }
+const TGraphic *TqnvPictureView::GetGraphic() const
+{
+    if (IsEmpty())
+        return nullptr;
+    return FCached ? FCached->GetGraphic(cgThumbnail) : FPicture.Graphic();
+}
 
 int TqnvPictureView::GraphicWidth() const { return GetGraphic() ? GetGraphic()->Width() : 0; }
 

@@ -4,6 +4,7 @@
 // registry) and signature fields (a picture that marks where a document is signed).
 #include "report/model/picturedata.h"
 #include "report/model/propdata.h"
+#include "report/pictures/cachedgraphic.h"
 #include "report/pictures/graphicformats.h"
 #include "report/model/view.h"
 
@@ -66,7 +67,19 @@ bool ArrowGeometry(double X1, double Y1, double X2, double Y2, double W, double 
 
 constexpr int32_t kLoadPictureFailed = int32_t(0x80070057);
 
-class TqnvPictureView : public TqnvView, public IqnvDataLinkObject {
+// A view whose picture lives in the picture cache of prepared pages: the page keeps its image
+// index, and a view rebuilt from the page draws the cache's shared decoded graphic.
+class IqnvCachedView {
+public:
+    virtual ~IqnvCachedView() = default;
+    // Puts a changed picture into the cache and keeps its index.
+    virtual void StoreInCache(IqnvPictureCache &Cache) = 0;
+    virtual void FetchFromCache(TqnvCachedGraphicType Kind, IqnvPictureCache *Cache) = 0;
+    virtual bool NeedsCacheUpdate(TqnvCachedGraphicType Kind) const = 0;
+    virtual void ReleaseCached() = 0;
+};
+
+class TqnvPictureView : public TqnvView, public IqnvDataLinkObject, public IqnvCachedView {
 public:
     TqnvPictureView();
     ~TqnvPictureView() override;
@@ -97,8 +110,8 @@ public:
     // The format of the current graphic (none without one).
     const TqnvCustomGraphicFormat *GraphicFormat() const;
 
-    TPicture &Picture() { return FPicture; }
-    const TPicture &Picture() const { return FPicture; }
+    // The picture; a view that only holds a cached graphic takes a copy of it first.
+    TPicture &Picture();
     TqnvPictureData *PictureData() const { return FPictureData.get(); }
     TqnvDataLink *DataLink() const;
     bool HasDataLink() const { return FDataLink != nullptr; }
@@ -133,6 +146,13 @@ public:
     // Each preparation puts the picture into the pages' cache afresh.
     void BeforeStartReport() override { FPictureChanged = true; }
 
+    // IqnvCachedView
+    void StoreInCache(IqnvPictureCache &Cache) override;
+    void FetchFromCache(TqnvCachedGraphicType Kind, IqnvPictureCache *Cache) override;
+    bool NeedsCacheUpdate(TqnvCachedGraphicType Kind) const override;
+    void ReleaseCached() override { FCached.reset(); }
+    const IqnvCachedGraphic *Cached() const { return FCached.get(); }
+
     // IqnvDataLinkObject
     bool LoadLinkedData(QIODevice &Stream) override { return LoadPictureFromStream(Stream, true) == 0; }
     QString LinkFor(TqnvDataLinkLoadMethod LoadMethod) const override { return TqnvDataLink::GetLink(FDataLink.get(), LoadMethod); }
@@ -145,6 +165,7 @@ protected:
 private:
     void pictureChanged();
     void applyAutoSize();
+    void takeCachedIntoPicture();
 
     TqnvGraphicDrawProps FGraphicProps = propsOf({fgdKeepAspectRatio, fgdStretch, fgdClip});
     QString FFileLink;
@@ -156,6 +177,9 @@ private:
     // The stored "Data" of a picture that could not be read, written back as it came.
     QByteArray FUnreadPicture;
     bool FPictureChanged = false;
+    // The cache the image index belongs to (its generation; 0 for none).
+    uint64_t FStoredIn = 0;
+    std::shared_ptr<IqnvCachedGraphic> FCached;
     int FTransparentColor = clWhite;
     mutable const TqnvCustomGraphicFormat *FGFormat = nullptr;
     mutable const GraphicClass *FGFormatClass = nullptr;

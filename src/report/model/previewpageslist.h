@@ -19,6 +19,8 @@ public:
     // The main set is made on first use, once a pages layer is installed; until then every
     // set reads as null and Count is 0.
     std::shared_ptr<TqnvPreviewPages> Add();
+    // Whether the main set exists yet (asking for it makes it).
+    bool HasMain() const { return !FList.empty(); }
     std::shared_ptr<TqnvPreviewPages> AddAsCurrent();
     int Count();
     std::shared_ptr<TqnvPreviewPages> Items(int Index);

@@ -183,6 +183,9 @@ public:
     std::shared_ptr<TqnvPreviewPages> PreviewPages() { return FPreviewPagesList->Current(); }
     void SetPreviewPages(const std::shared_ptr<TqnvPreviewPages> &Pages) { FPreviewPagesList->SetCurrent(Pages); }
     std::shared_ptr<TqnvPreviewPages> MainPreviewPages() { return FPreviewPagesList->Main(); }
+    // The picture-cache options of the current set; a set made later starts with the main set's.
+    // Null without prepared pages.
+    TqnvPictureCacheOptions *PictureCacheOptions();
     void SetMainPreviewPages(const std::shared_ptr<TqnvPreviewPages> &Pages) { FPreviewPagesList->SetMain(Pages); }
     TqnvPreviewPagesList *PreviewPagesList() const { return FPreviewPagesList.get(); }
     // Another set became current: the script and the attached preview are told.

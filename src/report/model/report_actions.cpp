@@ -82,6 +82,13 @@ bool TqnvReport::reportMissingLayer(const QString &Line)
 
 // ---- prepared pages
 
+TqnvPictureCacheOptions *TqnvReport::PictureCacheOptions()
+{
+    const auto &options = CurrentReportRunner().PictureCacheOptions;
+    const std::shared_ptr<TqnvPreviewPages> pages = PreviewPages();
+    return options && pages ? options(*pages) : nullptr;
+}
+
 void TqnvReport::CurrentPreviewPagesChanged()
 {
     if (FIsScriptObjectsAdded)

@@ -20,6 +20,7 @@ class TqnvComponent;
 class TqnvDialogPage;
 class TqnvCustomExportFilter;
 class TqnvPreviewPages;
+class TqnvPictureCacheOptions;
 class TqnvReport;
 
 enum TqnvProgressType : uint8_t { ptRunning, ptExporting, ptPrinting };
@@ -44,6 +45,8 @@ struct ReportRunner {
     // Prepared pages: a new, empty set for the report, and emptying one.
     std::function<std::shared_ptr<TqnvPreviewPages>(TqnvReport &Report)> NewPages;
     std::function<void(TqnvPreviewPages &Pages)> ClearPages;
+    // The picture-cache options of a set (how pictures are reduced, thumbnails, de-duplication).
+    std::function<TqnvPictureCacheOptions *(TqnvPreviewPages &Pages)> PictureCacheOptions;
     // The engine: runs the report into Pages. Without a page every report page is prepared
     // and the dialog pages are shown; with one, only that page and no dialogs. False when a
     // dialog was cancelled, Terminated was set or the engine failed (its lines go to the

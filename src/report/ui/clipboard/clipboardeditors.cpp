@@ -295,9 +295,11 @@ void TqnvInPlacePictureCopyPasteEditor::CopyContent(TqnvComponent *CopyFrom, Tqn
 {
     const auto *view = dynamic_cast<const TqnvPictureView *>(CopyFrom);
     QClipboard *clipboard = SystemClipboard();
-    if (!view || !clipboard || view->Picture().Empty())
+    // A view on a prepared page may hold only the cache's shared graphic.
+    const TGraphic *graphic = view ? view->GetGraphic() : nullptr;
+    if (!graphic || !clipboard)
         return;
-    clipboard->setImage(ImageOfGraphic(*view->Picture().Graphic()));
+    clipboard->setImage(ImageOfGraphic(*graphic));
 }
 
 void TqnvInPlacePictureCopyPasteEditor::PasteContent(TqnvComponent *PasteTo, TqnvInteractiveEventsParams &EventParams,

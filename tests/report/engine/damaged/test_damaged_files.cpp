@@ -121,7 +121,7 @@ TEST_F(DamagedTest, PreparedReportsListWhatTheyLose)
     // The sound picture after a damaged one still decodes.
     TqnvPreviewPages pages;
     loadAndBuild(pages, kHead + "<picturecache><item stream=\"ABC\"/>" + goodPicture + "</picturecache></preparedreport>");
-    EXPECT_EQ(pages.PictureCache().GetGraphic(2).size(), QSize(4, 3));
+    EXPECT_EQ(pages.PictureCache().GetImage(2).size(), QSize(4, 3));
 }
 
 // Walking an outline with a damaged heading visits every heading; the damaged one is named and
