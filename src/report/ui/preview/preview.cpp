@@ -189,11 +189,11 @@ void TqnvPreview::createOutline()
     connect(tree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *Item) { outlineClicked(Item); });
 
     TqnvToolPanel *tools = FOutline->ToolPanel();
-    QToolButton *sort = tools->AddButton(PreviewButtonIcon(kImageUnsorted), PreviewText("4117"), 0);
+    auto *sortMenu = new QMenu(this);
+    QToolButton *sort = tools->AddDropDownButton(PreviewButtonIcon(kImageUnsorted), PreviewText("4117"), 0, sortMenu);
     sort->setObjectName(QStringLiteral("SortButton"));
     tools->AddButton(PreviewButtonIcon(kImageCollapse), PreviewText("601"), kImageCollapse);
     tools->AddButton(PreviewButtonIcon(kImageExpand), PreviewText("600"), kImageExpand);
-    auto *sortMenu = new QMenu(this);
     auto *group = new QActionGroup(sortMenu);
     const std::pair<const char *, int> entries[] = {{"4330", kImageUnsorted}, {"4328", kImageSortAscending}, {"4329", kImageSortDescending}};
     for (const auto &[key, image] : entries) {
@@ -207,11 +207,9 @@ void TqnvPreview::createOutline()
                                                                    : dtsUnsorted);
         });
     }
-    connect(tools, &TqnvToolPanel::BtnClick, this, [this, sortMenu](QToolButton *b) {
+    connect(tools, &TqnvToolPanel::BtnClick, this, [this](QToolButton *b) {
         const int tag = b->property("tag").toInt();
-        if (tag == 0)
-            sortMenu->popup(b->mapToGlobal(QPoint(0, b->height())));
-        else if (tag == kImageCollapse)
+        if (tag == kImageCollapse)
             FOutline->TreeView()->collapseAll();
         else if (tag == kImageExpand)
             FOutline->TreeView()->expandAll();

@@ -1,10 +1,22 @@
 #include "report/ui/preview/treepanel.h"
 
+#include "common/rounding.h"
+
 #include <QHBoxLayout>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
 namespace tarmin::report {
+
+namespace {
+constexpr int kExpandButton96 = 16;
+constexpr int kPPI96 = 96;
+// A drop-down tool button is this much wider than square.
+constexpr int kDropDownExtra = 16;
+} // namespace
 
 Color Blend(Color C1, Color C2, int A)
 {
@@ -73,6 +85,93 @@ void TqnvTreeView::Filter(const QString &aFilter)
         setCurrentItem(selected);
 }
 
+void TqnvTreeView::SetDrawExpandButton(bool Value)
+{
+    FDrawExpandButton = Value;
+    viewport()->update();
+}
+
+void TqnvTreeView::SetExpandButtonState(bool Value)
+{
+    FExpandButtonState = Value;
+    viewport()->update();
+}
+
+void TqnvTreeView::SetExpandButtonAlign(TqnvToolAlign Value)
+{
+    FExpandButtonAlign = Value;
+    viewport()->update();
+}
+
+void TqnvTreeView::SetExpandButtonPPI(int PPI)
+{
+    FExpandButtonWidth = mulDiv(kExpandButton96, PPI, kPPI96);
+    viewport()->update();
+}
+
+QRect TqnvTreeView::ExpandButtonRect() const
+{
+    const int w = FExpandButtonWidth;
+    const int cw = viewport()->width();
+    const int ch = viewport()->height();
+    if (FExpandButtonAlign == TqnvToolAlign::ftaTop)
+        return QRect(QPoint(cw - w - 4, 2), QPoint(cw - 4, w + 2));
+    return QRect(QPoint(cw - w - 4, ch - w - 2), QPoint(cw - 4, ch - 2));
+}
+
+void TqnvTreeView::paintEvent(QPaintEvent *Event)
+{
+    QTreeWidget::paintEvent(Event);
+    if (!FDrawExpandButton)
+        return;
+    QPainter p(viewport());
+    const QRect r = ExpandButtonRect();
+    p.fillRect(r, palette().color(QPalette::Base));
+    p.setPen(palette().color(FExpandButtonActive ? QPalette::WindowText : QPalette::Mid));
+    // Chevrons towards where the strip goes: away from the tree while it shows.
+    const bool up = FExpandButtonState == (FExpandButtonAlign == TqnvToolAlign::ftaTop);
+    const int cx = r.center().x();
+    const int cy = r.center().y();
+    const int half = std::max(2, r.width() / 4);
+    const int dir = up ? -1 : 1;
+    for (const int shift : {-2, 2}) {
+        const int base = cy + shift - dir * half / 2;
+        const int tip = base + dir * half;
+        p.drawLine(cx - half, base, cx, tip);
+        p.drawLine(cx, tip, cx + half, base);
+    }
+}
+
+void TqnvTreeView::mouseMoveEvent(QMouseEvent *Event)
+{
+    const bool active = FDrawExpandButton && ExpandButtonRect().contains(Event->position().toPoint());
+    if (active != FExpandButtonActive) {
+        FExpandButtonActive = active;
+        viewport()->update(ExpandButtonRect().adjusted(-1, -1, 1, 1));
+    }
+    QTreeWidget::mouseMoveEvent(Event);
+}
+
+void TqnvTreeView::mousePressEvent(QMouseEvent *Event)
+{
+    if (FDrawExpandButton && ExpandButtonRect().contains(Event->position().toPoint())) {
+        FExpandButtonActive = true;
+        SetExpandButtonState(!FExpandButtonState);
+        emit ExpandButtonClick();
+        return;
+    }
+    QTreeWidget::mousePressEvent(Event);
+}
+
+void TqnvTreeView::leaveEvent(QEvent *Event)
+{
+    if (FExpandButtonActive) {
+        FExpandButtonActive = false;
+        viewport()->update();
+    }
+    QTreeWidget::leaveEvent(Event);
+}
+
 void TqnvTreeView::ResetFilter()
 {
     if (!FLastFilter.isEmpty())
@@ -111,6 +210,16 @@ QToolButton *TqnvToolPanel::AddButton(const QIcon &Icon, const QString &HintText
     return b;
 }
 
+QToolButton *TqnvToolPanel::AddDropDownButton(const QIcon &Icon, const QString &HintText, int Tag, QMenu *Menu)
+{
+    QToolButton *b = AddButton(Icon, HintText, Tag);
+    b->setMenu(Menu);
+    b->setPopupMode(QToolButton::InstantPopup);
+    // Room for the arrow beside the square image.
+    b->setFixedWidth(b->height() + kDropDownExtra);
+    return b;
+}
+
 int TqnvToolPanel::TotalButtonWidth() const
 {
     int w = 0;
@@ -123,14 +232,30 @@ TqnvTreePanel::TqnvTreePanel(QWidget *Parent)
     : QWidget(Parent), FToolPanel(new TqnvToolPanel(this)), FFilter(new TqnvFilterEdit(FToolPanel)),
       FTreeView(new TqnvTreeView(this))
 {
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(FToolPanel);
-    layout->addWidget(FTreeView, 1);
+    FLayout = new QVBoxLayout(this);
+    FLayout->setContentsMargins(0, 0, 0, 0);
+    FLayout->setSpacing(0);
+    FLayout->addWidget(FToolPanel);
+    FLayout->addWidget(FTreeView, 1);
     FToolPanel->setFixedHeight(24);
     static_cast<QHBoxLayout *>(FToolPanel->layout())->addWidget(FFilter);
     connect(FFilter, &TqnvFilterEdit::FilterChanged, FTreeView, &TqnvTreeView::Filter);
+    FTreeView->SetExpandButtonState(true);
+    connect(FTreeView, &TqnvTreeView::ExpandButtonClick, this, [this] { SetToolVisible(FTreeView->ExpandButtonState()); });
+}
+
+void TqnvTreePanel::SetToolPanelAlign(TqnvToolAlign Value)
+{
+    FToolPanelAlign = Value;
+    FLayout->removeWidget(FToolPanel);
+    FLayout->insertWidget(Value == TqnvToolAlign::ftaTop ? 0 : 1, FToolPanel);
+    FTreeView->SetExpandButtonAlign(Value);
+}
+
+void TqnvTreePanel::SetToolVisible(bool Value)
+{
+    FToolPanel->setVisible(Value);
+    FTreeView->SetExpandButtonState(Value);
 }
 
 void TqnvTreePanel::resizeEvent(QResizeEvent *Event)

@@ -11,6 +11,8 @@
 #include <functional>
 
 class QHBoxLayout;
+class QMenu;
+class QVBoxLayout;
 
 namespace tarmin::report {
 
@@ -19,6 +21,8 @@ Color Blend(Color C1, Color C2, int A);
 
 // Scoped: the anchors of report objects use the same short names.
 enum class TqnvFilterAlign { qvaLeft, qvaRight, qvaWidth };
+// Where a strip of tools sits against its panel (and the tree's expand button with it).
+enum class TqnvToolAlign { ftaTop, ftaBottom };
 
 // How wide the filter box of a strip is: -1 when it is hidden for want of room.
 int FilterPanelWidth(int PanelWidth, int ButtonsWidth, int StripHeight, TqnvFilterAlign Align, int MinWidth, int MaxWidth);
@@ -48,7 +52,34 @@ public:
     // -1: a filter pass expands every node; otherwise only the first.
     int FExpandLevel = -1;
 
+    // A small button in a corner of the tree, drawn as chevrons; a press toggles its state
+    // and says so (the tree panel shows or hides its tool strip by it).
+    bool DrawExpandButton() const { return FDrawExpandButton; }
+    void SetDrawExpandButton(bool Value);
+    bool ExpandButtonState() const { return FExpandButtonState; }
+    void SetExpandButtonState(bool Value);
+    TqnvToolAlign ExpandButtonAlign() const { return FExpandButtonAlign; }
+    void SetExpandButtonAlign(TqnvToolAlign Value);
+    bool ExpandButtonActive() const { return FExpandButtonActive; }
+    // In the viewport's coordinates, edges included.
+    QRect ExpandButtonRect() const;
+    void SetExpandButtonPPI(int PPI);
+signals:
+    void ExpandButtonClick();
+
+protected:
+    void paintEvent(QPaintEvent *Event) override;
+    void mouseMoveEvent(QMouseEvent *Event) override;
+    void mousePressEvent(QMouseEvent *Event) override;
+    void leaveEvent(QEvent *Event) override;
+
 private:
+    bool FDrawExpandButton = false;
+    bool FExpandButtonState = false;
+    bool FExpandButtonActive = false;
+    int FExpandButtonWidth = 16;
+    TqnvToolAlign FExpandButtonAlign = TqnvToolAlign::ftaTop;
+
     bool filterNode(QTreeWidgetItem *Node, const QString &Upper, const QString &Given);
     QString FLastFilter;
 };
@@ -59,6 +90,8 @@ class TqnvToolPanel : public QWidget {
 public:
     explicit TqnvToolPanel(QWidget *Parent = nullptr);
     QToolButton *AddButton(const QIcon &Icon, const QString &HintText, int Tag, bool Check = false, int Group = -1);
+    // A button that opens Menu under itself, with an arrow beside its image.
+    QToolButton *AddDropDownButton(const QIcon &Icon, const QString &HintText, int Tag, QMenu *Menu);
     int TotalButtonWidth() const;
     const QList<QToolButton *> &Buttons() const { return FButtons; }
 signals:
@@ -79,12 +112,19 @@ public:
     int FileterMinWidth = 40;
     int FileterMaxWidth = 200;
     TqnvFilterAlign FilterAlign = TqnvFilterAlign::qvaRight;
+    // The strip above or below the tree; the tree's expand button goes to the same side.
+    TqnvToolAlign ToolPanelAlign() const { return FToolPanelAlign; }
+    void SetToolPanelAlign(TqnvToolAlign Value);
+    bool ToolVisible() const { return !FToolPanel->isHidden(); }
+    void SetToolVisible(bool Value);
 
 protected:
     void resizeEvent(QResizeEvent *Event) override;
 
 private:
     void layoutFilter();
+    TqnvToolAlign FToolPanelAlign = TqnvToolAlign::ftaTop;
+    QVBoxLayout *FLayout;
     TqnvToolPanel *FToolPanel;
     TqnvFilterEdit *FFilter;
     TqnvTreeView *FTreeView;

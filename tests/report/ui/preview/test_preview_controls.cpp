@@ -2,10 +2,13 @@
 // density it follows) as the preview window's zoom box.
 #include "report/ui/preview/flatcombo.h"
 #include "report/ui/preview/previewform.h"
+#include "report/ui/preview/treepanel.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QLineEdit>
+#include <QMenu>
+#include <QToolButton>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -101,6 +104,59 @@ TEST(FlatComboBox, DensityScalesButtonAndListWidth)
     box.DPIChanged(192);
     EXPECT_EQ(box.ButtonWidth(), 22);
     EXPECT_EQ(box.ListWidth(), 100);
+}
+
+} // namespace
+
+namespace {
+
+// The outline's tree panel: its tree's corner button hides and shows the tool strip, the strip
+// goes above or below the tree with the button, and a drop-down tool button opens its menu.
+TEST(TreePanel, ExpandButtonHidesTheStripOnEitherSide)
+{
+    TqnvTreePanel panel;
+    panel.resize(200, 300);
+    panel.TreeView()->SetDrawExpandButton(true);
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    TqnvTreeView *tree = panel.TreeView();
+    const int cw = tree->viewport()->width();
+    EXPECT_EQ(tree->ExpandButtonRect(), QRect(QPoint(cw - 20, 2), QPoint(cw - 4, 18)));
+    EXPECT_TRUE(tree->ExpandButtonState());
+    int clicks = 0;
+    QObject::connect(tree, &TqnvTreeView::ExpandButtonClick, [&] { ++clicks; });
+    // The rectangle's far corner still hits it; one pixel past does not.
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, QPoint(cw - 4, 18));
+    EXPECT_EQ(clicks, 1);
+    EXPECT_FALSE(panel.ToolVisible());
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, QPoint(cw - 3, 18));
+    EXPECT_EQ(clicks, 1);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, QPoint(cw - 10, 10));
+    EXPECT_TRUE(panel.ToolVisible());
+
+    panel.SetToolPanelAlign(TqnvToolAlign::ftaBottom);
+    QApplication::processEvents();
+    EXPECT_EQ(tree->ExpandButtonAlign(), TqnvToolAlign::ftaBottom);
+    EXPECT_GT(panel.ToolPanel()->y(), tree->y());
+    const int ch = tree->viewport()->height();
+    EXPECT_EQ(tree->ExpandButtonRect(), QRect(QPoint(cw - 20, ch - 18), QPoint(cw - 4, ch - 2)));
+    // Without the button drawn, the corner is the tree's.
+    tree->SetDrawExpandButton(false);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, QPoint(cw - 10, ch - 10));
+    EXPECT_EQ(clicks, 2);
+    EXPECT_TRUE(panel.ToolVisible());
+}
+
+TEST(TreePanel, DropDownButtonIsWiderAndOpensItsMenu)
+{
+    TqnvToolPanel tools;
+    QMenu menu;
+    menu.addAction(QStringLiteral("one"));
+    QToolButton *plain = tools.AddButton(QIcon(), QStringLiteral("plain"), 1);
+    QToolButton *drop = tools.AddDropDownButton(QIcon(), QStringLiteral("drop"), 2, &menu);
+    EXPECT_EQ(drop->width(), plain->width() + 16);
+    EXPECT_EQ(drop->menu(), &menu);
+    EXPECT_EQ(tools.TotalButtonWidth(), 2 * plain->width() + 16);
 }
 
 } // namespace
