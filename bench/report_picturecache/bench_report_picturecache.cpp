@@ -11,10 +11,11 @@
 #include "report/model/viewsinit.h"
 #include "report/pictures/formats/pictureformats.h"
 
+#include "procstatus.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QBuffer>
-#include <QFile>
 #include <QGuiApplication>
 #include <QPainter>
 
@@ -27,18 +28,6 @@ constexpr int kPictureSide = 2000;
 // Sheets are drawn small: the figure is the cache's, not the painter's.
 constexpr int kSheetSide = 200;
 constexpr double kSheetScale = 0.5;
-
-long statusKiB(const char *Field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray prefix = QByteArray(Field) + ':';
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(prefix))
-            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLong();
-    return 0;
-}
 
 // A photo-like PNG: gradients with a pattern, so that it neither compresses to nothing nor
 // decodes in no time.
@@ -112,7 +101,7 @@ void PrintPictureOnEveryPage(benchmark::State &State, bool InFile)
     }
     State.counters["decodes"] = decodes;
     State.counters["stored"] = stored;
-    State.counters["peak_MiB"] = double(statusKiB("VmHWM")) / 1024;
+    State.counters["peak_MiB"] = double(tarmin::bench::ProcStatusKiB("VmHWM")) / 1024;
 }
 
 } // namespace

@@ -11,6 +11,8 @@
 #include "support/table_report.h"
 #include "report/model/reportinit.h"
 
+#include "procstatus.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QBuffer>
@@ -51,18 +53,7 @@ std::unique_ptr<TqnvReport> tableReport(int Rows)
     return report;
 }
 
-// A figure of /proc/self/status in KiB: "VmRSS" now, "VmHWM" the peak so far.
-long statusKiB(const char *Field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray prefix = QByteArray(Field) + ':';
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(prefix))
-            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLong();
-    return 0;
-}
+long statusKiB(const char *Field) { return tarmin::bench::ProcStatusKiB(Field); }
 
 long residentKiB() { return statusKiB("VmRSS"); }
 
