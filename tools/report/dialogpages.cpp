@@ -2,11 +2,9 @@
 
 #include "report/model/pages.h"
 #include "report/model/report.h"
-#include "report/model/reportcomponent.h"
 #include "report/model/reportrunner.h"
 #include "report/ui/forms/dialogrunner.h"
 
-#include <algorithm>
 
 using namespace tarmin::report;
 
@@ -26,10 +24,7 @@ void noteUnshownDialogs(const TqnvReport &Report, QTextStream &err)
 {
     for (TqnvComponent *c : Report.Objects()) {
         const auto *page = dynamic_cast<const TqnvDialogPage *>(c);
-        if (!page || !page->Visible())
-            continue;
-        const auto &objects = page->Objects();
-        if (std::none_of(objects.begin(), objects.end(), [](TqnvComponent *o) { return dynamic_cast<TqnvDialogControl *>(o); }))
+        if (!page || !page->ShowsBeforePreparing())
             continue;
         err << "note: dialog page " << page->name() << " is not shown without a window; the report is prepared with its "
             << "template's values\n";

@@ -267,12 +267,8 @@ bool TqnvEngine::RunDialogs()
     const DialogRunner runner = OnRunDialog ? OnRunDialog : CurrentDialogRunner();
     for (TqnvComponent *c : FReport.Objects()) {
         auto *page = dynamic_cast<TqnvDialogPage *>(c);
-        if (!page || !page->Visible())
-            continue;
-        const auto &objects = page->Objects();
-        const bool hasControls = std::any_of(objects.begin(), objects.end(), [](TqnvComponent *o) { return dynamic_cast<TqnvDialogControl *>(o); });
         // Without a window to show them in (a headless run) dialogs pass as they are.
-        if (!hasControls || !runner)
+        if (!page || !page->ShowsBeforePreparing() || !runner)
             continue;
         page->SetModalResult(runner(*page));
         if (page->ModalResult() == kModalCancel)

@@ -8,6 +8,7 @@
 #include "report/model/reportcontext.h"
 #include "report/model/reportrunner.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace tarmin::report {
@@ -434,6 +435,12 @@ int TqnvDialogPage::ShowModal()
         FModalResult = run ? run(*this) : kModalOk;
     });
     return FModalResult;
+}
+
+bool TqnvDialogPage::ShowsBeforePreparing() const
+{
+    const auto &objects = Objects();
+    return Visible() && std::any_of(objects.begin(), objects.end(), [](TqnvComponent *o) { return dynamic_cast<TqnvDialogControl *>(o); });
 }
 
 void TqnvDialogPage::Initialize()

@@ -229,6 +229,8 @@ public:
     int ShowModal();
     // Prepares the window for a show: hidden, placed by Position, in its WindowState.
     void Initialize();
+    // A visible page with at least one control of its own is shown before a report prepares.
+    bool ShowsBeforePreparing() const;
     int ModalResult() const { return FModalResult; }
     // A result other than 0 closes the window while it is shown modally; when the page's
     // close question refuses, the result goes back to 0 and the window stays.

@@ -408,4 +408,22 @@ TEST_F(PrepareTest, PrepareCommandWritesDumpAndPreparedReport)
     EXPECT_NE(bad.code, 0);
 }
 
+// The batch command shows no windows: a report that asks its questions in a dialog page is
+// prepared with the answers its template holds, and the command says so.
+TEST(PrepareCommand, DialogPagePassesWithTheTemplatesValues)
+{
+    QTemporaryDir dir;
+    const QString dump = dir.filePath("dialog.dump"), data = dir.filePath("none.json");
+    QFile json(data);
+    ASSERT_TRUE(json.open(QIODevice::WriteOnly));
+    json.write("{}");
+    json.close();
+    const auto r = test::runBuilt("tarmin-report", {"prepare", test::dataPath("report/prepare/dialog.qv3"), "--data", data, "--dump", dump});
+    ASSERT_EQ(r.code, 0) << r.errText().toStdString();
+    EXPECT_TRUE(r.errText().contains("dialog page DialogPage1 is not shown")) << r.errText().toStdString();
+    QFile dumpFile(dump);
+    ASSERT_TRUE(dumpFile.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(dumpFile.readAll()).contains(R"(Answer TqnvMemoView l=0.0000 t=0.0000 w=400.0000 h=20.0000 "nobody|False|north")"));
+}
+
 } // namespace

@@ -11,22 +11,21 @@
 #include "script/vp_script.h"
 #include "report/ui/forms/dialogforms.h"
 #include "report/ui/forms/dialogrunner.h"
-#include "support/fakes.h"
+#include "forms_support.h"
 
 #include <QApplication>
 #include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTextStream>
-#include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
 
 using namespace tarmin;
 using namespace tarmin::report;
+using namespace tarmin::test;
 
 namespace {
 
@@ -53,35 +52,12 @@ QString dialogReportXml(const QString &PageEvents, const QString &Script)
         .arg(PageEvents, Script);
 }
 
-// Runs `answer` on the dialog page's window once it shows modally.
-void answerDialog(std::function<void(TqnvDialogForm *)> answer)
-{
-    auto *timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, answer] {
-        if (auto *w = qobject_cast<TqnvDialogForm *>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            answer(w);
-        }
-    });
-    timer->start();
-}
-
 QPushButton *buttonCaptioned(QWidget *form, const QString &caption)
 {
     for (QPushButton *b : form->findChildren<QPushButton *>())
         if (b->text() == caption)
             return b;
     return nullptr;
-}
-
-void keyTo(QWidget *w, int k, const QString &text = QString())
-{
-    QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier, text);
-    QApplication::sendEvent(w, &press);
-    QKeyEvent release(QEvent::KeyRelease, k, Qt::NoModifier, text);
-    QApplication::sendEvent(w, &release);
 }
 
 class DialogPageTest : public ::testing::Test {
@@ -127,7 +103,7 @@ protected:
 TEST_F(DialogPageTest, OkPreparesWithTheEnteredValues)
 {
     load();
-    answerDialog([](TqnvDialogForm *f) {
+    answerModal<TqnvDialogForm>([](TqnvDialogForm *f) {
         EXPECT_EQ(f->windowTitle(), "Parameters");
         EXPECT_EQ(f->size(), QSize(300, 150));
         auto *edit = f->findChild<QLineEdit *>();
@@ -135,8 +111,7 @@ TEST_F(DialogPageTest, OkPreparesWithTheEnteredValues)
         EXPECT_EQ(edit->text(), "nobody");
         EXPECT_EQ(edit->geometry(), QRect(80, 8, 121, 21));
         edit->clear();
-        for (QChar c : QStringLiteral("Ivan"))
-            keyTo(edit, c.unicode(), QString(c));
+        type(edit, QStringLiteral("Ivan"));
         f->findChild<QCheckBox *>()->click();
         f->findChild<QComboBox *>()->setCurrentIndex(1);
         buttonCaptioned(f, "OK")->click();
@@ -151,12 +126,12 @@ TEST_F(DialogPageTest, CancelledDialogPreparesNothing)
 {
     const std::vector<std::pair<const char *, std::function<void(TqnvDialogForm *)>>> ways = {
         {"Cancel button", [](TqnvDialogForm *f) { buttonCaptioned(f, "Cancel")->click(); }},
-        {"Escape", [](TqnvDialogForm *f) { keyTo(f->findChild<QLineEdit *>(), Qt::Key_Escape); }},
+        {"Escape", [](TqnvDialogForm *f) { key(f->findChild<QLineEdit *>(), Qt::Key_Escape); }},
         {"window closed", [](TqnvDialogForm *f) { f->close(); }},
     };
     load();
     for (const auto &[name, way] : ways) {
-        answerDialog(way);
+        answerModal<TqnvDialogForm>(way);
         EXPECT_FALSE(prepare()) << name;
         EXPECT_EQ(pages.Count(), 0) << name;
     }
@@ -184,12 +159,11 @@ TEST_F(DialogPageTest, ScriptHearsTheWindowsEvents)
                         "procedure MayClose(Sender: TObject; var CanClose: Boolean); begin CanClose := CheckBox1.Checked end;&#13;&#10;"
                         "begin end."));
     bool stayedOpen = false;
-    answerDialog([&stayedOpen](TqnvDialogForm *f) {
+    answerModal<TqnvDialogForm>([&stayedOpen](TqnvDialogForm *f) {
         auto *edit = f->findChild<QLineEdit *>();
         EXPECT_EQ(edit->text(), "");
         EXPECT_EQ(f->findChild<QComboBox *>()->count(), 3);
-        for (QChar c : QStringLiteral("zaza"))
-            keyTo(edit, c.toUpper().unicode(), QString(c));
+        type(edit, QStringLiteral("zaza"));
         buttonCaptioned(f, "OK")->click();
         stayedOpen = f->isVisible();
         f->findChild<QCheckBox *>()->click();

@@ -5,6 +5,7 @@
 #include "report/ui/forms/dialogforms.h"
 #include "report/ui/forms/progress.h"
 #include "report/ui/forms/reportforms.h"
+#include "forms_support.h"
 #include "support/fakes.h"
 
 #include <QApplication>
@@ -22,6 +23,7 @@
 
 using namespace tarmin;
 using namespace tarmin::report;
+using namespace tarmin::test;
 
 namespace {
 
@@ -30,35 +32,6 @@ protected:
     void SetUp() override { InitReportCore(); }
 };
 
-void key(QWidget *w, int k, const QString &text = QString())
-{
-    QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier, text);
-    QApplication::sendEvent(w, &press);
-    QKeyEvent release(QEvent::KeyRelease, k, Qt::NoModifier, text);
-    QApplication::sendEvent(w, &release);
-}
-
-void type(QWidget *w, const QString &text)
-{
-    for (QChar c : text)
-        key(w, c.unicode(), QString(c));
-}
-
-// Runs `answer` on the first modal window of type T that shows up.
-template <typename T>
-void answerModal(std::function<void(T *)> answer)
-{
-    auto *timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, answer] {
-        if (auto *w = qobject_cast<T *>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            answer(w);
-        }
-    });
-    timer->start();
-}
 
 TEST_F(FormsTest, PasswordWindowAcceptsWithEnterAndRefusesWithEscape)
 {
