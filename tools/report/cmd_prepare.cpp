@@ -20,7 +20,7 @@ using namespace tarmin;
 using namespace tarmin::report;
 
 extern const char cmd_prepare_help[] = "TEMPLATE --data JSON --dump OUT [--qp3 OUT] [--pdf OUT] [--picture-hash] [--thumbnails "
-                                       "none|original|prepare|save|preview] [--thumbnail-reduce PERCENT]: prepare a report over "
+                                       "none|original|prepare|save|preview] [--thumbnail-reduce PERCENT] [--picture-cache-in-file]: prepare a report over "
                                        "user data sets filled from a JSON object of named row lists; write the dump of its pages";
 
 namespace {
@@ -47,6 +47,7 @@ int cmd_prepare(const QStringList &args, QTextStream &out, QTextStream &err)
     QString templ, data, dump, qp3, pdf;
     // How the prepared pages keep their pictures.
     TqnvPictureCacheOptions pictureOptions;
+    bool pictureCacheInFile = false;
     for (int i = 0; i < args.size(); ++i) {
         const QString &a = args[i];
         const bool hasValue = i + 1 < args.size();
@@ -58,6 +59,8 @@ int cmd_prepare(const QStringList &args, QTextStream &out, QTextStream &err)
             qp3 = args[++i];
         else if (a == QLatin1String("--pdf") && hasValue)
             pdf = args[++i];
+        else if (a == QLatin1String("--picture-cache-in-file"))
+            pictureCacheInFile = true;
         else if (a == QLatin1String("--picture-hash"))
             pictureOptions.SetCalculateHash(true);
         else if (a == QLatin1String("--thumbnails") && hasValue && thumbnailBuildType(args[i + 1]) >= 0)
@@ -90,6 +93,9 @@ int cmd_prepare(const QStringList &args, QTextStream &out, QTextStream &err)
             err << "cannot read " << templ << "\n";
             return 1;
         }
+        // The program's setting, which a template does not change: pictures go to temporary files.
+        if (pictureCacheInFile)
+            report.PreviewOptions()->PictureCacheInFile = true;
         FillUserDataSets(report, rows);
         // A batch command shows no windows: the report's questions keep their answers.
         noteUnshownDialogs(report, err);
