@@ -126,11 +126,11 @@ Component::Component(Component *owner) { setOwner(owner); }
 Component::~Component()
 {
     // Each one leaves its slot as it goes; a freed component may take others with it.
-    while (!components_.empty()) {
-        if (Component *last = components_.back())
+    while (owned_ && !owned_->components.empty()) {
+        if (Component *last = owned_->components.back())
             delete last;
         else
-            components_.pop_back();
+            owned_->components.pop_back();
     }
     setOwner(nullptr);
 }
@@ -272,66 +272,70 @@ void Component::setName(const QString &name)
 void Component::indexName(Component *owned)
 {
     if (!owned->name_.isEmpty())
-        byName_.emplace(owned->name_, owned);
+        owned_->byName.emplace(owned->name_, owned);
 }
 
 void Component::unindexName(Component *owned)
 {
     if (owned->name_.isEmpty())
         return;
-    auto [it, end] = byName_.equal_range(owned->name_);
+    auto [it, end] = owned_->byName.equal_range(owned->name_);
     for (; it != end; ++it)
         if (it->second == owned) {
-            byName_.erase(it);
+            owned_->byName.erase(it);
             return;
         }
 }
 
 void Component::join(Component *owned)
 {
-    owned->slot_ = components_.size();
-    components_.push_back(owned);
+    if (!owned_)
+        owned_ = std::make_unique<Owned>();
+    owned->slot_ = owned_->components.size();
+    owned_->components.push_back(owned);
     indexName(owned);
 }
 
 void Component::leave(Component *owned)
 {
     unindexName(owned);
-    components_[owned->slot_] = nullptr;
-    ++vacant_;
+    auto &list = owned_->components;
+    list[owned->slot_] = nullptr;
+    ++owned_->vacant;
     // Freed from the back, the list just gets shorter.
-    while (!components_.empty() && !components_.back()) {
-        components_.pop_back();
-        --vacant_;
+    while (!list.empty() && !list.back()) {
+        list.pop_back();
+        --owned_->vacant;
     }
-    if (vacant_ > components_.size() / 2)
+    if (owned_->vacant > list.size() / 2)
         compact();
 }
 
 void Component::compact() const
 {
-    if (!vacant_)
+    if (!owned_ || !owned_->vacant)
         return;
+    auto &list = owned_->components;
     size_t to = 0;
-    for (Component *c : components_)
+    for (Component *c : list)
         if (c) {
             c->slot_ = to;
-            components_[to++] = c;
+            list[to++] = c;
         }
-    components_.resize(to);
-    vacant_ = 0;
+    list.resize(to);
+    owned_->vacant = 0;
 }
 
 int Component::componentCount() const
 {
     compact();
-    return int(components_.size());
+    return owned_ ? int(owned_->components.size()) : 0;
 }
 
 Component *Component::component(int index) const
 {
     compact();
-    return components_[size_t(index)];
+    return owned_ ? owned_->components[size_t(index)] : nullptr;
 }
 
 Component *Component::findComponent(const QString &name) const
@@ -340,7 +344,9 @@ Component *Component::findComponent(const QString &name) const
         return nullptr;
     countNameComparisons();
     Component *first = nullptr;
-    auto [it, end] = byName_.equal_range(name);
+    if (!owned_)
+        return first;
+    auto [it, end] = owned_->byName.equal_range(name);
     for (; it != end; ++it) {
         Component *c = it->second;
         // Slots keep the owning order, closed up or not.

@@ -4,6 +4,7 @@
 #include <QVariant>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -171,17 +172,22 @@ private:
     void unindexName(Component *owned);
     void compact() const;
 
-    QString name_;
-    int tag_ = 0;
-    Component *owner_ = nullptr;
     // Owned components in the order they joined. One that leaves only empties its slot, so
     // that freeing a large owner's components one by one costs each of them a constant; the
     // slots are closed up when more are empty than taken, or before an index is read.
-    mutable std::vector<Component *> components_;
-    mutable size_t vacant_ = 0;
+    struct Owned {
+        std::vector<Component *> components;
+        size_t vacant = 0;
+        // Those with a name, by that name ignoring case.
+        std::unordered_multimap<QString, Component *, FoldedNameHash, FoldedNameEqual> byName;
+    };
+
+    QString name_;
+    int tag_ = 0;
+    Component *owner_ = nullptr;
     size_t slot_ = 0; // this component's index in its owner's list
-    // Owned components with a name, by that name ignoring case.
-    std::unordered_multimap<QString, Component *, FoldedNameHash, FoldedNameEqual> byName_;
+    // Made when the first component joins: most components of a large tree own none.
+    std::unique_ptr<Owned> owned_;
 };
 
 

@@ -247,9 +247,9 @@ TqnvComponent::~TqnvComponent()
     FFont.OnChange = nullptr;
     if (loadRead_)
         TqnvXMLSerializer::forgetLoaded(this);
-    const std::vector<TqnvComponent *> listeners = std::move(freeNotifies_);
+    const std::vector<TqnvComponent *> listeners = rare_ ? std::move(rare_->freeNotifies) : std::vector<TqnvComponent *>();
     for (TqnvComponent *c : listeners) {
-        auto &back = c->freeNotifies_;
+        auto &back = c->rare().freeNotifies;
         back.erase(std::remove(back.begin(), back.end(), this), back.end());
         c->Notification(this, true);
     }
@@ -311,8 +311,8 @@ void TqnvComponent::AssignAll(TqnvComponent *Source, bool Streaming)
 
 void TqnvComponent::AssignOriginals(TqnvComponent *Source)
 {
-    FAliasName = Source->FAliasName;
-    FOriginalComponent = Source->FOriginalComponent.get();
+    SetAliasName(Source->AliasName());
+    SetOriginalComponent(Source->OriginalComponent());
 }
 
 void TqnvComponent::AssignAllWithOriginals(TqnvComponent *Source, bool Streaming)
@@ -551,17 +551,57 @@ void TqnvComponent::CreateUniqueName(TqnvComponent *DefaultReport)
 
 const QString &TqnvComponent::BaseName() const
 {
-    if (FBaseName.isEmpty()) {
-        QString b = className();
-        const qsizetype tq = b.indexOf(QLatin1String("Tqnv"));
-        if (tq >= 0)
-            b.remove(tq, 4);
-        const qsizetype v = b.indexOf(QLatin1String("View"));
-        if (v >= 0)
-            b.remove(v, 4);
-        const_cast<TqnvComponent *>(this)->FBaseName = b;
-    }
-    return FBaseName;
+    // Once per class (and thread, as the engine may prepare on another).
+    thread_local std::unordered_map<const ClassInfo *, QString> byClass;
+    const ClassInfo &cls = classInfo();
+    const auto known = byClass.find(&cls);
+    if (known != byClass.end())
+        return known->second;
+    QString b = cls.name;
+    const qsizetype tq = b.indexOf(QLatin1String("Tqnv"));
+    if (tq >= 0)
+        b.remove(tq, 4);
+    const qsizetype v = b.indexOf(QLatin1String("View"));
+    if (v >= 0)
+        b.remove(v, 4);
+    return byClass.emplace(&cls, b).first->second;
+}
+
+TqnvComponent::Rare &TqnvComponent::rare()
+{
+    if (!rare_)
+        rare_ = std::make_unique<Rare>();
+    return *rare_;
+}
+
+void TqnvComponent::SetDescription(const QString &Value)
+{
+    if (rare_ || !Value.isEmpty())
+        rare().description = Value;
+}
+
+void TqnvComponent::SetAliasName(const QString &Value)
+{
+    if (rare_ || !Value.isEmpty())
+        rare().aliasName = Value;
+}
+
+void TqnvComponent::SetOriginalComponent(TqnvComponent *Value)
+{
+    if (rare_ || Value)
+        rare().original = Value;
+}
+
+void TqnvComponent::SetSerializedItem(TqnvXMLItem *Value)
+{
+    if (rare_ || Value)
+        rare().serializedItem = Value;
+}
+
+const QStringList &TqnvComponent::LoadErrors() const
+{
+    static const QStringList kNone;
+    return rare_ ? rare_->loadErrors : kNone;
 }
 
 TqnvComponent *TqnvComponent::FindObject(const QString &Name) const
@@ -806,14 +846,18 @@ void TqnvComponent::LoadFromStream(QIODevice &Stream)
     TqnvXMLSerializer serializer(&Stream);
     serializer.HandleNestedProperties = true;
     ConnectCustomData(serializer);
-    loadErrors_.clear();
+    const auto keepErrors = [&] {
+        QStringList errors = serializer.Errors();
+        if (rare_ || !errors.isEmpty())
+            rare().loadErrors = std::move(errors);
+    };
     try {
         serializer.ReadRootComponent(this);
     } catch (...) {
-        loadErrors_ = serializer.Errors();
+        keepErrors();
         throw;
     }
-    loadErrors_ = serializer.Errors();
+    keepErrors();
 }
 
 void TqnvComponent::SaveToStream(QIODevice &Stream, bool SaveChildren, bool SaveDefaultValues, bool)
@@ -926,19 +970,23 @@ void TqnvComponent::FreeNotification(TqnvComponent *Other)
 {
     if (!Other || Other == this)
         return;
-    if (std::find(freeNotifies_.begin(), freeNotifies_.end(), Other) == freeNotifies_.end())
-        freeNotifies_.push_back(Other);
-    if (std::find(Other->freeNotifies_.begin(), Other->freeNotifies_.end(), this) == Other->freeNotifies_.end())
-        Other->freeNotifies_.push_back(this);
+    auto &mine = rare().freeNotifies;
+    if (std::find(mine.begin(), mine.end(), Other) == mine.end())
+        mine.push_back(Other);
+    auto &theirs = Other->rare().freeNotifies;
+    if (std::find(theirs.begin(), theirs.end(), this) == theirs.end())
+        theirs.push_back(this);
 }
 
 void TqnvComponent::RemoveFreeNotification(TqnvComponent *Other)
 {
     if (!Other)
         return;
-    freeNotifies_.erase(std::remove(freeNotifies_.begin(), freeNotifies_.end(), Other), freeNotifies_.end());
-    Other->freeNotifies_.erase(std::remove(Other->freeNotifies_.begin(), Other->freeNotifies_.end(), this),
-                                Other->freeNotifies_.end());
+    for (auto [from, gone] : {std::pair{this, Other}, std::pair{Other, this}})
+        if (from->rare_) {
+            auto &list = from->rare_->freeNotifies;
+            list.erase(std::remove(list.begin(), list.end(), gone), list.end());
+        }
 }
 
 TqnvRectArea MakeRectArea(const TqnvComponent *Component)

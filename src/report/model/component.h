@@ -268,8 +268,8 @@ public:
     void SetRestrictions(int Value) { FRestrictions = Value; }
     int Editable() const { return FEditable; }
     void SetEditable(int Value) { FEditable = Value; }
-    QString Description() const { return FDescription; }
-    void SetDescription(const QString &Value) { FDescription = Value; }
+    QString Description() const { return rare_ ? rare_->description : QString(); }
+    void SetDescription(const QString &Value);
     int GroupIndex() const { return FGroupIndex; }
     void SetGroupIndex(int Value) { FGroupIndex = Value; }
     bool AllowMirrorMode() const { return FAllowMirrorMode; }
@@ -280,8 +280,8 @@ public:
     void SetComponentState(int Value) { FqvComponentState = Value; }
     qint64 IndexTag() const { return FIndexTag; }
     void SetIndexTag(qint64 Value) { FIndexTag = Value; }
-    QString AliasName() const { return FAliasName; }
-    void SetAliasName(const QString &Value) { FAliasName = Value; }
+    QString AliasName() const { return rare_ ? rare_->aliasName : QString(); }
+    void SetAliasName(const QString &Value);
     bool IsDesigning() const { return FqvComponentState & csQnvDesigning; }
     bool IsWriting() const { return FqvComponentState & csQnvWriting; }
     bool IsLoading() const { return FIsLoading; }
@@ -290,10 +290,10 @@ public:
     void SetAncestor(bool Value) { FAncestor = Value; }
     bool AncestorOnlyStream() const { return FAncestorOnlyStream; }
     void SetAncestorOnlyStream(bool Value) { FAncestorOnlyStream = Value; }
-    TqnvComponent *OriginalComponent() const { return FOriginalComponent.get(); }
-    void SetOriginalComponent(TqnvComponent *Value) { FOriginalComponent = Value; }
-    TqnvXMLItem *SerializedItem() const { return FSerializedItem; }
-    void SetSerializedItem(TqnvXMLItem *Value) { FSerializedItem = Value; }
+    TqnvComponent *OriginalComponent() const { return rare_ ? rare_->original.get() : nullptr; }
+    void SetOriginalComponent(TqnvComponent *Value);
+    TqnvXMLItem *SerializedItem() const { return rare_ ? rare_->serializedItem : nullptr; }
+    void SetSerializedItem(TqnvXMLItem *Value);
 
     // Serialisation hooks (children of their own written as elements, the memo text, data
     // of the object's own kept as PropData), and the end of a load.
@@ -320,7 +320,7 @@ public:
     void LoadFromStream(QIODevice &Stream);
     void SaveToStream(QIODevice &Stream, bool SaveChildren = true, bool SaveDefaultValues = false, bool Streaming = false);
     // Errors collected by the last LoadFromStream.
-    const QStringList &LoadErrors() const { return loadErrors_; }
+    const QStringList &LoadErrors() const;
 
     // Compact attribute text: BaseDiff is the geometry, visibility, font and tag keys that
     // differ from Reference; Diff is what a class writes (BaseDiff here); AllDiff is every
@@ -336,9 +336,6 @@ public:
     // Called for every insertion into and removal from the child list.
     virtual void ObjectListNotify(TqnvComponent *Item, TqnvListAction Action);
 
-protected:
-    void setBaseName(const QString &ClassName);
-
 private:
     // The BaseDiff keys and values in order.
     std::vector<std::pair<const char *, QString>> baseDiffPairs(const TqnvComponent *Reference) const;
@@ -346,42 +343,47 @@ private:
     void removeFromIndex(TqnvComponent *subtree);
     void detachFromParent();
 
+    // What few objects set, made on first use: a large template's objects leave it all out.
+    struct Rare {
+        QString description;
+        QString aliasName;
+        TqnvGuard<TqnvComponent> original;
+        TqnvXMLItem *serializedItem = nullptr;
+        std::vector<TqnvComponent *> freeNotifies;
+        QStringList loadErrors;
+    };
+    Rare &rare();
+
     // Kept in place: a large template's objects would each cost an allocation more.
     mutable TqnvFont FFont;
     std::vector<TqnvComponent *> FObjects;
     mutable std::unique_ptr<TqnvNameIndex> FSortedObjects;
+    std::unique_ptr<Rare> rare_;
+    TqnvComponent *parent_ = nullptr;
     double FLeft = 0;
     double FTop = 0;
     double FWidth = 0;
     double FHeight = 0;
-    bool FParentFont = true;
+    qint64 FIndexTag = 0;
     int FGroupIndex = 0;
-    bool FIsLoading = false;
     int FRestrictions = 0;
     int FEditable = 0;
-    bool FVisible = true;
-    QString FDescription;
     int FComponentStyle = csPreviewVisible;
     int FqvComponentState = 0;
-    bool FAncestorOnlyStream = false;
-    qint64 FIndexTag = 0;
     int FAnchors = qvaLeft | qvaTop;
-    bool FAnchorsUpdating = false;
-    bool FAllowMirrorMode = false;
-    TqnvComponent *parent_ = nullptr;
-    QString FAliasName;
-    QString FBaseName;
-    bool FAncestor = false;
-    TqnvGuard<TqnvComponent> FOriginalComponent;
-    TqnvXMLItem *FSerializedItem = nullptr;
-    bool clearing_ = false;
     // The serializer's read that is loading the object and its place in that read's list
     // (0: none), so that the read hears when an object it made is freed before it ends.
     friend class TqnvXMLSerializer;
     uint32_t loadRead_ = 0;
     uint32_t loadSlot_ = 0;
-    std::vector<TqnvComponent *> freeNotifies_;
-    QStringList loadErrors_;
+    bool FParentFont = true;
+    bool FIsLoading = false;
+    bool FVisible = true;
+    bool FAncestorOnlyStream = false;
+    bool FAnchorsUpdating = false;
+    bool FAllowMirrorMode = false;
+    bool FAncestor = false;
+    bool clearing_ = false;
 };
 
 // The area an object covers on its page: its absolute left and top, its width and height.

@@ -5,12 +5,27 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <cstdio>
+
+#if defined(__SANITIZE_ADDRESS__)
+// The address sanitizer's allocator counts what the program holds and hears every allocation.
+extern "C" {
+size_t __sanitizer_get_current_allocated_bytes();
+int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void *, size_t), void (*)(const volatile void *));
+}
+#endif
 
 using namespace tarmin;
 using namespace tarmin::report;
 using namespace tarmin::test;
 
 namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+uint64_t allocationsMade = 0;
+void countAllocation(const volatile void *, size_t) { ++allocationsMade; }
+void ignoreFree(const volatile void *) {}
+#endif
 
 // A report stand-in holding `bands` bands of `memos` memos each.
 QByteArray templateXml(int bands, int memos)
@@ -53,6 +68,35 @@ TEST(LargeTemplate, LoadComparesAFewNamesPerObject)
     ASSERT_NE(root->FindObject(QStringLiteral("MEMO77777")), nullptr);
     EXPECT_EQ(root->FindObject(QStringLiteral("MEMO77777"))->Parent()->name(), QStringLiteral("Band778"));
     EXPECT_EQ(root->findComponent(QStringLiteral("band1000")), root->FindObject(QStringLiteral("Band1000")));
+}
+
+// What a loaded object holds and what its load allocates (the XML tree's read included): before,
+// a load made 14 allocations an object, and each object held a font, a handle, owner lists and
+// texts of its own that a plain view never uses (half as many bytes again).
+TEST(LargeTemplate, ObjectsHoldFewBytesAndAllocations)
+{
+#if !defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "counted through the address sanitizer's allocator";
+#else
+    registerTestClasses();
+    constexpr int kBands = 100, kMemos = 99;
+    constexpr double kObjects = kBands * (kMemos + 1);
+    constexpr double kMaxBytes = 600, kMaxAllocations = 8;
+    static const bool hooked = __sanitizer_install_malloc_and_free_hooks(countAllocation, ignoreFree) != 0;
+    ASSERT_TRUE(hooked);
+    const QByteArray xml = templateXml(kBands, kMemos);
+    QStringList errors;
+    load(xml, errors); // fills the caches of classes and messages
+    const size_t heldBefore = __sanitizer_get_current_allocated_bytes();
+    const uint64_t madeBefore = allocationsMade;
+    std::unique_ptr<TqnvComponent> root = load(xml, errors);
+    const double held = double(__sanitizer_get_current_allocated_bytes() - heldBefore) / kObjects;
+    const double made = double(allocationsMade - madeBefore) / kObjects;
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+    EXPECT_LE(held, kMaxBytes);
+    EXPECT_LE(made, kMaxAllocations);
+    std::printf("per object: %.0f bytes held, %.1f allocations to load\n", held, made);
+#endif
 }
 
 // A million objects load, save and free with a few name comparisons each: before, such a
