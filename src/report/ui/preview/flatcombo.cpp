@@ -1,6 +1,7 @@
 #include "report/ui/preview/flatcombo.h"
 
 #include "common/rounding.h"
+#include "report/base/drawing.h"
 #include "report/model/component.h"
 #include "report/ui/preview/treepanel.h"
 
@@ -45,17 +46,6 @@ TqnvListPlacement PlaceDropDownList(const QRect &Control, const QRect &Screen, i
     const int top = placed.Up ? Control.top() - height : Control.bottom() + 1;
     placed.Rect = QRect(Control.left(), top, width, height);
     return placed;
-}
-
-void DrawArrowTriangle(QPainter &Painter, const QRect &Area, const QColor &Colour)
-{
-    // Three pixel rows: 5, 3 and 1 wide, centred.
-    const int cx = Area.left() + Area.width() / 2;
-    const int top = Area.top() + (Area.height() - 3) / 2;
-    Painter.setPen(Qt::NoPen);
-    Painter.setBrush(Colour);
-    for (int row = 0; row < 3; ++row)
-        Painter.drawRect(cx - 2 + row, top + row, 5 - 2 * row, 1);
 }
 
 TqnvComboBox::TqnvComboBox(QWidget *Parent)
@@ -229,7 +219,7 @@ void TqnvComboBox::paintEvent(QPaintEvent *Event)
     if (look == Look::Disabled) {
         p.fillRect(all, face);
         frameRect(p, all, pal.color(QPalette::Dark));
-        DrawArrowTriangle(p, button, pal.color(QPalette::Disabled, QPalette::WindowText));
+        DrawArrowTriangle(p, button, pal.color(QPalette::Disabled, QPalette::WindowText), false, true);
         return;
     }
     p.fillRect(all, window);
@@ -248,7 +238,7 @@ void TqnvComboBox::paintEvent(QPaintEvent *Event)
     p.setPen(hot ? highlight : window);
     p.drawLine(button.topLeft(), button.bottomLeft());
     const QColor arrow = look == Look::Pressed ? pal.color(QPalette::HighlightedText) : pal.color(QPalette::ButtonText);
-    DrawArrowTriangle(p, button.adjusted(1, 0, 0, 0), arrow);
+    DrawArrowTriangle(p, button.adjusted(1, 0, 0, 0), arrow, false, true);
 }
 
 } // namespace tarmin::report

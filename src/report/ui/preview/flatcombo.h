@@ -21,9 +21,6 @@ struct TqnvListPlacement {
 TqnvListPlacement PlaceDropDownList(const QRect &Control, const QRect &Screen, int ListWidth, int ItemHeight, int ItemCount,
                                     int DropDownCount, int FontHeight);
 
-// Draws a small downward triangle centred in Area.
-void DrawArrowTriangle(QPainter &Painter, const QRect &Area, const QColor &Colour);
-
 class TqnvComboBox : public QComboBox, public IqnvDPIAwareControl {
     Q_OBJECT
 public:

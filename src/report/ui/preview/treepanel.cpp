@@ -1,6 +1,7 @@
 #include "report/ui/preview/treepanel.h"
 
 #include "common/rounding.h"
+#include "report/base/drawing.h"
 
 #include <QHBoxLayout>
 #include <QMenu>
@@ -127,19 +128,10 @@ void TqnvTreeView::paintEvent(QPaintEvent *Event)
     QPainter p(viewport());
     const QRect r = ExpandButtonRect();
     p.fillRect(r, palette().color(QPalette::Base));
-    p.setPen(palette().color(FExpandButtonActive ? QPalette::WindowText : QPalette::Mid));
+    const QColor colour = palette().color(FExpandButtonActive ? QPalette::WindowText : QPalette::Mid);
     // Chevrons towards where the strip goes: away from the tree while it shows.
     const bool up = FExpandButtonState == (FExpandButtonAlign == TqnvToolAlign::ftaTop);
-    const int cx = r.center().x();
-    const int cy = r.center().y();
-    const int half = std::max(2, r.width() / 4);
-    const int dir = up ? -1 : 1;
-    for (const int shift : {-2, 2}) {
-        const int base = cy + shift - dir * half / 2;
-        const int tip = base + dir * half;
-        p.drawLine(cx - half, base, cx, tip);
-        p.drawLine(cx, tip, cx + half, base);
-    }
+    DrawChevrons(p, r, colour, 2, r.width() / 4, 2, up, true);
 }
 
 void TqnvTreeView::mouseMoveEvent(QMouseEvent *Event)
