@@ -1,6 +1,9 @@
-// draw: the objects of one template page drawn as they stand (no preparation) into a PNG.
+// draw: the objects of one template page drawn as they stand (no preparation) into a PNG, or
+// one object of it alone as a vector picture: a metafile, or a PDF page that plays it.
+#include "report/canvas/paintercanvas.h"
 #include "report/model/serializer.h"
 #include "report/model/pagedraw.h"
+#include "report/model/view.h"
 #include "report/pictures/formats/pictureformats.h"
 
 #include <QFile>
@@ -13,7 +16,9 @@ using namespace tarmin;
 using namespace tarmin::report;
 
 extern const char cmd_draw_help[] = "TEMPLATE [--page N] [--scale S] --png OUT: draw the objects of template page N (from 1) "
-                                    "at scale S onto a white image";
+                                    "at scale S onto a white image; TEMPLATE --object NAME [--scale S] [--no-fill] "
+                                    "(--emf OUT | --pdf OUT): the object alone as a vector picture, written as a metafile "
+                                    "or played onto a PDF page of its size";
 
 namespace {
 
@@ -23,14 +28,43 @@ int usage(QTextStream &err)
     return 2;
 }
 
+constexpr double kMillimetresPerPixel = 25.4 / 96;
+constexpr int kPictureResolution = 96;
+
+bool writeVectorPicture(const TMetafile &picture, const QString &emf, const QString &pdf, QTextStream &err)
+{
+    const QString target = emf.isEmpty() ? pdf : emf;
+    tarmin::SaveFile file(target);
+    if (!file.open(QIODevice::WriteOnly)) {
+        err << "cannot write " << target << ": " << file.errorString() << "\n";
+        return false;
+    }
+    if (!emf.isEmpty()) {
+        picture.SaveToStream(file);
+    } else {
+        PdfCanvas canvas(&file, QSizeF(picture.Width(), picture.Height()) * kMillimetresPerPixel, kPictureResolution);
+        picture.Draw(canvas, Rect{0, 0, picture.Width(), picture.Height()});
+        if (!canvas.finish()) {
+            err << "cannot write " << target << "\n";
+            return false;
+        }
+    }
+    if (!file.commit()) {
+        err << "cannot write " << target << ": " << file.errorString() << "\n";
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int cmd_draw(const QStringList &args, QTextStream &out, QTextStream &err)
 {
     Q_UNUSED(out);
-    QString templ, png;
+    QString templ, png, object, emf, pdf;
     int page = 1;
     double scale = 1;
+    bool withFill = true;
     for (int i = 0; i < args.size(); ++i) {
         const QString &a = args[i];
         const bool hasValue = i + 1 < args.size();
@@ -41,6 +75,14 @@ int cmd_draw(const QStringList &args, QTextStream &out, QTextStream &err)
             scale = args[++i].toDouble(&ok);
         else if (a == QLatin1String("--png") && hasValue)
             png = args[++i];
+        else if (a == QLatin1String("--object") && hasValue)
+            object = args[++i];
+        else if (a == QLatin1String("--emf") && hasValue)
+            emf = args[++i];
+        else if (a == QLatin1String("--pdf") && hasValue)
+            pdf = args[++i];
+        else if (a == QLatin1String("--no-fill"))
+            withFill = false;
         else if (!a.startsWith(QLatin1String("--")) && templ.isEmpty())
             templ = a;
         else
@@ -48,7 +90,9 @@ int cmd_draw(const QStringList &args, QTextStream &out, QTextStream &err)
         if (!ok)
             return usage(err);
     }
-    if (templ.isEmpty() || png.isEmpty())
+    const bool asVector = !object.isEmpty();
+    const int outputs = int(!png.isEmpty()) + int(!emf.isEmpty()) + int(!pdf.isEmpty());
+    if (templ.isEmpty() || outputs != 1 || asVector == !png.isEmpty())
         return usage(err);
     if (!(scale > 0 && scale <= 16)) {
         err << "the scale must lie above 0 and at most 16\n";
@@ -65,6 +109,15 @@ int cmd_draw(const QStringList &args, QTextStream &out, QTextStream &err)
     const std::unique_ptr<TqnvComponent> root = LoadTemplate(in, errors);
     for (const QString &e : errors)
         err << "error: " << e << "\n";
+    if (asVector) {
+        auto *view = dynamic_cast<TqnvView *>(root ? root->FindObject(object) : nullptr);
+        if (!view) {
+            err << "the template has no view named " << object << "\n";
+            return 1;
+        }
+        const std::unique_ptr<TqnvMetafile> picture = view->GetVectorGraphic(withFill, scale, scale);
+        return writeVectorPicture(*picture, emf, pdf, err) ? 0 : 1;
+    }
     const std::vector<TqnvComponent *> pages = TemplatePages(root.get());
     if (page < 1 || page > int(pages.size())) {
         err << "the template has " << pages.size() << " page(s); there is no page " << page << "\n";

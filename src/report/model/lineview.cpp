@@ -101,7 +101,7 @@ void TqnvCustomLineView::Draw(Canvas &Canvas, double ScaleX, double ScaleY, doub
     }
     ComputePixelBounds(Canvas, ScaleX, ScaleY, OffsetX, OffsetY);
     if (!FDiagonal) {
-        DrawFrameAndEditors();
+        drawStraight();
     } else if (Frame()->Color() != clNone && Frame()->Width() != 0) {
         Canvas.setBrush({FColor == clNone ? clWhite : FColor, FColor == clNone ? report::BrushStyle::Clear : report::BrushStyle::Solid});
         Pen pen;
@@ -135,6 +135,41 @@ void TqnvCustomLineView::Draw(Canvas &Canvas, double ScaleX, double ScaleY, doub
         drawArrow(Canvas, FX, FY, FX1, FY1);
     if (FArrowEnd)
         drawArrow(Canvas, FX1, FY1, FX, FY);
+}
+
+// A straight line is the one side of its frame; views drawn into a metafile leave their frame
+// to whoever places the picture, but a line left without it would be an empty picture.
+void TqnvCustomLineView::drawStraight()
+{
+    const bool asMetafile = FObjAsMetafile;
+    FObjAsMetafile = false;
+    DrawFrameAndEditors();
+    FObjAsMetafile = asMetafile;
+}
+
+std::unique_ptr<TqnvMetafile> TqnvCustomLineView::GetVectorGraphic(bool DrawFill)
+{
+    const double left = Left(), top = Top(), width = Width(), height = Height();
+    struct Restore {
+        TqnvCustomLineView &view;
+        double left, top, width, height;
+        ~Restore()
+        {
+            view.SetLeft(left);
+            view.SetTop(top);
+            view.SetWidth(width);
+            view.SetHeight(height);
+        }
+    } restore{*this, left, top, width, height};
+    if (width < 0) {
+        SetLeft(left + width);
+        SetWidth(-width);
+    }
+    if (height < 0) {
+        SetTop(top + height);
+        SetHeight(-height);
+    }
+    return TqnvView::GetVectorGraphic(DrawFill);
 }
 
 void TqnvCustomLineView::drawArrow(Canvas &Canvas, int X1, int Y1, int X2, int Y2)

@@ -25,6 +25,10 @@ public:
     // Flags of the designer's line tools: non-zero low word a diagonal; 2 an end arrow, 3 a
     // start arrow, 4 both.
     void DesignCreate(int Flags);
+    // A line drawn from right to left or bottom to top is pictured over the same span taken
+    // the other way round; its place and size are as before afterwards.
+    using TqnvView::GetVectorGraphic;
+    std::unique_ptr<TqnvMetafile> GetVectorGraphic(bool DrawFill) override;
 
     // The line's own fill colour (the line's colour, style and width are its frame's).
     int LineColor() const { return FColor; }
@@ -44,6 +48,7 @@ public:
 
 private:
     void drawArrow(Canvas &Canvas, int X1, int Y1, int X2, int Y2);
+    void drawStraight();
 
     int FColor = clNone;
     bool FDiagonal = false;

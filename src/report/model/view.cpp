@@ -323,10 +323,37 @@ TqnvRect TqnvView::GetExportBounds() const
     return MakeQnvRect(AbsLeft(), AbsTop(), AbsLeft() + Width(), AbsTop() + Height());
 }
 
+// The model has no screen of its own: pictures are measured at 96 pixels per inch, where the
+// screen's density factors (capped at 1) are 1.
+QSize TqnvView::VectorGraphicSize(double ScaleX, double ScaleY) const
+{
+    const int margin = VectorGraphicMargin();
+    return QSize(std::max(1, roundToInt(Width() * ScaleX) + margin), std::max(1, roundToInt(Height() * ScaleY) + margin));
+}
+
+std::unique_ptr<TqnvMetafile> TqnvView::GetVectorGraphic(bool DrawFill) { return GetVectorGraphic(DrawFill, 1, 1); }
+
+std::unique_ptr<TqnvMetafile> TqnvView::GetVectorGraphic(bool DrawFill, double ScaleX, double ScaleY)
+{
+    auto result = std::make_unique<TqnvMetafile>();
+    const QSize size = VectorGraphicSize(ScaleX, ScaleY);
+    result->SetSize(size.width(), size.height());
+    struct Marks {
+        TqnvView &view;
+        ~Marks() { view.SetDrawingToMetafile(false, false); }
+    } marks{*this};
+    SetDrawingToMetafile(true, DrawFill);
+    TMetafileCanvas canvas(*result);
+    DrawClipped(canvas, ScaleX, ScaleY, -AbsLeft() * ScaleX, -AbsTop() * ScaleY);
+    canvas.finish();
+    return result;
+}
+
 std::unique_ptr<TVectorCanvas> TqnvView::GetVectorCanvas()
 {
     auto vc = std::make_unique<TVectorCanvas>();
-    QImage image(std::max(1, roundToInt(Width())), std::max(1, roundToInt(Height())), QImage::Format_RGB888);
+    const QSize size = VectorGraphicSize(1, 1);
+    QImage image(size, QImage::Format_RGB888);
     image.fill(Qt::white);
     struct Attach {
         TVectorCanvas *&slot;

@@ -16,6 +16,7 @@
 #include "report/model/frame.h"
 #include "report/model/hyperlink.h"
 #include "report/model/reportcomponent.h"
+#include "report/pictures/metafile.h"
 
 #include <memory>
 
@@ -87,6 +88,10 @@ public:
     // The view's text output recorded (text views record instead of drawing a background and
     // frame). The caller owns the result.
     virtual std::unique_ptr<TVectorCanvas> GetVectorCanvas();
+    // The view alone as a metafile whose origin is the view's top left corner, with or without
+    // its background; the frame is left to whoever places the picture. The caller owns it.
+    virtual std::unique_ptr<TqnvMetafile> GetVectorGraphic(bool DrawFill);
+    virtual std::unique_ptr<TqnvMetafile> GetVectorGraphic(bool DrawFill, double ScaleX, double ScaleY);
     virtual void DrawClipped(Canvas &Canvas, double ScaleX, double ScaleY, double OffsetX, double OffsetY)
     {
         Draw(Canvas, ScaleX, ScaleY, OffsetX, OffsetY);
@@ -195,6 +200,10 @@ public:
 
 protected:
     void DrawDesignCorners();
+    // Pixels a vector picture of the view needs beyond its size (shapes outline their right
+    // and bottom edge outside it).
+    virtual int VectorGraphicMargin() const { return 0; }
+    QSize VectorGraphicSize(double ScaleX, double ScaleY) const;
     bool FObjAsMetafile = false;
     bool FDrawFillOnMetaFile = false;
     TVectorCanvas *FVC = nullptr;
@@ -264,6 +273,11 @@ public:
     void Draw(Canvas &Canvas, double ScaleX, double ScaleY, double OffsetX, double OffsetY) override;
     QString Diff(const TqnvComponent *Reference) const override;
     void DesignCreate(int Flags) { FShape = Flags; }
+
+protected:
+    int VectorGraphicMargin() const override { return 1; }
+
+public:
 
     int Curve() const { return FCurve; }
     void SetCurve(int Value) { FCurve = Value; }

@@ -3,6 +3,8 @@
 // record, so a record too short for its fields raises instead of drawing zeros.
 #include "report/pictures/metafiledrawing.h"
 
+#include <algorithm>
+
 namespace tarmin::report {
 
 namespace {
@@ -82,6 +84,31 @@ void textOut(MetafileDrawing &d, ByteReader &in)
         dx = d.advances(advances, chars, true);
     }
     d.text(at.x, at.y, s, dx, int(options) & (etoOpaque | etoClipped), &box);
+}
+
+// A comment record: only the documents this program embeds are played, by their kind's painter.
+void comment(MetafileDrawing &d, ByteReader &in)
+{
+    constexpr size_t kMarkSize = sizeof kEmbeddedDocumentMark;
+    constexpr size_t kKindSize = 4;
+    if (!in.has(4))
+        return;
+    const size_t size = in.u32le();
+    if (size < kMarkSize + kKindSize + 16 || !in.has(size))
+        return;
+    const std::span<const uint8_t> mark = in.bytes(kMarkSize);
+    if (!std::equal(mark.begin(), mark.end(), reinterpret_cast<const uint8_t *>(kEmbeddedDocumentMark)))
+        return;
+    const std::span<const uint8_t> kindBytes = in.bytes(kKindSize);
+    // Kinds shorter than their field are padded with zeros.
+    QByteArray kind(reinterpret_cast<const char *>(kindBytes.data()), qsizetype(kindBytes.size()));
+    while (kind.endsWith('\0'))
+        kind.chop(1);
+    const EmbeddedDocumentPainter painter = FindEmbeddedDocumentPainter(kind);
+    const LogicalRect dest = rectL(in);
+    const std::span<const uint8_t> document = in.bytes(size - kMarkSize - kKindSize - 16);
+    if (painter)
+        d.embedded(painter, dest, QByteArray(reinterpret_cast<const char *>(document.data()), qsizetype(document.size())));
 }
 
 void blit(MetafileDrawing &d, ByteReader &in)
@@ -238,6 +265,9 @@ void playRecord(MetafileDrawing &d, const MetafileRecord &r)
     case EMR_BITBLT:
     case EMR_STRETCHBLT:
         blit(d, in);
+        break;
+    case EMR_GDICOMMENT:
+        comment(d, in);
         break;
     default:
         break;

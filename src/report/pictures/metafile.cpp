@@ -5,6 +5,8 @@
 #include "common/rounding.h"
 #include "report/pictures/metafiledrawing.h"
 
+#include <map>
+
 namespace tarmin::report {
 
 namespace {
@@ -20,7 +22,23 @@ bool isEmf(const ByteReader &file)
 
 bool isPlaceableWmf(const ByteReader &file) { return file.size() >= kPlaceableSize && file.slice(0, 4).u32le() == kPlaceableKey; }
 
+std::map<QByteArray, EmbeddedDocumentPainter> &embeddedPainters()
+{
+    static std::map<QByteArray, EmbeddedDocumentPainter> painters;
+    return painters;
+}
+
 } // namespace
+
+void RegisterEmbeddedDocumentPainter(const QByteArray &kind, EmbeddedDocumentPainter painter) { embeddedPainters()[kind] = painter; }
+
+void UnregisterEmbeddedDocumentPainter(const QByteArray &kind) { embeddedPainters().erase(kind); }
+
+EmbeddedDocumentPainter FindEmbeddedDocumentPainter(const QByteArray &kind)
+{
+    const auto found = embeddedPainters().find(kind);
+    return found == embeddedPainters().end() ? nullptr : found->second;
+}
 
 const GraphicClass TMetafile::Class = {"TMetafile", nullptr, [] { return std::unique_ptr<TGraphic>(new TMetafile()); }};
 const GraphicClass TqnvMetafile::Class = {"TqnvMetafile", &TMetafile::Class, [] { return std::unique_ptr<TGraphic>(new TqnvMetafile()); }};

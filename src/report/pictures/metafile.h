@@ -27,8 +27,19 @@ enum EmfRecord : uint32_t {
     EMR_CREATEPEN = 38, EMR_CREATEBRUSHINDIRECT = 39, EMR_DELETEOBJECT = 40, EMR_ELLIPSE = 42, EMR_RECTANGLE = 43,
     EMR_ROUNDRECT = 44, EMR_LINETO = 54, EMR_BITBLT = 76, EMR_STRETCHBLT = 77, EMR_STRETCHDIBITS = 81,
     EMR_EXTCREATEFONTINDIRECTW = 82, EMR_EXTTEXTOUTW = 84, EMR_POLYGON16 = 86, EMR_POLYLINE16 = 87,
-    EMR_POLYPOLYGON16 = 91, EMR_EXTCREATEPEN = 95, EMR_ALPHABLEND = 114
+    EMR_POLYPOLYGON16 = 91, EMR_EXTCREATEPEN = 95, EMR_ALPHABLEND = 114, EMR_GDICOMMENT = 70
 };
+
+// Documents a metafile carries whole inside a comment record (an SVG picture), so that they
+// stay vectors: the player hands each to the painter registered for its four-byte kind, and
+// skips it when there is none. Kinds
+// are at most four bytes.
+using EmbeddedDocumentPainter = void (*)(Canvas &canvas, const Rect &dest, const QByteArray &document);
+void RegisterEmbeddedDocumentPainter(const QByteArray &kind, EmbeddedDocumentPainter painter);
+void UnregisterEmbeddedDocumentPainter(const QByteArray &kind);
+EmbeddedDocumentPainter FindEmbeddedDocumentPainter(const QByteArray &kind);
+// The comment's own mark, ahead of the kind, the destination and the document.
+inline constexpr char kEmbeddedDocumentMark[4] = {'T', 'R', 'M', 'D'};
 
 // One record as the player saw it: its type and its bytes after the type and size.
 struct MetafileRecord {

@@ -362,6 +362,23 @@ void TMetafileCanvas::extTextOut(int x, int y, int options, const Rect &box, con
     include(QRect(x, y, std::max(1, n * f.height / 2), f.height));
 }
 
+void TMetafileCanvas::embedDocument(const Rect &dest, const QByteArray &kind, const QByteArray &document)
+{
+    constexpr int kKindSize = 4;
+    constexpr int kHeadSize = int(sizeof kEmbeddedDocumentMark) + kKindSize + 16;
+    QByteArray data(kEmbeddedDocumentMark, sizeof kEmbeddedDocumentMark);
+    data.append(kind.left(kKindSize).leftJustified(kKindSize, '\0'));
+    putRect(data, dest);
+    data.append(document);
+    QByteArray b;
+    put32(b, uint32_t(kHeadSize + document.size()));
+    b.append(data);
+    while (b.size() % 4)
+        b.append('\0');
+    record(EMR_GDICOMMENT, b);
+    include(dest.toQRect());
+}
+
 void TMetafileCanvas::finish()
 {
     if (finished_)

@@ -32,6 +32,8 @@ public:
     void setPixel(int x, int y, Color c) override;
     void stretchDraw(const Rect &dest, const QImage &image, const QRect &source = QRect()) override;
     void extTextOut(int x, int y, int options, const Rect &box, const QString &text, const std::vector<int> &dx) override;
+    // A whole document of a registered kind (four bytes) drawn into `dest` when played back.
+    void embedDocument(const Rect &dest, const QByteArray &kind, const QByteArray &document);
 
 protected:
     void drawLine(QPoint from, QPoint to) override;

@@ -119,6 +119,11 @@ public:
     // EMF's restore: a negative count goes back that many saves, a positive one to that save.
     void restoreDcTo(int64_t n);
     void intersectClip(const LogicalRect &r) { canvas_.intersectClipRect(mapRect(r)); }
+    // A document carried whole, painted by its kind's painter into the mapped rectangle.
+    void embedded(EmbeddedDocumentPainter painter, const LogicalRect &dest, const QByteArray &document)
+    {
+        painter(canvas_, mapRect(dest), document);
+    }
 
     // Objects: EMF names the slot, WMF takes the first free one.
     void store(uint32_t index, GdiObject object);

@@ -7,6 +7,8 @@
 #include "report/pictures/svg/svgelements.h"
 #include "report/pictures/svg/svghelpers.h"
 
+#include <QBuffer>
+#include <QDataStream>
 #include <QPainter>
 
 #include <algorithm>
@@ -166,15 +168,45 @@ void TqnvSVGGraphic::Draw(Canvas &canvas, const Rect &rect) const
 {
     if (Empty())
         return;
-    Rect target;
-    if (!dynamic_cast<TMetafileCanvas *>(&canvas) || !MetafileRenderSize(rect, target)) {
+    auto *metafile = dynamic_cast<TMetafileCanvas *>(&canvas);
+    if (!metafile) {
         PaintToCanvas(canvas, rect);
         return;
     }
-    // Metafile canvases record canvas calls, not painter paths: the document reaches them as
-    // an image painted at the enlarged size, so that the metafile keeps its detail when it is
-    // scaled up later.
-    canvas.stretchDraw(rect, PaintToImage(target));
+    // Metafile canvases record canvas calls, not painter paths: the document travels whole in
+    // the metafile and is painted again wherever the metafile is played, so that it stays a
+    // vector picture at any size.
+    metafile->embedDocument(rect, kSvgDocumentKind, EmbeddedForm());
+}
+
+QByteArray TqnvSVGGraphic::EmbeddedForm() const
+{
+    QByteArray form;
+    QDataStream out(&form, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::LittleEndian);
+    out.setFloatingPointPrecision(QDataStream::DoublePrecision);
+    const TSingleBounds b = FRootObj->ExternalBounds();
+    out << b.X << b.Y << b.Width << b.Height;
+    return form + FRootObj->SaveToBytes();
+}
+
+void PaintEmbeddedSVG(Canvas &canvas, const Rect &dest, const QByteArray &document)
+{
+    constexpr qsizetype kBoundsSize = 4 * sizeof(double);
+    if (document.size() < kBoundsSize)
+        return;
+    QDataStream in(document.left(kBoundsSize));
+    in.setByteOrder(QDataStream::LittleEndian);
+    in.setFloatingPointPrecision(QDataStream::DoublePrecision);
+    TSingleBounds b;
+    in >> b.X >> b.Y >> b.Width >> b.Height;
+    TqnvSVGGraphic picture;
+    QByteArray source = document.mid(kBoundsSize);
+    QBuffer buffer(&source);
+    buffer.open(QIODevice::ReadOnly);
+    picture.LoadFromStream(buffer);
+    picture.Root().SetExternalBounds(b);
+    picture.Draw(canvas, dest);
 }
 
 QImage TqnvSVGGraphic::PaintToImage(const Rect &rect) const

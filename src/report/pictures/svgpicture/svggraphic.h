@@ -19,6 +19,10 @@ class TSVGRootObj;
 // size at (0, 0). Rectangles of 8000 or more are painted directly.
 bool MetafileRenderSize(const Rect &rect, Rect &target);
 
+// The kind under which metafiles carry SVG documents, and the painter that plays them.
+inline const QByteArray kSvgDocumentKind = QByteArrayLiteral("SVG");
+void PaintEmbeddedSVG(Canvas &canvas, const Rect &dest, const QByteArray &document);
+
 class TqnvSVGGraphic : public TGraphic {
 public:
     TqnvSVGGraphic();
@@ -61,6 +65,9 @@ public:
     bool HasPercentSize() const;
 
 private:
+    // The document as a metafile carries it: the external bounds (four little-endian doubles)
+    // and the source.
+    QByteArray EmbeddedForm() const;
     void PaintToCanvas(Canvas &canvas, const Rect &rect) const;
     // The document painted into a transparent image of the rectangle's size, for canvases that
     // take images only.

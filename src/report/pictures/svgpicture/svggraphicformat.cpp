@@ -80,10 +80,12 @@ void initSVGGraphics()
 {
     TPicture::RegisterFileFormat(QStringLiteral("SVG"), QStringLiteral("Scalable Vector Graphics"), TqnvSVGGraphic::Class);
     GlobalGraphicFormats().RegisterFormat(&TqnvSVGGraphicFormat::Instance());
+    RegisterEmbeddedDocumentPainter(kSvgDocumentKind, &PaintEmbeddedSVG);
 }
 
 void doneSVGGraphics()
 {
+    UnregisterEmbeddedDocumentPainter(kSvgDocumentKind);
     if (GraphicFormatsExist())
         GlobalGraphicFormats().UnregisterFormat(&TqnvSVGGraphicFormat::Instance());
     TPicture::UnregisterGraphicClass(TqnvSVGGraphic::Class);
