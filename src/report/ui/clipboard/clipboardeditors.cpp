@@ -293,13 +293,23 @@ bool TqnvInPlaceMemoCopyPasteEditor::IsPasteAvailable(TqnvComponent *, TqnvInter
 void TqnvInPlacePictureCopyPasteEditor::CopyContent(TqnvComponent *CopyFrom, TqnvInteractiveEventsParams &, QIODevice *,
                                                     TqnvCopyPasteType)
 {
-    const auto *view = dynamic_cast<const TqnvPictureView *>(CopyFrom);
+    auto *view = dynamic_cast<TqnvPictureView *>(CopyFrom);
     QClipboard *clipboard = SystemClipboard();
     // A view on a prepared page may hold only the cache's shared graphic.
     const TGraphic *graphic = view ? view->GetGraphic() : nullptr;
     if (!graphic || !clipboard)
         return;
-    clipboard->setImage(ImageOfGraphic(*graphic));
+    auto data = std::make_unique<QMimeData>();
+    data->setImageData(ImageOfGraphic(*graphic));
+    // A vector picture also travels as a metafile, so that programs that take one keep its
+    // lines and shapes sharp at any size.
+    if (view->IsEMFExportable()) {
+        QBuffer emf;
+        emf.open(QIODevice::WriteOnly);
+        view->GetVectorGraphic(false)->SaveToStream(emf);
+        data->setData(kMetafileMimeType, emf.data());
+    }
+    clipboard->setMimeData(data.release());
 }
 
 void TqnvInPlacePictureCopyPasteEditor::PasteContent(TqnvComponent *PasteTo, TqnvInteractiveEventsParams &EventParams,

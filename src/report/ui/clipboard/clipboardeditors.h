@@ -3,6 +3,7 @@
 // selection of several objects is copied and pasted as one table (see grouptext.h).
 #include "report/ui/host/editors.h"
 
+#include <QString>
 #include <typeinfo>
 
 namespace tarmin::report {
@@ -59,6 +60,8 @@ public:
 
 extern const TqnvInPlaceEditorClass kMemoCopyPasteEditorClass;
 extern const TqnvInPlaceEditorClass kPictureCopyPasteEditorClass;
+// The clipboard format under which a vector picture is also copied as a metafile.
+inline const QString kMetafileMimeType = QStringLiteral("image/x-emf");
 
 // Lists the two editors for memo and picture views (preview and designer); a second call adds
 // nothing. Done when the program starts; UnregisterClipboardEditors undoes it.

@@ -5,6 +5,8 @@
 #include "report/ui/clipboard/grouptext.h"
 #include "report/model/options.h"
 #include "report/pictures/graphic.h"
+#include "report/pictures/formats/pictureformats.h"
+#include "report/pictures/metafile.h"
 #include "report/model/report.h"
 #include "report/model/reportinit.h"
 #include "report/model/memoview.h"
@@ -14,6 +16,7 @@
 #include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QMimeData>
 #include <gtest/gtest.h>
 #include <map>
 
@@ -303,6 +306,40 @@ TEST_F(ClipboardTest, PicturesTravelThroughTheClipboard)
     EXPECT_EQ(b.Picture().Width(), 3);
     EXPECT_EQ(c.Picture().Height(), 2);
     EXPECT_TRUE(editor.IsPasteAvailable(&b, params, cptImage));
+}
+
+TEST_F(ClipboardTest, VectorPicturesAlsoTravelAsMetafiles)
+{
+    PictureFormatsScope formats;
+    auto drawing = std::make_unique<TMetafile>();
+    drawing->SetSize(30, 20);
+    {
+        TMetafileCanvas canvas(*drawing);
+        canvas.ellipse(Rect{0, 0, 30, 20});
+    }
+    TqnvPictureView vector, raster;
+    vector.SetBounds(0, 0, 30, 20);
+    vector.Picture().TakeGraphic(std::move(drawing));
+    raster.SetBounds(0, 0, 3, 2);
+    raster.Picture().TakeGraphic(std::make_unique<TBitmap>(3, 2, TPixelFormat::pf24bit));
+    TqnvInPlacePictureCopyPasteEditor editor;
+
+    editor.CopyContent(&vector, params, nullptr, cptImage);
+    const QMimeData *copied = QGuiApplication::clipboard()->mimeData();
+    ASSERT_TRUE(copied && copied->hasImage());
+    TMetafile back;
+    back.LoadFromBytes(copied->data(kMetafileMimeType));
+    bool ellipse = false;
+    for (const MetafileRecord &r : back.Records())
+        ellipse = ellipse || r.type == EMR_ELLIPSE;
+    EXPECT_TRUE(ellipse);
+
+    vector.SetAllowVectorExport(false);
+    editor.CopyContent(&vector, params, nullptr, cptImage);
+    EXPECT_FALSE(QGuiApplication::clipboard()->mimeData()->hasFormat(kMetafileMimeType));
+    editor.CopyContent(&raster, params, nullptr, cptImage);
+    EXPECT_FALSE(QGuiApplication::clipboard()->mimeData()->hasFormat(kMetafileMimeType));
+    EXPECT_TRUE(QGuiApplication::clipboard()->mimeData()->hasImage());
 }
 
 class CopyPreview : public test::QuietPreview {
