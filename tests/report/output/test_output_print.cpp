@@ -550,4 +550,28 @@ TEST_F(PdfPrintTest, SavedReportPrintsItsPictures)
     }
 }
 
+// Lines, an arrow, a shape and an SVG picture print as paths: the PDF holds no image.
+TEST_F(PdfPrintTest, LinesShapesAndDrawingsPrintAsPaths)
+{
+    const QString data = dir_.filePath(QStringLiteral("none.json")), pdf = dir_.filePath(QStringLiteral("vectors.pdf"));
+    QFile json(data);
+    ASSERT_TRUE(json.open(QIODevice::WriteOnly));
+    json.write("{}");
+    json.close();
+    const ProcessResult r = runBuilt(QStringLiteral("tarmin-report"), {QStringLiteral("prepare"), dataPath(QStringLiteral("report/pictures/vector-views.qv3")),
+                                                                      QStringLiteral("--data"), data, QStringLiteral("--dump"),
+                                                                      dir_.filePath(QStringLiteral("dump.txt")), QStringLiteral("--pdf"), pdf});
+    ASSERT_EQ(r.code, 0) << r.errText().toStdString();
+    const ProcessResult listed = runProcess(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf});
+    ASSERT_EQ(listed.code, 0);
+    EXPECT_EQ(listed.outLines().size(), 2) << listed.outText().toStdString();
+    const QString svg = dir_.filePath(QStringLiteral("vectors.svg"));
+    ASSERT_EQ(runProcess(QStringLiteral("pdftocairo"), {QStringLiteral("-svg"), pdf, svg}).code, 0);
+    QFile page(svg);
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    // The rule, the slash and its arrow, the oval filled and outlined, and the drawing's three
+    // shapes (the circle filled and stroked).
+    EXPECT_GE(page.readAll().count("<path"), 7);
+}
+
 } // namespace
