@@ -4,6 +4,7 @@
 #include "report/base/drawing.h"
 
 #include <QHBoxLayout>
+#include <QEnterEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -15,6 +16,8 @@ namespace tarmin::report {
 namespace {
 constexpr int kExpandButton96 = 16;
 constexpr int kPPI96 = 96;
+// The density the filter box's sizes are given for.
+constexpr int kFilterBasePPI = 96;
 // A drop-down tool button is this much wider than square.
 constexpr int kDropDownExtra = 16;
 } // namespace
@@ -44,13 +47,133 @@ int FilterPanelWidth(int PanelWidth, int ButtonsWidth, int StripHeight, TqnvFilt
     return free;
 }
 
-TqnvFilterEdit::TqnvFilterEdit(QWidget *Parent) : QLineEdit(Parent)
+TqnvFilterEdit::TqnvFilterEdit(QWidget *Parent)
+    : QWidget(Parent), FEdit(new QLineEdit(this)), FFilterColor(palette().color(QPalette::Base))
 {
-    setClearButtonEnabled(true);
-    QFont f = font();
+    FEdit->setFrame(false);
+    QFont f = FEdit->font();
     f.setPointSize(8);
-    setFont(f);
-    connect(this, &QLineEdit::textChanged, this, &TqnvFilterEdit::FilterChanged);
+    FEdit->setFont(f);
+    FEdit->installEventFilter(this);
+    setAttribute(Qt::WA_Hover);
+    SetFilterColor(FFilterColor);
+    connect(FEdit, &QLineEdit::textChanged, this, &TqnvFilterEdit::textChanged);
+}
+
+QString TqnvFilterEdit::text() const { return FEdit->text(); }
+void TqnvFilterEdit::setText(const QString &Text) { FEdit->setText(Text); }
+void TqnvFilterEdit::clear() { FEdit->clear(); }
+
+double TqnvFilterEdit::scale() const { return logicalDpiX() / double(kFilterBasePPI); }
+
+void TqnvFilterEdit::SetFilterColor(const QColor &Value)
+{
+    FFilterColor = Value;
+    QPalette p = palette();
+    p.setColor(QPalette::Window, Value);
+    p.setColor(QPalette::Base, Value);
+    setPalette(p);
+    FEdit->setPalette(p);
+    update();
+}
+
+void TqnvFilterEdit::SetBitmapActive(const QImage &Value)
+{
+    FBitmapActive = Value;
+    update();
+}
+
+void TqnvFilterEdit::SetBitmapUnactive(const QImage &Value)
+{
+    FBitmapUnactive = Value;
+    update();
+}
+
+QRect TqnvFilterEdit::EditRect() const
+{
+    const int a = roundToInt(2 * scale());
+    const int h = height();
+    return FClearBtnActive ? QRect(h, a, width() - 2 * h, h - 1) : QRect(1, a, width() - h, h - 1);
+}
+
+void TqnvFilterEdit::resizeEvent(QResizeEvent *Event)
+{
+    QWidget::resizeEvent(Event);
+    FEdit->setGeometry(EditRect());
+}
+
+void TqnvFilterEdit::textChanged(const QString &Text)
+{
+    const bool clearable = !Text.isEmpty();
+    if (clearable != FClearBtnActive) {
+        FClearBtnActive = clearable;
+        FEdit->setGeometry(EditRect());
+        update();
+    }
+    emit FilterChanged(Text);
+}
+
+void TqnvFilterEdit::setFrameActive(bool Value)
+{
+    if (Value == FFrameIsActive)
+        return;
+    FFrameIsActive = Value;
+    update();
+}
+
+void TqnvFilterEdit::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    const int w = width();
+    const int h = height();
+    p.fillRect(rect(), FFilterColor);
+    if (FClearBtnActive) {
+        const int a = roundToInt(4 * scale());
+        const int e = a + 2 * ((h - 2 * a) / 2);
+        p.setPen(QPen(Qt::black, std::max(1, roundToInt(scale()))));
+        p.drawLine(a, a, e, e);
+        p.drawLine(a, e, e, a);
+    }
+    const QImage &symbol = FFrameIsActive ? FBitmapActive : FBitmapUnactive;
+    const int s = h & ~1;
+    if (!symbol.isNull() && s > 1)
+        p.drawImage(QRect(QPoint(w - s + 1, 1), QPoint(w, s - 1)), symbol);
+    p.setPen(palette().color(FFrameIsActive ? QPalette::Highlight : QPalette::Base));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+void TqnvFilterEdit::enterEvent(QEnterEvent *Event)
+{
+    setFrameActive(true);
+    QWidget::enterEvent(Event);
+}
+
+void TqnvFilterEdit::leaveEvent(QEvent *Event)
+{
+    if (!FEdit->hasFocus())
+        setFrameActive(false);
+    QWidget::leaveEvent(Event);
+}
+
+void TqnvFilterEdit::mouseReleaseEvent(QMouseEvent *Event)
+{
+    const int x = Event->position().toPoint().x();
+    // Over the clear mark.
+    if (x > 1 && x < height())
+        FEdit->clear();
+    QWidget::mouseReleaseEvent(Event);
+}
+
+bool TqnvFilterEdit::eventFilter(QObject *Watched, QEvent *Event)
+{
+    if (Watched == FEdit) {
+        if (Event->type() == QEvent::FocusIn)
+            setFrameActive(true);
+        else if (Event->type() == QEvent::FocusOut)
+            setFrameActive(false);
+    }
+    return QWidget::eventFilter(Watched, Event);
 }
 
 TqnvTreeView::TqnvTreeView(QWidget *Parent) : QTreeWidget(Parent)
@@ -248,6 +371,43 @@ void TqnvTreePanel::SetToolVisible(bool Value)
 {
     FToolPanel->setVisible(Value);
     FTreeView->SetExpandButtonState(Value);
+}
+
+void TqnvTreePanel::SetToolImageList(const QList<QImage> &Images)
+{
+    FToolImages = Images;
+    drawFilterSymbols();
+}
+
+void TqnvTreePanel::SetFilterActiveImageIndex(int Index)
+{
+    FFilterActiveIndex = Index;
+    drawFilterSymbols();
+}
+
+void TqnvTreePanel::SetFilterUnactiveImageIndex(int Index)
+{
+    FFilterUnactiveIndex = Index;
+    drawFilterSymbols();
+}
+
+void TqnvTreePanel::SetFilterColor(const QColor &Value)
+{
+    FFilter->SetFilterColor(Value);
+    drawFilterSymbols();
+}
+
+void TqnvTreePanel::drawFilterSymbols()
+{
+    // Without images the symbols stay empty; an index outside the list leaves the colour alone.
+    auto symbol = [this](int Index) {
+        QImage bitmap;
+        if (!FToolImages.isEmpty() && Index >= 0)
+            ImageListItemToBitmap(FToolImages, bitmap, Index, FFilter->FilterColor());
+        return bitmap;
+    };
+    FFilter->SetBitmapActive(symbol(FFilterActiveIndex));
+    FFilter->SetBitmapUnactive(symbol(FFilterUnactiveIndex));
 }
 
 void TqnvTreePanel::resizeEvent(QResizeEvent *Event)

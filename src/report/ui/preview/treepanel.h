@@ -27,13 +27,49 @@ enum class TqnvToolAlign { ftaTop, ftaBottom };
 // How wide the filter box of a strip is: -1 when it is hidden for want of room.
 int FilterPanelWidth(int PanelWidth, int ButtonsWidth, int StripHeight, TqnvFilterAlign Align, int MinWidth, int MaxWidth);
 
-// A one-line search box with a clear mark that shows while it holds text.
-class TqnvFilterEdit : public QLineEdit {
+// A one-line search box: a clear mark at its left while it holds text, a filter symbol at
+// its right in an active look (focused or under the mouse) and an inactive one.
+class TqnvFilterEdit : public QWidget {
     Q_OBJECT
 public:
     explicit TqnvFilterEdit(QWidget *Parent = nullptr);
+    QLineEdit *EditControl() const { return FEdit; }
+    QString text() const;
+    void setText(const QString &Text);
+    void clear();
+    QColor FilterColor() const { return FFilterColor; }
+    // Colours the box, its edit and the background of the filter symbols.
+    void SetFilterColor(const QColor &Value);
+    // The filter symbols; empty ones draw nothing.
+    QImage BitmapActive() const { return FBitmapActive; }
+    QImage BitmapUnactive() const { return FBitmapUnactive; }
+    void SetBitmapActive(const QImage &Value);
+    void SetBitmapUnactive(const QImage &Value);
+    bool FrameIsActive() const { return FFrameIsActive; }
+    bool ClearBtnActive() const { return FClearBtnActive; }
+    // Where the edit part lies: past the clear mark while there is text.
+    QRect EditRect() const;
 signals:
     void FilterChanged(const QString &Text);
+
+protected:
+    void paintEvent(QPaintEvent *Event) override;
+    void resizeEvent(QResizeEvent *Event) override;
+    void enterEvent(QEnterEvent *Event) override;
+    void leaveEvent(QEvent *Event) override;
+    void mouseReleaseEvent(QMouseEvent *Event) override;
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
+
+private:
+    double scale() const;
+    void setFrameActive(bool Value);
+    void textChanged(const QString &Text);
+    QLineEdit *FEdit;
+    QImage FBitmapActive;
+    QImage FBitmapUnactive;
+    QColor FFilterColor;
+    bool FFrameIsActive = false;
+    bool FClearBtnActive = false;
 };
 
 // A tree whose nodes can be filtered without being removed.
@@ -117,13 +153,23 @@ public:
     void SetToolPanelAlign(TqnvToolAlign Value);
     bool ToolVisible() const { return !FToolPanel->isHidden(); }
     void SetToolVisible(bool Value);
+    // The strip's images and which of them are the filter box's symbols (-1: none); each is
+    // drawn on the filter colour into the box's bitmap.
+    void SetToolImageList(const QList<QImage> &Images);
+    void SetFilterActiveImageIndex(int Index);
+    void SetFilterUnactiveImageIndex(int Index);
+    void SetFilterColor(const QColor &Value);
 
 protected:
     void resizeEvent(QResizeEvent *Event) override;
 
 private:
     void layoutFilter();
+    void drawFilterSymbols();
     TqnvToolAlign FToolPanelAlign = TqnvToolAlign::ftaTop;
+    QList<QImage> FToolImages;
+    int FFilterActiveIndex = -1;
+    int FFilterUnactiveIndex = -1;
     QVBoxLayout *FLayout;
     TqnvToolPanel *FToolPanel;
     TqnvFilterEdit *FFilter;

@@ -147,6 +147,54 @@ TEST(TreePanel, ExpandButtonHidesTheStripOnEitherSide)
     EXPECT_TRUE(panel.ToolVisible());
 }
 
+// The filter box: the clear mark shows with text and empties the box when clicked, the frame
+// lights while the box is focused, and the strip's filter symbols are its images on the
+// filter colour.
+TEST(TreePanel, FilterBoxClearsFromItsMarkAndShowsItsSymbols)
+{
+    TqnvTreePanel panel;
+    panel.resize(300, 200);
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    TqnvFilterEdit *filter = panel.FilterEdit();
+    filter->setFixedSize(120, 20);
+    QApplication::processEvents();
+    QStringList heard;
+    QObject::connect(filter, &TqnvFilterEdit::FilterChanged, [&](const QString &t) { heard << t; });
+    EXPECT_EQ(filter->EditRect(), QRect(1, 2, 100, 19)) << "no text: the edit reaches the left edge";
+    filter->setText(QStringLiteral("ab"));
+    EXPECT_TRUE(filter->ClearBtnActive());
+    EXPECT_EQ(filter->EditRect(), QRect(20, 2, 80, 19)) << "with text: the clear mark before it";
+    EXPECT_EQ(filter->EditControl()->geometry(), filter->EditRect());
+    QTest::mouseClick(filter, Qt::LeftButton, {}, QPoint(25, 10)); // past the mark: nothing
+    EXPECT_EQ(filter->text(), QStringLiteral("ab"));
+    QTest::mouseClick(filter, Qt::LeftButton, {}, QPoint(8, 10));
+    EXPECT_EQ(filter->text(), QString());
+    EXPECT_FALSE(filter->ClearBtnActive());
+    EXPECT_EQ(heard, QStringList({"ab", ""}));
+
+    filter->EditControl()->setFocus();
+    QApplication::processEvents();
+    if (filter->EditControl()->hasFocus()) { // the offscreen platform gives focus to an active window only
+        EXPECT_TRUE(filter->FrameIsActive());
+    }
+
+    QImage red(16, 16, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    QImage clear(16, 16, QImage::Format_ARGB32);
+    clear.fill(Qt::transparent);
+    panel.SetFilterColor(Qt::yellow);
+    panel.SetFilterActiveImageIndex(0);
+    panel.SetFilterUnactiveImageIndex(1);
+    EXPECT_TRUE(filter->BitmapActive().isNull()) << "no images yet: no symbols";
+    panel.SetToolImageList({red, clear});
+    EXPECT_EQ(filter->BitmapActive().pixelColor(3, 3), QColor(Qt::red));
+    EXPECT_EQ(filter->BitmapUnactive().pixelColor(3, 3), QColor(Qt::yellow)) << "a clear image shows the filter colour";
+    const QImage shot = filter->grab().toImage();
+    const QColor symbolAt = shot.pixelColor(filter->width() - 5, 10);
+    EXPECT_TRUE(symbolAt == QColor(Qt::red) || symbolAt == QColor(Qt::yellow)) << symbolAt.name().toStdString();
+}
+
 TEST(TreePanel, DropDownButtonIsWiderAndOpensItsMenu)
 {
     TqnvToolPanel tools;
