@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPainter>
 
 namespace tarmin::report {
 
@@ -232,6 +233,21 @@ const QList<QImage> &TqnvResources::DisabledButtonImages()
     if (list(QStringLiteral("DisabledImages")).isEmpty())
         MainButtonImages();
     return list(QStringLiteral("DisabledImages"));
+}
+
+QImage TqnvResources::GlyphBitmap(int Index)
+{
+    const int width = scaled(2 * kSmallCell, FImagesPPI);
+    QImage glyph(width, scaled(kSmallCell, FImagesPPI), QImage::Format_ARGB32);
+    glyph.fill(kGlyphTransparent);
+    const QList<QImage> &main = MainButtonImages();
+    const QList<QImage> &disabled = DisabledButtonImages();
+    QPainter p(&glyph);
+    if (Index >= 0 && Index < main.size())
+        p.drawImage(0, 1, main.at(Index));
+    if (Index >= 0 && Index < disabled.size())
+        p.drawImage(width / 2, 1, disabled.at(Index));
+    return glyph;
 }
 
 void TqnvResources::SetButtonImages(const QImage &Images, bool Clear)

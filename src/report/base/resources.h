@@ -70,6 +70,9 @@ public:
     void SetObjectImages(const QImage &Images, bool Clear);
     void SetPreviewButtonImages(const QImage &Images, bool Clear);
     void SetWizardImages(const QImage &Images, bool Clear);
+    // A speed button's two-state glyph of main button Index: the button at (0, 1) and its
+    // greyed copy at (half the width, 1), on olive, the glyph's transparent colour.
+    QImage GlyphBitmap(int Index);
     int ImagesPPI() const { return FImagesPPI; }
     // Lowered to a multiple of 24; a change makes the lists build again for the new value.
     void SetImagesPPI(int Value);
@@ -90,6 +93,9 @@ private:
     unsigned FCP = 0;
     int FImagesPPI = 96;
 };
+
+// The colour a glyph leaves transparent.
+inline constexpr QRgb kGlyphTransparent = 0xFF808000;
 
 // The current environment's table, created on first use.
 inline TqnvResources &GlobalResources() { return ReportEnvironment::current().resources(); }

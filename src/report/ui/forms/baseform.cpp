@@ -4,7 +4,10 @@
 #include "common/rounding.h"
 #include "report/base/resources.h"
 
+#include <QAbstractButton>
 #include <QCloseEvent>
+#include <QIcon>
+#include <QPixmap>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QShowEvent>
@@ -228,6 +231,23 @@ void TqnvBaseForm::UnhostControls(int ModalResult)
             c->show();
         }
     emit FormHidden();
+}
+
+void SetGlyph(QAbstractButton &Button, int Index)
+{
+    QImage glyph = GlobalResources().GlyphBitmap(Index).convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < glyph.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(glyph.scanLine(y));
+        for (int x = 0; x < glyph.width(); ++x)
+            if (line[x] == kGlyphTransparent)
+                line[x] = 0;
+    }
+    const int half = glyph.width() / 2;
+    QIcon icon;
+    icon.addPixmap(QPixmap::fromImage(glyph.copy(0, 0, half, glyph.height())), QIcon::Normal);
+    icon.addPixmap(QPixmap::fromImage(glyph.copy(half, 0, glyph.width() - half, glyph.height())), QIcon::Disabled);
+    Button.setIcon(icon);
+    Button.setIconSize(QSize(half, glyph.height()));
 }
 
 } // namespace tarmin::report

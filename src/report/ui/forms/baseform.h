@@ -7,6 +7,7 @@
 #include "report/model/component.h"
 
 #include <QDialog>
+class QAbstractButton;
 #include <memory>
 #include <QList>
 #include <QPointer>
@@ -104,5 +105,9 @@ private:
     bool FPrefIsLocked = false;
     TqnvPreferencesLoadEvent FPrefEvent = peAtShowOnce;
 };
+
+// Gives a button the two-state glyph of main button Index (the resources' GlyphBitmap): its
+// left half while enabled, its greyed right half while disabled, olive left transparent.
+void SetGlyph(QAbstractButton &Button, int Index);
 
 } // namespace tarmin::report

@@ -2,6 +2,7 @@
 #include "common/inifile.h"
 #include "report/model/coreinit.h"
 #include "report/base/resources.h"
+#include "report/ui/forms/baseform.h"
 #include "report/ui/forms/dialogforms.h"
 #include "report/ui/forms/progress.h"
 #include "report/ui/forms/reportforms.h"
@@ -9,6 +10,7 @@
 #include "support/fakes.h"
 
 #include <QApplication>
+#include <QPainter>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -63,6 +65,38 @@ TEST_F(FormsTest, PasswordWindowAcceptsWithEnterAndRefusesWithEscape)
 
     answerModal<TqnvPasswordForm>([](TqnvPasswordForm *f) { f->CancelB->click(); });
     EXPECT_FALSE(ui.AskPassword(entered));
+}
+
+// A speed button's glyph: the main button while enabled, its greyed copy while disabled, the
+// olive around both left transparent.
+TEST_F(FormsTest, GlyphShowsTheButtonAndItsGreyedCopy)
+{
+    QImage strip(32, 16, QImage::Format_ARGB32);
+    strip.fill(Qt::white);
+    QImage blue(14, 14, QImage::Format_ARGB32);
+    blue.fill(Qt::blue);
+    {
+        QPainter p(&strip);
+        p.drawImage(17, 1, blue); // button 1, inside a white cell
+    }
+    GlobalResources().SetButtonImages(strip, true);
+    const QImage glyph = GlobalResources().GlyphBitmap(1);
+    ASSERT_EQ(glyph.size(), QSize(32, 16));
+    EXPECT_EQ(glyph.pixel(0, 0), kGlyphTransparent) << "the row above the drawn buttons";
+    EXPECT_EQ(glyph.pixelColor(5, 5), QColor(Qt::blue));
+    const QColor grey = glyph.pixelColor(21, 5);
+    EXPECT_EQ(grey.red(), grey.green()) << "the greyed copy";
+    EXPECT_EQ(grey.green(), grey.blue());
+    EXPECT_EQ(GlobalResources().GlyphBitmap(7).pixel(5, 5), kGlyphTransparent) << "a button the list lacks draws nothing";
+
+    QPushButton button;
+    SetGlyph(button, 1);
+    EXPECT_EQ(button.iconSize(), QSize(16, 16));
+    const QImage normal = button.icon().pixmap(16, 16, QIcon::Normal).toImage();
+    const QImage disabled = button.icon().pixmap(16, 16, QIcon::Disabled).toImage();
+    EXPECT_EQ(normal.pixelColor(5, 5), QColor(Qt::blue));
+    EXPECT_EQ(disabled.pixelColor(5, 5), grey);
+    EXPECT_EQ(qAlpha(normal.pixel(0, 0)), 0) << "olive is transparent";
 }
 
 TEST_F(FormsTest, WindowTextsComeFromTheStringTableWhenItHasThem)
