@@ -807,7 +807,9 @@ void TqnvDrawText::DrawLine(Canvas &C, int line, TqnvHAlign HAlign, int a, doubl
         if (HAlign == haBlock)
             HAlign = haLeft;
         const int diff = u - l;
-        if (diff < 0 && !printer)
+        // Only below full size: there a blank is a pixel or two; at full size the overflow
+        // spreads over every character as it always did.
+        if (diff < 0 && !printer && FScaleY < 1)
             ShrinkLetters(dx, text, -diff);
         else
             Spreading(dx.data(), 0, int(n) - 1, sign(diff), std::abs(diff));

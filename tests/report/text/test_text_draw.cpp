@@ -69,9 +69,9 @@ TEST(TextDraw, AlignmentsPlaceLinesAndSpreadTheLayoutWidth)
     d.draw(haLeft);
     EXPECT_EQ(d.positions(), QStringLiteral("10,20 10,46 10,73"));
     EXPECT_EQ(d.dt.GetLineY(), (std::vector<int>{20, 46, 73, 73 + 27 + 1}));
-    // 450 layout units are 144 device pixels; the device's 148 give back 4 from the letters,
-    // and the blank keeps its width (on a printer it gives one too, below).
-    EXPECT_EQ(d.dx(0), (std::vector<int>{32, 32, 16, 32, 32}));
+    // 450 layout units are 144 device pixels; the device's 148 give back 4, from the middle out
+    // (at full size and above; below it the letters give them, see ShrinkingKeepsTheBlanks).
+    EXPECT_EQ(d.dx(0), (std::vector<int>{32, 32, 15, 32, 33}));
     EXPECT_EQ(d.dx(2), (std::vector<int>{32, 32}));
     EXPECT_EQ(d.canvas->texts()[0].text, QStringLiteral("ab cd"));
     EXPECT_EQ(d.canvas->texts()[0].font.height, 27);
