@@ -49,19 +49,23 @@ void ImageListItemToBitmap(const QList<QImage> &List, QImage &Bitmap, int Index,
     p.drawImage(0, 0, List.at(Index));
 }
 
+QImage WithTransparentColour(const QImage &Bitmap, QRgb Transparent)
+{
+    QImage masked = Bitmap.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < masked.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(masked.scanLine(y));
+        for (int x = 0; x < masked.width(); ++x)
+            if (line[x] == Transparent)
+                line[x] = 0;
+    }
+    return masked;
+}
+
 void DrawMaskedBitmap(QPainter &Canvas, int X, int Y, const QImage &Bitmap)
 {
     if (Bitmap.isNull())
         return;
-    QImage masked = Bitmap.convertToFormat(QImage::Format_ARGB32);
-    const QRgb transparent = masked.pixel(0, masked.height() - 1);
-    for (int y = 0; y < masked.height(); ++y) {
-        auto *line = reinterpret_cast<QRgb *>(masked.scanLine(y));
-        for (int x = 0; x < masked.width(); ++x)
-            if (line[x] == transparent)
-                line[x] = 0;
-    }
-    Canvas.drawImage(X, Y, masked);
+    Canvas.drawImage(X, Y, WithTransparentColour(Bitmap, Bitmap.pixel(0, Bitmap.height() - 1)));
 }
 
 void DrawArrowTriangle(QPainter &Canvas, const QRect &Area, const QColor &Colour, bool Reversed, bool Horizontal)

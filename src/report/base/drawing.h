@@ -21,6 +21,8 @@ void DrawHatchRect(QPainter &Canvas, int Left, int Top, int Right, int Bottom, c
 void ImageListItemToBitmap(const QList<QImage> &List, QImage &Bitmap, int Index, const QColor &Background);
 // The bitmap at (X, Y) without the pixels of its transparent colour (its bottom-left pixel's).
 void DrawMaskedBitmap(QPainter &Canvas, int X, int Y, const QImage &Bitmap);
+// A 32-bit copy of Bitmap whose pixels of colour Transparent are fully transparent.
+QImage WithTransparentColour(const QImage &Bitmap, QRgb Transparent);
 // A filled triangle with a one-pixel outline, centred in Area, its base half the area's width
 // (height when not Horizontal): down, or up when Reversed; right, or left when Reversed, when
 // not Horizontal.

@@ -2,6 +2,7 @@
 
 #include "common/inifile.h"
 #include "common/rounding.h"
+#include "report/base/drawing.h"
 #include "report/base/resources.h"
 
 #include <QAbstractButton>
@@ -235,13 +236,7 @@ void TqnvBaseForm::UnhostControls(int ModalResult)
 
 void SetGlyph(QAbstractButton &Button, int Index)
 {
-    QImage glyph = GlobalResources().GlyphBitmap(Index).convertToFormat(QImage::Format_ARGB32);
-    for (int y = 0; y < glyph.height(); ++y) {
-        auto *line = reinterpret_cast<QRgb *>(glyph.scanLine(y));
-        for (int x = 0; x < glyph.width(); ++x)
-            if (line[x] == kGlyphTransparent)
-                line[x] = 0;
-    }
+    const QImage glyph = WithTransparentColour(GlobalResources().GlyphBitmap(Index), kGlyphTransparent);
     const int half = glyph.width() / 2;
     QIcon icon;
     icon.addPixmap(QPixmap::fromImage(glyph.copy(0, 0, half, glyph.height())), QIcon::Normal);
