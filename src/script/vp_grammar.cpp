@@ -6,6 +6,7 @@
 
 #include <QBuffer>
 #include <QHash>
+#include <string_view>
 
 namespace tarmin::script {
 
@@ -130,6 +131,259 @@ TvpGrammar::TvpGrammar(const QString &Document)
     const auto program = std::find(FRuleNames.begin(), FRuleNames.end(), QStringLiteral("program"));
     if (program != FRuleNames.end())
         FProgram = int(program - FRuleNames.begin());
+    analyse();
+}
+
+// What a node does when the next token cannot begin it. The walk tries many alternatives at
+// each place, most of which fail on their first token after a descent through several rules;
+// a node whose failure there is known to leave no trace is passed over at once.
+struct TvpGrammar::Facts {
+    bool known = false;
+    bool nullable = false;
+    std::bitset<kStarts> starts;
+    // No line is made (and no error recorded) when the node fails at a token it cannot begin
+    // with, or when it matches nothing.
+    bool failLines = true, failErrors = true, emptyLines = true, emptyErrors = true;
+};
+
+class TvpGrammar::Analysis {
+public:
+    explicit Analysis(TvpGrammar &grammar)
+        : FGrammar(grammar), FRules(grammar.FRules.size()), FState(grammar.FRules.size(), 0)
+    {
+    }
+
+    // First the rules, each looking only as far as its first token; then every node, kept.
+    void run()
+    {
+        for (size_t i = 0; i < FRules.size(); ++i)
+            rule(int(i));
+        for (Node &r : FGrammar.FRules)
+            facts(r, true);
+    }
+
+private:
+    // A rule met again before its first token is known is left recursive: never passed over.
+    Facts rule(int index)
+    {
+        const size_t i = size_t(index);
+        if (FState[i] == kDone)
+            return FRules[i];
+        if (FState[i] == kBusy)
+            return Facts{};
+        FState[i] = kBusy;
+        FRules[i] = facts(FGrammar.FRules[i], false);
+        FState[i] = kDone;
+        return FRules[i];
+    }
+
+    Facts facts(Node &n, bool keep)
+    {
+        Facts f = of(n, keep);
+        if (keep) {
+            n.starts = f.starts;
+            n.canSkip = f.known && !f.nullable && f.failLines;
+            n.skipQuiet = f.failErrors;
+        }
+        return f;
+    }
+
+    Facts of(Node &n, bool keep)
+    {
+        switch (n.kind) {
+        case Kind::Char:
+        case Kind::Keyword:
+        case Kind::Ident:
+        case Kind::Number:
+        case Kind::String:
+        case Kind::Eol:
+        case Kind::QVString:
+            return token(n, keep);
+        case Kind::Reference:
+            return reference(n);
+        case Kind::Switch:
+        case Kind::OptionalSwitch:
+            return choice(n, keep);
+        case Kind::Loop:
+        case Kind::OptionalLoop:
+        case Kind::Optional: {
+            Facts f = sequence(n.children, keep);
+            if (n.kind != Kind::Loop)
+                makeOptional(f);
+            return f;
+        }
+        case Kind::Rule:
+        case Kind::Sequence:
+            return ownSequence(n, keep);
+        }
+        return Facts{};
+    }
+
+    static void makeOptional(Facts &f)
+    {
+        if (!f.nullable) {
+            f.emptyLines = f.failLines;
+            f.emptyErrors = f.failErrors;
+        }
+        f.nullable = true;
+    }
+
+    Facts token(Node &n, bool keep)
+    {
+        if (keep)
+            sequence(n.children, true);
+        Facts f;
+        f.failErrors = !n.hasErr;
+        f.known = true;
+        const QChar first = n.text.isEmpty() ? QChar() : n.text.front();
+        switch (n.kind) {
+        case Kind::Char:
+            // Without blank skipping the token may stand right at a comment's opener.
+            f.known = !n.skip0;
+            if (n.text.size() == 1)
+                addChar(f.starts, first);
+            else if (n.text.isEmpty())
+                for (const char c : std::string_view("!\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~"))
+                    f.starts.set(size_t(c));
+            break;
+        case Kind::Keyword:
+        case Kind::Ident:
+            // Words compare ignoring case, and a character beyond ASCII may fold to a letter.
+            f.starts.set(kStartOther);
+            if (n.text.isEmpty()) {
+                for (size_t c = 0; c < 128; ++c)
+                    if (c == 127 || (FGrammar.FAsciiIdentChars.test(c) && !(c >= '0' && c <= '9')))
+                        f.starts.set(c);
+            } else {
+                addChar(f.starts, first.toLower());
+                addChar(f.starts, first.toUpper());
+            }
+            break;
+        case Kind::Number:
+            for (char c = '0'; c <= '9'; ++c)
+                f.starts.set(size_t(c));
+            if (!FGrammar.FHexSequence.isEmpty())
+                addChar(f.starts, FGrammar.FHexSequence.front());
+            break;
+        case Kind::String:
+            f.starts.set(size_t('#'));
+            if (!FGrammar.FStringQuotes.isEmpty())
+                addChar(f.starts, FGrammar.FStringQuotes.front());
+            break;
+        default:
+            f.known = false;
+            break;
+        }
+        return f;
+    }
+
+    static void addChar(std::bitset<kStarts> &starts, QChar c)
+    {
+        starts.set(c.unicode() < 128 ? size_t(c.unicode()) : kStartOther);
+    }
+
+    Facts reference(const Node &n)
+    {
+        if (n.rule < 0)
+            return Facts{};
+        Facts f = rule(n.rule);
+        f.failErrors = f.failErrors && !n.hasErr;
+        f.emptyLines = f.emptyLines && n.add.isEmpty() && n.node.isEmpty();
+        return f;
+    }
+
+    Facts choice(Node &n, bool keep)
+    {
+        Facts f;
+        f.known = true;
+        for (Node &child : n.children) {
+            const Facts c = facts(child, keep);
+            f.known = f.known && c.known;
+            f.starts |= c.starts;
+            f.nullable = f.nullable || c.nullable;
+            f.failLines = f.failLines && c.failLines;
+            f.failErrors = f.failErrors && c.failErrors;
+            f.emptyLines = f.emptyLines && (c.nullable ? c.emptyLines : c.failLines);
+            f.emptyErrors = f.emptyErrors && (c.nullable ? c.emptyErrors : c.failErrors);
+        }
+        f.failErrors = f.failErrors && !n.hasErr;
+        if (n.kind == Kind::OptionalSwitch)
+            f.nullable = true;
+        return f;
+    }
+
+    // A rule or sequence: its add and node make lines before its children are tried.
+    Facts ownSequence(Node &n, bool keep)
+    {
+        Facts f = sequence(n.children, keep);
+        const bool linesBefore = !n.add.isEmpty() || (n.kind != Kind::Rule && !n.node.isEmpty()) || n.nodeIsUses;
+        if (linesBefore)
+            f.failLines = false;
+        if (linesBefore || !n.node.isEmpty())
+            f.emptyLines = false;
+        return f;
+    }
+
+    // Children matched in order: what the first of them that must consume decides, after
+    // those before it matched nothing.
+    Facts sequence(std::vector<Node> &children, bool keep)
+    {
+        Facts f;
+        f.known = true;
+        f.nullable = true;
+        bool prefixLines = true, prefixErrors = true, open = true;
+        for (Node &child : children) {
+            if (!open && !keep)
+                break;
+            const Facts c = facts(child, keep);
+            if (!open)
+                continue;
+            if (!c.known) {
+                f.known = false;
+                open = false;
+                continue;
+            }
+            f.starts |= c.starts;
+            if (c.nullable) {
+                prefixLines = prefixLines && c.emptyLines;
+                prefixErrors = prefixErrors && c.emptyErrors;
+                continue;
+            }
+            f.nullable = false;
+            f.failLines = prefixLines && c.failLines;
+            f.failErrors = prefixErrors && c.failErrors;
+            open = false;
+        }
+        if (f.nullable) {
+            f.emptyLines = f.failLines = prefixLines;
+            f.emptyErrors = f.failErrors = prefixErrors;
+        }
+        return f;
+    }
+
+    static constexpr char kDone = 2, kBusy = 1;
+    TvpGrammar &FGrammar;
+    std::vector<Facts> FRules;
+    std::vector<char> FState;
+};
+
+void TvpGrammar::analyse()
+{
+    TvpParser tokenizer;
+    ConfigureTokenizer(tokenizer);
+    for (size_t c = 0; c < 128; ++c)
+        FAsciiIdentChars.set(c, tokenizer.IdentifierCharset().test(c));
+    FHexSequence = tokenizer.HexSequence();
+    FStringQuotes = tokenizer.StringQuotes();
+    Analysis(*this).run();
+}
+
+bool TvpGrammar::StartsHoldFor(const TvpParser &Parser) const
+{
+    for (size_t c = 0; c < 128; ++c)
+        if (FAsciiIdentChars.test(c) != Parser.IdentifierCharset().test(c))
+            return false;
+    return Parser.HexSequence() == FHexSequence && Parser.StringQuotes() == FStringQuotes;
 }
 
 TvpGrammar::Node TvpGrammar::build(const TvpXMLItem *item, bool isRule) const

@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <bitset>
 #include <memory>
 #include <vector>
 
@@ -24,6 +25,9 @@ void vpRegisterBuiltinLanguages();
 // compilation in that language.
 class TvpGrammar {
 public:
+    static constexpr size_t kStartOther = 128;
+    static constexpr size_t kStarts = 129;
+
     enum class Kind {
         Rule, Char, Keyword, Ident, Number, String, QVString, Eol,
         Sequence, Switch, OptionalSwitch, Loop, OptionalLoop, Optional, Reference,
@@ -46,6 +50,14 @@ public:
         bool term = false;
         int rule = -1;       // target of a reference; -1 when the document lacks it
         std::vector<Node> children;
+        // What the next token can begin with for the node to match: the character codes below
+        // 128, kStartOther for any other character (never kStartEnd: no node matches at the end).
+        std::bitset<kStarts> starts;
+        // The node never matches nothing, and when the next token cannot begin it, it fails
+        // without making a line of the form: the walk may pass it over. With skipQuiet it
+        // records no error either; otherwise it may be passed over once an error is recorded.
+        bool canSkip = false;
+        bool skipQuiet = false;
     };
 
     // Reads the document; raises "Invalid file format" when it is not readable.
@@ -57,6 +69,9 @@ public:
 
     // Applies the settings and keywords to a tokenizer that was just cleared.
     void ConfigureTokenizer(TvpParser &Parser) const;
+    // True when the tokenizer reads tokens as this grammar's settings make it (the nodes'
+    // starts hold for it).
+    bool StartsHoldFor(const TvpParser &Parser) const;
     bool DeclareVars() const { return FDeclareVars; }
     // The rule `program`, or null when the document has none.
     const Node *Program() const { return FProgram < 0 ? nullptr : &FRules[size_t(FProgram)]; }
@@ -71,6 +86,9 @@ public:
 private:
     Node build(const TvpXMLItem *item, bool isRule) const;
     void resolve(Node &node);
+    struct Facts;
+    class Analysis;
+    void analyse();
 
     TvpXMLDocument FDocument;
     const TvpXMLItem *FParser = nullptr;
@@ -80,6 +98,10 @@ private:
     std::vector<QString> FRuleNames; // case-folded, parallel to FRules
     int FProgram = -1;
     bool FDeclareVars = true;
+    // The tokenizer settings the starts were worked out for.
+    std::bitset<128> FAsciiIdentChars;
+    QString FHexSequence;
+    QString FStringQuotes;
 };
 
 } // namespace tarmin::script

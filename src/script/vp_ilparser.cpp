@@ -137,6 +137,8 @@ public:
     }
 
     bool match(const Node &n);
+    // Off when the tokenizer's settings differ from those the grammar's starts were made for.
+    bool useStarts = false;
 
     // The form being made, one element per line (see buildTree); a used unit's form is one
     // line that names its place in `units`.
@@ -147,6 +149,14 @@ public:
     bool term = false;
 
 private:
+    // The node would fail on the next token without a trace: it need not be tried.
+    bool cannotStartHere(const Node &n)
+    {
+        if (!useStarts || !n.canSkip || !(n.skipQuiet || !errText.isEmpty()))
+            return false;
+        const int c = FTok.PeekClass();
+        return c == TvpParser::kPeekEnd || !n.starts.test(size_t(c));
+    }
     bool matchSwitch(const Node &n);
     bool matchOptional(const Node &n);
     bool matchSequence(const Node &n);
@@ -240,6 +250,8 @@ bool TvpILParser::Matcher::match(const Node &n)
     } depth(FDepth);
     if (FDepth > kMaxParseDepth || vpStackLow())
         fail(kTooDeep, FTok.Position());
+    if (cannotStartHere(n))
+        return false;
 
     switch (n.kind) {
     case Kind::Switch:
@@ -341,10 +353,10 @@ bool TvpILParser::Matcher::matchToken(const Node &n, int start)
             lines.push_back(kCloseLine);
             lines.push_back(kCloseLine);
         }
-    } else if (n.add.isEmpty() && !n.text.isEmpty() && (n.kind == Kind::Keyword || (n.kind == Kind::Char && n.text.size() == 1))) {
-        // A fixed word or sign that emits nothing is compared where it stands: the grammar
-        // tries many of them at each place, and making a token of each would cost more
-        // than the rest of the walk.
+    } else if (!n.text.isEmpty() && (n.kind == Kind::Keyword || (n.kind == Kind::Char && n.text.size() == 1))) {
+        // A fixed word or sign is compared where it stands, and its text is taken only when
+        // it is added to the form: the grammar tries many of them at each place, and making a
+        // token of each would cost more than the rest of the walk.
         if (n.kind == Kind::Char) {
             if (!n.skip0)
                 FTok.SkipSpaces();
@@ -352,6 +364,8 @@ bool TvpILParser::Matcher::matchToken(const Node &n, int start)
         } else {
             ok = FTok.TakeWord(n.text);
         }
+        if (ok && !n.add.isEmpty())
+            token = FTok.Text().mid(FTok.Position() - 1 - n.text.size(), n.text.size());
     } else {
         token = readToken(n, start);
         // Case is folded one character at a time: a token of another length never matches.
@@ -570,6 +584,7 @@ bool TvpILParser::MakeILScript(const QString &Text)
     FParser.SetPosition(begin);
 
     Matcher m(*this, FDepthBase);
+    m.useStarts = FGrammar->StartsHoldFor(FParser);
     bool ok = true;
     try {
         if (const Node *program = FGrammar->Program())

@@ -3,6 +3,7 @@
 #include "common/exception.h"
 
 #include <algorithm>
+#include <string_view>
 
 namespace tarmin::script {
 
@@ -31,8 +32,17 @@ bool isLineEnd(QChar c) { return c.unicode() == 10 || c.unicode() == 13; }
 // The characters that GetChar reads as a token.
 bool isPunctuation(QChar c)
 {
-    static const QString punctuation = QStringLiteral("!\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~");
-    return punctuation.contains(c);
+    // The printable ASCII characters that are neither letters nor digits; looked up for every
+    // sign the grammar tries.
+    static constexpr std::string_view punctuation = "!\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~";
+    static const auto table = [] {
+        std::bitset<128> t;
+        for (const char p : punctuation)
+            t.set(size_t(p));
+        return t;
+    }();
+    const char16_t u = c.unicode();
+    return u < 128 && table.test(u);
 }
 
 // A character that cannot stand inside a string (the tab can).
@@ -97,6 +107,7 @@ TvpParser::TvpParser() { Clear(); }
 
 void TvpParser::Clear()
 {
+    forgetWord();
     FKeywords.clear();
     FKeywordsExact.clear();
     FKeywordsFolded.clear();
@@ -119,6 +130,7 @@ void TvpParser::SetText(const QString &Value)
     FText = Value;
     FSize = int(Value.size());
     FBlankFrom = 0;
+    forgetWord();
     FPosition = FLastPosition = 1;
     if (FUseY)
         rebuildLines();
@@ -160,6 +172,7 @@ void TvpParser::AddKeyword(const QString &Keyword)
         return QString::compare(a, b, Qt::CaseInsensitive) < 0;
     });
     FKeywords.insert(at, Keyword);
+    forgetWord();
     FKeywordsExact.insert(Keyword);
     FKeywordsFolded.insert(Keyword.toCaseFolded());
 }
@@ -168,6 +181,7 @@ void TvpParser::ConstructCharset(const QString &S)
 {
     FIdentifierCharset.reset();
     FBlankFrom = 0;
+    forgetWord();
     for (QChar c : S)
         FIdentifierCharset.set(c.unicode() & 0xFF);
 }
@@ -304,11 +318,27 @@ QString TvpParser::GetWord()
         FPosition = original;
         return QString();
     }
-    ++FPosition;
-    while (FPosition <= FSize && isWordChar(ch(FPosition)))
-        ++FPosition;
+    FPosition = wordEnd(start);
     FLastPosition = start;
     return FText.mid(start - 1, FPosition - start);
+}
+
+int TvpParser::wordEnd(int start) const
+{
+    int end = start + 1;
+    while (end <= FSize && isWordChar(ch(end)))
+        ++end;
+    return end;
+}
+
+bool TvpParser::keywordAt(int start, int end)
+{
+    if (FWordAt != start) {
+        const QString word = FText.mid(start - 1, end - start);
+        FWordIsKeyword = IsKeyWord(word);
+        FWordAt = start;
+    }
+    return FWordIsKeyword;
 }
 
 bool TvpParser::TakeChar(QChar c)
@@ -330,9 +360,7 @@ bool TvpParser::TakeWord(QStringView word)
         FPosition = original;
         return false;
     }
-    int end = start + 1;
-    while (end <= FSize && isWordChar(ch(end)))
-        ++end;
+    const int end = wordEnd(start);
     const QStringView found = QStringView(FText).mid(start - 1, end - start);
     // Case is folded one character at a time: a word of another length never matches.
     if (found.size() != word.size() || found.compare(word, FCaseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive) != 0) {
@@ -347,12 +375,35 @@ bool TvpParser::TakeWord(QStringView word)
 QString TvpParser::GetIdent()
 {
     const int original = FPosition;
-    const QString word = GetWord();
-    if (word.isEmpty() || IsKeyWord(word)) {
+    if (FSkipSpace)
+        SkipSpaces();
+    const int start = FPosition;
+    const QChar first = ch(start);
+    if (FPosition > FSize || !(first.unicode() >= 127 || (isIdentChar(first) && !isDigit(first)))) {
         FPosition = original;
         return QString();
     }
-    return word;
+    const int end = wordEnd(start);
+    if (keywordAt(start, end)) {
+        FPosition = original;
+        return QString();
+    }
+    FPosition = end;
+    FLastPosition = start;
+    return FText.mid(start - 1, end - start);
+}
+
+int TvpParser::PeekClass()
+{
+    const int position = FPosition, last = FLastPosition;
+    SkipSpaces();
+    const int at = FPosition;
+    FPosition = position;
+    FLastPosition = last;
+    if (at > FSize)
+        return kPeekEnd;
+    const char16_t c = FText.at(at - 1).unicode();
+    return c < 128 ? int(c) : kPeekOther;
 }
 
 bool TvpParser::readInteger(int &p) const

@@ -32,7 +32,11 @@ public:
     int Size() const { return FSize; }
 
     bool CaseSensitive() const { return FCaseSensitive; }
-    void SetCaseSensitive(bool Value) { FCaseSensitive = Value; }
+    void SetCaseSensitive(bool Value)
+    {
+        FCaseSensitive = Value;
+        forgetWord();
+    }
     const QString &CommentBlock1() const { return FCommentBlock1; }
     void SetCommentBlock1(const QString &Value);
     const QString &CommentBlock2() const { return FCommentBlock2; }
@@ -56,6 +60,7 @@ public:
     {
         FIdentifierCharset = Value;
         FBlankFrom = 0;
+        forgetWord();
     }
     const QString &SkiPChar() const { return FSkiPChar; }
     void SetSkiPChar(const QString &Value)
@@ -98,6 +103,12 @@ public:
     bool TakeWord(QStringView word);
     // A word that is not a keyword.
     QString GetIdent();
+    // What the next token starts with once blanks and comments are skipped, without moving:
+    // the character's code when it is below 128, kPeekOther for any other, kPeekEnd past the
+    // end of the text.
+    static constexpr int kPeekOther = 128;
+    static constexpr int kPeekEnd = 129;
+    int PeekClass();
     bool IsKeyWord(const QString &S) const;
     // A number's text, hexadecimal ones with '$' as their prefix.
     QString GetNumber();
@@ -121,6 +132,12 @@ private:
     bool readCode(int &p, int base, int &code, bool atLeastOne) const;
     bool readInteger(int &p) const;
     void rebuildLines();
+    // Past the word that starts at start (a word start already checked).
+    int wordEnd(int start) const;
+    // Whether the word at start..end is a keyword; the last answer is kept for its position,
+    // since the grammar tries a name and the keywords at one place many times.
+    bool keywordAt(int start, int end);
+    void forgetWord() { FWordAt = 0; }
 
     bool FCaseSensitive = false;
     QString FCommentBlock1;
@@ -140,6 +157,9 @@ private:
     // grammar tries many tokens at one place, and each of them skips the same blanks first.
     int FBlankFrom = 0;
     int FBlankTo = 0;
+    // The last word looked up as a keyword: where it starts (0: none) and the answer.
+    int FWordAt = 0;
+    bool FWordIsKeyword = false;
     int FSize = 0;
     QString FSkiPChar;
     bool FSkipEOL = true;

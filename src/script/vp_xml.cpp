@@ -54,10 +54,17 @@ QString TvpXMLItem::GetProp(const QString &Name) const
         return QString();
     const QString &text = Text();
     const qsizetype from = at + Name.size() + 2;
-    const qsizetype to = text.indexOf(QLatin1Char('"'), from);
-    const QStringView value = QStringView(text).sliced(from, (to < 0 ? text.size() : to) - from);
-    // Only a reference changes when unescaped.
-    if (!value.contains(u'&'))
+    // The value runs to the closing quote; only a reference in it changes when unescaped.
+    bool reference = false;
+    qsizetype to = from;
+    for (const qsizetype n = text.size(); to < n; ++to) {
+        const char16_t c = text[to].unicode();
+        if (c == u'"')
+            break;
+        reference = reference || c == u'&';
+    }
+    const QStringView value = QStringView(text).sliced(from, to - from);
+    if (!reference)
         return value.toString();
     return xmlUnescape(value.toString(), Rules());
 }

@@ -224,3 +224,57 @@ TEST_F(FrontGrammar, BrokenDocumentsFailWhenUsed)
         EXPECT_TRUE(il.MakeILScript("go x"));
     }
 }
+
+// The walk passes over alternatives that cannot begin at the next token; what it reports must
+// stay what trying each of them reports: an alternative's error text, the form made, and the
+// nesting error of a rule that calls itself before reading anything.
+TEST_F(FrontGrammar, AlternativesPassedOverLeaveTheSameResult)
+{
+    ScopedLanguage lang("TestStarts",
+                        "<?xml?><language><parser><errors><err1 text=\"Name wanted\"/></errors></parser><types/>"
+                        "<program><switch>"
+                        "<sequence><keyword text=\"go\" add=\"w\"/><char text=\"!\" add=\"bang\"/></sequence>"
+                        "<loopy/><named err=\"err1\"/>"
+                        "</switch></program>"
+                        "<named node=\"n\"><ident add=\"name\"/></named>"
+                        "<loopy><char text=\"+\"/><optional><loopy/></optional><char text=\"-\"/></loopy>"
+                        "</language>");
+    ScopedLanguage selfCalling("TestLeftRecursive", "<?xml?><language><parser/><types/>"
+                                                    "<program><loopy/></program>"
+                                                    "<loopy><loopy/><char text=\"+\"/></loopy></language>");
+    const struct {
+        const char *lang;
+        const char *source;
+        const char *il; // the first element of the form, or the error as "pos message"
+    } cases[] = {
+        {"TestStarts", "GO!", "<w text=\"GO\" pos=\"1:3\"/>"},
+        {"TestStarts", "x", "<n pos=\"1:1\">"},
+        {"TestStarts", "++--", ""},
+        {"TestStarts", "++-", "1:1 Name wanted"},
+        {"TestStarts", "++-x", "1:1 Name wanted"},
+        // Neither the keyword nor the signs can begin with a digit: the name's error is kept.
+        {"TestStarts", "42", "1:1 Name wanted"},
+        {"TestStarts", "", "1:1 Name wanted"},
+        {"TestLeftRecursive", "+", "1:1 Program structure nested too deeply"},
+    };
+    for (const auto &c : cases) {
+        TvpILContext context;
+        TvpILParser il(context);
+        il.SelectLanguage(c.lang);
+        QString result;
+        if (il.MakeILScript(QString::fromUtf8(c.source))) {
+            QBuffer out;
+            out.open(QIODevice::WriteOnly);
+            il.ILScript()->SetAutoIndent(true);
+            il.ILScript()->SaveToStream(out);
+            const QStringList lines = QString::fromUtf8(out.data()).split(QStringLiteral("\r\n"));
+            result = lines.value(2).trimmed();
+            if (result.startsWith(QLatin1String("<types")))
+                result.clear();
+        } else {
+            result = context.ErrorMsg == QLatin1String("Statement expected") ? context.ErrorMsg
+                                                                              : context.ErrorPos + ' ' + context.ErrorMsg;
+        }
+        EXPECT_EQ(result, QString::fromUtf8(c.il)) << c.lang << ": " << c.source;
+    }
+}
