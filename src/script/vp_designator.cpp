@@ -151,16 +151,6 @@ TvpValue TvpDesignator::walk(const TvpValue *writeValue)
     return cur;
 }
 
-TvpValue TvpDesignator::callRoutine()
-{
-    TvpDesignatorItem *step = GetItem(0);
-    auto *proc = static_cast<TvpProcVariable *>(step->FRef);
-    // Results of var parameters and macro arguments go through the general walk.
-    if (step->FWriteBack || proc->FIsMacro || FLateBindingXmlSource)
-        return walk(nullptr);
-    return proc->Call(step, FNeedResult);
-}
-
 TvpValue TvpDesignator::GetValue() { return FKind == dkCall ? callRoutine() : walk(nullptr); }
 
 void TvpDesignator::SetValue(const TvpValue &value) { walk(&value); }

@@ -41,10 +41,19 @@ public:
     // IL of a designator whose steps are built at its first use (owned).
     std::shared_ptr<TvpXMLItem> FLateBindingXmlSource;
 
+    // The value of a dkCall designator: the routine called with the step's arguments.
+    TvpValue callRoutine()
+    {
+        TvpDesignatorItem *step = GetItem(0);
+        auto *proc = static_cast<TvpProcVariable *>(step->FRef);
+        // Results of var parameters and macro arguments go through the general walk.
+        if (step->FWriteBack || proc->FIsMacro || FLateBindingXmlSource) [[unlikely]]
+            return walk(nullptr);
+        return proc->Call(step, FNeedResult);
+    }
+
 protected:
     TvpValue walk(const TvpValue *writeValue);
-    // The value of a dkCall designator: the routine called with the step's arguments.
-    TvpValue callRoutine();
     void bindLate();
 };
 

@@ -69,7 +69,13 @@ TvpDesignatorNode::TvpDesignatorNode(TvpDesignator *designator) : TvpOperandNode
 
 TvpDesignatorNode::~TvpDesignatorNode() { delete FDesignator; }
 
-TvpValue TvpDesignatorNode::GetValue() { return FVar->GetValue(); }
+TvpValue TvpDesignatorNode::GetValue()
+{
+    // A call of a script routine goes to it without passing through the designator.
+    if (FVar == FDesignator && FDesignator->FKind == dkCall)
+        return FDesignator->callRoutine();
+    return FVar->GetValue();
+}
 
 TvpSetNode::TvpSetNode(TvpSetExpression *set) : TvpOperandNode(TvpValue::null()), FSetExpression(set)
 {
@@ -164,7 +170,7 @@ TvpValue TvpOperatorNode::chainValue()
     TvpValue v = n->GetValue();
     while (n != this) {
         n = n->FParent;
-        v = static_cast<TvpOperatorNode *>(n)->withLeft(std::move(v));
+        v = static_cast<TvpOperatorNode *>(n)->chainStep(std::move(v));
     }
     return v;
 }
@@ -383,6 +389,101 @@ void TvpExpression::AddSet(TvpSetExpression *set)
     attach(node);
 }
 
+namespace {
+
+// The value rules' result for two Integers where it is plain arithmetic (sums past 32 bits
+// become Int64; division and remainder by 0 or -1 keep the rules' own errors and edge).
+template <TvpOperatorType Op>
+[[gnu::always_inline]] inline bool integerResult(int64_t x, int64_t y, TvpValue &out)
+{
+    int64_t v;
+    if constexpr (Op == opLess) { out = TvpValue(x < y); return true; }
+    else if constexpr (Op == opLessEq) { out = TvpValue(x <= y); return true; }
+    else if constexpr (Op == opGreat) { out = TvpValue(x > y); return true; }
+    else if constexpr (Op == opGreatEq) { out = TvpValue(x >= y); return true; }
+    else if constexpr (Op == opEq) { out = TvpValue(x == y); return true; }
+    else if constexpr (Op == opNonEq) { out = TvpValue(x != y); return true; }
+    else if constexpr (Op == opPlus) v = x + y;
+    else if constexpr (Op == opMinus) v = x - y;
+    else if constexpr (Op == opMul) v = x * y;
+    else if constexpr (Op == opDivInt || Op == opMod) {
+        if (y == 0 || y == -1)
+            return false;
+        out = TvpValue(int(Op == opDivInt ? x / y : x % y));
+        return true;
+    } else {
+        return false;
+    }
+    out = v >= INT32_MIN && v <= INT32_MAX ? TvpValue(int(v)) : TvpValue(v);
+    return true;
+}
+
+// An arithmetic or comparison operator whose kind is fixed when it is made: the operands'
+// common kinds are tested first, without the general operator's dispatch on its kind.
+template <TvpOperatorType Op>
+class TvpBinaryNode final : public TvpOperatorNode {
+public:
+    TvpBinaryNode() : TvpOperatorNode(Op) {}
+
+    TvpValue GetValue() override
+    {
+        if (FLeft->FIsOperator || !FRight) [[unlikely]]
+            return TvpOperatorNode::GetValue();
+        if (const TvpValue *pr = FRight->Peek()) {
+            if (const TvpValue *pl = FLeft->Peek())
+                return eval(*pl, *pr);
+            const TvpValue l = FLeft->GetValue();
+            return eval(l, *pr);
+        }
+        const TvpValue l = FLeft->GetValue();
+        const TvpValue r = FRight->GetValue();
+        return eval(l, r);
+    }
+
+    TvpValue chainStep(TvpValue l) override
+    {
+        // Text joined in place keeps its own way.
+        if (!FRight || (Op == opPlus && l.type() == varUString)) [[unlikely]]
+            return withLeft(std::move(l));
+        if (const TvpValue *pr = FRight->Peek())
+            return eval(l, *pr);
+        const TvpValue r = FRight->GetValue();
+        return eval(l, r);
+    }
+
+private:
+    [[gnu::always_inline]] TvpValue eval(const TvpValue &l, const TvpValue &r) const
+    {
+        if (l.type() == varInteger && r.type() == varInteger) {
+            TvpValue out;
+            if (integerResult<Op>(l.rawInt(), r.rawInt(), out))
+                return out;
+        }
+        return applyFast(l, r);
+    }
+};
+
+TvpOperatorNode *binaryNode(TvpOperatorType op)
+{
+    switch (op) {
+    case opGreat: return new TvpBinaryNode<opGreat>;
+    case opLess: return new TvpBinaryNode<opLess>;
+    case opLessEq: return new TvpBinaryNode<opLessEq>;
+    case opGreatEq: return new TvpBinaryNode<opGreatEq>;
+    case opNonEq: return new TvpBinaryNode<opNonEq>;
+    case opEq: return new TvpBinaryNode<opEq>;
+    case opPlus: return new TvpBinaryNode<opPlus>;
+    case opMinus: return new TvpBinaryNode<opMinus>;
+    case opMul: return new TvpBinaryNode<opMul>;
+    case opDivFloat: return new TvpBinaryNode<opDivFloat>;
+    case opDivInt: return new TvpBinaryNode<opDivInt>;
+    case opMod: return new TvpBinaryNode<opMod>;
+    default: return new TvpOperatorNode(op);
+    }
+}
+
+} // namespace
+
 static TvpOperatorNode *createOperatorNode(const QString &text)
 {
     static const struct {
@@ -402,7 +503,7 @@ static TvpOperatorNode *createOperatorNode(const QString &text)
         return new TvpOperatorNode(opPlus, true);
     for (const auto &e : table)
         if (up == QLatin1String(e.text))
-            return new TvpOperatorNode(e.op);
+            return binaryNode(e.op);
     throw Exception(QStringLiteral("Unknown operator: '%1'").arg(text));
 }
 

@@ -85,6 +85,8 @@ public:
     TvpValue applyFast(const TvpValue &l, const TvpValue &r) const;
     // The operator's value once its left operand is worked out.
     TvpValue withLeft(TvpValue l);
+    // The same for a node up a chain of left operands (kinds of operators may do it faster).
+    virtual TvpValue chainStep(TvpValue l) { return withLeft(std::move(l)); }
     bool FOptimizeBool = false;
 
 private:

@@ -98,8 +98,13 @@ static TvpValue convertByType(TvpVarType typ, const TvpValue &value)
 
 TvpValue TvpVariable::GetValue()
 {
-    if (!FOnGetVarValue)
+    if (!FOnGetVarValue) [[likely]]
         return FValue;
+    return hookedValue();
+}
+
+TvpValue TvpVariable::hookedValue()
+{
     TvpValue answer = FOnGetVarValue(FName, FTyp, FValue);
     return answer.isNull() ? FValue : answer;
 }
@@ -108,12 +113,7 @@ void TvpVariable::SetValue(const TvpValue &value)
 {
     if (FIsReadOnly)
         return;
-    const uint16_t t = value.type();
-    const bool asIs = (FTyp == fvtInt && t == varInteger) || (FTyp == fvtFloat && (t == varDouble || t == varDate))
-                   || (FTyp == fvtString && t == varUString) || (FTyp == fvtBool && t == varBoolean)
-                   || (FTyp == fvtInt64 && t == varInt64)
-                   || (FTyp != fvtInt && FTyp != fvtFloat && FTyp != fvtString && FTyp != fvtBool && FTyp != fvtInt64);
-    if (asIs)
+    if (storesAsIs(FTyp, value.type()))
         FValue = value;
     else
         FValue = convertByType(FTyp, value);
@@ -180,6 +180,9 @@ const std::vector<TvpCustomVariable *> &TvpProcVariable::locals()
         FHasVarParams = false;
         for (int i = 0; i < Count(); ++i)
             FHasVarParams = FHasVarParams || GetParam(i)->FIsVarParam;
+        FFrameLocals = !FHasVarParams && FLocals.size() <= size_t(LocalsFrame::kInline)
+                    && std::none_of(FLocals.begin(), FLocals.end(),
+                                    [](const TvpCustomVariable *v) { return v->FItemKind == ikStringVariable; });
     }
     return FLocals;
 }
@@ -197,9 +200,27 @@ int TvpProcVariable::SaveLocalVariables()
     return int(FSetStarts.size()) - 1;
 }
 
-void TvpProcVariable::SaveLocals(LocalsFrame &frame)
+[[gnu::always_inline]] inline void TvpProcVariable::saveFrame(LocalsFrame &frame)
 {
-    const auto &vars = FLocalsVersion == FProgram->TableVersion() ? FLocals : locals();
+    if (FLocalsVersion != FProgram->TableVersion()) [[unlikely]]
+        locals();
+    if (!FFrameLocals) [[unlikely]] {
+        saveLocalsOther(frame);
+        return;
+    }
+    const int n = int(FLocals.size());
+    TvpCustomVariable *const *vars = FLocals.data();
+    for (int i = 0; i < n; ++i) {
+        frame.FVars[i] = vars[i];
+        new (frame.value(i)) TvpValue(vars[i]->FValue);
+    }
+    frame.FCount = n;
+    frame.FPlain = true;
+}
+
+void TvpProcVariable::saveLocalsOther(LocalsFrame &frame)
+{
+    const auto &vars = FLocals;
     if (FHasVarParams || vars.size() > size_t(LocalsFrame::kInline)) {
         frame.FStackIndex = SaveLocalVariables();
         return;
@@ -218,7 +239,7 @@ void TvpProcVariable::SaveLocals(LocalsFrame &frame)
         frame.FCount = 0;
 }
 
-void TvpProcVariable::RestoreLocals(LocalsFrame &frame, bool skipVarParams, TvpItemList *stepArgs)
+[[gnu::always_inline]] inline void TvpProcVariable::restoreFrame(LocalsFrame &frame, bool skipVarParams, TvpItemList *stepArgs)
 {
     if (frame.FRestored)
         return;
@@ -231,6 +252,13 @@ void TvpProcVariable::RestoreLocals(LocalsFrame &frame, bool skipVarParams, TvpI
     }
     // No var parameters here, so nothing is skipped and nothing goes back to the arguments.
     const int n = frame.FCount;
+    if (frame.FPlain) {
+        for (int i = 0; i < n; ++i)
+            frame.FVars[i]->FValue = std::move(*frame.value(i));
+        // What is left in the frame holds nothing.
+        frame.FCount = 0;
+        return;
+    }
     for (int i = 0; i < n; ++i) {
         TvpCustomVariable *v = frame.FVars[i];
         if (v->FItemKind == ikStringVariable)
@@ -238,6 +266,13 @@ void TvpProcVariable::RestoreLocals(LocalsFrame &frame, bool skipVarParams, TvpI
         else
             v->FValue = std::move(*frame.value(i));
     }
+}
+
+void TvpProcVariable::SaveLocals(LocalsFrame &frame) { saveFrame(frame); }
+
+void TvpProcVariable::RestoreLocals(LocalsFrame &frame, bool skipVarParams, TvpItemList *stepArgs)
+{
+    restoreFrame(frame, skipVarParams, stepArgs);
 }
 
 void TvpProcVariable::RestoreLocalVariables(int stackIndex, bool skipVarParams, TvpItemList *stepArgs)
@@ -306,36 +341,22 @@ void vpPassArguments(TvpItemList *args, TvpCustomVariable *r, int argc)
         r->GetParam(i)->SetValue(vals[i]);
 }
 
-TvpValue TvpProcVariable::Call(TvpItemList *args, bool needResult)
+inline void TvpProcVariable::passArguments(TvpItemList *args)
 {
-    const bool nested = FExecuting;
-    LocalsFrame saved;
-    if (nested)
-        SaveLocals(saved);
-    try {
-        const int argc = std::min(args->Count(), Count());
-        if (argc == 1) {
-            // A parameter stores what it is given; the fresh value is moved in.
-            TvpParamItem *param = GetParam(0);
-            TvpValue v = static_cast<TvpExpression *>(args->Child(0))->Evaluate();
-            if (!param->FIsReadOnly)
-                param->FValue = std::move(v);
-        } else if (argc > 1) {
-            vpPassArguments(args, this, argc);
-        }
-        FNeedResult = needResult;
-        TvpValue result = TvpProcVariable::GetValue();
-        if (nested)
-            RestoreLocals(saved, false, args);
-        return result;
-    } catch (...) {
-        if (nested)
-            RestoreLocals(saved, false, args);
-        throw;
+    const int argc = std::min(args->Count(), Count());
+    if (argc == 1) {
+        // A parameter stores what it is given; the fresh value is moved in.
+        TvpParamItem *param = GetParam(0);
+        TvpValue v = static_cast<TvpExpression *>(args->Child(0))->Evaluate();
+        if (!param->FIsReadOnly)
+            param->FValue = std::move(v);
+    } else if (argc > 1) {
+        vpPassArguments(args, this, argc);
     }
 }
 
-TvpValue TvpProcVariable::GetValue()
+// The work of a call once its arguments are in place.
+[[gnu::always_inline]] inline TvpValue TvpProcVariable::run()
 {
     if (g_callDepth >= kMaxScriptCallDepth)
         throw Exception(QStringLiteral("Too many nested calls (more than %1)").arg(kMaxScriptCallDepth),
@@ -350,7 +371,7 @@ TvpValue TvpProcVariable::GetValue()
         mainProg = mainProg->FParent;
     TvpScript *savedRunning = mainProg ? mainProg->FProgRunning : nullptr;
     ++g_callDepth;
-    auto restore = [&] {
+    auto restore = [&]() __attribute__((always_inline)) {
         --g_callDepth;
         // A stop requested while a nested call of this routine ran must still stop the
         // outer call, which shares the same local scope.
@@ -390,7 +411,9 @@ TvpValue TvpProcVariable::GetValue()
         restore();
         throw;
     }
-    TvpValue result = FIsFunc ? FRefItem->GetValue() : TvpValue::null();
+    TvpValue result = !FIsFunc                                                        ? TvpValue::null()
+                    : FRefItem->FItemKind == ikVariable && !FRefItem->FOnGetVarValue ? FRefItem->FValue
+                                                                                      : FRefItem->GetValue();
     restore();
     if (mainProg && mainProg->FClearLocalVars) {
         for (TvpCustomVariable *v : locals()) {
@@ -412,5 +435,29 @@ TvpValue TvpProcVariable::GetValue()
     }
     return result;
 }
+
+TvpValue TvpProcVariable::GetValue() { return run(); }
+
+TvpValue TvpProcVariable::Call(TvpItemList *args, bool needResult)
+{
+    if (!FExecuting) {
+        passArguments(args);
+        FNeedResult = needResult;
+        return run();
+    }
+    LocalsFrame saved;
+    saveFrame(saved);
+    try {
+        passArguments(args);
+        FNeedResult = needResult;
+        TvpValue result = run();
+        restoreFrame(saved, false, args);
+        return result;
+    } catch (...) {
+        restoreFrame(saved, false, args);
+        throw;
+    }
+}
+
 
 } // namespace tarmin::script

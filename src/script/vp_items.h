@@ -116,6 +116,31 @@ public:
     }
     TvpValue GetValue() override;
     void SetValue(const TvpValue &value) override;
+    // SetValue with a value the caller gives up.
+    void Store(TvpValue &&value)
+    {
+        if (FIsReadOnly)
+            return;
+        if (storesAsIs(FTyp, value.type())) [[likely]]
+            FValue = std::move(value);
+        else
+            SetValue(value);
+    }
+    // A value of kind t is kept as it is by a variable of type typ (others are converted).
+    static bool storesAsIs(TvpVarType typ, uint16_t t)
+    {
+        switch (typ) {
+        case fvtInt: return t == varInteger;
+        case fvtFloat: return t == varDouble || t == varDate;
+        case fvtString: return t == varUString;
+        case fvtBool: return t == varBoolean;
+        case fvtInt64: return t == varInt64;
+        default: return true;
+        }
+    }
+
+private:
+    [[gnu::noinline]] TvpValue hookedValue();
 };
 
 // Variable declared as String or Char: keeps its text so single characters change in place.
@@ -189,6 +214,8 @@ public:
         int FCount = -1;
         int FStackIndex = -1;
         bool FRestored = false;
+        // Every saved local is a plain stored value (no text variable among them).
+        bool FPlain = false;
         TvpCustomVariable *FVars[kInline];
         alignas(TvpValue) unsigned char FStorage[kInline * sizeof(TvpValue)];
     };
@@ -205,10 +232,19 @@ private:
         TvpValue value;
     };
     const std::vector<TvpCustomVariable *> &locals();
+    void saveLocalsOther(LocalsFrame &frame);
+    void saveFrame(LocalsFrame &frame);
+    void restoreFrame(LocalsFrame &frame, bool skipVarParams, TvpItemList *stepArgs);
+    TvpValue run();
+    // The arguments' values to the parameters.
+    void passArguments(TvpItemList *args);
     // The saved sets one after another; FSetStarts holds where each set begins.
     std::vector<Saved> FVarsStack;
     std::vector<size_t> FSetStarts;
     bool FHasVarParams = false;
+    // No var parameter, no text variable and few enough locals: a nested call keeps them
+    // in the caller's frame and moves them back as they are.
+    bool FFrameLocals = false;
     // What the Result variable holds after Empty is assigned to it (fixed by its type).
     TvpValue FResultInit;
     bool FResultInitKnown = false;

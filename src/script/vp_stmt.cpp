@@ -103,6 +103,10 @@ void TvpAssignmentStmt::Execute()
 {
     if (enter())
         return;
+    if (FVar->FItemKind == TvpCustomVariable::ikVariable) {
+        static_cast<TvpVariable *>(FVar)->Store(FExpr->GetValue());
+        return;
+    }
     FVar->SetValue(FExpr->GetValue());
 }
 
