@@ -21,9 +21,20 @@ constexpr int kMaxBuildDepth = 400;
 bool named(const TvpXMLItem *item, const char *name)
 {
     // The comparison folds one character at a time, so a name of another length never matches:
-    // most tests end on the length.
+    // most tests end on the length. An ASCII name is compared here, letters in either case.
     const QLatin1String wanted(name);
-    return item->Name().size() == wanted.size() && item->Name().compare(wanted, Qt::CaseInsensitive) == 0;
+    const QString &have = item->Name();
+    if (have.size() != wanted.size())
+        return false;
+    const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c; };
+    for (qsizetype i = 0; i < have.size(); ++i) {
+        const char16_t c = have[i].unicode();
+        if (c >= 0x80)
+            return have.compare(wanted, Qt::CaseInsensitive) == 0;
+        if (lower(c) != lower(char16_t(uchar(name[i]))))
+            return false;
+    }
+    return true;
 }
 
 QString quoted(const QString &name) { return QLatin1Char('\'') + name + QLatin1Char('\''); }

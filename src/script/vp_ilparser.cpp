@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 #include <optional>
+#include <string_view>
 
 namespace tarmin::script {
 
@@ -36,9 +37,11 @@ class ElementNames {
 public:
     const QString &get(QStringView name)
     {
-        const auto at = std::lower_bound(FNames.begin(), FNames.end(), name,
-                                         [](const QString &a, QStringView b) { return QStringView(a) < b; });
-        if (at != FNames.end() && QStringView(*at) == name)
+        // Compared inline as plain code units: the lookup runs for every element.
+        const auto units = [](QStringView v) { return std::u16string_view(v.utf16(), size_t(v.size())); };
+        const auto at = std::lower_bound(FNames.begin(), FNames.end(), units(name),
+                                         [&](const QString &a, std::u16string_view b) { return units(a) < b; });
+        if (at != FNames.end() && units(*at) == units(name))
             return *at;
         return *FNames.insert(at, name.toString());
     }
@@ -55,17 +58,19 @@ void buildTree(TvpXMLItem *root, std::vector<QString> &lines, std::vector<std::u
 {
     ElementNames names;
     TvpXMLItem *current = root;
+    // The lines were made here: their marks are looked at directly.
+    const auto at = [](const QString &line, qsizetype i, char16_t c) { return i >= 0 && i < line.size() && line[i].unicode() == c; };
     for (QString &line : lines) {
-        if (line.startsWith(kUnitLine)) {
+        if (at(line, 0, kUnitLine.unicode())) {
             current->AddItem(units[size_t(QStringView(line).sliced(1).toInt())].release());
             continue;
         }
-        if (line.startsWith(QLatin1String("</"))) {
+        if (at(line, 0, u'<') && at(line, 1, u'/')) {
             if (current != root)
                 current = current->Parent();
             continue;
         }
-        const bool empty = line.endsWith(QLatin1String("/>"));
+        const bool empty = at(line, line.size() - 2, u'/') && at(line, line.size() - 1, u'>');
         const QStringView tag = QStringView(line).sliced(1, line.size() - (empty ? 3 : 2));
         const qsizetype space = tag.indexOf(QLatin1Char(' '));
         TvpXMLItem *item = current->Add();
@@ -296,6 +301,11 @@ bool TvpILParser::Matcher::matchSequence(const Node &n)
 {
     const int start = FTok.Position();
     const size_t lineStart = lines.size();
+    // A rule's element opens with a line kept here for it, filled once the rule has matched:
+    // inserting it in front of everything the rule made would move all of that.
+    const bool opensElement = n.kind == Kind::Rule && !n.node.isEmpty() && !n.nodeIsUses;
+    if (opensElement)
+        lines.emplace_back();
     bool ok = true;
     switch (n.kind) {
     case Kind::Rule:
@@ -446,7 +456,10 @@ void TvpILParser::Matcher::applyNode(const Node &n, int start, size_t lineStart,
         appendPositionAt(tag, FTok.Position(), false);
     }
     tag.append(QLatin1String("\">"));
-    lines.insert(lines.begin() + qsizetype(lineStart), std::move(tag));
+    if (n.kind == Kind::Rule)
+        lines[lineStart] = std::move(tag);
+    else
+        lines.insert(lines.begin() + qsizetype(lineStart), std::move(tag));
     lines.push_back(kCloseLine);
 }
 

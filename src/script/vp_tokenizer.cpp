@@ -109,6 +109,7 @@ void TvpParser::Clear()
 {
     forgetWord();
     FKeywords.clear();
+    FLongestKeyword = 0;
     FKeywordsExact.clear();
     FKeywordsFolded.clear();
     FCaseSensitive = false;
@@ -172,6 +173,7 @@ void TvpParser::AddKeyword(const QString &Keyword)
         return QString::compare(a, b, Qt::CaseInsensitive) < 0;
     });
     FKeywords.insert(at, Keyword);
+    FLongestKeyword = std::max(FLongestKeyword, Keyword.size());
     forgetWord();
     FKeywordsExact.insert(Keyword);
     FKeywordsFolded.insert(Keyword.toCaseFolded());
@@ -334,11 +336,31 @@ int TvpParser::wordEnd(int start) const
 bool TvpParser::keywordAt(int start, int end)
 {
     if (FWordAt != start) {
-        const QString word = FText.mid(start - 1, end - start);
-        FWordIsKeyword = IsKeyWord(word);
+        FWordIsKeyword = isKeywordText(QStringView(FText).sliced(start - 1, end - start));
         FWordAt = start;
     }
     return FWordIsKeyword;
+}
+
+bool TvpParser::isKeywordText(QStringView word) const
+{
+    // No keyword is longer than the longest one; a short ASCII word is folded on the stack.
+    if (word.size() > FLongestKeyword)
+        return false;
+    char16_t folded[kShortWord];
+    if (word.size() <= qsizetype(std::size(folded))) {
+        bool ascii = true;
+        for (qsizetype i = 0; i < word.size() && ascii; ++i) {
+            const char16_t c = word[i].unicode();
+            ascii = c < 0x80;
+            folded[i] = FCaseSensitive || c < u'A' || c > u'Z' ? c : char16_t(c + (u'a' - u'A'));
+        }
+        if (ascii) {
+            const QString key = QString::fromRawData(reinterpret_cast<const QChar *>(folded), word.size());
+            return FCaseSensitive ? FKeywordsExact.contains(key) : FKeywordsFolded.contains(key);
+        }
+    }
+    return IsKeyWord(word.toString());
 }
 
 bool TvpParser::TakeChar(QChar c)

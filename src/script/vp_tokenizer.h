@@ -138,6 +138,8 @@ private:
     // since the grammar tries a name and the keywords at one place many times.
     bool keywordAt(int start, int end);
     void forgetWord() { FWordAt = 0; }
+    bool isKeywordText(QStringView word) const;
+    static constexpr qsizetype kShortWord = 32;
 
     bool FCaseSensitive = false;
     QString FCommentBlock1;
@@ -151,6 +153,7 @@ private:
     QStringList FKeywords;
     QSet<QString> FKeywordsExact;
     QSet<QString> FKeywordsFolded;
+    qsizetype FLongestKeyword = 0;
     int FLastPosition = 1;
     int FPosition = 1;
     // The last skip of blanks under the current settings: from where (0: none) to where. The
