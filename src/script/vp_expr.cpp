@@ -440,6 +440,20 @@ public:
         return eval(l, r);
     }
 
+    bool GetBool() override
+    {
+        if constexpr (Op >= opGreat && Op <= opEq) {
+            // A comparison of two Integers gives its answer without making a value of it.
+            if (!FLeft->FIsOperator && FRight) {
+                const TvpValue *pr = FRight->Peek();
+                const TvpValue *pl = pr ? FLeft->Peek() : nullptr;
+                if (pl && pl->type() == varInteger && pr->type() == varInteger)
+                    return compare(pl->rawInt(), pr->rawInt());
+            }
+        }
+        return GetValue().toBool();
+    }
+
     TvpValue chainStep(TvpValue l) override
     {
         // Text joined in place keeps its own way.
@@ -452,6 +466,18 @@ public:
     }
 
 private:
+    static bool compare(int64_t x, int64_t y)
+    {
+        switch (Op) {
+        case opLess: return x < y;
+        case opLessEq: return x <= y;
+        case opGreat: return x > y;
+        case opGreatEq: return x >= y;
+        case opEq: return x == y;
+        default: return x != y;
+        }
+    }
+
     [[gnu::always_inline]] TvpValue eval(const TvpValue &l, const TvpValue &r) const
     {
         if (l.type() == varInteger && r.type() == varInteger) {

@@ -24,6 +24,8 @@ public:
     TvpExpressionNode() : TvpCustomVariable(QString(), fvtVariant, QString()) {}
     ~TvpExpressionNode() override;
     virtual int Priority() const = 0;
+    // The value read as a condition.
+    virtual bool GetBool() { return GetValue().toBool(); }
     void SetLeft(TvpExpressionNode *n);
     void SetRight(TvpExpressionNode *n);
     TvpExpressionNode *FLeft = nullptr;
@@ -120,6 +122,8 @@ public:
 
     // The value of the tree; the root that only hands its operand on is passed by.
     TvpValue Evaluate() const;
+    // The same read as a condition.
+    bool Test() const;
 
     QString FSource;
     TvpExpressionNode *FNode;
@@ -149,6 +153,16 @@ inline TvpValue TvpExpression::Evaluate() const
     if (n->FIsOperator && n->FLeft && static_cast<TvpOperatorNode *>(n)->FOp == opNone)
         n = n->FLeft;
     return n->GetValue();
+}
+
+inline bool TvpExpression::Test() const
+{
+    TvpExpressionNode *n = FNode;
+    if (!n)
+        return TvpValue::null().toBool();
+    if (n->FIsOperator && n->FLeft && static_cast<TvpOperatorNode *>(n)->FOp == opNone)
+        n = n->FLeft;
+    return n->GetBool();
 }
 
 } // namespace tarmin::script

@@ -195,7 +195,7 @@ void TvpIfStmt::Execute()
 {
     if (enter())
         return;
-    if (FCondition->Evaluate().toBool())
+    if (FCondition->Test())
         TvpStatement::Execute();
     else
         FElseStmt->Execute();
@@ -249,7 +249,7 @@ void TvpRepeatStmt::Execute()
         TvpStatement::Execute();
         if (passEnds(FProgram) || idleLoopStopped())
             break;
-        const bool c = FCondition->Evaluate().toBool();
+        const bool c = FCondition->Test();
         if (FInverseCondition ? !c : c)
             break;
     }
@@ -263,7 +263,7 @@ void TvpWhileStmt::Execute()
     if (enter())
         return;
     for (;;) {
-        if (!FCondition->Evaluate().toBool())
+        if (!FCondition->Test())
             break;
         TvpStatement::Execute();
         if (passEnds(FProgram) || idleLoopStopped())
@@ -354,7 +354,7 @@ void TvpCppForStmt::Execute()
     if (FProgram->FTerminated)
         return;
     for (;;) {
-        if (FExpression && !FExpression->Evaluate().toBool())
+        if (FExpression && !FExpression->Test())
             break;
         TvpStatement::Execute();
         if (passEnds(FProgram))

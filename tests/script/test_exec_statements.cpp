@@ -155,6 +155,18 @@ TEST(ScriptStatements, RecursionKeepsLocalsAndVarResults)
          "begin m := n; if n = 0 then Result := 1 div n else try Result := H(n - 1); except Result := m * 10; end; end;\n"
          "begin Print(H(2)); end.",
          "10"},
+        // Locals that hold text, and more locals than a call keeps beside it, come back whole.
+        {__LINE__, "PascalScript",
+         "function S(n: Integer): String; var t: String;\n"
+         "begin t := IntToStr(n); if n > 0 then Result := S(n - 1) + t else Result := t; Print(t); end;\n"
+         "begin Print(S(2)); end.",
+         "0|1|2|012"},
+        {__LINE__, "PascalScript",
+         "function M(n: Integer): Integer; var a, b, c, d, e, f, g: Integer;\n"
+         "begin a := n; b := n + 1; c := n + 2; d := n + 3; e := n + 4; f := n + 5; g := n + 6;\n"
+         "if n > 0 then Result := M(n - 1) else Result := 0; Result := Result + a + b + c + d + e + f + g; end;\n"
+         "begin Print(M(2)); end.",
+         "84"},
         // A var parameter that is an array element receives the result.
         {__LINE__, "PascalScript", "procedure Inc2(var v: Integer); begin v := v + 2; end; var a: array[0..1] of Integer; begin a[1] := 5; Inc2(a[1]); Print(a[1]); end.",
          "7"},
@@ -219,6 +231,83 @@ TEST(ScriptStatements, FloatOperatorsGiveTheValueRulesResults)
             } catch (const tarmin::Exception &e) {
                 EXPECT_EQ(r.errorClass.toStdString(), e.className().toStdString());
             }
+        }
+    }
+}
+
+// Integer operators take their own shortcuts for operands read from variables, worked out by
+// calls, left of a chain and in conditions; each gives the value rules' result or error.
+TEST(ScriptStatements, IntegerOperatorsGiveTheValueRulesResults)
+{
+    struct Pair {
+        const char *a, *b;
+        int va, vb;
+    };
+    const Pair pairs[] = {
+        {"7", "2", 7, 2},
+        {"-7", "2", -7, 2},
+        {"3", "3", 3, 3},
+        {"2147483647", "1", 2147483647, 1},
+        {"-2147483647 - 1", "1", -2147483647 - 1, 1},
+        {"-2147483647 - 1", "-1", -2147483647 - 1, -1},
+        {"65536", "65536", 65536, 65536},
+        {"5", "0", 5, 0},
+    };
+    struct Op {
+        const char *text;
+        TvpValue (*rule)(const TvpValue &, const TvpValue &);
+    };
+    const Op ops[] = {
+        {"+", [](const TvpValue &a, const TvpValue &b) { return vpBinary(TvpBinOp::Add, a, b); }},
+        {"-", [](const TvpValue &a, const TvpValue &b) { return vpBinary(TvpBinOp::Sub, a, b); }},
+        {"*", [](const TvpValue &a, const TvpValue &b) { return vpBinary(TvpBinOp::Mul, a, b); }},
+        {"/", [](const TvpValue &a, const TvpValue &b) { return vpBinary(TvpBinOp::DivFloat, a, b); }},
+        {"div", [](const TvpValue &a, const TvpValue &b) { return vpBinary(TvpBinOp::DivInt, a, b); }},
+        {"mod", [](const TvpValue &a, const TvpValue &b) { return vpBinary(TvpBinOp::Mod, a, b); }},
+        {"<", [](const TvpValue &a, const TvpValue &b) { return TvpValue(vpCompare(TvpCmpOp::Less, a, b)); }},
+        {"<=", [](const TvpValue &a, const TvpValue &b) { return TvpValue(vpCompare(TvpCmpOp::LessEq, a, b)); }},
+        {">", [](const TvpValue &a, const TvpValue &b) { return TvpValue(vpCompare(TvpCmpOp::Great, a, b)); }},
+        {">=", [](const TvpValue &a, const TvpValue &b) { return TvpValue(vpCompare(TvpCmpOp::GreatEq, a, b)); }},
+        {"=", [](const TvpValue &a, const TvpValue &b) { return TvpValue(vpCompare(TvpCmpOp::Eq, a, b)); }},
+        {"<>", [](const TvpValue &a, const TvpValue &b) { return TvpValue(vpCompare(TvpCmpOp::NonEq, a, b)); }},
+    };
+    // How each operation is written; %1 is the operator. A condition prints 1 or 0.
+    struct Shape {
+        const char *form;
+        bool condition;
+    };
+    const Shape shapes[] = {
+        {"Print(a %1 b)", false},
+        {"Print(F(a) %1 b)", false},
+        {"Print(F(a) %1 F(b))", false},
+        {"Print((a + 0) %1 b)", false},
+        {"if a %1 b then Print(1) else Print(0)", true},
+    };
+    for (const Pair &p : pairs) {
+        for (const Shape &shape : shapes) {
+            SCOPED_TRACE(std::string(p.a) + ", " + p.b + ": " + shape.form);
+            QString body;
+            QStringList expected;
+            for (const Op &op : ops) {
+                const bool comparison = QByteArray(op.text).contains('<') || QByteArray(op.text).contains('>')
+                                     || QByteArray(op.text) == "=";
+                if (shape.condition && !comparison)
+                    continue;
+                body += QStringLiteral("try %1; except Print('!' + ExceptionClassName); end;\n")
+                            .arg(QString::fromLatin1(shape.form).arg(QLatin1String(op.text)));
+                try {
+                    const TvpValue v = op.rule(TvpValue(p.va), TvpValue(p.vb));
+                    expected << (shape.condition ? QString::number(v.toBool() ? 1 : 0) : v.toString());
+                } catch (const tarmin::Exception &e) {
+                    expected << QLatin1Char('!') + e.className();
+                }
+            }
+            const ScriptRun r = runScript(QStringLiteral("PascalScript"),
+                                          QStringLiteral("function F(v: Variant): Variant; begin Result := v; end;\n"
+                                                         "var a, b: Variant;\nbegin a := %1; b := %2;\n%3end.")
+                                              .arg(QLatin1String(p.a), QLatin1String(p.b), body));
+            EXPECT_EQ(r.error.toStdString(), "");
+            EXPECT_EQ(r.out.join(QLatin1Char('|')).toStdString(), expected.join(QLatin1Char('|')).toStdString());
         }
     }
 }
