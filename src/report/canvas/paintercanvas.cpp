@@ -389,20 +389,24 @@ void PainterCanvas::extTextOut(int x, int y, int options, const Rect &box, const
         return;
     const FontFace &face = fontFace(f.name, f.height, f.style);
     const qsizetype n = text.size();
-    std::vector<int> own;
+    // The buffers live across texts: a page draws thousands of them.
     const int *advances = dx.data();
     if (qsizetype(dx.size()) < n) {
-        own.resize(size_t(n));
-        face.advances(text, own.data());
-        std::copy(dx.begin(), dx.end(), own.begin());
-        advances = own.data();
+        advances_.resize(size_t(n));
+        face.advances(text, advances_.data());
+        std::copy(dx.begin(), dx.end(), advances_.begin());
+        advances = advances_.data();
     }
-    std::vector<quint32> glyphs(static_cast<size_t>(n));
-    face.glyphs(text, glyphs.data());
+    glyphs_.resize(size_t(n));
+    face.glyphs(text, glyphs_.data());
+    const std::vector<quint32> &glyphs = glyphs_;
     const bool rotated = f.orientation % 3600 != 0;
     const bool mayClip = (options & etoClipped) && !rotated;
-    QList<quint32> runGlyphs;
-    QList<QPointF> positions;
+    // Cleared lists keep their room once the last run that shared them is gone.
+    QList<quint32> &runGlyphs = runGlyphs_;
+    QList<QPointF> &positions = positions_;
+    runGlyphs.clear();
+    positions.clear();
     runGlyphs.reserve(n);
     positions.reserve(n);
     // What the text paints, from its start point.

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <memory>
+#include <vector>
 
 namespace tarmin::report {
 
@@ -62,6 +63,11 @@ private:
     DeviceKind kind_;
     int clipDepth_ = 0;
     bool rasterOps_ = false;
+    // Scratch of extTextOut.
+    std::vector<int> advances_;
+    std::vector<quint32> glyphs_;
+    QList<quint32> runGlyphs_;
+    QList<QPointF> positions_;
 };
 
 // A PDF file drawn through the printer's PDF engine: pages of a given size in millimetres at

@@ -537,7 +537,7 @@ double TqnvPreviewPages::GetLastY(double ColumnPosition)
     TqnvXMLItem *page = curPageItem();
     for (int i = 0; page && i < page->Count(); ++i) {
         const TqnvXMLItem *item = page->Items(i);
-        TqnvComponent *copy = FDictionary.Contains(item->Name()) ? FDictionary.GetObject(item->Name()) : nullptr;
+        TqnvComponent *copy = FDictionary.GetObject(item->Name());
         if (!copy || !copy->IsBand() || dynamic_cast<TqnvPageFooter *>(copy) || dynamic_cast<TqnvOverlay *>(copy))
             continue;
         const auto value = [item](const char *name, double fallback) {
@@ -693,7 +693,7 @@ void TqnvPreviewPages::readObjects(TqnvXMLItem *parentItem, TqnvComponent *paren
 {
     for (int i = 0; i < parentItem->Count(); ++i) {
         TqnvXMLItem *item = parentItem->Items(i);
-        TqnvComponent *copy = FDictionary.Contains(item->Name()) ? FDictionary.GetObject(item->Name()) : nullptr;
+        TqnvComponent *copy = FDictionary.GetObject(item->Name());
         const auto text = copy ? copyText_.find(copy) : copyText_.end();
         const QString head = text != copyText_.end() ? text->second : item->Name();
         TqnvComponent *obj = nullptr;
@@ -1064,6 +1064,8 @@ void TqnvPreviewPages::DrawPage(int Index, Canvas &Canvas, double ScaleX, double
         OffsetY += reportPage->TopMargin() * kUnitsPerMm * ScaleY;
     }
     const int wanted = printer ? vsPrint : vsPreview;
+    // Looked up by name in the store: once for the page, not once a memo.
+    const int total = Count();
     for (TqnvComponent *c : page->AllObjects()) {
         auto *view = dynamic_cast<TqnvView *>(c);
         if (!view || !(view->Visibility() & wanted) || view->IsOwnerDraw() || !drawable(view, ScaleX, ScaleY, OffsetX, OffsetY))
@@ -1071,7 +1073,7 @@ void TqnvPreviewPages::DrawPage(int Index, Canvas &Canvas, double ScaleX, double
         if (auto *cached = dynamic_cast<IqnvCachedView *>(view))
             fetchPicture(cached, view);
         if (auto *memo = dynamic_cast<TqnvCustomMemoView *>(view)) {
-            memo->TotalPages = Count();
+            memo->TotalPages = total;
             memo->CopyNo = CopyNo;
             memo->PrintScale = PrintScale;
         }

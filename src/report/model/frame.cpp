@@ -82,15 +82,17 @@ QString TqnvFrameLine::Diff(const TqnvFrameLine *Other, const QString &Prefix, b
     static const TqnvFrameLine none;
     if (!Other)
         Other = &none;
-    const TqnvFrameLine own(nullptr);
-    const int frameColor = FFrame ? FFrame->Color() : own.FColor;
-    const int frameStyle = FFrame ? FFrame->Style() : own.FStyle;
-    const double frameWidth = FFrame ? FFrame->Width() : own.FWidth;
+    const int color = ColorChanged ? (FFrame ? FFrame->Color() : none.FColor) : Other->FColor;
+    const int style = StyleChanged ? (FFrame ? FFrame->Style() : none.FStyle) : Other->FStyle;
+    const double width = WidthChanged ? (FFrame ? FFrame->Width() : none.FWidth) : Other->FWidth;
+    // A line like its design's, as nearly every prepared line is, builds no keys.
+    if (FColor == color && FStyle == style && !FloatDiffers(FWidth, width))
+        return QString();
     QString out;
     const QString p = Prefix + QLatin1Char('.');
-    DiffInt(out, p + QLatin1String("Color"), FColor, ColorChanged ? frameColor : Other->FColor);
-    DiffInt(out, p + QLatin1String("Style"), FStyle, StyleChanged ? frameStyle : Other->FStyle);
-    DiffFloat(out, p + QLatin1String("Width"), FWidth, WidthChanged ? frameWidth : Other->FWidth);
+    DiffInt(out, p + QLatin1String("Color"), FColor, color);
+    DiffInt(out, p + QLatin1String("Style"), FStyle, style);
+    DiffFloat(out, p + QLatin1String("Width"), FWidth, width);
     return out;
 }
 

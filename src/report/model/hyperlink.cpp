@@ -47,6 +47,11 @@ QString TqnvHyperlink::Diff(const TqnvHyperlink *Other, const QString &Prefix) c
     static const TqnvHyperlink none;
     if (!Other)
         Other = &none;
+    // Nearly every prepared object links nowhere, as its design does: no keys are built then.
+    if (FKind == Other->FKind && FDetailReport == Other->FDetailReport && FDetailPage == Other->FDetailPage &&
+        FReportVariable == Other->FReportVariable && FTabCaption == Other->FTabCaption && FValue == Other->FValue &&
+        FValuesSeparator == Other->FValuesSeparator)
+        return QString();
     QString out;
     const QString p = Prefix + QLatin1Char('.');
     DiffInt(out, p + QLatin1String("Kind"), FKind, Other->FKind);

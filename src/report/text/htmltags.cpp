@@ -234,6 +234,10 @@ void TqnvHTMLTagsList::ExpandHTMLTags(QString &s)
 {
     if (s.isEmpty())
         return;
+    // A record a character: room for them at once.
+    if (FItems.empty())
+        FItems.emplace_back();
+    FItems.back().reserve(FItems.back().size() + size_t(s.size()));
     std::vector<OpenTag> stack;
     QString plain;
     plain.reserve(s.size());

@@ -48,6 +48,10 @@ TEST_F(Views, FrameAttributes)
     EXPECT_EQ(g.Diff(&plain), QStringLiteral(" Frame.Color=\"255\" Frame.DropShadow=\"1\" Frame.Typ=\"9\""
                                              " Frame.TopLine.Style=\"2\" Frame.BottomLine.Color=\"65280\""));
     EXPECT_EQ(g.Diff(&g), QString());
+    // A line that differs from its frame in its width alone still writes it.
+    TqnvFrame h;
+    h.RightLine()->SetWidth(2);
+    EXPECT_EQ(h.Diff(&plain), QStringLiteral(" Frame.RightLine.Width=\"2\""));
 }
 
 // Compact attributes of a view in the order prepared pages read them, and read back through
@@ -444,6 +448,18 @@ TEST_F(Views, Hyperlinks)
     other.SetValuesSeparator(QStringLiteral(","));
     EXPECT_EQ(other.Diff(&h, QStringLiteral("Hyperlink")),
               QStringLiteral(" Hyperlink.Kind=\"1\" Hyperlink.DetailPage=\"\" Hyperlink.Value=\"&#60;a&#62;\" Hyperlink.ValuesSeparator=\",\""));
+    // Each written key alone makes a difference; the expression is never written.
+    const std::pair<void (TqnvHyperlink::*)(const QString &), const char *> alone[] = {
+        {&TqnvHyperlink::SetDetailReport, " L.DetailReport=\"r\""}, {&TqnvHyperlink::SetDetailPage, " L.DetailPage=\"r\""},
+        {&TqnvHyperlink::SetReportVariable, " L.ReportVariable=\"r\""}, {&TqnvHyperlink::SetTabCaption, " L.TabCaption=\"r\""},
+        {&TqnvHyperlink::SetValue, " L.Value=\"r\""}, {&TqnvHyperlink::SetValuesSeparator, " L.ValuesSeparator=\"r\""},
+        {&TqnvHyperlink::SetExpression, ""}};
+    const TqnvHyperlink none;
+    for (const auto &[set, expected] : alone) {
+        TqnvHyperlink one;
+        (one.*set)(QStringLiteral("r"));
+        EXPECT_EQ(one.Diff(&none, QStringLiteral("L")), QLatin1String(expected)) << expected;
+    }
 }
 
 // Printable components: the output protocol, the shift node, drawing the children, the
