@@ -139,6 +139,7 @@ void TvpParser::SetText(const QString &Value)
 
 void TvpParser::rebuildLines()
 {
+    FLineHint = 0;
     FYList.assign(1, 0);
     for (int i = 0; i < FSize; ++i)
         if (FText.at(i).unicode() == 10)
@@ -674,8 +675,13 @@ char16_t *writeNumber(char16_t *end, int value)
 void TvpParser::AppendXYPosition(QString &out) const
 {
     // Line: how many line starts lie before the position; a line's own line feed belongs to it.
-    const auto it = std::lower_bound(FYList.begin(), FYList.end(), FPosition);
-    const int line = int(it - FYList.begin());
+    // Positions are asked for mostly in order: the line found last is tried first.
+    const size_t hint = FLineHint;
+    const bool onHint = hint < FYList.size() + 1 && (hint == 0 || FYList[hint - 1] < FPosition)
+                        && (hint == FYList.size() || FYList[hint] >= FPosition);
+    if (!onHint)
+        FLineHint = size_t(std::lower_bound(FYList.begin(), FYList.end(), FPosition) - FYList.begin());
+    const int line = int(FLineHint);
     const int column = FPosition - FYList[size_t(std::max(line, 1) - 1)];
     // "line:column" made in place and appended at once: positions are written for every
     // element of the intermediate form.

@@ -171,6 +171,8 @@ private:
     QString FText;
     bool FUseY = true;
     std::vector<int> FYList{0};
+    // How many line starts lie before the position asked for last.
+    mutable size_t FLineHint = 0;
     bool FSpecStrChar = false;
 };
 

@@ -231,11 +231,35 @@ TvpValue LiteralToVariant(const QString &text)
     throw Exception(QStringLiteral("'%1' is not a valid floating point value").arg(text), QStringLiteral("EConvertError"));
 }
 
+namespace {
+
+// A number of at most nine plain digits, or -1.
+int plainDigits(QStringView s)
+{
+    if (s.isEmpty() || s.size() > 9)
+        return -1;
+    int v = 0;
+    for (const QChar c : s) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return -1;
+        v = v * 10 + (c.unicode() - u'0');
+    }
+    return v;
+}
+
+} // namespace
+
 QPoint SourcePosToPoint(const QString &text)
 {
     if (text.isEmpty())
         return QPoint(0, 0);
     const int colon = int(text.indexOf(QLatin1Char(':')));
+    // The compiler's own "line:column" is read in place; anything else the general way below.
+    if (colon > 0) {
+        const int line = plainDigits(QStringView(text).first(colon)), column = plainDigits(QStringView(text).sliced(colon + 1));
+        if (line >= 0 && column >= 0)
+            return QPoint(column, line);
+    }
     auto toInt = [&](const QString &s) {
         bool ok = false;
         const int v = s.trimmed().toInt(&ok);

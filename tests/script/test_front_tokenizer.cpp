@@ -2,6 +2,7 @@
 #include "front_support.h"
 #include "script/vp_grammar.h"
 #include "script/vp_ilparser.h"
+#include "script/vp_tools.h"
 
 #include <gtest/gtest.h>
 
@@ -155,6 +156,36 @@ TEST_F(FrontTokenizer, KeywordCaseAndPositions)
     EXPECT_EQ(p.GetPlainPosition(QPoint(2, 2)), 6);
     EXPECT_EQ(p.GetPlainPosition(QPoint(1, 5)), -1);
     EXPECT_EQ(p.GetPlainPosition(QPoint(1, 0)), -1);
+}
+
+// Positions asked for in any order name the place they were made for, and a word's keyword
+// test does not outlive the text it was made for.
+TEST_F(FrontTokenizer, PositionsInAnyOrderAndWordsOfANewText)
+{
+    TvpILParser pas(context);
+    pas.SelectLanguage(QStringLiteral("PascalScript"));
+    TvpParser &p = pas.Parser();
+    p.SetText(QStringLiteral("ab\r\ncd\n\n\u0416x"));
+    for (const int pos : {10, 1, 8, 5, 9, 3, 7, 4, 2, 6}) {
+        p.SetPosition(pos);
+        EXPECT_EQ(p.GetPlainPosition(SourcePosToPoint(p.GetXYPosition())), pos) << p.GetXYPosition();
+    }
+
+    const struct {
+        const char *text;
+        int x, y;
+    } points[] = {{"4:17", 17, 4}, {"12", 0, 12}, {" 3 : 5", 5, 3}, {"0012:007", 7, 12}, {"1234567890:1", 1, 1234567890}, {"", 0, 0}};
+    for (const auto &c : points)
+        EXPECT_EQ(SourcePosToPoint(QString::fromLatin1(c.text)), QPoint(c.x, c.y)) << c.text;
+    for (const char *bad : {"1:x", "x:1", "1:"})
+        EXPECT_THROW(SourcePosToPoint(QString::fromLatin1(bad)), tarmin::Exception) << bad;
+
+    p.SetText(QStringLiteral("begin"));
+    EXPECT_TRUE(p.GetIdent().isEmpty());
+    p.SetText(QStringLiteral("begun"));
+    EXPECT_EQ(p.GetIdent(), QStringLiteral("begun"));
+    p.AddKeyword(QStringLiteral("Begun"));
+    EXPECT_TRUE(p.GetIdent().isEmpty());
 }
 
 TEST_F(FrontTokenizer, DefaultsAndCommentPairs)
