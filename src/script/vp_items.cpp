@@ -406,7 +406,7 @@ inline void TvpProcVariable::passArguments(TvpItemList *args)
         FProgram->FTerminated = stopAsked;
         FProgram->FIsRunning = true;
         FProgram->FRoutineName = &FName;
-        FProgram->Statement()->Execute();
+        FProgram->Statement()->RunList();
     } catch (...) {
         restore();
         throw;

@@ -50,26 +50,7 @@ inline bool TvpStatement::enter()
     return FProgram->FTerminated;
 }
 
-void TvpStatement::Execute()
-{
-    TvpScript *p = FProgram;
-    p->FErrorPos.clear();
-    for (TvpItemList *item : FItems) {
-        if (p->FTerminated)
-            break;
-        auto *child = static_cast<TvpStatement *>(item);
-        p->FLastStatement = child;
-        try {
-            child->Execute();
-        } catch (const Exception &) {
-            if (p->FErrorPos.isEmpty())
-                p->FErrorPos = child->FSourcePos;
-            throw;
-        }
-        if (p->FBreakCalled || p->FContinueCalled || p->FExitCalled)
-            break;
-    }
-}
+void TvpStatement::Execute() { RunList(); }
 
 // After a pass of a loop body: true when the loop ends (break or exit); a continue is spent.
 static bool passEnds(TvpScript *p)
@@ -195,10 +176,11 @@ void TvpIfStmt::Execute()
 {
     if (enter())
         return;
+    // Both branches are plain lists.
     if (FCondition->Test())
-        TvpStatement::Execute();
+        RunList();
     else
-        FElseStmt->Execute();
+        FElseStmt->RunList();
 }
 
 TvpCaseSelector::~TvpCaseSelector() { delete FSetExpression; }

@@ -1,5 +1,7 @@
 #pragma once
+#include "common/exception.h"
 #include "script/vp_designator.h"
+#include "script/vp_script.h"
 
 namespace tarmin::script {
 
@@ -8,6 +10,8 @@ class TvpStatement : public TvpItemList {
 public:
     TvpStatement(TvpScript *program, const QString &unitName, const QString &sourcePos);
     virtual void Execute();
+    // What Execute does for a plain list of statements, without a call of its own.
+    void RunList();
     TvpStatement *GetItem(int index) const { return static_cast<TvpStatement *>(FItems[size_t(index)]); }
 
     TvpScript *FProgram;
@@ -178,5 +182,26 @@ public:
     TvpDesignator *FDesignator = nullptr;
     TvpCustomVariable *FVariable = nullptr;
 };
+
+[[gnu::always_inline]] inline void TvpStatement::RunList()
+{
+    TvpScript *p = FProgram;
+    p->FErrorPos.clear();
+    for (TvpItemList *item : FItems) {
+        if (p->FTerminated)
+            break;
+        auto *child = static_cast<TvpStatement *>(item);
+        p->FLastStatement = child;
+        try {
+            child->Execute();
+        } catch (const Exception &) {
+            if (p->FErrorPos.isEmpty())
+                p->FErrorPos = child->FSourcePos;
+            throw;
+        }
+        if (p->FBreakCalled || p->FContinueCalled || p->FExitCalled)
+            break;
+    }
+}
 
 } // namespace tarmin::script
