@@ -3,6 +3,7 @@
 #include "common/exception.h"
 
 #include <algorithm>
+#include <bit>
 #include <unordered_map>
 
 namespace tarmin {
@@ -125,6 +126,7 @@ Component::Component(Component *owner) { setOwner(owner); }
 
 Component::~Component()
 {
+    releaseOwnedNames();
     // Each one leaves its slot as it goes; a freed component may take others with it.
     while (owned_ && !owned_->components.empty()) {
         if (Component *last = owned_->components.back())
@@ -207,6 +209,96 @@ size_t FoldedNameHash::operator()(const QString &name) const noexcept
     return size_t(h);
 }
 
+uint32_t foldedNameHash32(const QString &name) noexcept
+{
+    const uint64_t h = FoldedNameHash()(name);
+    return uint32_t(h ^ (h >> 32));
+}
+
+// ---- name tables
+
+namespace {
+constexpr size_t kFewestSlots = 16;
+// Grown past seven tenths full: a lookup that misses then probes a few slots of one or two
+// cache lines.
+constexpr size_t kFullTenths = 7;
+} // namespace
+
+void NameTable::resize(size_t slotCount)
+{
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(slotCount, Slot{});
+    shift_ = 32 - std::countr_zero(slotCount);
+    for (const Slot &s : old) {
+        if (!s.object)
+            continue;
+        size_t i = home(s.hash);
+        while (slots_[i].object)
+            i = next(i);
+        slots_[i] = s;
+    }
+}
+
+void NameTable::reserve(size_t count)
+{
+    size_t wanted = std::max(kFewestSlots, slots_.size());
+    while (count * 10 > wanted * kFullTenths)
+        wanted *= 2;
+    if (wanted != slots_.size())
+        resize(wanted);
+}
+
+void NameTable::insert(Component *c)
+{
+    reserve(count_ + 1);
+    size_t i = home(c->nameHash());
+    while (slots_[i].object)
+        i = next(i);
+    slots_[i] = Slot{c, c->nameHash()};
+    ++count_;
+}
+
+bool NameTable::erase(const Component *c)
+{
+    if (slots_.empty())
+        return false;
+    size_t i = home(c->nameHash());
+    for (; slots_[i].object != c; i = next(i))
+        if (!slots_[i].object)
+            return false;
+    // Later slots of the same run move back into the gap when their home lies at or before
+    // it, so that every entry stays reachable from its home without tombstones.
+    const size_t mask = slots_.size() - 1;
+    for (size_t j = next(i); slots_[j].object; j = next(j)) {
+        const size_t h = home(slots_[j].hash);
+        if (((j - h) & mask) >= ((j - i) & mask)) {
+            slots_[i] = slots_[j];
+            i = j;
+        }
+    }
+    slots_[i] = Slot{};
+    --count_;
+    return true;
+}
+
+Component *NameTable::find(const QString &name) const
+{
+    Component *found = nullptr;
+    forEachNamed(name, [&](Component *c) {
+        if (!found)
+            found = c;
+    });
+    return found;
+}
+
+void NameTable::clear()
+{
+    slots_.clear();
+    slots_.shrink_to_fit();
+    count_ = 0;
+    shift_ = 32;
+}
+
 namespace {
 
 bool isAscii(const QString &name)
@@ -265,26 +357,38 @@ void Component::setName(const QString &name)
     if (owner_)
         owner_->unindexName(this);
     name_ = name;
+    nameHash_ = name.isEmpty() ? 0 : foldedNameHash32(name);
     if (owner_)
         owner_->indexName(this);
 }
 
 void Component::indexName(Component *owned)
 {
-    if (!owned->name_.isEmpty())
-        owned_->byName.emplace(owned->name_, owned);
+    if (!owned->name_.isEmpty() && !owned_->released)
+        owned_->byName.insert(owned);
 }
 
 void Component::unindexName(Component *owned)
 {
-    if (owned->name_.isEmpty())
+    if (!owned->name_.isEmpty() && !owned_->released)
+        owned_->byName.erase(owned);
+}
+
+void Component::releaseOwnedNames()
+{
+    if (!owned_)
         return;
-    auto [it, end] = owned_->byName.equal_range(owned->name_);
-    for (; it != end; ++it)
-        if (it->second == owned) {
-            owned_->byName.erase(it);
-            return;
-        }
+    owned_->released = true;
+    owned_->byName.clear();
+}
+
+void Component::reserveComponents(size_t count)
+{
+    if (!owned_)
+        owned_ = std::make_unique<Owned>();
+    owned_->components.reserve(count);
+    if (!owned_->released)
+        owned_->byName.reserve(count);
 }
 
 void Component::join(Component *owned)
@@ -346,15 +450,20 @@ Component *Component::findComponent(const QString &name) const
     Component *first = nullptr;
     if (!owned_)
         return first;
-    auto [it, end] = owned_->byName.equal_range(name);
-    for (; it != end; ++it) {
-        Component *c = it->second;
+    if (owned_->released) {
+        const FoldedNameEqual equal;
+        for (Component *c : owned_->components)
+            if (c && equal(c->name_, name))
+                return c;
+        return nullptr;
+    }
+    owned_->byName.forEachNamed(name, [&](Component *c) {
         // Slots keep the owning order, closed up or not.
         if (first)
             countNameComparisons();
         if (!first || c->slot_ < first->slot_)
             first = c;
-    }
+    });
     return first;
 }
 

@@ -98,6 +98,8 @@ struct FoldedNameHash {
 struct FoldedNameEqual {
     bool operator()(const QString &a, const QString &b) const;
 };
+// The same hash in 32 bits, as the name tables keep it beside each entry.
+uint32_t foldedNameHash32(const QString &name) noexcept;
 // Names compared by the name lookups of component owners and trees on this thread so far: a
 // lookup in a large tree must stay a comparison or two, which tests count here.
 uint64_t nameComparisons();
@@ -142,6 +144,50 @@ public:
     virtual void assign(const Persistent *source);
 };
 
+class Component;
+
+// Components by their names ignoring case: the name index of an owner or of a tree. One flat
+// array probed from the name's hash; a slot holds the component and that hash, the name is read
+// from the component. A lookup compares names only where the hashes agree, taking a component
+// out compares pointers, and a table of a million names allocates once per doubling instead of
+// once per name. A component must leave under the name (and hash) it joined with.
+class NameTable {
+public:
+    void insert(Component *c);
+    // False when c is not in the table.
+    bool erase(const Component *c);
+    // Each component whose name equals Name ignoring case, in no particular order.
+    template <class Visit>
+    void forEachNamed(const QString &name, Visit visit) const;
+    // One of them, or null.
+    Component *find(const QString &name) const;
+    // Every component, in no particular order.
+    template <class Visit>
+    void forEach(Visit visit) const
+    {
+        for (const Slot &s : slots_)
+            if (s.object)
+                visit(s.object);
+    }
+    size_t size() const { return count_; }
+    void clear();
+    // Room for count components without growing.
+    void reserve(size_t count);
+
+private:
+    struct Slot {
+        Component *object = nullptr;
+        uint32_t hash = 0;
+    };
+    size_t home(uint32_t hash) const { return size_t(uint32_t(hash * 2654435769u) >> shift_); }
+    size_t next(size_t slot) const { return (slot + 1) & (slots_.size() - 1); }
+    void resize(size_t slotCount);
+
+    std::vector<Slot> slots_; // a power of two long, or empty
+    size_t count_ = 0;
+    int shift_ = 32;
+};
+
 // A named object that may own others: it frees what it owns.
 class Component : public Persistent {
 public:
@@ -154,6 +200,8 @@ public:
     virtual void create(Component *owner) { setOwner(owner); }
     const QString &name() const { return name_; }
     void setName(const QString &name);
+    // foldedNameHash32 of the name, kept with it.
+    uint32_t nameHash() const { return nameHash_; }
     Component *owner() const { return owner_; }
     void setOwner(Component *owner);
     int componentCount() const;
@@ -161,9 +209,17 @@ public:
     // An owned component by name, ignoring case (the first of equal names in owning order);
     // null when none.
     Component *findComponent(const QString &name) const;
+    // Room for count owned components in all, so that a load that knows how many will join
+    // grows nothing on the way.
+    void reserveComponents(size_t count);
 
     int tag() const { return tag_; }
     void setTag(int tag) { tag_ = tag; }
+
+protected:
+    // Called when the component is about to free all it owns: the name index goes at once
+    // instead of one name per component freed; names are then found by walking the list.
+    void releaseOwnedNames();
 
 private:
     void join(Component *owned);
@@ -178,18 +234,32 @@ private:
     struct Owned {
         std::vector<Component *> components;
         size_t vacant = 0;
-        // Those with a name, by that name ignoring case.
-        std::unordered_multimap<QString, Component *, FoldedNameHash, FoldedNameEqual> byName;
+        // Those with a name, by that name ignoring case; not kept once released.
+        NameTable byName;
+        bool released = false;
     };
 
     QString name_;
     int tag_ = 0;
+    uint32_t nameHash_ = 0;
     Component *owner_ = nullptr;
     size_t slot_ = 0; // this component's index in its owner's list
     // Made when the first component joins: most components of a large tree own none.
     std::unique_ptr<Owned> owned_;
 };
 
+
+template <class Visit>
+void NameTable::forEachNamed(const QString &name, Visit visit) const
+{
+    if (slots_.empty() || name.isEmpty())
+        return;
+    const uint32_t hash = foldedNameHash32(name);
+    const FoldedNameEqual equal;
+    for (size_t i = home(hash); slots_[i].object; i = next(i))
+        if (slots_[i].hash == hash && equal(slots_[i].object->name(), name))
+            visit(slots_[i].object);
+}
 
 class Collection;
 

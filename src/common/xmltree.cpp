@@ -558,6 +558,7 @@ void XmlReader::ReadRootItem(XmlItem *Item, bool ReadChildren)
     openAtEnd_.clear();
     readChildren_ = ReadChildren;
     top_ = Item;
+    itemsRead_ = 0;
     readItem(Item, 0);
 }
 
@@ -605,6 +606,7 @@ bool XmlReader::readItem(XmlItem *Item, int depth)
         if (end)
             break;
         Item->AddItem(child.release());
+        ++itemsRead_;
     }
     if (!lastTag_.isEmpty()) {
         const QString &own = Item->Name();
@@ -662,19 +664,47 @@ void XmlWriter::WriteHeader()
     endLine();
 }
 
+void XmlWriter::openTag(const QString &name, QStringView text, int level)
+{
+    if (FAutoIndent)
+        FBuffer.append(level, ' ');
+    FBuffer += '<';
+    appendName(FBuffer, name);
+    if (!text.isEmpty() && text.front() != QLatin1Char(' '))
+        FBuffer += ' ';
+    appendUtf8(FBuffer, text);
+}
+
+void XmlWriter::WriteStartTag(const QString &Name, QStringView Text, int Level)
+{
+    openTag(Name, Text, Level);
+    FBuffer += '>';
+    endLine();
+}
+
+void XmlWriter::WriteEndTag(const QString &Name, int Level)
+{
+    if (FAutoIndent)
+        FBuffer.append(Level, ' ');
+    FBuffer += "</";
+    appendName(FBuffer, Name);
+    FBuffer += '>';
+    endLine();
+}
+
+void XmlWriter::WriteEmptyTag(const QString &Name, QStringView Text, int Level)
+{
+    openTag(Name, Text, Level);
+    FBuffer += "/>";
+    endLine();
+}
+
 void XmlWriter::writeItem(XmlItem *item, int level)
 {
     const bool readBack = item->Unloadable() && !item->Loaded() && readBack_;
     if (readBack)
         readBack_(item);
-    if (FAutoIndent)
-        FBuffer.append(level, ' ');
-    FBuffer += '<';
-    appendName(FBuffer, item->Name());
-    const QString &text = item->Text();
-    if (!text.isEmpty() && text.front() != QLatin1Char(' '))
-        FBuffer += ' ';
-    appendUtf8(FBuffer, text);
+    openTag(item->Name(), item->Text(), level);
     if (item->Unloadable() && rules_.unloadFlag)
         FBuffer += " ld=\"0\"";
     const int count = item->Count();

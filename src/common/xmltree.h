@@ -162,6 +162,9 @@ public:
     // The innermost element that was still open when the stream ended during the last
     // ReadRootItem (the reader closes such elements silently); empty when every element closed.
     const QString &OpenAtEnd() const { return openAtEnd_; }
+    // The elements the last ReadRootItem added below its item (a load's size, known before
+    // anything is made from it).
+    qsizetype ItemsRead() const { return itemsRead_; }
 
     bool EndOfStream() const { return FPosition >= FSize; }
     // The next byte; -1 at the end of the stream.
@@ -192,6 +195,7 @@ private:
     XmlItem *top_ = nullptr;
     QString lastTag_;
     QString openAtEnd_;
+    qsizetype itemsRead_ = 0;
     // Where the '<' of the last tag read stands.
     qint64 tagStart_ = 0;
     QByteArray tag_;
@@ -212,8 +216,19 @@ public:
     // Writes the subtree and everything still buffered; a short write raises EWriteError.
     void WriteRootItem(XmlItem *RootItem);
 
+    // The same layout one element at a time, for a writer that has no tree to hand: an element
+    // Level blanks deep (with AutoIndent) with its raw attribute text, either opened (its
+    // children follow, then WriteEndTag) or closed at once; WriteItem writes a subtree there.
+    // Flush writes what is buffered (short writes raise EWriteError).
+    void WriteStartTag(const QString &Name, QStringView Text, int Level);
+    void WriteEndTag(const QString &Name, int Level);
+    void WriteEmptyTag(const QString &Name, QStringView Text, int Level);
+    void WriteItem(XmlItem *Item, int Level) { writeItem(Item, Level); }
+    void Flush() { flush(); }
+
 private:
     void writeItem(XmlItem *item, int level);
+    void openTag(const QString &name, QStringView text, int level);
     void endLine();
     void flush();
 

@@ -62,8 +62,10 @@ void TqnvXMLDocument::readInto(QIODevice &Stream, bool ReadChildren)
     openAtEnd_.clear();
     reader.ReadHeader();
     FOldVersion = reader.OldFormat();
+    FElementCount = 0;
     reader.ReadRootItem(FRoot.get(), ReadChildren);
     openAtEnd_ = reader.OpenAtEnd();
+    FElementCount = reader.ItemsRead();
 }
 
 QString TqnvXMLDocument::TruncationWarning() const

@@ -88,6 +88,8 @@ public:
     void SetTempDir(const QString &Value) { FTempDir = Value; }
     // The last file loaded was in the old 8-bit format.
     bool OldVersion() const { return FOldVersion; }
+    // The elements the last load read below the root.
+    qsizetype ElementCount() const { return FElementCount; }
     // The last load met the end of the stream inside an element and closed what was open
     // (nothing is lost from what was read, but what followed is missing): the warning that
     // names the innermost such element, for the loader's error list; empty otherwise.
@@ -106,6 +108,7 @@ private:
     std::unique_ptr<QIODevice> source_;
     std::unique_ptr<QTemporaryFile> unloadFile_;
     bool FOldVersion = false;
+    qsizetype FElementCount = 0;
     QString openAtEnd_;
 };
 

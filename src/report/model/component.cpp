@@ -180,34 +180,28 @@ TqnvComponent *TqnvNameIndex::Find(const QString &Name) const
     if (Name.isEmpty())
         return nullptr;
     countNameComparisons();
-    const auto it = names_.find(Name);
-    return it == names_.end() ? nullptr : it->second.object;
+    return static_cast<TqnvComponent *>(names_.find(Name));
 }
 
-bool TqnvNameIndex::Contains(const QString &Name) const
-{
-    return !Name.isEmpty() && names_.count(Name) > 0;
-}
+bool TqnvNameIndex::Contains(const QString &Name) const { return names_.find(Name) != nullptr; }
 
-void TqnvNameIndex::Add(const QString &Name, TqnvComponent *Object)
+void TqnvNameIndex::Add(TqnvComponent *Object)
 {
-    if (Name.isEmpty() || !names_.emplace(Name, Entry{Name, Object}).second)
+    const QString &name = Object->name();
+    if (name.isEmpty() || names_.find(name))
         return;
+    names_.insert(Object);
     for (auto &[base, count] : baseCounts_)
-        if (between(base, Name))
+        if (between(base, name))
             ++count;
 }
 
-void TqnvNameIndex::Remove(const QString &Name, TqnvComponent *Object)
+void TqnvNameIndex::Remove(TqnvComponent *Object)
 {
-    if (Name.isEmpty())
+    if (Object->name().isEmpty() || !names_.erase(Object))
         return;
-    const auto it = names_.find(Name);
-    if (it == names_.end() || it->second.object != Object)
-        return;
-    names_.erase(it);
     for (auto &[base, count] : baseCounts_)
-        if (between(base, Name))
+        if (between(base, Object->name()))
             --count;
 }
 
@@ -218,20 +212,9 @@ int TqnvNameIndex::CountBetween(const QString &Base) const
         return cached->second;
     // Once per base name: from then on Add and Remove keep the count.
     int n = 0;
-    for (const auto &[key, entry] : names_)
-        if (between(Base, entry.name))
-            ++n;
+    ForEach([&](const TqnvComponent *c) { n += between(Base, c->name()) ? 1 : 0; });
     baseCounts_.emplace(Base, n);
     return n;
-}
-
-std::vector<QString> TqnvNameIndex::Names() const
-{
-    std::vector<QString> out;
-    out.reserve(names_.size());
-    for (const auto &[key, entry] : names_)
-        out.push_back(entry.name);
-    return out;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -244,6 +227,8 @@ TqnvComponent::TqnvComponent()
 
 TqnvComponent::~TqnvComponent()
 {
+    // Everything this object owns goes below: no name of it needs taking out one by one.
+    releaseOwnedNames();
     FFont.OnChange = nullptr;
     if (loadRead_)
         TqnvXMLSerializer::forgetLoaded(this);
@@ -462,7 +447,7 @@ TqnvNameIndex &TqnvComponent::NameIndex() const
     if (!top->FSortedObjects) {
         top->FSortedObjects = std::make_unique<TqnvNameIndex>();
         for (TqnvComponent *c : top->AllObjects())
-            top->FSortedObjects->Add(c->name(), c);
+            top->FSortedObjects->Add(c);
     }
     return *top->FSortedObjects;
 }
@@ -475,9 +460,9 @@ void TqnvComponent::addToIndex(TqnvComponent *subtree)
     subtree->FSortedObjects.reset();
     if (!top->FSortedObjects)
         return;
-    top->FSortedObjects->Add(subtree->name(), subtree);
+    top->FSortedObjects->Add(subtree);
     for (TqnvComponent *c : subtree->AllObjects())
-        top->FSortedObjects->Add(c->name(), c);
+        top->FSortedObjects->Add(c);
 }
 
 void TqnvComponent::removeFromIndex(TqnvComponent *subtree)
@@ -487,9 +472,9 @@ void TqnvComponent::removeFromIndex(TqnvComponent *subtree)
         top = this;
     if (!top->FSortedObjects)
         return;
-    top->FSortedObjects->Remove(subtree->name(), subtree);
+    top->FSortedObjects->Remove(subtree);
     for (TqnvComponent *c : subtree->AllObjects())
-        top->FSortedObjects->Remove(c->name(), c);
+        top->FSortedObjects->Remove(c);
 }
 
 void TqnvComponent::ObjectListNotify(TqnvComponent *Item, TqnvListAction Action)
@@ -507,7 +492,6 @@ void TqnvComponent::SetName(const QString &Value)
         return;
     if (!Value.isEmpty() && !isValidIdent(Value))
         throw Exception(QStringLiteral("'%1' is not a valid component name").arg(Value), QStringLiteral("EComponentError"));
-    const bool inTree = parent_ || FSortedObjects;
     if (!Value.isEmpty() && Report()) {
         TqnvComponent *other = NameIndex().Find(Value);
         if (other && other != this)
@@ -515,14 +499,14 @@ void TqnvComponent::SetName(const QString &Value)
         if (IsAncestor())
             throw Exception(GlobalResources().Get(QStringLiteral("clCantRen")).replace(QLatin1String("%s"), old));
     }
-    if (inTree) {
-        const TqnvComponent *top = TopParent();
-        if (parent_ && top && top->FSortedObjects) {
-            top->FSortedObjects->Remove(old, this);
-            top->FSortedObjects->Add(Value, this);
-        }
-    }
+    // The tree's index knows the object under its name (a top object is not in its own index).
+    const TqnvComponent *top = parent_ ? TopParent() : nullptr;
+    TqnvNameIndex *index = top ? top->FSortedObjects.get() : nullptr;
+    if (index)
+        index->Remove(this);
     setName(Value);
+    if (index)
+        index->Add(this);
 }
 
 void TqnvComponent::CreateUniqueName(TqnvComponent *DefaultReport)
@@ -532,9 +516,7 @@ void TqnvComponent::CreateUniqueName(TqnvComponent *DefaultReport)
     TqnvNameIndex merged;
     if (DefaultReport && &DefaultReport->NameIndex() != names) {
         merged = DefaultReport->NameIndex();
-        for (const QString &n : names->Names())
-            if (!merged.Contains(n))
-                merged.Add(n, names->Find(n));
+        names->ForEach([&](TqnvComponent *c) { merged.Add(c); });
         names = &merged;
     }
     const auto taken = [&](int n) { return n == 0 || names->Contains(base + QString::number(n)); };

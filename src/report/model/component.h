@@ -137,30 +137,33 @@ enum TqnvMirrorControlMode {
 enum TqnvListAction { laAdded, laExtracted, laDeleted };
 
 // The case-insensitive name index of one tree, kept by the tree's top object: a hash of the
-// case-folded names, so that loading a template of a million objects finds each name at once.
-// It also keeps, for each base name it was asked about, how many names sort strictly between
-// base+"0" and base+"A", so that choosing a unique name stays cheap in large trees.
+// names, so that loading a template of a million objects finds each name at once. One object
+// per name (the first added). It also keeps, for each base name it was asked about, how many
+// names sort strictly between base+"0" and base+"A", so that choosing a unique name stays cheap
+// in large trees. An object is added and removed under its present name.
 class TqnvNameIndex {
 public:
     TqnvComponent *Find(const QString &Name) const;
-    void Add(const QString &Name, TqnvComponent *Object);
-    void Remove(const QString &Name, TqnvComponent *Object);
+    // Adds Object unless it has no name or another object has its name already.
+    void Add(TqnvComponent *Object);
+    void Remove(TqnvComponent *Object);
     bool Contains(const QString &Name) const;
     int CountBetween(const QString &Base) const;
     int Count() const { return int(names_.size()); }
-    // Every name as it was added, in no particular order.
-    std::vector<QString> Names() const;
+    void Reserve(size_t Count) { names_.reserve(Count); }
+    // Every object indexed, in no particular order.
+    template <class Visit>
+    void ForEach(Visit visit) const
+    {
+        names_.forEach([&](auto *c) { visit(static_cast<TqnvComponent *>(c)); });
+    }
 
 private:
     struct CiLess {
         bool operator()(const QString &a, const QString &b) const { return QString::compare(a, b, Qt::CaseInsensitive) < 0; }
     };
-    struct Entry {
-        QString name;
-        TqnvComponent *object = nullptr;
-    };
     static bool between(const QString &base, const QString &name);
-    std::unordered_map<QString, Entry, FoldedNameHash, FoldedNameEqual> names_;
+    NameTable names_;
     mutable std::map<QString, int, CiLess> baseCounts_;
 };
 

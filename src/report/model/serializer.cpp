@@ -583,6 +583,16 @@ void TqnvXMLSerializer::WriteRootComponent(TqnvComponent *Root, bool SaveChildre
 {
     if (!Owner())
         SetOwner(Root);
+    if (!XMLItem && FStream) {
+        // Straight to the stream: a tree of a million elements would be made only to be written.
+        TqnvXMLWriter writer(*FStream);
+        writer.SetAutoIndent(true);
+        writer.WriteHeader();
+        QString text;
+        streamElement(writer, Root, SaveChildren, true, 0, text);
+        writer.Flush();
+        return;
+    }
     std::unique_ptr<TqnvXMLDocument> doc;
     TqnvXMLItem *item = XMLItem;
     if (!item) {
@@ -593,23 +603,21 @@ void TqnvXMLSerializer::WriteRootComponent(TqnvComponent *Root, bool SaveChildre
     writeElement(Root, item, SaveChildren, true);
     if (OnSaveCustomDataEvent)
         OnSaveCustomDataEvent(item->Add(QStringLiteral("QnvCustomData")));
-    if (doc && FStream)
-        doc->SaveToStream(*FStream);
 }
 
-void TqnvXMLSerializer::writeElement(TqnvComponent *c, TqnvXMLItem *item, bool children, bool root)
+QString TqnvXMLSerializer::elementHead(TqnvComponent *c, bool root, QString &text, TqnvComponent *&ancestor)
 {
     const bool inherited = c->IsAncestor() && OnGetAncestor;
-    TqnvComponent *ancestor = nullptr;
+    ancestor = nullptr;
     if (inherited) {
         Persistent *a = nullptr;
         OnGetAncestor(c->name(), a);
         ancestor = dynamic_cast<TqnvComponent *>(a);
     }
-    item->SetName(inherited ? QStringLiteral("inherited") : c->className());
-    // One buffer for the element's whole text: a large template has a million of them.
+    // The caller's buffer keeps its room from element to element: a large template has a
+    // million of them.
     constexpr qsizetype kTypicalAttributes = 64;
-    QString text;
+    text.resize(0);
     text.reserve(c->name().size() + kTypicalAttributes);
     if (!root && !IgnoreName) {
         text += QLatin1String("Name=\"");
@@ -617,6 +625,14 @@ void TqnvXMLSerializer::writeElement(TqnvComponent *c, TqnvXMLItem *item, bool c
         text += QLatin1Char('"');
     }
     writeObject(text, c, QString(), nullptr, 0);
+    return inherited ? QStringLiteral("inherited") : c->className();
+}
+
+void TqnvXMLSerializer::writeElement(TqnvComponent *c, TqnvXMLItem *item, bool children, bool root)
+{
+    TqnvComponent *ancestor = nullptr;
+    QString text;
+    item->SetName(elementHead(c, root, text, ancestor));
     item->SetText(text);
     if (children)
         for (TqnvComponent *child : c->Objects())
@@ -625,6 +641,42 @@ void TqnvXMLSerializer::writeElement(TqnvComponent *c, TqnvXMLItem *item, bool c
     // must have met before it can resolve them.
     if (HandleNestedProperties && (c->ComponentStyle() & csHandlesNestedProperties))
         c->WriteNestedProperties(item, ancestor);
+}
+
+// The element as writeElement makes it, written as it goes.
+void TqnvXMLSerializer::streamElement(TqnvXMLWriter &writer, TqnvComponent *c, bool children, bool root, int level,
+                                      QString &text)
+{
+    TqnvComponent *ancestor = nullptr;
+    const QString name = elementHead(c, root, text, ancestor);
+    // What follows the children is made first, so that the tag knows whether it closes at once.
+    TqnvXMLItem trailing;
+    if (HandleNestedProperties && (c->ComponentStyle() & csHandlesNestedProperties))
+        c->WriteNestedProperties(&trailing, ancestor);
+    if (root && OnSaveCustomDataEvent)
+        OnSaveCustomDataEvent(trailing.Add(QStringLiteral("QnvCustomData")));
+    if (!(children && !c->Objects().empty()) && trailing.Count() == 0) {
+        writer.WriteEmptyTag(name, text, level);
+        return;
+    }
+    constexpr int kIndent = 2;
+    writer.WriteStartTag(name, text, level);
+    if (children)
+        for (TqnvComponent *child : c->Objects())
+            streamElement(writer, child, true, false, level + kIndent, text);
+    for (int i = 0; i < trailing.Count(); ++i)
+        writer.WriteItem(trailing.Items(i), level + kIndent);
+    writer.WriteEndTag(name, level);
+}
+
+void TqnvXMLSerializer::reserveForRead(TqnvComponent *root)
+{
+    // Nearly every element becomes an object that the report owns and names in its tree.
+    if (ExpectedElements <= 0 || !root->IsReport())
+        return;
+    const size_t expected = size_t(ExpectedElements);
+    root->reserveComponents(size_t(root->componentCount()) + expected);
+    root->NameIndex().Reserve(size_t(root->NameIndex().Count()) + expected);
 }
 
 void TqnvXMLSerializer::ReadRootComponent(TqnvComponent *Root, TqnvXMLItem *XMLItem)
@@ -638,8 +690,11 @@ void TqnvXMLSerializer::ReadRootComponent(TqnvComponent *Root, TqnvXMLItem *XMLI
         doc->LoadFromStream(*FStream);
         OldFormat = doc->OldVersion();
         item = doc->Root();
+        ExpectedElements = doc->ElementCount();
+        ConsumeTree = true;
         NoteTruncation(*doc);
     }
+    reserveForRead(Root);
     beginRead();
     struct Finish {
         TqnvXMLSerializer &reader;
@@ -774,6 +829,8 @@ void TqnvXMLSerializer::readElement(TqnvXMLItem *item, TqnvComponent *parent, Tq
     obj->SetIsLoading(true);
     noteLoaded(obj);
     XMLToObj(item->Text(), obj);
+    if (ConsumeTree)
+        item->SetText(QString());
     const bool nested = HandleNestedProperties && (obj->ComponentStyle() & csHandlesNestedProperties);
     for (int i = 0; i < item->Count(); ++i) {
         TqnvXMLItem *child = item->Items(i);
@@ -781,6 +838,9 @@ void TqnvXMLSerializer::readElement(TqnvXMLItem *item, TqnvComponent *parent, Tq
             continue;
         readElement(child, obj, root, false);
     }
+    // The objects made next reuse what the element held.
+    if (ConsumeTree)
+        item->Clear();
 }
 
 // ---- single objects
@@ -873,6 +933,8 @@ std::unique_ptr<TqnvComponent> LoadTemplate(QIODevice &Stream, QStringList &Erro
     TqnvXMLSerializer serializer;
     serializer.HandleNestedProperties = true;
     serializer.OldFormat = doc.OldVersion();
+    serializer.ExpectedElements = doc.ElementCount();
+    serializer.ConsumeTree = true;
     serializer.NoteTruncation(doc);
     serializer.ReadRootComponent(root, doc.Root());
     Errors = serializer.Errors();

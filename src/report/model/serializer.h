@@ -48,6 +48,13 @@ public:
     bool HandleNestedProperties = false;
     bool SaveAncestorOnly = false;
     bool IgnoreName = false;
+    // How many elements the tree being read holds, when known before it is read (a loaded
+    // document's count): a report's owner list and name index are sized once for them.
+    qsizetype ExpectedElements = 0;
+    // Frees each element's attribute text and children once they are read: for a tree that is
+    // dropped after the read (the objects made from a large template's tree would otherwise
+    // be made beside all of it). ReadRootComponent sets it for the document it loads itself.
+    bool ConsumeTree = false;
     // Supplies the ancestor object of a component by name (template inheritance).
     std::function<void(const QString &ComponentName, Persistent *&Ancestor)> OnGetAncestor;
     // Receives the "QnvCustomData" element while reading; fills it while writing.
@@ -81,6 +88,9 @@ public:
 private:
     void writeObject(QString &out, Object *obj, const QString &prefix, Object *ancestor, int depth);
     void writeElement(TqnvComponent *c, TqnvXMLItem *item, bool children, bool root);
+    void streamElement(TqnvXMLWriter &writer, TqnvComponent *c, bool children, bool root, int level, QString &text);
+    QString elementHead(TqnvComponent *c, bool root, QString &text, TqnvComponent *&ancestor);
+    void reserveForRead(TqnvComponent *root);
     void readElement(TqnvXMLItem *item, TqnvComponent *parent, TqnvComponent *root, bool top);
     void applyPair(Object *obj, QStringView name, QStringView value);
     void assignProperty(Object *obj, const PropInfo &prop, QStringView value);

@@ -2,6 +2,7 @@
 
 #include "common/exception.h"
 
+#include <QBuffer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -250,6 +251,61 @@ TEST_F(Serializer, ElementRules)
     bad.Add(QStringLiteral("TTestBand"))->SetText(QStringLiteral("Name=\"Stranger\""));
     TqnvXMLSerializer r2;
     EXPECT_THROW(r2.ReadRootComponent(&back, &bad), Exception);
+}
+
+// A save to a stream is written as it goes, with no tree in between: it must give the bytes the
+// tree gives, childless elements closed at once, nested elements and custom data after children.
+TEST_F(Serializer, StreamedSaveWritesWhatTheTreeWrites)
+{
+    struct Case {
+        const char *what;
+        bool children, variables, custom;
+    };
+    const Case cases[] = {
+        {"empty report", false, false, false},
+        {"objects", true, false, false},
+        {"objects, nested elements and custom data", true, true, true},
+        {"only nested elements", false, true, false},
+        {"only custom data", false, false, true},
+    };
+    for (const Case &c : cases) {
+        TTestReport report;
+        if (c.variables)
+            report.Variables.SetVariables(QStringLiteral("a"), QStringLiteral("1 & \"2\""));
+        if (c.children) {
+            auto *band = new TTestBand;
+            band->create(&report);
+            band->SetName(QStringLiteral("Band1"));
+            for (const char *name : {"Memo1", "Memo2"}) {
+                auto *memo = new TqnvTestMemoView;
+                memo->create(band);
+                memo->SetName(QString::fromLatin1(name));
+            }
+            (new TTestBand)->create(&report);
+        }
+        const auto prepared = [&](TqnvXMLSerializer &s) {
+            s.HandleNestedProperties = true;
+            if (c.custom)
+                s.OnSaveCustomDataEvent = [](TqnvXMLItem *i) { i->Add(QStringLiteral("Connection"))->SetProp(QStringLiteral("Host"), QStringLiteral("Ж")); };
+        };
+        TqnvXMLItem tree;
+        TqnvXMLSerializer toTree;
+        prepared(toTree);
+        toTree.WriteRootComponent(&report, true, &tree);
+        QBuffer fromTree;
+        fromTree.open(QIODevice::WriteOnly);
+        TqnvXMLWriter writer(fromTree);
+        writer.SetAutoIndent(true);
+        writer.WriteHeader();
+        writer.WriteRootItem(&tree);
+
+        QBuffer streamed;
+        streamed.open(QIODevice::WriteOnly);
+        TqnvXMLSerializer toStream(&streamed);
+        prepared(toStream);
+        toStream.WriteRootComponent(&report);
+        EXPECT_EQ(streamed.data(), fromTree.data()) << c.what;
+    }
 }
 
 TEST_F(Serializer, SingleObjectsAndCollections)
