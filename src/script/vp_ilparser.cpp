@@ -90,6 +90,64 @@ void buildTree(TvpXMLItem *root, std::vector<QString> &lines, std::vector<std::u
 
 QString attr(const QString &value) { return QLatin1String("=\"") + value + QLatin1Char('"'); }
 
+// A line of the form put together on the stack and made a string at once: a line is made for
+// every element, and growing a string piece by piece cost more than the rest of the making.
+class LineText {
+public:
+    LineText &operator<<(QStringView text)
+    {
+        put(text.utf16(), text.size());
+        return *this;
+    }
+    LineText &operator<<(QLatin1StringView text)
+    {
+        char16_t wide[kRoom];
+        const qsizetype n = std::min(text.size(), kRoom);
+        std::copy(text.begin(), text.begin() + n, wide);
+        put(wide, n);
+        if (n < text.size())
+            *this << text.sliced(n);
+        return *this;
+    }
+    void putPosition(const TvpParser &tokenizer)
+    {
+        char16_t text[TvpParser::kXYChars];
+        put(text, tokenizer.WriteXYPosition(text));
+    }
+    QString take() { return FSpilled ? std::move(FLong) : QString(reinterpret_cast<const QChar *>(FBuffer), FSize); }
+
+private:
+    static constexpr qsizetype kRoom = 160;
+    void put(const char16_t *text, qsizetype n)
+    {
+        if (!FSpilled && FSize + n <= kRoom) {
+            std::copy(text, text + n, FBuffer + FSize);
+            FSize += n;
+            return;
+        }
+        if (!FSpilled) {
+            FLong = QString(reinterpret_cast<const QChar *>(FBuffer), FSize);
+            FSpilled = true;
+        }
+        FLong.append(reinterpret_cast<const QChar *>(text), n);
+    }
+    char16_t FBuffer[kRoom];
+    qsizetype FSize = 0;
+    bool FSpilled = false;
+    QString FLong;
+};
+
+// Whether a value may change when escaped for an attribute (a reference is only looked at).
+bool mayNeedEscape(QStringView value)
+{
+    for (const QChar c : value) {
+        const char16_t u = c.unicode();
+        if (u == u'\n' || u == u'\r' || u == u'"' || u == u'<' || u == u'>' || u == u'&')
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 QString vpLoadScriptText(const QString &FileName)
@@ -174,7 +232,7 @@ private:
     [[gnu::noinline]] void applyNode(const Node &n, int start, size_t lineStart, bool ok);
     void includeUnits(size_t lineStart);
     QString positionAt(int position, bool skipBlanks);
-    void appendPositionAt(QString &out, int position, bool skipBlanks);
+    void putPositionAt(LineText &out, int position, bool skipBlanks);
 
     TvpILParser &FOwner;
     const TvpGrammar &FGrammar;
@@ -186,18 +244,18 @@ private:
 
 QString TvpILParser::Matcher::positionAt(int position, bool skipBlanks)
 {
-    QString text;
-    appendPositionAt(text, position, skipBlanks);
-    return text;
+    LineText text;
+    putPositionAt(text, position, skipBlanks);
+    return text.take();
 }
 
-void TvpILParser::Matcher::appendPositionAt(QString &out, int position, bool skipBlanks)
+void TvpILParser::Matcher::putPositionAt(LineText &out, int position, bool skipBlanks)
 {
     const int save = FTok.Position();
     FTok.SetPosition(position);
     if (skipBlanks)
         FTok.SkipSpaces();
-    FTok.AppendXYPosition(out);
+    out.putPosition(FTok);
     FTok.SetPosition(save);
 }
 
@@ -390,14 +448,17 @@ bool TvpILParser::Matcher::matchToken(const Node &n, int start)
 
 void TvpILParser::Matcher::appendAdd(const Node &n, const QString &token)
 {
-    const QString value = EncodeXMLText(n.hasAddText ? n.addText : token);
-    QString line;
-    line.reserve(n.add.size() + value.size() + 40);
-    line.append(QLatin1Char('<')).append(n.add).append(QLatin1String(" text=\"")).append(value);
-    line.append(QLatin1String("\" pos=\""));
-    FTok.AppendXYPosition(line);
-    line.append(QLatin1String("\"/>"));
-    lines.push_back(std::move(line));
+    const QString &raw = n.hasAddText ? n.addText : token;
+    LineText line;
+    line << QLatin1String("<") << n.add << QLatin1String(" text=\"");
+    if (mayNeedEscape(raw))
+        line << EncodeXMLText(raw);
+    else
+        line << raw;
+    line << QLatin1String("\" pos=\"");
+    line.putPosition(FTok);
+    line << QLatin1String("\"/>");
+    lines.push_back(line.take());
 }
 
 bool TvpILParser::Matcher::matchLoop(const Node &n, int start)
@@ -447,19 +508,18 @@ void TvpILParser::Matcher::applyNode(const Node &n, int start, size_t lineStart,
         lines.erase(lines.begin() + qsizetype(lineStart), lines.end());
         return;
     }
-    QString tag;
-    tag.reserve(n.node.size() + 48);
-    tag.append(QLatin1Char('<')).append(n.node).append(QLatin1String(" pos=\""));
-    appendPositionAt(tag, start, true);
+    LineText tag;
+    tag << QLatin1String("<") << n.node << QLatin1String(" pos=\"");
+    putPositionAt(tag, start, true);
     if (n.nodeIsExpr) {
-        tag.append(QLatin1String("\" pos1=\""));
-        appendPositionAt(tag, FTok.Position(), false);
+        tag << QLatin1String("\" pos1=\"");
+        putPositionAt(tag, FTok.Position(), false);
     }
-    tag.append(QLatin1String("\">"));
+    tag << QLatin1String("\">");
     if (n.kind == Kind::Rule)
-        lines[lineStart] = std::move(tag);
+        lines[lineStart] = tag.take();
     else
-        lines.insert(lines.begin() + qsizetype(lineStart), std::move(tag));
+        lines.insert(lines.begin() + qsizetype(lineStart), tag.take());
     lines.push_back(kCloseLine);
 }
 

@@ -416,17 +416,14 @@ QString TvpParser::GetIdent()
     return FText.mid(start - 1, end - start);
 }
 
-int TvpParser::PeekClass()
+int TvpParser::blanksEnd()
 {
     const int position = FPosition, last = FLastPosition;
     SkipSpaces();
     const int at = FPosition;
     FPosition = position;
     FLastPosition = last;
-    if (at > FSize)
-        return kPeekEnd;
-    const char16_t c = FText.at(at - 1).unicode();
-    return c < 128 ? int(c) : kPeekOther;
+    return at;
 }
 
 bool TvpParser::readInteger(int &p) const
@@ -674,6 +671,12 @@ char16_t *writeNumber(char16_t *end, int value)
 
 void TvpParser::AppendXYPosition(QString &out) const
 {
+    char16_t text[kXYChars];
+    out.append(reinterpret_cast<const QChar *>(text), WriteXYPosition(text));
+}
+
+int TvpParser::WriteXYPosition(char16_t *out) const
+{
     // Line: how many line starts lie before the position; a line's own line feed belongs to it.
     // Positions are asked for mostly in order: the line found last is tried first.
     const size_t hint = FLineHint;
@@ -685,12 +688,13 @@ void TvpParser::AppendXYPosition(QString &out) const
     const int column = FPosition - FYList[size_t(std::max(line, 1) - 1)];
     // "line:column" made in place and appended at once: positions are written for every
     // element of the intermediate form.
-    char16_t buffer[2 * 12 + 1];
+    char16_t buffer[kXYChars];
     char16_t *const end = buffer + std::size(buffer);
     char16_t *begin = writeNumber(end, column);
     *--begin = u':';
     begin = writeNumber(begin, line);
-    out.append(reinterpret_cast<const QChar *>(begin), end - begin);
+    std::copy(begin, end, out);
+    return int(end - begin);
 }
 
 int TvpParser::GetPlainPosition(const QPoint &Point) const

@@ -108,7 +108,11 @@ public:
     // end of the text.
     static constexpr int kPeekOther = 128;
     static constexpr int kPeekEnd = 129;
-    int PeekClass();
+    int PeekClass()
+    {
+        // The blanks here were skipped before (the grammar looks at one place many times).
+        return classAt(FPosition == FBlankFrom ? FBlankTo : blanksEnd());
+    }
     bool IsKeyWord(const QString &S) const;
     // A number's text, hexadecimal ones with '$' as their prefix.
     QString GetNumber();
@@ -120,6 +124,9 @@ public:
     QString GetXYPosition() const;
     // The same text appended to out, without a string of its own.
     void AppendXYPosition(QString &out) const;
+    // The same text written to out (room for kXYChars); returns its length.
+    static constexpr int kXYChars = 25;
+    int WriteXYPosition(char16_t *out) const;
     // Position of column X in line Y, or -1.
     int GetPlainPosition(const QPoint &Point) const;
 
@@ -138,6 +145,15 @@ private:
     // since the grammar tries a name and the keywords at one place many times.
     bool keywordAt(int start, int end);
     void forgetWord() { FWordAt = 0; }
+    // Where the blanks at the position end, nothing moved.
+    int blanksEnd();
+    int classAt(int at) const
+    {
+        if (at > FSize)
+            return kPeekEnd;
+        const char16_t c = FText.at(at - 1).unicode();
+        return c < 128 ? int(c) : kPeekOther;
+    }
     bool isKeywordText(QStringView word) const;
     static constexpr qsizetype kShortWord = 32;
 

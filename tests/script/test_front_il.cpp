@@ -210,6 +210,18 @@ TEST_F(FrontIL, AcceptedForms)
     }
 }
 
+// Names and strings longer than a usual line of the form keep their whole text, escaped.
+TEST_F(FrontIL, LongTokensKeepTheirWholeText)
+{
+    const QString name(200, QLatin1Char('n'));
+    const QString value = QString(150, QLatin1Char('x')) + QStringLiteral("\"<>&") + QString(150, QLatin1Char('y'));
+    const Result r = compile("PascalScript", QStringLiteral("begin %1 := '%2'; end.").arg(name, value));
+    ASSERT_TRUE(r.ok) << r.pos << ": " << r.msg;
+    EXPECT_TRUE(r.flat.contains(QStringLiteral("<node text=\"%1\" pos=\"1:").arg(name).toUtf8()));
+    const QString escaped = QString(150, QLatin1Char('x')) + QStringLiteral("&#34;&#60;&#62;&") + QString(150, QLatin1Char('y'));
+    EXPECT_TRUE(r.flat.contains(QStringLiteral("<string text=\"'%1'\" pos=\"1:").arg(escaped).toUtf8())) << r.flat.toStdString();
+}
+
 TEST_F(FrontIL, LanguageLine)
 {
     TvpILParser parser(context);
