@@ -716,7 +716,8 @@ void TqnvCustomMemoView::ExtractMacros(TqnvPostProcessor *PostProcessor)
     if (PostProcessor)
         if (TqnvMacrosItem *item = PostProcessor->GetMacroList(name()))
             LoadContentFromDictionary(Report(), item);
-    if (!AllowExpressions())
+    // Both macros open with a bracket; a page draws many memos without one.
+    if (!AllowExpressions() || !FMemo.contains(QLatin1Char('[')))
         return;
     QString text = FMemo;
     text.replace(QLatin1String("[TOTALPAGES#]"), QString::number(TotalPages), Qt::CaseInsensitive);
