@@ -434,9 +434,14 @@ void roundTripTemplate(benchmark::State &state, int objects)
         QBuffer in(&copy);
         in.open(QIODevice::ReadOnly);
         QStringList errors;
+        // Counting what the heap holds walks all of it: not part of the round trip.
+        state.PauseTiming();
         const size_t before = mallinfo2().uordblks;
+        state.ResumeTiming();
         std::unique_ptr<TqnvComponent> root = LoadTemplate(in, errors);
+        state.PauseTiming();
         heldPerObject = double(mallinfo2().uordblks - before) / objects;
+        state.ResumeTiming();
         QByteArray out;
         QBuffer target(&out);
         target.open(QIODevice::WriteOnly);

@@ -40,9 +40,15 @@ struct ClassProps {
 const ClassProps &classProps(const ClassInfo &info)
 {
     thread_local std::unordered_map<const ClassInfo *, ClassProps> cache;
+    // Asked once per attribute, mostly for the class asked for last (entries never move).
+    thread_local std::pair<const ClassInfo *, const ClassProps *> last{nullptr, nullptr};
+    if (last.first == &info)
+        return *last.second;
     auto it = cache.find(&info);
-    if (it != cache.end())
+    if (it != cache.end()) {
+        last = {&info, &it->second};
         return it->second;
+    }
     ClassProps p;
     p.ordered = info.allProperties();
     // A class's own property hides an inherited one of the same name (ancestors come first).
@@ -52,7 +58,9 @@ const ClassProps &classProps(const ClassInfo &info)
         i = p.byName.value((*i)->name.toCaseFolded()) == *i ? i + 1 : p.ordered.erase(i);
     for (qsizetype i = 0; i < qsizetype(p.ordered.size()); ++i)
         p.exactly.insert(p.ordered[size_t(i)]->name, i);
-    return cache.emplace(&info, std::move(p)).first->second;
+    const ClassProps &made = cache.emplace(&info, std::move(p)).first->second;
+    last = {&info, &made};
+    return made;
 }
 
 const PropInfo *findProp(const Object *obj, QStringView name)
@@ -677,6 +685,7 @@ void TqnvXMLSerializer::reserveForRead(TqnvComponent *root)
     const size_t expected = size_t(ExpectedElements);
     root->reserveComponents(size_t(root->componentCount()) + expected);
     root->NameIndex().Reserve(size_t(root->NameIndex().Count()) + expected);
+    loaded_.reserve(expected);
 }
 
 void TqnvXMLSerializer::ReadRootComponent(TqnvComponent *Root, TqnvXMLItem *XMLItem)
