@@ -128,6 +128,37 @@ static TvpValue inArray(const TvpValue &v, const TvpValue &set)
     return TvpValue(false);
 }
 
+namespace {
+
+// Both operands worked out and handed to apply (right is not null). Operands whose reading has
+// no effect are used where they are stored; the left one only when the right one is such as
+// well, so that the right side cannot change it meanwhile.
+template <class Apply>
+[[gnu::always_inline]] inline TvpValue withOperands(TvpExpressionNode *left, TvpExpressionNode *right, Apply apply)
+{
+    if (const TvpValue *pr = right->Peek()) {
+        if (const TvpValue *pl = left->Peek())
+            return apply(*pl, *pr);
+        const TvpValue l = left->GetValue();
+        return apply(l, *pr);
+    }
+    const TvpValue l = left->GetValue();
+    const TvpValue r = right->GetValue();
+    return apply(l, r);
+}
+
+// The right operand (not null) worked out the same way and handed to apply after the left value.
+template <class Apply>
+[[gnu::always_inline]] inline TvpValue withRight(const TvpValue &l, TvpExpressionNode *right, Apply apply)
+{
+    if (const TvpValue *pr = right->Peek())
+        return apply(l, *pr);
+    const TvpValue r = right->GetValue();
+    return apply(l, r);
+}
+
+} // namespace
+
 TvpValue TvpOperatorNode::GetValue()
 {
     if (FLeft && FLeft->FIsOperator)
@@ -146,19 +177,9 @@ TvpValue TvpOperatorNode::GetValue()
         return withLeft(FLeft ? FLeft->GetValue() : TvpValue::null());
     default: break;
     }
-    // Operands whose reading has no effect are used where they are stored. The left one only
-    // when the right one is such as well, so that the right side cannot change it meanwhile.
-    if (FRight) {
-        if (const TvpValue *pr = FRight->Peek()) {
-            if (const TvpValue *pl = FLeft->Peek())
-                return applyFast(*pl, *pr);
-            const TvpValue l = FLeft->GetValue();
-            return applyFast(l, *pr);
-        }
-    }
-    const TvpValue l = FLeft->GetValue();
-    const TvpValue r = FRight ? FRight->GetValue() : TvpValue();
-    return applyFast(l, r);
+    if (!FRight)
+        return applyFast(FLeft->GetValue(), TvpValue());
+    return withOperands(FLeft, FRight, [this](const TvpValue &l, const TvpValue &r) __attribute__((always_inline)) { return applyFast(l, r); });
 }
 
 TvpValue TvpOperatorNode::chainValue()
@@ -218,12 +239,9 @@ TvpValue TvpOperatorNode::withLeft(TvpValue l)
         break;
     default: break;
     }
-    if (FRight) {
-        if (const TvpValue *pr = FRight->Peek())
-            return applyFast(l, *pr);
-    }
-    const TvpValue r = FRight ? FRight->GetValue() : TvpValue();
-    return applyFast(l, r);
+    if (!FRight)
+        return applyFast(l, TvpValue());
+    return withRight(l, FRight, [this](const TvpValue &x, const TvpValue &y) __attribute__((always_inline)) { return applyFast(x, y); });
 }
 
 namespace {
@@ -429,15 +447,7 @@ public:
     {
         if (FLeft->FIsOperator || !FRight) [[unlikely]]
             return TvpOperatorNode::GetValue();
-        if (const TvpValue *pr = FRight->Peek()) {
-            if (const TvpValue *pl = FLeft->Peek())
-                return eval(*pl, *pr);
-            const TvpValue l = FLeft->GetValue();
-            return eval(l, *pr);
-        }
-        const TvpValue l = FLeft->GetValue();
-        const TvpValue r = FRight->GetValue();
-        return eval(l, r);
+        return withOperands(FLeft, FRight, [this](const TvpValue &l, const TvpValue &r) __attribute__((always_inline)) { return eval(l, r); });
     }
 
     bool GetBool() override
@@ -459,10 +469,7 @@ public:
         // Text joined in place keeps its own way.
         if (!FRight || (Op == opPlus && l.type() == varUString)) [[unlikely]]
             return withLeft(std::move(l));
-        if (const TvpValue *pr = FRight->Peek())
-            return eval(l, *pr);
-        const TvpValue r = FRight->GetValue();
-        return eval(l, r);
+        return withRight(l, FRight, [this](const TvpValue &x, const TvpValue &y) __attribute__((always_inline)) { return eval(x, y); });
     }
 
 private:

@@ -28,6 +28,27 @@ void runCases(const Case *cases, size_t count)
     }
 }
 
+// The binary operators of scripts with the value rules that give their results.
+struct RuleOp {
+    const char *text;
+    bool comparison;
+    TvpValue (*rule)(const TvpValue &, const TvpValue &);
+};
+const RuleOp kRuleOps[] = {
+    {"+", false, [](const TvpValue &a, const TvpValue &b) { return vpBinary(TvpBinOp::Add, a, b); }},
+    {"-", false, [](const TvpValue &a, const TvpValue &b) { return vpBinary(TvpBinOp::Sub, a, b); }},
+    {"*", false, [](const TvpValue &a, const TvpValue &b) { return vpBinary(TvpBinOp::Mul, a, b); }},
+    {"/", false, [](const TvpValue &a, const TvpValue &b) { return vpBinary(TvpBinOp::DivFloat, a, b); }},
+    {"div", false, [](const TvpValue &a, const TvpValue &b) { return vpBinary(TvpBinOp::DivInt, a, b); }},
+    {"mod", false, [](const TvpValue &a, const TvpValue &b) { return vpBinary(TvpBinOp::Mod, a, b); }},
+    {"<", true, [](const TvpValue &a, const TvpValue &b) { return TvpValue(vpCompare(TvpCmpOp::Less, a, b)); }},
+    {"<=", true, [](const TvpValue &a, const TvpValue &b) { return TvpValue(vpCompare(TvpCmpOp::LessEq, a, b)); }},
+    {">", true, [](const TvpValue &a, const TvpValue &b) { return TvpValue(vpCompare(TvpCmpOp::Great, a, b)); }},
+    {">=", true, [](const TvpValue &a, const TvpValue &b) { return TvpValue(vpCompare(TvpCmpOp::GreatEq, a, b)); }},
+    {"=", true, [](const TvpValue &a, const TvpValue &b) { return TvpValue(vpCompare(TvpCmpOp::Eq, a, b)); }},
+    {"<>", true, [](const TvpValue &a, const TvpValue &b) { return TvpValue(vpCompare(TvpCmpOp::NonEq, a, b)); }},
+};
+
 } // namespace
 
 TEST(ScriptStatements, LoopsAndBranches)
@@ -202,24 +223,8 @@ TEST(ScriptStatements, FloatOperatorsGiveTheValueRulesResults)
         {"1.5", "0", TvpValue(1.5), TvpValue(0)},
         {"0", "0.0", TvpValue(0), TvpValue(0.0)},
     };
-    struct Op {
-        const char *text;
-        TvpValue (*rule)(const TvpValue &, const TvpValue &);
-    };
-    const Op ops[] = {
-        {"+", [](const TvpValue &a, const TvpValue &b) { return vpBinary(TvpBinOp::Add, a, b); }},
-        {"-", [](const TvpValue &a, const TvpValue &b) { return vpBinary(TvpBinOp::Sub, a, b); }},
-        {"*", [](const TvpValue &a, const TvpValue &b) { return vpBinary(TvpBinOp::Mul, a, b); }},
-        {"/", [](const TvpValue &a, const TvpValue &b) { return vpBinary(TvpBinOp::DivFloat, a, b); }},
-        {"<", [](const TvpValue &a, const TvpValue &b) { return TvpValue(vpCompare(TvpCmpOp::Less, a, b)); }},
-        {"<=", [](const TvpValue &a, const TvpValue &b) { return TvpValue(vpCompare(TvpCmpOp::LessEq, a, b)); }},
-        {">", [](const TvpValue &a, const TvpValue &b) { return TvpValue(vpCompare(TvpCmpOp::Great, a, b)); }},
-        {">=", [](const TvpValue &a, const TvpValue &b) { return TvpValue(vpCompare(TvpCmpOp::GreatEq, a, b)); }},
-        {"=", [](const TvpValue &a, const TvpValue &b) { return TvpValue(vpCompare(TvpCmpOp::Eq, a, b)); }},
-        {"<>", [](const TvpValue &a, const TvpValue &b) { return TvpValue(vpCompare(TvpCmpOp::NonEq, a, b)); }},
-    };
     for (const Pair &p : pairs) {
-        for (const Op &op : ops) {
+        for (const RuleOp &op : kRuleOps) {
             SCOPED_TRACE(std::string(p.a) + " " + op.text + " " + p.b);
             const ScriptRun r = runScript(QStringLiteral("PascalScript"),
                                           QStringLiteral("var a, b: Variant; begin a := %1; b := %2; Print(a %3 b); end.")
@@ -253,24 +258,6 @@ TEST(ScriptStatements, IntegerOperatorsGiveTheValueRulesResults)
         {"65536", "65536", 65536, 65536},
         {"5", "0", 5, 0},
     };
-    struct Op {
-        const char *text;
-        TvpValue (*rule)(const TvpValue &, const TvpValue &);
-    };
-    const Op ops[] = {
-        {"+", [](const TvpValue &a, const TvpValue &b) { return vpBinary(TvpBinOp::Add, a, b); }},
-        {"-", [](const TvpValue &a, const TvpValue &b) { return vpBinary(TvpBinOp::Sub, a, b); }},
-        {"*", [](const TvpValue &a, const TvpValue &b) { return vpBinary(TvpBinOp::Mul, a, b); }},
-        {"/", [](const TvpValue &a, const TvpValue &b) { return vpBinary(TvpBinOp::DivFloat, a, b); }},
-        {"div", [](const TvpValue &a, const TvpValue &b) { return vpBinary(TvpBinOp::DivInt, a, b); }},
-        {"mod", [](const TvpValue &a, const TvpValue &b) { return vpBinary(TvpBinOp::Mod, a, b); }},
-        {"<", [](const TvpValue &a, const TvpValue &b) { return TvpValue(vpCompare(TvpCmpOp::Less, a, b)); }},
-        {"<=", [](const TvpValue &a, const TvpValue &b) { return TvpValue(vpCompare(TvpCmpOp::LessEq, a, b)); }},
-        {">", [](const TvpValue &a, const TvpValue &b) { return TvpValue(vpCompare(TvpCmpOp::Great, a, b)); }},
-        {">=", [](const TvpValue &a, const TvpValue &b) { return TvpValue(vpCompare(TvpCmpOp::GreatEq, a, b)); }},
-        {"=", [](const TvpValue &a, const TvpValue &b) { return TvpValue(vpCompare(TvpCmpOp::Eq, a, b)); }},
-        {"<>", [](const TvpValue &a, const TvpValue &b) { return TvpValue(vpCompare(TvpCmpOp::NonEq, a, b)); }},
-    };
     // How each operation is written; %1 is the operator. A condition prints 1 or 0.
     struct Shape {
         const char *form;
@@ -288,10 +275,8 @@ TEST(ScriptStatements, IntegerOperatorsGiveTheValueRulesResults)
             SCOPED_TRACE(std::string(p.a) + ", " + p.b + ": " + shape.form);
             QString body;
             QStringList expected;
-            for (const Op &op : ops) {
-                const bool comparison = QByteArray(op.text).contains('<') || QByteArray(op.text).contains('>')
-                                     || QByteArray(op.text) == "=";
-                if (shape.condition && !comparison)
+            for (const RuleOp &op : kRuleOps) {
+                if (shape.condition && !op.comparison)
                     continue;
                 body += QStringLiteral("try %1; except Print('!' + ExceptionClassName); end;\n")
                             .arg(QString::fromLatin1(shape.form).arg(QLatin1String(op.text)));
