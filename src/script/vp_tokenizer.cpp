@@ -310,17 +310,24 @@ QString TvpParser::GetChar()
     return QString();
 }
 
-QString TvpParser::GetWord()
+int TvpParser::wordStart()
 {
     const int original = FPosition;
     if (FSkipSpace)
         SkipSpaces();
-    const int start = FPosition;
-    const QChar first = ch(start);
+    const QChar first = ch(FPosition);
     if (FPosition > FSize || !(first.unicode() >= 127 || (isIdentChar(first) && !isDigit(first)))) {
         FPosition = original;
-        return QString();
+        return 0;
     }
+    return FPosition;
+}
+
+QString TvpParser::GetWord()
+{
+    const int start = wordStart();
+    if (start == 0)
+        return QString();
     FPosition = wordEnd(start);
     FLastPosition = start;
     return FText.mid(start - 1, FPosition - start);
@@ -375,14 +382,9 @@ bool TvpParser::TakeChar(QChar c)
 bool TvpParser::TakeWord(QStringView word)
 {
     const int original = FPosition;
-    if (FSkipSpace)
-        SkipSpaces();
-    const int start = FPosition;
-    const QChar first = ch(start);
-    if (FPosition > FSize || !(first.unicode() >= 127 || (isIdentChar(first) && !isDigit(first)))) {
-        FPosition = original;
+    const int start = wordStart();
+    if (start == 0)
         return false;
-    }
     const int end = wordEnd(start);
     const QStringView found = QStringView(FText).mid(start - 1, end - start);
     // Case is folded one character at a time: a word of another length never matches.
@@ -398,14 +400,9 @@ bool TvpParser::TakeWord(QStringView word)
 QString TvpParser::GetIdent()
 {
     const int original = FPosition;
-    if (FSkipSpace)
-        SkipSpaces();
-    const int start = FPosition;
-    const QChar first = ch(start);
-    if (FPosition > FSize || !(first.unicode() >= 127 || (isIdentChar(first) && !isDigit(first)))) {
-        FPosition = original;
+    const int start = wordStart();
+    if (start == 0)
         return QString();
-    }
     const int end = wordEnd(start);
     if (keywordAt(start, end)) {
         FPosition = original;

@@ -139,6 +139,9 @@ private:
     bool readCode(int &p, int base, int &code, bool atLeastOne) const;
     bool readInteger(int &p) const;
     void rebuildLines();
+    // Where a word begins once blanks are skipped (when the settings skip them), or 0 with
+    // nothing moved when no word begins there.
+    int wordStart();
     // Past the word that starts at start (a word start already checked).
     int wordEnd(int start) const;
     // Whether the word at start..end is a keyword; the last answer is kept for its position,
