@@ -734,10 +734,10 @@ QString TvpILBuilder::sourceBetween(const QString &pos, const QString &pos1) con
 TvpExpression *TvpILBuilder::buildExpression(TvpXMLItem *e, TvpScript *s)
 {
     DepthGuard guard(FDepth);
-    setPos(e);
+    const QString pos = setPos(e);
     auto expr = std::make_unique<TvpExpression>(s);
     feedExpression(expr.get(), e, s, 0);
-    expr->FSource = sourceBetween(e->GetProp(QStringLiteral("pos")), e->GetProp(QStringLiteral("pos1")));
+    expr->FSource = sourceBetween(pos, e->GetProp(QStringLiteral("pos1")));
     const QString bad = expr->Finalize();
     if (!bad.isEmpty()) {
         FErrorPos = bad;
