@@ -196,7 +196,11 @@ void TvpILBuilder::checkAssignable(TvpCustomVariable *target, TvpCustomVariable 
 
 template <class T> T *TvpILBuilder::newStatement(TvpXMLItem *n, TvpStatement *list, TvpScript *s)
 {
-    const QString pos = n->GetProp(QStringLiteral("pos"));
+    return newStatementAt<T>(n->GetProp(QStringLiteral("pos")), list, s);
+}
+
+template <class T> T *TvpILBuilder::newStatementAt(const QString &pos, TvpStatement *list, TvpScript *s)
+{
     auto *stmt = new T(s, FUnitName, pos);
     list->Add(stmt);
     FProgram->AddCodeLine(FUnitName, pos);
@@ -419,7 +423,7 @@ void TvpILBuilder::buildAssignment(TvpXMLItem *n, TvpStatement *list, TvpScript 
     if (k >= count)
         throw Exception(QStringLiteral("Expression expected"));
     std::unique_ptr<TvpExpression> expr(buildExpression(n->Items(k), s));
-    setPos(n);
+    const QString pos = setPos(n);
     if (d->FIsReadOnly)
         throw Exception(SLeftCantAssigned());
     checkAssignable(d.get(), expr.get(), s);
@@ -430,15 +434,15 @@ void TvpILBuilder::buildAssignment(TvpXMLItem *n, TvpStatement *list, TvpScript 
     }
     TvpAssignmentStmt *stmt;
     if (op == QLatin1String("+"))
-        stmt = newStatement<TvpAssignPlusStmt>(n, list, s);
+        stmt = newStatementAt<TvpAssignPlusStmt>(pos, list, s);
     else if (op == QLatin1String("-"))
-        stmt = newStatement<TvpAssignMinusStmt>(n, list, s);
+        stmt = newStatementAt<TvpAssignMinusStmt>(pos, list, s);
     else if (op == QLatin1String("*"))
-        stmt = newStatement<TvpAssignMulStmt>(n, list, s);
+        stmt = newStatementAt<TvpAssignMulStmt>(pos, list, s);
     else if (op == QLatin1String("/"))
-        stmt = newStatement<TvpAssignDivStmt>(n, list, s);
+        stmt = newStatementAt<TvpAssignDivStmt>(pos, list, s);
     else
-        stmt = newStatement<TvpAssignmentStmt>(n, list, s);
+        stmt = newStatementAt<TvpAssignmentStmt>(pos, list, s);
     stmt->FDesignator = d.release();
     stmt->FExpression = expr.release();
     stmt->Optimize();
@@ -860,15 +864,20 @@ void TvpILBuilder::checkArguments(TvpDesignator *d)
 TvpDesignator *TvpILBuilder::DoDesignator(TvpXMLItem *node, TvpScript *prog, TvpEmitOp emitOp)
 {
     DepthGuard guard(FDepth);
-    setPos(node);
     auto d = std::make_unique<TvpDesignator>(prog);
     const int count = node->Count();
+    // The first part's position replaces the designator's at once: the designator's is noted
+    // only where that part has none.
+    if (count == 0)
+        setPos(node);
     bool late = false;
     // After a value that is an automation object, every member is found only when it runs.
     bool automation = false;
     for (int i = 0; i < count && !late; ++i) {
         TvpXMLItem *c = node->Items(i);
         const QString pos = setPos(c);
+        if (i == 0 && pos.isEmpty())
+            setPos(node);
         if (named(c, "node")) {
             const QString text = c->GetProp(QStringLiteral("text"));
             if (d->Count() == 0) {

@@ -66,6 +66,7 @@ private:
     void checkAssignable(TvpCustomVariable *target, TvpCustomVariable *source, TvpScript *s);
     QString sourceBetween(const QString &pos, const QString &pos1) const;
     template <class T> T *newStatement(TvpXMLItem *n, TvpStatement *list, TvpScript *s);
+    template <class T> T *newStatementAt(const QString &pos, TvpStatement *list, TvpScript *s);
 
     TvpScript *FProgram;
     QString FErrorPos;
