@@ -115,9 +115,13 @@ void TvpScript::clearStatementsAndLines()
 
 void TvpScript::Clear()
 {
-    clearStatementsAndLines();
+    // Both lists are sized once, before the statements go: growing them step by step among the
+    // freed statements made the allocator merge its free chunks at every step.
     std::vector<Entry> keep;
     std::vector<TvpObject *> drop;
+    keep.reserve(FItems.size());
+    drop.reserve(FItems.size());
+    clearStatementsAndLines();
     for (const Entry &e : FItems) {
         auto *v = dynamic_cast<TvpCustomVariable *>(e.object);
         const bool module = dynamic_cast<TvpRTTIModule *>(e.object) != nullptr;
