@@ -400,13 +400,17 @@ void TqnvXMLSerializer::writeObject(QString &out, Object *obj, const QString &pr
     }
 }
 
-void TqnvXMLSerializer::XMLToObj(const QString &Text, Object *Obj)
+void TqnvXMLSerializer::XMLToObj(const QString &Text, Object *Obj) { readAttributes(Text, Obj); }
+
+void TqnvXMLSerializer::readAttributes(QStringView Text, Object *Obj)
 {
     if (!Obj)
         return;
+    // Cast once per object, not once per attribute: the cast walks the class tree each time.
+    auto *comp = dynamic_cast<TqnvComponent *>(Obj);
     ForEachXmlAttribute(Text, [&](QStringView name, QStringView value) {
         try {
-            applyPair(Obj, name, value);
+            applyPair(Obj, comp, name, value);
         } catch (const Exception &e) {
             AddError(e.message());
         } catch (const std::exception &e) {
@@ -415,23 +419,21 @@ void TqnvXMLSerializer::XMLToObj(const QString &Text, Object *Obj)
     });
 }
 
-void TqnvXMLSerializer::applyPair(Object *obj, QStringView name, QStringView value)
+void TqnvXMLSerializer::applyPair(Object *obj, TqnvComponent *objComponent, QStringView name, QStringView value)
 {
     Object *target = obj;
     QStringView last = name;
-    if (name.contains(QLatin1Char('.'))) {
-        const QList<QStringView> parts = name.split(QLatin1Char('.'));
-        for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
-            const PropInfo *p = findProp(target, parts[i]);
-            if (!p || p->kind != PropKind::Class || !p->get)
-                return;
-            target = p->get(target).value<Object *>();
-            if (!target)
-                return;
-        }
-        last = parts.back();
+    // Each part before the last dot names an owned object; walked in place, without a list of parts.
+    for (qsizetype dot = last.indexOf(QLatin1Char('.')); dot >= 0; dot = last.indexOf(QLatin1Char('.'))) {
+        const PropInfo *p = findProp(target, last.first(dot));
+        if (!p || p->kind != PropKind::Class || !p->get)
+            return;
+        target = p->get(target).value<Object *>();
+        if (!target)
+            return;
+        last = last.sliced(dot + 1);
     }
-    auto *comp = dynamic_cast<TqnvComponent *>(target);
+    auto *comp = target == obj ? objComponent : dynamic_cast<TqnvComponent *>(target);
     const auto memoText = [&](bool reencode) {
         QString v = value.toString();
         if (reencode && OldFormat)
@@ -871,11 +873,12 @@ void TqnvXMLSerializer::WriteComponent(TqnvComponent *Component, TqnvComponent *
 TqnvComponent *TqnvXMLSerializer::ReadComponentStr(TqnvComponent *Root, const QString &Text, bool DontFixup)
 {
     SetOwner(Root);
-    const QString t = Text.trimmed();
+    // Read in place: a page's objects come here one by one, each with its design's whole text.
+    const QStringView t = QStringView(Text).trimmed();
     if (t.isEmpty())
         return nullptr;
     const qsizetype sp = t.indexOf(QLatin1Char(' '));
-    const QString className = sp < 0 ? t : t.left(sp);
+    const QString className = (sp < 0 ? t : t.first(sp)).toString();
     const ClassInfo *cls = FindClass(className);
     std::unique_ptr<Object> made(cls && cls->factory ? cls->factory() : nullptr);
     auto *obj = dynamic_cast<TqnvComponent *>(made.get());
@@ -884,7 +887,7 @@ TqnvComponent *TqnvXMLSerializer::ReadComponentStr(TqnvComponent *Root, const QS
     made.release();
     obj->create(Root);
     obj->SetIsLoading(true);
-    XMLToObj(sp < 0 ? QString() : t.mid(sp + 1), obj);
+    readAttributes(sp < 0 ? QStringView() : t.sliced(sp + 1), obj);
     if (DontFixup)
         FFixups.clear();
     else

@@ -92,7 +92,9 @@ private:
     QString elementHead(TqnvComponent *c, bool root, QString &text, TqnvComponent *&ancestor);
     void reserveForRead(TqnvComponent *root);
     void readElement(TqnvXMLItem *item, TqnvComponent *parent, TqnvComponent *root, bool top);
-    void applyPair(Object *obj, QStringView name, QStringView value);
+    void readAttributes(QStringView Text, Object *Obj);
+    // objComponent: obj as a component, or null.
+    void applyPair(Object *obj, TqnvComponent *objComponent, QStringView name, QStringView value);
     void assignProperty(Object *obj, const PropInfo &prop, QStringView value);
 
     struct CiLess {

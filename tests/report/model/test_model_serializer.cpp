@@ -153,6 +153,11 @@ TEST_F(Serializer, ReadingAttributeTexts)
     EXPECT_EQ(s.Errors(), (QStringList{"'abc' is not a valid floating point value", "'x' is not a valid integer value"}));
     s.FixupReferences();
     EXPECT_EQ(k->Link(), nullptr);
+    // A short name under an owned object is that object's, never the component's position;
+    // a dotted name with an empty part or ending at a plain value is left out without a message.
+    s.XMLToObj(QStringLiteral("Sub.l=\"99\" Sub..Typ=\"9\" Sub.Typ.=\"8\" .Typ=\"7\" Sub.=\"6\""), k);
+    EXPECT_EQ(k->Left(), 7);
+    EXPECT_EQ(k->Sub()->Typ(), 15);
     s.XMLToObj(QStringLiteral("Kind=\"tkFour\""), k);
     EXPECT_EQ(k->Kind(), 1);
     EXPECT_EQ(s.Errors().size(), 3);
