@@ -10,10 +10,29 @@
 #include "script/vp_tools.h"
 #include "script/vp_xml.h"
 
+#include <algorithm>
+
 namespace tarmin::script {
 
 namespace {
 TvpObject g_rttiOwner;
+// The order of QString::compare ignoring case, decided here while both names are ASCII: the
+// general comparison folds every character through the Unicode tables, which took a tenth of
+// a compile in the name table's searches.
+int compareNames(const QString &a, const QString &b)
+{
+    const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c; };
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t x = a[i].unicode(), y = b[i].unicode();
+        if (x >= 0x80 || y >= 0x80)
+            return a.compare(b, Qt::CaseInsensitive);
+        if (lower(x) != lower(y))
+            return int(lower(x)) - int(lower(y));
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
 } // namespace
 
 TvpObject *const TvpScript::RTTIOwner = &g_rttiOwner;
@@ -53,7 +72,7 @@ size_t TvpScript::lowerBound(const QString &name) const
     size_t lo = 0, hi = FItems.size();
     while (lo < hi) {
         const size_t mid = (lo + hi) / 2;
-        if (FItems[mid].name.compare(name, Qt::CaseInsensitive) < 0)
+        if (compareNames(FItems[mid].name, name) < 0)
             lo = mid + 1;
         else
             hi = mid;
@@ -84,7 +103,7 @@ void TvpScript::Remove(TvpObject *item)
 TvpCustomVariable *TvpScript::FindLocal(const QString &name) const
 {
     const size_t at = lowerBound(name);
-    if (at < FItems.size() && FItems[at].name.compare(name, Qt::CaseInsensitive) == 0)
+    if (at < FItems.size() && compareNames(FItems[at].name, name) == 0)
         return dynamic_cast<TvpCustomVariable *>(FItems[at].object);
     return nullptr;
 }

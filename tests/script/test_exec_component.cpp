@@ -153,6 +153,31 @@ TEST(ScriptComponent, NameTableAndRegistration)
     EXPECT_EQ(script.Find(QStringLiteral("Integer")), nullptr);
 }
 
+TEST(ScriptComponent, NameTableFindsEveryNameInAnyCase)
+{
+    // Names whose order depends on folding ('_' lies between the upper and lower letters) and
+    // names outside ASCII, added out of order: each is found under another case.
+    const struct {
+        const char16_t *added, *asked;
+    } cases[] = {
+        {u"Zeta", u"zETA"},     {u"a_b", u"A_B"},     {u"AZ", u"az"},       {u"A_", u"a_"},
+        {u"ab", u"AB"},         {u"Größe", u"GRÖßE"}, {u"grun", u"GRUN"},   {u"Ärger", u"äRGER"},
+        {u"x1", u"X1"},         {u"x", u"X"},         {u"xa", u"XA"},       {u"É", u"é"},
+    };
+    TvpScript script;
+    std::vector<TvpVariable *> added;
+    for (const auto &c : cases) {
+        const QString name = QString::fromUtf16(c.added);
+        auto *v = new TvpVariable(name, fvtInt, QStringLiteral("Integer"));
+        script.Add(name, v);
+        added.push_back(v);
+    }
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(script.FindLocal(QString::fromUtf16(cases[i].asked)), added[i]) << i;
+    EXPECT_EQ(script.FindLocal(QStringLiteral("a")), nullptr);
+    EXPECT_EQ(script.FindLocal(QStringLiteral("Grö")), nullptr);
+}
+
 TEST(ScriptComponent, HostMethodsAndValueHook)
 {
     QStringList out;
