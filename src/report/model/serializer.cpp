@@ -407,10 +407,15 @@ void TqnvXMLSerializer::readAttributes(QStringView Text, Object *Obj)
     if (!Obj)
         return;
     // Cast once per object, not once per attribute: the cast walks the class tree each time.
-    auto *comp = dynamic_cast<TqnvComponent *>(Obj);
-    ForEachXmlAttribute(Text, [&](QStringView name, QStringView value) {
+    // The visitor captures two pointers only: a third would not fit in place in std::function,
+    // which would then allocate for every object read.
+    const struct {
+        Object *obj;
+        TqnvComponent *comp;
+    } target{Obj, dynamic_cast<TqnvComponent *>(Obj)};
+    ForEachXmlAttribute(Text, [this, &target](QStringView name, QStringView value) {
         try {
-            applyPair(Obj, comp, name, value);
+            applyPair(target.obj, target.comp, name, value);
         } catch (const Exception &e) {
             AddError(e.message());
         } catch (const std::exception &e) {
