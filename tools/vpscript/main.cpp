@@ -1,6 +1,7 @@
 // vpscript: developer tool around the script interpreter. `vpscript COMMAND ARGS...`; the
 // commands are the cmd_*.cpp files of this folder.
 #include "common/exception.h"
+#include "common/heapreserve.h"
 #include "script/forms/vp_iformsrtti.h"
 #include "script/vp_grammar.h"
 
@@ -22,6 +23,9 @@
 #undef VPSCRIPT_COMMAND
 
 namespace {
+
+// Room for the compiled form of a script of some ten thousand lines without a heap fault per page.
+constexpr std::size_t kHeapReserve = 64 << 20;
 
 struct Command {
     const char *name;
@@ -66,6 +70,7 @@ int runCommand(QStringList args)
 
 int main(int argc, char **argv)
 {
+    tarmin::reserveHeap(kHeapReserve);
     // Scripts may open windows; without a display they are drawn off screen.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
         && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))

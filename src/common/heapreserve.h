@@ -1,0 +1,15 @@
+#pragma once
+// A short-lived tool that builds a large structure and exits spends much of its time in the
+// kernel, mapping heap pages one at a time as the allocator grows. Reserving room at the top
+// of the heap once, and letting the kernel back it with large pages, turns thousands of such
+// faults into a few dozen. Memory is only committed when touched; what the process frees is
+// kept for reuse rather than handed back.
+#include <cstddef>
+
+namespace tarmin {
+
+// Call early in main, before the heavy work. Does nothing where the C library offers no such
+// control; failures leave the allocator as it was.
+void reserveHeap(std::size_t bytes);
+
+} // namespace tarmin
