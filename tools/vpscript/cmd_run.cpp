@@ -34,7 +34,12 @@ int vpscript_run(const QStringList &args)
         std::fprintf(stderr, "usage: vpscript run %s\n", vpscript_run_usage);
         return 2;
     }
-    TvpScript script;
+    // The compiled script is left to the end of the process, like the application: freeing it
+    // node by node took a tenth of a large script's run, and the objects a script made live in
+    // the process-wide handle table whatever becomes of the script. Kept reachable, so that leak
+    // checkers do not count it.
+    static TvpScript *const kept = new TvpScript;
+    TvpScript &script = *kept;
     script.FSyntaxType = lang;
     script.FIncludePath = QStringList{QFileInfo(fileName).absolutePath()};
     script.AddRTTI();
