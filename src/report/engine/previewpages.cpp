@@ -689,17 +689,29 @@ void loadLinkAtPreview(TqnvComponent *Object)
 
 } // namespace
 
+const TqnvElementPlan *TqnvPreviewPages::planOf(DesignText &Design)
+{
+    if (!Design.planned) {
+        Design.planned = true;
+        TqnvXMLSerializer serializer;
+        Design.plan = serializer.PlanComponentStr(Design.text);
+    }
+    return Design.plan.get();
+}
+
 void TqnvPreviewPages::readObjects(TqnvXMLItem *parentItem, TqnvComponent *parent, TqnvComponent *owner)
 {
     for (int i = 0; i < parentItem->Count(); ++i) {
         TqnvXMLItem *item = parentItem->Items(i);
         TqnvComponent *copy = FDictionary.GetObject(item->Name());
         const auto text = copy ? copyText_.find(copy) : copyText_.end();
-        const QString head = text != copyText_.end() ? text->second : item->Name();
         TqnvComponent *obj = nullptr;
         try {
             TqnvXMLSerializer serializer;
-            obj = serializer.ReadComponentStr(owner, joined(head, item->Text()));
+            if (const TqnvElementPlan *plan = text != copyText_.end() ? planOf(text->second) : nullptr)
+                obj = serializer.ReadPlannedComponent(owner, *plan, item->Text());
+            else
+                obj = serializer.ReadComponentStr(owner, joined(text != copyText_.end() ? text->second.text : item->Name(), item->Text()));
             for (const QString &e : serializer.Errors())
                 errors_ << QStringLiteral("%1: %2").arg(item->Name(), e);
         } catch (const Exception &e) {

@@ -31,6 +31,7 @@ class TqnvPictureView;
 class IqnvCachedView;
 struct TqnvPagesScriptObjects;
 class TqnvHyperlink;
+class TqnvElementPlan;
 
 // Aliases to source copies. Names sort without regard to case; the two sentinels that
 // CreateUniqueName adds stay and resolve to the first source entry.
@@ -215,6 +216,8 @@ private:
     TqnvComponent *sourceCopyOf(TqnvComponent *designPage) const;
     void writeObject(TqnvComponent *obj, TqnvXMLItem *parent, bool full);
     void readObjects(TqnvXMLItem *parentItem, TqnvComponent *parent, TqnvComponent *owner);
+    struct DesignText;
+    const TqnvElementPlan *planOf(DesignText &Design);
     std::shared_ptr<TqnvComponent> buildPage(TqnvXMLItem *item, int index);
     void prepareForSave();
     void readSourcePages();
@@ -240,7 +243,14 @@ private:
     std::vector<std::unique_ptr<TqnvComponent>> FSourcePages;
     // Each source copy's class name and stored attributes: an element's own attributes are
     // read after them, so they override the copy's.
-    std::map<const TqnvComponent *, QString> copyText_;
+    struct DesignText {
+        DesignText(QString Text = QString()) : text(std::move(Text)) {}
+        QString text;
+        // The text read once, made when a page is first rebuilt: a design's objects repeat on every page.
+        std::shared_ptr<const TqnvElementPlan> plan;
+        bool planned = false;
+    };
+    std::map<const TqnvComponent *, DesignText> copyText_;
     std::list<std::pair<int, std::shared_ptr<TqnvComponent>>> FPageCache;
     std::shared_ptr<TqnvComponent> FLockedPage;
     // Page elements GetPage brought back from the store whose objects nothing changed since:

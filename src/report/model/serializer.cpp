@@ -506,28 +506,40 @@ void TqnvXMLSerializer::applyPair(Object *obj, TqnvComponent *objComponent, QStr
 void TqnvXMLSerializer::assignProperty(Object *obj, const PropInfo &prop, QStringView value)
 {
     switch (prop.kind) {
+    case PropKind::Class:
+        FFixups.push_back({TqnvGuard<Object>(obj), &prop, value.toString()});
+        break;
+    case PropKind::Event:
+        break;
+    default:
+        prop.set(obj, propertyValue(prop, value));
+        break;
+    }
+}
+
+// The value a property of a kind held by value takes from an attribute's text.
+QVariant TqnvXMLSerializer::propertyValue(const PropInfo &prop, QStringView value)
+{
+    switch (prop.kind) {
     case PropKind::Integer:
     case PropKind::Set: {
         const std::optional<int32_t> v = strToInt(value);
         if (!v)
             raiseNotInteger(value.toString());
-        prop.set(obj, QVariant(*v));
-        break;
+        return QVariant(*v);
     }
     case PropKind::Char: {
         const std::optional<int32_t> v = strToInt(value);
         if (!v || *v < 0 || *v > 0xFFFF)
             raiseNotInteger(value.toString());
-        prop.set(obj, QVariant(QString(QChar(char16_t(*v)))));
-        break;
+        return QVariant(QString(QChar(char16_t(*v))));
     }
     case PropKind::Int64: {
         bool ok = false;
         const qint64 v = value.trimmed().toLongLong(&ok);
         if (!ok)
             raiseNotInteger(value.toString());
-        prop.set(obj, QVariant(v));
-        break;
+        return QVariant(v);
     }
     case PropKind::Enum:
     case PropKind::Bool: {
@@ -544,25 +556,164 @@ void TqnvXMLSerializer::assignProperty(Object *obj, const PropInfo &prop, QStrin
         }
         if (ordinal < 0 || (!prop.enumNames.isEmpty() && ordinal >= prop.enumNames.size()))
             throw Exception(QStringLiteral("Invalid property value"), QStringLiteral("EPropertyError"));
-        prop.set(obj, prop.kind == PropKind::Bool ? QVariant(ordinal != 0) : QVariant(ordinal));
-        break;
+        return prop.kind == PropKind::Bool ? QVariant(ordinal != 0) : QVariant(ordinal);
     }
     case PropKind::Float:
-        prop.set(obj, QVariant(ParseFloatText(value)));
-        break;
+        return QVariant(ParseFloatText(value));
     case PropKind::String:
     case PropKind::AnsiString:
-        prop.set(obj, QVariant(UnescapeXmlText(value.toString())));
-        break;
     case PropKind::Variant:
-        prop.set(obj, QVariant(UnescapeXmlText(value.toString())));
-        break;
+        return QVariant(UnescapeXmlText(value.toString()));
     case PropKind::Class:
-        FFixups.push_back({TqnvGuard<Object>(obj), &prop, value.toString()});
-        break;
     case PropKind::Event:
         break;
     }
+    return QVariant();
+}
+
+// ---- plans: an element's attributes parsed once for many objects
+
+// Mirrors applyPair: what applyPair would do with the pair on obj, with the value parsed now. A pair
+// whose value does not parse, or that applyPair treats otherwise, stays text.
+TqnvElementPlan::Step TqnvXMLSerializer::planPair(Object *obj, TqnvComponent *objComponent, QStringView name, QStringView value)
+{
+    using Action = TqnvElementPlan::Action;
+    TqnvElementPlan::Step step;
+    step.name = name.toString();
+    step.value = value.toString();
+    Object *target = obj;
+    QStringView last = name;
+    for (qsizetype dot = last.indexOf(QLatin1Char('.')); dot >= 0; dot = last.indexOf(QLatin1Char('.'))) {
+        const PropInfo *p = findProp(target, last.first(dot));
+        if (!p || p->kind != PropKind::Class || !p->get)
+            return step;
+        step.path.emplace_back(&target->classInfo(), p);
+        target = p->get(target).value<Object *>();
+        if (!target)
+            return step;
+        last = last.sliced(dot + 1);
+    }
+    step.targetClass = &target->classInfo();
+    auto *comp = target == obj ? objComponent : dynamic_cast<TqnvComponent *>(target);
+    try {
+        if (last.size() == 1 && comp) {
+            static constexpr std::pair<char16_t, Action> kPlaces[] = {{u'l', Action::Left}, {u't', Action::Top}, {u'w', Action::Width}, {u'h', Action::Height}};
+            for (const auto &[letter, action] : kPlaces)
+                if (last.front() == QChar(letter)) {
+                    step.action = action;
+                    step.parsed = ParseFloatText(value);
+                    return step;
+                }
+        }
+        const bool memoText = last == QLatin1String("Text") || (last.size() == 1 && (last.front() == u'x' || last.front() == u'u'));
+        if (memoText && comp && comp->HasMemoText() && !dynamic_cast<StringList *>(target) && !OldFormat) {
+            step.action = Action::MemoText;
+            step.parsed = UnescapeXmlText(step.value);
+            return step;
+        }
+        if (memoText || last == QLatin1String("PropData") || (comp && comp->IsReport() && last == QLatin1String("Name")))
+            return step;
+        const PropInfo *prop = findProp(target, last);
+        if (!prop || !prop->set || prop->kind == PropKind::Class || prop->kind == PropKind::Event)
+            return step;
+        step.parsed = propertyValue(*prop, value);
+        step.prop = prop;
+        step.action = Action::Set;
+    } catch (...) {
+        // Read from its text each time, so that each object reports its failure as before.
+        step.action = Action::Text;
+    }
+    return step;
+}
+
+void TqnvXMLSerializer::applyStep(Object *obj, TqnvComponent *objComponent, const TqnvElementPlan::Step &step)
+{
+    using Action = TqnvElementPlan::Action;
+    Object *target = obj;
+    bool same = step.action != Action::Text;
+    for (const auto &[owner, prop] : step.path) {
+        if (!same || &target->classInfo() != owner)
+            break;
+        target = prop->get(target).value<Object *>();
+        same = target != nullptr;
+    }
+    // An object unlike the one planned on (an owned object of another class) reads the text.
+    if (!same || &target->classInfo() != step.targetClass) {
+        applyPair(obj, objComponent, step.name, step.value);
+        return;
+    }
+    auto *comp = target == obj ? objComponent : dynamic_cast<TqnvComponent *>(target);
+    switch (step.action) {
+    case Action::Left: comp->SetLeft(step.parsed.toDouble()); break;
+    case Action::Top: comp->SetTop(step.parsed.toDouble()); break;
+    case Action::Width: comp->SetWidth(step.parsed.toDouble()); break;
+    case Action::Height: comp->SetHeight(step.parsed.toDouble()); break;
+    case Action::MemoText: comp->SetMemoText(step.parsed.toString()); break;
+    case Action::Set: step.prop->set(target, step.parsed); break;
+    case Action::Text: break;
+    }
+}
+
+void TqnvXMLSerializer::applyPlan(const TqnvElementPlan &plan, TqnvComponent *obj)
+{
+    for (const TqnvElementPlan::Step &step : plan.Steps) {
+        try {
+            applyStep(obj, obj, step);
+        } catch (const Exception &e) {
+            AddError(e.message());
+        } catch (const std::exception &e) {
+            AddError(QString::fromLocal8Bit(e.what()));
+        }
+    }
+}
+
+std::unique_ptr<const TqnvElementPlan> TqnvXMLSerializer::PlanComponentStr(const QString &Text)
+{
+    const QStringView t = QStringView(Text).trimmed();
+    if (t.isEmpty())
+        return nullptr;
+    const qsizetype sp = t.indexOf(QLatin1Char(' '));
+    const ClassInfo *cls = FindClass((sp < 0 ? t : t.first(sp)).toString());
+    std::unique_ptr<Object> made(cls && cls->factory ? cls->factory() : nullptr);
+    auto *proto = dynamic_cast<TqnvComponent *>(made.get());
+    if (!proto)
+        return nullptr;
+    auto plan = std::make_unique<TqnvElementPlan>();
+    plan->Class = cls;
+    // Each step is applied to a sample object as it is planned: a step may replace an owned
+    // object that later names walk into.
+    proto->create(nullptr);
+    proto->SetIsLoading(true);
+    TqnvXMLSerializer sample;
+    sample.OldFormat = OldFormat;
+    ForEachXmlAttribute(sp < 0 ? QStringView() : t.sliced(sp + 1), [&](QStringView name, QStringView value) {
+        plan->Steps.push_back(planPair(proto, proto, name, value));
+        try {
+            sample.applyStep(proto, proto, plan->Steps.back());
+        } catch (...) {
+            // The objects made from the plan meet the failure themselves.
+        }
+    });
+    return plan;
+}
+
+TqnvComponent *TqnvXMLSerializer::ReadPlannedComponent(TqnvComponent *Root, const TqnvElementPlan &Plan, QStringView Attributes)
+{
+    SetOwner(Root);
+    std::unique_ptr<Object> made(Plan.Class->factory());
+    auto *obj = dynamic_cast<TqnvComponent *>(made.get());
+    if (!obj)
+        throw Exception(QStringLiteral("Class %1 not found").arg(Plan.Class->name), QStringLiteral("EClassNotFound"));
+    made.release();
+    obj->create(Root);
+    obj->SetIsLoading(true);
+    applyPlan(Plan, obj);
+    readAttributes(Attributes, obj);
+    FixupReferences();
+    obj->SetIsLoading(false);
+    if (!obj->IsReport())
+        obj->Loaded();
+    return obj;
 }
 
 void TqnvXMLSerializer::FixupReferences()

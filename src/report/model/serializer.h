@@ -25,6 +25,25 @@ struct TqnvFixupItem {
     QString Value;
 };
 
+// One element's class and attributes read once, to make many objects from: the page store
+// rebuilds every object of a design from the design's same text. Each attribute keeps its parsed
+// value and the properties it walks; one the plan cannot hold is read from its text each time.
+class TqnvElementPlan {
+public:
+    enum class Action : uint8_t { Text, Left, Top, Width, Height, MemoText, Set };
+    struct Step {
+        Action action = Action::Text;
+        QString name, value;
+        // The owned objects walked before the last name: each getter with the class it was found on.
+        std::vector<std::pair<const ClassInfo *, const PropInfo *>> path;
+        const ClassInfo *targetClass = nullptr;
+        const PropInfo *prop = nullptr;
+        QVariant parsed;
+    };
+    const ClassInfo *Class = nullptr;
+    std::vector<Step> Steps;
+};
+
 class TqnvXMLSerializer {
 public:
     explicit TqnvXMLSerializer(QIODevice *Stream = nullptr);
@@ -79,6 +98,10 @@ public:
     // unregistered class raises EClassNotFound.
     TqnvComponent *ReadComponentStr(TqnvComponent *Root, const QString &Text, bool DontFixup = false);
     TqnvComponent *ReadComponent(TqnvComponent *Root);
+    // The plan of a "ClassName attributes" text; null for a blank text or an unregistered class.
+    std::unique_ptr<const TqnvElementPlan> PlanComponentStr(const QString &Text);
+    // As ReadComponentStr of the plan's text followed by Attributes.
+    TqnvComponent *ReadPlannedComponent(TqnvComponent *Root, const TqnvElementPlan &Plan, QStringView Attributes);
     // Assigns an attribute text to an existing object and resolves its references.
     void ReadPersistentStr(TqnvComponent *Root, Object *Obj, const QString &Text);
     void CopyFixupList(std::vector<TqnvFixupItem> *FixList) const;
@@ -96,6 +119,10 @@ private:
     // objComponent: obj as a component, or null.
     void applyPair(Object *obj, TqnvComponent *objComponent, QStringView name, QStringView value);
     void assignProperty(Object *obj, const PropInfo &prop, QStringView value);
+    static QVariant propertyValue(const PropInfo &prop, QStringView value);
+    TqnvElementPlan::Step planPair(Object *obj, TqnvComponent *objComponent, QStringView name, QStringView value);
+    void applyStep(Object *obj, TqnvComponent *objComponent, const TqnvElementPlan::Step &step);
+    void applyPlan(const TqnvElementPlan &plan, TqnvComponent *obj);
 
     struct CiLess {
         bool operator()(const QString &a, const QString &b) const { return QString::compare(a, b, Qt::CaseInsensitive) < 0; }

@@ -1,6 +1,7 @@
 #include "model_support.h"
 
 #include "common/exception.h"
+#include "report/model/band.h"
 
 #include <QBuffer>
 #include <QTemporaryDir>
@@ -420,4 +421,70 @@ TEST_F(Serializer, LoadedHandlersMayFreeAndReloadObjects)
     ASSERT_EQ(band->ObjectCount(), 2);
     EXPECT_EQ(band->Objects()[0]->name(), QStringLiteral("C"));
     EXPECT_FALSE(band->Objects()[0]->IsLoading());
+}
+
+// An element planned once and read onto many objects ends each of them as reading its whole
+// text would: same stored values, same messages, same resolved references; an owned object that
+// an earlier attribute replaces (a band's fill) is walked as it is at that point.
+TEST_F(Serializer, PlannedReadsEqualTextReads)
+{
+    RegisterClass(TqnvMasterData::staticClassInfo());
+    TTestReport source;
+    auto *sample = new TTestKinds;
+    sample->create(&source);
+    sample->SetName(QStringLiteral("One"));
+    sample->SetInt(3);
+    sample->SetKind(2);
+    sample->SetFlag(true);
+    sample->SetBits(5);
+    sample->SetBig(1LL << 40);
+    sample->SetNum(2.5);
+    sample->SetStr(QStringLiteral("a<&>\"b"));
+    sample->SetVar(QStringLiteral("v"));
+    sample->Lines()->setText(QStringLiteral("x\r\ny"));
+    sample->Sub()->SetTyp(15);
+    sample->Blob = "ab";
+    TqnvXMLSerializer writer;
+    const QString written = writer.WriteComponentStr(sample);
+    const struct {
+        QString head, attributes;
+    } cases[] = {
+        {written, QStringLiteral("l=\"4\" Int=\"5\" Sub.Caption=\"c\"")},
+        {QStringLiteral("TTestKinds Link=\"Other\" Ch=\"66\" Lines.Text=\"p\""), QString()},
+        {QStringLiteral("TTestKinds Width=\"abc\" Big=\"x\" Kind=\"tkFour\" Ch=\"70000\" Sub..Typ=\"9\" Sub.Typ.=\"8\" Nothing.Typ=\"3\" Unknown=\"1\" PropData=\"FF\""),
+         QStringLiteral("Height=\"1\"")},
+        {QStringLiteral("TqnvTestMemoView Text=\"a&#13;&#10;b\" Align=\"baLeft\""), QStringLiteral("u=\"c&amp;d\"")},
+        {QStringLiteral("TqnvTestMemoView x=\"e\" w=\"5\" h=\"6\" t=\"7\""), QString()},
+        {QStringLiteral("TqnvMasterData FillType=\"ftGradient\" Fill.StartColor=\"255\" Fill.EndColor=\"65280\" Height=\"20\""), QStringLiteral("t=\"40\"")},
+        {QStringLiteral("TqnvMasterData FillType=\"ftGradient\" Fill.StartColor=\"255\""), QStringLiteral("FillType=\"ftBrush\" Fill.BackColor=\"255\"")},
+        {QStringLiteral("TqnvMasterData"), QStringLiteral("t=\"1\"")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.head.toStdString());
+        TTestReport plain, planned;
+        for (TTestReport *report : {&plain, &planned}) {
+            auto *other = new TTestKinds;
+            other->create(report);
+            other->SetName(QStringLiteral("Other"));
+        }
+        TqnvXMLSerializer byText, byPlan;
+        TqnvComponent *a = byText.ReadComponentStr(&plain, c.head + QLatin1Char(' ') + c.attributes);
+        const std::unique_ptr<const TqnvElementPlan> plan = TqnvXMLSerializer().PlanComponentStr(c.head);
+        ASSERT_TRUE(plan);
+        for (int round = 0; round < 2; ++round) {
+            TqnvComponent *b = byPlan.ReadPlannedComponent(&planned, *plan, c.attributes);
+            ASSERT_TRUE(a && b);
+            TqnvXMLSerializer out;
+            out.SerializeDefaultValues = true;
+            EXPECT_EQ(out.WriteComponentStr(b), out.WriteComponentStr(a));
+            EXPECT_EQ(byPlan.Errors(), byText.Errors());
+            if (auto *k = dynamic_cast<TTestKinds *>(b)) {
+                EXPECT_EQ(k->Blob, static_cast<TTestKinds *>(a)->Blob);
+                EXPECT_EQ(k->Link() ? k->Link()->name() : QString(), static_cast<TTestKinds *>(a)->Link() ? QStringLiteral("Other") : QString());
+            }
+            delete b;
+        }
+    }
+    EXPECT_FALSE(TqnvXMLSerializer().PlanComponentStr(QStringLiteral("  ")));
+    EXPECT_FALSE(TqnvXMLSerializer().PlanComponentStr(QStringLiteral("TNoSuch a=\"1\"")));
 }
