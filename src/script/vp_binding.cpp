@@ -1,8 +1,33 @@
 #include "script/vp_binding.h"
 
+#include <utility>
+
 namespace tarmin::script {
 
 namespace {
+
+bool sGuiBindings = false;
+
+// The handler as bound: one of a module that needs the application makes it first.
+TvpHandler guarded(const TvpHandler &run)
+{
+    if (!sGuiBindings || !run)
+        return run;
+    return [run](const TvpCall &c) {
+        vpNeedGui();
+        return run(c);
+    };
+}
+
+TvpSetter guarded(const TvpSetter &set)
+{
+    if (!sGuiBindings || !set)
+        return set;
+    return [set](const TvpCall &c, const TvpValue &v) {
+        vpNeedGui();
+        set(c, v);
+    };
+}
 
 bool isProcedure(const QString &declaration) { return declaration.trimmed().startsWith(QLatin1String("procedure"), Qt::CaseInsensitive); }
 
@@ -26,7 +51,7 @@ TvpCallMethodNewEvent methodEvent(const QString &declaration, const TvpHandler &
 // can reach it any more.
 TvpCallMethodNewEvent constructorEvent(const TvpBoundMethod &m, const ClassInfo *bound)
 {
-    TvpHandler run = m.run;
+    TvpHandler run = guarded(m.run);
     return [run, bound](int32_t instance, TvpClassVariable *, const QString &, TvpMethodHelper *caller) {
         try {
             if (run)
@@ -43,7 +68,7 @@ TvpCallMethodNewEvent constructorEvent(const TvpBoundMethod &m, const ClassInfo 
 // ".SET".
 TvpCallMethodNewEvent indexEvent(const TvpBoundIndexProperty &p, const ClassInfo *bound)
 {
-    TvpHandler get = p.get, set = p.set;
+    TvpHandler get = guarded(p.get), set = guarded(p.set);
     return [get, set, bound](int32_t instance, TvpClassVariable *, const QString &name, TvpMethodHelper *caller) {
         const TvpCall call(instance, caller, bound);
         if (name.endsWith(QLatin1String(".SET"))) {
@@ -61,18 +86,20 @@ TvpClassVariable *vpBindClass(TvpScript *script, const TvpBoundClass &cls)
 {
     const ClassInfo *bound = &cls.info;
     TvpClassVariable *c = script->AddClass(cls.info, QLatin1String(cls.ancestor));
+    if (sGuiBindings)
+        c->FNeedsGui = true;
     for (const TvpBoundMethod &m : cls.constructors)
         c->AddConstructor(QLatin1String(m.declaration), constructorEvent(m, bound));
     for (const TvpBoundMethod &m : cls.methods)
-        c->AddMethod(QLatin1String(m.declaration), methodEvent(QLatin1String(m.declaration), m.run, bound, TvpValue(0)));
+        c->AddMethod(QLatin1String(m.declaration), methodEvent(QLatin1String(m.declaration), guarded(m.run), bound, TvpValue(0)));
     for (const TvpBoundProperty &p : cls.properties) {
-        TvpHandler get = p.get;
+        TvpHandler get = guarded(p.get);
         TvpGetValueEvent getEvent = [get, bound](int32_t instance, TvpClassVariable *, const QString &) {
             return get(TvpCall(instance, nullptr, bound));
         };
         TvpSetValueEvent setEvent;
         if (p.set) {
-            TvpSetter set = p.set;
+            TvpSetter set = guarded(p.set);
             setEvent = [set, bound](int32_t instance, TvpClassVariable *, const QString &, const TvpValue &value) {
                 set(TvpCall(instance, nullptr, bound), value);
             };
@@ -97,8 +124,12 @@ void vpBindFunctions(TvpScript *script, const QString &category, const std::vect
 TvpMethodHelper *vpBindFunction(TvpScript *script, const QString &declaration, const TvpHandler &run, const QString &category,
                                 const QString &description)
 {
-    return script->AddMethod(declaration, methodEvent(declaration, run, nullptr, TvpValue::null()), category, description);
+    return script->AddMethod(declaration, methodEvent(declaration, guarded(run), nullptr, TvpValue::null()), category, description);
 }
+
+TvpGuiBindings::TvpGuiBindings() : FWas(std::exchange(sGuiBindings, true)) {}
+
+TvpGuiBindings::~TvpGuiBindings() { sGuiBindings = FWas; }
 
 void vpBindConsts(TvpScript *script, std::initializer_list<TvpBoundConst> consts)
 {

@@ -135,6 +135,20 @@ void vpBindFunctions(TvpScript *script, const QString &category, const std::vect
 TvpMethodHelper *vpBindFunction(TvpScript *script, const QString &declaration, const TvpHandler &run,
                                 const QString &category = QString(), const QString &description = QString());
 
+// While one lives, the classes and functions bound are marked as needing the window system's
+// application (see vpNeedGui): the modules of windows, dialogs and graphics open one for the
+// length of their registration.
+class TvpGuiBindings {
+public:
+    TvpGuiBindings();
+    ~TvpGuiBindings();
+    TvpGuiBindings(const TvpGuiBindings &) = delete;
+    TvpGuiBindings &operator=(const TvpGuiBindings &) = delete;
+
+private:
+    bool FWas;
+};
+
 // Integer constants in one go.
 struct TvpBoundConst {
     const char *name;

@@ -188,6 +188,8 @@ TvpValue TvpClassVariable::GetValue()
     // An instance that no constructor has set up yet: the constructor member that follows
     // receives it and sets it up.
     if (FClassRef && FClassRef->factory) {
+        if (FNeedsGui)
+            vpNeedGui();
         Object *o = FClassRef->factory();
         vpAdoptObject(o);
         return vpObjectValue(o);

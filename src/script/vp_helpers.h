@@ -123,6 +123,8 @@ public:
 
     QString FAncestor;
     const ClassInfo *FClassRef = nullptr;
+    // Its instances and published properties need the window system's application.
+    bool FNeedsGui = false;
     TvpCustomHelper *FDefProperty = nullptr;
     TvpItemList FMembers;
     TvpScript *FProgram = nullptr;

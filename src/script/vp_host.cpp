@@ -11,6 +11,7 @@
 
 #include <map>
 #include <unordered_set>
+#include <utility>
 
 namespace tarmin::script {
 
@@ -38,6 +39,19 @@ int32_t vpHandleOfValue(const TvpValue &v)
     if (v.isNull() || v.isEmpty())
         return 0;
     return v.toInt();
+}
+
+namespace {
+TvpGuiHook sGuiHook = nullptr;
+} // namespace
+
+void vpSetGuiHook(TvpGuiHook hook) { sGuiHook = hook; }
+
+void vpNeedGui()
+{
+    // Cleared before the call, so that what the hook itself binds does not call it again.
+    if (TvpGuiHook hook = std::exchange(sGuiHook, nullptr))
+        hook();
 }
 
 static std::unordered_set<int32_t> &scriptMade()
@@ -226,6 +240,8 @@ TvpValue TvpPropertyHelper::GetValue()
     const int32_t handle = vpHandleOfValue(FParentValue);
     if (FIsPublished && handle) {
         Object *o = vpObject(handle);
+        if (FClassRef && FClassRef->FNeedsGui)
+            vpNeedGui();
         if (const PropInfo *p = o->classInfo().findProperty(Name()); p && p->get)
             result = vpFromProp(*p, p->get(o));
     } else if (FOnGetValue) {
@@ -245,6 +261,8 @@ void TvpPropertyHelper::SetValue(const TvpValue &value)
         if (!handle)
             return;
         Object *o = vpObject(handle);
+        if (FClassRef && FClassRef->FNeedsGui)
+            vpNeedGui();
         if (const PropInfo *p = o->classInfo().findProperty(Name()); p && p->set)
             p->set(o, vpToProp(*p, value));
     } else if (FOnSetValue) {

@@ -36,6 +36,14 @@ void vpAdoptObject(const Object *o);
 // Frees a script-made object (nil does nothing); raises for an object the program owns.
 void vpFreeObject(int32_t handle);
 
+// The window system's application. A tool that runs scripts may start without one and make
+// it on first need: every binding that reaches windows, dialogs, fonts, pictures or the
+// application calls vpNeedGui before it does. Without a hook (the program, which makes its
+// application at start) the call does nothing.
+using TvpGuiHook = void (*)();
+void vpSetGuiHook(TvpGuiHook hook);
+void vpNeedGui();
+
 // A plain property: through the class description when published, else through handlers.
 class TvpPropertyHelper : public TvpCustomHelper {
 public:

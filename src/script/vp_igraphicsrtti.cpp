@@ -621,6 +621,7 @@ TvpGraphic *graphicArg(const TvpCall &c, int i) { return c.objArg<TvpGraphic>(i,
 
 vp_igraphicsrtti::TFunctions::TFunctions(TvpScript *script) : TvpRTTIModule(script)
 {
+    const TvpGuiBindings gui;
     for (const TvpColorName &c : vpColorNames())
         script->AddConst(QLatin1String(c.name), QStringLiteral("Integer"), TvpValue(int(c.value)));
     script->AddEnumSet(QStringLiteral("TFontStyles"), QStringLiteral("fsBold, fsItalic, fsUnderline, fsStrikeout"));

@@ -471,6 +471,7 @@ void vpRegisterSysFunctions(TvpScript *script, TvpSysFunctions *module)
          {"procedure ShowMessage(Msg: Variant)",
           [](const TvpCall &c) {
               const TvpValue v = c.arg(0);
+              vpNeedGui();
               showPlainMessage(v.isNull() || v.isEmpty() ? QString() : v.toString());
           }},
          {"procedure Randomize", [](const TvpCall &) { generator().seed(uint32_t(QDateTime::currentMSecsSinceEpoch())); }},

@@ -3,12 +3,14 @@
 #include "common/exception.h"
 #include "common/heapreserve.h"
 #include "script/forms/vp_iformsrtti.h"
+#include "script/vp_host.h"
 #include "script/vp_grammar.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QStringList>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +25,23 @@
 #undef VPSCRIPT_COMMAND
 
 namespace {
+
+// The application is made the first time a script reaches for windows, dialogs, fonts or
+// pictures: making it costs a fifth of the run of a small script that never does. It takes the
+// process's arguments as they came, and lives to the end of the process.
+int gArgc = 0;
+char **gArgv = nullptr;
+
+void makeApplication() { new QApplication(gArgc, gArgv); }
+
+QStringList arguments(int argc, char **argv)
+{
+    QStringList args;
+    args.reserve(argc);
+    for (int i = 0; i < argc; ++i)
+        args.append(QString::fromLocal8Bit(argv[i]));
+    return args;
+}
 
 // Room for the compiled form of a script of some ten thousand lines without a heap fault per page.
 constexpr std::size_t kHeapReserve = 64 << 20;
@@ -84,12 +103,17 @@ int main(int argc, char **argv)
             qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir));
     }
 #endif
-    QApplication app(argc, argv);
+    // The C library's locale follows the environment from the start, as the application would
+    // set it, so that nothing a script does sees it change when the application is made.
+    std::setlocale(LC_ALL, "");
+    gArgc = argc;
+    gArgv = argv;
+    tarmin::script::vpSetGuiHook(&makeApplication);
     tarmin::script::vpRegisterBuiltinLanguages();
     tarmin::script::vpRegisterFormsBindings();
-    // The application is left to the end of the process: tearing it down would load the font
-    // configuration only to free it again, two fifths of a short run.
-    const int code = runCommand(app.arguments());
+    // The application, once made, is left to the end of the process: tearing it down would load
+    // the font configuration only to free it again, two fifths of a short run.
+    const int code = runCommand(arguments(argc, argv));
     std::fflush(stdout);
     std::fflush(stderr);
     std::exit(code);

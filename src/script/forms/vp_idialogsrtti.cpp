@@ -358,6 +358,7 @@ int vpMessageDlg(const QString &msg, int dlgType, int buttons)
 
 vp_idialogsrtti::TFunctions::TFunctions(TvpScript *script) : TvpRTTIModule(script)
 {
+    const TvpGuiBindings gui;
     script->AddEnumSet(QStringLiteral("TOpenOptions"),
                        QStringLiteral("ofReadOnly, ofOverwritePrompt, ofHideReadOnly,ofNoChangeDir, ofShowHelp, ofNoValidate, "
                                       "ofAllowMultiSelect,ofExtensionDifferent, ofPathMustExist, ofFileMustExist, ofCreatePrompt,"

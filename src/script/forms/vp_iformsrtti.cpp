@@ -84,6 +84,7 @@ void vpBindFormsClass(TvpScript *script, const TvpBoundClass &cls, TvpEventAdapt
 
 vp_iformsrtti::TFunctions::TFunctions(TvpScript *script) : TvpRTTIModule(script)
 {
+    const TvpGuiBindings gui;
     struct Const {
         const char *name;
         int value;
