@@ -706,16 +706,25 @@ bool TqnvComponent::IsInRect(const TqnvRect &Rect) const
 
 void TqnvComponent::AlignChildren(bool IgnoreInvisible, int MirrorModes)
 {
-    std::vector<std::pair<QString, TqnvComponent *>> list;
+    std::vector<TqnvComponent *> aligned;
+    bool sideways = false;
     for (TqnvComponent *c : FObjects) {
         const int a = c->Align();
         if (a < 0 || a == baHidden || (IgnoreInvisible && !c->Visible()))
             continue;
         c->ApplyMirrorMode(MirrorModes);
-        const QString key = alignKey(c->Left());
-        const auto at = std::upper_bound(list.begin(), list.end(), key, [](const QString &k, const auto &e) { return k < e.first; });
-        list.insert(at, {key, c});
+        aligned.push_back(c);
+        sideways = sideways || a == baLeft || a == baRight || a == baWidth;
     }
+    // Only objects pushed against a side look for neighbours in the order of their left edges:
+    // a page rebuilt from the store has none, and would format every object's position for nothing.
+    std::vector<std::pair<QString, TqnvComponent *>> list;
+    if (sideways)
+        for (TqnvComponent *c : aligned) {
+            const QString key = alignKey(c->Left());
+            const auto at = std::upper_bound(list.begin(), list.end(), key, [](const QString &k, const auto &e) { return k < e.first; });
+            list.insert(at, {key, c});
+        }
     const TqnvRect area = GetClientArea();
     const auto overlap = [](const TqnvComponent *a, const TqnvComponent *b) {
         return !(a->Top() >= b->Top() + b->Height() - kDiffTolerance || b->Top() >= a->Top() + a->Height() - kDiffTolerance);
@@ -753,9 +762,7 @@ void TqnvComponent::AlignChildren(bool IgnoreInvisible, int MirrorModes)
         else
             c->SetWidth(edge - c->Left());
     }
-    for (TqnvComponent *c : FObjects) {
-        if (std::none_of(list.begin(), list.end(), [c](const auto &e) { return e.second == c; }))
-            continue;
+    for (TqnvComponent *c : aligned) {
         switch (c->Align()) {
         case baCenter:
             c->SetLeft((area.Right - c->Width()) / 2);
