@@ -632,7 +632,8 @@ void TqnvXMLSerializer::applyStep(Object *obj, TqnvComponent *objComponent, cons
     Object *target = obj;
     bool same = step.action != Action::Text;
     for (const auto &[owner, prop] : step.path) {
-        if (!same || &target->classInfo() != owner)
+        same = same && &target->classInfo() == owner;
+        if (!same)
             break;
         target = prop->get(target).value<Object *>();
         same = target != nullptr;
@@ -642,6 +643,12 @@ void TqnvXMLSerializer::applyStep(Object *obj, TqnvComponent *objComponent, cons
         applyPair(obj, objComponent, step.name, step.value);
         return;
     }
+    if (step.action == Action::Set) {
+        step.prop->set(target, step.parsed);
+        return;
+    }
+    // Cast only for the actions on a component: a cast that fails walks the whole class tree,
+    // which every property of an owned frame or font would pay for.
     auto *comp = target == obj ? objComponent : dynamic_cast<TqnvComponent *>(target);
     switch (step.action) {
     case Action::Left: comp->SetLeft(step.parsed.toDouble()); break;
@@ -649,7 +656,7 @@ void TqnvXMLSerializer::applyStep(Object *obj, TqnvComponent *objComponent, cons
     case Action::Width: comp->SetWidth(step.parsed.toDouble()); break;
     case Action::Height: comp->SetHeight(step.parsed.toDouble()); break;
     case Action::MemoText: comp->SetMemoText(step.parsed.toString()); break;
-    case Action::Set: step.prop->set(target, step.parsed); break;
+    case Action::Set:
     case Action::Text: break;
     }
 }
@@ -700,11 +707,8 @@ std::unique_ptr<const TqnvElementPlan> TqnvXMLSerializer::PlanComponentStr(const
 TqnvComponent *TqnvXMLSerializer::ReadPlannedComponent(TqnvComponent *Root, const TqnvElementPlan &Plan, QStringView Attributes)
 {
     SetOwner(Root);
-    std::unique_ptr<Object> made(Plan.Class->factory());
-    auto *obj = dynamic_cast<TqnvComponent *>(made.get());
-    if (!obj)
-        throw Exception(QStringLiteral("Class %1 not found").arg(Plan.Class->name), QStringLiteral("EClassNotFound"));
-    made.release();
+    // The plan was made on an object of this factory, which was a component.
+    auto *obj = static_cast<TqnvComponent *>(Plan.Class->factory());
     obj->create(Root);
     obj->SetIsLoading(true);
     applyPlan(Plan, obj);
