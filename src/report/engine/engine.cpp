@@ -1,4 +1,5 @@
 #include "report/engine/engine.h"
+#include "report/engine/classcast.h"
 
 #include "common/cleanup.h"
 #include "common/scopedvalue.h"
@@ -63,9 +64,9 @@ std::vector<TqnvBand *> subBandsOf(TqnvComponent *Container)
 {
     std::vector<TqnvBand *> bands;
     std::vector<TqnvGuard<TqnvBand>> *list = nullptr;
-    if (auto *page = dynamic_cast<TqnvReportPage *>(Container))
+    if (auto *page = ClassCast<TqnvReportPage>(Container))
         list = &page->SubBands();
-    else if (auto *band = dynamic_cast<TqnvBand *>(Container))
+    else if (auto *band = ClassCast<TqnvBand>(Container))
         list = &band->SubBands();
     if (list)
         for (const auto &guard : *list)
@@ -1169,7 +1170,7 @@ void TqnvEngine::Stretch(TqnvReportComponent *Container, bool SkipGetData)
     const int copiesFrom = IsVerticalMaster(Container) ? Container->OriginalObjectsCount() : -1;
     int index = 0;
     for (TqnvComponent *c : Container->Objects()) {
-        auto *object = dynamic_cast<TqnvReportComponent *>(c);
+        auto *object = ClassCast<TqnvReportComponent>(c);
         // Objects under vertical bands were evaluated record by record, and their copies with them.
         const bool copy = (copiesFrom >= 0 && index++ >= copiesFrom) || IsVerticalSource(object);
         if (!object)
@@ -1181,7 +1182,7 @@ void TqnvEngine::Stretch(TqnvReportComponent *Container, bool SkipGetData)
                 FReport.DoBeforePrint(object);
                 if (band)
                     FReport.SetCurrentBand(band);
-                auto *view = dynamic_cast<TqnvView *>(object);
+                auto *view = ClassCast<TqnvView>(object);
                 if (object->Visible() && !(view && view->Processing()->ProcessAt() != paDefault)) {
                     object->GetData();
                     FReport.DoNotifyEvent(object, object->OnAfterData());
@@ -1189,7 +1190,7 @@ void TqnvEngine::Stretch(TqnvReportComponent *Container, bool SkipGetData)
             }
         }
         TqnvShiftEngine::InitShiftAmount(object, 0);
-        auto *stretcheable = dynamic_cast<TqnvStretcheable *>(object);
+        auto *stretcheable = ClassCast<TqnvStretcheable>(object);
         if (!visible || !stretcheable || !stretcheable->Visible())
             continue;
         if (stretcheable->StretchMode() == smDontStretch && !stretcheable->CanShrink())

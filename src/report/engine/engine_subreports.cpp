@@ -2,6 +2,7 @@
 // pages (continuing where the furthest of them ended), or printed on the parent, its output
 // copied into the band so that the band grows with it.
 #include "report/engine/engine.h"
+#include "report/engine/classcast.h"
 
 #include "report/engine/previewpages.h"
 #include "report/model/report.h"
@@ -18,7 +19,7 @@ std::vector<TqnvSubreport *> subreportsOf(const TqnvComponent *Container, bool O
 {
     std::vector<TqnvSubreport *> result;
     for (TqnvComponent *c : Container->Objects())
-        if (auto *sub = dynamic_cast<TqnvSubreport *>(c))
+        if (auto *sub = ClassCast<TqnvSubreport>(c))
             if (sub->Visible() && sub->PrintOnParent() == OnParent && dynamic_cast<TqnvReportPage *>(sub->Page()))
                 result.push_back(sub);
     return result;

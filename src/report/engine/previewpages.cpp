@@ -1,4 +1,6 @@
 #include "report/engine/previewpages.h"
+
+#include "report/engine/classcast.h"
 #include "report/engine/enginescript.h"
 
 #include "common/exception.h"
@@ -336,7 +338,7 @@ void TqnvPreviewPages::writeObject(TqnvComponent *obj, TqnvXMLItem *parent, bool
         return;
     // A value due later (or a memo that merges repeats) keeps its content in the post
     // processor; the element holds its line there.
-    if (auto *view = dynamic_cast<TqnvView *>(obj); view && view->IsPostProcessAllowed())
+    if (auto *view = ClassCast<TqnvView>(obj); view && view->IsPostProcessAllowed())
         view->SaveContentToDictionary(obj->Report(), &FPostProcessor);
     TqnvComponent *copy = obj->OriginalComponent();
     TqnvXMLItem *item;
@@ -345,7 +347,7 @@ void TqnvPreviewPages::writeObject(TqnvComponent *obj, TqnvXMLItem *parent, bool
         item->SetText(obj->AllDiff(nullptr));
     } else {
         item = parent->Add(obj->AliasName());
-        auto *picture = dynamic_cast<TqnvPictureView *>(obj);
+        auto *picture = ClassCast<TqnvPictureView>(obj);
         const bool pictureStored = picture && picture->IsPictureStored();
         const bool indexStored = picture && picture->IsImageIndexStored();
         if (picture && !(DoublePass && !FinalPass)) {
@@ -679,7 +681,7 @@ namespace {
 // A link that loads at preview time fetches its content whenever its page is built.
 void loadLinkAtPreview(TqnvComponent *Object)
 {
-    auto *linked = dynamic_cast<IqnvDataLinkObject *>(Object);
+    auto *linked = ClassCast<IqnvDataLinkObject>(Object);
     if (!linked)
         return;
     QString link = linked->LinkFor(dlmOnLoading);
@@ -729,7 +731,7 @@ void TqnvPreviewPages::readObjects(TqnvXMLItem *parentItem, TqnvComponent *paren
         // A value evaluated later replaces the object's text; a merged or hidden repeat goes.
         if (FPostProcessor.LoadValue(obj))
             continue;
-        if (auto *cached = dynamic_cast<IqnvCachedView *>(obj))
+        if (auto *cached = ClassCast<IqnvCachedView>(obj))
             fetchPicture(cached, obj);
         obj->SetSerializedItem(item);
         readObjects(item, obj, owner);
@@ -1079,12 +1081,12 @@ void TqnvPreviewPages::DrawPage(int Index, Canvas &Canvas, double ScaleX, double
     // Looked up by name in the store: once for the page, not once a memo.
     const int total = Count();
     for (TqnvComponent *c : page->AllObjects()) {
-        auto *view = dynamic_cast<TqnvView *>(c);
+        auto *view = ClassCast<TqnvView>(c);
         if (!view || !(view->Visibility() & wanted) || view->IsOwnerDraw() || !drawable(view, ScaleX, ScaleY, OffsetX, OffsetY))
             continue;
-        if (auto *cached = dynamic_cast<IqnvCachedView *>(view))
+        if (auto *cached = ClassCast<IqnvCachedView>(view))
             fetchPicture(cached, view);
-        if (auto *memo = dynamic_cast<TqnvCustomMemoView *>(view)) {
+        if (auto *memo = ClassCast<TqnvCustomMemoView>(view)) {
             memo->TotalPages = total;
             memo->CopyNo = CopyNo;
             memo->PrintScale = PrintScale;

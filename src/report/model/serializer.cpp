@@ -404,15 +404,19 @@ void TqnvXMLSerializer::XMLToObj(const QString &Text, Object *Obj) { readAttribu
 
 void TqnvXMLSerializer::readAttributes(QStringView Text, Object *Obj)
 {
-    if (!Obj)
-        return;
+    if (Obj)
+        readAttributes(Text, Obj, dynamic_cast<TqnvComponent *>(Obj));
+}
+
+void TqnvXMLSerializer::readAttributes(QStringView Text, Object *Obj, TqnvComponent *ObjComponent)
+{
     // Cast once per object, not once per attribute: the cast walks the class tree each time.
     // The visitor captures two pointers only: a third would not fit in place in std::function,
     // which would then allocate for every object read.
     const struct {
         Object *obj;
         TqnvComponent *comp;
-    } target{Obj, dynamic_cast<TqnvComponent *>(Obj)};
+    } target{Obj, ObjComponent};
     ForEachXmlAttribute(Text, [this, &target](QStringView name, QStringView value) {
         try {
             applyPair(target.obj, target.comp, name, value);
@@ -712,7 +716,7 @@ TqnvComponent *TqnvXMLSerializer::ReadPlannedComponent(TqnvComponent *Root, cons
     obj->create(Root);
     obj->SetIsLoading(true);
     applyPlan(Plan, obj);
-    readAttributes(Attributes, obj);
+    readAttributes(Attributes, obj, obj);
     FixupReferences();
     obj->SetIsLoading(false);
     if (!obj->IsReport())

@@ -116,6 +116,8 @@ private:
     void reserveForRead(TqnvComponent *root);
     void readElement(TqnvXMLItem *item, TqnvComponent *parent, TqnvComponent *root, bool top);
     void readAttributes(QStringView Text, Object *Obj);
+    // ObjComponent: Obj as a component, or null.
+    void readAttributes(QStringView Text, Object *Obj, TqnvComponent *ObjComponent);
     // objComponent: obj as a component, or null.
     void applyPair(Object *obj, TqnvComponent *objComponent, QStringView name, QStringView value);
     void assignProperty(Object *obj, const PropInfo &prop, QStringView value);

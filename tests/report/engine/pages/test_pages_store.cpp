@@ -1,6 +1,7 @@
 // The store of prepared pages: a qp3 written by hand read back, save and load again, logical
 // page numbers, the outline, the page cache under a painter and hostile files.
 #include "report/model/coreinit.h"
+#include "report/engine/classcast.h"
 #include "report/engine/pagedump.h"
 #include "report/pictures/formats/pictureformats.h"
 #include "report/engine/previewpages.h"
@@ -571,4 +572,38 @@ TEST_F(PagesTest, PageBackgroundUnderItsObjects)
     auto *reportPage = dynamic_cast<TqnvReportPage *>(page.get());
     ASSERT_TRUE(reportPage);
     EXPECT_EQ(reportPage->LeftMargin(), 20) << "margins come back after drawing";
+}
+
+namespace {
+struct CastBase {
+    virtual ~CastBase() = default;
+    int base = 1;
+};
+struct CastSide {
+    virtual ~CastSide() = default;
+    int side = 2;
+};
+struct CastPlain : CastBase {};
+struct CastBoth : CastBase, CastSide {};
+struct CastMore : CastBoth {
+    int more = 3;
+};
+} // namespace
+
+// The remembered casts answer as dynamic_cast does, for each class met, asked again and again,
+// including the cross cast to a second base that sits past the start of the object.
+TEST(ClassCastTest, AnswersAsDynamicCast)
+{
+    CastPlain plain;
+    CastBoth both;
+    CastMore more;
+    for (int round = 0; round < 3; ++round)
+        for (CastBase *b : std::initializer_list<CastBase *>{&plain, &both, &more, nullptr}) {
+            EXPECT_EQ(ClassCast<CastSide>(b), dynamic_cast<CastSide *>(b));
+            EXPECT_EQ(ClassCast<CastMore>(b), dynamic_cast<CastMore *>(b));
+            EXPECT_EQ(ClassCast<const CastBoth>(static_cast<const CastBase *>(b)), dynamic_cast<const CastBoth *>(b));
+            CastSide *side = dynamic_cast<CastSide *>(b);
+            EXPECT_EQ(ClassCast<CastBase>(side), dynamic_cast<CastBase *>(side));
+        }
+    EXPECT_EQ(ClassCast<CastSide>(static_cast<CastBase *>(&more))->side, 2);
 }
