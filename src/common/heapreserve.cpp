@@ -19,20 +19,22 @@ constexpr std::size_t kTrimFactor = 4;             // keep freed memory up to th
 constexpr std::size_t kHeapSlack = 64 * 1024;      // beyond the free top, so the heap must grow
 constexpr std::size_t kMaxMapThreshold = 32 << 20; // glibc's own limit for the threshold on 64 bit
 
-std::uintptr_t pageDown(std::uintptr_t address)
+// The start of the page that holds the address, reached by stepping back from the pointer itself
+// so that no pointer is made out of a number.
+char *pageStart(void *address)
 {
     const auto page = std::uintptr_t(sysconf(_SC_PAGESIZE));
-    return address & ~(page - 1);
+    return static_cast<char *>(address) - (reinterpret_cast<std::uintptr_t>(address) & (page - 1));
 }
 
 // The top of the heap is advised for large pages from the block that made it grow to its end;
 // a block from elsewhere (an allocator that does not use the heap) leaves the advice out.
-void adviseLargePages(const void *grownFrom, std::size_t grownBy)
+void adviseLargePages(void *grownFrom, std::size_t grownBy)
 {
-    const std::uintptr_t begin = pageDown(reinterpret_cast<std::uintptr_t>(grownFrom));
-    const auto end = reinterpret_cast<std::uintptr_t>(sbrk(0));
-    if (end > begin && end - begin <= grownBy + kHeapSlack)
-        madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
+    char *const begin = pageStart(grownFrom);
+    const auto *const end = static_cast<const char *>(sbrk(0));
+    if (end > begin && std::size_t(end - begin) <= grownBy + kHeapSlack)
+        madvise(begin, std::size_t(end - begin), MADV_HUGEPAGE);
 }
 
 } // namespace
