@@ -2,7 +2,9 @@
 // text layout, pictures, preparation). Usage: tarmin-report <command> [arguments...]
 #include <QApplication>
 
+#include "app/report/configreport.h"
 #include "commandtable.inc"
+#include "common/heapreserve.h"
 #include "display.h"
 #include "report/base/environment.h"
 #include "report/engine/engine.h"
@@ -13,6 +15,7 @@
 
 int main(int argc, char **argv)
 {
+    tarmin::reserveHeap(tarmin::kReportToolHeapReserve);
     // Fonts and pictures need the GUI application, the preview its widgets; tests run it with
     // the offscreen platform, and so does the tool itself where there is no display.
     chooseOffscreenWithoutDisplay();
