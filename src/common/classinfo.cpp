@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <unordered_map>
+#include <utility>
 
 namespace tarmin {
 
@@ -166,6 +167,8 @@ const ClassInfo &Component::classInfo() const { return staticClassInfo(); }
 namespace {
 
 thread_local uint64_t nameComparisonCount = 0;
+thread_local uint64_t namesIndexedCount = 0;
+thread_local Component *componentBeingNamed = nullptr;
 
 // Calls unit(c) for each UTF-16 unit of the name case-folded.
 template <typename Unit>
@@ -256,6 +259,8 @@ void NameTable::insert(Component *c)
         i = next(i);
     slots_[i] = Slot{c, c->nameHash()};
     ++count_;
+    if (c != componentBeingNamed)
+        ++namesIndexedCount;
 }
 
 bool NameTable::erase(const Component *c)
@@ -340,6 +345,10 @@ bool FoldedNameEqual::operator()(const QString &a, const QString &b) const
 uint64_t nameComparisons() { return nameComparisonCount; }
 
 void countNameComparisons(uint64_t n) { nameComparisonCount += n; }
+
+uint64_t namesIndexedBesidesNaming() { return namesIndexedCount; }
+
+Component *setComponentBeingNamed(Component *c) { return std::exchange(componentBeingNamed, c); }
 
 void Component::setOwner(Component *owner)
 {

@@ -11,6 +11,7 @@
 namespace tarmin {
 
 class Object;
+class Component;
 struct ClassInfo;
 
 // How a published property is read, written and stored. The kinds keep apart what a plain
@@ -104,6 +105,13 @@ uint32_t foldedNameHash32(const QString &name) noexcept;
 // lookup in a large tree must stay a comparison or two, which tests count here.
 uint64_t nameComparisons();
 void countNameComparisons(uint64_t n = 1);
+// Names entered into name tables on this thread so far, leaving out those of the one component
+// a reader has just made and is naming: a reader that saw no other name enter since it began
+// knows that any name it meets belongs to an object it made itself, and need not look it up.
+uint64_t namesIndexedBesidesNaming();
+// Sets the component whose names are left out of that count (null for none); returns the
+// previous one, to be set again when the naming ends.
+Component *setComponentBeingNamed(Component *c);
 
 // Base of every object that scripts, the serializer or the property editors handle. Scripts
 // hold objects as 32-bit handles from one table; a freed or forged handle finds nothing.
@@ -143,8 +151,6 @@ public:
     // Copies Source's state; the default refuses ("Cannot assign a X to a Y").
     virtual void assign(const Persistent *source);
 };
-
-class Component;
 
 // Components by their names ignoring case: the name index of an owner or of a tree. One flat
 // array probed from the name's hash; a slot holds the component and that hash, the name is read

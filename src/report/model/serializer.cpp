@@ -871,6 +871,8 @@ void TqnvXMLSerializer::ReadRootComponent(TqnvComponent *Root, TqnvXMLItem *XMLI
     }
     reserveForRead(Root);
     beginRead();
+    startedEmpty_ = Owner() && !Owner()->Parent() && Owner()->ObjectCount() == 0 && Owner()->componentCount() == 0;
+    namesIndexedAtStart_ = namesIndexedBesidesNaming();
     struct Finish {
         TqnvXMLSerializer &reader;
         ~Finish()
@@ -897,6 +899,11 @@ namespace {
 thread_local std::vector<TqnvXMLSerializer *> runningReads;
 thread_local uint32_t lastReadId = 0;
 } // namespace
+
+bool TqnvXMLSerializer::namesAreOwn() const
+{
+    return startedEmpty_ && readId_ == lastReadId && namesIndexedBesidesNaming() == namesIndexedAtStart_;
+}
 
 void TqnvXMLSerializer::beginRead()
 {
@@ -961,10 +968,11 @@ void TqnvXMLSerializer::readElement(TqnvXMLItem *item, TqnvComponent *parent, Tq
         return;
     }
     TqnvComponent *obj = nullptr;
+    bool fresh = false;
     if (top) {
         obj = root;
     } else {
-        if (!IgnoreName) {
+        if (!IgnoreName && !namesAreOwn()) {
             QString unescaped;
             const QString name = nameAttribute(*item, unescaped);
             if (!name.isEmpty() && Owner()) {
@@ -994,6 +1002,7 @@ void TqnvXMLSerializer::readElement(TqnvXMLItem *item, TqnvComponent *parent, Tq
             }
             made.release();
             obj->create(parent);
+            fresh = true;
         } else if (inherited) {
             // Re-attached at the end, so that the children's order follows the file.
             TqnvComponent *p = obj->Parent();
@@ -1003,7 +1012,16 @@ void TqnvXMLSerializer::readElement(TqnvXMLItem *item, TqnvComponent *parent, Tq
     }
     obj->SetIsLoading(true);
     noteLoaded(obj);
-    XMLToObj(item->Text(), obj);
+    {
+        // The names this read gives the objects it made do not make a lookup necessary; the
+        // root's name enters no table of the owner's either.
+        Component *const outer = setComponentBeingNamed(fresh || (top && obj == Owner()) ? obj : nullptr);
+        const struct Restore {
+            Component *outer;
+            ~Restore() { setComponentBeingNamed(outer); }
+        } restore{outer};
+        XMLToObj(item->Text(), obj);
+    }
     if (ConsumeTree)
         item->SetText(QString());
     const bool nested = HandleNestedProperties && (obj->ComponentStyle() & csHandlesNestedProperties);

@@ -146,8 +146,15 @@ private:
     void endRead();
     // False when this read loaded the object already.
     bool noteLoaded(TqnvComponent *Object);
+    // True while every name the owner's tree and list hold was given by this read to an object
+    // it made: the owner began empty, no other name entered a table since, and no read began
+    // inside this one. A name found then would only be one of those, which is made anew anyway,
+    // so the elements' names need not be looked up.
+    bool namesAreOwn() const;
     std::vector<Loaded> loaded_;
     uint32_t readId_ = 0;
+    bool startedEmpty_ = false;
+    uint64_t namesIndexedAtStart_ = 0;
 };
 
 // Reads a whole template whose root element names a registered class: makes the root object

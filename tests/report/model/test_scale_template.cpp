@@ -49,6 +49,23 @@ std::unique_ptr<TqnvComponent> load(QByteArray bytes, QStringList &errors)
     return LoadTemplate(in, errors);
 }
 
+// A band that makes a named memo of its own when it is made: a file naming that memo fills it.
+class TBandWithInner : public TTestBand {
+public:
+    TBandWithInner()
+    {
+        auto *inner = new TqnvTestMemoView;
+        inner->create(this);
+        inner->SetName(QStringLiteral("Inner"));
+    }
+    const ClassInfo &classInfo() const override { return staticClassInfo(); }
+    static const ClassInfo &staticClassInfo()
+    {
+        static const ClassInfo info = makeClassInfo<TBandWithInner, TTestBand>("TBandWithInner", nullptr);
+        return info;
+    }
+};
+
 } // namespace
 
 // Before, each object of a load was looked for among all the report's objects one by one:
@@ -68,6 +85,54 @@ TEST(LargeTemplate, LoadComparesAFewNamesPerObject)
     ASSERT_NE(root->FindObject(QStringLiteral("MEMO77777")), nullptr);
     EXPECT_EQ(root->FindObject(QStringLiteral("MEMO77777"))->Parent()->name(), QStringLiteral("Band778"));
     EXPECT_EQ(root->findComponent(QStringLiteral("band1000")), root->FindObject(QStringLiteral("Band1000")));
+}
+
+// A load into an empty report looks no element's name up, since every name in the tree is one
+// the load gave itself; it still finds the objects that were there before or that a constructor
+// made, and fills them rather than making a second object of the name.
+TEST(LargeTemplate, LoadLooksNamesUpOnlyWhereAnotherObjectMayHoldThem)
+{
+    registerTestClasses();
+    RegisterClass(TBandWithInner::staticClassInfo());
+    constexpr int kBands = 100, kMemos = 99;
+    constexpr uint64_t kObjects = kBands * (kMemos + 1);
+    QStringList errors;
+    uint64_t before = nameComparisons();
+    std::unique_ptr<TqnvComponent> fresh = load(templateXml(kBands, kMemos), errors);
+    EXPECT_LE(nameComparisons() - before, kObjects + kObjects / 10); // the duplicate check of each name
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+    EXPECT_EQ(uint64_t(fresh->componentCount()), kObjects);
+
+    const auto read = [](TqnvComponent &root, const char *xml) {
+        QByteArray bytes(xml);
+        QBuffer in(&bytes);
+        in.open(QIODevice::ReadOnly);
+        TqnvXMLSerializer s(&in);
+        s.ReadRootComponent(&root);
+        return s.Errors();
+    };
+    TTestReport report;
+    auto *band = new TTestBand;
+    band->create(&report);
+    band->SetName(QStringLiteral("Band1"));
+    errors = read(report, "<?xml version=\"1.0\"?><TTestReport><TTestBand Name=\"band1\" Top=\"30\"/>"
+                          "<TBandWithInner Name=\"Band2\"><TqnvTestMemoView Name=\"Inner\" Left=\"7\"/></TBandWithInner></TTestReport>");
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+    ASSERT_EQ(report.ObjectCount(), 2);
+    EXPECT_EQ(report.Objects()[0], band);
+    EXPECT_EQ(band->Top(), 30);
+    const TqnvComponent *withInner = report.Objects()[1];
+    ASSERT_EQ(withInner->ObjectCount(), 1);
+    EXPECT_EQ(withInner->Objects()[0]->Left(), 7);
+
+    // The same band made in an empty report: only the constructor's memo can hold the name.
+    TTestReport empty;
+    errors = read(empty, "<?xml version=\"1.0\"?><TTestReport><TBandWithInner Name=\"Band2\">"
+                         "<TqnvTestMemoView Name=\"inner\" Left=\"9\"/></TBandWithInner></TTestReport>");
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+    ASSERT_EQ(empty.ObjectCount(), 1);
+    ASSERT_EQ(empty.Objects()[0]->ObjectCount(), 1);
+    EXPECT_EQ(empty.Objects()[0]->Objects()[0]->Left(), 9);
 }
 
 // What a loaded object holds and what its load allocates (the XML tree's read included): before,
