@@ -18,6 +18,8 @@ namespace {
 const QString kInvalidFormat = QStringLiteral("Invalid file format");
 const QString kLessThanInTag = QStringLiteral("'<' inside a tag");
 constexpr qsizetype kBufferSize = 4096;
+// A large template is written in a few thousand writes rather than tens of thousands.
+constexpr qsizetype kWriteBufferSize = 65536;
 // Nesting past this is a broken or hostile document, not something to recurse into.
 constexpr int kMaxDepth = 2000;
 // Below this length a NUL is kept as a reference; longer texts turn it into a blank.
@@ -76,9 +78,20 @@ void appendUtf8(QByteArray &out, QStringView text)
 {
     if (text.isEmpty())
         return;
+    // Attribute texts are nearly always ASCII, which is its own UTF-8: copied without an encoder.
+    const qsizetype at = out.size();
+    out.resize(at + text.size());
+    char *d = out.data() + at;
+    qsizetype ascii = 0;
+    while (ascii < text.size() && text[ascii].unicode() < 0x80) {
+        d[ascii] = char(text[ascii].unicode());
+        ++ascii;
+    }
+    if (ascii == text.size())
+        return;
+    out.truncate(at);
     // Stateless, so that a lone surrogate at the end of one text is not joined to the next.
     QStringEncoder encoder(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
-    const qsizetype at = out.size();
     out.resize(at + encoder.requiredSpace(text.size()));
     char *end = encoder.appendToBuffer(out.data() + at, text);
     out.truncate(end - out.constData());
@@ -653,7 +666,7 @@ void XmlWriter::endLine()
 {
     if (FAutoIndent)
         FBuffer += "\r\n";
-    if (FBuffer.size() > kBufferSize)
+    if (FBuffer.size() > kWriteBufferSize)
         flush();
 }
 

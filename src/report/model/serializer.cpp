@@ -137,7 +137,16 @@ uint32_t crcOf(const QByteArray &b) { return uint32_t(crc32(0, reinterpret_cast<
 
 QByteArray propDataOf(const Object *obj)
 {
-    const auto *p = dynamic_cast<const TqnvPropDataObject *>(obj);
+    // The cross cast walks the whole class tree and fails for nearly every object written:
+    // whether a type has data of its own is asked once for a run of objects of that type.
+    thread_local const std::type_info *lastType = nullptr;
+    thread_local bool lastHasData = false;
+    const std::type_info &type = typeid(*obj);
+    if (&type != lastType) {
+        lastType = &type;
+        lastHasData = dynamic_cast<const TqnvPropDataObject *>(obj) != nullptr;
+    }
+    const auto *p = lastHasData ? dynamic_cast<const TqnvPropDataObject *>(obj) : nullptr;
     if (!p)
         return QByteArray();
     TqnvPropDataWriter w;
@@ -898,6 +907,22 @@ namespace {
 // The reads running on this thread, innermost last.
 thread_local std::vector<TqnvXMLSerializer *> runningReads;
 thread_local uint32_t lastReadId = 0;
+
+// The class of the element read last on this thread, forgotten when a read begins: elements
+// come in runs of one class, and the registry is asked once for each run.
+struct LastTemplateClass {
+    QString name;
+    const ClassInfo *cls = nullptr;
+};
+thread_local LastTemplateClass lastTemplateClass;
+
+const ClassInfo *templateClass(const QString &name)
+{
+    LastTemplateClass &last = lastTemplateClass;
+    if (!last.cls || name != last.name)
+        last = {name, FindTemplateClass(name)};
+    return last.cls;
+}
 } // namespace
 
 bool TqnvXMLSerializer::namesAreOwn() const
@@ -912,6 +937,7 @@ void TqnvXMLSerializer::beginRead()
         ++lastReadId;
     readId_ = lastReadId;
     runningReads.push_back(this);
+    lastTemplateClass = {};
 }
 
 void TqnvXMLSerializer::endRead()
@@ -962,7 +988,7 @@ void TqnvXMLSerializer::readElement(TqnvXMLItem *item, TqnvComponent *parent, Tq
         return;
     }
     const bool inherited = item->Name().compare(QLatin1String("inherited"), Qt::CaseInsensitive) == 0;
-    const ClassInfo *cls = inherited ? nullptr : FindTemplateClass(item->Name());
+    const ClassInfo *cls = inherited ? nullptr : templateClass(item->Name());
     if (!inherited && !cls) {
         AddError(GlobalResources().Get(QStringLiteral("xrCantFindClass")) + QLatin1Char(' ') + item->Name());
         return;

@@ -57,6 +57,12 @@ TEST(ReportXml, WritesTheFixedLayoutByteForByte)
     ASSERT_EQ(loadBytes(back, saveBytes(doc, false)), QString());
     EXPECT_EQ(back.Root()->Items(0)->Value(), QString());
     EXPECT_EQ(outline(back.Root()), QStringLiteral("a[b=\"1\"](c)"));
+
+    // A text that leaves ASCII after its start is written whole as UTF-8.
+    for (const char *text : {"b=\"x Жук\"", "b=\"\xF0\x9F\x98\x80\" c=\"1\"", "b=\"\""}) {
+        doc.Root()->SetText(QString::fromUtf8(text));
+        EXPECT_EQ(saveBytes(doc, false), kHeader + "<a " + text + "><c>v</c></a>");
+    }
 }
 
 TEST(ReportXml, ReadsWhatTheWriterWroteBack)
