@@ -688,10 +688,28 @@ void XmlWriter::openTag(const QString &name, QStringView text, int level)
     appendUtf8(FBuffer, text);
 }
 
+namespace {
+
+// A reader takes a tag whose text ends in '/' (after one trailing blank) for an empty element:
+// an element with content whose text ends so gets the blanks that keep its content its own.
+void closeStartTag(QByteArray &out)
+{
+    const auto endsInSlash = [&out](qsizetype blanks) {
+        return out.size() > blanks && out.endsWith(QByteArray(blanks, ' ')) && out[out.size() - blanks - 1] == '/';
+    };
+    if (endsInSlash(0))
+        out += "  ";
+    else if (endsInSlash(1))
+        out += ' ';
+    out += '>';
+}
+
+} // namespace
+
 void XmlWriter::WriteStartTag(const QString &Name, QStringView Text, int Level)
 {
     openTag(Name, Text, Level);
-    FBuffer += '>';
+    closeStartTag(FBuffer);
     endLine();
 }
 
@@ -722,7 +740,7 @@ void XmlWriter::writeItem(XmlItem *item, int level)
         FBuffer += " ld=\"0\"";
     const int count = item->Count();
     if (count > 0) {
-        FBuffer += '>';
+        closeStartTag(FBuffer);
         endLine();
         for (int i = 0; i < count; ++i)
             writeItem(item->Items(i), level + 2);
@@ -732,7 +750,7 @@ void XmlWriter::writeItem(XmlItem *item, int level)
         appendName(FBuffer, item->Name());
         FBuffer += '>';
     } else if (!item->Value().isEmpty()) {
-        FBuffer += '>';
+        closeStartTag(FBuffer);
         appendUtf8(FBuffer, item->Value());
         FBuffer += "</";
         appendName(FBuffer, item->Name());

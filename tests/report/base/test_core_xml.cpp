@@ -85,6 +85,28 @@ TEST(ReportXml, ReadsWhatTheWriterWroteBack)
     }
 }
 
+// A text that ends in '/' reads as the end of an empty element; written before content, it
+// keeps its content with blanks after it, and reads back the same (the blanks aside).
+TEST(ReportXml, TextEndingInSlashKeepsItsContent)
+{
+    for (const char *text : {"/", "a /", "/ ", "x=\"1\" /"}) {
+        TqnvXMLDocument doc;
+        doc.Root()->SetName(QStringLiteral("p"));
+        doc.Root()->SetText(QString::fromUtf8(text));
+        doc.Root()->Add(QStringLiteral("c"))->SetText(QString::fromUtf8(text));
+        doc.Root()->Items(0)->Add(QStringLiteral("d"));
+        for (bool indent : {true, false}) {
+            const QByteArray bytes = saveBytes(doc, indent);
+            TqnvXMLDocument back;
+            ASSERT_EQ(loadBytes(back, bytes), QString()) << text << '\n' << bytes.constData();
+            ASSERT_EQ(back.Root()->Count(), 1) << text << '\n' << bytes.constData();
+            ASSERT_EQ(back.Root()->Items(0)->Count(), 1) << text << '\n' << bytes.constData();
+            EXPECT_EQ(back.Root()->Items(0)->Text().trimmed(), QString::fromUtf8(text).trimmed()) << text;
+            EXPECT_EQ(saveBytes(back, indent), bytes) << text;
+        }
+    }
+}
+
 TEST(ReportXml, HeaderDecidesTheAttributeEncoding)
 {
     TqnvXMLDocument doc;
