@@ -8,24 +8,15 @@ namespace {
 
 bool sGuiBindings = false;
 
-// The handler as bound: one of a module that needs the application makes it first.
-TvpHandler guarded(const TvpHandler &run)
+// A handler or setter as bound: one of a module that needs the application makes it first.
+template <typename Handler>
+Handler guarded(const Handler &run)
 {
     if (!sGuiBindings || !run)
         return run;
-    return [run](const TvpCall &c) {
+    return [run](const auto &...args) {
         vpNeedGui();
-        return run(c);
-    };
-}
-
-TvpSetter guarded(const TvpSetter &set)
-{
-    if (!sGuiBindings || !set)
-        return set;
-    return [set](const TvpCall &c, const TvpValue &v) {
-        vpNeedGui();
-        set(c, v);
+        return run(args...);
     };
 }
 
