@@ -5,6 +5,7 @@
 // straight into a QPdfWriter (peer). Each side runs as a whole process of this program, so
 // that its peak memory is its own.
 #include "app/report/configreport.h"
+#include "common/heapreserve.h"
 #include "report/engine/engine.h"
 #include "report/model/datasets.h"
 #include "report/model/report.h"
@@ -291,6 +292,9 @@ int main(int argc, char **argv)
 {
     // A side of PdfCells50k run as its own process: the flag, then the PDF to write.
     if (argc == 3 && std::strncmp(argv[1], kChildFlag, std::strlen(kChildFlag)) == 0) {
+        // Ours reserves its heap as `tarmin-report` does; the peer is left as Qt's own use is.
+        if (std::strcmp(argv[1] + std::strlen(kChildFlag), "ours") == 0)
+            tarmin::reserveHeap(tarmin::kReportToolHeapReserve);
         QGuiApplication app(argc, argv);
         ReportEnvironment env;
         return runCellsChild(argv[1] + std::strlen(kChildFlag), QString::fromLocal8Bit(argv[2]));
