@@ -216,14 +216,15 @@ void TvpILBuilder::buildStatements(TvpXMLItem *e, int from, TvpStatement *list, 
 void TvpILBuilder::buildStatement(TvpXMLItem *n, TvpStatement *list, TvpScript *s)
 {
     DepthGuard guard(FDepth);
-    setPos(n);
+    // Read once: the statements made here all stand at the element's own place.
+    const QString pos = setPos(n);
     const int count = n->Count();
     if (named(n, "assignstmt")) {
-        buildAssignment(n, list, s, 0);
+        buildAssignment(n, pos, list, s, 0);
     } else if (named(n, "callstmt")) {
         if (count < 1)
             throw Exception(SVarRequired());
-        auto *stmt = newStatement<TvpCallStmt>(n, list, s);
+        auto *stmt = newStatementAt<TvpCallStmt>(pos, list, s);
         stmt->FDesignator = DoDesignator(n->Items(0), s, emNone);
         if (count > 1) {
             setPos(n->Items(1));
@@ -232,7 +233,7 @@ void TvpILBuilder::buildStatement(TvpXMLItem *n, TvpStatement *list, TvpScript *
                 throw Exception(SLeftCantAssigned());
         }
     } else if (named(n, "ifstmt")) {
-        auto *stmt = newStatement<TvpIfStmt>(n, list, s);
+        auto *stmt = newStatementAt<TvpIfStmt>(pos, list, s);
         stmt->FCondition = buildExpression(n->Items(0), s);
         for (int i = 1; i < count; ++i) {
             TvpXMLItem *c = n->Items(i);
@@ -242,7 +243,7 @@ void TvpILBuilder::buildStatement(TvpXMLItem *n, TvpStatement *list, TvpScript *
                 buildStatements(c, 0, stmt->FElseStmt, s);
         }
     } else if (named(n, "casestmt")) {
-        auto *stmt = newStatement<TvpCaseStmt>(n, list, s);
+        auto *stmt = newStatementAt<TvpCaseStmt>(pos, list, s);
         stmt->FBreakEndsCase = FLangName.compare(QLatin1String("C++Script"), Qt::CaseInsensitive) == 0
                             || FLangName.compare(QLatin1String("JScript"), Qt::CaseInsensitive) == 0;
         stmt->FCondition = buildExpression(n->Items(0), s);
@@ -273,7 +274,7 @@ void TvpILBuilder::buildStatement(TvpXMLItem *n, TvpStatement *list, TvpScript *
         TvpStatement *stmt;
         int next;
         if (vb) {
-            auto *f = newStatement<TvpVbForStmt>(n, list, s);
+            auto *f = newStatementAt<TvpVbForStmt>(pos, list, s);
             f->FVariable = var;
             f->FBeginValue = begin = buildExpression(n->Items(1), s);
             f->FEndValue = end = buildExpression(n->Items(2), s);
@@ -284,7 +285,7 @@ void TvpILBuilder::buildStatement(TvpXMLItem *n, TvpStatement *list, TvpScript *
             }
             stmt = f;
         } else {
-            auto *f = newStatement<TvpForStmt>(n, list, s);
+            auto *f = newStatementAt<TvpForStmt>(pos, list, s);
             f->FVariable = var;
             f->FBeginValue = begin = buildExpression(n->Items(1), s);
             next = 2;
@@ -304,7 +305,7 @@ void TvpILBuilder::buildStatement(TvpXMLItem *n, TvpStatement *list, TvpScript *
             checkAssignable(var, step, s);
         buildStatements(n, next, stmt, s);
     } else if (named(n, "cppforstmt")) {
-        auto *stmt = newStatement<TvpCppForStmt>(n, list, s);
+        auto *stmt = newStatementAt<TvpCppForStmt>(pos, list, s);
         if (count > 0)
             buildStatement(n->Items(0), stmt->FFirstStmt, s);
         if (count > 1 && named(n->Items(1), "expr"))
@@ -313,11 +314,11 @@ void TvpILBuilder::buildStatement(TvpXMLItem *n, TvpStatement *list, TvpScript *
             buildStatement(n->Items(2), stmt->FSecondStmt, s);
         buildStatements(n, 3, stmt, s);
     } else if (named(n, "whilestmt")) {
-        auto *stmt = newStatement<TvpWhileStmt>(n, list, s);
+        auto *stmt = newStatementAt<TvpWhileStmt>(pos, list, s);
         stmt->FCondition = buildExpression(n->Items(0), s);
         buildStatements(n, 1, stmt, s);
     } else if (named(n, "repeatstmt")) {
-        auto *stmt = newStatement<TvpRepeatStmt>(n, list, s);
+        auto *stmt = newStatementAt<TvpRepeatStmt>(pos, list, s);
         int cond = count - 1;
         if (cond >= 0 && named(n->Items(cond), "inverse")) {
             stmt->FInverseCondition = true;
@@ -329,7 +330,7 @@ void TvpILBuilder::buildStatement(TvpXMLItem *n, TvpStatement *list, TvpScript *
             buildStatement(n->Items(i), stmt, s);
         stmt->FCondition = buildExpression(n->Items(cond), s);
     } else if (named(n, "trystmt")) {
-        auto *stmt = newStatement<TvpTryStmt>(n, list, s);
+        auto *stmt = newStatementAt<TvpTryStmt>(pos, list, s);
         for (int i = 0; i < count; ++i) {
             TvpXMLItem *c = n->Items(i);
             if (named(c, "exceptstmt")) {
@@ -342,15 +343,15 @@ void TvpILBuilder::buildStatement(TvpXMLItem *n, TvpStatement *list, TvpScript *
             }
         }
     } else if (named(n, "break")) {
-        newStatement<TvpBreakStmt>(n, list, s);
+        newStatementAt<TvpBreakStmt>(pos, list, s);
     } else if (named(n, "continue")) {
-        newStatement<TvpContinueStmt>(n, list, s);
+        newStatementAt<TvpContinueStmt>(pos, list, s);
     } else if (named(n, "exit")) {
-        newStatement<TvpExitStmt>(n, list, s);
+        newStatementAt<TvpExitStmt>(pos, list, s);
     } else if (named(n, "return")) {
         if (count == 1) {
             TvpXMLItem *e = n->Items(0);
-            auto *stmt = newStatement<TvpAssignmentStmt>(n, list, s);
+            auto *stmt = newStatementAt<TvpAssignmentStmt>(pos, list, s);
             TvpCustomVariable *result = lookupVariable(QStringLiteral("Result"), s);
             auto *d = new TvpDesignator(s);
             stmt->FDesignator = d;
@@ -371,11 +372,11 @@ void TvpILBuilder::buildStatement(TvpXMLItem *n, TvpStatement *list, TvpScript *
             checkAssignable(stmt->FDesignator, stmt->FExpression, s);
             stmt->Optimize();
         }
-        newStatement<TvpExitStmt>(n, list, s);
+        newStatementAt<TvpExitStmt>(pos, list, s);
     } else if (named(n, "with")) {
         buildWith(n, list, s);
     } else if (named(n, "delete")) {
-        auto *stmt = newStatement<TvpCallStmt>(n, list, s);
+        auto *stmt = newStatementAt<TvpCallStmt>(pos, list, s);
         stmt->FDesignator = DoDesignator(n->Items(0), s, emFree);
     } else if (named(n, "compoundstmt")) {
         buildStatements(n, 0, list, s);
@@ -408,7 +409,7 @@ void TvpILBuilder::buildStatement(TvpXMLItem *n, TvpStatement *list, TvpScript *
     // Other elements (types, empty, name, parameters, type, markers) build nothing.
 }
 
-void TvpILBuilder::buildAssignment(TvpXMLItem *n, TvpStatement *list, TvpScript *s, int firstChild)
+void TvpILBuilder::buildAssignment(TvpXMLItem *n, const QString &pos, TvpStatement *list, TvpScript *s, int firstChild)
 {
     const int count = n->Count();
     if (count < firstChild + 2)
@@ -423,7 +424,8 @@ void TvpILBuilder::buildAssignment(TvpXMLItem *n, TvpStatement *list, TvpScript 
     if (k >= count)
         throw Exception(QStringLiteral("Expression expected"));
     std::unique_ptr<TvpExpression> expr(buildExpression(n->Items(k), s));
-    const QString pos = setPos(n);
+    if (!pos.isEmpty())
+        FErrorPos = pos;
     if (d->FIsReadOnly)
         throw Exception(SLeftCantAssigned());
     checkAssignable(d.get(), expr.get(), s);

@@ -45,7 +45,7 @@ private:
     void declareRoutine(TvpXMLItem *e, TvpScript *s);
     void buildStatements(TvpXMLItem *e, int from, TvpStatement *list, TvpScript *s);
     void buildStatement(TvpXMLItem *n, TvpStatement *list, TvpScript *s);
-    void buildAssignment(TvpXMLItem *n, TvpStatement *list, TvpScript *s, int firstChild);
+    void buildAssignment(TvpXMLItem *n, const QString &pos, TvpStatement *list, TvpScript *s, int firstChild);
     void buildVar(TvpXMLItem *v, TvpStatement *list, TvpScript *s, TvpProcVariable *routine, bool byRef);
     void buildConst(TvpXMLItem *n, TvpScript *s);
     void buildWith(TvpXMLItem *n, TvpStatement *list, TvpScript *s);

@@ -26,64 +26,61 @@ using Node = TvpGrammar::Node;
 constexpr int kMaxParseDepth = 3000;
 
 const QString kTooDeep = QStringLiteral("Program structure nested too deeply");
-// Starts the line that stands for a used unit's form; the number after it is its index.
-const QChar kUnitLine(0x1);
 
-// Ends the element the last opening line began (its name is not needed to close it).
-const QString kCloseLine = QStringLiteral("</>");
-
-// The element names of a form, each kept once: every element shares its name's text.
-class ElementNames {
-public:
-    const QString &get(QStringView name)
-    {
-        // Compared inline as plain code units: the lookup runs for every element.
-        const auto units = [](QStringView v) { return std::u16string_view(v.utf16(), size_t(v.size())); };
-        const auto at = std::lower_bound(FNames.begin(), FNames.end(), units(name),
-                                         [&](const QString &a, std::u16string_view b) { return units(a) < b; });
-        if (at != FNames.end() && units(*at) == units(name))
-            return *at;
-        return *FNames.insert(at, name.toString());
-    }
-
-private:
-    std::vector<QString> FNames;
+// One line of the form being made: an element opened (its children follow up to its Close),
+// an empty element, the end of the element opened last, or a used unit's form (Unit holds its
+// index). Name and attribute text are kept apart, so that no tag is put together and cut up
+// again, and a name is the grammar's own string, shared rather than copied.
+struct FormLine {
+    enum Kind : uint8_t { Open, Empty, Close, Unit };
+    Kind kind = Close;
+    int unit = 0;
+    QString name;
+    QString text;
 };
 
-// The walk's lines as the tree they describe: "<name attributes>" opens an element, a line
-// starting "</" closes it, "<name attributes/>" is an empty one, and a unit line takes the
-// unit's form. Built here directly: writing the lines out as XML and reading them back would
-// cost more than the whole walk. The lines are used up: their text becomes the attributes.
-void buildTree(TvpXMLItem *root, std::vector<QString> &lines, std::vector<std::unique_ptr<TvpXMLItem>> &units)
+// The element as a tag "<name text>" would read back: the name ends at its first blank (the
+// rest of it leads the attribute text), and a name that begins with a slash makes the tag an
+// end tag. Grammars name their elements without either; the rule stands for any grammar.
+FormLine elementLine(FormLine::Kind kind, const QString &name, QString text)
 {
-    ElementNames names;
+    // Looked through by hand: names are a few letters, and a search call cost more than that.
+    qsizetype space = -1;
+    for (qsizetype i = 0; i < name.size() && space < 0; ++i)
+        if (name[i].unicode() == u' ')
+            space = i;
+    if (!name.isEmpty() && name[0].unicode() == u'/')
+        return FormLine{};
+    if (space < 0)
+        return FormLine{kind, 0, name, std::move(text)};
+    return FormLine{kind, 0, name.left(space), name.mid(space + 1) + QLatin1Char(' ') + text};
+}
+
+// The form's lines as the tree they describe. Built here directly: writing the lines out as
+// XML and reading them back would cost more than the whole walk. The lines are used up: their
+// texts become the attributes.
+void buildTree(TvpXMLItem *root, std::vector<FormLine> &lines, std::vector<std::unique_ptr<TvpXMLItem>> &units)
+{
     TvpXMLItem *current = root;
-    // The lines were made here: their marks are looked at directly.
-    const auto at = [](const QString &line, qsizetype i, char16_t c) { return i >= 0 && i < line.size() && line[i].unicode() == c; };
-    for (QString &line : lines) {
-        if (at(line, 0, kUnitLine.unicode())) {
-            current->AddItem(units[size_t(QStringView(line).sliced(1).toInt())].release());
-            continue;
-        }
-        if (at(line, 0, u'<') && at(line, 1, u'/')) {
+    for (FormLine &line : lines) {
+        switch (line.kind) {
+        case FormLine::Unit:
+            current->AddItem(units[size_t(line.unit)].release());
+            break;
+        case FormLine::Close:
             if (current != root)
                 current = current->Parent();
-            continue;
+            break;
+        case FormLine::Open:
+        case FormLine::Empty: {
+            TvpXMLItem *item = current->Add();
+            item->SetName(line.name);
+            item->TextRef() = std::move(line.text);
+            if (line.kind == FormLine::Open)
+                current = item;
+            break;
         }
-        const bool empty = at(line, line.size() - 2, u'/') && at(line, line.size() - 1, u'>');
-        const QStringView tag = QStringView(line).sliced(1, line.size() - (empty ? 3 : 2));
-        const qsizetype space = tag.indexOf(QLatin1Char(' '));
-        TvpXMLItem *item = current->Add();
-        item->SetName(names.get(space < 0 ? tag : tag.first(space)));
-        if (space >= 0) {
-            // The attributes are cut out of the line in its own storage.
-            QString text = std::move(line);
-            text.truncate(text.size() - (empty ? 2 : 1));
-            text.remove(0, space + 2);
-            item->TextRef() = std::move(text);
         }
-        if (!empty)
-            current = item;
     }
     lines.clear();
 }
@@ -205,7 +202,7 @@ public:
 
     // The form being made, one element per line (see buildTree); a used unit's form is one
     // line that names its place in `units`.
-    std::vector<QString> lines;
+    std::vector<FormLine> lines;
     std::vector<std::unique_ptr<TvpXMLItem>> units;
     QString errText;
     QString errPos;
@@ -412,14 +409,16 @@ bool TvpILParser::Matcher::matchToken(const Node &n, int start)
         ok = !token.isEmpty();
         if (ok) {
             // A host expression becomes a call of the host function Get with its text.
-            const QString p = attr(FTok.GetXYPosition());
-            lines.push_back(QLatin1String("<dsgn pos") + p + QLatin1Char('>'));
-            lines.push_back(QLatin1String("<node text=\"Get\" pos") + p + QLatin1String("/>"));
-            lines.push_back(QLatin1String("<expr pos") + p + QLatin1Char('>'));
-            lines.push_back(QLatin1String("<string text=\"'") + EncodeXMLText(token) + QLatin1String("'\" pos") + p
-                            + QLatin1String("/>"));
-            lines.push_back(kCloseLine);
-            lines.push_back(kCloseLine);
+            static const QString dsgn = QStringLiteral("dsgn"), node = QStringLiteral("node"),
+                                 expr = QStringLiteral("expr"), string = QStringLiteral("string");
+            const QString p = QLatin1String("pos") + attr(FTok.GetXYPosition());
+            lines.push_back(FormLine{FormLine::Open, 0, dsgn, p});
+            lines.push_back(FormLine{FormLine::Empty, 0, node, QLatin1String("text=\"Get\" ") + p});
+            lines.push_back(FormLine{FormLine::Open, 0, expr, p});
+            lines.push_back(FormLine{FormLine::Empty, 0, string,
+                                     QLatin1String("text=\"'") + EncodeXMLText(token) + QLatin1String("'\" ") + p});
+            lines.emplace_back();
+            lines.emplace_back();
         }
     } else if (!n.text.isEmpty() && (n.kind == Kind::Keyword || (n.kind == Kind::Char && n.text.size() == 1))) {
         // A fixed word or sign is compared where it stands, and its text is taken only when
@@ -450,15 +449,15 @@ void TvpILParser::Matcher::appendAdd(const Node &n, const QString &token)
 {
     const QString &raw = n.hasAddText ? n.addText : token;
     LineText line;
-    line << QLatin1String("<") << n.add << QLatin1String(" text=\"");
+    line << QLatin1String("text=\"");
     if (mayNeedEscape(raw))
         line << EncodeXMLText(raw);
     else
         line << raw;
     line << QLatin1String("\" pos=\"");
     line.putPosition(FTok);
-    line << QLatin1String("\"/>");
-    lines.push_back(line.take());
+    line << QLatin1String("\"");
+    lines.push_back(elementLine(FormLine::Empty, n.add, line.take()));
 }
 
 bool TvpILParser::Matcher::matchLoop(const Node &n, int start)
@@ -509,18 +508,19 @@ void TvpILParser::Matcher::applyNode(const Node &n, int start, size_t lineStart,
         return;
     }
     LineText tag;
-    tag << QLatin1String("<") << n.node << QLatin1String(" pos=\"");
+    tag << QLatin1String("pos=\"");
     putPositionAt(tag, start, true);
     if (n.nodeIsExpr) {
         tag << QLatin1String("\" pos1=\"");
         putPositionAt(tag, FTok.Position(), false);
     }
-    tag << QLatin1String("\">");
+    tag << QLatin1String("\"");
+    FormLine open = elementLine(FormLine::Open, n.node, tag.take());
     if (n.kind == Kind::Rule)
-        lines[lineStart] = tag.take();
+        lines[lineStart] = std::move(open);
     else
-        lines.insert(lines.begin() + qsizetype(lineStart), tag.take());
-    lines.push_back(kCloseLine);
+        lines.insert(lines.begin() + qsizetype(lineStart), std::move(open));
+    lines.emplace_back();
 }
 
 void TvpILParser::Matcher::includeUnits(size_t lineStart)
@@ -530,11 +530,11 @@ void TvpILParser::Matcher::includeUnits(size_t lineStart)
     QStringList names;
     size_t insertAt = lines.size();
     for (size_t i = lines.size(); i-- > lineStart;) {
-        const QString &line = lines[i];
-        if (!line.startsWith(QLatin1String("<file ")) || !line.endsWith(QLatin1String("/>")))
+        const FormLine &line = lines[i];
+        if (line.kind != FormLine::Empty || line.name != QLatin1String("file"))
             continue;
         TvpXMLItem file;
-        file.SetText(line.mid(6, line.size() - 8));
+        file.SetText(line.text);
         QString name = file.GetProp(QStringLiteral("text"));
         if (name.size() >= 2 && name.startsWith(QLatin1Char('\'')) && name.endsWith(QLatin1Char('\'')))
             name = name.mid(1, name.size() - 2);
@@ -552,12 +552,13 @@ void TvpILParser::Matcher::includeUnits(size_t lineStart)
         }
         if (!unit)
             continue;
-        std::vector<QString> block{QLatin1String("<uses unit") + attr(EncodeXMLText(name)) + QLatin1Char('>')};
+        static const QString uses = QStringLiteral("uses");
+        std::vector<FormLine> block{FormLine{FormLine::Open, 0, uses, QLatin1String("unit") + attr(EncodeXMLText(name))}};
         if (*unit) {
-            block.push_back(kUnitLine + QString::number(units.size()));
+            block.push_back(FormLine{FormLine::Unit, int(units.size()), QString(), QString()});
             units.push_back(std::move(*unit));
         }
-        block.push_back(kCloseLine);
+        block.emplace_back();
         lines.insert(lines.begin() + qsizetype(insertAt), block.begin(), block.end());
         insertAt += block.size();
     }

@@ -10,6 +10,8 @@ namespace tarmin::script {
 namespace {
 
 constexpr qsizetype kNotAscii = -2;
+// Longer names (none that the interpreter asks for) go to the general search.
+constexpr qsizetype kShortName = 32;
 
 inline char16_t asciiFolded(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c; }
 
@@ -20,25 +22,34 @@ inline char16_t asciiFolded(char16_t c) { return c >= u'A' && c <= u'Z' ? char16
 qsizetype findAsciiProp(QStringView text, QStringView name)
 {
     const qsizetype len = name.size(), n = text.size();
-    for (const QChar c : name)
-        if (c.unicode() >= 0x80)
+    if (len > kShortName)
+        return kNotAscii;
+    // The name folded once; each place is then compared without folding the name again.
+    char16_t folded[kShortName];
+    for (qsizetype k = 0; k < len; ++k) {
+        const char16_t c = name[k].unicode();
+        if (c >= 0x80)
             return kNotAscii;
+        folded[k] = asciiFolded(c);
+    }
     if (len == 0)
         return -1;
-    const char16_t first = asciiFolded(name[0].unicode());
-    for (qsizetype at = 0; at + len + 1 < n; ++at) {
-        if (at > 0 && text[at - 1] != u' ')
-            continue;
+    const char16_t *t = text.utf16();
+    // Places to try: the start and every place right after a blank.
+    for (qsizetype at = 0; at + len + 1 < n;) {
         qsizetype k = 0;
         for (; k < len; ++k) {
-            const char16_t c = text[at + k].unicode();
+            const char16_t c = t[at + k];
             if (c >= 0x80)
                 return kNotAscii;
-            if (asciiFolded(c) != (k == 0 ? first : asciiFolded(name[k].unicode())))
+            if (asciiFolded(c) != folded[k])
                 break;
         }
-        if (k == len && text[at + len] == u'=' && text[at + len + 1] == u'"')
+        if (k == len && t[at + len] == u'=' && t[at + len + 1] == u'"')
             return at;
+        while (at < n && t[at] != u' ')
+            ++at;
+        ++at;
     }
     return -1;
 }

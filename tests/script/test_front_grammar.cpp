@@ -278,3 +278,42 @@ TEST_F(FrontGrammar, AlternativesPassedOverLeaveTheSameResult)
         EXPECT_EQ(result, QString::fromUtf8(c.il)) << c.lang << ": " << c.source;
     }
 }
+
+// An element name as a grammar spells it is read as a tag would read it: up to its first blank
+// (the rest leads the attributes), and a name that begins with a slash ends the element opened
+// last instead of opening one.
+TEST_F(FrontGrammar, ElementNamesAreReadAsTags)
+{
+    ScopedLanguage lang("TestTagNames", "<?xml?><language><parser/><types/>"
+                                        "<program><wrap/><keyword text=\"stop\" add=\"s\"/></program>"
+                                        "<wrap node=\"box\"><keyword text=\"go\" add=\"w x\"/><inner/>"
+                                        "<keyword text=\"end\" add=\" e\"/></wrap>"
+                                        "<inner node=\"/gone\"><ident add=\"name\"/></inner></language>");
+    TvpILContext context;
+    TvpILParser il(context);
+    il.SelectLanguage("TestTagNames");
+    ASSERT_TRUE(il.MakeILScript("go a end stop")) << context.ErrorPos << ' ' << context.ErrorMsg;
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    il.ILScript()->SetAutoIndent(true);
+    il.ILScript()->SaveToStream(out);
+    const QStringList expected{
+        "<?xml version=\"1.0\"?>",
+        "<program>",
+        "  <box pos=\"1:1\">",
+        "    <w x text=\"go\" pos=\"1:3\"/>",
+        "  </box>",
+        "  <name text=\"a\" pos=\"1:5\"/>",
+        "  < e text=\"end\" pos=\"1:9\"/>",
+        "  <s text=\"stop\" pos=\"1:14\"/>",
+        "  <types/>",
+        "</program>",
+        "",
+    };
+    EXPECT_EQ(QString::fromUtf8(out.data()).split(QStringLiteral("\r\n")), expected);
+    const TvpXMLItem *box = il.ILScript()->Root()->GetItems(0);
+    ASSERT_EQ(box->Count(), 1);
+    EXPECT_EQ(box->GetItems(0)->Name(), QStringLiteral("w"));
+    EXPECT_EQ(box->GetItems(0)->GetProp("text"), QStringLiteral("go"));
+    EXPECT_EQ(il.ILScript()->Root()->GetItems(2)->Name(), QString());
+}

@@ -141,8 +141,8 @@ TEST(FrontXml, AttributeSearchAndUpdate)
 }
 
 // The interpreter's own attribute lookup answers as the shared tree's for every text: names in
-// any case, names inside values or as suffixes, texts cut short, and letters outside ASCII that
-// fold to an ASCII one (long s, Kelvin sign).
+// any case, names inside values or as suffixes, runs of blanks, texts cut short, long names, and
+// letters outside ASCII that fold to an ASCII one (long s, Kelvin sign).
 TEST(FrontXml, AttributeLookupMatchesTheSharedTree)
 {
     const QString texts[] = {
@@ -156,10 +156,16 @@ TEST(FrontXml, AttributeLookupMatchesTheSharedTree)
         QStringLiteral("pos=\""),
         QStringLiteral("pos="),
         QStringLiteral("a=\"&#34;q&#34;\" pos=\"10\" a=\"late\""),
+        QStringLiteral("  pos=\"11\""),
+        QStringLiteral("text=\"a  b\"   POS=\"12\" "),
+        QStringLiteral(" "),
+        QStringLiteral("a=\"1\" pos"),
+        QStringLiteral("x=\"1\" averyveryverylongattributenamepastthirtytwo=\"13\""),
         QString(),
     };
     const QString names[] = {QStringLiteral("pos"), QStringLiteral("POS"), QStringLiteral("text"), QStringLiteral("size"),
-                             QStringLiteral("kind"), QStringLiteral("a"), QStringLiteral("po\u017F")};
+                             QStringLiteral("kind"), QStringLiteral("a"), QStringLiteral("po\u017F"),
+                             QStringLiteral("AveryveryverylongattributenamepastthirtyTWO")};
     for (const QString &text : texts) {
         TvpXMLItem item;
         item.SetText(text);
