@@ -292,9 +292,11 @@ int main(int argc, char **argv)
 {
     // A side of PdfCells50k run as its own process: the flag, then the PDF to write.
     if (argc == 3 && std::strncmp(argv[1], kChildFlag, std::strlen(kChildFlag)) == 0) {
-        // Ours reserves its heap as `tarmin-report` does; the peer is left as Qt's own use is.
-        if (std::strcmp(argv[1] + std::strlen(kChildFlag), "ours") == 0)
-            tarmin::reserveHeap(tarmin::kReportToolHeapReserve);
+        // Both sides reserve their heap as `tarmin-report` does. Qt's page compression takes and
+        // frees two 16 MiB buffers a page on either side; left to the allocator's defaults each is
+        // faulted in afresh, which halves the peer's speed on this machine as much as ours. A
+        // reserve on one side only would compare allocator settings instead of the writers.
+        tarmin::reserveHeap(tarmin::kReportToolHeapReserve);
         QGuiApplication app(argc, argv);
         ReportEnvironment env;
         return runCellsChild(argv[1] + std::strlen(kChildFlag), QString::fromLocal8Bit(argv[2]));
