@@ -18,14 +18,15 @@ namespace {
 // broken form must not overflow the stack).
 constexpr int kMaxBuildDepth = 400;
 
-bool named(const TvpXMLItem *item, const char *name)
+// Names are literals: their length is known without counting.
+template <size_t N> bool named(const TvpXMLItem *item, const char (&name)[N])
 {
     // The comparison folds one character at a time, so a name of another length never matches:
     // most tests end on the length. An ASCII name is compared here, letters in either case.
-    const QLatin1String wanted(name);
     const QString &have = item->Name();
-    if (have.size() != wanted.size())
+    if (have.size() != qsizetype(N - 1))
         return false;
+    const QLatin1String wanted(name, qsizetype(N - 1));
     const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c; };
     for (qsizetype i = 0; i < have.size(); ++i) {
         const char16_t c = have[i].unicode();
@@ -482,7 +483,7 @@ void TvpILBuilder::buildVar(TvpXMLItem *v, TvpStatement *list, TvpScript *s, Tvp
         }
         if (!named(c, "ident"))
             continue;
-        setPos(c);
+        const QString pos = setPos(c);
         const QString name = c->GetProp(QStringLiteral("text"));
         checkDeclare(name, s);
         int end = count;
@@ -546,7 +547,7 @@ void TvpILBuilder::buildVar(TvpXMLItem *v, TvpStatement *list, TvpScript *s, Tvp
         else
             item->FValue = value;
         item->FRefItem = helper;
-        item->FSourcePos = c->GetProp(QStringLiteral("pos"));
+        item->FSourcePos = pos;
         item->FSourceUnit = FUnitName;
         item->FOnGetVarValue = FProgram->FOnGetVarValue;
         if (typ == fvtArray)
@@ -587,21 +588,21 @@ void TvpILBuilder::buildConst(TvpXMLItem *n, TvpScript *s)
     if (n->Count() < 2)
         throw Exception(QStringLiteral("Expression expected"));
     TvpXMLItem *id = n->Items(0);
-    setPos(id);
+    const QString pos = setPos(id);
     const QString name = id->GetProp(QStringLiteral("text"));
     checkDeclare(name, s);
     std::unique_ptr<TvpExpression> expr(buildExpression(n->Items(1), s));
     auto *v = new TvpVariable(name, expr->FTyp, expr->FTypeName);
     v->FValue = expr->GetValue();
     v->FIsReadOnly = true;
-    v->FSourcePos = id->GetProp(QStringLiteral("pos"));
+    v->FSourcePos = pos;
     v->FSourceUnit = FUnitName;
     s->Add(name, v);
 }
 
 void TvpILBuilder::declareRoutine(TvpXMLItem *e, TvpScript *s)
 {
-    setPos(e);
+    const QString pos = setPos(e);
     const bool isFunction = named(e, "function");
     const int nameIndex = e->Find(QStringLiteral("name"));
     if (nameIndex < 0)
@@ -624,7 +625,7 @@ void TvpILBuilder::declareRoutine(TvpXMLItem *e, TvpScript *s)
     const QString name = nameItem->GetProp(QStringLiteral("text"));
     checkDeclare(name, s);
     auto *routine = new TvpProcVariable(name, typ, typeName, s, isFunc);
-    routine->FSourcePos = e->GetProp(QStringLiteral("pos"));
+    routine->FSourcePos = pos;
     routine->FSourceUnit = FUnitName;
     s->Add(name, routine);
     const int p = e->Find(QStringLiteral("parameters"));

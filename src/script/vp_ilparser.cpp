@@ -222,7 +222,15 @@ private:
     bool matchSequence(const Node &n);
     bool matchLoop(const Node &n, int start);
     [[gnu::noinline]] bool matchToken(const Node &n, int start);
-    [[gnu::noinline]] void appendAdd(const Node &n, const QString &token);
+    [[gnu::noinline]] void appendAdd(const Node &n, QStringView token);
+    // Whether a token read is the one the node wants (any, when it names none).
+    bool matchesText(const Node &n, QStringView token) const
+    {
+        // Case is folded one character at a time: a token of another length never matches.
+        return n.text.isEmpty()
+               || (token.size() == n.text.size()
+                   && (FTok.CaseSensitive() ? token == QStringView(n.text) : token.compare(n.text, Qt::CaseInsensitive) == 0));
+    }
     [[gnu::noinline]] QString readToken(const Node &n, int start);
     [[gnu::noinline]] void recordError(const Node &n, int start);
     [[noreturn, gnu::noinline]] void fail(const QString &message, int start);
@@ -235,8 +243,11 @@ private:
     const TvpGrammar &FGrammar;
     TvpParser &FTok;
     int FDepth;
-    // The token the last token node read.
-    QString FToken;
+    // The token the last token node read: a name is seen where it stands in the source (most
+    // tokens are names, and each only passes into a line of the form), any other token is held
+    // in FTokenText.
+    QStringView FToken;
+    QString FTokenText;
 };
 
 QString TvpILParser::Matcher::positionAt(int position, bool skipBlanks)
@@ -384,7 +395,7 @@ bool TvpILParser::Matcher::matchSequence(const Node &n)
         applyNode(n, start, lineStart, true);
     if (!n.add.isEmpty()) {
         const bool hasToken = n.kind != Kind::Rule && n.kind != Kind::Sequence && n.kind != Kind::Reference;
-        appendAdd(n, hasToken ? FToken : QString());
+        appendAdd(n, hasToken ? FToken : QStringView());
     }
     for (const Node &child : n.children)
         if (!match(child)) {
@@ -433,25 +444,28 @@ bool TvpILParser::Matcher::matchToken(const Node &n, int start)
         }
         if (ok && !n.add.isEmpty())
             token = FTok.Text().mid(FTok.Position() - 1 - n.text.size(), n.text.size());
+    } else if (n.kind == Kind::Ident) {
+        const QStringView name = FTok.GetIdentView();
+        ok = !name.isEmpty() && matchesText(n, name);
+        FTokenText.clear();
+        FToken = name;
+        return ok;
     } else {
         token = readToken(n, start);
-        // Case is folded one character at a time: a token of another length never matches.
-        ok = !token.isEmpty()
-             && (n.text.isEmpty()
-                 || (token.size() == n.text.size()
-                     && (FTok.CaseSensitive() ? token == n.text : QString::compare(token, n.text, Qt::CaseInsensitive) == 0)));
+        ok = !token.isEmpty() && matchesText(n, token);
     }
-    FToken = token;
+    FTokenText = std::move(token);
+    FToken = FTokenText;
     return ok;
 }
 
-void TvpILParser::Matcher::appendAdd(const Node &n, const QString &token)
+void TvpILParser::Matcher::appendAdd(const Node &n, QStringView token)
 {
-    const QString &raw = n.hasAddText ? n.addText : token;
+    const QStringView raw = n.hasAddText ? QStringView(n.addText) : token;
     LineText line;
     line << QLatin1String("text=\"");
     if (mayNeedEscape(raw))
-        line << EncodeXMLText(raw);
+        line << EncodeXMLText(raw.toString());
     else
         line << raw;
     line << QLatin1String("\" pos=\"");

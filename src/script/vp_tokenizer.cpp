@@ -399,18 +399,24 @@ bool TvpParser::TakeWord(QStringView word)
 
 QString TvpParser::GetIdent()
 {
+    const QStringView word = GetIdentView();
+    return word.isEmpty() ? QString() : word.toString();
+}
+
+QStringView TvpParser::GetIdentView()
+{
     const int original = FPosition;
     const int start = wordStart();
     if (start == 0)
-        return QString();
+        return QStringView();
     const int end = wordEnd(start);
     if (keywordAt(start, end)) {
         FPosition = original;
-        return QString();
+        return QStringView();
     }
     FPosition = end;
     FLastPosition = start;
-    return FText.mid(start - 1, end - start);
+    return QStringView(FText).sliced(start - 1, end - start);
 }
 
 int TvpParser::blanksEnd()

@@ -103,6 +103,8 @@ public:
     bool TakeWord(QStringView word);
     // A word that is not a keyword.
     QString GetIdent();
+    // The same word seen where it stands in the text (empty when none); valid while the text is.
+    QStringView GetIdentView();
     // What the next token starts with once blanks and comments are skipped, without moving:
     // the character's code when it is below 128, kPeekOther for any other, kPeekEnd past the
     // end of the text.

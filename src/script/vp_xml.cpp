@@ -5,6 +5,21 @@
 #include <QFile>
 #include "common/savefile.h"
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define TARMIN_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TARMIN_ASAN 1
+#endif
+#endif
+#ifdef TARMIN_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace tarmin::script {
 
 namespace {
@@ -54,7 +69,111 @@ qsizetype findAsciiProp(QStringView text, QStringView name)
     return -1;
 }
 
+// A compile makes the elements of its intermediate form by the ten thousand and frees them
+// together, and the general heap spent more on them than the rest of building the tree. They
+// come from blocks of elements instead; a freed element goes back to a list that the next one
+// is taken from. The blocks are kept for the next compile: the pool holds as many elements as
+// were ever alive at once.
+class ElementPool {
+public:
+    void *take()
+    {
+        const Lock lock(FBusy);
+        if (!FFree)
+            grow();
+        FreeItem *item = FFree;
+        FFree = item->next;
+        unpoison(item);
+        return item;
+    }
+    void give(void *block)
+    {
+        const Lock lock(FBusy);
+        auto *item = static_cast<FreeItem *>(block);
+        item->next = FFree;
+        FFree = item;
+        poison(item);
+    }
+
+private:
+    struct FreeItem {
+        FreeItem *next;
+    };
+    static constexpr std::size_t kItemSize = sizeof(TvpXMLItem);
+    static constexpr std::size_t kItemsPerBlock = 256;
+    static_assert(kItemSize >= sizeof(FreeItem) && kItemSize % alignof(TvpXMLItem) == 0);
+    struct Slot {
+        alignas(TvpXMLItem) unsigned char bytes[kItemSize];
+    };
+
+    void grow()
+    {
+        FBlocks.push_back(std::make_unique_for_overwrite<Slot[]>(kItemsPerBlock));
+        Slot *cells = FBlocks.back().get();
+        for (std::size_t i = kItemsPerBlock; i-- > 0;) {
+            auto *item = reinterpret_cast<FreeItem *>(cells[i].bytes);
+            item->next = FFree;
+            FFree = item;
+            poison(item);
+        }
+    }
+    // A free element's memory is out of bounds to the address checker, as freed heap memory is;
+    // only its link to the next free one is read, with the checker's leave.
+    static void poison([[maybe_unused]] FreeItem *item)
+    {
+#ifdef TARMIN_ASAN
+        ASAN_POISON_MEMORY_REGION(reinterpret_cast<char *>(item) + sizeof(FreeItem), kItemSize - sizeof(FreeItem));
+#endif
+    }
+    static void unpoison([[maybe_unused]] FreeItem *item)
+    {
+#ifdef TARMIN_ASAN
+        ASAN_UNPOISON_MEMORY_REGION(item, kItemSize);
+#endif
+    }
+
+    // Held for a few instructions: a waiter spins rather than sleeps (a mutex cost as much as
+    // the heap did).
+    class Lock {
+    public:
+        explicit Lock(std::atomic_flag &busy) : FFlag(busy)
+        {
+            while (FFlag.test_and_set(std::memory_order_acquire))
+                std::this_thread::yield();
+        }
+        ~Lock() { FFlag.clear(std::memory_order_release); }
+        Lock(const Lock &) = delete;
+        Lock &operator=(const Lock &) = delete;
+
+    private:
+        std::atomic_flag &FFlag;
+    };
+    std::atomic_flag FBusy;
+    FreeItem *FFree = nullptr;
+    std::vector<std::unique_ptr<Slot[]>> FBlocks;
+};
+
+ElementPool &elementPool()
+{
+    // Never freed: elements may outlive every static object of the program.
+    static ElementPool *const pool = new ElementPool;
+    return *pool;
+}
+
 } // namespace
+
+void *TvpXMLItem::operator new(std::size_t Size)
+{
+    return Size == sizeof(TvpXMLItem) ? elementPool().take() : ::operator new(Size);
+}
+
+void TvpXMLItem::operator delete(void *Item, std::size_t Size)
+{
+    if (Size == sizeof(TvpXMLItem))
+        elementPool().give(Item);
+    else
+        ::operator delete(Item);
+}
 
 QString TvpXMLItem::GetProp(const QString &Name) const
 {

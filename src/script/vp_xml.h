@@ -3,6 +3,7 @@
 
 #include <QIODevice>
 #include <QString>
+#include <cstddef>
 #include <memory>
 
 namespace tarmin::script {
@@ -17,6 +18,9 @@ namespace tarmin::script {
 class TvpXMLItem : public tarmin::XmlItem {
 public:
     TvpXMLItem() : XmlItem(kScriptXmlRules) {}
+    // Elements come from a pool of their own size (see vp_xml.cpp).
+    static void *operator new(std::size_t Size);
+    static void operator delete(void *Item, std::size_t Size);
     // Scripts use items and documents as host objects.
     const ClassInfo &classInfo() const override;
     static const ClassInfo &staticClassInfo();

@@ -5,6 +5,8 @@
 #include <QBuffer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <thread>
+#include <vector>
 
 using namespace tarmin::script;
 
@@ -278,4 +280,42 @@ TEST(FrontXml, Files)
         EXPECT_EQ(e.className(), QStringLiteral("EFOpenError"));
     }
     EXPECT_THROW(doc.SaveToFile(dir.filePath("no/such/dir/d.xml")), tarmin::Exception);
+}
+
+// Elements are made and freed through a pool shared by every thread: trees built, checked and
+// freed on several threads at once each get back elements of their own, whole.
+TEST(FrontXml, ElementsMadeAndFreedOnSeveralThreadsStayIntact)
+{
+    constexpr int kThreads = 4, kRounds = 3, kChildren = 40, kGrandchildren = 25;
+    std::vector<int> faults(kThreads, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([t, &faults] {
+            for (int round = 0; round < kRounds; ++round) {
+                auto root = std::make_unique<TvpXMLItem>();
+                for (int i = 0; i < kChildren; ++i) {
+                    TvpXMLItem *child = root->Add();
+                    child->SetName(QStringLiteral("c%1_%2").arg(t).arg(i));
+                    for (int k = 0; k < kGrandchildren; ++k)
+                        child->Add()->SetProp(QStringLiteral("n"), QString::number(t * 100000 + i * 100 + k));
+                }
+                // Half the children go early, so that freed elements are taken again at once.
+                for (int i = kChildren - 1; i >= 0; i -= 2)
+                    delete root->Items(i);
+                for (int i = 0; i < kChildren / 2; ++i)
+                    root->Add()->SetName(QStringLiteral("late"));
+                for (int i = 0; i < root->Count(); ++i) {
+                    const TvpXMLItem *child = root->Items(i);
+                    if (child->Name() == QLatin1String("late"))
+                        continue;
+                    const int index = 2 * i;
+                    faults[size_t(t)] += child->Name() != QStringLiteral("c%1_%2").arg(t).arg(index);
+                    for (int k = 0; k < child->Count(); ++k)
+                        faults[size_t(t)] += child->Items(k)->GetProp("n") != QString::number(t * 100000 + index * 100 + k);
+                }
+            }
+        });
+    for (std::thread &thread : threads)
+        thread.join();
+    EXPECT_EQ(faults, std::vector<int>(kThreads, 0));
 }
