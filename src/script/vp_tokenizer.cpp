@@ -130,7 +130,7 @@ void TvpParser::SetText(const QString &Value)
 {
     FText = Value;
     FSize = int(Value.size());
-    FBlankFrom = 0;
+    forgetBlanks();
     forgetWord();
     FPosition = FLastPosition = 1;
     if (FUseY)
@@ -151,7 +151,7 @@ void TvpParser::SetPosition(int Value) { FPosition = FLastPosition = Value; }
 void TvpParser::SetCommentBlock1(const QString &Value)
 {
     FCommentBlock1 = Value;
-    FBlankFrom = 0;
+    forgetBlanks();
     const QStringList parts = splitCommaList(Value);
     FCommentBlock11 = parts.value(0);
     FCommentBlock12 = parts.value(1);
@@ -160,7 +160,7 @@ void TvpParser::SetCommentBlock1(const QString &Value)
 void TvpParser::SetCommentBlock2(const QString &Value)
 {
     FCommentBlock2 = Value;
-    FBlankFrom = 0;
+    forgetBlanks();
     const QStringList parts = splitCommaList(Value);
     FCommentBlock21 = parts.value(0);
     FCommentBlock22 = parts.value(1);
@@ -183,7 +183,7 @@ void TvpParser::AddKeyword(const QString &Keyword)
 void TvpParser::ConstructCharset(const QString &S)
 {
     FIdentifierCharset.reset();
-    FBlankFrom = 0;
+    forgetBlanks();
     forgetWord();
     for (QChar c : S)
         FIdentifierCharset.set(c.unicode() & 0xFF);
@@ -225,6 +225,12 @@ bool TvpParser::lineCommentAt(const QString &opener) const
 void TvpParser::SkipSpaces()
 {
     if (FPosition == FBlankFrom) {
+        FPosition = FLastPosition = FBlankTo;
+        return;
+    }
+    if (FPosition == FBlankFrom2) {
+        std::swap(FBlankFrom, FBlankFrom2);
+        std::swap(FBlankTo, FBlankTo2);
         FPosition = FLastPosition = FBlankTo;
         return;
     }
@@ -282,6 +288,8 @@ void TvpParser::SkipSpaces()
         }
         break;
     }
+    FBlankFrom2 = FBlankFrom;
+    FBlankTo2 = FBlankTo;
     FBlankFrom = original;
     FBlankTo = FPosition;
     FLastPosition = FPosition;

@@ -45,13 +45,13 @@ public:
     void SetCommentLine1(const QString &Value)
     {
         FCommentLine1 = Value;
-        FBlankFrom = 0;
+        forgetBlanks();
     }
     const QString &CommentLine2() const { return FCommentLine2; }
     void SetCommentLine2(const QString &Value)
     {
         FCommentLine2 = Value;
-        FBlankFrom = 0;
+        forgetBlanks();
     }
     const QString &HexSequence() const { return FHexSequence; }
     void SetHexSequence(const QString &Value) { FHexSequence = Value; }
@@ -59,20 +59,20 @@ public:
     void SetIdentifierCharset(const TvpIdentifierCharset &Value)
     {
         FIdentifierCharset = Value;
-        FBlankFrom = 0;
+        forgetBlanks();
         forgetWord();
     }
     const QString &SkiPChar() const { return FSkiPChar; }
     void SetSkiPChar(const QString &Value)
     {
         FSkiPChar = Value;
-        FBlankFrom = 0;
+        forgetBlanks();
     }
     bool SkipEOL() const { return FSkipEOL; }
     void SetSkipEOL(bool Value)
     {
         FSkipEOL = Value;
-        FBlankFrom = 0;
+        forgetBlanks();
     }
     bool SkipSpace() const { return FSkipSpace; }
     void SetSkipSpace(bool Value) { FSkipSpace = Value; }
@@ -177,10 +177,14 @@ private:
     qsizetype FLongestKeyword = 0;
     int FLastPosition = 1;
     int FPosition = 1;
-    // The last skip of blanks under the current settings: from where (0: none) to where. The
-    // grammar tries many tokens at one place, and each of them skips the same blanks first.
+    // The last two skips of blanks under the current settings: from where (0: none) to where.
+    // The grammar tries many tokens at one place, and each of them skips the same blanks first;
+    // the place of the form's next element is worked out between two of those, at another place.
     int FBlankFrom = 0;
     int FBlankTo = 0;
+    int FBlankFrom2 = 0;
+    int FBlankTo2 = 0;
+    void forgetBlanks() { FBlankFrom = FBlankFrom2 = 0; }
     // The last word looked up as a keyword: where it starts (0: none) and the answer.
     int FWordAt = 0;
     bool FWordIsKeyword = false;

@@ -205,3 +205,29 @@ TEST_F(FrontTokenizer, DefaultsAndCommentPairs)
     p.SetText(QStringLiteral("abc"));
     EXPECT_EQ(p.GetWord(), QStringLiteral("abc"));
 }
+
+// Blanks skipped before are remembered at the places they were skipped from; a change of the
+// settings or of the text forgets every such place, not only the last one.
+TEST_F(FrontTokenizer, SkippedBlanksAreForgottenWhenTheRulesChange)
+{
+    TvpParser p;
+    p.SetText(QStringLiteral("a # b\r\n# c\r\nd"));
+    const auto skipFrom = [&p](int position) {
+        p.SetPosition(position);
+        p.SkipSpaces();
+        return p.Position();
+    };
+    // From after "a" and from after "b": both places are remembered, in turn.
+    EXPECT_EQ(skipFrom(2), 3);
+    EXPECT_EQ(skipFrom(6), 8);
+    EXPECT_EQ(skipFrom(2), 3);
+    EXPECT_EQ(skipFrom(6), 8);
+    p.SetCommentLine1(QStringLiteral("#"));
+    EXPECT_EQ(skipFrom(6), 13);
+    EXPECT_EQ(skipFrom(2), 13);
+    p.SetSkipEOL(false);
+    EXPECT_EQ(skipFrom(2), 6);
+    p.SetText(QStringLiteral("a   b   c"));
+    EXPECT_EQ(skipFrom(6), 9);
+    EXPECT_EQ(skipFrom(2), 5);
+}
