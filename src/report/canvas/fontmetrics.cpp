@@ -192,32 +192,66 @@ int FontFace::width(QStringView text) const
     return sum;
 }
 
+quint32 FontFace::glyphOfUnits(const QChar *units, int count) const
+{
+    int glyphCount = 1;
+    quint32 g = 0;
+    if (!data_->raw.glyphIndexesForChars(units, count, &g, &glyphCount) || glyphCount < 1)
+        return 0;
+    return g;
+}
+
+quint32 FontFace::glyphOfUnit(char16_t unit) const
+{
+    std::unique_ptr<quint32[]> &page = glyphPages_[unit >> kPageBits];
+    if (!page) {
+        page.reset(new quint32[1 << kPageBits]);
+        std::fill_n(page.get(), 1 << kPageBits, kNoGlyphYet);
+    }
+    quint32 &slot = page[unit & ((1 << kPageBits) - 1)];
+    if (slot == kNoGlyphYet) {
+        const QChar c(unit);
+        slot = glyphOfUnits(&c, 1);
+    }
+    return slot;
+}
+
 void FontFace::glyphs(QStringView text, quint32 *out) const
 {
     const qsizetype n = text.size();
+    if (!data_->raw.isValid()) {
+        std::fill_n(out, n, 0);
+        return;
+    }
     for (qsizetype i = 0; i < n; ++i) {
-        out[i] = 0;
-        if (!data_->raw.isValid())
-            continue;
         const char16_t u = text[i].unicode();
-        const bool pair = QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(text[i + 1].unicode());
-        int count = 1;
-        quint32 g = 0;
-        if (data_->raw.glyphIndexesForChars(text.data() + i, pair ? 2 : 1, &g, &count) && count >= 1)
-            out[i] = g;
-        if (pair)
+        if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(text[i + 1].unicode())) {
+            out[i] = glyphOfUnits(text.data() + i, 2);
             out[++i] = 0;
+        } else {
+            out[i] = glyphOfUnit(u);
+        }
     }
 }
 
 QRectF FontFace::inkBounds(quint32 glyph) const
 {
-    const auto found = ink_.find(glyph);
-    if (found != ink_.end())
-        return found->second;
-    const QRectF bounds = rawFont().isValid() ? rawFont().boundingRect(glyph) : QRectF();
-    ink_.emplace(glyph, bounds);
-    return bounds;
+    // Glyph indexes of a font file are 16-bit; anything past them is asked each time.
+    constexpr quint32 kGlyphLimit = 1u << 16;
+    if (glyph >= kGlyphLimit)
+        return rawFont().isValid() ? rawFont().boundingRect(glyph) : QRectF();
+    const size_t pageIndex = glyph >> kPageBits;
+    if (pageIndex >= inkPages_.size())
+        inkPages_.resize(pageIndex + 1);
+    std::unique_ptr<Ink[]> &page = inkPages_[pageIndex];
+    if (!page)
+        page.reset(new Ink[1 << kPageBits]);
+    Ink &slot = page[glyph & ((1 << kPageBits) - 1)];
+    if (!slot.known) {
+        slot.bounds = rawFont().isValid() ? rawFont().boundingRect(glyph) : QRectF();
+        slot.known = true;
+    }
+    return slot.bounds;
 }
 
 namespace {

@@ -10,7 +10,7 @@
 #include <QStringView>
 #include <array>
 #include <memory>
-#include <unordered_map>
+#include <vector>
 
 namespace tarmin::report {
 
@@ -60,6 +60,8 @@ public:
 private:
     int scaled(int designAdvance) const;
     int advanceOfCodePoint(char32_t cp) const;
+    quint32 glyphOfUnits(const QChar *units, int count) const;
+    quint32 glyphOfUnit(char16_t unit) const;
 
     std::shared_ptr<FontFaceData> data_;
     int pixelSize_;
@@ -69,7 +71,15 @@ private:
     static constexpr int kPageBits = 8;
     static constexpr int16_t kUnknown = INT16_MIN;
     mutable std::array<std::unique_ptr<int16_t[]>, 256> pages_;
-    mutable std::unordered_map<quint32, QRectF> ink_;
+    // A page of text draws thousands of glyphs of a few dozen units: each unit's glyph and
+    // each glyph's ink are asked of the font once.
+    static constexpr quint32 kNoGlyphYet = UINT32_MAX;
+    mutable std::array<std::unique_ptr<quint32[]>, 256> glyphPages_;
+    struct Ink {
+        QRectF bounds;
+        bool known = false;
+    };
+    mutable std::vector<std::unique_ptr<Ink[]>> inkPages_;
 };
 
 // The cached face of `family` (substituted) at `pixelSize` em pixels with the style bits

@@ -57,6 +57,12 @@ Qt::BrushStyle qtBrushStyle(BrushStyle s)
     return Qt::SolidPattern;
 }
 
+bool samePen(const Pen &a, const Pen &b)
+{
+    return a.color == b.color && a.style == b.style && a.width == b.width && a.mode == b.mode && a.geometric == b.geometric &&
+           a.cap == b.cap && a.dashes == b.dashes;
+}
+
 QBrush qtBrush(const Brush &b)
 {
     if (b.style == BrushStyle::Clear)
@@ -139,19 +145,13 @@ bool PainterCanvas::cosmetic() const
     return !pen().geometric && pen().width <= 1;
 }
 
-void PainterCanvas::applyPen()
+QPen PainterCanvas::qtPen(const Pen &pen)
 {
-    if (!penDirty_)
-        return;
-    penDirty_ = false;
-    const Pen &pen = this->pen();
-    if (pen.style == PenStyle::Clear) {
-        p_->setPen(Qt::NoPen);
-        return;
-    }
+    if (pen.style == PenStyle::Clear)
+        return QPen(Qt::NoPen);
     QPen q(toQColor(pen.color));
     const int w = std::max(1, pen.width);
-    if (cosmetic()) {
+    if (!pen.geometric && pen.width <= 1) {
         // A flat cap on a one-pixel cosmetic pen leaves out the end point, as the platform does.
         q.setWidth(1);
         q.setCosmetic(true);
@@ -175,7 +175,22 @@ void PainterCanvas::applyPen()
     } else if (const QList<qreal> *pattern = dashPattern(pen.style)) {
         q.setDashPattern(*pattern);
     }
-    p_->setPen(q);
+    return q;
+}
+
+void PainterCanvas::applyPen()
+{
+    if (!penDirty_)
+        return;
+    penDirty_ = false;
+    // Object after object sets the same pen again: its Qt pen is built only when it changes,
+    // and the painter, handed the same pen, has nothing to do.
+    const Pen &pen = this->pen();
+    if (!qtPenOf_ || !samePen(*qtPenOf_, pen)) {
+        qtPen_ = qtPen(pen);
+        qtPenOf_ = pen;
+    }
+    p_->setPen(qtPen_);
 }
 
 void PainterCanvas::applyBrush()
@@ -378,6 +393,20 @@ void PainterCanvas::useTextColor(const QColor &color)
     penDirty_ = true;
 }
 
+const FontFace &PainterCanvas::currentFace()
+{
+    // Texts come in long runs of one font: the cache of faces is asked only when it changes.
+    const CanvasFont &f = font();
+    const int style = f.style & (fsBold | fsItalic);
+    if (!face_ || faceHeight_ != f.height || faceStyle_ != style || faceName_ != f.name) {
+        face_ = &fontFace(f.name, f.height, f.style);
+        faceName_ = f.name;
+        faceHeight_ = f.height;
+        faceStyle_ = style;
+    }
+    return *face_;
+}
+
 void PainterCanvas::extTextOut(int x, int y, int options, const Rect &box, const QString &text, const std::vector<int> &dx)
 {
     const CanvasFont &f = font();
@@ -387,7 +416,7 @@ void PainterCanvas::extTextOut(int x, int y, int options, const Rect &box, const
     }
     if (text.isEmpty())
         return;
-    const FontFace &face = fontFace(f.name, f.height, f.style);
+    const FontFace &face = currentFace();
     const qsizetype n = text.size();
     // The buffers live across texts: a page draws thousands of them.
     const int *advances = dx.data();
@@ -402,21 +431,18 @@ void PainterCanvas::extTextOut(int x, int y, int options, const Rect &box, const
     const std::vector<quint32> &glyphs = glyphs_;
     const bool rotated = f.orientation % 3600 != 0;
     const bool mayClip = (options & etoClipped) && !rotated;
-    // Cleared lists keep their room once the last run that shared them is gone.
-    QList<quint32> &runGlyphs = runGlyphs_;
-    QList<QPointF> &positions = positions_;
+    std::vector<quint32> &runGlyphs = runGlyphs_;
+    std::vector<QPointF> &positions = positions_;
     runGlyphs.clear();
     positions.clear();
-    runGlyphs.reserve(n);
-    positions.reserve(n);
     // What the text paints, from its start point.
     QRectF ink;
     int pos = 0;
     for (qsizetype i = 0; i < n; ++i) {
         const bool secondOfPair = i > 0 && text[i].isLowSurrogate() && text[i - 1].isHighSurrogate();
         if (!secondOfPair && !QChar::isSpace(text[i].unicode())) {
-            runGlyphs << glyphs[size_t(i)];
-            positions << QPointF(pos, face.ascent());
+            runGlyphs.push_back(glyphs[size_t(i)]);
+            positions.emplace_back(pos, face.ascent());
             if (mayClip)
                 ink |= face.inkBounds(glyphs[size_t(i)]).translated(pos, face.ascent());
         }
@@ -435,10 +461,14 @@ void PainterCanvas::extTextOut(int x, int y, int options, const Rect &box, const
     if (f.style & fsStrikeOut)
         ink |= strikeOut;
     applyMode(PenMode::Copy);
-    QGlyphRun run;
-    run.setRawFont(face.rawFont());
-    run.setGlyphIndexes(runGlyphs);
-    run.setPositions(positions);
+    // The run points into the scratch buffers, which outlive the drawing; it keeps its font
+    // while the face stays.
+    QGlyphRun &run = run_;
+    if (runFace_ != &face) {
+        run.setRawFont(face.rawFont());
+        runFace_ = &face;
+    }
+    run.setRawData(runGlyphs.data(), positions.data(), int(runGlyphs.size()));
     const QColor color = toQColor(f.color);
     // A clip costs a saved and restored state per text (and in a PDF their bytes); it is
     // only needed when the text reaches out of its box.
@@ -448,7 +478,7 @@ void PainterCanvas::extTextOut(int x, int y, int options, const Rect &box, const
         if (underlay)
             p_->fillRect(underlayRect.translated(at), toQColor(bkColor()));
         useTextColor(color);
-        if (!runGlyphs.isEmpty())
+        if (!runGlyphs.empty())
             p_->drawGlyphRun(at, run);
         if (f.style & fsUnderline)
             p_->fillRect(underline.translated(at), color);
@@ -465,7 +495,7 @@ void PainterCanvas::extTextOut(int x, int y, int options, const Rect &box, const
     if (underlay)
         p_->fillRect(underlayRect, toQColor(bkColor()));
     p_->setPen(color);
-    if (!runGlyphs.isEmpty())
+    if (!runGlyphs.empty())
         p_->drawGlyphRun(QPointF(0, 0), run);
     if (f.style & fsUnderline)
         p_->fillRect(underline, color);

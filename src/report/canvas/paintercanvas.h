@@ -2,13 +2,17 @@
 // The canvas over QPainter: screen widgets, images and printers, and PDF files.
 #include "report/canvas/canvas.h"
 
+#include <QGlyphRun>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace tarmin::report {
+
+class FontFace;
 
 class PainterCanvas : public Canvas {
 public:
@@ -48,6 +52,7 @@ protected:
 
 private:
     bool cosmetic() const;
+    static QPen qtPen(const Pen &pen);
     void applyPen();
     void applyBrush();
     void applyMode(PenMode mode);
@@ -57,6 +62,7 @@ private:
     void applyFigureState();
     QRect figureRect(const Rect &r) const;
     void useTextColor(const QColor &color);
+    const FontFace &currentFace();
 
     QPainter *p_ = nullptr;
     std::unique_ptr<QPainter> own_;
@@ -66,8 +72,18 @@ private:
     // Scratch of extTextOut.
     std::vector<int> advances_;
     std::vector<quint32> glyphs_;
-    QList<quint32> runGlyphs_;
-    QList<QPointF> positions_;
+    std::vector<quint32> runGlyphs_;
+    std::vector<QPointF> positions_;
+    QGlyphRun run_;
+    // The Qt pen last built and the pen it was built from.
+    QPen qtPen_;
+    std::optional<Pen> qtPenOf_;
+    const FontFace *runFace_ = nullptr;
+    // The face of the font last drawn with, and what it was looked up by.
+    const FontFace *face_ = nullptr;
+    QString faceName_;
+    int faceHeight_ = 0;
+    int faceStyle_ = 0;
 };
 
 // A PDF file drawn through the printer's PDF engine: pages of a given size in millimetres at

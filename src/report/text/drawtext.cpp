@@ -848,29 +848,35 @@ void TqnvDrawText::DrawLine(Canvas &C, int line, TqnvHAlign HAlign, int a, doubl
         const int down = roundToInt(run.look.AddY * run.look.Size * FScaleY);
         const int px = roundToInt(x + offset[r] * cosA + down * sinA);
         const int py = roundToInt(y - offset[r] * sinA + down * cosA);
+        // Most lines are one run with nothing left out: they go out as they are, uncopied.
+        const bool whole = run.from == 0 && run.count == n && !(ansi && text.contains(kNoGlyph));
         QString part;
         std::vector<int> partDx;
-        part.reserve(run.count);
-        partDx.reserve(size_t(run.count));
-        for (qsizetype i = run.from; i < run.from + run.count; ++i) {
-            // A unit that stands for nothing gives what it was spread to the character before.
-            if (ansi && text[i] == kNoGlyph) {
-                if (!partDx.empty())
-                    partDx.back() += dx[size_t(i)];
-                continue;
+        if (!whole) {
+            part.reserve(run.count);
+            partDx.reserve(size_t(run.count));
+            for (qsizetype i = run.from; i < run.from + run.count; ++i) {
+                // A unit that stands for nothing gives what it was spread to the character before.
+                if (ansi && text[i] == kNoGlyph) {
+                    if (!partDx.empty())
+                        partDx.back() += dx[size_t(i)];
+                    continue;
+                }
+                part += text[i];
+                partDx.push_back(dx[size_t(i)]);
             }
-            part += text[i];
-            partDx.push_back(dx[size_t(i)]);
         }
+        const QString &out = whole ? text : part;
+        const std::vector<int> &outDx = whole ? dx : partDx;
         // Laid-out text never paints a box of its own: the object's fill, frame and the
         // highlighted row stay visible around the glyphs.
         const BkMode savedMode = C.bkMode();
         C.setBkMode(BkMode::Transparent);
-        C.extTextOut(px, py, FOptions, FScaledRect, part, partDx);
+        C.extTextOut(px, py, FOptions, FScaledRect, out, outDx);
         C.setBkMode(savedMode);
         if (VC)
-            VC->ExtTextOutW(px, py, FOptions, FScaledRect, reinterpret_cast<const char16_t *>(part.utf16()),
-                            int(part.size()), partDx.data());
+            VC->ExtTextOutW(px, py, FOptions, FScaledRect, reinterpret_cast<const char16_t *>(out.utf16()),
+                            int(out.size()), outDx.data());
     }
 }
 

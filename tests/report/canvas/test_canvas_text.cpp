@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QRawFont>
 #include <QTemporaryDir>
 
 using namespace tarmin::report;
@@ -128,6 +129,78 @@ TEST(CanvasText, ClippedTextStaysInItsBox)
         EXPECT_EQ(outside, 0) << k.what;
         EXPECT_EQ(differing == 0, k.whole) << k.what;
     }
+}
+
+// A face answers each unit's glyph and each glyph's ink as the font file does, the first time
+// and from its caches alike; a pair of surrogates is one glyph, a lone surrogate the font's own.
+TEST(CanvasText, FaceGlyphsAndInkAreTheFontsOwn)
+{
+    const QString texts[] = {
+        QStringLiteral("Row 17 cell 4"),
+        QStringLiteral("\u0416\u0443\u043a Wg"),
+        QStringLiteral("a\U0001F600b"),
+        QString(QChar(0xD83D)) + QStringLiteral("x"),
+        QStringLiteral("x") + QChar(0xDE00),
+        QStringLiteral("\u00e9\u0100\u4e2d"),
+    };
+    for (const int style : {0, int(fsBold)}) {
+        const FontFace &face = fontFace(QStringLiteral("Arial"), 37, style);
+        const QRawFont &raw = face.rawFont();
+        ASSERT_TRUE(raw.isValid());
+        for (int pass = 0; pass < 2; ++pass)
+            for (const QString &text : texts) {
+                std::vector<quint32> got(size_t(text.size()), 99);
+                face.glyphs(text, got.data());
+                for (qsizetype i = 0; i < text.size(); ++i) {
+                    const bool pair = text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
+                    quint32 expected = 0;
+                    int count = 1;
+                    raw.glyphIndexesForChars(text.constData() + i, pair ? 2 : 1, &expected, &count);
+                    EXPECT_EQ(got[size_t(i)], expected) << qPrintable(text) << " unit " << i << " pass " << pass;
+                    EXPECT_EQ(face.inkBounds(expected), raw.boundingRect(expected)) << qPrintable(text) << " unit " << i;
+                    if (pair) {
+                        ++i;
+                        EXPECT_EQ(got[size_t(i)], 0u);
+                    }
+                }
+            }
+    }
+}
+
+// Texts in turn on one canvas come out in their own fonts, as each would on a canvas of its own:
+// the canvas keeps the last face and glyph run only while the font stays.
+TEST(CanvasText, EachTextTakesItsOwnFontOnASharedCanvas)
+{
+    CanvasFont courier = arial(24);
+    courier.name = QStringLiteral("Courier New");
+    CanvasFont bold = arial(24, fsBold);
+    CanvasFont larger = arial(30);
+    const CanvasFont fonts[] = {arial(24), courier, bold, larger, arial(24)};
+    const QString text = QStringLiteral("Wig 42");
+    const auto fresh = [&text](const CanvasFont &f) {
+        QImage img(160, 40, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        PainterCanvas c(&img);
+        c.setBkMode(BkMode::Transparent);
+        c.setFont(f);
+        c.textOut(2, 2, text);
+        c.painter()->end();
+        return img;
+    };
+    QImage shared(160, 40 * int(std::size(fonts)), QImage::Format_RGB32);
+    shared.fill(Qt::white);
+    {
+        PainterCanvas c(&shared);
+        c.setBkMode(BkMode::Transparent);
+        for (size_t i = 0; i < std::size(fonts); ++i) {
+            c.setFont(fonts[i]);
+            c.textOut(2, 2 + 40 * int(i), text);
+        }
+    }
+    for (size_t i = 0; i < std::size(fonts); ++i)
+        EXPECT_EQ(shared.copy(0, 40 * int(i), 160, 40), fresh(fonts[i])) << "font " << i;
+    EXPECT_NE(fresh(fonts[0]), fresh(fonts[1]));
+    EXPECT_NE(fresh(fonts[0]), fresh(fonts[2]));
 }
 
 // Texts and figures take turns on one painter: each keeps its own colour.
