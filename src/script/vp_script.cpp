@@ -33,7 +33,33 @@ int compareNames(const QString &a, const QString &b)
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
+const TvpDeferredModules *g_deferred = nullptr;
+// Whether the deferred modules were brought into the process: scripts made after that add
+// every module at once.
+bool g_deferredLoaded = false;
+std::vector<QString> g_deferredNames;
+
+bool isDeferredName(const QString &name)
+{
+    const auto at = std::lower_bound(g_deferredNames.begin(), g_deferredNames.end(), name,
+                                     [](const QString &a, const QString &b) { return compareNames(a, b) < 0; });
+    return at != g_deferredNames.end() && compareNames(*at, name) == 0;
+}
+
 } // namespace
+
+void vpDeferRTTIModules(const TvpDeferredModules *deferred)
+{
+    g_deferred = deferred;
+    g_deferredLoaded = false;
+    g_deferredNames.clear();
+    if (!deferred)
+        return;
+    g_deferredNames.reserve(deferred->nameCount);
+    for (size_t i = 0; i < deferred->nameCount; ++i)
+        g_deferredNames.push_back(QString::fromLatin1(deferred->names[i]));
+    std::sort(g_deferredNames.begin(), g_deferredNames.end(), [](const QString &a, const QString &b) { return compareNames(a, b) < 0; });
+}
 
 TvpObject *const TvpScript::RTTIOwner = &g_rttiOwner;
 
@@ -82,8 +108,11 @@ size_t TvpScript::lowerBound(const QString &name) const
 
 void TvpScript::Add(const QString &name, TvpObject *item)
 {
+    // The deferred modules' entries of this name are older than the one added now.
+    if (FDeferredAt && isDeferredName(name)) [[unlikely]]
+        addDeferredModules();
     const size_t at = lowerBound(name);
-    FItems.insert(FItems.begin() + ptrdiff_t(at), Entry{name, item});
+    FItems.insert(FItems.begin() + ptrdiff_t(at), Entry{name, item, FNextSeq++, false});
     if (auto *v = dynamic_cast<TvpCustomVariable *>(item))
         v->FAddedBy = FAddedBy;
     ++FTableVersion;
@@ -102,10 +131,16 @@ void TvpScript::Remove(TvpObject *item)
 
 TvpCustomVariable *TvpScript::FindLocal(const QString &name) const
 {
-    const size_t at = lowerBound(name);
-    if (at < FItems.size() && compareNames(FItems[at].name, name) == 0)
-        return dynamic_cast<TvpCustomVariable *>(FItems[at].object);
-    return nullptr;
+    size_t at = lowerBound(name);
+    bool found = at < FItems.size() && compareNames(FItems[at].name, name) == 0;
+    // Until the deferred modules are in, an entry found may be one they would hide, and a
+    // name missed may be one of theirs.
+    if (FDeferredAt && (found ? FItems[at].deferredName : isDeferredName(name))) [[unlikely]] {
+        const_cast<TvpScript *>(this)->addDeferredModules();
+        at = lowerBound(name);
+        found = at < FItems.size() && compareNames(FItems[at].name, name) == 0;
+    }
+    return found ? dynamic_cast<TvpCustomVariable *>(FItems[at].object) : nullptr;
 }
 
 TvpCustomVariable *TvpScript::Find(const QString &name) const
@@ -160,6 +195,8 @@ void TvpScript::Clear()
 
 void TvpScript::RemoveItems(TvpObject *owner)
 {
+    if (owner == RTTIOwner && FDeferredAt)
+        addDeferredModules();
     for (size_t i = FItems.size(); i-- > 0;) {
         auto *v = dynamic_cast<TvpCustomVariable *>(FItems[i].object);
         if (v && v->FAddedBy == owner) {
@@ -589,21 +626,76 @@ void TvpScript::AddRTTI()
 {
     if (FRTTIAdded)
         return;
+    const std::vector<TvpRTTIModuleFactory> &modules = RTTIModuleClasses();
+    // A script inside another sees the other's table while its modules are made: it takes
+    // every module at once, as the table it would see later may have changed.
+    const bool defer = g_deferred && !g_deferredLoaded && !FParent;
+    const size_t eager = defer ? std::min(g_deferred->eagerCount, modules.size()) : modules.size();
     TvpObject *savedOwner = FAddedBy;
     FAddedBy = RTTIOwner;
     try {
-        for (TvpRTTIModuleFactory factory : RTTIModuleClasses())
-            Add(QString(), factory(this));
+        for (size_t i = 0; i < eager; ++i)
+            Add(QString(), modules[i](this));
     } catch (...) {
         FAddedBy = savedOwner;
         throw;
     }
     FAddedBy = nullptr;
     FRTTIAdded = true;
+    if (defer) {
+        FEagerModules = eager;
+        FDeferredAt = FNextSeq;
+        markDeferredNames();
+    }
+}
+
+void TvpScript::markDeferredNames()
+{
+    for (Entry &e : FItems)
+        e.deferredName = isDeferredName(e.name);
+}
+
+void TvpScript::addDeferredModules()
+{
+    const uint32_t mark = std::exchange(FDeferredAt, 0);
+    if (g_deferred && !g_deferredLoaded) {
+        g_deferredLoaded = true;
+        g_deferred->load();
+    }
+    // The modules are made on the table as it stood when the eager ones were added; what came
+    // after is set aside and merged back in as newer than their entries.
+    std::vector<Entry> earlier, later;
+    earlier.reserve(FItems.size());
+    for (Entry &e : FItems)
+        (e.seq < mark ? earlier : later).push_back(std::move(e));
+    FItems.swap(earlier);
+    TvpScript *parent = std::exchange(FParent, nullptr);
+    TvpObject *owner = std::exchange(FAddedBy, RTTIOwner);
+    auto restore = [&] {
+        std::vector<Entry> merged;
+        merged.reserve(FItems.size() + later.size());
+        std::merge(std::make_move_iterator(later.begin()), std::make_move_iterator(later.end()),
+                   std::make_move_iterator(FItems.begin()), std::make_move_iterator(FItems.end()), std::back_inserter(merged),
+                   [](const Entry &a, const Entry &b) { return compareNames(a.name, b.name) < 0; });
+        FItems.swap(merged);
+        FParent = parent;
+        FAddedBy = owner;
+    };
+    try {
+        const std::vector<TvpRTTIModuleFactory> &modules = RTTIModuleClasses();
+        for (size_t i = FEagerModules; i < modules.size(); ++i)
+            Add(QString(), modules[i](this));
+    } catch (...) {
+        restore();
+        throw;
+    }
+    restore();
 }
 
 void TvpScript::ClearRTTI()
 {
+    // Modules never made have nothing to take out.
+    FDeferredAt = 0;
     std::vector<Entry> keep;
     std::vector<TvpObject *> modules, items;
     for (const Entry &e : FItems) {

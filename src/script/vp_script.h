@@ -28,6 +28,22 @@ using TvpRTTIModuleFactory = TvpRTTIModule *(*)(TvpScript *script);
 // The process-wide ordered list of binding modules; entry 0 registers the built-in names.
 std::vector<TvpRTTIModuleFactory> &RTTIModuleClasses();
 
+// A program that keeps the modules from eagerCount on out of its scripts until one of them
+// reaches for a name those modules publish (or lists the whole table): a command-line run that
+// never draws or opens a window then does without loading the window system. The table a
+// script sees is the one it would have had with every module added at AddRTTI.
+struct TvpDeferredModules {
+    size_t eagerCount;
+    // Every name the deferred modules put in a script's table (any order, any case).
+    const char *const *names;
+    size_t nameCount;
+    // Called once, before the first deferred module is made: brings them into
+    // RTTIModuleClasses() after the eager ones. It does not return when it fails.
+    void (*load)();
+};
+// nullptr: every module is added at AddRTTI (the default).
+void vpDeferRTTIModules(const TvpDeferredModules *deferred);
+
 // One compiled program with its name table: compiles its Lines, runs them, calls its routines
 // by name, evaluates expressions and takes the host's registrations.
 class TvpScript {
@@ -40,9 +56,9 @@ public:
     // Name table.
     void Add(const QString &name, TvpObject *item);
     void Remove(TvpObject *item);
-    int Count() const { return int(FItems.size()); }
-    TvpObject *GetItem(int index) const { return FItems[size_t(index)].object; }
-    const QString &GetItemName(int index) const { return FItems[size_t(index)].name; }
+    int Count() const { return int(wholeTable().size()); }
+    TvpObject *GetItem(int index) const { return wholeTable()[size_t(index)].object; }
+    const QString &GetItemName(int index) const { return wholeTable()[size_t(index)].name; }
     TvpCustomVariable *Find(const QString &name) const;
     TvpCustomVariable *FindLocal(const QString &name) const;
     TvpClassVariable *FindClass(const QString &name) const;
@@ -153,13 +169,29 @@ private:
     struct Entry {
         QString name;
         TvpObject *object;
+        // The order of adding, and whether a deferred module publishes the name too.
+        uint32_t seq = 0;
+        bool deferredName = false;
     };
     size_t lowerBound(const QString &name) const;
+    const std::vector<Entry> &wholeTable() const
+    {
+        if (FDeferredAt) [[unlikely]]
+            const_cast<TvpScript *>(this)->addDeferredModules();
+        return FItems;
+    }
+    void addDeferredModules();
+    void markDeferredNames();
     bool translate(QIODevice *ilOut);
     void clearStatementsAndLines();
 
     std::vector<Entry> FItems;
     quint64 FTableVersion = 0;
+    uint32_t FNextSeq = 1;
+    // While the deferred modules are not in the table: the sequence number of the first entry
+    // added after the eager ones (0 when nothing is deferred).
+    uint32_t FDeferredAt = 0;
+    size_t FEagerModules = 0;
     QStringList FLines;
     TvpStatement *FStatement;
     std::map<QString, std::set<int>> FUnitLines;
