@@ -78,18 +78,45 @@ Object::~Object()
         handles().objects.erase(handle_);
 }
 
+namespace {
+
+int32_t nextFreeHandle(HandleTable &t)
+{
+    int32_t h = 0;
+    do {
+        if (t.next <= 0 || t.next == INT32_MAX)
+            t.next = 0x00100000;
+        h = t.next++;
+    } while (t.objects.count(h));
+    return h;
+}
+
+} // namespace
+
 int32_t Object::handle() const
 {
     if (!handle_) {
         HandleTable &t = handles();
-        do {
-            if (t.next <= 0 || t.next == INT32_MAX)
-                t.next = 0x00100000;
-            handle_ = t.next++;
-        } while (t.objects.count(handle_));
+        handle_ = nextFreeHandle(t);
         t.objects.emplace(handle_, const_cast<Object *>(this));
     }
     return handle_;
+}
+
+void Object::takeHandle(int32_t reserved) const
+{
+    if (handle_ || !reserved)
+        return;
+    handle_ = reserved;
+    handles().objects[reserved] = const_cast<Object *>(this);
+}
+
+int32_t reserveHandle()
+{
+    HandleTable &t = handles();
+    const int32_t h = nextFreeHandle(t);
+    t.objects.emplace(h, nullptr);
+    return h;
 }
 
 Object *objectOfHandle(int32_t handle)

@@ -128,6 +128,8 @@ public:
     bool inheritsFrom(const ClassInfo &cls) const { return classInfo().inheritsFrom(&cls); }
     // The object's handle; given on first request and kept until the object is freed.
     int32_t handle() const;
+    // Gives the object a handle kept for it by reserveHandle, unless it has one.
+    void takeHandle(int32_t reserved) const;
 
 private:
     mutable int32_t handle_ = 0;
@@ -136,6 +138,9 @@ private:
 // The object behind a handle, or null for 0, a freed object's handle or a number that was
 // never a handle.
 Object *objectOfHandle(int32_t handle);
+// Takes the next handle for an object that is made later but must be numbered as if it had
+// been made now; no other object gets it.
+int32_t reserveHandle();
 inline int32_t handleOf(const Object *object) { return object ? object->handle() : 0; }
 template <class T>
 T *objectAs(int32_t handle)

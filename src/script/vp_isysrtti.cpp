@@ -1,7 +1,9 @@
 #include "script/vp_isysrtti.h"
 
 #include "script/vp_iclassesrtti.h"
+#ifndef TARMIN_SCRIPT_HEADLESS
 #include "script/vp_igraphicsrtti.h"
+#endif
 #include "script/vp_iinirtti.h"
 
 namespace tarmin::script {
@@ -9,7 +11,12 @@ namespace tarmin::script {
 std::vector<TvpRTTIModuleFactory> &RTTIModuleClasses()
 {
     static std::vector<TvpRTTIModuleFactory> list{&TvpSysFunctions::Make, &vp_iinirtti::TFunctions::Make,
-                                                  &vp_iclassesrtti::TFunctions::Make, &vp_igraphicsrtti::TFunctions::Make};
+                                                  &vp_iclassesrtti::TFunctions::Make,
+#ifndef TARMIN_SCRIPT_HEADLESS
+                                                  // Without it, the module of windows brings the graphics in.
+                                                  &vp_igraphicsrtti::TFunctions::Make
+#endif
+    };
     return list;
 }
 

@@ -646,6 +646,8 @@ void TvpScript::AddRTTI()
         FEagerModules = eager;
         FDeferredAt = FNextSeq;
         markDeferredNames();
+        if (g_deferred->deferring)
+            g_deferred->deferring();
     }
 }
 

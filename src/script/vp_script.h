@@ -40,6 +40,9 @@ struct TvpDeferredModules {
     // Called once, before the first deferred module is made: brings them into
     // RTTIModuleClasses() after the eager ones. It does not return when it fails.
     void (*load)();
+    // Called (when set) whenever a script leaves the modules out: the program keeps what they
+    // would have taken at that moment, such as the handles of the objects they publish.
+    void (*deferring)();
 };
 // nullptr: every module is added at AddRTTI (the default).
 void vpDeferRTTIModules(const TvpDeferredModules *deferred);

@@ -16,7 +16,7 @@ namespace {
 constexpr size_t kEagerModules = 3;
 int gLoads = 0;
 void countLoad() { ++gLoads; }
-const TvpDeferredModules kDeferred{kEagerModules, kGuiModuleNames, std::size(kGuiModuleNames), &countLoad};
+const TvpDeferredModules kDeferred{kEagerModules, kGuiModuleNames, std::size(kGuiModuleNames), &countLoad, nullptr};
 
 // Deferral is process-wide state: every case sets it up afresh and leaves it off.
 struct Deferral {

@@ -1,12 +1,13 @@
 // vpscript: developer tool around the script interpreter. `vpscript COMMAND ARGS...`; the
 // commands are the cmd_*.cpp files of this folder.
+#include "common/classinfo.h"
 #include "common/exception.h"
 #include "common/heapreserve.h"
-#include "script/forms/vp_iformsrtti.h"
-#include "script/vp_host.h"
+#include "script/forms/vp_guinames.h"
 #include "script/vp_grammar.h"
+#include "script/vp_host.h"
+#include "script/vp_script.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QStringList>
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #ifdef Q_OS_UNIX
+#include <dlfcn.h>
 #include <unistd.h>
 #endif
 
@@ -32,7 +34,69 @@ namespace {
 int gArgc = 0;
 char **gArgv = nullptr;
 
-void makeApplication() { new QApplication(gArgc, gArgv); }
+// The dialogs, graphics and windows live in a module beside the program, loaded the first time
+// a script names one of theirs or needs the window system: linking them (and with them the
+// window system's libraries) took half the start of a script that never does.
+constexpr char kWindowModule[] = "libvpscript_windows.so";
+// The modules that every script gets at once: the built-in names, the ini files, the class library.
+constexpr size_t kEagerModules = 3;
+int32_t gApplicationHandle = 0;
+void *gWindowModule = nullptr;
+
+[[noreturn]] void failToLoad(const QByteArray &path, const char *why)
+{
+    std::fflush(stdout);
+    std::fprintf(stderr, "vpscript: cannot load %s: %s\n", path.constData(), why ? why : "unknown error");
+    std::exit(2);
+}
+
+QByteArray programFolder()
+{
+    QByteArray path(4096, '\0');
+    const ssize_t n = readlink("/proc/self/exe", path.data(), size_t(path.size()));
+    if (n <= 0 || n >= path.size())
+        return QByteArray(".");
+    path.truncate(n);
+    return path.left(path.lastIndexOf('/') + 1);
+}
+
+void *windowSymbol(const QByteArray &path, const char *name)
+{
+    void *symbol = dlsym(gWindowModule, name);
+    if (!symbol)
+        failToLoad(path, dlerror());
+    return symbol;
+}
+
+void loadWindowModules()
+{
+    if (gWindowModule)
+        return;
+    // Only the program's own folder is searched: neither the current folder nor the library path.
+    const QByteArray path = programFolder() + kWindowModule;
+    gWindowModule = dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL);
+    if (!gWindowModule)
+        failToLoad(path, dlerror());
+    reinterpret_cast<void (*)(int32_t)>(windowSymbol(path, "vpscriptAddWindowModules"))(gApplicationHandle);
+}
+
+// The application object has its handle from the first script on, as when the modules were linked.
+void keepApplicationHandle()
+{
+    if (!gApplicationHandle && !gWindowModule)
+        gApplicationHandle = tarmin::reserveHandle();
+}
+
+const tarmin::script::TvpDeferredModules kWindowModules{kEagerModules, tarmin::script::kGuiModuleNames,
+                                                        std::size(tarmin::script::kGuiModuleNames), &loadWindowModules,
+                                                        &keepApplicationHandle};
+
+void makeApplication()
+{
+    loadWindowModules();
+    const QByteArray path = programFolder() + kWindowModule;
+    reinterpret_cast<void (*)(int *, char **)>(windowSymbol(path, "vpscriptMakeApplication"))(&gArgc, gArgv);
+}
 
 QStringList arguments(int argc, char **argv)
 {
@@ -110,7 +174,7 @@ int main(int argc, char **argv)
     gArgv = argv;
     tarmin::script::vpSetGuiHook(&makeApplication);
     tarmin::script::vpRegisterBuiltinLanguages();
-    tarmin::script::vpRegisterFormsBindings();
+    tarmin::script::vpDeferRTTIModules(&kWindowModules);
     // The application, once made, is left to the end of the process: tearing it down would load
     // the font configuration only to free it again, two fifths of a short run.
     const int code = runCommand(arguments(argc, argv));
