@@ -4,6 +4,7 @@
 // the application was made before anything else.
 #include "oracle_support.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 using namespace tarmin::test;
@@ -67,4 +68,53 @@ TEST(BindThroughTool, TheApplicationIsNamedAfterTheTool)
     ASSERT_TRUE(dir.isValid());
     const QString script = writeScript(dir, QStringLiteral("title.pas"), QStringLiteral("begin Print(Application.Title); end."));
     EXPECT_EQ(runVpscript(QString(), script).trimmed().toStdString(), "vpscript");
+}
+
+// The window system's libraries come with the module of windows, which the tool loads when a
+// script first names one of its names or needs the application; a script that does not runs
+// without them.
+TEST(BindThroughTool, OnlyScriptsThatNeedWindowsLoadTheWindowSystem)
+{
+    struct Case {
+        const char *name;
+        const char *source;
+        bool windows;
+    };
+    const Case cases[] = {
+        {"plain", "var L: TStringList; begin L := TStringList.Create; L.Add('a'); Print(L.Count); L.Free; end.", false},
+        {"a font", "var F: TFont; begin F := TFont.Create; Print(F.Size); F.Free; end.", true},
+        {"the application", "begin Print(Application.Title); end.", true},
+        {"a message to the user", "begin ShowMessage('x'); Print(1); end.", true},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ProcessOptions options;
+    options.environment = QProcessEnvironment::systemEnvironment();
+    options.environment.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("files"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString script = writeScript(dir, QStringLiteral("s.pas"), QString::fromUtf8(c.source));
+        const ProcessResult r = runBuilt(QStringLiteral("vpscript"), {QStringLiteral("run"), script}, options);
+        EXPECT_EQ(r.code, 0);
+        EXPECT_FALSE(r.outText().isEmpty());
+        EXPECT_EQ(r.err.contains("libQt6Gui"), c.windows);
+        EXPECT_EQ(r.err.contains("libvpscript_windows"), c.windows);
+    }
+}
+
+TEST(BindThroughTool, AMissingModuleOfWindowsIsAnErrorThatNamesIt)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString tool = dir.filePath(QStringLiteral("vpscript"));
+    ASSERT_TRUE(QFile::copy(builtProgram(QStringLiteral("vpscript")), tool));
+    const QString plain = writeScript(dir, QStringLiteral("plain.pas"), QStringLiteral("begin Print(6 * 7); end."));
+    const QString font = writeScript(dir, QStringLiteral("font.pas"), QStringLiteral("var F: TFont; begin F := TFont.Create; Print(F.Size); end."));
+    const ProcessResult fine = runProcess(tool, {QStringLiteral("run"), plain});
+    EXPECT_EQ(fine.code, 0);
+    EXPECT_EQ(fine.outText().trimmed().toStdString(), "42");
+    const ProcessResult missing = runProcess(tool, {QStringLiteral("run"), font});
+    EXPECT_EQ(missing.code, 2);
+    EXPECT_TRUE(missing.errText().startsWith(QStringLiteral("vpscript: cannot load ") + dir.filePath(QStringLiteral("libvpscript_windows.so"))))
+        << missing.errText().toStdString();
 }
