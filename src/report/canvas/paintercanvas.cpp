@@ -57,6 +57,32 @@ Qt::BrushStyle qtBrushStyle(BrushStyle s)
     return Qt::SolidPattern;
 }
 
+// The union of glyphs' ink, kept as edges: a text has a dozen glyphs or more, and uniting
+// rectangles one by one normalises each of them again. Glyphs without ink add nothing.
+class InkBox {
+public:
+    void add(const QRectF &glyph, double dx, double dy)
+    {
+        if (glyph.isNull())
+            return;
+        const QRectF r = glyph.normalized().translated(dx, dy);
+        if (empty_) {
+            left_ = r.left(), top_ = r.top(), right_ = r.right(), bottom_ = r.bottom();
+            empty_ = false;
+            return;
+        }
+        left_ = std::min(left_, r.left());
+        top_ = std::min(top_, r.top());
+        right_ = std::max(right_, r.right());
+        bottom_ = std::max(bottom_, r.bottom());
+    }
+    QRectF rect() const { return empty_ ? QRectF() : QRectF(QPointF(left_, top_), QPointF(right_, bottom_)); }
+
+private:
+    bool empty_ = true;
+    double left_ = 0, top_ = 0, right_ = 0, bottom_ = 0;
+};
+
 bool samePen(const Pen &a, const Pen &b)
 {
     return a.color == b.color && a.style == b.style && a.width == b.width && a.mode == b.mode && a.geometric == b.geometric &&
@@ -436,7 +462,7 @@ void PainterCanvas::extTextOut(int x, int y, int options, const Rect &box, const
     runGlyphs.clear();
     positions.clear();
     // What the text paints, from its start point.
-    QRectF ink;
+    InkBox glyphInk;
     int pos = 0;
     for (qsizetype i = 0; i < n; ++i) {
         const bool secondOfPair = i > 0 && text[i].isLowSurrogate() && text[i - 1].isHighSurrogate();
@@ -444,10 +470,11 @@ void PainterCanvas::extTextOut(int x, int y, int options, const Rect &box, const
             runGlyphs.push_back(glyphs[size_t(i)]);
             positions.emplace_back(pos, face.ascent());
             if (mayClip)
-                ink |= face.inkBounds(glyphs[size_t(i)]).translated(pos, face.ascent());
+                glyphInk.add(face.inkBounds(glyphs[size_t(i)]), pos, face.ascent());
         }
         pos += advances[i];
     }
+    QRectF ink = glyphInk.rect();
     const bool underlay = bkMode() == BkMode::Opaque && !(options & etoOpaque);
     const QRect underlayRect(0, 0, pos, face.cellHeight());
     // Lines under and through the text span the whole advance, blanks included.

@@ -89,9 +89,13 @@ bool TqnvPostProcessor::LoadValue(TqnvComponent *aComponent)
 {
     if (!aComponent || aComponent->name().isEmpty())
         return false;
+    // Every object of a rebuilt page passes here and few have a value waiting: the cast waits
+    // for one.
     TqnvMacrosItem *item = GetMacroList(aComponent->name());
+    if (!item)
+        return false;
     auto *view = dynamic_cast<TqnvView *>(aComponent);
-    if (!item || !view)
+    if (!view)
         return false;
     const bool gone = view->LoadContentFromDictionary(aComponent->Report(), item);
     if (gone)
