@@ -8,6 +8,7 @@
 #include "script/vp_tools.h"
 
 #include <cmath>
+#include <string_view>
 
 namespace tarmin::script {
 
@@ -517,25 +518,57 @@ TvpOperatorNode *binaryNode(TvpOperatorType op)
 
 } // namespace
 
+namespace {
+
+struct OperatorName {
+    std::string_view text;
+    TvpOperatorType op;
+};
+
+constexpr OperatorName kOperatorNames[] = {
+    {" ", opNone}, {">", opGreat}, {"<", opLess}, {"<=", opLessEq}, {">=", opGreatEq}, {"<>", opNonEq},
+    {"=", opEq}, {"+", opPlus}, {"-", opMinus}, {"OR", opOr}, {"XOR", opXor}, {"*", opMul},
+    {"/", opDivFloat}, {"DIV", opDivInt}, {"MOD", opMod}, {"AND", opAnd}, {"SHL", opShl}, {"SHR", opShr},
+    {"(", opLeftBracket}, {")", opRightBracket}, {"NOT", opNot}, {"UNMINUS", opUnMinus}, {"IN", opIn}, {"IS", opIs},
+};
+// Longer than any operator's name (and the concatenation's).
+constexpr qsizetype kOperatorRoom = 8;
+
+// The operator an ASCII text names in any case, worked out on the stack: every operator of every
+// expression is looked up. Null for a text that names none (or is not short ASCII), which the
+// general lookup then decides.
+const OperatorName *asciiOperator(const QString &text)
+{
+    if (text.size() > kOperatorRoom)
+        return nullptr;
+    char up[kOperatorRoom];
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= 0x80)
+            return nullptr;
+        up[i] = char(c >= u'a' && c <= u'z' ? c - (u'a' - u'A') : c);
+    }
+    const std::string_view name(up, size_t(text.size()));
+    for (const OperatorName &e : kOperatorNames)
+        if (e.text == name)
+            return &e;
+    return nullptr;
+}
+
+} // namespace
+
 static TvpOperatorNode *createOperatorNode(const QString &text)
 {
-    static const struct {
-        const char *text;
-        TvpOperatorType op;
-    } table[] = {
-        {" ", opNone}, {">", opGreat}, {"<", opLess}, {"<=", opLessEq}, {">=", opGreatEq}, {"<>", opNonEq},
-        {"=", opEq}, {"+", opPlus}, {"-", opMinus}, {"OR", opOr}, {"XOR", opXor}, {"*", opMul},
-        {"/", opDivFloat}, {"DIV", opDivInt}, {"MOD", opMod}, {"AND", opAnd}, {"SHL", opShl}, {"SHR", opShr},
-        {"(", opLeftBracket}, {")", opRightBracket}, {"NOT", opNot}, {"UNMINUS", opUnMinus}, {"IN", opIn}, {"IS", opIs},
-    };
+    if (const OperatorName *known = asciiOperator(text); known && known->op != opNone)
+        return binaryNode(known->op);
     const QString up = text.toUpper();
     // The blank operator is the root of every tree; a form that names it is broken.
     if (up == QLatin1String(" "))
         throw Exception(QStringLiteral("Unknown operator: '%1'").arg(text));
     if (up == QLatin1String("STRCAT"))
         return new TvpOperatorNode(opPlus, true);
-    for (const auto &e : table)
-        if (up == QLatin1String(e.text))
+    for (const OperatorName &e : kOperatorNames)
+        if (up == QLatin1String(e.text.data(), qsizetype(e.text.size())))
             return binaryNode(e.op);
     throw Exception(QStringLiteral("Unknown operator: '%1'").arg(text));
 }

@@ -279,6 +279,11 @@ TEST(ScriptHardening, FormsNestedPastTheLimitOrMissingOperandsAreErrors)
         {__LINE__, one + one, "!Expression expected"},
         {__LINE__, open + one, "!Expression expected"},
         {__LINE__, one + "<op text=\" \" pos=\"1:3\"/>" + one, "!Unknown operator: ' '"},
+        // Operators are named in any case, by letters that upper-case to theirs too.
+        {__LINE__, one + "<op text=\"sHl\" pos=\"1:3\"/><number text=\"3\" pos=\"1:3\"/>", "8"},
+        {__LINE__, one + "<op text=\"\u017Fhl\" pos=\"1:3\"/><number text=\"3\" pos=\"1:3\"/>", "8"},
+        {__LINE__, one + "<op text=\"shlx\" pos=\"1:3\"/>" + one, "!Unknown operator: 'shlx'"},
+        {__LINE__, one + "<op text=\"toolongname\" pos=\"1:3\"/>" + one, "!Unknown operator: 'toolongname'"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.line);
