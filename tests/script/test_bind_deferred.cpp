@@ -144,3 +144,66 @@ TEST(BindDeferred, ScriptsSeeTheTableTheyWouldHaveSeenWithEveryModuleAtOnce)
         EXPECT_EQ(lazy.loads, c.loads ? 1 : 0);
     }
 }
+
+namespace {
+
+// A deferred module whose names depend on what the table held when it was made.
+struct ProbeModule : TvpRTTIModule {
+    explicit ProbeModule(TvpScript *script) : TvpRTTIModule(script)
+    {
+        if (!script->Find(QStringLiteral("LaterName")) && !script->Find(QStringLiteral("ParentName")))
+            script->AddVariable(QStringLiteral("Probe"), QStringLiteral("Integer"), TvpValue(1));
+        script->AddVariable(QStringLiteral("Shared"), QStringLiteral("Integer"), TvpValue(2));
+    }
+    static TvpRTTIModule *Make(TvpScript *script) { return new ProbeModule(script); }
+};
+const char *const kProbeNames[] = {"Probe", "Shared"};
+void noLoad() {}
+const TvpDeferredModules kProbeDeferred{kEagerModules, kProbeNames, std::size(kProbeNames), &noLoad, nullptr};
+
+// The module list of the case, put back afterwards.
+struct ProbeModules {
+    std::vector<TvpRTTIModuleFactory> saved = RTTIModuleClasses();
+    explicit ProbeModules(bool deferred)
+    {
+        RTTIModuleClasses().resize(kEagerModules);
+        RTTIModuleClasses().push_back(&ProbeModule::Make);
+        vpDeferRTTIModules(deferred ? &kProbeDeferred : nullptr);
+    }
+    ~ProbeModules()
+    {
+        vpDeferRTTIModules(nullptr);
+        RTTIModuleClasses() = saved;
+    }
+};
+
+// Names added after the modules, by the script itself and through a parent set later, and then
+// what the probe's names find.
+QStringList probe(bool deferred)
+{
+    const ProbeModules modules(deferred);
+    TvpScript parent;
+    parent.AddVariable(QStringLiteral("ParentName"), QStringLiteral("Integer"), TvpValue(9));
+    TvpScript script;
+    script.AddRTTI();
+    script.FParent = &parent;
+    script.Add(QStringLiteral("LaterName"), new TvpVariable(QStringLiteral("LaterName"), fvtInt, QStringLiteral("Integer")));
+    QStringList seen;
+    for (const char *name : {"Probe", "Shared", "LaterName", "ParentName"}) {
+        TvpCustomVariable *v = script.Find(QLatin1String(name));
+        seen << QLatin1String(name) + QLatin1Char('=') + (v ? v->GetValue().toString() : QStringLiteral("none"));
+    }
+    script.Add(QStringLiteral("Shared"), new TvpVariable(QStringLiteral("Shared"), fvtInt, QStringLiteral("Integer")));
+    seen << tableOf(script).filter(QStringLiteral("Shared"));
+    script.FParent = nullptr;
+    return seen;
+}
+
+} // namespace
+
+TEST(BindDeferred, DeferredModulesAreMadeOnTheTableAsItStoodAtTheirTurn)
+{
+    const QStringList eager = probe(false);
+    EXPECT_EQ(probe(true).join(QLatin1Char(' ')).toStdString(), eager.join(QLatin1Char(' ')).toStdString());
+    EXPECT_TRUE(eager.contains(QStringLiteral("Probe=1")));
+}
