@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -142,7 +143,8 @@ private:
     void Stretch(TqnvReportComponent *Container, bool SkipGetData = false);
     void UnStretch(TqnvReportComponent *Container);
     void UpdateSystemValues();
-    // Lets the window work; the store's page objects may change meanwhile.
+    // Lets the window work; the store's page objects may change meanwhile. Without a pump
+    // installed, the application's own messages are handled at most once an interval.
     void PumpMessages();
 
     // The rows of a data band: its data set, or the band's own counter of RowCount rows.
@@ -280,6 +282,8 @@ private:
     double FPageHeight = 0, FPageWidth = 0;
     // Where the page flow stands, and the headers it prints again.
     TqnvPageCursor cursor_;
+    // When the application's messages were last handled by PumpMessages.
+    std::chrono::steady_clock::time_point lastPump_{};
     int FCurLine = 0, FCurLineThrough = 0;
     int FTotalPages = 0;
     int FPagesAdded = 0;
