@@ -61,8 +61,9 @@ QString joined(const QString &head, const QString &attributes)
 }
 
 
-// An element record's share of the memory estimate of page text.
-constexpr qint64 kElementRecordSize = 64;
+// An element record's share of the memory estimate of page text: the record as it is in memory,
+// so that the estimate meets MaxMemSize near the memory the pages really take.
+constexpr qint64 kElementRecordSize = sizeof(TqnvXMLItem);
 constexpr qint64 kMegabyte = 1024 * 1024;
 
 // Device coordinates beyond this are no drawing anyone can see; objects of a damaged file that
