@@ -8,16 +8,28 @@
 
 #include <QString>
 
+#include <algorithm>
+
 namespace tarmin::report {
 
 inline void AddDiffAttr(QString &Out, const QString &Key, const QString &Value)
 {
+    // Room for the whole attribute at once: appended piece by piece, an object's first
+    // attribute grew its text three times. The text keeps the room in the page store, so a
+    // first attribute takes no more than it needs.
+    const qsizetype needed = Out.size() + Key.size() + Value.size() + 4;
+    if (Out.capacity() < needed)
+        Out.reserve(Out.isEmpty() ? needed : std::max(needed, 2 * Out.capacity()));
     Out += QLatin1Char(' ');
     Out += Key;
     Out += QLatin1String("=\"");
     Out += Value;
     Out += QLatin1Char('"');
 }
+
+// "Prefix.Name": made only for a value that differs, as nearly every prepared owned object is
+// its design's.
+inline QString DiffKey(const QString &Prefix, QLatin1String Name) { return Prefix + QLatin1Char('.') + Name; }
 
 inline void DiffInt(QString &Out, const QString &Key, int Value, int Other)
 {

@@ -109,13 +109,12 @@ QString TqnvBrushFill::Diff(const TqnvCustomFill *Other, const QString &Prefix) 
     if (!o)
         o = &none;
     QString out;
-    const QString p = Prefix + QLatin1Char('.');
     if (all || FBackColor != o->FBackColor)
-        AddDiffAttr(out, p + QLatin1String("BackColor"), QString::number(FBackColor));
+        AddDiffAttr(out, DiffKey(Prefix, QLatin1String("BackColor")), QString::number(FBackColor));
     if (all || FForeColor != o->FForeColor)
-        AddDiffAttr(out, p + QLatin1String("ForeColor"), QString::number(FForeColor));
+        AddDiffAttr(out, DiffKey(Prefix, QLatin1String("ForeColor")), QString::number(FForeColor));
     if (all || FStyle != o->FStyle)
-        AddDiffAttr(out, p + QLatin1String("Style"), QString::number(FStyle));
+        AddDiffAttr(out, DiffKey(Prefix, QLatin1String("Style")), QString::number(FStyle));
     return out;
 }
 
@@ -220,13 +219,12 @@ QString TqnvGradientFill::Diff(const TqnvCustomFill *Other, const QString &Prefi
     if (!o)
         o = &none;
     QString out;
-    const QString p = Prefix + QLatin1Char('.');
     if (all || FStartColor != o->FStartColor)
-        AddDiffAttr(out, p + QLatin1String("StartColor"), QString::number(FStartColor));
+        AddDiffAttr(out, DiffKey(Prefix, QLatin1String("StartColor")), QString::number(FStartColor));
     if (all || FEndColor != o->FEndColor)
-        AddDiffAttr(out, p + QLatin1String("EndColor"), QString::number(FEndColor));
+        AddDiffAttr(out, DiffKey(Prefix, QLatin1String("EndColor")), QString::number(FEndColor));
     if (all || FGradientStyle != o->FGradientStyle)
-        AddDiffAttr(out, p + QLatin1String("GradientStyle"), QString::number(FGradientStyle));
+        AddDiffAttr(out, DiffKey(Prefix, QLatin1String("GradientStyle")), QString::number(FGradientStyle));
     return out;
 }
 
@@ -313,15 +311,14 @@ QString TqnvGlassFill::Diff(const TqnvCustomFill *Other, const QString &Prefix) 
     if (!o)
         o = &none;
     QString out;
-    const QString p = Prefix + QLatin1Char('.');
     if (all || FColor != o->FColor)
-        AddDiffAttr(out, p + QLatin1String("Color"), QString::number(FColor));
+        AddDiffAttr(out, DiffKey(Prefix, QLatin1String("Color")), QString::number(FColor));
     if (all || FloatDiffers(FBlend, o->FBlend))
-        AddDiffAttr(out, p + QLatin1String("Blend"), floatToStr(FBlend));
+        AddDiffAttr(out, DiffKey(Prefix, QLatin1String("Blend")), floatToStr(FBlend));
     if (all || FHatch != o->FHatch)
-        AddDiffAttr(out, p + QLatin1String("Hatch"), FHatch ? QStringLiteral("1") : QStringLiteral("0"));
+        AddDiffAttr(out, DiffKey(Prefix, QLatin1String("Hatch")), FHatch ? QStringLiteral("1") : QStringLiteral("0"));
     if (all || FOrient != o->FOrient)
-        AddDiffAttr(out, p + QLatin1String("Orientation"), QString::number(FOrient));
+        AddDiffAttr(out, DiffKey(Prefix, QLatin1String("Orientation")), QString::number(FOrient));
     return out;
 }
 
