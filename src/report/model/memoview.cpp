@@ -254,35 +254,56 @@ void TqnvCustomMemoView::GetData()
     }
 }
 
-QString TqnvCustomMemoView::ExpandExpressions(const QString &Text)
+std::shared_ptr<const TqnvCustomMemoView::ExpressionPieces> TqnvCustomMemoView::expressionPieces(const QString &Text)
 {
+    if (FExpressionPieces && FExpressionPieces->Text == Text && FExpressionPieces->Delimiters == FExpressionDelimiters)
+        return FExpressionPieces;
     const qsizetype comma = FExpressionDelimiters.indexOf(QLatin1Char(','));
     const QString open = comma < 0 ? FExpressionDelimiters : FExpressionDelimiters.left(comma);
     const QString close = comma < 0 ? QString() : FExpressionDelimiters.mid(comma + 1, kMaxDelimiter);
     if (open.isEmpty() || close.isEmpty() || !Text.contains(open))
-        return Text;
-    QString text = Text;
+        return nullptr;
+    auto parsed = std::make_shared<ExpressionPieces>();
+    parsed->Text = Text;
+    parsed->Delimiters = FExpressionDelimiters;
     qsizetype pos = 0;
-    int formatIndex = 0;
     for (;;) {
-        const qsizetype at = text.indexOf(open, pos);
+        const qsizetype at = Text.indexOf(open, pos);
         if (at < 0)
             break;
         QString inner;
         qsizetype start = at;
         qsizetype end = at;
-        ExtractBracketed(text, open, close, inner, end, start);
+        ExtractBracketed(Text, open, close, inner, end, start);
         // Without its closing delimiter the rest stays as written: evaluating a cut-off text
         // would only give a wrong value or an error.
         if (end - start + 1 != open.size() + inner.size() + close.size())
             break;
+        parsed->Pieces.emplace_back(Text.mid(pos, start - pos), inner);
+        pos = end + 1;
+    }
+    parsed->Tail = Text.mid(pos);
+    FExpressionPieces = parsed;
+    return parsed;
+}
+
+QString TqnvCustomMemoView::ExpandExpressions(const QString &Text)
+{
+    // Held for the whole expansion: an expression's script may expand the memo's text anew.
+    const std::shared_ptr<const ExpressionPieces> parsed = expressionPieces(Text);
+    if (!parsed || parsed->Pieces.empty())
+        return Text;
+    // Each value goes in as it is: a bracket in a value is never expanded again.
+    QString text;
+    int formatIndex = 0;
+    for (const auto &[literal, expression] : parsed->Pieces) {
         const TqnvFormat *format = formatIndex < FFormats->count() ? FFormats->Items(formatIndex) : nullptr;
-        const QString value = expressionText(inner, format);
-        text.replace(start, end - start + 1, value);
-        pos = start + value.size();
+        text += literal;
+        text += expressionText(expression, format);
         if (formatIndex < FFormats->count() - 1)
             ++formatIndex;
     }
+    text += parsed->Tail;
     return text;
 }
 

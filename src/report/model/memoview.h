@@ -9,6 +9,8 @@
 #include "report/model/view.h"
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace tarmin::report {
 
@@ -192,6 +194,16 @@ protected:
     IqnvDataLinkObject *DataLinkTarget() override { return FDataLink ? this : nullptr; }
 
 private:
+    // A text taken apart at its expressions: the literal run before each expression and the
+    // expression, then the rest.
+    struct ExpressionPieces {
+        QString Text, Delimiters;
+        std::vector<std::pair<QString, QString>> Pieces;
+        QString Tail;
+    };
+    // The pieces of Text under the memo's delimiters, or null when no expression starts in it;
+    // the last text's are kept, since a data band's memo expands the same text row after row.
+    std::shared_ptr<const ExpressionPieces> expressionPieces(const QString &Text);
     QString expressionText(const QString &Expression, const TqnvFormat *Format);
     void setupFont(TqnvDrawText &Layout) const;
     void setupLayout(TqnvDrawText &Layout, double ScaleX, double ScaleY, double OffsetX, double OffsetY);
@@ -230,6 +242,7 @@ private:
     int FMemoBehaviourFlags = 1545;
     QVariant FLastValue;
     TqnvGuard<TqnvComponent> FMergeFirst;
+    std::shared_ptr<const ExpressionPieces> FExpressionPieces;
 };
 
 class TqnvMemoView : public TqnvCustomMemoView {

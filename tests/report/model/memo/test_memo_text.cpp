@@ -90,6 +90,35 @@ TEST_F(MemoText, Expressions)
     EXPECT_EQ(expand(QStringLiteral("[1+1]")), QStringLiteral("[1+1]"));
 }
 
+// A data band's memo expands the same text row after row: every row's values come in, and an
+// expression that changes the memo's text or delimiters, or expands another text of the same
+// memo, leaves the expansion under way whole.
+TEST_F(MemoText, SameTextRowAfterRow)
+{
+    int row = 0;
+    report.eval = [&](const QString &e) -> QVariant {
+        if (e == QLatin1String("row"))
+            return row;
+        if (e == QLatin1String("change")) {
+            memo->SetExpressionDelimiters(QStringLiteral("<,>"));
+            memo->SetText(QStringLiteral("other [row]"));
+            return QStringLiteral("c");
+        }
+        if (e == QLatin1String("again"))
+            return memo->ExpandExpressions(QStringLiteral("[row]!"));
+        return QStringLiteral("<%1>").arg(e);
+    };
+    for (int r = 1; r <= 3; ++r) {
+        row = r;
+        EXPECT_EQ(expand(QStringLiteral("r[row]/[x] ")), QStringLiteral("r%1/<x> ").arg(r));
+    }
+    EXPECT_EQ(expand(QStringLiteral("[again]-[x]")), QStringLiteral("3!-<x>"));
+    EXPECT_EQ(expand(QStringLiteral("[change] [row]")), QStringLiteral("c 3"));
+    EXPECT_EQ(expand(QStringLiteral("[row] <row>")), QStringLiteral("[row] 3"));
+    memo->SetExpressionDelimiters(QStringLiteral("[,]"));
+    EXPECT_EQ(expand(QStringLiteral("[row] <row>")), QStringLiteral("3 <row>"));
+}
+
 // A failing expression goes to the report's errors; the memo prints the rest.
 TEST_F(MemoText, ExpressionErrorsAreCollected)
 {
