@@ -586,8 +586,18 @@ std::vector<TqnvDrawText::Run> TqnvDrawText::runsOf(int line) const
 {
     std::vector<Run> runs;
     const qsizetype n = FText[size_t(line)].Text.size();
+    if (n == 0)
+        return runs;
+    // The line's records are read where they lie, as recordAt gives them: past their end the
+    // last one holds, and a line without records is one run of the default look.
+    const TqnvHTMLTags *tags = line >= 0 && line < FHTMLTags.Count() ? &FHTMLTags.Items(line) : nullptr;
+    const qsizetype held = tags ? qsizetype(tags->size()) : 0;
+    if (held == 0) {
+        runs.push_back({0, n, recordAt(line, 0)});
+        return runs;
+    }
     for (qsizetype i = 0; i < n; ++i) {
-        const TqnvHTMLTag r = recordAt(line, i);
+        const TqnvHTMLTag &r = i < held ? (*tags)[size_t(i)] : tags->back();
         if (runs.empty() || !runs.back().look.sameLook(r))
             runs.push_back({i, 0, r});
         ++runs.back().count;
