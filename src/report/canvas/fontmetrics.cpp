@@ -29,6 +29,19 @@ constexpr int kDesignPixelSize = 1000;
 // The em heights a face is kept for; bigger requests are clamped (no font is drawn larger).
 constexpr int kMaxPixelSize = 32000;
 
+// The slot of a UTF-16 unit in a table of pages made on first use, each filled with `unknown`.
+template <typename T, size_t Pages>
+T &slotOf(std::array<std::unique_ptr<T[]>, Pages> &pages, char16_t unit, T unknown)
+{
+    constexpr size_t kPageSize = 0x10000 / Pages;
+    std::unique_ptr<T[]> &page = pages[unit / kPageSize];
+    if (!page) {
+        page.reset(new T[kPageSize]);
+        std::fill_n(page.get(), kPageSize, unknown);
+    }
+    return page[unit % kPageSize];
+}
+
 uint16_t be16(const QByteArray &t, qsizetype at)
 {
     if (at < 0 || at + 2 > t.size())
@@ -154,12 +167,7 @@ int FontFace::advanceOfCodePoint(char32_t cp) const
 
 int FontFace::advance(char16_t unit) const
 {
-    std::unique_ptr<int16_t[]> &page = pages_[unit >> kPageBits];
-    if (!page) {
-        page.reset(new int16_t[1 << kPageBits]);
-        std::fill_n(page.get(), 1 << kPageBits, kUnknown);
-    }
-    int16_t &slot = page[unit & ((1 << kPageBits) - 1)];
+    int16_t &slot = slotOf(pages_, unit, kUnknown);
     if (slot == kUnknown) {
         // Surrogates alone have no glyph: they measure as the missing glyph.
         const char32_t cp = QChar::isSurrogate(unit) ? char32_t(0xFFFF) : char32_t(unit);
@@ -203,12 +211,7 @@ quint32 FontFace::glyphOfUnits(const QChar *units, int count) const
 
 quint32 FontFace::glyphOfUnit(char16_t unit) const
 {
-    std::unique_ptr<quint32[]> &page = glyphPages_[unit >> kPageBits];
-    if (!page) {
-        page.reset(new quint32[1 << kPageBits]);
-        std::fill_n(page.get(), 1 << kPageBits, kNoGlyphYet);
-    }
-    quint32 &slot = page[unit & ((1 << kPageBits) - 1)];
+    quint32 &slot = slotOf(glyphPages_, unit, kNoGlyphYet);
     if (slot == kNoGlyphYet) {
         const QChar c(unit);
         slot = glyphOfUnits(&c, 1);
