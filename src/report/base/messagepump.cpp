@@ -29,6 +29,4 @@ void ProcessPendingMessages()
 
 MessagePump SetMessagePump(MessagePump Pump) { return std::exchange(installedPump(), std::move(Pump)); }
 
-bool MessagePumpInstalled() { return bool(installedPump()); }
-
 } // namespace tarmin::report

@@ -15,8 +15,6 @@ using MessagePump = std::function<void()>;
 void ProcessPendingMessages();
 // Installs a pump (an empty one restores the default) and answers the one it replaces.
 MessagePump SetMessagePump(MessagePump Pump);
-// True while a pump is installed: then every turn is the pump's to take, counted or not.
-bool MessagePumpInstalled();
 
 // Installs a pump for its lifetime and puts the one it replaced back.
 class ScopedMessagePump {

@@ -1268,17 +1268,8 @@ void TqnvEngine::UnStretch(TqnvReportComponent *Container)
 
 void TqnvEngine::PumpMessages()
 {
-    if (FReport.EngineOptions()->EnableThreadSafe)
-        return;
-    // Every data level of every row asks; asking the window system each time cost more than
-    // preparing a row of a plain table, and a window answers as well at the responsive pace.
-    if (!MessagePumpInstalled()) {
-        const auto now = std::chrono::steady_clock::now();
-        if (now - lastPump_ < kResponsivePumpInterval)
-            return;
-        lastPump_ = now;
-    }
-    ProcessPendingMessages();
+    if (!FReport.EngineOptions()->EnableThreadSafe)
+        ProcessPendingMessages();
 }
 
 // ---- entry points

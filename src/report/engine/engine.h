@@ -14,7 +14,6 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
-#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -143,8 +142,7 @@ private:
     void Stretch(TqnvReportComponent *Container, bool SkipGetData = false);
     void UnStretch(TqnvReportComponent *Container);
     void UpdateSystemValues();
-    // Lets the window work; the store's page objects may change meanwhile. Without a pump
-    // installed, the application's own messages are handled at most once an interval.
+    // Lets the window work; the store's page objects may change meanwhile.
     void PumpMessages();
 
     // The rows of a data band: its data set, or the band's own counter of RowCount rows.
@@ -282,8 +280,6 @@ private:
     double FPageHeight = 0, FPageWidth = 0;
     // Where the page flow stands, and the headers it prints again.
     TqnvPageCursor cursor_;
-    // When the application's messages were last handled by PumpMessages.
-    std::chrono::steady_clock::time_point lastPump_{};
     int FCurLine = 0, FCurLineThrough = 0;
     int FTotalPages = 0;
     int FPagesAdded = 0;
