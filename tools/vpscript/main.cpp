@@ -60,11 +60,18 @@ QByteArray programFolder()
     return path.left(path.lastIndexOf('/') + 1);
 }
 
-void *windowSymbol(const QByteArray &path, const char *name)
+// Only the program's own folder is searched: neither the current folder nor the library path.
+const QByteArray &windowModulePath()
+{
+    static const QByteArray path = programFolder() + kWindowModule;
+    return path;
+}
+
+void *windowSymbol(const char *name)
 {
     void *symbol = dlsym(gWindowModule, name);
     if (!symbol)
-        failToLoad(path, dlerror());
+        failToLoad(windowModulePath(), dlerror());
     return symbol;
 }
 
@@ -72,12 +79,11 @@ void loadWindowModules()
 {
     if (gWindowModule)
         return;
-    // Only the program's own folder is searched: neither the current folder nor the library path.
-    const QByteArray path = programFolder() + kWindowModule;
+    const QByteArray &path = windowModulePath();
     gWindowModule = dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL);
     if (!gWindowModule)
         failToLoad(path, dlerror());
-    reinterpret_cast<void (*)(int32_t)>(windowSymbol(path, "vpscriptAddWindowModules"))(gApplicationHandle);
+    reinterpret_cast<void (*)(int32_t)>(windowSymbol("vpscriptAddWindowModules"))(gApplicationHandle);
 }
 
 // The application object has its handle from the first script on, as when the modules were linked.
@@ -94,8 +100,7 @@ const tarmin::script::TvpDeferredModules kWindowModules{kEagerModules, tarmin::s
 void makeApplication()
 {
     loadWindowModules();
-    const QByteArray path = programFolder() + kWindowModule;
-    reinterpret_cast<void (*)(int *, char **)>(windowSymbol(path, "vpscriptMakeApplication"))(&gArgc, gArgv);
+    reinterpret_cast<void (*)(int *, char **)>(windowSymbol("vpscriptMakeApplication"))(&gArgc, gArgv);
 }
 
 QStringList arguments(int argc, char **argv)

@@ -29,17 +29,18 @@ constexpr int kDesignPixelSize = 1000;
 // The em heights a face is kept for; bigger requests are clamped (no font is drawn larger).
 constexpr int kMaxPixelSize = 32000;
 
-// The slot of a UTF-16 unit in a table of pages made on first use, each filled with `unknown`.
+// The slot of a 16-bit index (a UTF-16 unit, a glyph of a font file) in a table of pages made
+// on first use, each filled with `unknown`.
 template <typename T, size_t Pages>
-T &slotOf(std::array<std::unique_ptr<T[]>, Pages> &pages, char16_t unit, T unknown)
+T &slotOf(std::array<std::unique_ptr<T[]>, Pages> &pages, uint16_t index, T unknown)
 {
     constexpr size_t kPageSize = 0x10000 / Pages;
-    std::unique_ptr<T[]> &page = pages[unit / kPageSize];
+    std::unique_ptr<T[]> &page = pages[index / kPageSize];
     if (!page) {
         page.reset(new T[kPageSize]);
         std::fill_n(page.get(), kPageSize, unknown);
     }
-    return page[unit % kPageSize];
+    return page[index % kPageSize];
 }
 
 uint16_t be16(const QByteArray &t, qsizetype at)
@@ -243,13 +244,7 @@ QRectF FontFace::inkBounds(quint32 glyph) const
     constexpr quint32 kGlyphLimit = 1u << 16;
     if (glyph >= kGlyphLimit)
         return rawFont().isValid() ? rawFont().boundingRect(glyph) : QRectF();
-    const size_t pageIndex = glyph >> kPageBits;
-    if (pageIndex >= inkPages_.size())
-        inkPages_.resize(pageIndex + 1);
-    std::unique_ptr<Ink[]> &page = inkPages_[pageIndex];
-    if (!page)
-        page.reset(new Ink[1 << kPageBits]);
-    Ink &slot = page[glyph & ((1 << kPageBits) - 1)];
+    Ink &slot = slotOf(inkPages_, uint16_t(glyph), Ink{});
     if (!slot.known) {
         slot.bounds = rawFont().isValid() ? rawFont().boundingRect(glyph) : QRectF();
         slot.known = true;

@@ -10,7 +10,6 @@
 #include <QStringView>
 #include <array>
 #include <memory>
-#include <vector>
 
 namespace tarmin::report {
 
@@ -68,18 +67,19 @@ private:
     int ascent_ = 0;
     int descent_ = 0;
     mutable QRawFont raw_;
-    static constexpr int kPageBits = 8;
+    // Each table of 16-bit indexes is made of this many pages, made on first use.
+    static constexpr size_t kPages = 256;
     static constexpr int16_t kUnknown = INT16_MIN;
-    mutable std::array<std::unique_ptr<int16_t[]>, 256> pages_;
+    mutable std::array<std::unique_ptr<int16_t[]>, kPages> pages_;
     // A page of text draws thousands of glyphs of a few dozen units: each unit's glyph and
     // each glyph's ink are asked of the font once.
     static constexpr quint32 kNoGlyphYet = UINT32_MAX;
-    mutable std::array<std::unique_ptr<quint32[]>, 256> glyphPages_;
+    mutable std::array<std::unique_ptr<quint32[]>, kPages> glyphPages_;
     struct Ink {
         QRectF bounds;
         bool known = false;
     };
-    mutable std::vector<std::unique_ptr<Ink[]>> inkPages_;
+    mutable std::array<std::unique_ptr<Ink[]>, kPages> inkPages_;
 };
 
 // The cached face of `family` (substituted) at `pixelSize` em pixels with the style bits
