@@ -66,7 +66,7 @@ void TSVGElementObj::SetElement(TSVGElement kind)
     FElement = kind;
     const TSVGAttributeSet accepted = SVGAcceptedAttributes(kind);
     for (int i = 0; i < kSVGAttributeCount; ++i)
-        FIsAttrEnabled[size_t(i)] = accepted.Contains(A(i));
+        FIsAttrEnabled.set(size_t(i), accepted.Contains(A(i)));
 }
 
 TSVGElementObj *TSVGElementObj::GetItem(int index) const
@@ -115,8 +115,7 @@ void TSVGElementObj::Clear()
     FInlineStyle.Clear();
     FAttributeStyle.Clear();
     FStylesApplyingSequence.clear();
-    for (auto &a : FAttrObj)
-        a.reset();
+    FAttrObj.clear();
     FAttrUnset.reset();
     FID.clear();
 }
@@ -195,14 +194,14 @@ void TSVGElementObj::BuildStylesApplyingSequence()
 
 void TSVGElementObj::checkAttrEnabled(TSVGAttribute a) const
 {
-    if (!FIsAttrEnabled[size_t(a)])
+    if (!FIsAttrEnabled.test(size_t(a)))
         RaiseSVGError(QStringLiteral("Unsupported: \"%1.%2\"").arg(ElementName(), QLatin1String(SVGAttributeData(a).Name)));
 }
 
 const TSVGAttributeObj &TSVGElementObj::attrForRead(TSVGAttribute a, std::optional<TSVGAttributeObj> &scratch)
 {
-    if (const std::unique_ptr<TSVGAttributeObj> &slot = FAttrObj[size_t(a)])
-        return *slot;
+    if (const TSVGAttributeObj *kept = keptAttr(a))
+        return *kept;
     checkAttrEnabled(a);
     if (!FAttrUnset[size_t(a)]) {
         // The first read: the styles decide whether the attribute is set. A default object
@@ -210,35 +209,51 @@ const TSVGAttributeObj &TSVGElementObj::attrForRead(TSVGAttribute a, std::option
         const TSVGAttributeObj &read = GetAttrObj(a);
         if (!read.IsDefault())
             return read;
-        FAttrObj[size_t(a)].reset();
+        forgetAttr(a);
         FAttrUnset[size_t(a)] = true;
     }
     return scratch.emplace(this, a);
 }
 
+TSVGAttributeObj *TSVGElementObj::keptAttr(TSVGAttribute a) const
+{
+    for (const KeptAttr &kept : FAttrObj) {
+        if (kept.attribute == a)
+            return kept.object.get();
+    }
+    return nullptr;
+}
+
+void TSVGElementObj::forgetAttr(TSVGAttribute a)
+{
+    std::erase_if(FAttrObj, [a](const KeptAttr &kept) { return kept.attribute == a; });
+}
+
 TSVGAttributeObj &TSVGElementObj::GetAttrObj(TSVGAttribute a)
 {
     checkAttrEnabled(a);
-    std::unique_ptr<TSVGAttributeObj> &slot = FAttrObj[size_t(a)];
-    if (slot)
-        return *slot;
-    slot = std::make_unique<TSVGAttributeObj>(this, a);
+    if (TSVGAttributeObj *kept = keptAttr(a))
+        return *kept;
+    // A pointer, not a reference into the list: reading a value may keep or forget other
+    // attributes of this element and so move the list.
+    TSVGAttributeObj *const object =
+        FAttrObj.emplace_back(KeptAttr{a, std::make_unique<TSVGAttributeObj>(this, a)}).object.get();
     if (FStylesApplyingSequence.empty())
-        return *slot;
-    if (slot->IsCSS()) {
+        return *object;
+    if (object->IsCSS()) {
         for (const TqnvCSSStyle *style : FStylesApplyingSequence) {
-            if (slot->IsCanReadSVGValue(*style))
+            if (object->IsCanReadSVGValue(*style))
                 break;
         }
     } else if (FAttributeStyle.Count() > 0) {
-        slot->IsCanReadSVGValue(*FStylesApplyingSequence.back());
+        object->IsCanReadSVGValue(*FStylesApplyingSequence.back());
     }
-    return *slot;
+    return *object;
 }
 
 bool TSVGElementObj::IsAttrSet(TSVGAttribute a)
 {
-    return FIsAttrEnabled[size_t(a)] && !readAttr(a, [](const TSVGAttributeObj &o) { return o.IsDefault(); });
+    return FIsAttrEnabled.test(size_t(a)) && !readAttr(a, [](const TSVGAttributeObj &o) { return o.IsDefault(); });
 }
 
 namespace {
@@ -257,7 +272,7 @@ TSVGElementObj *inheritFrom(TSVGElementObj *e, TSVGAttribute a)
 
 double TSVGElementObj::atAlpha(TSVGAttribute a)
 {
-    return FIsAttrEnabled[size_t(a)] ? readAttr(a, [](const TSVGAttributeObj &o) { return o.GetAlpha(); }) : 1.0;
+    return FIsAttrEnabled.test(size_t(a)) ? readAttr(a, [](const TSVGAttributeObj &o) { return o.GetAlpha(); }) : 1.0;
 }
 
 TSVGColorSW TSVGElementObj::atColorInherit(TSVGAttribute a)
@@ -276,7 +291,7 @@ TSVGColorSW TSVGElementObj::atColorCurrent(TSVGAttribute a)
     const TSVGColorSW c = readAttr(a, [](const TSVGAttributeObj &o) { return o.GetColorCurrent(); });
     if (c.SW != W::svg_currentcolor)
         return c;
-    if (FIsAttrEnabled[size_t(A::at_color)])
+    if (FIsAttrEnabled.test(size_t(A::at_color)))
         return atColorInherit(A::at_color);
     if (TSVGElementObj *p = inheritFrom(this, A::at_color))
         return p->atColorInherit(A::at_color);
@@ -307,7 +322,7 @@ double TSVGElementObj::atLengthInherit(TSVGAttribute a)
 
 std::vector<double> TSVGElementObj::atLengthListNoneInherit(TSVGAttribute a)
 {
-    if (!FIsAttrEnabled[size_t(a)]) {
+    if (!FIsAttrEnabled.test(size_t(a))) {
         TSVGElementObj *p = inheritFrom(this, a);
         return p ? p->atLengthListNoneInherit(a) : std::vector<double>();
     }
@@ -345,7 +360,7 @@ TSVGPaint TSVGElementObj::atPaint(TSVGAttribute a)
         return paint;
     }
     if (paint.SW == W::svg_currentcolor) {
-        const TSVGColorSW c = FIsAttrEnabled[size_t(A::at_color)] ? atColorInherit(A::at_color)
+        const TSVGColorSW c = FIsAttrEnabled.test(size_t(A::at_color)) ? atColorInherit(A::at_color)
                                                                     : TSVGColorSW{W::qnv_RGBA, 0, 0, 0, 1};
         paint.SW = W::qnv_RGBA;
         paint.R = c.R;
@@ -424,10 +439,10 @@ void TSVGElementObj::AssignTo(TSVGElementObj &dest) const
         dest.FStylesApplyingSequence = FStylesApplyingSequence;
     dest.FIsAttrEnabled = FIsAttrEnabled;
     dest.FAttrUnset.reset();
-    for (size_t i = 0; i < FAttrObj.size(); ++i) {
-        dest.FAttrObj[i].reset();
-        if (FAttrObj[i] && !FAttrObj[i]->IsDefault() && FIsAttrEnabled[i])
-            dest.FAttrObj[i] = std::make_unique<TSVGAttributeObj>(*FAttrObj[i], &dest);
+    dest.FAttrObj.clear();
+    for (const KeptAttr &kept : FAttrObj) {
+        if (!kept.object->IsDefault() && FIsAttrEnabled.test(size_t(kept.attribute)))
+            dest.FAttrObj.push_back({kept.attribute, std::make_unique<TSVGAttributeObj>(*kept.object, &dest)});
     }
     dest.FInlineStyle.Clear();
     FInlineStyle.AssignTo(dest.FInlineStyle);
@@ -480,7 +495,7 @@ double TSVGElementObj::GetHostDiagonal()
 
 void TSVGElementObj::GetTransform(TSVGTransform &matrix)
 {
-    matrix = FIsAttrEnabled[size_t(A::at_transform)] ? atMatrix(A::at_transform) : IdentityTransform();
+    matrix = FIsAttrEnabled.test(size_t(A::at_transform)) ? atMatrix(A::at_transform) : IdentityTransform();
 }
 
 double TSVGElementObj::CalcFillOpacity()
@@ -617,9 +632,9 @@ bool TSVGElementObj::IsNeedsPainting()
 {
     if (!HasOption(O::eoPaint) || !FSwitchedOn)
         return false;
-    if (FIsAttrEnabled[size_t(A::at_display)] && atSpecificWord(A::at_display) == W::svg_none)
+    if (FIsAttrEnabled.test(size_t(A::at_display)) && atSpecificWord(A::at_display) == W::svg_none)
         return false;
-    if (FIsAttrEnabled[size_t(A::at_visibility)]) {
+    if (FIsAttrEnabled.test(size_t(A::at_visibility))) {
         const W v = atSpecificWord(A::at_visibility);
         if (v == W::svg_hidden || v == W::svg_collapse)
             return false;

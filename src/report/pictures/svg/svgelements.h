@@ -166,8 +166,8 @@ public:
     const QStringList &Classes() const { return FClasses; }
     void BuildStylesApplyingSequence();
     const std::vector<const TqnvCSSStyle *> &StylesApplyingSequence() const { return FStylesApplyingSequence; }
-    bool GetIsAttrEnabled(TSVGAttribute a) const { return FIsAttrEnabled[size_t(a)]; }
-    void SetIsAttrEnabled(TSVGAttribute a, bool value) { FIsAttrEnabled[size_t(a)] = value; }
+    bool GetIsAttrEnabled(TSVGAttribute a) const { return FIsAttrEnabled.test(size_t(a)); }
+    void SetIsAttrEnabled(TSVGAttribute a, bool value) { FIsAttrEnabled.set(size_t(a), value); }
     // The attribute's object, kept from now on (for changing it, or reading it again and again).
     TSVGAttributeObj &GetAttrObj(TSVGAttribute a);
     // The attribute was read from the element's styles (not its default).
@@ -279,8 +279,16 @@ protected:
     std::vector<std::unique_ptr<TSVGElementObj>> FItems;
     TSVGElementObj *FHostSVG = nullptr;
     std::vector<const TqnvCSSStyle *> FStylesApplyingSequence;
-    std::array<std::unique_ptr<TSVGAttributeObj>, kSVGAttributeCount> FAttrObj;
-    std::array<bool, kSVGAttributeCount> FIsAttrEnabled{};
+    // An element keeps objects for the few attributes it was asked about, not a slot for each
+    // of the dozens it accepts: large drawings hold tens of thousands of elements.
+    struct KeptAttr {
+        TSVGAttribute attribute;
+        std::unique_ptr<TSVGAttributeObj> object;
+    };
+    std::vector<KeptAttr> FAttrObj;
+    TSVGAttributeObj *keptAttr(TSVGAttribute a) const;
+    void forgetAttr(TSVGAttribute a);
+    std::bitset<kSVGAttributeCount> FIsAttrEnabled;
     // Attributes read and found set by no style: each read makes their default object afresh
     // instead of keeping one per element for every attribute ever asked about.
     std::bitset<kSVGAttributeCount> FAttrUnset;

@@ -621,6 +621,43 @@ void TSVGRootObj::SetCanvasClass(std::shared_ptr<const TSVGCanvasClass> canvasCl
     unprepare(true);
 }
 
+namespace {
+
+// The text without a byte order mark, each line ending in CR LF (CR LF, a lone CR and a lone LF
+// alike), made in one pass at its final size: the source is kept as long as the picture is.
+QString sourceText(const QByteArray &bytes)
+{
+    const QString decoded = QString::fromUtf8(bytes);
+    QStringView in(decoded);
+    if (in.startsWith(QChar(0xFEFF)))
+        in = in.mid(1);
+    qsizetype lone = 0;
+    for (qsizetype i = 0; i < in.size(); ++i) {
+        if (in[i] == u'\r' && i + 1 < in.size() && in[i + 1] == u'\n')
+            ++i;
+        else if (in[i] == u'\r' || in[i] == u'\n')
+            ++lone;
+    }
+    if (lone == 0)
+        return in.size() == decoded.size() ? decoded : in.toString();
+    QString text(in.size() + lone, Qt::Uninitialized);
+    QChar *out = text.data();
+    for (qsizetype i = 0; i < in.size(); ++i) {
+        const QChar c = in[i];
+        if (c == u'\r' || c == u'\n') {
+            *out++ = u'\r';
+            *out++ = u'\n';
+            if (c == u'\r' && i + 1 < in.size() && in[i + 1] == u'\n')
+                ++i;
+        } else {
+            *out++ = c;
+        }
+    }
+    return text;
+}
+
+} // namespace
+
 void TSVGRootObj::LoadFromFile(const QString &fileName)
 {
     QFile file(fileName);
@@ -628,19 +665,15 @@ void TSVGRootObj::LoadFromFile(const QString &fileName)
         RaiseSVGError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
     // Images beside the picture resolve against its folder, so the name is known before loading.
     FFileName = fileName;
-    LoadFromStream(file.readAll());
+    // The file's bytes go before the document is read: a large picture is then held once as text.
+    LoadFromText(sourceText(file.readAll()));
 }
 
 void TSVGRootObj::LoadFromStream(const QByteArray &bytes)
 {
-    QString text = QString::fromUtf8(bytes);
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-    LoadFromText(text);
+    LoadFromText(sourceText(bytes));
 }
+
 
 void TSVGRootObj::LoadFromText(const QString &source)
 {
@@ -652,11 +685,18 @@ void TSVGRootObj::LoadFromText(const QString &source)
     else if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
     FSource = text;
-    TqnvSVGXMLDocument document;
-    document.LoadFromXML(text);
-    if (document.Root().Name() == QLatin1String("svg"))
-        ReadNode(document.Root());
-    else
+    text.clear();
+    bool isSVG = false;
+    {
+        // The elements copy what they need: the parsed document goes before their paths are made,
+        // so that a large drawing does not hold both at once.
+        TqnvSVGXMLDocument document;
+        document.LoadFromXML(FSource);
+        isSVG = document.Root().Name() == QLatin1String("svg");
+        if (isSVG)
+            ReadNode(document.Root());
+    }
+    if (!isSVG)
         FSource.clear();
     Prepare();
 }

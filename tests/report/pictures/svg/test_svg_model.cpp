@@ -522,6 +522,26 @@ TEST(SvgRoot, LoadingAndPreparation)
     EXPECT_TRUE(doc.root->SaveToBytes().startsWith("\xEF\xBB\xBF<svg"));
 }
 
+TEST(SvgRoot, LineEndsOfTheSourceBecomeCrLf)
+{
+    // CR LF, a lone CR and a lone LF all end a line once; a byte order mark is dropped.
+    const struct {
+        QByteArray bytes;
+        QString source;
+    } cases[] = {
+        {"<svg/>", QStringLiteral("<svg/>")},
+        {"<svg>\n<g/>\r\n</svg>\n", QStringLiteral("<svg>\r\n<g/>\r\n</svg>\r\n")},
+        {"<svg>\r<g/>\r\r\n</svg>", QStringLiteral("<svg>\r\n<g/>\r\n\r\n</svg>")},
+        {"<svg>\n\r<g/></svg>\r", QStringLiteral("<svg>\r\n\r\n<g/></svg>\r\n")},
+        {"\xEF\xBB\xBF<svg>\n</svg>", QStringLiteral("<svg>\r\n</svg>")},
+    };
+    for (const auto &c : cases) {
+        TSVGRootObj root;
+        root.LoadFromStream(c.bytes);
+        EXPECT_EQ(root.Source(), c.source) << c.bytes.toStdString();
+    }
+}
+
 TEST(SvgImage, DataUrisAndFiles)
 {
     // An 8x8 red PNG.
