@@ -166,7 +166,7 @@ int FontFace::advanceOfCodePoint(char32_t cp) const
     return scaled(data_->designAdvance(glyph));
 }
 
-int FontFace::advance(char16_t unit) const
+int FontFace::firstAdvance(char16_t unit) const
 {
     int16_t &slot = slotOf(pages_, unit, kUnknown);
     if (slot == kUnknown) {
@@ -210,7 +210,7 @@ quint32 FontFace::glyphOfUnits(const QChar *units, int count) const
     return g;
 }
 
-quint32 FontFace::glyphOfUnit(char16_t unit) const
+quint32 FontFace::firstGlyphOfUnit(char16_t unit) const
 {
     quint32 &slot = slotOf(glyphPages_, unit, kNoGlyphYet);
     if (slot == kNoGlyphYet) {
@@ -238,10 +238,8 @@ void FontFace::glyphs(QStringView text, quint32 *out) const
     }
 }
 
-QRectF FontFace::inkBounds(quint32 glyph) const
+QRectF FontFace::firstInkBounds(quint32 glyph) const
 {
-    // Glyph indexes of a font file are 16-bit; anything past them is asked each time.
-    constexpr quint32 kGlyphLimit = 1u << 16;
     if (glyph >= kGlyphLimit)
         return rawFont().isValid() ? rawFont().boundingRect(glyph) : QRectF();
     Ink &slot = slotOf(inkPages_, uint16_t(glyph), Ink{});

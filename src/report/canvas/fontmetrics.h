@@ -36,7 +36,13 @@ public:
 
     int pixelSize() const { return pixelSize_; }
     // Advance of one UTF-16 unit (a lone surrogate measures as the missing glyph).
-    int advance(char16_t unit) const;
+    int advance(char16_t unit) const
+    {
+        // Asked for every character of every text: a unit seen before costs a lookup.
+        const int16_t *page = pages_[unit / kPageSize].get();
+        const int16_t known = page ? page[unit % kPageSize] : kUnknown;
+        return known != kUnknown ? known : firstAdvance(unit);
+    }
     // Advances of every unit of `text` into out[0..size): the first unit of a surrogate pair
     // gets the pair's advance, the second 0.
     void advances(QStringView text, int *out) const;
@@ -54,13 +60,30 @@ public:
     void glyphs(QStringView text, quint32 *out) const;
     // The ink of a glyph drawn with its origin on the baseline at (0, 0), in pixels (y grows
     // down); empty for a glyph without ink.
-    QRectF inkBounds(quint32 glyph) const;
+    QRectF inkBounds(quint32 glyph) const
+    {
+        if (glyph < kGlyphLimit) {
+            const Ink *page = inkPages_[glyph / kPageSize].get();
+            if (page && page[glyph % kPageSize].known)
+                return page[glyph % kPageSize].bounds;
+        }
+        return firstInkBounds(glyph);
+    }
 
 private:
     int scaled(int designAdvance) const;
     int advanceOfCodePoint(char32_t cp) const;
     quint32 glyphOfUnits(const QChar *units, int count) const;
-    quint32 glyphOfUnit(char16_t unit) const;
+    quint32 glyphOfUnit(char16_t unit) const
+    {
+        const quint32 *page = glyphPages_[unit / kPageSize].get();
+        const quint32 known = page ? page[unit % kPageSize] : kNoGlyphYet;
+        return known != kNoGlyphYet ? known : firstGlyphOfUnit(unit);
+    }
+    // The lookups above when the unit or glyph is asked for the first time.
+    int firstAdvance(char16_t unit) const;
+    quint32 firstGlyphOfUnit(char16_t unit) const;
+    QRectF firstInkBounds(quint32 glyph) const;
 
     std::shared_ptr<FontFaceData> data_;
     int pixelSize_;
@@ -69,6 +92,9 @@ private:
     mutable QRawFont raw_;
     // Each table of 16-bit indexes is made of this many pages, made on first use.
     static constexpr size_t kPages = 256;
+    static constexpr size_t kPageSize = 0x10000 / kPages;
+    // Glyph indexes of a font file are 16-bit; anything past them is asked each time.
+    static constexpr quint32 kGlyphLimit = 1u << 16;
     static constexpr int16_t kUnknown = INT16_MIN;
     mutable std::array<std::unique_ptr<int16_t[]>, kPages> pages_;
     // A page of text draws thousands of glyphs of a few dozen units: each unit's glyph and

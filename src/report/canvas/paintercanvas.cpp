@@ -65,7 +65,8 @@ public:
     {
         if (glyph.isNull())
             return;
-        const QRectF r = glyph.normalized().translated(dx, dy);
+        // Ink rectangles come normalised from the font nearly always.
+        const QRectF r = (glyph.width() >= 0 && glyph.height() >= 0 ? glyph : glyph.normalized()).translated(dx, dy);
         if (empty_) {
             left_ = r.left(), top_ = r.top(), right_ = r.right(), bottom_ = r.bottom();
             empty_ = false;
@@ -457,20 +458,29 @@ void PainterCanvas::extTextOut(int x, int y, int options, const Rect &box, const
     const std::vector<quint32> &glyphs = glyphs_;
     const bool rotated = f.orientation % 3600 != 0;
     const bool mayClip = (options & etoClipped) && !rotated;
+    // The glyphs drawn (blanks and second units of pairs are not) go to the front of the
+    // scratch buffers, which never shrink.
     std::vector<quint32> &runGlyphs = runGlyphs_;
     std::vector<QPointF> &positions = positions_;
-    runGlyphs.clear();
-    positions.clear();
+    if (runGlyphs.size() < size_t(n)) {
+        runGlyphs.resize(size_t(n));
+        positions.resize(size_t(n));
+    }
+    size_t drawn = 0;
     // What the text paints, from its start point.
     InkBox glyphInk;
+    const int ascent = face.ascent();
     int pos = 0;
     for (qsizetype i = 0; i < n; ++i) {
-        const bool secondOfPair = i > 0 && text[i].isLowSurrogate() && text[i - 1].isHighSurrogate();
-        if (!secondOfPair && !QChar::isSpace(text[i].unicode())) {
-            runGlyphs.push_back(glyphs[size_t(i)]);
-            positions.emplace_back(pos, face.ascent());
+        const char16_t unit = text[i].unicode();
+        const bool secondOfPair = i > 0 && QChar::isLowSurrogate(unit) && text[i - 1].isHighSurrogate();
+        if (!secondOfPair && !QChar::isSpace(unit)) {
+            const quint32 glyph = glyphs[size_t(i)];
+            runGlyphs[drawn] = glyph;
+            positions[drawn] = QPointF(pos, ascent);
+            ++drawn;
             if (mayClip)
-                glyphInk.add(face.inkBounds(glyphs[size_t(i)]), pos, face.ascent());
+                glyphInk.add(face.inkBounds(glyph), pos, ascent);
         }
         pos += advances[i];
     }
@@ -495,7 +505,7 @@ void PainterCanvas::extTextOut(int x, int y, int options, const Rect &box, const
         run.setRawFont(face.rawFont());
         runFace_ = &face;
     }
-    run.setRawData(runGlyphs.data(), positions.data(), int(runGlyphs.size()));
+    run.setRawData(runGlyphs.data(), positions.data(), int(drawn));
     const QColor color = toQColor(f.color);
     // A clip costs a saved and restored state per text (and in a PDF their bytes); it is
     // only needed when the text reaches out of its box.
@@ -505,7 +515,7 @@ void PainterCanvas::extTextOut(int x, int y, int options, const Rect &box, const
         if (underlay)
             p_->fillRect(underlayRect.translated(at), toQColor(bkColor()));
         useTextColor(color);
-        if (!runGlyphs.empty())
+        if (drawn > 0)
             p_->drawGlyphRun(at, run);
         if (f.style & fsUnderline)
             p_->fillRect(underline.translated(at), color);
@@ -522,7 +532,7 @@ void PainterCanvas::extTextOut(int x, int y, int options, const Rect &box, const
     if (underlay)
         p_->fillRect(underlayRect, toQColor(bkColor()));
     p_->setPen(color);
-    if (!runGlyphs.empty())
+    if (drawn > 0)
         p_->drawGlyphRun(QPointF(0, 0), run);
     if (f.style & fsUnderline)
         p_->fillRect(underline, color);

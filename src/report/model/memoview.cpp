@@ -101,6 +101,9 @@ QStringList TqnvCustomMemoView::Lines() const
 {
     if (FMemo.isEmpty())
         return {};
+    // Most memos are one line: it is the text itself, uncopied.
+    if (!FMemo.contains(kLineBreak))
+        return {FMemo};
     QStringList lines = withoutFinalBreak(FMemo).split(kLineBreak);
     return lines;
 }

@@ -228,6 +228,7 @@ void TqnvDrawText::SetFont(const TextFont &Font)
     FFontStyle = Font.Style;
     FFontCharset = Font.Charset;
     FFontColor = UseMonoFont ? clBlack : Font.Color;
+    FLineWidth.clear();
 }
 
 void TqnvDrawText::SetOptions(bool WordWrap, bool HTMLTags, bool RTLReading, bool WordBreak, bool Clipped, bool Wysiwyg,
@@ -247,6 +248,7 @@ void TqnvDrawText::SetGaps(double ParagraphGap, double CharSpacing, double LineS
     FParagraphGap = ParagraphGap;
     FCharSpacing = CharSpacing;
     FLineSpacing = LineSpacing;
+    FLineWidth.clear();
 }
 
 void TqnvDrawText::SetDimensions(double ScaleX, double ScaleY, double PrintScale, const Rect &OriginalRect,
@@ -267,37 +269,35 @@ int TqnvDrawText::measure(QStringView text, const TqnvHTMLTags *tags, qsizetype 
     if (ansi)
         text = shown;
     const qsizetype n = text.size();
-    auto record = [&](qsizetype i) -> const TqnvHTMLTag * {
-        if (!tags || tagOffset + i >= qsizetype(tags->size()))
-            return nullptr;
-        return &(*tags)[size_t(tagOffset + i)];
-    };
+    // Characters past the records (or without any) take the font's own style.
+    const TqnvHTMLTag *records = nullptr;
+    qsizetype held = 0;
+    if (tags && tagOffset >= 0 && tagOffset < qsizetype(tags->size())) {
+        records = tags->data() + tagOffset;
+        held = std::min(n, qsizetype(tags->size()) - tagOffset);
+    }
+    auto styleAt = [&](qsizetype i) { return i < held ? records[i].Style : FFontStyle; };
     qsizetype from = 0;
     while (from < n) {
-        const TqnvHTMLTag *r = record(from);
-        const int style = r ? r->Style : FFontStyle;
+        const int style = styleAt(from);
         qsizetype to = from + 1;
-        while (to < n) {
-            const TqnvHTMLTag *t = record(to);
-            if ((t ? t->Style : FFontStyle) != style)
-                break;
+        while (to < n && styleAt(to) == style)
             ++to;
-        }
         metrics_->advances(FFontName, layoutEm(), style, text.mid(from, to - from), out + from);
         from = to;
     }
     int sum = 0;
     for (qsizetype i = 0; i < n; ++i) {
+        int &a = out[i];
         if (ansi && text[i] == kNoGlyph) {
-            out[i] = 0;
+            a = 0;
             continue;
         }
-        const TqnvHTMLTag *r = record(i);
         // Sub- and superscripts are measured at two thirds of the face's advance.
-        if (r && r->Small)
-            out[i] = roundToInt(out[i] / 1.5);
-        out[i] += spacing;
-        sum += out[i];
+        if (i < held && records[i].Small)
+            a = roundToInt(a / 1.5);
+        a += spacing;
+        sum += a;
     }
     return sum;
 }
@@ -316,12 +316,14 @@ void TqnvDrawText::WrapLine(QString s, int Width, int FirstWidth, int CharSpacin
     // The records of s stay whole in the last entry while the cuts are found, and are split
     // at all of them at the end.
     const TqnvHTMLTags &records = FHTMLTags.Items(FHTMLTags.Count() - 1);
-    std::vector<int> cum(static_cast<size_t>(n));
+    std::vector<int> &cum = FSums;
+    cum.resize(static_cast<size_t>(n));
     measure(s, &records, 0, CharSpacing, cum.data());
     for (qsizetype i = 1; i < n; ++i)
         cum[size_t(i)] += cum[size_t(i - 1)];
     if (cum.back() < FirstWidth) {
         FText.push_back({s, 0, false});
+        rememberWidth(CharSpacing, cum.back());
         return;
     }
     std::vector<TqnvHTMLTagsList::Cut> cuts;
@@ -379,11 +381,36 @@ void TqnvDrawText::WrapLine(QString s, int Width, int FirstWidth, int CharSpacin
         FText.push_back({s.mid(from), 0, false});
 }
 
+void TqnvDrawText::rememberWidth(int spacing, int width)
+{
+    // Only a line that has the records it was measured with: the last line entry.
+    const size_t line = FText.size() - 1;
+    if (int(line) != FHTMLTags.Count() - 1)
+        return;
+    if (FLineWidth.empty()) {
+        FWidthSpacing = spacing;
+        FWidthAnsi = ansiMode(FFontCharset, UseDefaultCharset);
+    } else if (FWidthSpacing != spacing) {
+        return;
+    }
+    FLineWidth.resize(line + 1, kUnmeasured);
+    FLineWidth[line] = width;
+}
+
+int TqnvDrawText::layoutWidth(int line, int spacing)
+{
+    if (size_t(line) < FLineWidth.size() && FLineWidth[size_t(line)] != kUnmeasured && spacing == FWidthSpacing &&
+        FWidthAnsi == ansiMode(FFontCharset, UseDefaultCharset))
+        return FLineWidth[size_t(line)];
+    return MeasureLine(line, spacing, FSums);
+}
+
 void TqnvDrawText::SetText(const QStringList &Text, bool FirstParaBreak, int TopLineIndex)
 {
     std::lock_guard<std::recursive_mutex> lock(canvasLock_);
     FPlainText.clear();
     FText.clear();
+    FLineWidth.clear();
     FHTMLTags.Clear();
     if (Text.isEmpty())
         return;
@@ -541,6 +568,8 @@ QString TqnvDrawText::GetOutBoundsText(bool &ParaBreak)
     FPlainText.truncate(cut);
     const bool hyphenated = lines > 0 && FText[size_t(lines - 1)].Hyphenated;
     FText.resize(size_t(lines));
+    if (FLineWidth.size() > size_t(lines))
+        FLineWidth.resize(size_t(lines));
     FHTMLTags.Truncate(lines);
     // Only a hyphen of our own goes on the page: one the text really has is there already.
     if (FWordBreak && hyphenated)
@@ -582,19 +611,19 @@ TqnvHTMLTag TqnvDrawText::recordAt(int line, qsizetype index) const
     return r;
 }
 
-std::vector<TqnvDrawText::Run> TqnvDrawText::runsOf(int line) const
+void TqnvDrawText::runsOf(int line, std::vector<Run> &runs) const
 {
-    std::vector<Run> runs;
+    runs.clear();
     const qsizetype n = FText[size_t(line)].Text.size();
     if (n == 0)
-        return runs;
+        return;
     // The line's records are read where they lie, as recordAt gives them: past their end the
     // last one holds, and a line without records is one run of the default look.
     const TqnvHTMLTags *tags = line >= 0 && line < FHTMLTags.Count() ? &FHTMLTags.Items(line) : nullptr;
     const qsizetype held = tags ? qsizetype(tags->size()) : 0;
     if (held == 0) {
         runs.push_back({0, n, recordAt(line, 0)});
-        return runs;
+        return;
     }
     for (qsizetype i = 0; i < n; ++i) {
         const TqnvHTMLTag &r = i < held ? (*tags)[size_t(i)] : tags->back();
@@ -602,7 +631,6 @@ std::vector<TqnvDrawText::Run> TqnvDrawText::runsOf(int line) const
             runs.push_back({i, 0, r});
         ++runs.back().count;
     }
-    return runs;
 }
 
 int TqnvDrawText::deviceEm(const Canvas &C, int size) const
@@ -777,12 +805,13 @@ void TqnvDrawText::DrawLine(Canvas &C, int line, TqnvHAlign HAlign, int a, doubl
         return;
     const bool printer = C.isPrinter();
     // The line's width at layout resolution, and the advances on the device.
-    std::vector<int> layout;
     const int layoutSpacing = roundToInt(FCharSpacing * k());
-    const int e = MeasureLine(line, layoutSpacing, layout) - layoutSpacing;
-    const std::vector<Run> runs = runsOf(line);
+    const int e = layoutWidth(line, layoutSpacing) - layoutSpacing;
+    std::vector<Run> &runs = FRuns;
+    runsOf(line, runs);
     const int deviceSpacing = roundToInt(FCharSpacing * FScaleX);
-    std::vector<int> dx(static_cast<size_t>(n));
+    std::vector<int> &dx = FDx;
+    dx.resize(static_cast<size_t>(n));
     for (const Run &r : runs)
         metrics_->advances(FFontName, deviceEm(C, r.look.Size), r.look.Style, QStringView(text).mid(r.from, r.count),
                            dx.data() + r.from);
@@ -800,7 +829,8 @@ void TqnvDrawText::DrawLine(Canvas &C, int line, TqnvHAlign HAlign, int a, doubl
                     : roundToInt(e / k() * FScaleX);
     if (!FWysiwyg)
         u = l;
-    std::vector<qsizetype> blanks;
+    std::vector<qsizetype> &blanks = FBlanks;
+    blanks.clear();
     if (HAlign == haBlock)
         for (qsizetype i = 0; i < n; ++i)
             if (isBlank(text[i]))
@@ -835,17 +865,17 @@ void TqnvDrawText::DrawLine(Canvas &C, int line, TqnvHAlign HAlign, int a, doubl
     }
 
     // Each run goes out at its distance along the line from the start.
-    std::vector<int> offset(runs.size());
+    std::vector<int> &offset = FOffsets;
+    offset.resize(runs.size());
     int along = startShift;
     for (size_t r = 0; r < runs.size(); ++r) {
         offset[r] = along;
         for (qsizetype i = runs[r].from; i < runs[r].from + runs[r].count; ++i)
             along += dx[size_t(i)];
     }
-    std::vector<size_t> order(runs.size());
-    for (size_t r = 0; r < runs.size(); ++r)
-        order[r] = FHTMLTags.AllowTags() && FRTLReading ? runs.size() - 1 - r : r;
-    for (size_t r : order) {
+    const bool backwards = FHTMLTags.AllowTags() && FRTLReading;
+    for (size_t j = 0; j < runs.size(); ++j) {
+        const size_t r = backwards ? runs.size() - 1 - j : j;
         const Run &run = runs[r];
         CanvasFont f;
         f.name = FFontName;
@@ -860,9 +890,11 @@ void TqnvDrawText::DrawLine(Canvas &C, int line, TqnvHAlign HAlign, int a, doubl
         const int py = roundToInt(y - offset[r] * sinA + down * cosA);
         // Most lines are one run with nothing left out: they go out as they are, uncopied.
         const bool whole = run.from == 0 && run.count == n && !(ansi && text.contains(kNoGlyph));
-        QString part;
-        std::vector<int> partDx;
+        QString &part = FPart;
+        std::vector<int> &partDx = FPartDx;
         if (!whole) {
+            part.clear();
+            partDx.clear();
             part.reserve(run.count);
             partDx.reserve(size_t(run.count));
             for (qsizetype i = run.from; i < run.from + run.count; ++i) {

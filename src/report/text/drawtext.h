@@ -114,10 +114,14 @@ private:
     int layoutEm() const { return FFontEm; }
     double k() const { return double(FDefPPI) / FScrPPI; }
     void WrapLine(QString s, int Width, int FirstWidth, int CharSpacing);
+    // Remembers the layout width of the line just added whole, measured with `spacing`.
+    void rememberWidth(int spacing, int width);
+    // MeasureLine's sum, from what the wrap measured where it can.
+    int layoutWidth(int line, int spacing);
     int measure(QStringView text, const TqnvHTMLTags *tags, qsizetype tagOffset, int spacing, int *out) const;
     int linesThatFit(double height) const;
     TqnvHTMLTag recordAt(int line, qsizetype index) const;
-    std::vector<Run> runsOf(int line) const;
+    void runsOf(int line, std::vector<Run> &runs) const;
     int deviceEm(const Canvas &C, int size) const;
     void DrawLine(Canvas &C, int line, TqnvHAlign HAlign, int a, double x, double y, double cosA, double sinA,
                   bool highlighted);
@@ -152,6 +156,21 @@ private:
     bool FWordWrap = true;
     bool FWysiwyg = true;
     std::vector<int> FLineY;
+    // The layout width of each line added whole, with FWidthSpacing on every character, as
+    // the wrap measured it (kUnmeasured for a line it cut): drawing it needs the same sum.
+    // Gone whenever the font, the gaps or the text change.
+    static constexpr int kUnmeasured = -1;
+    std::vector<int> FLineWidth;
+    int FWidthSpacing = 0;
+    bool FWidthAnsi = false;
+    // Scratch of wrapping and drawing, kept across texts.
+    std::vector<int> FSums;
+    std::vector<Run> FRuns;
+    std::vector<int> FDx;
+    std::vector<int> FOffsets;
+    std::vector<qsizetype> FBlanks;
+    QString FPart;
+    std::vector<int> FPartDx;
 };
 
 // Distributes n steps of `step` over a[first..last], evenly and from the middle out.

@@ -230,6 +230,20 @@ void TqnvHTMLTagsList::AddRecord()
     FItems.back().push_back(r);
 }
 
+void TqnvHTMLTagsList::AddRecords(qsizetype count)
+{
+    AddRecord();
+    ++FPosition;
+    // Every record after the first follows one of the same look.
+    TqnvHTMLTags &line = FItems.back();
+    TqnvHTMLTag next = line.back();
+    next.Default = true;
+    for (qsizetype i = 1; i < count; ++i) {
+        next.Position = FPosition++;
+        line.push_back(next);
+    }
+}
+
 void TqnvHTMLTagsList::ExpandHTMLTags(QString &s)
 {
     if (s.isEmpty())
@@ -238,6 +252,11 @@ void TqnvHTMLTagsList::ExpandHTMLTags(QString &s)
     if (FItems.empty())
         FItems.emplace_back();
     FItems.back().reserve(FItems.back().size() + size_t(s.size()));
+    // Most lines have no tag: the text stays as it is, and the style in force holds for all of it.
+    if (!FAllowTags || !s.contains(u'<')) {
+        AddRecords(s.size());
+        return;
+    }
     std::vector<OpenTag> stack;
     QString plain;
     plain.reserve(s.size());

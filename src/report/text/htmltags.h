@@ -85,6 +85,8 @@ private:
     void close(int kind, std::vector<OpenTag> &stack);
     void reopen(const OpenTag &t);
     void AddRecord();
+    // `count` records of the state in force, for text without tags.
+    void AddRecords(qsizetype count);
 
     bool FAllowTags = true;
     int FAddY = 0;

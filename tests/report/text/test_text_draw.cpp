@@ -311,3 +311,110 @@ TEST(TextDraw, EightBitSetsDrawWhatTheCodePageGivesBack)
         EXPECT_EQ(d.dx(0).size(), c.advances);
     }
 }
+
+namespace {
+
+// Everything a drawing put on the canvas, in one comparable text.
+QString drawing(const LineRecorder &c)
+{
+    QStringList out;
+    for (const RecordedText &t : c.texts()) {
+        QStringList dx;
+        for (int d : t.dx)
+            dx << QString::number(d);
+        out << QStringLiteral("text %1,%2 o%3 box %4,%5,%6,%7 '%8' [%9] %10/%11/%12/%13/%14")
+                   .arg(t.x)
+                   .arg(t.y)
+                   .arg(t.options)
+                   .arg(t.box.left)
+                   .arg(t.box.top)
+                   .arg(t.box.right)
+                   .arg(t.box.bottom)
+                   .arg(t.text, dx.join(u','), t.font.name)
+                   .arg(t.font.height)
+                   .arg(t.font.style)
+                   .arg(t.font.color)
+                   .arg(t.font.orientation);
+    }
+    for (const auto &l : c.lines)
+        out << QStringLiteral("line %1,%2-%3,%4").arg(l.first.x()).arg(l.first.y()).arg(l.second.x()).arg(l.second.y());
+    return out.join(u'\n');
+}
+
+class PrinterLineRecorder : public LineRecorder {
+public:
+    int ppiX() const override { return 600; }
+    int ppiY() const override { return 600; }
+    DeviceKind deviceKind() const override { return DeviceKind::Printer; }
+};
+
+} // namespace
+
+// Drawing takes each line's layout width from the wrap where the wrap measured it whole; it
+// must be the width measuring the line again gives (setting the gaps again forgets it), for
+// every kind of text, font, box and option, and after the character set mode changed.
+TEST(TextDraw, WidthsKeptFromTheWrapDrawAsMeasuredAgain)
+{
+    struct Options {
+        bool wrap, tags, rtl, wordBreak;
+        int rotation;
+        double paragraphGap, charSpacing, lineSpacing;
+        int charset, style, size, width;
+    };
+    const Options options[] = {
+        {true, false, false, false, 0, 0, 0, 0, 1, 0, 10, 130},
+        {true, true, false, false, 0, 8, 1.5, 2, 1, fsBold, 10, 130},
+        {true, true, true, false, 0, 0, -0.5, -1, 1, fsItalic, 14, 200},
+        {true, false, false, true, 0, 3, 0, 0, 204, 0, 8, 60},
+        {true, true, false, false, 90, 0, 2, 0, 0, fsUnderline, 10, 80},
+        {false, false, false, false, 0, 0, 0, 0, 0, 0, 10, 80},
+        {true, false, false, false, 45, 0, 0, 1, 1, 0, 12, 120},
+        {true, true, false, true, 180, 5, 0.7, 0, 204, fsBold | fsItalic, 9, 90},
+        {true, false, false, false, 270, 0, 0, 0, 0, 0, 10, 40},
+    };
+    const QStringList texts[] = {
+        {QStringLiteral("Row 17 cell 3")},
+        {QString::fromUtf8("Шаг \U0001D11E")},
+        {QStringLiteral("A rather long line of words that wraps over several lines of the cell")},
+        {QStringLiteral("<b>bold</b> and <i>italic</i> with H<sub>2</sub>O and <font color=red>red</font>")},
+        {QString::fromUtf8("Шрифт жить \U0001D11E x"), QString(), QStringLiteral("nbsp\u00A0text")},
+        {QStringLiteral("Onewordfarlongerthananycellcouldholdonitsownline"), QStringLiteral("x")},
+        {QStringLiteral("<nowrap>kept together</nowrap> then free words")},
+    };
+    const TqnvHAlign aligns[] = {haLeft, haRight, haCenter, haBlock};
+    const TqnvUnderlinesTextMode rules[] = {ulmNone, ulmUnderlinesText, ulmUnderlinesAll};
+    for (bool realFont : {false, true})
+        for (bool printer : {false, true})
+            for (const Options &o : options)
+                for (const QStringList &text : texts)
+                    for (size_t a = 0; a < std::size(aligns); ++a) {
+                        TqnvDrawText dt(realFont ? nullptr : fakeMetrics());
+                        TextFont font;
+                        font.Charset = o.charset;
+                        font.Style = o.style;
+                        font.Size = o.size;
+                        dt.SetFont(font);
+                        dt.SetOptions(o.wrap, o.tags, o.rtl, o.wordBreak, false, true, o.rotation);
+                        dt.SetGaps(o.paragraphGap, o.charSpacing, o.lineSpacing);
+                        const double scale = printer ? 1 : 1.5;
+                        const Rect original{0, 0, o.width, 70};
+                        const Rect scaled{10, 20, 10 + int(o.width * scale), 20 + int(70 * scale)};
+                        dt.SetDimensions(scale, scale, 1, original, scaled);
+                        dt.SetText(text, a == 1);
+                        dt.SetParaBreaks(a == 1, a == 2);
+                        if (a == 1)
+                            dt.UseDefaultCharset = true; // after the wrap measured
+                        auto draw = [&] {
+                            std::unique_ptr<LineRecorder> c =
+                                printer ? std::make_unique<PrinterLineRecorder>() : std::make_unique<LineRecorder>();
+                            dt.DrawText(*c, aligns[a], vaCenter, rules[a % std::size(rules)]);
+                            return drawing(*c);
+                        };
+                        const QString kept = draw();
+                        dt.SetGaps(o.paragraphGap, o.charSpacing, o.lineSpacing);
+                        const QString measured = draw();
+                        ASSERT_EQ(kept, measured) << text.join(u'|').toStdString() << " rotation " << o.rotation
+                                                  << " align " << a << " real " << realFont << " printer " << printer;
+                        ASSERT_FALSE(kept.isEmpty());
+                    }
+}

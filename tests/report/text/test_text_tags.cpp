@@ -155,3 +155,44 @@ TEST(TextTags, HostileNestingStaysLinear)
     EXPECT_EQ(p.text.size(), 20000);
     EXPECT_EQ(p.records.back().Style, fsBold | fsItalic);
 }
+
+namespace {
+
+bool sameRecord(const TqnvHTMLTag &a, const TqnvHTMLTag &b)
+{
+    return a.Position == b.Position && a.Size == b.Size && a.AddY == b.AddY && a.Style == b.Style && a.Color == b.Color &&
+           a.Default == b.Default && a.Small == b.Small && a.DontWRAP == b.DontWRAP && a.SubType == b.SubType;
+}
+
+// The records of `line` read after `before` (a line that leaves a style in force).
+TqnvHTMLTags recordsAfter(const QString &before, const QString &line, bool allow)
+{
+    TqnvHTMLTagsList list;
+    list.SetAllowTags(allow);
+    list.SetDefaults(clBlack, 10, 0);
+    QString first = before, second = line;
+    list.ExpandHTMLTags(first);
+    list.NewLine();
+    list.ExpandHTMLTags(second);
+    return list.Items(list.Count() - 1);
+}
+
+} // namespace
+
+// A line without tags is not read character by character: its records must be what that
+// reading gives, which a stray '<' at its end forces.
+TEST(TextTags, LineWithoutTagsGetsTheRecordsOfACharacterReading)
+{
+    const char *before[] = {"", "plain", "<b>bold", "<font color=red>red", "<sub>2", "<sup>3</sup>", "<nowrap>a b", "<i><u>x"};
+    const char *lines[] = {"x", "Row 17 cell 3", "  ", "\xD0\x96\xD0\xB8\xD1\x82\xD1\x8C"};
+    for (bool allow : {true, false})
+        for (const char *b : before)
+            for (const char *l : lines) {
+                const QString text = QString::fromUtf8(l);
+                const TqnvHTMLTags fast = recordsAfter(QString::fromUtf8(b), text, allow);
+                const TqnvHTMLTags full = recordsAfter(QString::fromUtf8(b), text + u'<', allow);
+                ASSERT_EQ(fast.size() + 1, full.size()) << b << " / " << l;
+                for (size_t i = 0; i < fast.size(); ++i)
+                    EXPECT_TRUE(sameRecord(fast[i], full[i])) << b << " / " << l << " at " << i << " tags " << allow;
+            }
+}
