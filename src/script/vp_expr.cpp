@@ -367,8 +367,19 @@ TvpExpression::TvpExpression(TvpScript *script) : FScript(script)
 
 TvpExpression::~TvpExpression() { delete FNode; }
 
+TvpExpressionNode *TvpExpression::unsettledTop() const
+{
+    TvpExpressionNode *n = FNode;
+    if (n && n->FIsOperator && n->FLeft && static_cast<TvpOperatorNode *>(n)->FOp == opNone)
+        n = n->FLeft;
+    return n;
+}
+
+void TvpExpression::settle() { FTop = unsettledTop(); }
+
 void TvpExpression::attach(TvpExpressionNode *node)
 {
+    FTop = nullptr;
     if (!FCurNode->FLeft)
         FCurNode->SetLeft(node);
     else if (!FCurNode->FRight)
@@ -575,6 +586,7 @@ static TvpOperatorNode *createOperatorNode(const QString &text)
 
 void TvpExpression::AddOperator(const QString &text)
 {
+    FTop = nullptr;
     TvpOperatorNode *node = createOperatorNode(text);
     node->FSourcePos = FSourcePos;
     if (node->FOp == opLeftBracket || node->FOp == opUnMinus || node->FOp == opNot) {
@@ -740,6 +752,7 @@ QString TvpExpression::Finalize()
             FNode->FParent = nullptr;
         FCurNode = FNode;
     }
+    settle();
     if (!FNode) {
         FIsReadOnly = true;
         return FSourcePos.isEmpty() ? QStringLiteral("0:0") : FSourcePos;
@@ -782,6 +795,7 @@ QString TvpExpression::Optimize(TvpDesignator *designator)
         FNode = right;
         if (FNode)
             FNode->FParent = nullptr;
+        settle();
         return result;
     }
     if (readsVariable(root->FRight, var) && (o == opPlus || o == opMul) && var->FTyp != fvtString && var->FTyp != fvtVariant) {
@@ -791,6 +805,7 @@ QString TvpExpression::Optimize(TvpDesignator *designator)
         FNode = left;
         if (FNode)
             FNode->FParent = nullptr;
+        settle();
         return result;
     }
     return QStringLiteral(" ");

@@ -132,7 +132,11 @@ public:
 
 private:
     void attach(TvpExpressionNode *node);
+    // The node Evaluate reads once the tree is final (null before and for an empty tree).
+    void settle();
+    [[gnu::noinline]] TvpExpressionNode *unsettledTop() const;
     TvpExpressionNode *FRoot;
+    TvpExpressionNode *FTop = nullptr;
 };
 
 // A set constructor; a null child marks a range between its neighbours.
@@ -147,22 +151,14 @@ public:
 
 inline TvpValue TvpExpression::Evaluate() const
 {
-    TvpExpressionNode *n = FNode;
-    if (!n)
-        return TvpValue::null();
-    if (n->FIsOperator && n->FLeft && static_cast<TvpOperatorNode *>(n)->FOp == opNone)
-        n = n->FLeft;
-    return n->GetValue();
+    TvpExpressionNode *n = FTop ? FTop : unsettledTop();
+    return n ? n->GetValue() : TvpValue::null();
 }
 
 inline bool TvpExpression::Test() const
 {
-    TvpExpressionNode *n = FNode;
-    if (!n)
-        return TvpValue::null().toBool();
-    if (n->FIsOperator && n->FLeft && static_cast<TvpOperatorNode *>(n)->FOp == opNone)
-        n = n->FLeft;
-    return n->GetBool();
+    TvpExpressionNode *n = FTop ? FTop : unsettledTop();
+    return n ? n->GetBool() : TvpValue::null().toBool();
 }
 
 } // namespace tarmin::script

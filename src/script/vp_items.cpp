@@ -142,8 +142,7 @@ TvpParamItem::TvpParamItem(const QString &name, TvpVarType typ, const QString &t
 
 // ---- script routines ----
 
-// Per thread: scripts may run on several threads at once.
-static thread_local int g_callDepth = 0;
+// The call depth is per thread (detail::t_run): scripts may run on several threads at once.
 
 TvpProcVariable::TvpProcVariable(const QString &name, TvpVarType typ, const QString &typeName, TvpScript *parent, bool isFunc)
     : TvpCustomVariable(name, typ, typeName), FIsFunc(isFunc), FProgram(new TvpScript(nullptr))
@@ -355,24 +354,39 @@ inline void TvpProcVariable::passArguments(TvpItemList *args)
     }
 }
 
+// The frame puts the caller's Result back right after the call, so the call's result is taken
+// out of it rather than copied; a call that is not nested leaves it in place.
+template <bool Nested>
+[[gnu::always_inline]] inline TvpValue TvpProcVariable::resultValue()
+{
+    if constexpr (Nested)
+        return std::move(FRefItem->FValue);
+    else
+        return FRefItem->FValue;
+}
+
 // The work of a call once its arguments are in place.
+template <bool Nested>
 [[gnu::always_inline]] inline TvpValue TvpProcVariable::run()
 {
-    if (g_callDepth >= kMaxScriptCallDepth)
+    detail::TvpThreadRun &thread = detail::t_run;
+    int &callDepth = thread.callDepth;
+    if (callDepth >= kMaxScriptCallDepth)
         throw Exception(QStringLiteral("Too many nested calls (more than %1)").arg(kMaxScriptCallDepth),
                         QStringLiteral("EStackOverflow"));
     // A thread with a small stack reaches its end before the count does.
-    if (vpStackLow())
+    if (vpStackLow(kVpStackReserve, thread))
         throw Exception(QStringLiteral("Stack overflow"), QStringLiteral("EStackOverflow"));
-    const bool wasExecuting = FExecuting;
+    // A nested call finds the routine running: its arguments' calls of it have ended.
+    const bool wasExecuting = Nested || FExecuting;
     FExecuting = true;
     TvpScript *mainProg = FProgram->FParent;
     while (mainProg && !mainProg->FMainProg)
         mainProg = mainProg->FParent;
     TvpScript *savedRunning = mainProg ? mainProg->FProgRunning : nullptr;
-    ++g_callDepth;
+    ++callDepth;
     auto restore = [&]() __attribute__((always_inline)) {
-        --g_callDepth;
+        --callDepth;
         // A stop requested while a nested call of this routine ran must still stop the
         // outer call, which shares the same local scope.
         const bool stopped = FProgram->FTerminated;
@@ -401,7 +415,7 @@ inline void TvpProcVariable::passArguments(TvpItemList *args)
         // A stop asked for while the program runs holds for every call that is still to come in
         // that run (the rest of an expression may call again); a call the host starts afresh
         // is not held back by an earlier stop.
-        const bool stopAsked = mainProg && mainProg->FTerminated && (mainProg->FIsRunning || g_callDepth > 1);
+        const bool stopAsked = mainProg && mainProg->FTerminated && (mainProg->FIsRunning || callDepth > 1);
         FProgram->FExitCalled = stopAsked;
         FProgram->FTerminated = stopAsked;
         FProgram->FIsRunning = true;
@@ -412,7 +426,7 @@ inline void TvpProcVariable::passArguments(TvpItemList *args)
         throw;
     }
     TvpValue result = !FIsFunc                                                        ? TvpValue::null()
-                    : FRefItem->FItemKind == ikVariable && !FRefItem->FOnGetVarValue ? FRefItem->FValue
+                    : FRefItem->FItemKind == ikVariable && !FRefItem->FOnGetVarValue ? resultValue<Nested>()
                                                                                       : FRefItem->GetValue();
     restore();
     if (mainProg && mainProg->FClearLocalVars) {
@@ -436,21 +450,21 @@ inline void TvpProcVariable::passArguments(TvpItemList *args)
     return result;
 }
 
-TvpValue TvpProcVariable::GetValue() { return run(); }
+TvpValue TvpProcVariable::GetValue() { return run<false>(); }
 
-TvpValue TvpProcVariable::Call(TvpItemList *args, bool needResult)
+TvpValue TvpProcVariable::callGeneral(TvpItemList *args, bool needResult)
 {
     if (!FExecuting) {
         passArguments(args);
         FNeedResult = needResult;
-        return run();
+        return run<false>();
     }
     LocalsFrame saved;
     saveFrame(saved);
     try {
         passArguments(args);
         FNeedResult = needResult;
-        TvpValue result = run();
+        TvpValue result = run<false>();
         restoreFrame(saved, false, args);
         return result;
     } catch (...) {
@@ -459,5 +473,50 @@ TvpValue TvpProcVariable::Call(TvpItemList *args, bool needResult)
     }
 }
 
+namespace {
+
+// The locals of a routine kept in the frame of a nested call of it: the variables as they were
+// when it began (the table may be rebuilt meanwhile) and their values, put back when the call
+// ends in any way.
+class PlainFrame {
+public:
+    static constexpr int kInline = TvpProcVariable::LocalsFrame::kInline;
+    PlainFrame(const std::vector<TvpCustomVariable *> &vars) : FCount(int(vars.size()))
+    {
+        TvpCustomVariable *const *v = vars.data();
+        for (int i = 0; i < FCount; ++i) {
+            FVars[i] = v[i];
+            new (value(i)) TvpValue(v[i]->FValue);
+        }
+    }
+    PlainFrame(const PlainFrame &) = delete;
+    PlainFrame &operator=(const PlainFrame &) = delete;
+    ~PlainFrame()
+    {
+        for (int i = 0; i < FCount; ++i) {
+            FVars[i]->FValue = std::move(*value(i));
+            value(i)->~TvpValue();
+        }
+    }
+
+private:
+    TvpValue *value(int i) { return reinterpret_cast<TvpValue *>(FStorage) + i; }
+    int FCount;
+    TvpCustomVariable *FVars[kInline];
+    alignas(TvpValue) unsigned char FStorage[kInline * sizeof(TvpValue)];
+};
+
+} // namespace
+
+TvpValue TvpProcVariable::callNestedPlain(TvpItemList *args, bool needResult)
+{
+    // The locals are those of the table as it is now.
+    if (FLocalsVersion != FProgram->TableVersion()) [[unlikely]]
+        return callGeneral(args, needResult);
+    PlainFrame saved(FLocals);
+    passArguments(args);
+    FNeedResult = needResult;
+    return run<true>();
+}
 
 } // namespace tarmin::script

@@ -183,7 +183,13 @@ public:
     void SetValue(const TvpValue &) override {}
     // A call with the argument expressions of a designator step that passes none by reference;
     // a call while the routine runs keeps the running call's locals aside meanwhile.
-    TvpValue Call(TvpItemList *args, bool needResult);
+    TvpValue Call(TvpItemList *args, bool needResult)
+    {
+        // Recursion of a routine with a few plain locals goes straight to its own way.
+        if (FExecuting && FFrameLocals) [[likely]]
+            return callNestedPlain(args, needResult);
+        return callGeneral(args, needResult);
+    }
 
     bool Executing() const { return FExecuting; }
     bool IsFunc() const { return FIsFunc; }
@@ -235,7 +241,15 @@ private:
     void saveLocalsOther(LocalsFrame &frame);
     void saveFrame(LocalsFrame &frame);
     void restoreFrame(LocalsFrame &frame, bool skipVarParams, TvpItemList *stepArgs);
+    // Nested: a call while the routine runs already, whose locals the caller keeps aside and
+    // puts back at once (so the result may leave the Result variable rather than be copied).
+    template <bool Nested>
     TvpValue run();
+    template <bool Nested>
+    TvpValue resultValue();
+    // A nested call of a routine whose locals fit a frame of plain values.
+    TvpValue callNestedPlain(TvpItemList *args, bool needResult);
+    TvpValue callGeneral(TvpItemList *args, bool needResult);
     // The arguments' values to the parameters.
     void passArguments(TvpItemList *args);
     // The saved sets one after another; FSetStarts holds where each set begins.

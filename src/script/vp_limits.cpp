@@ -44,9 +44,8 @@ namespace detail {
             result = static_cast<const char *>(addr);
         pthread_attr_destroy(&attr);
     }
-    t_stackLow = result;
-    t_stackLowKnown = true;
-    return result;
+    t_run.stackLow = result ? result : kStackUnknown;
+    return t_run.stackLow;
 }
 
 } // namespace detail

@@ -31,21 +31,34 @@ void vpCheckStringLength(int64_t length);
 QString vpJoinText(const QString &a, const QString &b);
 
 namespace detail {
-// The lowest address of the calling thread's stack once it was asked for (stacks grow down on
-// every target); kept in a plain thread-local so that the check on every call is a load.
-inline thread_local const char *t_stackLow = nullptr;
-inline thread_local bool t_stackLowKnown = false;
+// What the checks of every call read, together so that a call finds them at one address.
+struct TvpThreadRun {
+    // The lowest address of the thread's stack once it was asked for (stacks grow down on every
+    // target); null until then, kStackUnknown where the thread's stack cannot be found.
+    const char *stackLow = nullptr;
+    // Script routine calls the thread is in.
+    int callDepth = 0;
+};
+inline thread_local TvpThreadRun t_run;
+// Low enough that no frame is ever near it.
+inline const char *const kStackUnknown = reinterpret_cast<const char *>(uintptr_t(1));
+// Finds and keeps t_run.stackLow.
 const char *findStackLowEnd();
 } // namespace detail
 
+// Stack a script's recursion leaves to the work below its deepest check.
+constexpr std::ptrdiff_t kVpStackReserve = 256 * 1024;
+
 // True when the stack of the calling thread has less than `reserve` bytes left below the
 // caller's frame (the main thread and worker threads of any stack size alike).
-[[gnu::always_inline]] inline bool vpStackLow(std::ptrdiff_t reserve = 256 * 1024)
+[[gnu::always_inline]] inline bool vpStackLow(std::ptrdiff_t reserve = kVpStackReserve, detail::TvpThreadRun &run = detail::t_run)
 {
     // The frame address, not a local's: sanitizers may move locals off the real stack.
     const char *here = static_cast<const char *>(__builtin_frame_address(0));
-    const char *low = detail::t_stackLowKnown ? detail::t_stackLow : detail::findStackLowEnd();
-    return low && here - low < reserve;
+    const char *low = run.stackLow;
+    if (!low) [[unlikely]]
+        low = detail::findStackLowEnd();
+    return std::ptrdiff_t(uintptr_t(here) - uintptr_t(low)) < reserve;
 }
 
 } // namespace tarmin::script

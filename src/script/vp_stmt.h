@@ -186,11 +186,19 @@ public:
 [[gnu::always_inline]] inline void TvpStatement::RunList()
 {
     TvpScript *p = FProgram;
-    p->FErrorPos.clear();
-    for (TvpItemList *item : FItems) {
+    // The test of clear() without a call: the position is nearly always empty already.
+    if (!p->FErrorPos.isNull()) [[unlikely]]
+        p->FErrorPos.clear();
+    auto it = FItems.begin();
+    const auto end = FItems.end();
+    if (it == end)
+        return;
+    // A break, continue or exit matters only before a next statement: after the last one the
+    // list ends either way.
+    for (;;) {
         if (p->FTerminated)
             break;
-        auto *child = static_cast<TvpStatement *>(item);
+        auto *child = static_cast<TvpStatement *>(*it);
         p->FLastStatement = child;
         try {
             child->Execute();
@@ -199,7 +207,7 @@ public:
                 p->FErrorPos = child->FSourcePos;
             throw;
         }
-        if (p->FBreakCalled || p->FContinueCalled || p->FExitCalled)
+        if (++it == end || p->FBreakCalled || p->FContinueCalled || p->FExitCalled)
             break;
     }
 }

@@ -191,6 +191,23 @@ TEST(ScriptStatements, RecursionKeepsLocalsAndVarResults)
         // A var parameter that is an array element receives the result.
         {__LINE__, "PascalScript", "procedure Inc2(var v: Integer); begin v := v + 2; end; var a: array[0..1] of Integer; begin a[1] := 5; Inc2(a[1]); Print(a[1]); end.",
          "7"},
+        // The caller's Result holds text across the nested calls that its expression makes.
+        {__LINE__, "PascalScript",
+         "function J(n: Integer): String;\n"
+         "begin Result := 'r' + IntToStr(n); if n > 0 then Result := Result + '(' + J(n - 1) + ')' + Result; end;\n"
+         "begin Print(J(2)); end.",
+         "r2(r1(r0)r1)r2"},
+        {__LINE__, "PascalScript",
+         "function V(n: Integer): Variant; var w: Variant;\n"
+         "begin w := 'w' + IntToStr(n); if n > 0 then Result := V(n - 1) + w else Result := w; end;\n"
+         "begin Print(V(3)); end.",
+         "w0w1w2w3"},
+        // A local read before it is assigned shows what the level above (or the last call) left.
+        {__LINE__, "PascalScript",
+         "function K(n: Integer): Integer; var seen: Integer;\n"
+         "begin Print(seen); seen := n; if n > 0 then Result := K(n - 1) + seen else Result := 0; end;\n"
+         "begin Print(K(2)); Print(K(1)); end.",
+         "0|2|1|3|2|1|1"},
     };
     runCases(cases, std::size(cases));
 }
