@@ -625,6 +625,11 @@ void TqnvDrawText::runsOf(int line, std::vector<Run> &runs) const
         runs.push_back({0, n, recordAt(line, 0)});
         return;
     }
+    // Text without tags is one look throughout.
+    if (FHTMLTags.Uniform()) {
+        runs.push_back({0, n, tags->front()});
+        return;
+    }
     for (qsizetype i = 0; i < n; ++i) {
         const TqnvHTMLTag &r = i < held ? (*tags)[size_t(i)] : tags->back();
         if (runs.empty() || !runs.back().look.sameLook(r))

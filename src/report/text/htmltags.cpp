@@ -87,6 +87,7 @@ void TqnvHTMLTagsList::SetDefaults(Color DefColor, int DefSize, int DefStyle)
     FDontWRAP = false;
     FPosition = 1;
     FSubStyle = ssNormal;
+    FUniform = true;
     FItems.clear();
 }
 
@@ -257,6 +258,7 @@ void TqnvHTMLTagsList::ExpandHTMLTags(QString &s)
         AddRecords(s.size());
         return;
     }
+    FUniform = false;
     std::vector<OpenTag> stack;
     QString plain;
     plain.reserve(s.size());

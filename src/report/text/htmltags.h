@@ -40,6 +40,8 @@ public:
     bool AllowTags() const { return FAllowTags; }
     void SetAllowTags(bool v) { FAllowTags = v; }
     int Position() const { return FPosition; }
+    // Whether every record since SetDefaults has the defaults' look: no line had tags to read.
+    bool Uniform() const { return FUniform; }
     void SetPosition(int v) { FPosition = v; }
 
     void Clear() { FItems.clear(); }
@@ -100,6 +102,7 @@ private:
     int FStyle = 0;
     bool FDontWRAP = false;
     TSubStyle FSubStyle = ssNormal;
+    bool FUniform = true;
 };
 
 // The colour of a font tag's value: "#RRGGBB" (hexadecimal, red first) or a toolkit colour

@@ -418,3 +418,22 @@ TEST(TextDraw, WidthsKeptFromTheWrapDrawAsMeasuredAgain)
                         ASSERT_FALSE(kept.isEmpty());
                     }
 }
+
+// A text without tags is drawn as one run without looking at each character's record: it must
+// go out as a text read tag by tag does, and a text whose tags were read keeps its runs even
+// when tags are turned off before it is drawn.
+TEST(TextDraw, TextWithoutTagsIsOneRunAsTagReadingGives)
+{
+    const QStringList text = {QStringLiteral("ab < cd ef"), QStringLiteral("gh")};
+    Drawn read(text, 0, true), plain(text, 0, false);
+    read.draw(haBlock);
+    plain.draw(haBlock);
+    EXPECT_EQ(drawing(*read.canvas), drawing(*plain.canvas));
+    EXPECT_EQ(read.canvas->texts().size(), 3u);
+
+    Drawn tagged({QStringLiteral("a<b>b</b>c")}, 0, true);
+    tagged.dt.SetOptions(true, false, false, false, false, true, 0);
+    tagged.draw(haLeft);
+    ASSERT_EQ(tagged.canvas->texts().size(), 3u);
+    EXPECT_EQ(tagged.canvas->texts()[1].font.style, int(fsBold));
+}
