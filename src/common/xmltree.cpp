@@ -66,12 +66,15 @@ void appendName(QByteArray &out, const QString &name)
         d[i] = char(s[i].unicode());
 }
 
-QString nameFromBytes(const char *data, qsizetype size)
+bool sameLatin1(const QString &name, const char *data, qsizetype size)
 {
+    if (name.size() != size)
+        return false;
+    const QChar *s = name.constData();
     for (qsizetype i = 0; i < size; ++i)
-        if (uint8_t(data[i]) >= 0x80)
-            return fromCp1251(data, size);
-    return QString::fromLatin1(data, size);
+        if (s[i].unicode() != uint8_t(data[i]))
+            return false;
+    return true;
 }
 
 void appendUtf8(QByteArray &out, QStringView text)
@@ -97,11 +100,27 @@ void appendUtf8(QByteArray &out, QStringView text)
     out.truncate(end - out.constData());
 }
 
+// Whether `="0"` stands anywhere in the text: looked for at each '=' only, of which an
+// element's text holds one an attribute.
+bool holdsZeroValue(const QString &text)
+{
+    const char16_t *s = reinterpret_cast<const char16_t *>(text.constData());
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i + 3 < n; ++i)
+        if (s[i] == u'=' && s[i + 1] == u'"' && s[i + 2] == u'0' && s[i + 3] == u'"')
+            return true;
+    return false;
+}
+
 // Removes the partial-load flag, which stands after a blank or at the very start; a text that
 // carries it more than once (not from our writer) loses every copy, so that the flag is never
 // taken for an attribute of the element.
 bool removeUnloadFlag(QString &text)
 {
+    // The flag's value `="0"` has no letters, whose case the search below ignores: a text
+    // without it, as nearly every element's is, need not be searched for the flag's name.
+    if (!holdsZeroValue(text))
+        return false;
     static const QString flag = QStringLiteral("ld=\"0\"");
     static const QString spaced = QStringLiteral(" ld=\"0\"");
     bool found = false;
@@ -117,6 +136,16 @@ bool removeUnloadFlag(QString &text)
         text.remove(at, spaced.size());
         found = true;
     }
+}
+
+// Three bytes that begin a tag which goes on past them and is no comment: taken at once
+// rather than byte by byte.
+bool startsPlainTag(const char *p)
+{
+    for (int i = 0; i < 3; ++i)
+        if (p[i] == '>' || p[i] == '<')
+            return false;
+    return !(p[0] == '!' && p[1] == '-' && p[2] == '-');
 }
 
 } // namespace
@@ -491,6 +520,12 @@ void XmlReader::readTag(QString &Name, QString &Text)
             if (FBufPos >= FBufEnd && !fillBuffer())
                 RaiseException(QStringLiteral("the file ends inside the tag that begins"), tagStart_);
             const char *b = FBuffer.constData();
+            if (tag.isEmpty() && FBufEnd - FBufPos >= 3 && startsPlainTag(b + FBufPos)) {
+                tag.append(b + FBufPos, 3);
+                FBufPos += 3;
+                FPosition += 3;
+                continue;
+            }
             if (tag.size() < 3) {
                 const char c = b[FBufPos++];
                 ++FPosition;
@@ -539,14 +574,28 @@ void XmlReader::readTag(QString &Name, QString &Text)
         tag.chop(1);
     const qsizetype space = tag.indexOf(' ');
     if (space < 0) {
-        Name = nameFromBytes(tag.constData(), tag.size());
+        Name = nameOf(tag.constData(), tag.size());
         Text.clear();
         return;
     }
-    Name = nameFromBytes(tag.constData(), space);
+    Name = nameOf(tag.constData(), space);
     const char *attrs = tag.constData() + space + 1;
     const qsizetype attrLen = tag.size() - space - 1;
     Text = FOldFormat ? fromCp1251(attrs, attrLen) : QString::fromUtf8(attrs, attrLen);
+}
+
+QString XmlReader::nameOf(const char *data, qsizetype size)
+{
+    for (qsizetype i = 0; i < size; ++i)
+        if (uint8_t(data[i]) >= 0x80)
+            return fromCp1251(data, size);
+    if (size == 0)
+        return QString();
+    // Element names repeat element after element: a name read before is shared, not made again.
+    QString &known = names_[size_t(size + uint8_t(data[0]) * 3 + uint8_t(data[size - 1]) * 7) % kNameSlots];
+    if (!sameLatin1(known, data, size))
+        known = QString::fromLatin1(data, size);
+    return known;
 }
 
 void XmlReader::ReadHeader()

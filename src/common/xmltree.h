@@ -182,6 +182,10 @@ private:
     void readTag(QString &Name, QString &Text);
     bool readItem(XmlItem *Item, int depth);
     void applyUnloadFlag(XmlItem *Item, qint64 start);
+    QString nameOf(const char *data, qsizetype size);
+
+    static constexpr size_t kNameSlots = 16;
+    QString names_[kNameSlots];
 
     const XmlRules &rules_;
     QIODevice &FStream;

@@ -1,5 +1,5 @@
 #include "report/engine/engine.h"
-#include "report/engine/classcast.h"
+#include "common/classcast.h"
 
 #include "common/cleanup.h"
 #include "common/scopedvalue.h"

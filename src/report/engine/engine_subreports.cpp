@@ -2,7 +2,7 @@
 // pages (continuing where the furthest of them ended), or printed on the parent, its output
 // copied into the band so that the band grows with it.
 #include "report/engine/engine.h"
-#include "report/engine/classcast.h"
+#include "common/classcast.h"
 
 #include "report/engine/previewpages.h"
 #include "report/model/report.h"

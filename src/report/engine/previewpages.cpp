@@ -1,6 +1,6 @@
 #include "report/engine/previewpages.h"
 
-#include "report/engine/classcast.h"
+#include "common/classcast.h"
 #include "report/engine/enginescript.h"
 
 #include "common/exception.h"
@@ -37,6 +37,8 @@ constexpr int kMaxObjectNameLength = 255;
 constexpr int kMaxSourceIndexDigits = 5;
 // A page element's attribute text up to this length is not applied to a rebuilt page.
 constexpr int kPageAttributeMinLength = 10;
+// Names of designs remembered while a page is rebuilt.
+constexpr size_t kKnownDesigns = 32;
 
 bool isFullPageName(const QString &name)
 {
@@ -702,19 +704,38 @@ const TqnvElementPlan *TqnvPreviewPages::planOf(DesignText &Design)
     return Design.plan.get();
 }
 
-void TqnvPreviewPages::readObjects(TqnvXMLItem *parentItem, TqnvComponent *parent, TqnvComponent *owner)
+TqnvPreviewPages::ElementDesign TqnvPreviewPages::designOf(const QString &Name, KnownDesigns &Known)
+{
+    // Names read from one file share their text, so the first test mostly decides.
+    for (const auto &[name, design] : Known)
+        if ((name.constData() == Name.constData() && name.size() == Name.size()) || name == Name)
+            return design;
+    ElementDesign design;
+    design.copy = FDictionary.GetObject(Name);
+    if (design.copy) {
+        const auto text = copyText_.find(design.copy);
+        if (text != copyText_.end())
+            design.text = &text->second;
+    }
+    // A page of many names (each object its own design) looks the rest up each time.
+    if (Known.size() < kKnownDesigns)
+        Known.emplace_back(Name, design);
+    return design;
+}
+
+void TqnvPreviewPages::readObjects(TqnvXMLItem *parentItem, TqnvComponent *parent, TqnvComponent *owner, KnownDesigns &Known)
 {
     for (int i = 0; i < parentItem->Count(); ++i) {
         TqnvXMLItem *item = parentItem->Items(i);
-        TqnvComponent *copy = FDictionary.GetObject(item->Name());
-        const auto text = copy ? copyText_.find(copy) : copyText_.end();
+        const ElementDesign design = designOf(item->Name(), Known);
+        TqnvComponent *copy = design.copy;
         TqnvComponent *obj = nullptr;
         try {
             TqnvXMLSerializer serializer;
-            if (const TqnvElementPlan *plan = text != copyText_.end() ? planOf(text->second) : nullptr)
+            if (const TqnvElementPlan *plan = design.text ? planOf(*design.text) : nullptr)
                 obj = serializer.ReadPlannedComponent(owner, *plan, item->Text());
             else
-                obj = serializer.ReadComponentStr(owner, joined(text != copyText_.end() ? text->second.text : item->Name(), item->Text()));
+                obj = serializer.ReadComponentStr(owner, joined(design.text ? design.text->text : item->Name(), item->Text()));
             for (const QString &e : serializer.Errors())
                 errors_ << QStringLiteral("%1: %2").arg(item->Name(), e);
         } catch (const Exception &e) {
@@ -735,7 +756,7 @@ void TqnvPreviewPages::readObjects(TqnvXMLItem *parentItem, TqnvComponent *paren
         if (auto *cached = ClassCast<IqnvCachedView>(obj))
             fetchPicture(cached, obj);
         obj->SetSerializedItem(item);
-        readObjects(item, obj, owner);
+        readObjects(item, obj, owner, Known);
     }
 }
 
@@ -775,7 +796,8 @@ std::shared_ptr<TqnvComponent> TqnvPreviewPages::buildPage(TqnvXMLItem *item, in
             TqnvXMLSerializer serializer;
             serializer.XMLToObj(item->Text(), page.get());
         }
-        readObjects(item, page.get(), page.get());
+        KnownDesigns known;
+        readObjects(item, page.get(), page.get(), known);
     }
     page->AlignChildren(false, 0);
     FPostProcessor.ResetSuppressed();

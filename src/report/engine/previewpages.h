@@ -215,8 +215,16 @@ private:
     void dropPages();
     TqnvComponent *sourceCopyOf(TqnvComponent *designPage) const;
     void writeObject(TqnvComponent *obj, TqnvXMLItem *parent, bool full);
-    void readObjects(TqnvXMLItem *parentItem, TqnvComponent *parent, TqnvComponent *owner);
     struct DesignText;
+    // The source copy an element's name stands for and the copy's text; both null for none.
+    struct ElementDesign {
+        TqnvComponent *copy = nullptr;
+        DesignText *text = nullptr;
+    };
+    // A page's elements use a handful of names each many times: each is looked up once a page.
+    using KnownDesigns = std::vector<std::pair<QString, ElementDesign>>;
+    ElementDesign designOf(const QString &Name, KnownDesigns &Known);
+    void readObjects(TqnvXMLItem *parentItem, TqnvComponent *parent, TqnvComponent *owner, KnownDesigns &Known);
     const TqnvElementPlan *planOf(DesignText &Design);
     std::shared_ptr<TqnvComponent> buildPage(TqnvXMLItem *item, int index);
     void prepareForSave();

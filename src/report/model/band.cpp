@@ -127,7 +127,7 @@ void TqnvFillGaps::assign(const Persistent *Source)
 // ---- TqnvBand
 
 TqnvBand::TqnvBand()
-    : FFill(MakeFill(ftBrush)), FFillGap(std::make_unique<TqnvFillGaps>()), FFrame(std::make_unique<TqnvFrame>())
+    : FFill(MakeFill(ftBrush))
 {
     SetComponentStyle(ComponentStyle() | csAcceptsQnvComponents);
 }

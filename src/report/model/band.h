@@ -127,8 +127,8 @@ private:
     bool FVertical = false;
     std::unique_ptr<TqnvCustomFill> FFill;
     TqnvGuard<TqnvMemoView> FFillMemo;
-    std::unique_ptr<TqnvFillGaps> FFillGap;
-    std::unique_ptr<TqnvFrame> FFrame;
+    InPlace<TqnvFillGaps> FFillGap;
+    InPlace<TqnvFrame> FFrame;
     double FBandDesignHeader = 0;
     int FShiftEngine = seTree;
     std::vector<TqnvGuard<TqnvBand>> FSubBands;

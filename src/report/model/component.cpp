@@ -263,7 +263,7 @@ const ClassInfo &TqnvComponent::classInfo() const { return staticClassInfo(); }
 
 void TqnvComponent::create(Component *Owner)
 {
-    if (auto *p = dynamic_cast<TqnvComponent *>(Owner)) {
+    if (auto *p = ClassCast<TqnvComponent>(Owner)) {
         setOwner(p->Report());
         SetParent(p);
     } else {
@@ -572,12 +572,6 @@ void TqnvComponent::SetOriginalComponent(TqnvComponent *Value)
 {
     if (rare_ || Value)
         rare().original = Value;
-}
-
-void TqnvComponent::SetSerializedItem(TqnvXMLItem *Value)
-{
-    if (rare_ || Value)
-        rare().serializedItem = Value;
 }
 
 const QStringList &TqnvComponent::LoadErrors() const

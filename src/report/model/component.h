@@ -3,6 +3,7 @@
 // 96 per inch), the font, visibility, anchors, restrictions, the tree's name index, the
 // compact attribute writers that prepared pages store, and loading and saving through the
 // object serializer.
+#include "common/classcast.h"
 #include "common/classinfo.h"
 #include "report/base/utils.h"
 
@@ -33,7 +34,7 @@ public:
         return *this;
     }
     void reset(T *object = nullptr) { handle_ = object ? object->handle() : 0; }
-    T *get() const { return handle_ ? dynamic_cast<T *>(objectOfHandle(handle_)) : nullptr; }
+    T *get() const { return handle_ ? ClassCast<T>(objectOfHandle(handle_)) : nullptr; }
     T *operator->() const { return get(); }
     explicit operator bool() const { return get() != nullptr; }
 
@@ -295,8 +296,9 @@ public:
     void SetAncestorOnlyStream(bool Value) { FAncestorOnlyStream = Value; }
     TqnvComponent *OriginalComponent() const { return rare_ ? rare_->original.get() : nullptr; }
     void SetOriginalComponent(TqnvComponent *Value);
-    TqnvXMLItem *SerializedItem() const { return rare_ ? rare_->serializedItem : nullptr; }
-    void SetSerializedItem(TqnvXMLItem *Value);
+    // Every object of a rebuilt page has one: kept in place rather than in the rare part.
+    TqnvXMLItem *SerializedItem() const { return serializedItem_; }
+    void SetSerializedItem(TqnvXMLItem *Value) { serializedItem_ = Value; }
 
     // Serialisation hooks (children of their own written as elements, the memo text, data
     // of the object's own kept as PropData), and the end of a load.
@@ -351,7 +353,6 @@ private:
         QString description;
         QString aliasName;
         TqnvGuard<TqnvComponent> original;
-        TqnvXMLItem *serializedItem = nullptr;
         std::vector<TqnvComponent *> freeNotifies;
         QStringList loadErrors;
     };
@@ -362,6 +363,7 @@ private:
     std::vector<TqnvComponent *> FObjects;
     mutable std::unique_ptr<TqnvNameIndex> FSortedObjects;
     std::unique_ptr<Rare> rare_;
+    TqnvXMLItem *serializedItem_ = nullptr;
     TqnvComponent *parent_ = nullptr;
     double FLeft = 0;
     double FTop = 0;

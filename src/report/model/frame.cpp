@@ -99,10 +99,7 @@ QString TqnvFrameLine::Diff(const TqnvFrameLine *Other, const QString &Prefix, b
 // ---- TqnvFrame
 
 TqnvFrame::TqnvFrame()
-    : FLeftLine(std::make_unique<TqnvFrameLine>(this)),
-      FTopLine(std::make_unique<TqnvFrameLine>(this)),
-      FRightLine(std::make_unique<TqnvFrameLine>(this)),
-      FBottomLine(std::make_unique<TqnvFrameLine>(this))
+    : FLeftLine(this), FTopLine(this), FRightLine(this), FBottomLine(this)
 {
 }
 

@@ -2,6 +2,7 @@
 // The frame of views and bands: four side lines, each with its own colour, style and width,
 // and an optional drop shadow. Lines meet flush at the corners whatever their widths.
 #include "report/canvas/canvas.h"
+#include "common/inplace.h"
 #include "report/model/reflect.h"
 
 #include <memory>
@@ -73,7 +74,7 @@ private:
     // All four sides solid, of one colour and width.
     bool closedAlike() const;
     void drawClosed(Canvas &Canvas, int X, int Y, int X1, int Y1, double ScaleX) const;
-    std::unique_ptr<TqnvFrameLine> FLeftLine, FTopLine, FRightLine, FBottomLine;
+    InPlace<TqnvFrameLine> FLeftLine, FTopLine, FRightLine, FBottomLine;
     int FColor = 0;
     bool FDropShadow = false;
     double FShadowWidth = 4;

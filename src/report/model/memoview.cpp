@@ -74,7 +74,6 @@ const Rect kMeasureRect{0, 0, 10000, 10000};
 } // namespace
 
 TqnvCustomMemoView::TqnvCustomMemoView()
-    : FFormats(std::make_unique<TqnvFormatCollection>()), FHighlights(std::make_unique<TqnvHighlightCollection>())
 {
     SetComponentStyle((ComponentStyle() & ~csDefaultDiff) | csHandlesNestedProperties);
 }
@@ -831,7 +830,7 @@ QString TqnvCustomMemoView::DiffText() const
 QString TqnvCustomMemoView::Diff(const TqnvComponent *Reference) const
 {
     static const TqnvMemoView defaults;
-    const auto *ref = dynamic_cast<const TqnvCustomMemoView *>(Reference);
+    const auto *ref = ClassCast<const TqnvCustomMemoView>(Reference);
     if (!ref)
         ref = &defaults;
     QString out = TqnvStretcheable::Diff(Reference);

@@ -217,13 +217,13 @@ private:
     qsizetype FPartOffset = 0;
     void restoreHighlight();
     double FCharSpacing = 0;
-    std::unique_ptr<TqnvFormatCollection> FFormats;
+    InPlace<TqnvFormatCollection> FFormats;
     QString FExpressionDelimiters = QStringLiteral("[,]");
     TqnvGuard<TqnvCustomMemoView> FFlowTo;
     double FGapX = 2;
     double FGapY = 1;
     int FHAlign = haLeft;
-    std::unique_ptr<TqnvHighlightCollection> FHighlights;
+    InPlace<TqnvHighlightCollection> FHighlights;
     double FLineSpacing = 2;
     QString FMemo;
     double FParagraphGap = 0;

@@ -735,6 +735,9 @@ TqnvComponent *TqnvXMLSerializer::ReadPlannedComponent(TqnvComponent *Root, cons
 
 void TqnvXMLSerializer::FixupReferences()
 {
+    // Nearly every object read names no other: its owner need not be looked up.
+    if (FFixups.empty())
+        return;
     std::vector<TqnvFixupItem> fixups = std::move(FFixups);
     FFixups.clear();
     TqnvComponent *owner = Owner();

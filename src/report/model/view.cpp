@@ -77,10 +77,7 @@ void TqnvObjectProcessing::assign(const Persistent *Source)
 // ---- TqnvView
 
 TqnvView::TqnvView()
-    : FFrame(std::make_unique<TqnvFrame>()),
-      FHyperlink(std::make_unique<TqnvHyperlink>()),
-      FFill(std::make_unique<TqnvBrushFill>()),
-      FProcessing(std::make_unique<TqnvObjectProcessing>())
+    : FFill(std::make_unique<TqnvBrushFill>())
 {
     SetComponentStyle(ComponentStyle() | csDefaultDiff);
 }
@@ -468,7 +465,7 @@ void TqnvView::GetData()
 QString TqnvView::Diff(const TqnvComponent *Reference) const
 {
     static const TqnvView defaults;
-    const auto *ref = dynamic_cast<const TqnvView *>(Reference);
+    const auto *ref = ClassCast<const TqnvView>(Reference);
     if (!ref)
         ref = &defaults;
     QString out = TqnvReportComponent::Diff(Reference);

@@ -216,7 +216,7 @@ private:
     int FCursor = 0;
     QString FDataField;
     TqnvDataSetBinding FDataSet;
-    std::unique_ptr<TqnvFrame> FFrame;
+    InPlace<TqnvFrame> FFrame;
     int FShiftMode = smAlways;
     QString FTagStr;
     QString FTempTag;
@@ -225,13 +225,13 @@ private:
     bool FShowHint = false;
     QString FURL;
     bool FPlainText = false;
-    std::unique_ptr<TqnvHyperlink> FHyperlink;
+    InPlace<TqnvHyperlink> FHyperlink;
     std::unique_ptr<TqnvCustomFill> FFill;
     int FVisibility = vsPreview | vsExport | vsPrint;
     bool FDrawAsMask = false;
     bool FAllowVectorExport = true;
     QString FOnMouseEnter, FOnMouseLeave, FOnMouseDown, FOnMouseMove, FOnMouseUp;
-    std::unique_ptr<TqnvObjectProcessing> FProcessing;
+    InPlace<TqnvObjectProcessing> FProcessing;
 };
 
 // Views whose height follows their content and that can be split across pages.

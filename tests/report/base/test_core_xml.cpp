@@ -323,6 +323,39 @@ TEST(ReportXml, PartialLoadingAndUnloading)
     EXPECT_EQ(saveBytes(empty, false), kHeader + "<r><e x=\"1\" ld=\"0\"/></r>");
 }
 
+// Names read before are shared by later elements: names alike in length and ends stay apart.
+// The partial-load flag is found in any letter case, only as an attribute of its own.
+TEST(ReportXml, NamesAndTheUnloadFlagAsRead)
+{
+    QString tree;
+    ASSERT_EQ(loadError(kHeader + "<r><abc/><axc/><abc/><abd/><a/><ab x=\"1\"/><axc/></r>", &tree), QString());
+    EXPECT_EQ(tree, QStringLiteral("r(abc,axc,abc,abd,a,ab[x=\"1\"],axc)"));
+
+    const struct {
+        const char *element;
+        bool unloadable;
+        const char *text;
+    } cases[] = {
+        {"<e a=\"0\"/>", false, "a=\"0\""},
+        {"<e old=\"0\"/>", false, "old=\"0\""},
+        {"<e a=\"ld=\"0\"/>", false, "a=\"ld=\"0\""},
+        {"<e LD=\"0\" a=\"1\"/>", true, " a=\"1\""},
+        {"<e a=\"1\" lD=\"0\"/>", true, "a=\"1\""},
+        {"<e a=\"1\" ld=\"0\"><c/></e>", true, "a=\"1\""},
+        {"<e a=\"1\"/>", false, "a=\"1\""},
+    };
+    for (const auto &c : cases) {
+        TqnvXMLDocument doc;
+        auto stream = std::make_unique<QBuffer>();
+        stream->setData(kHeader + "<r>" + c.element + "</r>");
+        stream->open(QIODevice::ReadOnly);
+        doc.LoadFromStream(std::move(stream), true);
+        ASSERT_EQ(doc.Root()->Count(), 1) << c.element;
+        EXPECT_EQ(doc.Root()->Items(0)->Unloadable(), c.unloadable) << c.element;
+        EXPECT_EQ(doc.Root()->Items(0)->Text(), QString::fromUtf8(c.text)) << c.element;
+    }
+}
+
 TEST(ReportXml, VariantToXmlText)
 {
     resetFormatSettings();

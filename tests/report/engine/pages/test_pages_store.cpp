@@ -1,7 +1,7 @@
 // The store of prepared pages: a qp3 written by hand read back, save and load again, logical
 // page numbers, the outline, the page cache under a painter and hostile files.
 #include "report/model/coreinit.h"
-#include "report/engine/classcast.h"
+#include "common/classcast.h"
 #include "report/engine/pagedump.h"
 #include "report/pictures/formats/pictureformats.h"
 #include "report/engine/previewpages.h"
@@ -419,6 +419,42 @@ TEST_F(PagesTest, PagesReadBackGoBackToTheStore)
     EXPECT_TRUE(items->Items(3)->Loaded());
     EXPECT_EQ(held->Objects()[0]->Objects().size(), 2u);
     EXPECT_TRUE(dumpOf(pages).contains(QStringLiteral("\"edited\""))) << "the edit is kept";
+}
+
+// A page whose objects come from more designs than a rebuild remembers names for, with an
+// element whose name differs from its alias in letter case only: each object is its own
+// design's, with its own place and text.
+TEST_F(PagesTest, ManyDesignsOnOnePage)
+{
+    Design design;
+    constexpr int kMemos = 40;
+    for (int i = 2; i < kMemos; ++i)
+        design.addMemo(QStringLiteral("Memo%1").arg(i + 1), i * 3);
+    TqnvPreviewPages pages;
+    pages.AddSourcePage(design.page.get());
+    pages.AddPage(design.page.get());
+    for (int r = 0; r < 2; ++r) {
+        design.band->SetTop(r * 20);
+        for (int i = 0; i < kMemos; ++i)
+            static_cast<TqnvMemoView *>(design.band->Objects()[size_t(i)])->SetMemoText(QStringLiteral("t%1.%2").arg(r).arg(i));
+        pages.AddObject(design.band);
+    }
+    pages.Finish();
+    TqnvXMLItem *band = pages.Root()->FindItem(QStringLiteral("previewpages"))->Items(0)->Items(1);
+    band->Items(5)->SetName(band->Items(5)->Name().toUpper());
+    const std::shared_ptr<TqnvComponent> page = pages.GetPage(0);
+    ASSERT_TRUE(page);
+    EXPECT_TRUE(pages.Errors().isEmpty()) << pages.Errors().join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(page->Objects().size(), 2u);
+    for (int r = 0; r < 2; ++r) {
+        ASSERT_EQ(page->Objects()[size_t(r)]->Objects().size(), size_t(kMemos));
+        for (int i = 0; i < kMemos; ++i) {
+            auto *memo = static_cast<TqnvMemoView *>(page->Objects()[size_t(r)]->Objects()[size_t(i)]);
+            EXPECT_EQ(memo->name(), QStringLiteral("Memo%1").arg(i + 1));
+            EXPECT_EQ(memo->Left(), design.band->Objects()[size_t(i)]->Left()) << i;
+            EXPECT_EQ(memo->GetMemoText(), QStringLiteral("t%1.%2").arg(r).arg(i));
+        }
+    }
 }
 
 // A two-pass report: the first pass's pages go, its logical totals serve the final pass.

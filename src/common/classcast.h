@@ -7,7 +7,7 @@
 #include <typeinfo>
 #include <vector>
 
-namespace tarmin::report {
+namespace tarmin {
 
 template <class To, class From>
 To *ClassCast(From *Object)
@@ -32,4 +32,4 @@ To *ClassCast(From *Object)
     return cast;
 }
 
-} // namespace tarmin::report
+} // namespace tarmin
