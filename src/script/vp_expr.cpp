@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <string_view>
+#include <utility>
 
 namespace tarmin::script {
 
@@ -448,6 +449,34 @@ template <TvpOperatorType Op>
     return true;
 }
 
+// The same for two Doubles (or a Double and an Integer) where the result is a finite number;
+// division by 0 and results that overflow or are undefined keep the general way's errors.
+template <TvpOperatorType Op>
+[[gnu::always_inline]] inline bool floatResult(double x, double y, TvpValue &out)
+{
+    double v;
+    if constexpr (Op == opLess) { out = TvpValue(x < y); return true; }
+    else if constexpr (Op == opLessEq) { out = TvpValue(!(x > y)); return true; }
+    else if constexpr (Op == opGreat) { out = TvpValue(x > y); return true; }
+    else if constexpr (Op == opGreatEq) { out = TvpValue(!(x < y)); return true; }
+    else if constexpr (Op == opEq) { out = TvpValue(!(x < y) && !(x > y)); return true; }
+    else if constexpr (Op == opNonEq) { out = TvpValue(x < y || x > y); return true; }
+    else if constexpr (Op == opPlus) v = x + y;
+    else if constexpr (Op == opMinus) v = x - y;
+    else if constexpr (Op == opMul) v = x * y;
+    else if constexpr (Op == opDivFloat) {
+        if (y == 0)
+            return false;
+        v = x / y;
+    } else {
+        return false;
+    }
+    if (!std::isfinite(v))
+        return false;
+    out = TvpValue(v);
+    return true;
+}
+
 // An arithmetic or comparison operator whose kind is fixed when it is made: the operands'
 // common kinds are tested first, without the general operator's dispatch on its kind.
 template <TvpOperatorType Op>
@@ -455,25 +484,26 @@ class TvpBinaryNode final : public TvpOperatorNode {
 public:
     TvpBinaryNode() : TvpOperatorNode(Op) {}
 
+    // Stored Integers and Doubles give a plain result here, in a function that makes no call and
+    // so needs no frame; everything else (and every error) goes the general way.
     TvpValue GetValue() override
     {
-        if (FLeft->FIsOperator || !FRight) [[unlikely]]
-            return TvpOperatorNode::GetValue();
-        return withOperands(FLeft, FRight, [this](const TvpValue &l, const TvpValue &r) __attribute__((always_inline)) { return eval(l, r); });
+        if (const auto [pl, pr] = storedOperands(); pl) {
+            TvpValue out;
+            if (plainResult(*pl, *pr, out))
+                return out;
+        }
+        return generalValue();
     }
 
     bool GetBool() override
     {
         if constexpr (Op >= opGreat && Op <= opEq) {
             // A comparison of two Integers gives its answer without making a value of it.
-            if (!FLeft->FIsOperator && FRight) {
-                const TvpValue *pr = FRight->Peek();
-                const TvpValue *pl = pr ? FLeft->Peek() : nullptr;
-                if (pl && pl->type() == varInteger && pr->type() == varInteger)
-                    return compare(pl->rawInt(), pr->rawInt());
-            }
+            if (const auto [pl, pr] = storedOperands(); pl && pl->type() == varInteger && pr->type() == varInteger)
+                return compare(pl->rawInt(), pr->rawInt());
         }
-        return GetValue().toBool();
+        return generalBool();
     }
 
     TvpValue chainStep(TvpValue l) override
@@ -485,6 +515,34 @@ public:
     }
 
 private:
+    // Both operands read where they are stored; nulls when either needs working out.
+    [[gnu::always_inline]] std::pair<const TvpValue *, const TvpValue *> storedOperands() const
+    {
+        if (FLeft->FIsOperator || !FRight) [[unlikely]]
+            return {nullptr, nullptr};
+        const TvpValue *pr = FRight->Peek();
+        const TvpValue *pl = pr ? FLeft->Peek() : nullptr;
+        return {pl, pr};
+    }
+
+    // The result for two Integers or for Doubles (with an Integer) that is a plain number.
+    [[gnu::always_inline]] static bool plainResult(const TvpValue &l, const TvpValue &r, TvpValue &out)
+    {
+        if (l.type() == varInteger && r.type() == varInteger)
+            return integerResult<Op>(l.rawInt(), r.rawInt(), out);
+        double x, y;
+        return floatOperands(l, r, x, y) && floatResult<Op>(x, y, out);
+    }
+
+    [[gnu::noinline]] TvpValue generalValue()
+    {
+        if (FLeft->FIsOperator || !FRight) [[unlikely]]
+            return TvpOperatorNode::GetValue();
+        return withOperands(FLeft, FRight, [this](const TvpValue &l, const TvpValue &r) __attribute__((always_inline)) { return eval(l, r); });
+    }
+
+    [[gnu::noinline]] bool generalBool() { return GetValue().toBool(); }
+
     static bool compare(int64_t x, int64_t y)
     {
         switch (Op) {

@@ -39,7 +39,11 @@ struct TvpThreadRun {
     // Script routine calls the thread is in.
     int callDepth = 0;
 };
-inline thread_local TvpThreadRun t_run;
+// The libraries are built position-independent, yet they are linked into the programs: the
+// initial-exec model lets a statement or a call reach its thread's counters at a fixed offset
+// rather than through the general lookup.
+#define TARMIN_SCRIPT_TLS __attribute__((tls_model("initial-exec")))
+inline thread_local TvpThreadRun t_run TARMIN_SCRIPT_TLS;
 // Low enough that no frame is ever near it.
 inline const char *const kStackUnknown = reinterpret_cast<const char *>(uintptr_t(1));
 // Finds and keeps t_run.stackLow.

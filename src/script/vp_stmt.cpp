@@ -12,7 +12,7 @@ namespace tarmin::script {
 namespace {
 
 // Statements the thread still runs before its poll is due: one decrement per statement.
-thread_local int t_statementsToPoll = kVpStatementsPerPoll;
+thread_local int t_statementsToPoll TARMIN_SCRIPT_TLS = kVpStatementsPerPoll;
 
 TvpPollEvent &threadPoll()
 {

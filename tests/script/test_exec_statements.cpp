@@ -128,6 +128,16 @@ TEST(ScriptStatements, ExceptionsExitAndFinally)
          "EDivByZero|Division by zero|on"},
         {__LINE__, "JScript", "var a = \"a\"; try { var x = a * 2; } except { Print(ExceptionClassName); } Print(\"on\");", "EVariantError|on"},
         {__LINE__, "BasicScript", "try\ndim x = 1 / 0\ncatch\nPrint(ExceptionMessage)\nend try\n", "Floating point division by zero"},
+        // Doubles read where they are stored: plain results, and the errors of results that
+        // overflow, are undefined or divide by zero.
+        {__LINE__, "PascalScript",
+         "var x, y, z: Double; i: Integer;\n"
+         "begin x := 1e200; y := 0; z := 2.5; i := 2;\n"
+         "Print(z * i); Print(i - z); Print(z / i); Print(z < i); Print(i <= z); Print(z = 2.5); Print(z <> i);\n"
+         "try Print(x * x); except Print(ExceptionClassName); end; try Print(y / y); except Print(ExceptionClassName); end;\n"
+         "try Print(z / y); except Print(ExceptionClassName); end; try Print(x * 0 - x * x); except Print(ExceptionClassName); end;\n"
+         "end.",
+         "5|-0,5|1,25|False|True|True|True|EOverflow|EInvalidOp|EZeroDivide|EOverflow"},
         // Not caught: the error reaches the host with the position of the statement.
         {__LINE__, "PascalScript", "var i: Integer; begin\n  Print(1);\n  i := 1 mod 0;\nend.", "1!3:3: Division by zero"},
         // exit inside try/finally runs the finally part and then leaves the routine.
