@@ -567,6 +567,7 @@ PdfCanvas::PdfCanvas(QIODevice *device, const QSizeF &pageMillimetres, int resol
 void PdfCanvas::start(const QSizeF &pageMillimetres, int resolution)
 {
     writer_->setResolution(resolution);
+    resolution_ = writer_->resolution();
     writer_->setPageSize(exactPageSize(pageMillimetres));
     writer_->setPageMargins(QMarginsF(0, 0, 0, 0));
     painter_ = std::make_unique<QPainter>(writer_.get());

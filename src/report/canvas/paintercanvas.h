@@ -100,9 +100,14 @@ public:
     bool newPage(const QSizeF &pageMillimetres);
     // Ends the document; false when the file could not be written.
     bool finish();
+    // The writer's resolution, fixed when it starts: asked for every text drawn.
+    int ppiX() const override { return resolution_; }
+    int ppiY() const override { return resolution_; }
 
 private:
     void start(const QSizeF &pageMillimetres, int resolution);
+
+    int resolution_ = 0;
 
     std::unique_ptr<QPdfWriter> writer_;
     std::unique_ptr<QPainter> painter_;

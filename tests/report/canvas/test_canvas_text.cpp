@@ -358,3 +358,20 @@ TEST(VectorCanvas, RecordsDumpAndEightBitText)
     EXPECT_EQ(vc.Items(2).FStr, QString::fromUtf8("При"));
     EXPECT_TRUE(vc.Items(2).AsString().startsWith(QStringLiteral("ExtTextOutW\r\n")));
 }
+
+// A PDF canvas answers its resolution without asking the writer: it must be what the writer's
+// device reports, whatever resolution was asked for and after a page of another size.
+TEST(CanvasText, PdfResolutionIsTheWritersDevice)
+{
+    QTemporaryDir dir;
+    for (int resolution : {72, 96, 300, 600, 1200}) {
+        PdfCanvas c(dir.filePath(QStringLiteral("r.pdf")), QSizeF(100, 50), resolution);
+        const QPaintDevice *device = c.painter()->device();
+        ASSERT_NE(device, nullptr);
+        EXPECT_EQ(c.ppiX(), device->logicalDpiX()) << resolution;
+        EXPECT_EQ(c.ppiY(), device->logicalDpiY()) << resolution;
+        ASSERT_TRUE(c.newPage(QSizeF(210, 297)));
+        EXPECT_EQ(c.ppiY(), c.painter()->device()->logicalDpiY()) << resolution;
+        EXPECT_TRUE(c.finish());
+    }
+}
