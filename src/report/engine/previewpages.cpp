@@ -706,9 +706,12 @@ const TqnvElementPlan *TqnvPreviewPages::planOf(DesignText &Design)
 
 TqnvPreviewPages::ElementDesign TqnvPreviewPages::designOf(const QString &Name, KnownDesigns &Known)
 {
-    // Names read from one file share their text, so the first test mostly decides.
+    // Names read from one file share their text: compared by place first, by letters then.
     for (const auto &[name, design] : Known)
-        if ((name.constData() == Name.constData() && name.size() == Name.size()) || name == Name)
+        if (name.constData() == Name.constData() && name.size() == Name.size())
+            return design;
+    for (const auto &[name, design] : Known)
+        if (name == Name)
             return design;
     ElementDesign design;
     design.copy = FDictionary.GetObject(Name);

@@ -15,7 +15,9 @@
 #include "report/model/reportcontext.h"
 
 #include <QDateTime>
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace tarmin::report {
 
@@ -822,8 +824,15 @@ void TqnvCustomMemoView::ProcessDictionary(TqnvMacrosItem *Item, TqnvComponent *
 
 QString TqnvCustomMemoView::DiffText() const
 {
-    QString out;
-    AddDiffAttr(out, QStringLiteral("u"), EscapeXmlText(withoutFinalBreak(FMemo)));
+    // Made at its length at once: the memo's text is nearly every prepared memo's one attribute.
+    static constexpr char16_t kHead[] = u" u=\"";
+    constexpr qsizetype kHeadLength = std::size(kHead) - 1;
+    const QString text = EscapeXmlText(withoutFinalBreak(FMemo));
+    QString out(kHeadLength + text.size() + 1, Qt::Uninitialized);
+    QChar *d = out.data();
+    std::copy_n(kHead, kHeadLength, d);
+    std::copy_n(text.constData(), text.size(), d + kHeadLength);
+    d[out.size() - 1] = QLatin1Char('"');
     return out;
 }
 

@@ -652,7 +652,8 @@ void TqnvXMLSerializer::applyStep(Object *obj, TqnvComponent *objComponent, cons
         same = target != nullptr;
     }
     // An object unlike the one planned on (an owned object of another class) reads the text.
-    if (!same || &target->classInfo() != step.targetClass) {
+    // The object itself is of the plan's class: it was made by the factory the plan was made by.
+    if (!same || (!step.path.empty() && &target->classInfo() != step.targetClass)) {
         applyPair(obj, objComponent, step.name, step.value);
         return;
     }
