@@ -112,10 +112,17 @@ void TvpScript::Add(const QString &name, TvpObject *item)
     if (FDeferredAt && isDeferredName(name)) [[unlikely]]
         addDeferredModules();
     const size_t at = lowerBound(name);
-    FItems.insert(FItems.begin() + ptrdiff_t(at), Entry{name, item, FNextSeq++, false});
-    if (auto *v = dynamic_cast<TvpCustomVariable *>(item))
+    auto *v = dynamic_cast<TvpCustomVariable *>(item);
+    FItems.insert(FItems.begin() + ptrdiff_t(at), Entry{name, item, v, FNextSeq++, false});
+    if (v)
         v->FAddedBy = FAddedBy;
-    ++FTableVersion;
+    tableChanged();
+}
+
+void TvpScript::tableChanged()
+{
+    static std::atomic<quint64> versions{0};
+    FTableVersion = versions.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 void TvpScript::Remove(TvpObject *item)
@@ -123,7 +130,7 @@ void TvpScript::Remove(TvpObject *item)
     for (size_t i = 0; i < FItems.size(); ++i) {
         if (FItems[i].object == item) {
             FItems.erase(FItems.begin() + ptrdiff_t(i));
-            ++FTableVersion;
+            tableChanged();
             return;
         }
     }
@@ -140,7 +147,22 @@ TvpCustomVariable *TvpScript::FindLocal(const QString &name) const
         at = lowerBound(name);
         found = at < FItems.size() && compareNames(FItems[at].name, name) == 0;
     }
-    return found ? dynamic_cast<TvpCustomVariable *>(FItems[at].object) : nullptr;
+    return found ? FItems[at].variable : nullptr;
+}
+
+TvpCustomVariable *TvpScript::Find(TvpNameCache &cache) const
+{
+    if (cache.script == this && cache.version == FTableVersion)
+        return cache.found;
+    // A name found only further up the chain is looked up each time: the chain and the
+    // tables on it may change without this table knowing.
+    TvpCustomVariable *local = FindLocal(cache.name);
+    if (!local)
+        return Find(cache.name);
+    cache.script = this;
+    cache.version = FTableVersion;
+    cache.found = local;
+    return local;
 }
 
 TvpCustomVariable *TvpScript::Find(const QString &name) const
@@ -185,7 +207,7 @@ void TvpScript::Clear()
             drop.push_back(e.object);
     }
     FItems.swap(keep);
-    ++FTableVersion;
+    tableChanged();
     for (auto it = drop.rbegin(); it != drop.rend(); ++it)
         delete *it;
     FErrorMsg.clear();
@@ -201,7 +223,7 @@ void TvpScript::RemoveItems(TvpObject *owner)
         auto *v = dynamic_cast<TvpCustomVariable *>(FItems[i].object);
         if (v && v->FAddedBy == owner) {
             FItems.erase(FItems.begin() + ptrdiff_t(i));
-            ++FTableVersion;
+            tableChanged();
             delete v;
         }
     }
@@ -225,6 +247,20 @@ void TvpScript::SetVariables(const QString &name, const TvpValue &value)
         v->SetValue(value);
     else
         AddVariable(name, QStringLiteral("Variant"), value);
+}
+
+TvpValue TvpScript::GetVariables(TvpNameCache &cache) const
+{
+    TvpCustomVariable *v = Find(cache);
+    return v ? v->GetValue() : TvpValue::null();
+}
+
+void TvpScript::SetVariables(TvpNameCache &cache, const TvpValue &value)
+{
+    if (TvpCustomVariable *v = Find(cache))
+        v->SetValue(value);
+    else
+        AddVariable(cache.name, QStringLiteral("Variant"), value);
 }
 
 QString TvpScript::ProgName() const
@@ -710,7 +746,7 @@ void TvpScript::ClearRTTI()
             keep.push_back(e);
     }
     FItems.swap(keep);
-    ++FTableVersion;
+    tableChanged();
     for (auto it = items.rbegin(); it != items.rend(); ++it)
         delete *it;
     for (TvpObject *m : modules)

@@ -14,6 +14,16 @@ class TvpStatement;
 class TvpScript;
 class TvpXMLDocument;
 
+// What a name was found as in one script's own table, kept by a caller that asks for the same
+// name again and again (the report's Self for every object it prints).
+struct TvpNameCache {
+    explicit TvpNameCache(QString name) : name(std::move(name)) {}
+    const QString name;
+    const TvpScript *script = nullptr;
+    quint64 version = 0;
+    TvpCustomVariable *found = nullptr;
+};
+
 using TvpGetUnitEvent = std::function<void(TvpScript *sender, const QString &unitName, QString &unitText)>;
 using TvpRunLineEvent = std::function<void(TvpScript *sender, const QString &unitName, const QString &sourcePos)>;
 
@@ -64,8 +74,12 @@ public:
     const QString &GetItemName(int index) const { return wholeTable()[size_t(index)].name; }
     TvpCustomVariable *Find(const QString &name) const;
     TvpCustomVariable *FindLocal(const QString &name) const;
+    // Find(cache.name), without a search while this script's table is the one the cache saw
+    // the name in.
+    TvpCustomVariable *Find(TvpNameCache &cache) const;
     TvpClassVariable *FindClass(const QString &name) const;
-    // Changes whenever an entry is added or removed.
+    // Changes whenever an entry is added or removed, to a number no other table of the process
+    // had: a table freed and another made at its address never look alike.
     quint64 TableVersion() const { return FTableVersion; }
 
     void Clear();
@@ -73,6 +87,8 @@ public:
     void ClearItems(TvpObject *owner);
     TvpValue GetVariables(const QString &name) const;
     void SetVariables(const QString &name, const TvpValue &value);
+    TvpValue GetVariables(TvpNameCache &cache) const;
+    void SetVariables(TvpNameCache &cache, const TvpValue &value);
     QString ProgName() const;
     void SetProgName(const QString &name);
 
@@ -172,6 +188,8 @@ private:
     struct Entry {
         QString name;
         TvpObject *object;
+        // The object as a variable (nil for a binding module): a lookup needs no cast.
+        TvpCustomVariable *variable;
         // The order of adding, and whether a deferred module publishes the name too.
         uint32_t seq = 0;
         bool deferredName = false;
@@ -185,6 +203,7 @@ private:
     }
     void addDeferredModules();
     void markDeferredNames();
+    void tableChanged();
     bool translate(QIODevice *ilOut);
     void clearStatementsAndLines();
 

@@ -178,6 +178,56 @@ TEST(ScriptComponent, NameTableFindsEveryNameInAnyCase)
     EXPECT_EQ(script.FindLocal(QStringLiteral("Grö")), nullptr);
 }
 
+// A name kept by a caller is found again only while the table it was found in is the same: an
+// entry taken out, a table cleared, a name only the parent has, and a table freed with another
+// made in its place are each seen at the next lookup.
+TEST(ScriptComponent, KeptNameFollowsTheTable)
+{
+    TvpScript parent;
+    parent.Add(QStringLiteral("Up"), new TvpVariable(QStringLiteral("Up"), fvtInt, QStringLiteral("Integer")));
+    auto script = std::make_unique<TvpScript>();
+    script->FParent = &parent;
+    TvpNameCache kept(QStringLiteral("x")), up(QStringLiteral("UP"));
+    const auto addX = [&] {
+        auto *v = new TvpVariable(QStringLiteral("X"), fvtInt, QStringLiteral("Integer"));
+        script->Add(QStringLiteral("X"), v);
+        return v;
+    };
+    TvpVariable *x = addX();
+    EXPECT_EQ(script->Find(kept), x);
+    EXPECT_EQ(script->Find(kept), x);
+    script->SetVariables(kept, TvpValue(5));
+    EXPECT_EQ(script->GetVariables(QStringLiteral("X")).toInt(), 5);
+
+    script->Remove(x);
+    delete x;
+    EXPECT_EQ(script->Find(kept), nullptr);
+    x = addX();
+    EXPECT_EQ(script->Find(kept), x);
+    script->Clear();
+    EXPECT_EQ(script->Find(kept), nullptr);
+    script->SetVariables(kept, TvpValue(7)); // a name nobody has is added, as by its text
+    EXPECT_EQ(script->GetVariables(kept).toInt(), 7);
+
+    // Found only in the parent: the parent's own changes are seen.
+    TvpCustomVariable *first = script->Find(up);
+    ASSERT_NE(first, nullptr);
+    parent.Remove(first);
+    delete first;
+    EXPECT_EQ(script->Find(up), nullptr);
+    parent.Add(QStringLiteral("Up"), new TvpVariable(QStringLiteral("Up"), fvtInt, QStringLiteral("Integer")));
+    EXPECT_EQ(script->Find(up), parent.FindLocal(QStringLiteral("Up")));
+
+    // A table made after another was freed has a version of its own, wherever it lies.
+    x = addX();
+    EXPECT_EQ(script->Find(kept), x);
+    const quint64 before = script->TableVersion();
+    script = std::make_unique<TvpScript>();
+    x = addX();
+    EXPECT_NE(script->TableVersion(), before);
+    EXPECT_EQ(script->Find(kept), x);
+}
+
 TEST(ScriptComponent, HostMethodsAndValueHook)
 {
     QStringList out;

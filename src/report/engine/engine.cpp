@@ -85,14 +85,14 @@ double chainHeight(const TqnvBand *Band)
 
 bool isMaxHeightStretch(const TqnvComponent *Object)
 {
-    const auto *s = dynamic_cast<const TqnvStretcheable *>(Object);
+    const auto *s = ClassCast<const TqnvStretcheable>(Object);
     return s && (s->StretchMode() == smMaxHeight || s->StretchMode() == smPartMaxHeight);
 }
 
 // A dot-matrix memo with a bottom frame line.
 bool hasBottomCellLine(const TqnvComponent *Object)
 {
-    const auto *memo = dynamic_cast<const TqnvDMPMemoView *>(Object);
+    const auto *memo = ClassCast<const TqnvDMPMemoView>(Object);
     return memo && (memo->Frame()->Typ() & ftBottom);
 }
 
@@ -1152,7 +1152,7 @@ void TqnvEngine::NewPage(TqnvOutputPhase Phase)
 
 void TqnvEngine::Stretch(TqnvReportComponent *Container, bool SkipGetData)
 {
-    auto *band = dynamic_cast<TqnvBand *>(Container);
+    auto *band = ClassCast<TqnvBand>(Container);
     if (band) {
         FCurBand = band;
         FReport.SetCurrentBand(band);
@@ -1233,7 +1233,7 @@ void TqnvEngine::Stretch(TqnvReportComponent *Container, bool SkipGetData)
 
 void TqnvEngine::UnStretch(TqnvReportComponent *Container)
 {
-    auto *band = dynamic_cast<TqnvBand *>(Container);
+    auto *band = ClassCast<TqnvBand>(Container);
     // Of the band with vertical bands only its own objects were printed as such: the copies
     // and their sources had their events record by record.
     std::vector<TqnvReportComponent *> printed;
@@ -1242,7 +1242,7 @@ void TqnvEngine::UnStretch(TqnvReportComponent *Container)
     for (TqnvComponent *c : Container->Objects()) {
         if (copiesFrom >= 0 && index++ >= copiesFrom)
             break;
-        if (auto *object = dynamic_cast<TqnvReportComponent *>(c); object && !IsVerticalSource(object))
+        if (auto *object = ClassCast<TqnvReportComponent>(c); object && !IsVerticalSource(object))
             printed.push_back(object);
     }
     if (Container->Visible())

@@ -381,6 +381,8 @@ TqnvComponent *TqnvComponent::Report() const
     return nullptr;
 }
 
+IqnvReportContext *TqnvComponent::ReportContext() { return dynamic_cast<IqnvReportContext *>(this); }
+
 TqnvComponent *TqnvComponent::Page() const
 {
     for (const TqnvComponent *p = this; p; p = p->parent_)
@@ -813,7 +815,8 @@ void TqnvComponent::FontChanged()
 
 void TqnvComponent::SynchronizeCall(const std::function<void()> &Method)
 {
-    const auto *context = dynamic_cast<const IqnvReportContext *>(Report());
+    TqnvComponent *report = Report();
+    const IqnvReportContext *context = report ? report->ReportContext() : nullptr;
     if (!context || context->ThreadSafe())
         RunOnGuiThread(Method);
     else if (Method)

@@ -17,6 +17,7 @@
 
 namespace tarmin::report {
 
+class IqnvReportContext;
 class TqnvComponent;
 class TqnvXMLItem;
 class TqnvXMLSerializer;
@@ -196,6 +197,9 @@ public:
     // The report the object belongs to (the object itself for a report), or null.
     virtual TqnvComponent *Report() const;
     virtual bool IsReport() const { return false; }
+    // The object as a report's expression context, or null. Asked for every object printed:
+    // a report answers without the cast across its bases.
+    virtual IqnvReportContext *ReportContext();
     // The object itself or its nearest ancestor that is a page; null when none.
     TqnvComponent *Page() const;
     // Containers: whether Other may become a child here; the deepest object at a point that

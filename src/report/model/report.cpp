@@ -893,8 +893,8 @@ bool TqnvReport::InheritFromTemplate(const QString &TemplateName, int Mode)
 
 // ---- expressions
 
-QVariant TqnvReport::Value() const { return script::vpToVariant(FScript->GetVariables(QStringLiteral("Value"))); }
-void TqnvReport::SetValue(const QVariant &Value) { FScript->SetVariables(QStringLiteral("Value"), script::vpFromVariant(Value)); }
+QVariant TqnvReport::Value() const { return script::vpToVariant(FScript->GetVariables(FValueName)); }
+void TqnvReport::SetValue(const QVariant &Value) { FScript->SetVariables(FValueName, script::vpFromVariant(Value)); }
 
 bool TqnvReport::LoadDataLink(const QString &Link, IqnvDataLinkObject *Object)
 {
@@ -904,13 +904,13 @@ bool TqnvReport::LoadDataLink(const QString &Link, IqnvDataLinkObject *Object)
 
 TqnvComponent *TqnvReport::Self() const
 {
-    const TvpValue v = FScript->GetVariables(QStringLiteral("Self"));
+    const TvpValue v = FScript->GetVariables(FSelfName);
     return v.isOrdinal() || v.type() == script::varDispatch ? objectAs<TqnvComponent>(int32_t(v.rawInt())) : nullptr;
 }
 
 void TqnvReport::SetSelf(TqnvComponent *Value)
 {
-    FScript->SetVariables(QStringLiteral("Self"), TvpValue::dispatch(handleOf(Value)));
+    FScript->SetVariables(FSelfName, TvpValue::dispatch(handleOf(Value)));
 }
 
 void TqnvReport::SetTerminated(bool Value)

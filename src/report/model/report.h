@@ -76,6 +76,7 @@ public:
     const ClassInfo &classInfo() const override;
     static const ClassInfo &staticClassInfo();
     bool IsReport() const override { return true; }
+    IqnvReportContext *ReportContext() override { return this; }
 
     void Clear() override;
 
@@ -329,6 +330,10 @@ private:
     std::unique_ptr<TqnvReport> FParentReportObject;
     bool FReloading = false;
     std::unique_ptr<script::TvpScript> FScript;
+    // Self is set for every object printed and Value for every expression: found in the table
+    // without a search while the table stays.
+    mutable script::TvpNameCache FSelfName{QStringLiteral("Self")};
+    mutable script::TvpNameCache FValueName{QStringLiteral("Value")};
     // Set while a parent template prepares its script for this report: the objects' start-of-report
     // step then sees the script that registers them.
     script::TvpScript *FLentScript = nullptr;

@@ -13,9 +13,8 @@ namespace tarmin::report {
 
 IqnvReportContext *ReportContextOf(const TqnvComponent *Component)
 {
-    if (!Component)
-        return nullptr;
-    return dynamic_cast<IqnvReportContext *>(Component->Report());
+    TqnvComponent *report = Component ? Component->Report() : nullptr;
+    return report ? report->ReportContext() : nullptr;
 }
 
 // ---- TqnvReportComponent

@@ -173,6 +173,44 @@ TEST_F(CalcTest, ScriptFunctionsAndEvents)
     EXPECT_TRUE(report.Errors().contains("Unknown variable or datafield: NoSuchName"));
 }
 
+// Self and Value are found once and then set without a search: what the report sets must be what
+// the script sees, also after the script was compiled again, assigned them itself, or the
+// report was loaded again.
+TEST_F(CalcTest, SelfAndValueReachTheScriptAcrossRecompilesAndReloads)
+{
+    const QString text = "procedure Forget; begin Self := nil; Value := 'gone' end; begin end.";
+    const auto seenSelf = [&] { return int32_t(report.Script()->GetVariables("Self").rawInt()); };
+    const auto seenValue = [&] { return script::vpToVariant(report.Script()->GetVariables("Value")).toString(); };
+    const struct {
+        const char *step;
+        std::function<void()> change;
+    } steps[] = {
+        {"first compile", [&] { prepare(text); }},
+        {"compiled again", [&] { prepare(text); }},
+        {"other script", [&] { prepare("var Extra: Integer; procedure Forget; begin Self := nil; Value := 'gone' end; begin end."); }},
+        {"loaded again", [&] {
+             loadReport(report, reportXml("", ""));
+             ds = addUserDataSet(report, "qnvUserDataSet1", "FosName");
+             prepare(text);
+         }},
+    };
+    for (const auto &s : steps) {
+        SCOPED_TRACE(s.step);
+        s.change();
+        report.SetCurrentObject(ds);
+        report.SetValue(QStringLiteral("set"));
+        EXPECT_EQ(seenSelf(), ds->handle());
+        EXPECT_EQ(report.Self(), ds);
+        EXPECT_EQ(seenValue(), "set");
+        EXPECT_EQ(report.Calc("Value").toString(), "set");
+        report.Script()->CallFunction("Forget", script::TvpValue::array({{0, -1}}), true);
+        EXPECT_EQ(report.Self(), nullptr);
+        EXPECT_EQ(report.Value().toString(), "gone");
+        report.SetCurrentObject(ds);
+        EXPECT_EQ(seenSelf(), ds->handle());
+    }
+}
+
 TEST_F(CalcTest, ProgramFunctionsReachTheUserFunctionEvent)
 {
     report.AddFunction("function Double(X: Integer): Integer");
