@@ -226,8 +226,10 @@ void TqnvReportPage::SetPageCount(int Value)
 TqnvBand *TqnvReportPage::FindBand(const ClassInfo &BandClass) const
 {
     for (TqnvComponent *c : Objects())
-        if (auto *b = dynamic_cast<TqnvBand *>(c); b && b->classInfo().inheritsFrom(&BandClass))
-            return b;
+        // The class first: of a page's objects few are of the kind asked for, and the cast costs more.
+        if (c->classInfo().inheritsFrom(&BandClass))
+            if (auto *b = dynamic_cast<TqnvBand *>(c))
+                return b;
     return nullptr;
 }
 

@@ -251,10 +251,29 @@ void TqnvReport::SetDataSetName(const QString &Value)
     FDataSet = report::FindDataSet(this, FDataSet.get(), Value);
 }
 
-TqnvDataSet *TqnvReport::GetDataset(const QString &Alias) const
+TqnvDataSet *TqnvReport::GetDataset(const QString &Alias) const { return dataSetOfAlias(Alias); }
+
+// As the list's Find by name, asking each item for its data set once: every data field a memo
+// prints comes this way.
+TqnvDataSet *TqnvReport::dataSetOfAlias(QStringView Alias) const
 {
-    TqnvDataSetItem *item = FDataSets->Find(Alias);
-    return item ? item->DataSet() : nullptr;
+    for (int i = 0; i < FDataSets->count(); ++i) {
+        TqnvDataSet *ds = FDataSets->Items(i)->DataSet();
+        if (ds && (Alias.compare(ds->UserName(), Qt::CaseInsensitive) == 0 || Alias.compare(ds->name(), Qt::CaseInsensitive) == 0))
+            return ds;
+    }
+    return nullptr;
+}
+
+// The alias and the field of a whole alias."field" name; false for any other text.
+static bool splitDataFieldName(QStringView Name, QStringView &Alias, QStringView &Field)
+{
+    const qsizetype pair = Name.indexOf(u".\"");
+    if (pair <= 0 || Name.size() < pair + 3 || !Name.endsWith(u'"'))
+        return false;
+    Field = Name.mid(pair + 2, Name.size() - pair - 3);
+    Alias = Name.left(pair);
+    return !Field.contains(u'"');
 }
 
 QString TqnvReport::GetAlias(const TqnvDataSet *DataSet) const
@@ -278,10 +297,8 @@ void TqnvReport::GetDatasetAndField(const QString &ComplexName, TqnvDataSet *&Da
 
 bool TqnvReport::IsDataFieldName(const QString &Name)
 {
-    const qsizetype pair = Name.indexOf(QLatin1String(".\""));
-    if (pair <= 0 || Name.size() < pair + 3 || !Name.endsWith(QLatin1Char('"')))
-        return false;
-    return !QStringView(Name).mid(pair + 2, Name.size() - pair - 3).contains(QLatin1Char('"'));
+    QStringView alias, field;
+    return splitDataFieldName(Name, alias, field);
 }
 
 void TqnvReport::GetDataSetList(QStringList &List, bool OnlyDB) const
@@ -952,11 +969,12 @@ bool TqnvReport::LookupValue(const QString &Name, QVariant &Value)
         }
     }
     TqnvDataSet *ds = nullptr;
-    QString field;
+    QStringView alias, fieldName;
     // "D."X" * 2" starts like a field name; read as one it would ask for the field `X" * `.
-    if (IsDataFieldName(Name))
-        GetDatasetAndField(Name, ds, field);
+    if (splitDataFieldName(Name, alias, fieldName))
+        ds = dataSetOfAlias(alias);
     if (ds) {
+        const QString field = fieldName.toString();
         Value = ds->GetValue(field);
         if (IsNullValue(Value) && FEngineOptions->ConvertNulls) {
             switch (ds->GetFieldType(field)) {
