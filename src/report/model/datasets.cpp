@@ -286,12 +286,25 @@ TqnvDataSetItem *TqnvReportDataSets::Find(const TqnvDataSet *DataSet) const
 
 TqnvDataSetItem *TqnvReportDataSets::Find(const QString &Name) const
 {
+    const int at = indexOf(Name);
+    return at >= 0 ? Items(at) : nullptr;
+}
+
+TqnvDataSet *TqnvReportDataSets::FindDataSet(QStringView Name) const
+{
+    const int at = indexOf(Name);
+    return at >= 0 ? Items(at)->DataSet() : nullptr;
+}
+
+// Each item is asked for its data set once.
+int TqnvReportDataSets::indexOf(QStringView Name) const
+{
     for (int i = 0; i < count(); ++i) {
-        TqnvDataSet *ds = Items(i)->DataSet();
-        if (ds && (sameName(ds->UserName(), Name) || sameName(ds->name(), Name)))
-            return Items(i);
+        const TqnvDataSet *ds = Items(i)->DataSet();
+        if (ds && (Name.compare(ds->UserName(), Qt::CaseInsensitive) == 0 || Name.compare(ds->name(), Qt::CaseInsensitive) == 0))
+            return i;
     }
-    return nullptr;
+    return -1;
 }
 
 void TqnvReportDataSets::Delete(const QString &Name)

@@ -178,11 +178,14 @@ public:
     TqnvDataSetItem *Find(const TqnvDataSet *DataSet) const;
     // By the data set's UserName or component name, ignoring case.
     TqnvDataSetItem *Find(const QString &Name) const;
+    // The data set so named, as Find gives it: every data field a memo prints is looked up so.
+    TqnvDataSet *FindDataSet(QStringView Name) const;
     void Delete(const QString &Name);
     void Initialize();
     void Finalize();
 
 private:
+    int indexOf(QStringView Name) const;
     TqnvReport *FReport;
 };
 

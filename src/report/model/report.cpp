@@ -251,19 +251,7 @@ void TqnvReport::SetDataSetName(const QString &Value)
     FDataSet = report::FindDataSet(this, FDataSet.get(), Value);
 }
 
-TqnvDataSet *TqnvReport::GetDataset(const QString &Alias) const { return dataSetOfAlias(Alias); }
-
-// As the list's Find by name, asking each item for its data set once: every data field a memo
-// prints comes this way.
-TqnvDataSet *TqnvReport::dataSetOfAlias(QStringView Alias) const
-{
-    for (int i = 0; i < FDataSets->count(); ++i) {
-        TqnvDataSet *ds = FDataSets->Items(i)->DataSet();
-        if (ds && (Alias.compare(ds->UserName(), Qt::CaseInsensitive) == 0 || Alias.compare(ds->name(), Qt::CaseInsensitive) == 0))
-            return ds;
-    }
-    return nullptr;
-}
+TqnvDataSet *TqnvReport::GetDataset(const QString &Alias) const { return FDataSets->FindDataSet(Alias); }
 
 // The alias and the field of a whole alias."field" name; false for any other text.
 static bool splitDataFieldName(QStringView Name, QStringView &Alias, QStringView &Field)
@@ -972,7 +960,7 @@ bool TqnvReport::LookupValue(const QString &Name, QVariant &Value)
     QStringView alias, fieldName;
     // "D."X" * 2" starts like a field name; read as one it would ask for the field `X" * `.
     if (splitDataFieldName(Name, alias, fieldName))
-        ds = dataSetOfAlias(alias);
+        ds = FDataSets->FindDataSet(alias);
     if (ds) {
         const QString field = fieldName.toString();
         Value = ds->GetValue(field);

@@ -329,7 +329,6 @@ private:
     QString FParentReport;
     std::unique_ptr<TqnvReport> FParentReportObject;
     bool FReloading = false;
-    TqnvDataSet *dataSetOfAlias(QStringView Alias) const;
     std::unique_ptr<script::TvpScript> FScript;
     // Self is set for every object printed and Value for every expression: found in the table
     // without a search while the table stays.
