@@ -212,11 +212,17 @@ function(tarmin_test name)
 endfunction()
 
 # tarmin_test_runs(TEST TARGETS...): the test starts these built programs (or loads the plugin),
-# so they are made before the test links. Only its link waits for them: add_dependencies would
-# hold back the compiling of its files until the whole tool is linked.
+# so they are made before the test links. Under Ninja only its link waits for them
+# (add_dependencies would hold back the compiling of its files until the whole tool is linked);
+# the other generators know no rule that makes another target's file, so there the test waits
+# for the targets themselves.
 function(tarmin_test_runs test)
   foreach(target ${ARGN})
-    set_property(TARGET ${test} APPEND PROPERTY LINK_DEPENDS $<TARGET_FILE:${target}>)
+    if(CMAKE_GENERATOR MATCHES "Ninja")
+      set_property(TARGET ${test} APPEND PROPERTY LINK_DEPENDS $<TARGET_FILE:${target}>)
+    else()
+      add_dependencies(${test} ${target})
+    endif()
   endforeach()
 endfunction()
 

@@ -5,7 +5,7 @@
 // from 255 (per block: type, address, name record offset, then one offset per signal record);
 // the records (length, kind, order number, 8-bit text); CRC-16/MODBUS of everything before it,
 // high byte first.
-#include "model/nodes.h"
+#include "blocks/nodes.h"
 #include "common/imagesizes.h"
 
 #include <cstdint>

@@ -13,7 +13,7 @@
 //   Edit:    ModelEditorDocument doc(ImportTarget::of(model)); TQELTAImt editor(doc, owner);
 //            const bool ok = execDialog(editor) == QDialog::Accepted;
 //            if (ok || doc.blocksMoved()) { bindSignals(model.nodes); rebuild the tree; }
-#include "model/nodes.h"
+#include "blocks/nodes.h"
 #include "editor/editorgrids.h"
 #include "editor/editorrecords.h"
 #include "editor/importsession.h"

@@ -10,7 +10,7 @@
 //   ВОД, discrete inputs, outputs
 //              0 position, 1 CAN address, 2 block name, 3 signal number (slot + 1),
 //              4 signal name, 5 identifier
-#include "model/nodes.h"
+#include "blocks/nodes.h"
 #include "editor/editorrecords.h"
 #include "editor/textgrid.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // The records that the configuration editor keeps beside its grids: the CAN map of an import,
 // the design's logic blocks and the compiler's level lists.
-#include "model/nodes.h"
+#include "blocks/nodes.h"
 
 #include <array>
 #include <cstdint>

@@ -11,7 +11,7 @@
 //   if (!s.warningText().isEmpty()) show it;
 //   ... the editor shows s.grids(), s.labelCaptions(), s.listing() ...
 //   on OK: if (!s.accept(&error)) { show error; stay } else s.commit(ImportTarget::of(model));
-#include "model/nodes.h"
+#include "blocks/nodes.h"
 #include "editor/editorgrids.h"
 #include "editor/editorrecords.h"
 

@@ -4,7 +4,7 @@
 //
 // Word: bits 0-8 operand bits 0-8, bits 9-11 opcode, bit 12 operand bit 9, bit 15 set on the
 // read of an input that belongs to a block of address kind 1.
-#include "model/nodes.h"
+#include "blocks/nodes.h"
 
 #include <QHash>
 #include <QString>

@@ -2,7 +2,7 @@
 // The trip-logic compiler: turns the design's logic that drives the outputs of one block into
 // that block's program (lines, instruction words, a checksum after every nine words) and its
 // lines of the logic listing.
-#include "model/nodes.h"
+#include "blocks/nodes.h"
 #include "editor/editorrecords.h"
 #include "editor/instructions.h"
 

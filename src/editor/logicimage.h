@@ -1,7 +1,7 @@
 #pragma once
 // The logic image: the 131072-byte store of the blocks' trip-logic programs, with its header,
 // the directory of blocks 1..125 and the code, each guarded by a checksum.
-#include "model/nodes.h"
+#include "blocks/nodes.h"
 #include "common/imagesizes.h"
 #include "editor/editorrecords.h"
 #include "editor/logiccompiler.h"

@@ -1,7 +1,7 @@
 #pragma once
 // Moving a block of the model, with its signals, to another CAN address: the checks and the
 // move behind the CAN address dialog.
-#include "model/nodes.h"
+#include "blocks/nodes.h"
 
 #include <QString>
 

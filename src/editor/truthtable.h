@@ -9,7 +9,7 @@
 //   if (!t.refusal().isEmpty()) { show it; return; }
 //   while (!t.advance(1000)) { show t.progress(); process events }
 //   memo = t.lines();
-#include "model/nodes.h"
+#include "blocks/nodes.h"
 
 #include <QByteArray>
 #include <QHash>

@@ -1,6 +1,6 @@
 #pragma once
 // Helpers of the configuration editor's tests: mouse drags in a grid, blocks placed by hand.
-#include "model/nodes.h"
+#include "blocks/nodes.h"
 
 #include <QApplication>
 #include <QMouseEvent>

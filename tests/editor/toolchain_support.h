@@ -1,7 +1,7 @@
 #pragma once
 // Small builders for block models and logic designs of the toolchain tests.
 #include "common/bytes.h"
-#include "model/nodes.h"
+#include "blocks/nodes.h"
 
 #include <QByteArray>
 

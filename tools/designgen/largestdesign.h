@@ -2,7 +2,7 @@
 // The largest design the records allow, for the golden tests and the benchmarks of the logic
 // compiler and the import: one generator, so that what the benchmarks time is exactly what the
 // golden tests pin.
-#include "model/nodes.h"
+#include "blocks/nodes.h"
 
 #include <QByteArray>
 

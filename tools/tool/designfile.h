@@ -7,7 +7,7 @@
 //     "logic":  [ { "id": "O1", "number": 1, "inputs": "DIN_A,DIN_B", "inversion": 0 } ] }
 // "kind" defaults to 3 for inputs and 4 for outputs; "name", "inputs" and "inversion" may be
 // left out.
-#include "model/nodes.h"
+#include "blocks/nodes.h"
 
 #include <QByteArray>
 #include <QString>

@@ -7,7 +7,7 @@
 // A matched element that lacks an attribute the lookups read throws XmlConversionError
 // (common/xmldom.h); the command that runs the lookup shows its message.
 #include "app/core/mainmodel.h"
-#include "model/nodes.h"
+#include "blocks/nodes.h"
 #include "common/xmldom.h"
 
 #include <QString>

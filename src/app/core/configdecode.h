@@ -5,7 +5,7 @@
 // bad image leaves the model exactly as it was.
 #include "app/core/catalogue.h"
 #include "app/core/mainmodel.h"
-#include "model/nodes.h"
+#include "blocks/nodes.h"
 #include "editor/configimage.h"
 
 #include <QString>

@@ -3,7 +3,7 @@
 // then the configuration image, then the logic image. Every request's result is checked and
 // the first failure ends the write, so that a device left half-written is never reported as
 // written.
-#include "model/nodes.h"
+#include "blocks/nodes.h"
 
 #include <cstdint>
 

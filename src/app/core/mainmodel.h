@@ -2,7 +2,7 @@
 // The main window's whole in-memory model of one installation. It lives apart from the window
 // so that the command-line mode and the tests can drive it without widgets; the window owns
 // one instance (allocate it on the heap: the images and record lists are large).
-#include "model/nodes.h"
+#include "blocks/nodes.h"
 #include "common/imagesizes.h"
 
 #include <QString>

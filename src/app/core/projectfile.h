@@ -1,7 +1,7 @@
 #pragma once
 // Project files (*.kv5): the configuration image, the logic image and, when the model carries
 // import data, a third part with the logic length and the project data block.
-#include "model/nodes.h"
+#include "blocks/nodes.h"
 #include "common/imagesizes.h"
 
 #include <QByteArray>

@@ -3,7 +3,7 @@
 // addresses of the block model with the project's header texts, shown in the report preview,
 // from which the user can print. The report window installs the implementation; the main
 // window only calls it.
-#include "model/nodes.h"
+#include "blocks/nodes.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #include "app/core/timestamp.h"
 
-#include "model/nodes.h"
+#include "blocks/nodes.h"
 #include "common/bytes.h"
 #include "common/datetime.h"
 

@@ -5,7 +5,7 @@
 // served to the template "MBrep.qv3" through five user data sets that the report engine reads
 // while it prepares the report. The report window drives this; tools and tests drive it
 // without a window.
-#include "model/nodes.h"
+#include "blocks/nodes.h"
 #include "report/model/datasets.h"
 #include "report/model/report.h"
 

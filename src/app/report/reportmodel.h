@@ -9,7 +9,7 @@
 //             "outputs": [{"slot": 0, "kind": 4, "order": 1, "name": "..."}, ...]}, ...]}
 //
 // "record" (the index 0..126) may be left out; it is then the CAN address less one.
-#include "model/nodes.h"
+#include "blocks/nodes.h"
 
 #include <QByteArray>
 #include <QString>

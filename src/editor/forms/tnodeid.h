@@ -1,6 +1,6 @@
 #pragma once
 // "Установка CAN адреса": moves one block of the editor's records to another CAN address.
-#include "model/nodes.h"
+#include "blocks/nodes.h"
 
 #include <QDialog>
 

@@ -2,7 +2,7 @@
 // The truth table of the compiled trip logic (editor/truthtable.h) in a window. The work starts
 // when the window is shown and runs in slices between the window's events, with its progress
 // shown; closing the window stops it.
-#include "model/nodes.h"
+#include "blocks/nodes.h"
 
 #include <QDialog>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #pragma once
 // Block models written as tables: a record with its address, name and used slots.
-#include "model/nodes.h"
+#include "blocks/nodes.h"
 
 #include <QString>
 

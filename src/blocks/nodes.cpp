@@ -1,4 +1,4 @@
-#include "model/nodes.h"
+#include "blocks/nodes.h"
 
 namespace tarmin {
 
