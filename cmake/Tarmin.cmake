@@ -195,8 +195,6 @@ function(tarmin_test name)
   target_compile_options(${name} PRIVATE ${TARMIN_WARNINGS})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tools ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${A_LIBS} tarmin_test_main GTest::gtest GTest::gmock)
-  target_compile_definitions(${name} PRIVATE TARMIN_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data"
-                                              TARMIN_BIN_DIR="${CMAKE_RUNTIME_OUTPUT_DIRECTORY}")
   tarmin_pch_user(${name} test)
   tarmin_unity(${name})
   tarmin_automoc(${name})

@@ -32,6 +32,18 @@ cmake -S "$top" -B "$build" -G Ninja \
   -DTARMIN_SANITIZE=ON -DTARMIN_BENCH=OFF >/dev/null
 cmake --build "$build" -j "$jobs"
 
+# Every CMake generator must build the project, not only Ninja: configure once with the default
+# generator (Unix Makefiles) and build one test that starts built programs, so that the order in
+# which that generator makes targets is checked. Unoptimised, without sanitizers or precompiled
+# headers, it is the device link's few files: well under a minute on two cores.
+make_build="${TARMIN_MAKE_BUILD_DIR:-$top/build/make}"
+cmake -S "$top" -B "$make_build" -G "Unix Makefiles" \
+  -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g0" -DCMAKE_C_FLAGS_DEBUG="-O0 -g0" \
+  -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
+  -DTARMIN_SANITIZE=OFF -DTARMIN_PCH=OFF -DTARMIN_BENCH=OFF >/dev/null
+cmake --build "$make_build" -j "$jobs" --target test_link_tools -- --no-print-directory >/dev/null
+QT_QPA_PLATFORM=offscreen "$make_build/bin/test_link_tools" --gtest_brief=1
+
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:strict_string_checks=1}"
 export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$top/tests/lsan.supp:print_suppressions=0}"

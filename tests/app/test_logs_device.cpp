@@ -7,6 +7,7 @@
 #include "sim/device.h"
 #include "sim/ptyserver.h"
 #include "support/fakes.h"
+#include "support/testenv.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -299,7 +300,7 @@ TEST_F(Bench, ClockDialogKeepsItsSizeAndPlaceWhateverTimeItShows)
 TEST_F(Bench, DemonstrationUnitHasLogsAndARunningClock)
 {
     test::RecordingMessages messages;
-    const QString demo = QStringLiteral(TARMIN_TEST_DATA "/mainwindow/demo-");
+    const QString demo = test::dataPath(QStringLiteral("mainwindow/demo-"));
     QString error;
     for (Memory mem : {Memory::Config, Memory::Events, Memory::EventLogHeader, Memory::EventLogCounters, Memory::Faults,
                        Memory::FaultLogHeader, Memory::FaultLogCounters, Memory::Clock})
@@ -307,7 +308,7 @@ TEST_F(Bench, DemonstrationUnitHasLogsAndARunningClock)
     device.setClockRunning(true);
     const QByteArray image = device.memory(Memory::Config);
     std::copy(image.begin(), image.end(), reinterpret_cast<char *>(m->configImage.data()));
-    DeviceCatalogue catalogue(QStringLiteral(TARMIN_TEST_DATA "/catalogue/kestrin_devs.xml"));
+    DeviceCatalogue catalogue(test::dataPath(QStringLiteral("catalogue/kestrin_devs.xml")));
     ASSERT_EQ(BuildDeviceModel(*m, catalogue, nullptr), 1);
 
     pages->ToolButton4Click();

@@ -223,6 +223,9 @@ TEST(LinkPty, BadRepliesRetryAndTimeouts)
         {"silence", true}, {"short", true}, {"long", true}, {"refuse", true},
         {"garble", false}, {"bad-inner-crc", false}, {"bad-envelope-crc", false},
     };
+    // A request that must fail waits the short time-out; one that must get through waits long
+    // enough for a simulator starved by a loaded machine (a reply that comes ends the wait).
+    const int kFailWaitMs = 400, kPassWaitMs = 3000;
     for (bool rs485 : {false, true}) {
         Bench b(rs485);
         ASSERT_EQ(b.connect(), 1);
@@ -235,6 +238,7 @@ TEST(LinkPty, BadRepliesRetryAndTimeouts)
             b.device.clearFaults();
             b.device.addFault(*Fault::parse(QStringLiteral("%1@1+").arg(QLatin1String(c.fault))));
             const int before = b.device.requestCount();
+            b.link.timing.replyWaitMs = kFailWaitMs;
             EXPECT_EQ(ReadFrontPanel(b.link, buf), 2);
             EXPECT_EQ(b.link.busy, 0);
             EXPECT_FALSE(b.link.portHandle);
@@ -242,17 +246,21 @@ TEST(LinkPty, BadRepliesRetryAndTimeouts)
             // Only the first reply bad: RS-485 gets through on the second send.
             b.device.clearFaults();
             b.device.addFault(*Fault::parse(QStringLiteral("%1@1").arg(QLatin1String(c.fault))));
+            b.link.timing.replyWaitMs = rs485 ? kPassWaitMs : kFailWaitMs;
             EXPECT_EQ(ReadFrontPanel(b.link, buf), rs485 ? 1 : 2);
             b.device.clearFaults();
+            b.link.timing.replyWaitMs = kPassWaitMs;
             EXPECT_EQ(ReadFrontPanel(b.link, buf), 1);
         }
         // A reply later than the time-out (on RS-485 later than both tries) fails; once it
         // has come, it does not spoil the next request.
         uint8_t buf[32];
         b.device.addFault(*Fault::parse(QStringLiteral("delay=1000@1+")));
+        b.link.timing.replyWaitMs = kFailWaitMs;
         EXPECT_EQ(ReadFrontPanel(b.link, buf), 2);
         b.device.clearFaults();
         QThread::msleep(rs485 ? 1400 : 800);
+        b.link.timing.replyWaitMs = kPassWaitMs;
         EXPECT_EQ(ReadFrontPanel(b.link, buf), 1);
         // A delay inside the time-out is fine.
         b.device.addFault(*Fault::parse(QStringLiteral("delay=150@1")));

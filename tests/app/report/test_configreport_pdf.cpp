@@ -17,7 +17,7 @@ using namespace tarmin::test;
 namespace {
 
 // The checker lies beside this test.
-const QString kChecker = QStringLiteral(TARMIN_TEST_DATA "/../app/report/report_rows.py");
+QString checkerPath() { return dataPath(QStringLiteral("../app/report/report_rows.py")); }
 
 // Runs config-report on the model source, then the checker on the model it wrote out.
 void expectReport(const QStringList &source, int pages)
@@ -28,7 +28,7 @@ void expectReport(const QStringList &source, int pages)
                                                                                       << "--model-out" << model);
     ASSERT_EQ(made.code, 0) << made.errText().toStdString();
     EXPECT_EQ(made.outText().trimmed(), QStringLiteral("%1 page(s)").arg(pages));
-    const ProcessResult checked = runProcess("python3", {kChecker, model, pdf, QString::number(pages)});
+    const ProcessResult checked = runProcess("python3", {checkerPath(), model, pdf, QString::number(pages)});
     EXPECT_EQ(checked.code, 0) << checked.outText().toStdString() << checked.errText().toStdString();
 }
 

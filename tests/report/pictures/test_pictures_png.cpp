@@ -7,6 +7,7 @@
 #include "report/pictures/formatclasses.h"
 #include "report/pictures/formats/pictureformats.h"
 #include "support/files.h"
+#include "support/testenv.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +28,7 @@ protected:
     {
         s_dir = new QTemporaryDir();
         const ProcessResult made = runProcess(QStringLiteral("python3"),
-                                              {QStringLiteral(TARMIN_TEST_DATA "/../report/pictures/make_pngs.py"), s_dir->path()});
+                                              {tarmin::test::dataPath(QStringLiteral("../report/pictures/make_pngs.py")), s_dir->path()});
         ASSERT_EQ(made.code, 0) << made.errText().toStdString();
         // ImageMagick's own writer for the colour types it chooses itself.
         const QString base = s_dir->filePath("im_base.png");
