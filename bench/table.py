@@ -3,8 +3,11 @@
 
 A row is a pair of cases <Row>/ours and <Row>/peer of one program (Google Benchmark may append
 /iterations:N, /real_time, /process_time and the like). Each program's own console output is shown as it runs; the table
-follows at the end: Row | ours | peer | ratio, and the peaks where both cases count peak_MiB.
+follows at the end: Row | ours | peer | ratio | goal, and the peaks where both cases count peak_MiB.
 With repetitions the medians are taken, else the median of the single runs.
+A row may instead be one case <Row>/pair that timed both sides in turn itself: its counters ours_s and peer_s are the
+sides' seconds and ratio the median of its pairs' ratios, which the table shows as they are.
+A case's counter "goal" is the ratio the row must stay within; the table prints it and whether the row meets it.
 
 usage: table.py --bin DIR [--only NAME ...] [-- benchmark arguments]
 """
@@ -20,6 +23,7 @@ import tempfile
 SETTINGS = ("real_time", "process_time", "manual_time")
 SETTING_PREFIXES = ("iterations:", "repeats:", "threads:", "min_time:", "min_warmup_time:")
 SIDES = ("ours", "peer")
+PAIR = "pair"
 SECONDS_PER_UNIT = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
 
 
@@ -31,18 +35,25 @@ def base_name(run_name):
 def row_and_side(run_name):
     """("PdfCells50k", "ours") for "PdfCells50k/ours/real_time"; None for an unpaired case."""
     row, _, side = base_name(run_name).rpartition("/")
-    return (row, side) if row and side in SIDES else None
+    return (row, side) if row and (side in SIDES or side == PAIR) else None
+
+
+def pair_sides(figure):
+    """The sides of a <Row>/pair case, {"ours": (s, None), "peer": (s, None)}, and its ratio."""
+    counters = figure[2]
+    return {"ours": (counters["ours_s"], None), "peer": (counters["peer_s"], None)}, counters["ratio"]
 
 
 def figures(entries):
-    """{(row, side): (seconds, peak MiB or None)} from one program's JSON entries."""
+    """{(row, side): (seconds, peak MiB or None, counters)} from one program's JSON entries."""
     medians, runs = {}, {}
     for e in entries:
         key = row_and_side(e.get("run_name", e.get("name", "")))
         if key is None or e.get("error_occurred"):
             continue
         seconds = e["real_time"] * SECONDS_PER_UNIT.get(e.get("time_unit", "ns"), 1e-9)
-        figure = (seconds, e.get("peak_MiB"))
+        counters = {k: e[k] for k in ("ours_s", "peer_s", "ratio", "goal") if k in e}
+        figure = (seconds, e.get("peak_MiB"), counters)
         if e.get("run_type") == "aggregate":
             if e.get("aggregate_name") == "median":
                 medians[key] = figure
@@ -52,8 +63,9 @@ def figures(entries):
     for key, values in runs.items():
         if key in out:
             continue
-        peaks = [p for _, p in values if p is not None]
-        out[key] = (statistics.median(s for s, _ in values), statistics.median(peaks) if peaks else None)
+        peaks = [p for _, p, _ in values if p is not None]
+        counters = {k: statistics.median(c[k] for _, _, c in values) for k in values[0][2]}
+        out[key] = (statistics.median(s for s, _, _ in values), statistics.median(peaks) if peaks else None, counters)
     return out
 
 
@@ -78,13 +90,25 @@ def time_text(seconds):
     return f"{seconds * 1e6:.1f} us"
 
 
+def goal_text(ratio, goal):
+    if goal is None:
+        return ""
+    return f"<= {goal:.2f}x " + ("met" if ratio is not None and ratio <= goal else "NOT MET")
+
+
 def table(rows):
     lines = []
-    header = ("Row", "ours", "peer", "ratio", "ours peak MiB", "peer peak MiB", "peak ratio")
+    header = ("Row", "ours", "peer", "ratio", "goal", "ours peak MiB", "peer peak MiB", "peak ratio")
     for (program, row), sides in rows:
         ours, peer = sides.get("ours"), sides.get("peer")
+        ratio = ours[0] / peer[0] if ours and peer and peer[0] > 0 else None
+        if PAIR in sides and "ratio" in sides[PAIR][2]:
+            paired, ratio = pair_sides(sides[PAIR])
+            ours, peer = paired["ours"], paired["peer"]
+        goals = [f[2]["goal"] for f in sides.values() if "goal" in f[2]]
         cells = [row, time_text(ours[0]) if ours else "-", time_text(peer[0]) if peer else "-"]
-        cells.append(f"{ours[0] / peer[0]:.2f}x" if ours and peer and peer[0] > 0 else "-")
+        cells.append(f"{ratio:.2f}x" if ratio is not None else "-")
+        cells.append(goal_text(ratio, goals[0] if goals else None))
         op = ours[1] if ours else None
         pp = peer[1] if peer else None
         cells.append(f"{op:.1f}" if op is not None else "")
@@ -96,6 +120,15 @@ def table(rows):
     text.append("-|-".join("-" * w for w in widths))
     text += [" | ".join(c.ljust(w) for c, w in zip(cells, widths)) for cells in lines]
     return "\n".join(text)
+
+
+def load_average():
+    """The machine's load over the last minute, as the kernel reports it; '?' where it cannot be read."""
+    try:
+        with open("/proc/loadavg", encoding="ascii") as f:
+            return f.read().split()[0]
+    except (OSError, IndexError):
+        return "?"
 
 
 def main():
@@ -111,6 +144,7 @@ def main():
         if n.startswith("bench_") and os.access(os.path.join(options.bin, n), os.X_OK) and (not wanted or n in wanted)
     )
     rows, failed = {}, 0
+    load_at_start = load_average()
     with tempfile.TemporaryDirectory() as folder:
         for path in programs:
             entries, status = run_program(path, options.args, folder)
@@ -118,7 +152,8 @@ def main():
             for (row, side), figure in figures(entries).items():
                 rows.setdefault((os.path.basename(path), row), {})[side] = figure
     print()
-    print(table(sorted(rows.items())) if rows else "no paired rows (<Row>/ours and <Row>/peer) were run")
+    print(f"load average (1 min): {load_at_start} at the start, {load_average()} at the end, on {os.cpu_count()} cores")
+    print(table(sorted(rows.items())) if rows else "no paired rows (<Row>/ours and <Row>/peer, or <Row>/pair) were run")
     return 1 if failed else 0
 
 

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds the benchmarks (optimised, no sanitizers), runs every benchmark program and prints one
-# table of the rows that pair our case with its peer (bench/table.py): Row | ours | peer | ratio.
-# Arguments go to every benchmark program (for example --benchmark_filter=PdfCells50k); each case
-# is repeated TARMIN_BENCH_REPETITIONS times (5) in random order and the medians are compared.
+# table of the rows that pair our case with its peer (bench/table.py): Row | ours | peer | ratio |
+# goal, with the machine's load. Arguments go to every benchmark program (for example
+# --benchmark_filter=PdfCells50k); each case is repeated TARMIN_BENCH_REPETITIONS times (5) in
+# random order and the medians are compared. A row that times its two sides in turn itself (the
+# script rows: both sides whole processes) gives the median of its pairs' ratios.
 # TARMIN_BENCH_ONLY="report_print link" runs only those programs; TARMIN_BENCH_CPUS=2-7 pins them.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"

@@ -1,9 +1,12 @@
-// The interpreter against Lua 5.4 and mujs on the same programs, in one run. Our PascalScript
-// and JScript run in-process (compile and execute); lua5.4 and mujs run as processes on the
-// same program text, so their figures include a process start (about a millisecond).
-// Ratios are in the counters: "ours_over_this" is our PascalScript's time over the peer's for
-// the same program in the same run; for compiling, "x_<language>" is that language's compile
-// time over the peer's, and "x_half_size" a compile's time over the one of half the size.
+// The interpreter against Lua 5.4 and mujs. The rows of the speed table (<Row>/pair) time both
+// sides alike, as whole processes: vpscript and the peer's interpreter are started in turn on
+// the same program, and the row's ratio is the median of the pairs' ratios, so that a change of
+// the machine's speed during the run moves both sides of a pair together. Start-up is a row of
+// its own (an empty program). The other cases show our interpreter in process (compile and
+// execute, for profiling) and the peers as processes; they print no ratio, as their sides are
+// not timed alike. For compiling, "x_<language>" is that language's compile time in process
+// over the peer's parse time net of its start, and "x_half_size" a compile's time over the one
+// of half the size.
 #include "script/vp_grammar.h"
 #include "script/vp_poll.h"
 #include "script/vp_script.h"
@@ -14,9 +17,15 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <cerrno>
 #include <chrono>
+#include <fcntl.h>
 #include <map>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace tarmin::script;
 
@@ -70,8 +79,6 @@ const std::map<std::string, Program> &programs()
     };
     return p;
 }
-
-std::map<std::string, double> g_ours; // seconds per run of our PascalScript, by program
 
 void addPrint(TvpScript &script)
 {
@@ -128,26 +135,11 @@ void runPeer(benchmark::State &state, const std::string &name, bool lua)
         return;
     }
     const Program &p = programs().at(name);
-    double total = 0;
-    for (auto _ : state) {
-        const double t = runProcess(exe, lua ? p.lua : p.mujs, lua ? "lua" : "js");
-        state.SetIterationTime(t);
-        total += t;
-    }
-    const double theirs = total / double(state.iterations());
-    auto it = g_ours.find(name);
-    if (it != g_ours.end() && theirs > 0)
-        state.counters["ours_over_this"] = it->second / theirs;
+    for (auto _ : state)
+        state.SetIterationTime(runProcess(exe, lua ? p.lua : p.mujs, lua ? "lua" : "js"));
 }
 
-void BM_Pascal(benchmark::State &state, std::string name)
-{
-    QElapsedTimer timer;
-    timer.start();
-    runOurs(state, name, false);
-    if (state.iterations() > 0)
-        g_ours[name] = double(timer.nsecsElapsed()) / 1e9 / double(state.iterations());
-}
+void BM_Pascal(benchmark::State &state, std::string name) { runOurs(state, name, false); }
 
 void BM_JScript(benchmark::State &state, std::string name) { runOurs(state, name, true); }
 void BM_Lua(benchmark::State &state, std::string name) { runPeer(state, name, true); }
@@ -377,12 +369,10 @@ void BM_LoopPoll(benchmark::State &state, bool poll)
     state.counters["pumps"] = double(pumps);
 }
 
-// ---- the pairs of the speed table: <Row>/ours against <Row>/peer, interleaved in one run ----
-// Compiling is timed as whole processes on both sides: vpscript on a generated PascalScript
-// program whose main body is empty, mujs on the same routines in JavaScript. Running is timed
-// in process for ours (compile and run of the program text) against the peer's whole process,
-// whose start (about a millisecond) is left in; the program texts are bench/peers/script/*.
-// Every case is timed in real time so that the table reads its cases by their plain names.
+// ---- the pairs of the speed table ----
+// Each row is one case, <Row>/pair, that starts our side and the peer in turn as whole processes
+// (vpscript for ours), their output thrown away. Its time is ours; its counters are the medians
+// of both sides' seconds and of the pairs' ratios, and the row's goal where it has one.
 
 QString peerSource(const char *file)
 {
@@ -400,131 +390,128 @@ QString writeTemp(const QString &name, const QString &text)
     return path;
 }
 
-// Seconds from fork to exit of one process, its output thrown away; negative when it failed.
-double processSeconds(const QString &exe, const QStringList &args)
+// Seconds from the start to the exit of one process whose output goes nowhere; negative when it
+// could not start or did not exit with 0. posix_spawn rather than QProcess: no pipes, no event
+// loop, so that the figure is the program's own as nearly as a parent can see it.
+double processSeconds(const QStringList &command)
 {
-    QProcess p;
-    p.setStandardOutputFile(QProcess::nullDevice());
-    p.setStandardErrorFile(QProcess::nullDevice());
+    std::vector<QByteArray> bytes;
+    for (const QString &word : command)
+        bytes.push_back(QFile::encodeName(word));
+    std::vector<char *> argv;
+    for (QByteArray &b : bytes)
+        argv.push_back(b.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     QElapsedTimer timer;
     timer.start();
-    p.start(exe, args);
-    if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+    pid_t pid = 0;
+    const int failed = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed)
         return -1;
-    return double(timer.nsecsElapsed()) / 1e9;
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0)
+        if (errno != EINTR)
+            return -1;
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
 }
 
-std::map<std::string, double> g_rowOurs; // seconds per iteration of <Row>/ours
-
-void recordOurs(benchmark::State &state, const std::string &row, double total)
+double median(std::vector<double> values)
 {
-    if (state.iterations() > 0)
-        g_rowOurs[row] = total / double(state.iterations());
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t mid = values.size() / 2;
+    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
 }
 
-void recordPeer(benchmark::State &state, const std::string &row, double total)
-{
-    const auto it = g_rowOurs.find(row);
-    if (it != g_rowOurs.end() && state.iterations() > 0 && total > 0)
-        state.counters["ours_over_peer"] = it->second / (total / double(state.iterations()));
-}
+struct PairRow {
+    std::string row;
+    QStringList ours;
+    QStringList peer;
+    double goal;      // the ratio the row must stay within; 0 for none
+    const char *half; // the row of a program half this size, for the growth of our side
+};
 
-void BM_RowCompileOurs(benchmark::State &state, std::string row, int routines)
-{
-    const QString exe = QStringLiteral(TARMIN_BIN_DIR "/vpscript");
-    const QString file = writeTemp(QStringLiteral("gen%1.pas").arg(routines), generated(Lang::Pascal, routines));
-    double total = 0;
-    for (auto _ : state) {
-        const double t = processSeconds(exe, {QStringLiteral("run"), file});
-        if (t < 0) {
-            state.SkipWithError("vpscript failed on the generated program");
-            return;
-        }
-        total += t;
-    }
-    recordOurs(state, row, total);
-    // Growth: this size over half of it, both ours.
-    const auto half = g_rowOurs.find("ScriptCompile" + std::to_string(routines / 100) + "k");
-    if (half != g_rowOurs.end() && half->second > 0)
-        state.counters["x_half_size"] = total / double(state.iterations()) / half->second;
-}
+std::map<std::string, double> g_oursSeconds; // the median of our side, by row
 
-void BM_RowCompilePeer(benchmark::State &state, std::string row, int routines)
+void BM_ProcessPair(benchmark::State &state, const PairRow &row)
 {
-    const QString exe = QStandardPaths::findExecutable(QStringLiteral("mujs"));
-    if (exe.isEmpty()) {
-        state.SkipWithError("mujs not installed");
+    if (row.peer.isEmpty() || row.peer.first().isEmpty()) {
+        state.SkipWithError("peer not installed");
         return;
     }
-    const QString file = writeTemp(QStringLiteral("gen%1.js").arg(routines), generated(Lang::MuJS, routines));
-    double total = 0;
+    std::vector<double> ours, peer, ratios;
     for (auto _ : state) {
-        const double t = processSeconds(exe, {file});
-        if (t < 0) {
-            state.SkipWithError("mujs failed on the generated program");
+        // The side that goes first alternates, so that neither always runs on a cache the
+        // other has just warmed or cooled.
+        const bool oursFirst = ours.size() % 2 == 0;
+        const double first = processSeconds(oursFirst ? row.ours : row.peer);
+        const double second = processSeconds(oursFirst ? row.peer : row.ours);
+        const double o = oursFirst ? first : second, p = oursFirst ? second : first;
+        if (o <= 0 || p <= 0) {
+            state.SkipWithError((o <= 0 ? "our side failed: " + row.ours.join(QLatin1Char(' '))
+                                        : "the peer failed: " + row.peer.join(QLatin1Char(' ')))
+                                    .toUtf8()
+                                    .constData());
             return;
         }
-        total += t;
+        state.SetIterationTime(o);
+        ours.push_back(o);
+        peer.push_back(p);
+        ratios.push_back(o / p);
     }
-    recordPeer(state, row, total);
+    state.counters["ours_s"] = g_oursSeconds[row.row] = median(ours);
+    if (const auto half = row.half ? g_oursSeconds.find(row.half) : g_oursSeconds.end(); half != g_oursSeconds.end())
+        state.counters["x_half_size"] = median(ours) / half->second;
+    state.counters["peer_s"] = median(peer);
+    state.counters["ratio"] = median(ratios);
+    if (row.goal > 0)
+        state.counters["goal"] = row.goal;
 }
 
-void BM_RowRunOurs(benchmark::State &state, std::string row, const char *file)
+QStringList vpscriptRun(const QString &file) { return {QStringLiteral(TARMIN_BIN_DIR "/vpscript"), QStringLiteral("run"), file}; }
+
+QStringList peerRun(const char *exe, const QStringList &args)
 {
-    const QStringList lines = peerSource(file).split(QLatin1Char('\n'));
-    double total = 0;
-    for (auto _ : state) {
-        QElapsedTimer timer;
-        timer.start();
-        TvpScript script;
-        script.AddRTTI();
-        addPrint(script);
-        script.SetLines(lines);
-        if (!script.Compile()) {
-            state.SkipWithError((script.FErrorPos + QStringLiteral(": ") + script.FErrorMsg).toUtf8().constData());
-            return;
-        }
-        script.Execute();
-        total += double(timer.nsecsElapsed()) / 1e9;
-    }
-    recordOurs(state, row, total);
+    const QString path = QStandardPaths::findExecutable(QLatin1String(exe));
+    return path.isEmpty() ? QStringList() : QStringList{path} + args;
 }
 
-void BM_RowRunPeer(benchmark::State &state, std::string row, const char *file)
-{
-    const QString exe = QStandardPaths::findExecutable(QStringLiteral("lua5.4"));
-    if (exe.isEmpty()) {
-        state.SkipWithError("lua5.4 not installed");
-        return;
-    }
-    const QString program = writeTemp(QLatin1String(file), peerSource(file));
-    double total = 0;
-    for (auto _ : state) {
-        const double t = processSeconds(exe, {program});
-        if (t < 0) {
-            state.SkipWithError("lua5.4 failed on the program");
-            return;
-        }
-        total += t;
-    }
-    recordPeer(state, row, total);
-}
+// A program of the peers' folder, copied where every run reads it alike.
+QString program(const char *file) { return writeTemp(QLatin1String(file), peerSource(file)); }
 
 void registerRows()
 {
-    for (const int routines : {250, 500}) {
-        const std::string row = "ScriptCompile" + std::to_string(routines / 50) + "k";
-        benchmark::RegisterBenchmark((row + "/ours").c_str(), BM_RowCompileOurs, row, routines)->Unit(benchmark::kMillisecond)->UseRealTime();
-        benchmark::RegisterBenchmark((row + "/peer").c_str(), BM_RowCompilePeer, row, routines)->Unit(benchmark::kMillisecond)->UseRealTime();
-    }
-    const std::pair<const char *, std::pair<const char *, const char *>> runs[] = {
-        {"ScriptFib32", {"fib32.pas", "fib32.lua"}},
-        {"ScriptFloat1M", {"float1m.pas", "float1m.lua"}},
+    const QString pascal = QStringLiteral("gen%1.pas"), js = QStringLiteral("gen%1.js");
+    const auto lua = [](const char *file) { return peerRun("lua5.4", {program(file)}); };
+    // Iterations are pairs; a pair of the slow rows takes about half a second.
+    const std::pair<PairRow, int> rows[] = {
+        {{"ScriptStart", vpscriptRun(program("empty.pas")), lua("empty.lua"), 0, nullptr}, 40},
+        {{"ScriptStartMuJS", vpscriptRun(program("empty.pas")), peerRun("mujs", {program("empty.js")}), 0, nullptr}, 40},
+        {{"ScriptFloat1M", vpscriptRun(program("float1m.pas")), lua("float1m.lua"), 2.0, nullptr}, 30},
+        {{"ScriptFib32", vpscriptRun(program("fib32.pas")), lua("fib32.lua"), 1.8, nullptr}, 5},
+        {{"ScriptLoop10M", vpscriptRun(program("loop10m.pas")), lua("loop10m.lua"), 2.0, nullptr}, 5},
+        // Compiling: a generated program whose main body is empty, ours against mujs on the same
+        // routines in JavaScript.
+        {{"ScriptCompile5k", vpscriptRun(writeTemp(pascal.arg(250), generated(Lang::Pascal, 250))),
+          peerRun("mujs", {writeTemp(js.arg(250), generated(Lang::MuJS, 250))}), 4.0, nullptr},
+         10},
+        {{"ScriptCompile10k", vpscriptRun(writeTemp(pascal.arg(500), generated(Lang::Pascal, 500))),
+          peerRun("mujs", {writeTemp(js.arg(500), generated(Lang::MuJS, 500))}), 0, "ScriptCompile5k"},
+         10},
     };
-    for (const auto &[row, files] : runs) {
-        benchmark::RegisterBenchmark((std::string(row) + "/ours").c_str(), BM_RowRunOurs, std::string(row), files.first)->Unit(benchmark::kMillisecond)->UseRealTime();
-        benchmark::RegisterBenchmark((std::string(row) + "/peer").c_str(), BM_RowRunPeer, std::string(row), files.second)->Unit(benchmark::kMillisecond)->UseRealTime();
-    }
+    for (const auto &[row, pairs] : rows)
+        benchmark::RegisterBenchmark((row.row + "/pair").c_str(), BM_ProcessPair, row)
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime()
+            ->Iterations(pairs);
 }
 
 void registerAll()
