@@ -1,5 +1,6 @@
 #include "script/vp_expr.h"
 
+#include "script/vp_arith.h"
 #include "script/vp_designator.h"
 #include "script/vp_errors.h"
 #include "script/vp_limits.h"
@@ -248,21 +249,6 @@ TvpValue TvpOperatorNode::withLeft(TvpValue l)
 
 namespace {
 
-// Both operands as doubles when one is a Double and the other a Double or an Integer.
-inline bool floatOperands(const TvpValue &l, const TvpValue &r, double &x, double &y)
-{
-    const uint16_t a = l.type(), b = r.type();
-    if (a == varDouble) {
-        if (b != varDouble && b != varInteger)
-            return false;
-    } else if (a != varInteger || b != varDouble) {
-        return false;
-    }
-    x = a == varDouble ? l.rawDouble() : double(l.rawInt());
-    y = b == varDouble ? r.rawDouble() : double(r.rawInt());
-    return true;
-}
-
 // A float result the language accepts: infinity overflows, an undefined result is invalid.
 inline TvpValue checkedFloat(double v)
 {
@@ -422,61 +408,6 @@ void TvpExpression::AddSet(TvpSetExpression *set)
 
 namespace {
 
-// The value rules' result for two Integers where it is plain arithmetic (sums past 32 bits
-// become Int64; division and remainder by 0 or -1 keep the rules' own errors and edge).
-template <TvpOperatorType Op>
-[[gnu::always_inline]] inline bool integerResult(int64_t x, int64_t y, TvpValue &out)
-{
-    int64_t v;
-    if constexpr (Op == opLess) { out = TvpValue(x < y); return true; }
-    else if constexpr (Op == opLessEq) { out = TvpValue(x <= y); return true; }
-    else if constexpr (Op == opGreat) { out = TvpValue(x > y); return true; }
-    else if constexpr (Op == opGreatEq) { out = TvpValue(x >= y); return true; }
-    else if constexpr (Op == opEq) { out = TvpValue(x == y); return true; }
-    else if constexpr (Op == opNonEq) { out = TvpValue(x != y); return true; }
-    else if constexpr (Op == opPlus) v = x + y;
-    else if constexpr (Op == opMinus) v = x - y;
-    else if constexpr (Op == opMul) v = x * y;
-    else if constexpr (Op == opDivInt || Op == opMod) {
-        if (y == 0 || y == -1)
-            return false;
-        out = TvpValue(int(Op == opDivInt ? x / y : x % y));
-        return true;
-    } else {
-        return false;
-    }
-    out = v >= INT32_MIN && v <= INT32_MAX ? TvpValue(int(v)) : TvpValue(v);
-    return true;
-}
-
-// The same for two Doubles (or a Double and an Integer) where the result is a finite number;
-// division by 0 and results that overflow or are undefined keep the general way's errors.
-template <TvpOperatorType Op>
-[[gnu::always_inline]] inline bool floatResult(double x, double y, TvpValue &out)
-{
-    double v;
-    if constexpr (Op == opLess) { out = TvpValue(x < y); return true; }
-    else if constexpr (Op == opLessEq) { out = TvpValue(!(x > y)); return true; }
-    else if constexpr (Op == opGreat) { out = TvpValue(x > y); return true; }
-    else if constexpr (Op == opGreatEq) { out = TvpValue(!(x < y)); return true; }
-    else if constexpr (Op == opEq) { out = TvpValue(!(x < y) && !(x > y)); return true; }
-    else if constexpr (Op == opNonEq) { out = TvpValue(x < y || x > y); return true; }
-    else if constexpr (Op == opPlus) v = x + y;
-    else if constexpr (Op == opMinus) v = x - y;
-    else if constexpr (Op == opMul) v = x * y;
-    else if constexpr (Op == opDivFloat) {
-        if (y == 0)
-            return false;
-        v = x / y;
-    } else {
-        return false;
-    }
-    if (!std::isfinite(v))
-        return false;
-    out = TvpValue(v);
-    return true;
-}
-
 // An arithmetic or comparison operator whose kind is fixed when it is made: the operands'
 // common kinds are tested first, without the general operator's dispatch on its kind.
 template <TvpOperatorType Op>
@@ -490,8 +421,17 @@ public:
     {
         if (const auto [pl, pr] = storedOperands(); pl) {
             TvpValue out;
-            if (plainResult(*pl, *pr, out))
+            if (plainResult<Op>(*pl, *pr, out))
                 return out;
+        } else if (shallowLeft()) {
+            // The left operator is worked out by its own node: one level deeper, never more.
+            TvpValue l = FLeft->GetValue();
+            if (const TvpValue *pr = FRight->Peek()) {
+                TvpValue out;
+                if (plainResult<Op>(l, *pr, out))
+                    return out;
+            }
+            return chainStep(std::move(l));
         }
         return generalValue();
     }
@@ -515,6 +455,13 @@ public:
     }
 
 private:
+    // A left operand that is an operator on operands that are not: an expression such as
+    // a * b + c, whose chain below is one node.
+    [[gnu::always_inline]] bool shallowLeft() const
+    {
+        return FLeft->FIsOperator && FRight && FLeft->FLeft && !FLeft->FLeft->FIsOperator;
+    }
+
     // Both operands read where they are stored; nulls when either needs working out.
     [[gnu::always_inline]] std::pair<const TvpValue *, const TvpValue *> storedOperands() const
     {
@@ -523,15 +470,6 @@ private:
         const TvpValue *pr = FRight->Peek();
         const TvpValue *pl = pr ? FLeft->Peek() : nullptr;
         return {pl, pr};
-    }
-
-    // The result for two Integers or for Doubles (with an Integer) that is a plain number.
-    [[gnu::always_inline]] static bool plainResult(const TvpValue &l, const TvpValue &r, TvpValue &out)
-    {
-        if (l.type() == varInteger && r.type() == varInteger)
-            return integerResult<Op>(l.rawInt(), r.rawInt(), out);
-        double x, y;
-        return floatOperands(l, r, x, y) && floatResult<Op>(x, y, out);
     }
 
     [[gnu::noinline]] TvpValue generalValue()

@@ -1,5 +1,6 @@
 #include "script/vp_stmt.h"
 
+#include "script/vp_arith.h"
 #include "script/vp_errors.h"
 #include "script/vp_limits.h"
 #include "script/vp_poll.h"
@@ -67,6 +68,25 @@ bool TvpStatement::idleLoopStopped() { return Count() == 0 && enter(); }
 
 // ---- assignments ----
 
+namespace {
+
+// A variable whose reading is its stored value.
+bool readsStored(const TvpCustomVariable *v) { return v->FItemKind == TvpCustomVariable::ikVariable && !v->FOnGetVarValue; }
+
+// A compound assignment of Integers or Doubles to such a variable, stored without the value
+// rules' dispatch; false (nothing done) for everything else, errors included.
+template <TvpOperatorType Op>
+[[gnu::always_inline]] inline bool storePlain(TvpCustomVariable *var, const TvpValue &left, const TvpValue &right)
+{
+    TvpValue out;
+    if (!readsStored(var) || !plainResult<Op>(left, right, out))
+        return false;
+    static_cast<TvpVariable *>(var)->Store(std::move(out));
+    return true;
+}
+
+} // namespace
+
 TvpAssignmentStmt::~TvpAssignmentStmt()
 {
     delete FDesignator;
@@ -98,6 +118,8 @@ void TvpAssignPlusStmt::Execute()
     if (enter())
         return;
     TvpValue right = FExpr->GetValue();
+    if (storePlain<opPlus>(FVar, FVar->FValue, right))
+        return;
     if (right.isString() && !FVar->FOnGetVarValue && !FVar->FIsReadOnly) {
         if (FVar->FItemKind == TvpCustomVariable::ikStringVariable) {
             QString &text = static_cast<TvpStringVariable *>(FVar)->FStr;
@@ -123,7 +145,10 @@ void TvpAssignMinusStmt::Execute()
     if (enter())
         return;
     const TvpValue left = FVar->GetValue();
-    FVar->SetValue(vpBinary(TvpBinOp::Sub, left, FExpr->GetValue()));
+    const TvpValue right = FExpr->GetValue();
+    if (storePlain<opMinus>(FVar, left, right))
+        return;
+    FVar->SetValue(vpBinary(TvpBinOp::Sub, left, right));
 }
 
 void TvpAssignMulStmt::Execute()
@@ -131,7 +156,10 @@ void TvpAssignMulStmt::Execute()
     if (enter())
         return;
     const TvpValue left = FVar->GetValue();
-    FVar->SetValue(vpBinary(TvpBinOp::Mul, left, FExpr->GetValue()));
+    const TvpValue right = FExpr->GetValue();
+    if (storePlain<opMul>(FVar, left, right))
+        return;
+    FVar->SetValue(vpBinary(TvpBinOp::Mul, left, right));
 }
 
 void TvpAssignDivStmt::Execute()
@@ -139,7 +167,10 @@ void TvpAssignDivStmt::Execute()
     if (enter())
         return;
     const TvpValue left = FVar->GetValue();
-    FVar->SetValue(vpBinary(TvpBinOp::DivFloat, left, FExpr->GetValue()));
+    const TvpValue right = FExpr->GetValue();
+    if (storePlain<opDivFloat>(FVar, left, right))
+        return;
+    FVar->SetValue(vpBinary(TvpBinOp::DivFloat, left, right));
 }
 
 // ---- calls ----

@@ -250,21 +250,84 @@ TEST(ScriptStatements, FloatOperatorsGiveTheValueRulesResults)
         {"1.5", "0", TvpValue(1.5), TvpValue(0)},
         {"0", "0.0", TvpValue(0), TvpValue(0.0)},
     };
+    // The left operand read where it is stored, and worked out by an operator of its own.
+    const char *const forms[] = {"a", "(a * 1)"};
     for (const Pair &p : pairs) {
         for (const RuleOp &op : kRuleOps) {
-            SCOPED_TRACE(std::string(p.a) + " " + op.text + " " + p.b);
-            const ScriptRun r = runScript(QStringLiteral("PascalScript"),
-                                          QStringLiteral("var a, b: Variant; begin a := %1; b := %2; Print(a %3 b); end.")
-                                              .arg(QLatin1String(p.a), QLatin1String(p.b), QLatin1String(op.text)));
-            try {
-                const TvpValue expected = op.rule(p.va, p.vb);
-                EXPECT_EQ(r.errorClass.toStdString(), "");
-                EXPECT_EQ(r.out.join(QLatin1Char('|')).toStdString(), expected.toString().toStdString());
-            } catch (const tarmin::Exception &e) {
-                EXPECT_EQ(r.errorClass.toStdString(), e.className().toStdString());
+            for (const char *form : forms) {
+                SCOPED_TRACE(std::string(p.a) + " " + op.text + " " + p.b + " as " + form);
+                const ScriptRun r = runScript(QStringLiteral("PascalScript"),
+                                              QStringLiteral("var a, b: Variant; begin a := %1; b := %2; Print(%4 %3 b); end.")
+                                                  .arg(QLatin1String(p.a), QLatin1String(p.b), QLatin1String(op.text), QLatin1String(form)));
+                try {
+                    const TvpValue expected = op.rule(p.va, p.vb);
+                    EXPECT_EQ(r.errorClass.toStdString(), "");
+                    EXPECT_EQ(r.out.join(QLatin1Char('|')).toStdString(), expected.toString().toStdString());
+                } catch (const tarmin::Exception &e) {
+                    EXPECT_EQ(r.errorClass.toStdString(), e.className().toStdString());
+                }
             }
         }
     }
+}
+
+// x := x op e and x op= e store Integers and Doubles without the general rules; the value
+// stored, its kind and every error must be the rules' own, in PascalScript and C++Script alike.
+TEST(ScriptStatements, CompoundAssignmentsGiveTheValueRulesResults)
+{
+    struct Pair {
+        const char *a, *b;
+        TvpValue va, vb;
+    };
+    const Pair pairs[] = {
+        {"7", "2", TvpValue(7), TvpValue(2)},
+        {"2147483647", "1", TvpValue(2147483647), TvpValue(1)},
+        {"-2147483647 - 1", "2", TvpValue(-2147483647 - 1), TvpValue(2)},
+        {"1.5", "0.25", TvpValue(1.5), TvpValue(0.25)},
+        {"3", "0.5", TvpValue(3), TvpValue(0.5)},
+        {"1e308", "10", TvpValue(1e308), TvpValue(10)},
+        {"0.0", "0", TvpValue(0.0), TvpValue(0)},
+        {"1.5", "0", TvpValue(1.5), TvpValue(0)},
+        {"'4'", "1", TvpValue("4"), TvpValue(1)},
+        {"True", "2.5", TvpValue(true), TvpValue(2.5)},
+    };
+    const RuleOp *ops[] = {&kRuleOps[0], &kRuleOps[1], &kRuleOps[2], &kRuleOps[3]};
+    for (const Pair &p : pairs) {
+        QString pascal, cpp;
+        QStringList expected;
+        for (const RuleOp *op : ops) {
+            const QString sign = QLatin1String(op->text);
+            pascal += QStringLiteral("try a := %1; a := a %2 b; Print(a); Print(VarType(a)); except Print('!' + ExceptionClassName); end;\n")
+                          .arg(QLatin1String(p.a), sign);
+            cpp += QStringLiteral("try { a = %1; a %2= b; Print(a); Print(VarType(a)); } except { Print(\"!\" + ExceptionClassName); }\n")
+                       .arg(QString::fromLatin1(p.a).replace(QLatin1Char('\''), QLatin1Char('"')), sign);
+            try {
+                const TvpValue v = op->rule(p.va, p.vb);
+                expected << v.toString() << QString::number(v.type());
+            } catch (const tarmin::Exception &e) {
+                expected << QLatin1Char('!') + e.className();
+            }
+        }
+        SCOPED_TRACE(std::string(p.a) + ", " + p.b);
+        const ScriptRun r1 = runScript(QStringLiteral("PascalScript"),
+                                       QStringLiteral("var a, b: Variant;\nbegin b := %1;\n%2end.").arg(QLatin1String(p.b), pascal));
+        EXPECT_EQ(r1.error.toStdString(), "");
+        EXPECT_EQ(r1.out.join(QLatin1Char('|')).toStdString(), expected.join(QLatin1Char('|')).toStdString());
+        const ScriptRun r2 = runScript(QStringLiteral("C++Script"),
+                                       QStringLiteral("Variant a, b;\n{ b = %1;\n%2}").arg(QLatin1String(p.b), cpp));
+        EXPECT_EQ(r2.error.toStdString(), "");
+        EXPECT_EQ(r2.out.join(QLatin1Char('|')).toStdString(), expected.join(QLatin1Char('|')).toStdString());
+    }
+    // A typed variable converts what it is given as a plain assignment of the same sum does: an
+    // Int64 sum into an Integer, an Integer sum into a Double.
+    const Case typed[] = {
+        {__LINE__, "PascalScript", "var i, j: Integer; d: Double; begin i := 2147483647; j := i + 1; i := i + 1; Print(i = j); "
+                                   "d := 3; d := d + 2; Print(d); d := d / 4; Print(d); end.",
+         "True|5|1,25"},
+        {__LINE__, "C++Script", "int i = 2147483647, j; float d = 3; { j = i + 1; i += 1; Print(i == j); d += 2; d /= 4; Print(d); }",
+         "True|1,25"},
+    };
+    runCases(typed, std::size(typed));
 }
 
 // Integer operators take their own shortcuts for operands read from variables, worked out by
