@@ -1,5 +1,6 @@
 #include "common/heapreserve.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -27,19 +28,30 @@ char *pageStart(void *address)
     return static_cast<char *>(address) - (reinterpret_cast<std::uintptr_t>(address) & (page - 1));
 }
 
-// The top of the heap is advised for large pages from the block that made it grow to its end;
-// a block from elsewhere (an allocator that does not use the heap) leaves the advice out.
-void adviseLargePages(void *grownFrom, std::size_t grownBy)
+// Kernels before 5.14 do not know the request and refuse it, which leaves the pages to be
+// faulted in as they are touched.
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
+
+// The top of the heap, from the block that made it grow to its end, is advised for large pages
+// and its first `prefault` bytes are mapped at once; a block from elsewhere (an allocator that
+// does not use the heap) leaves both out.
+void adviseGrownHeap(void *grownFrom, std::size_t grownBy, std::size_t prefault)
 {
     char *const begin = pageStart(grownFrom);
     const auto *const end = static_cast<const char *>(sbrk(0));
-    if (end > begin && std::size_t(end - begin) <= grownBy + kHeapSlack)
-        madvise(begin, std::size_t(end - begin), MADV_HUGEPAGE);
+    if (end <= begin || std::size_t(end - begin) > grownBy + kHeapSlack)
+        return;
+    const auto size = std::size_t(end - begin);
+    madvise(begin, size, MADV_HUGEPAGE);
+    if (prefault > 0)
+        madvise(begin, std::min(prefault, size), MADV_POPULATE_WRITE);
 }
 
 } // namespace
 
-void reserveHeap(std::size_t bytes)
+void reserveHeap(std::size_t bytes, std::size_t prefault)
 {
     if (bytes == 0 || bytes > std::size_t(INT_MAX) / kTrimFactor)
         return;
@@ -53,11 +65,11 @@ void reserveHeap(std::size_t bytes)
     void *block = std::malloc(grow);
     if (!block)
         return;
-    adviseLargePages(block, grow + bytes);
+    adviseGrownHeap(block, grow + bytes, prefault);
     std::free(block);
 }
 #else
-void reserveHeap(std::size_t) {}
+void reserveHeap(std::size_t, std::size_t) {}
 #endif
 
 } // namespace tarmin

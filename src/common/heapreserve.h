@@ -9,7 +9,10 @@
 namespace tarmin {
 
 // Call early in main, before the heavy work. Does nothing where the C library offers no such
-// control; failures leave the allocator as it was.
-void reserveHeap(std::size_t bytes);
+// control; failures leave the allocator as it was. The first `prefault` bytes of the reserve are
+// mapped at once in one call where the kernel can: in a virtual machine a fault can cost as much
+// as mapping a hundred pages in one go, and a small run faults in most of its heap one page at a
+// time (large pages are not always to be had).
+void reserveHeap(std::size_t bytes, std::size_t prefault = 0);
 
 } // namespace tarmin

@@ -114,6 +114,9 @@ QStringList arguments(int argc, char **argv)
 
 // Room for the compiled form of a script of some ten thousand lines without a heap fault per page.
 constexpr std::size_t kHeapReserve = 64 << 20;
+// What the interpreter and its class library take before a small script runs (about 0.7 MiB),
+// mapped at the start in one go.
+constexpr std::size_t kHeapPrefault = 1 << 20;
 
 struct Command {
     const char *name;
@@ -158,7 +161,7 @@ int runCommand(QStringList args)
 
 int main(int argc, char **argv)
 {
-    tarmin::reserveHeap(kHeapReserve);
+    tarmin::reserveHeap(kHeapReserve, kHeapPrefault);
     // Scripts may open windows; without a display they are drawn off screen.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
         && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
