@@ -6,7 +6,8 @@ A row is a pair of cases <Row>/ours and <Row>/peer of one program (Google Benchm
 follows at the end: Row | ours | peer | ratio | goal, and the peaks where both cases count peak_MiB.
 With repetitions the medians are taken, else the median of the single runs.
 A row may instead be one case <Row>/pair that timed both sides in turn itself: its counters ours_s and peer_s are the
-sides' seconds and ratio the median of its pairs' ratios, which the table shows as they are.
+sides' seconds and ratio the median of its pairs' ratios, which the table shows as they are; cpu_ratio, the median of
+the pairs' ratios of processor time (user and system), is shown beside it: on a loaded machine it moves less.
 A case's counter "goal" is the ratio the row must stay within; the table prints it and whether the row meets it.
 
 usage: table.py --bin DIR [--only NAME ...] [-- benchmark arguments]
@@ -52,7 +53,7 @@ def figures(entries):
         if key is None or e.get("error_occurred"):
             continue
         seconds = e["real_time"] * SECONDS_PER_UNIT.get(e.get("time_unit", "ns"), 1e-9)
-        counters = {k: e[k] for k in ("ours_s", "peer_s", "ratio", "goal") if k in e}
+        counters = {k: e[k] for k in ("ours_s", "peer_s", "ratio", "cpu_ratio", "goal") if k in e}
         figure = (seconds, e.get("peak_MiB"), counters)
         if e.get("run_type") == "aggregate":
             if e.get("aggregate_name") == "median":
@@ -98,7 +99,7 @@ def goal_text(ratio, goal):
 
 def table(rows):
     lines = []
-    header = ("Row", "ours", "peer", "ratio", "goal", "ours peak MiB", "peer peak MiB", "peak ratio")
+    header = ("Row", "ours", "peer", "ratio", "goal", "cpu ratio", "ours peak MiB", "peer peak MiB", "peak ratio")
     for (program, row), sides in rows:
         ours, peer = sides.get("ours"), sides.get("peer")
         ratio = ours[0] / peer[0] if ours and peer and peer[0] > 0 else None
@@ -109,6 +110,8 @@ def table(rows):
         cells = [row, time_text(ours[0]) if ours else "-", time_text(peer[0]) if peer else "-"]
         cells.append(f"{ratio:.2f}x" if ratio is not None else "-")
         cells.append(goal_text(ratio, goals[0] if goals else None))
+        cpu = sides[PAIR][2].get("cpu_ratio") if PAIR in sides else None
+        cells.append(f"{cpu:.2f}x" if cpu else "")
         op = ours[1] if ours else None
         pp = peer[1] if peer else None
         cells.append(f"{op:.1f}" if op is not None else "")

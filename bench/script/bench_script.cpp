@@ -24,6 +24,8 @@
 #include <fcntl.h>
 #include <map>
 #include <spawn.h>
+#include <sys/resource.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -372,7 +374,8 @@ void BM_LoopPoll(benchmark::State &state, bool poll)
 // ---- the pairs of the speed table ----
 // Each row is one case, <Row>/pair, that starts our side and the peer in turn as whole processes
 // (vpscript for ours), their output thrown away. Its time is ours; its counters are the medians
-// of both sides' seconds and of the pairs' ratios, and the row's goal where it has one.
+// of both sides' seconds, of the pairs' ratios of wall time and of processor time, and the row's
+// goal where it has one.
 
 QString peerSource(const char *file)
 {
@@ -390,10 +393,18 @@ QString writeTemp(const QString &name, const QString &text)
     return path;
 }
 
-// Seconds from the start to the exit of one process whose output goes nowhere; negative when it
-// could not start or did not exit with 0. posix_spawn rather than QProcess: no pipes, no event
-// loop, so that the figure is the program's own as nearly as a parent can see it.
-double processSeconds(const QStringList &command)
+// The wall and processor seconds (user and system) of one process from its start to its exit.
+struct ProcessTimes {
+    double wall = -1; // negative when it could not start or did not exit with 0
+    double cpu = 0;
+};
+
+double seconds(const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; }
+
+// One process whose output goes nowhere. posix_spawn rather than QProcess: no pipes, no event
+// loop, so that the figure is the program's own as nearly as a parent can see it. The processor
+// time is the kernel's own account of the child, which a loaded machine moves less than the wall.
+ProcessTimes processTimes(const QStringList &command)
 {
     std::vector<QByteArray> bytes;
     for (const QString &word : command)
@@ -412,14 +423,19 @@ double processSeconds(const QStringList &command)
     pid_t pid = 0;
     const int failed = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
+    ProcessTimes times;
     if (failed)
-        return -1;
+        return times;
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0)
+    rusage usage{};
+    while (wait4(pid, &status, 0, &usage) < 0)
         if (errno != EINTR)
-            return -1;
-    const double seconds = double(timer.nsecsElapsed()) / 1e9;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
+            return times;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+        times.wall = double(timer.nsecsElapsed()) / 1e9;
+        times.cpu = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    }
+    return times;
 }
 
 double median(std::vector<double> values)
@@ -447,31 +463,34 @@ void BM_ProcessPair(benchmark::State &state, const PairRow &row)
         state.SkipWithError("peer not installed");
         return;
     }
-    std::vector<double> ours, peer, ratios;
+    std::vector<double> ours, peer, ratios, cpuRatios;
     for (auto _ : state) {
         // The side that goes first alternates, so that neither always runs on a cache the
         // other has just warmed or cooled.
         const bool oursFirst = ours.size() % 2 == 0;
-        const double first = processSeconds(oursFirst ? row.ours : row.peer);
-        const double second = processSeconds(oursFirst ? row.peer : row.ours);
-        const double o = oursFirst ? first : second, p = oursFirst ? second : first;
-        if (o <= 0 || p <= 0) {
-            state.SkipWithError((o <= 0 ? "our side failed: " + row.ours.join(QLatin1Char(' '))
-                                        : "the peer failed: " + row.peer.join(QLatin1Char(' ')))
+        const ProcessTimes first = processTimes(oursFirst ? row.ours : row.peer);
+        const ProcessTimes second = processTimes(oursFirst ? row.peer : row.ours);
+        const ProcessTimes &o = oursFirst ? first : second, &p = oursFirst ? second : first;
+        if (o.wall <= 0 || p.wall <= 0) {
+            state.SkipWithError((o.wall <= 0 ? "our side failed: " + row.ours.join(QLatin1Char(' '))
+                                             : "the peer failed: " + row.peer.join(QLatin1Char(' ')))
                                     .toUtf8()
                                     .constData());
             return;
         }
-        state.SetIterationTime(o);
-        ours.push_back(o);
-        peer.push_back(p);
-        ratios.push_back(o / p);
+        state.SetIterationTime(o.wall);
+        ours.push_back(o.wall);
+        peer.push_back(p.wall);
+        ratios.push_back(o.wall / p.wall);
+        if (p.cpu > 0)
+            cpuRatios.push_back(o.cpu / p.cpu);
     }
     state.counters["ours_s"] = g_oursSeconds[row.row] = median(ours);
     if (const auto half = row.half ? g_oursSeconds.find(row.half) : g_oursSeconds.end(); half != g_oursSeconds.end())
         state.counters["x_half_size"] = median(ours) / half->second;
     state.counters["peer_s"] = median(peer);
     state.counters["ratio"] = median(ratios);
+    state.counters["cpu_ratio"] = median(cpuRatios);
     if (row.goal > 0)
         state.counters["goal"] = row.goal;
 }
