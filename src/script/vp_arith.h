@@ -41,9 +41,12 @@ template <TvpOperatorType Op>
     else if constexpr (Op == opMinus) v = x - y;
     else if constexpr (Op == opMul) v = x * y;
     else if constexpr (Op == opDivInt || Op == opMod) {
-        if (y == 0 || y == -1)
+        const auto a = int32_t(x), b = int32_t(y);
+        // Integers hold 32 bits: their quotient and remainder take the short division, which
+        // costs a fraction of the 64-bit one on common processors.
+        if (b == 0 || b == -1 || a != x || b != y)
             return false;
-        out = TvpValue(int(Op == opDivInt ? x / y : x % y));
+        out = TvpValue(int(Op == opDivInt ? a / b : a % b));
         return true;
     } else {
         return false;
