@@ -1,4 +1,5 @@
 #include "report/engine/engine.h"
+#include "report/engine/engine_hosts.h"
 #include "common/classcast.h"
 
 #include "common/cleanup.h"
@@ -98,7 +99,10 @@ bool hasBottomCellLine(const TqnvComponent *Object)
 
 } // namespace
 
-TqnvEngine::TqnvEngine(TqnvReport &Report, TqnvPreviewPages &Pages) : FReport(Report), FPages(Pages) {}
+TqnvEngine::TqnvEngine(TqnvReport &Report, TqnvPreviewPages &Pages)
+    : FReport(Report), FPages(Pages), verticalHost_(std::make_unique<VerticalHost>(*this)), vbands_(Report, Pages, *verticalHost_)
+{
+}
 
 TqnvEngine::~TqnvEngine() = default;
 
@@ -341,7 +345,7 @@ void TqnvEngine::Finalize()
 void TqnvEngine::RunPass(TqnvReportPage *Page)
 {
     FFirstReportPage = true;
-    FVPageRights.clear();
+    vbands_.StartPass();
     TqnvDataSet *ds = FReport.DataSet();
     if (!ds) {
         RunPages(Page);
@@ -450,7 +454,7 @@ void TqnvEngine::BeginReportPage(TqnvReportPage *Page)
     FPageHeight = (Page->PaperHeight() - Page->TopMargin() - Page->BottomMargin()) * kUnitsPerMm;
     FPageWidth = (Page->PaperWidth() - Page->LeftMargin() - Page->RightMargin()) * kUnitsPerMm;
     cursor_.StartReportPage();
-    FVSpillPage = -1;
+    vbands_.StartReportPage();
     FPages.Outline().LevelRoot();
     if (Page->ResetPageNumbers())
         FPages.ResetLogicalPageNumber();
@@ -497,9 +501,9 @@ bool TqnvEngine::SkipHeaderItem(TqnvBand *Band) const
 {
     if (!Band || Band == FStartNewPageBand.get())
         return true;
-    if (dynamic_cast<TqnvHeader *>(Band) && (FDontShowHeaders || Band == FLastBandOnPage.get()))
+    if (dynamic_cast<TqnvHeader *>(Band) && (vbands_.WritingSlices() || Band == FLastBandOnPage.get()))
         return true;
-    return dynamic_cast<TqnvGroupHeader *>(Band) && FDontShowHeaders;
+    return dynamic_cast<TqnvGroupHeader *>(Band) && vbands_.WritingSlices();
 }
 
 void TqnvEngine::AddPageWithHeaders(TqnvOutputPhase Phase)
@@ -603,23 +607,24 @@ void TqnvEngine::EndPage(TqnvOutputPhase Phase)
     // The pages a row's vertical bands ran onto end with the page the rows started on, first,
     // so that their footers count the same rows.
     // When the report page's last rows ran onto later pages, the last of those ends it.
-    const bool endsOnLaterPage = cursor_.LastPage() && !summaryOut && !FVWritingSlices && !FVEndingPages &&
-                                 FVSpillPage == FPages.CurPage() && FVLastPage > FPages.CurPage() && FVLastPage < FPages.Count();
-    if (!FVWritingSlices && !FVEndingPages)
-        EndVerticalPages(Phase, endsOnLaterPage);
+    const bool writingSlices = vbands_.WritingSlices(), endingPages = vbands_.EndingPages();
+    const bool endsOnLaterPage = cursor_.LastPage() && !summaryOut && !writingSlices && !endingPages &&
+                                 vbands_.EndsOnLaterPage(FPages.CurPage(), FPages.Count());
+    if (!writingSlices && !endingPages)
+        vbands_.EndVerticalPages(Phase, endsOnLaterPage);
     // While a row's slices are written the page's rows go on: its footers wait.
-    if (!summaryOut && !FVWritingSlices)
+    if (!summaryOut && !writingSlices)
         ShowColumnFooter();
     if (!cursor_.LastPage()) {
         cursor_.BackToFirstColumn();
     }
-    if (cursor_.LastPage() && !summaryOut && !FVEndingPages) {
+    if (cursor_.LastPage() && !summaryOut && !endingPages) {
         if (TqnvBand *summary = PageBand(TqnvReportSummary::staticClassInfo()))
             ShowBand(summary, TqnvOutputPhase::Summary);
         else
             FinishBand(nullptr, paReportFinished);
     }
-    auto *footer = FVWritingSlices ? nullptr : dynamic_cast<TqnvPageFooter *>(PageBand(TqnvPageFooter::staticClassInfo()));
+    auto *footer = writingSlices ? nullptr : dynamic_cast<TqnvPageFooter *>(PageBand(TqnvPageFooter::staticClassInfo()));
     if (footer) {
         // The footer of a page that other pages follow is no last page's footer.
         const bool lastPage = cursor_.LastPage();
@@ -726,7 +731,7 @@ void TqnvEngine::AddAggregateItems(TqnvReportPage *Page)
     const std::vector<TqnvBand *> bands = subBandsOf(Page);
     for (TqnvBand *band : bands)
         ScanDataBandForAggregates(band);
-    AddVerticalAggregateItems(Page);
+    vbands_.AddAggregateItems(Page);
     if (bands.empty())
         return;
     for (const ClassInfo *kind : {&TqnvPageFooter::staticClassInfo(), &TqnvColumnFooter::staticClassInfo(), &TqnvReportSummary::staticClassInfo()})
@@ -774,7 +779,7 @@ double TqnvEngine::FreeSpace() const
         return kEndlessFreeSpace;
     // Rows whose vertical bands ran onto pages with taller headers stand lower there; this
     // page keeps the room they need above those pages' footers.
-    const double shifted = FPages.CurPage() == FVSpillPage ? FVShift : 0;
+    const double shifted = vbands_.SpillShift(FPages.CurPage());
     if (cursor_.PrevFooterHeight() != 0)
         return PageHeight() - cursor_.PrevFooterHeight() - cursor_.Y() - shifted;
     return PageHeight() - FooterHeight() - cursor_.Y() - shifted;
@@ -883,7 +888,7 @@ void TqnvEngine::RunDataBand(TqnvDataBand *Band, TqnvOutputPhase Phase)
             CheckColumn(Band, columnPosition, columnStartY, rowStartY, Phase);
             const bool outlined = AddBandOutline(Band);
             // The row's vertical groups come under its own entry.
-            ReplayVerticalOutline();
+            vbands_.ReplayVerticalOutline();
             runThenCleanUp([&] { RunDataBands(Band, Phase); }, [&] { FHBandNamesTree.pop_back(); });
             // A hidden band added no entry: stepping up would leave the page's level.
             if (outlined)
@@ -991,7 +996,7 @@ TqnvBand *TqnvEngine::ShowBand(TqnvBand *Band, TqnvOutputPhase Phase)
     // A vertical band stands across the horizontal band being put out, never on the page by
     // itself.
     if (Band->Vertical()) {
-        ShowVBand(Band);
+        vbands_.ShowVBand(Band);
         return nullptr;
     }
     TqnvBand *repeat = nullptr;
@@ -1032,7 +1037,7 @@ void TqnvEngine::MoveBandOn(TqnvBand *Band, TqnvOutputPhase Phase)
     // The copies under vertical bands were made for this row and move with it. Any other band
     // is worked out again where it lands, so what it shows (the page number, a subreport printed
     // on it) belongs to that page.
-    const bool vertical = IsVerticalMaster(Band);
+    const bool vertical = vbands_.IsVerticalMaster(Band);
     if (!vertical)
         UnStretch(Band);
     NewColumn(Phase);
@@ -1051,7 +1056,7 @@ void TqnvEngine::OutputBand(TqnvBand *Band, TqnvOutputPhase Phase)
 {
     // A vertical band shown by name stands only across the band being put out, never as a row.
     if (Band->Vertical()) {
-        ShowVBand(Band);
+        vbands_.ShowVBand(Band);
         return;
     }
     const ScopedValue phase(scriptPhase_, Phase);
@@ -1065,7 +1070,8 @@ void TqnvEngine::OutputBand(TqnvBand *Band, TqnvOutputPhase Phase)
         NewPage(Phase);
         FStartNewPageBand = nullptr;
     }
-    PrepareVBands(Band);
+    if (!FOutputTo)
+        vbands_.PrepareVBands(Band, FPage, FPageWidth);
     Stretch(Band);
     RunOf(Band).StretchedHeight = Band->Height();
     bool placed = true;
@@ -1104,8 +1110,8 @@ void TqnvEngine::OutputBand(TqnvBand *Band, TqnvOutputPhase Phase)
                 cursor_.MoveDown(Band->Height());
                 return;
             }
-            if (IsVerticalMaster(Band))
-                OutputVBands(Band, left, cursor_.Y(), Phase);
+            if (vbands_.IsVerticalMaster(Band))
+                vbands_.OutputVBands(Band, left, cursor_.Y(), Phase);
             else if (!pageStart || !FPages.BandExists(Band))
                 PlaceBand(Band, left, cursor_.Y());
             if (!Band->IsNullBand())
@@ -1118,7 +1124,7 @@ void TqnvEngine::OutputBand(TqnvBand *Band, TqnvOutputPhase Phase)
         RunSubreports(Band, Phase);
     // A row of data gives its vertical groups' entries under its own; any other band has none.
     if (!data)
-        ReplayVerticalOutline();
+        vbands_.ReplayVerticalOutline();
 }
 
 void TqnvEngine::PlaceBand(TqnvBand *Band, double Left, double Top)
@@ -1167,12 +1173,12 @@ void TqnvEngine::Stretch(TqnvReportComponent *Container, bool SkipGetData)
     const bool visible = Container->Visible();
     bool changed = false;
     // Copies under vertical bands took their record's values when they were made.
-    const int copiesFrom = IsVerticalMaster(Container) ? Container->OriginalObjectsCount() : -1;
+    const int copiesFrom = vbands_.IsVerticalMaster(Container) ? Container->OriginalObjectsCount() : -1;
     int index = 0;
     for (TqnvComponent *c : Container->Objects()) {
         auto *object = ClassCast<TqnvReportComponent>(c);
         // Objects under vertical bands were evaluated record by record, and their copies with them.
-        const bool copy = (copiesFrom >= 0 && index++ >= copiesFrom) || IsVerticalSource(object);
+        const bool copy = (copiesFrom >= 0 && index++ >= copiesFrom) || vbands_.IsVerticalSource(object);
         if (!object)
             continue;
         if (!SkipGetData && !copy) {
@@ -1237,12 +1243,12 @@ void TqnvEngine::UnStretch(TqnvReportComponent *Container)
     // Of the band with vertical bands only its own objects were printed as such: the copies
     // and their sources had their events record by record.
     std::vector<TqnvReportComponent *> printed;
-    const int copiesFrom = IsVerticalMaster(Container) ? Container->OriginalObjectsCount() : -1;
+    const int copiesFrom = vbands_.IsVerticalMaster(Container) ? Container->OriginalObjectsCount() : -1;
     int index = 0;
     for (TqnvComponent *c : Container->Objects()) {
         if (copiesFrom >= 0 && index++ >= copiesFrom)
             break;
-        if (auto *object = ClassCast<TqnvReportComponent>(c); object && !IsVerticalSource(object))
+        if (auto *object = ClassCast<TqnvReportComponent>(c); object && !vbands_.IsVerticalSource(object))
             printed.push_back(object);
     }
     if (Container->Visible())
@@ -1263,7 +1269,7 @@ void TqnvEngine::UnStretch(TqnvReportComponent *Container)
         },
         [&] { Container->EndAnchorsUpdate(); });
     FreeOutputCopies(Container);
-    FinishVBands(Container);
+    vbands_.FinishVBands(Container);
 }
 
 void TqnvEngine::PumpMessages()

@@ -9,6 +9,7 @@
 #include "report/model/reportrunner.h"
 #include "report/engine/shiftengine.h"
 #include "report/engine/storemark.h"
+#include "report/engine/verticalbands.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -123,7 +124,6 @@ private:
     void FinishBand(TqnvBand *Band, int Moment);
     void AddAggregateItems(TqnvReportPage *Page);
     void ScanDataBandForAggregates(TqnvBand *Band);
-    void AddVerticalAggregateItems(TqnvReportPage *Page);
 
     void RunDataBands(TqnvComponent *Container, TqnvOutputPhase Phase);
     void RunDataBand(TqnvDataBand *Band, TqnvOutputPhase Phase);
@@ -192,58 +192,6 @@ private:
     void ShowSubreportsOnParent(TqnvReportComponent *Container);
     void OutputToParent(TqnvBand *Band, double Left, double Top);
     void FreeOutputCopies(TqnvReportComponent *Container);
-    // Vertical bands (engine_vbands.cpp).
-    void CopyUnderVertical(TqnvReportComponent *Source, TqnvBand *Under);
-    // An object of the master band that lies under a vertical band (it prints only as copies).
-    bool IsVerticalSource(const TqnvComponent *Object) const;
-    void PrepareVBands(TqnvBand *Band);
-    // The record loop of vertical data bands: each record of a band is placed, then its detail
-    // levels run to its right.
-    void RunVDataBands(std::vector<TqnvGuard<TqnvBand>> &Bands);
-    void RunVDataBand(TqnvDataBand *Band);
-    // Shows a vertical band beside the master band's earlier ones: placed when visible (a
-    // collapsed drill-down hides it), its group's or data's end reached in any case.
-    void ShowVBand(TqnvBand *Band);
-    // Places one vertical band at the cursor's X across the master band: the objects of the
-    // master band lying under it are copied with the current record's values; a data band is a new
-    // vertical column and feeds the master band's totals of that column.
-    void OutputVBand(TqnvBand *Part);
-    // A vertical header (and a group header with ReprintOnNewPage) joins the list when it is
-    // placed; the record loop takes it out when its records or its group end.
-    void JoinVHeaderList(TqnvBand *Part);
-    void LeaveVHeaderList(TqnvBand *Header);
-    // A vertical band that does not fit the page's width (or starts a new page) goes on at
-    // the left of the next page, after the vertical headers printed again there.
-    bool VerticalPageBreakDue(TqnvBand *Part, double Width);
-    // SplitAt is where the next slice starts among the master band's objects; Moving (a kept
-    // group moving there) is not printed again as a header.
-    void StartNextVerticalPage(int SplitAt, const TqnvBand *Moving = nullptr);
-    // Moves the kept vertical group to the next slice; false when there is none to move (it
-    // began the slice, or began on an earlier one).
-    bool MoveKeptVerticalGroup();
-    void AddVerticalOutline(TqnvBand *Header);
-    void CloseVerticalOutline(TqnvBand *Header);
-    void ResolveVerticalOutline(size_t Slice, double Top);
-    void ReplayVerticalOutline();
-    // Writes the master band's slices over the current page and the pages after it.
-    void OutputVBands(TqnvBand *Band, double Left, double Top, TqnvOutputPhase Phase);
-    void StartVerticalSlicePage(TqnvOutputPhase Phase);
-    // A page of endless width grows to hold the slice put out on it; each page is as wide as
-    // its own slices need.
-    void NoteSliceRight(size_t Slice, double Left);
-    // Rows end only when the page they started on ends: the pages their vertical bands ran
-    // onto get their footer then (on an endless page below the last of the rows).
-    // When the report page ends with them, the last of those pages is its last page.
-    void EndVerticalPages(TqnvOutputPhase Phase, bool EndsReportPage);
-    // Where the horizontal flow stands, kept while the vertical bands' pages are written.
-    struct PagePosition {
-        int Page = -1;
-        TqnvPageCursor::Position Cursor;
-        TqnvBand *CurBand = nullptr;
-    };
-    PagePosition SavePagePosition() const;
-    void RestorePagePosition(const PagePosition &Position);
-    void FinishVBands(TqnvReportComponent *Container);
     // Passes, endless pages and bands at the bottom (engine_pages.cpp).
     void RunPasses(TqnvReportPage *Page);
     void SetFinalPass(bool Value);
@@ -290,7 +238,6 @@ private:
     bool FTitlePrinted = false;
     // The phase of the band being put out, for what its events ask of the engine.
     TqnvOutputPhase scriptPhase_ = TqnvOutputPhase::Body;
-    bool FDontShowHeaders = false;
     bool FLockResetAggregates = false;
 
     // Periphery state: drill-down visibility to give back, the row of columns being laid
@@ -333,82 +280,12 @@ private:
     bool FBreakShowBandTree = false;
     // Where bands go while subreports print on their parent band.
     TqnvBand *FOutputTo = nullptr;
-    // An outline entry of a vertical group header (or the step back up after its group): made
-    // while the vertical bands are laid out, given its page and Y when its slice is written,
-    // and added under the row's own entry.
-    struct VerticalOutlineStep {
-        bool Up = false;
-        QString Text;
-        size_t Slice = 0;
-        int Page = -1, Top = 0;
-    };
-    // An object of the master band and the vertical band it lies under.
-    struct VerticalObject {
-        TqnvReportComponent *Object = nullptr;
-        TqnvBand *Under = nullptr;
-    };
-    // The vertical layout of one master band, the band whose objects repeat under vertical
-    // bands: it lives from the band's stretch to its unstretch. A master band put out while
-    // another one's layout is open (a header printed again on the page the other moved to)
-    // stacks its own on top; the one below goes on when it is done.
-    struct VerticalLayout {
-        TqnvBand *MasterBand = nullptr;
-        // The originals hidden while their copies print.
-        std::vector<TqnvGuard<TqnvReportComponent>> Hidden;
-        std::vector<VerticalObject> Objects;
-        // Vertical headers printed again at the left of every page the vertical bands run onto.
-        std::vector<TqnvBand *> HeaderList;
-        // The rightmost X the vertical bands reached on each page's slice.
-        std::vector<double> SliceRights;
-        // A vertical group kept together: its header, where its copies start among the master
-        // band's objects and across, the records before it on its slice, that slice, and where
-        // its outline steps start. It moves whole to the next slice once when it does not fit.
-        struct KeptGroup {
-            TqnvBand *Header = nullptr;
-            int From = 0;
-            double X = 0;
-            int RecordsBefore = 0;
-            size_t Slice = 0, OutlineFrom = 0;
-        };
-        KeptGroup Keep;
-        std::vector<VerticalOutlineStep> Outline;
-        // The group headers whose entry was made, so that only they step back up.
-        std::vector<TqnvBand *> OutlineOpen;
-        // Where each page's slice of the master band's objects starts (first entry 0).
-        std::vector<int> PageList;
-        // The vertical columns laid out so far.
-        int CurVColumn = 0;
-        // Where vertical bands start on every page, the rightmost X they reached, the records
-        // on the current page's slice, and whether the vertical headers are being printed again.
-        double StartX = 0, Right = 0;
-        // Where the room across ends, from the master band's left: the page's right edge, or
-        // the column's in page columns (the copies must not run into the next column).
-        double Limit = 0;
-        int RecordsOnPage = 0;
-        bool Reprinting = false;
-    };
-    std::vector<VerticalLayout> verticalLayouts_;
-    // Stands for the open layout while there is none: no master band, nothing under vertical
-    // bands. Whatever a script does meanwhile is read back from here and never kept.
-    VerticalLayout noLayout_;
-    // The open layout (the top of the stack). Taken anew after anything that runs a script:
-    // a script may show a band that opens or closes one.
-    VerticalLayout &VLayout() { return verticalLayouts_.empty() ? noLayout_ : verticalLayouts_.back(); }
-    const VerticalLayout &VLayout() const { return verticalLayouts_.empty() ? noLayout_ : verticalLayouts_.back(); }
-    bool IsVerticalMaster(const TqnvComponent *Band) const;
-    // The page whose rows' vertical bands ran onto the pages after it up to FVLastPage, and how
-    // much lower the rows stand there (those pages' headers end lower).
-    int FVSpillPage = -1, FVLastPage = -1;
-    // How wide each page of endless width must be for the vertical bands on it (by page index;
-    // pages of one pass).
-    std::map<int, double> FVPageRights;
-    // The outline steps of the vertical groups of the rows put out, waiting for the row's entry.
-    std::vector<VerticalOutlineStep> FVOutline;
+    // The vertical bands across the band being put out, and what they ask of the engine.
+    class VerticalHost;
+    std::unique_ptr<VerticalHost> verticalHost_;
+    TqnvVerticalBands vbands_;
     // The width a page of endless width takes: its body, or what its vertical bands reached.
     double EndlessPageWidth() const;
-    double FVShift = 0;
-    // While the slices are written, and while the pages they ran onto are ended.
-    bool FVWritingSlices = false, FVEndingPages = false;
 };
 
 // Group values are equal by value for numbers, case-sensitively for texts, and Null only to

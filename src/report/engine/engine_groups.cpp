@@ -125,7 +125,7 @@ void TqnvEngine::InitGroups(TqnvDataBand *Band, TqnvBand *Group, bool First, int
         FPages.PostProcessor().EnterGroup();
         ShowBand(header, Phase);
         if (Band->Vertical()) {
-            AddVerticalOutline(header);
+            vbands_.GroupStarted(header);
             continue;
         }
         AddBandOutline(header);
@@ -186,10 +186,7 @@ void TqnvEngine::ShowGroupFooters(TqnvBand *Group, int Index, TqnvDataBand *Band
             FPages.PostProcessor().LeaveGroup();
         }
         if (Band->Vertical()) {
-            LeaveVHeaderList(header);
-            CloseVerticalOutline(header);
-            if (VLayout().Keep.Header == header)
-                VLayout().Keep = {};
+            vbands_.GroupEnded(header);
             continue;
         }
         if (!header->OutlineText().isEmpty())

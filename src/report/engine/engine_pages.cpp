@@ -59,8 +59,8 @@ void TqnvEngine::ResizeEndlessPage()
 
 double TqnvEngine::EndlessPageWidth() const
 {
-    const auto right = FVPageRights.find(FPages.CurPage());
-    return right == FVPageRights.end() ? FPageWidth : std::max(FPageWidth, right->second);
+    const std::optional<double> right = vbands_.PageRight(FPages.CurPage());
+    return right ? std::max(FPageWidth, *right) : FPageWidth;
 }
 
 void TqnvEngine::MoveToBottom(TqnvBand *Band)

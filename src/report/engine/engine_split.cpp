@@ -72,7 +72,7 @@ void detachAll(TqnvBand *Band)
 bool TqnvEngine::ShouldSplit(TqnvBand *Band) const
 {
     // A band whose objects repeat under vertical bands is output whole, slice by slice.
-    if (Band->Objects().empty() || IsVerticalMaster(Band))
+    if (Band->Objects().empty() || vbands_.IsVerticalMaster(Band))
         return false;
     const double height = Band->Height();
     if (Band->AllowSplit()) {

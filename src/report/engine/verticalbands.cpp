@@ -3,7 +3,7 @@
 // values, after the objects under its vertical header and before those under its footer; the
 // records of a vertical detail level follow each record of their master to its right, and
 // vertical groups frame their records. The copies go when the band has been put out.
-#include "report/engine/engine.h"
+#include "report/engine/verticalbands.h"
 
 #include "common/exception.h"
 #include "common/rounding.h"
@@ -102,7 +102,12 @@ void collectVerticalFooters(const std::vector<TqnvGuard<TqnvBand>> &Bands, std::
 
 } // namespace
 
-void TqnvEngine::AddVerticalAggregateItems(TqnvReportPage *Page)
+TqnvVerticalBands::TqnvVerticalBands(TqnvReport &Report, TqnvPreviewPages &Pages, TqnvVerticalHost &Host)
+    : report_(Report), pages_(Pages), host_(Host)
+{
+}
+
+void TqnvVerticalBands::AddAggregateItems(TqnvReportPage *Page)
 {
     std::vector<TqnvBand *> parts;
     collectVerticalParts(Page->VSubBands(), parts);
@@ -122,26 +127,26 @@ void TqnvEngine::AddVerticalAggregateItems(TqnvReportPage *Page)
             auto *object = dynamic_cast<TqnvReportComponent *>(o);
             TqnvBand *under = object ? verticalPartUnder(parts, object) : nullptr;
             if (const auto footer = footers.find(under); under && footer != footers.end())
-                FReport.Aggregates()->ScanObjectFor(object, under, footer->second);
+                report_.Aggregates()->ScanObjectFor(object, under, footer->second);
         }
     }
 }
 
-void TqnvEngine::CopyUnderVertical(TqnvReportComponent *Source, TqnvBand *Under)
+void TqnvVerticalBands::CopyUnderVertical(TqnvReportComponent *Source, TqnvBand *Under)
 {
     if (!Source->classInfo().factory)
         return;
     // The source takes the record's values and its events, as any object being printed, and
     // the copy keeps what it became; the source then goes back to its design.
-    FReport.SetCurrentObject(Source);
+    report_.SetCurrentObject(Source);
     Source->BeforePrint();
     const OnExit restore{[Source] { Source->AfterPrint(); }};
-    FReport.DoBeforePrint(Source);
-    FReport.SetCurrentBand(FCurBand.get());
+    report_.DoBeforePrint(Source);
+    host_.SetCurrentBand(host_.CurrentBand());
     auto *view = dynamic_cast<TqnvView *>(Source);
     if (Source->Visible() && !(view && view->Processing()->ProcessAt() != paDefault)) {
         Source->GetData();
-        FReport.DoNotifyEvent(Source, Source->OnAfterData());
+        report_.DoNotifyEvent(Source, Source->OnAfterData());
     }
     std::unique_ptr<Object> made(Source->classInfo().factory());
     auto *copy = dynamic_cast<TqnvReportComponent *>(made.get());
@@ -150,31 +155,30 @@ void TqnvEngine::CopyUnderVertical(TqnvReportComponent *Source, TqnvBand *Under)
     made.release();
     copy->SetParent(VLayout().MasterBand);
     copy->AssignAllWithOriginals(Source);
-    copy->SetLeft(cursor_.X() + Source->Left() - Under->Left());
+    copy->SetLeft(host_.Cursor().X() + Source->Left() - Under->Left());
 }
 
-bool TqnvEngine::IsVerticalMaster(const TqnvComponent *Band) const { return VLayout().MasterBand == Band; }
+bool TqnvVerticalBands::IsVerticalMaster(const TqnvComponent *Band) const { return VLayout().MasterBand == Band; }
 
-bool TqnvEngine::IsVerticalSource(const TqnvComponent *Object) const
+bool TqnvVerticalBands::IsVerticalSource(const TqnvComponent *Object) const
 {
     const std::vector<VerticalObject> &objects = VLayout().Objects;
     return std::any_of(objects.begin(), objects.end(), [Object](const VerticalObject &entry) { return entry.Object == Object; });
 }
 
-void TqnvEngine::OutputVBand(TqnvBand *Part)
+void TqnvVerticalBands::OutputVBand(TqnvBand *Part)
 {
     auto *data = dynamic_cast<TqnvDataBand *>(Part);
     const bool record = data != nullptr;
-    TqnvAggregateList *aggregates = FReport.Aggregates();
+    TqnvAggregateList *aggregates = report_.Aggregates();
     if (record)
         ++VLayout().CurVColumn;
     const bool footer = dynamic_cast<TqnvFooter *>(Part) || dynamic_cast<TqnvGroupFooter *>(Part);
-    FCurBand = footer ? Part : VLayout().MasterBand;
-    FReport.SetCurrentBand(FCurBand.get());
+    host_.SetCurrentBand(footer ? Part : VLayout().MasterBand);
     // The band's events may hide it for this record.
-    FReport.SetCurrentObject(Part);
+    report_.SetCurrentObject(Part);
     Part->BeforePrint();
-    FReport.DoBeforePrint(Part);
+    report_.DoBeforePrint(Part);
     if (Part->Visible()) {
         const double width = std::max(Part->Width(), kMinVerticalWidth);
         if (VerticalPageBreakDue(Part, width)) {
@@ -182,12 +186,11 @@ void TqnvEngine::OutputVBand(TqnvBand *Part)
                 StartNextVerticalPage(int(VLayout().MasterBand->Objects().size()));
             // The headers printed again there were the current band for a while: a footer
             // still reads its own totals.
-            FCurBand = footer ? Part : VLayout().MasterBand;
-            FReport.SetCurrentBand(FCurBand.get());
+            host_.SetCurrentBand(footer ? Part : VLayout().MasterBand);
         }
         auto *group = dynamic_cast<TqnvGroupHeader *>(Part);
         if (group && group->KeepTogether() && !VLayout().Keep.Header && !VLayout().Reprinting)
-            VLayout().Keep = {Part, int(VLayout().MasterBand->Objects().size()), cursor_.X(), VLayout().RecordsOnPage,
+            VLayout().Keep = {Part, int(VLayout().MasterBand->Objects().size()), host_.Cursor().X(), VLayout().RecordsOnPage,
                               VLayout().PageList.size() - 1, VLayout().Outline.size()};
         JoinVHeaderList(Part);
         {
@@ -197,34 +200,34 @@ void TqnvEngine::OutputVBand(TqnvBand *Part)
                 if (entry.Under == Part)
                     CopyUnderVertical(entry.Object, Part);
         }
-        cursor_.MoveRight(width);
-        VLayout().Right = std::max(VLayout().Right, cursor_.X());
-        VLayout().SliceRights.back() = std::max(VLayout().SliceRights.back(), cursor_.X());
+        host_.Cursor().MoveRight(width);
+        VLayout().Right = std::max(VLayout().Right, host_.Cursor().X());
+        VLayout().SliceRights.back() = std::max(VLayout().SliceRights.back(), host_.Cursor().X());
         if (record)
             ++VLayout().RecordsOnPage;
     }
-    FReport.SetCurrentObject(Part);
-    FReport.DoAfterPrint(Part);
+    report_.SetCurrentObject(Part);
+    report_.DoAfterPrint(Part);
     Part->AfterPrint();
     if (record)
         aggregates->AddValue(VLayout().MasterBand, VLayout().CurVColumn);
 }
 
-bool TqnvEngine::VerticalPageBreakDue(TqnvBand *Part, double Width)
+bool TqnvVerticalBands::VerticalPageBreakDue(TqnvBand *Part, double Width)
 {
     // Every page holds at least one record, so a band wider than the page cannot break for ever.
     if (VLayout().Reprinting || VLayout().RecordsOnPage == 0)
         return false;
     auto *data = dynamic_cast<TqnvDataBand *>(Part);
-    const bool startNewPage = Part->StartNewPage() && ((data && RunOf(data).LineThrough > 1) || dynamic_cast<TqnvGroupHeader *>(Part));
-    return startNewPage || (!FPage->EndlessWidth() && cursor_.X() + Width - VLayout().Limit > kUnderTolerance);
+    const bool startNewPage = Part->StartNewPage() && ((data && host_.RecordNumberThrough(data) > 1) || dynamic_cast<TqnvGroupHeader *>(Part));
+    return startNewPage || (!VLayout().Page->EndlessWidth() && host_.Cursor().X() + Width - VLayout().Limit > kUnderTolerance);
 }
 
-void TqnvEngine::StartNextVerticalPage(int SplitAt, const TqnvBand *Moving)
+void TqnvVerticalBands::StartNextVerticalPage(int SplitAt, const TqnvBand *Moving)
 {
     VLayout().PageList.push_back(SplitAt);
     VLayout().SliceRights.push_back(VLayout().StartX);
-    cursor_.SetX(VLayout().StartX);
+    host_.Cursor().SetX(VLayout().StartX);
     VLayout().RecordsOnPage = 0;
     VLayout().Reprinting = true;
     const OnExit done{[this] { VLayout().Reprinting = false; }};
@@ -235,7 +238,7 @@ void TqnvEngine::StartNextVerticalPage(int SplitAt, const TqnvBand *Moving)
             OutputVBand(header);
 }
 
-bool TqnvEngine::MoveKeptVerticalGroup()
+bool TqnvVerticalBands::MoveKeptVerticalGroup()
 {
     const VerticalLayout::KeptGroup keep = VLayout().Keep;
     // A group that began its slice would not fit the next one either; one that began on an
@@ -247,40 +250,43 @@ bool TqnvEngine::MoveKeptVerticalGroup()
     TqnvBand *master = VLayout().MasterBand;
     const std::vector<TqnvComponent *> &objects = master->Objects();
     const std::vector<TqnvComponent *> kept(objects.begin() + std::clamp(keep.From, 0, int(objects.size())), objects.end());
-    const double keptWidth = cursor_.X() - keep.X;
+    const double keptWidth = host_.Cursor().X() - keep.X;
     const int keptRecords = VLayout().RecordsOnPage - keep.RecordsBefore;
     VLayout().SliceRights.back() = keep.X;
     StartNextVerticalPage(keep.From, keep.Header);
     // The group's copies follow the headers printed again there, in the order they were made.
-    const double shift = cursor_.X() - keep.X;
+    const double shift = host_.Cursor().X() - keep.X;
     for (TqnvComponent *c : kept) {
         c->SetParent(nullptr);
         c->SetParent(master);
         c->SetLeft(c->Left() + shift);
     }
-    cursor_.MoveRight(keptWidth);
+    host_.Cursor().MoveRight(keptWidth);
     VLayout().RecordsOnPage += keptRecords;
-    VLayout().SliceRights.back() = std::max(VLayout().SliceRights.back(), cursor_.X());
-    VLayout().Right = std::max(VLayout().Right, cursor_.X());
+    VLayout().SliceRights.back() = std::max(VLayout().SliceRights.back(), host_.Cursor().X());
+    VLayout().Right = std::max(VLayout().Right, host_.Cursor().X());
     for (size_t i = keep.OutlineFrom; i < VLayout().Outline.size(); ++i)
         VLayout().Outline[i].Slice = VLayout().PageList.size() - 1;
     return true;
 }
 
-void TqnvEngine::AddVerticalOutline(TqnvBand *Header)
+void TqnvVerticalBands::GroupStarted(TqnvBand *Header)
 {
     if (Header->OutlineText().isEmpty())
         return;
-    FReport.SetCurrentObjectName(Header->name());
-    const QVariant value = FReport.Calc(Header->OutlineText());
+    report_.SetCurrentObjectName(Header->name());
+    const QVariant value = report_.Calc(Header->OutlineText());
     if (!Header->Visible())
         return;
     VLayout().Outline.push_back({false, value.toString(), VLayout().PageList.size() - 1});
     VLayout().OutlineOpen.push_back(Header);
 }
 
-void TqnvEngine::CloseVerticalOutline(TqnvBand *Header)
+void TqnvVerticalBands::GroupEnded(TqnvBand *Header)
 {
+    LeaveVHeaderList(Header);
+    if (VLayout().Keep.Header == Header)
+        VLayout().Keep = {};
     std::vector<TqnvBand *> &open = VLayout().OutlineOpen;
     if (auto found = std::find(open.begin(), open.end(), Header); found != open.end()) {
         open.erase(found);
@@ -288,23 +294,23 @@ void TqnvEngine::CloseVerticalOutline(TqnvBand *Header)
     }
 }
 
-void TqnvEngine::ResolveVerticalOutline(size_t Slice, double Top)
+void TqnvVerticalBands::ResolveVerticalOutline(size_t Slice, double Top)
 {
     // An entry points at the row on the page its group's header went to.
     for (VerticalOutlineStep &step : VLayout().Outline)
         if (step.Slice == Slice) {
-            step.Page = FPages.CurPage();
+            step.Page = pages_.CurPage();
             step.Top = int(roundToInt64(Top));
         }
 }
 
-void TqnvEngine::ReplayVerticalOutline()
+void TqnvVerticalBands::ReplayVerticalOutline()
 {
-    if (FVOutline.empty())
+    if (outline_.empty())
         return;
-    const std::vector<VerticalOutlineStep> steps = std::move(FVOutline);
-    FVOutline.clear();
-    const int page = FPages.CurPage();
+    const std::vector<VerticalOutlineStep> steps = std::move(outline_);
+    outline_.clear();
+    const int page = pages_.CurPage();
     // A slice never written (the row was hidden) has no page for its entries: they are left
     // out, and so are their steps back up.
     std::vector<bool> added;
@@ -312,22 +318,22 @@ void TqnvEngine::ReplayVerticalOutline()
         if (!step.Up) {
             added.push_back(step.Page >= 0);
             if (step.Page >= 0) {
-                FPages.SetCurPage(step.Page);
-                FPages.Outline().AddItem(step.Text, step.Top);
+                pages_.SetCurPage(step.Page);
+                pages_.Outline().AddItem(step.Text, step.Top);
             }
         } else if (!added.empty()) {
             if (added.back())
-                FPages.Outline().LevelUp();
+                pages_.Outline().LevelUp();
             added.pop_back();
         }
     }
-    FPages.SetCurPage(page);
+    pages_.SetCurPage(page);
 }
 
-void TqnvEngine::OutputVBands(TqnvBand *Band, double Left, double Top, TqnvOutputPhase Phase)
+void TqnvVerticalBands::OutputVBands(TqnvBand *Band, double Left, double Top, TqnvOutputPhase Phase)
 {
     if (VLayout().PageList.size() <= 2) {
-        PlaceBand(Band, Left, Top);
+        host_.PlaceBand(Band, Left, Top);
         NoteSliceRight(0, Left);
         ResolveVerticalOutline(0, Top);
         return;
@@ -337,31 +343,28 @@ void TqnvEngine::OutputVBands(TqnvBand *Band, double Left, double Top, TqnvOutpu
     // where it stood, and its next page comes after all of these.
     // A block spread over several pages cannot move as a whole: only its first page's part
     // would move, away from the rest.
-    if (keep_.Active)
-        BreakAllKeep();
-    const int page = FPages.CurPage();
-    if (FVSpillPage != page) {
-        FVSpillPage = FVLastPage = page;
-        FVShift = 0;
+    host_.BreakKeptBlock();
+    const int page = pages_.CurPage();
+    if (spillPage_ != page) {
+        spillPage_ = lastPage_ = page;
+        shift_ = 0;
     }
-    const PagePosition position = SavePagePosition();
-    const double bodyTop = cursor_.BodyTop();
+    const TqnvPagePosition position = host_.SavePagePosition();
+    const double bodyTop = host_.Cursor().BodyTop();
     const std::vector<TqnvComponent *> objects(Band->Objects().begin(), Band->Objects().end());
     std::vector<bool> visible;
     visible.reserve(objects.size());
     for (TqnvComponent *object : objects)
         visible.push_back(object->Visible());
-    FPages.SetAddPageAction(apWriteOver);
-    FDontShowHeaders = true;
-    FVWritingSlices = true;
-    cursor_.SetLastPage(false);
+    pages_.SetAddPageAction(apWriteOver);
+    writingSlices_ = true;
+    host_.Cursor().SetLastPage(false);
     const OnExit restore{[&] {
         for (size_t i = 0; i < objects.size(); ++i)
             objects[i]->SetVisible(visible[i]);
-        FDontShowHeaders = false;
-        FVWritingSlices = false;
-        FPages.SetAddPageAction(apAdd);
-        RestorePagePosition(position);
+        writingSlices_ = false;
+        pages_.SetAddPageAction(apAdd);
+        host_.RestorePagePosition(position);
     }};
     // Only the current slice's objects are visible; each object is switched on and off once.
     for (TqnvComponent *object : objects)
@@ -376,84 +379,63 @@ void TqnvEngine::OutputVBands(TqnvBand *Band, double Left, double Top, TqnvOutpu
             objects[i]->SetVisible(visible[i]);
         // A page whose headers end lower than the first page's takes the rows lower too.
         if (slice > 0)
-            FVShift = std::max(FVShift, cursor_.BodyTop() - bodyTop);
-        PlaceBand(Band, Left, Top + (slice > 0 ? FVShift : 0));
+            shift_ = std::max(shift_, host_.Cursor().BodyTop() - bodyTop);
+        host_.PlaceBand(Band, Left, Top + (slice > 0 ? shift_ : 0));
         NoteSliceRight(slice, Left);
-        ResolveVerticalOutline(slice, Top + (slice > 0 ? FVShift : 0));
+        ResolveVerticalOutline(slice, Top + (slice > 0 ? shift_ : 0));
         // The page ends below the band, as it would after any band.
-        cursor_.SetY(Top + (slice > 0 ? FVShift : 0) + Band->Height());
+        host_.Cursor().SetY(Top + (slice > 0 ? shift_ : 0) + Band->Height());
         if (slice + 2 < VLayout().PageList.size()) {
-            StartVerticalSlicePage(Phase);
+            host_.EndPage(Phase);
+            host_.AddPage(Phase);
         } else {
-            FVLastPage = std::max(FVLastPage, FPages.CurPage());
-            EndPage(Phase);
-            ResizeEndlessPage();
+            lastPage_ = std::max(lastPage_, pages_.CurPage());
+            host_.EndPage(Phase);
         }
     }
 }
 
-void TqnvEngine::NoteSliceRight(size_t Slice, double Left)
+std::optional<double> TqnvVerticalBands::PageRight(int Page) const
 {
-    if (!FPage->EndlessWidth() || Slice >= VLayout().SliceRights.size())
+    const auto right = pageRights_.find(Page);
+    return right == pageRights_.end() ? std::nullopt : std::optional<double>(right->second);
+}
+
+void TqnvVerticalBands::NoteSliceRight(size_t Slice, double Left)
+{
+    if (!VLayout().Page->EndlessWidth() || Slice >= VLayout().SliceRights.size())
         return;
-    double &right = FVPageRights[FPages.CurPage()];
+    double &right = pageRights_[pages_.CurPage()];
     right = std::max(right, Left + VLayout().SliceRights[Slice]);
 }
 
-TqnvEngine::PagePosition TqnvEngine::SavePagePosition() const
+void TqnvVerticalBands::EndVerticalPages(TqnvOutputPhase Phase, bool EndsReportPage)
 {
-    return {FPages.CurPage(), cursor_.Save(), FCurBand.get()};
-}
-
-void TqnvEngine::RestorePagePosition(const PagePosition &Position)
-{
-    FPages.SetCurPage(Position.Page);
-    cursor_.Restore(Position.Cursor);
-    FCurBand = Position.CurBand;
-    FReport.SetCurrentBand(Position.CurBand);
-    UpdateSystemValues();
-}
-
-void TqnvEngine::EndVerticalPages(TqnvOutputPhase Phase, bool EndsReportPage)
-{
-    const int page = FPages.CurPage();
-    if (!FPage || FVSpillPage != page || FVLastPage <= page)
+    const int page = pages_.CurPage();
+    if (spillPage_ != page || lastPage_ <= page)
         return;
-    const PagePosition position = SavePagePosition();
-    const bool lockResetAggregates = FLockResetAggregates;
-    FVEndingPages = true;
-    cursor_.SetFirstPage(false);
-    cursor_.SetLastPage(false);
+    const TqnvPagePosition position = host_.SavePagePosition();
+    endingPages_ = true;
+    host_.Cursor().SetFirstPage(false);
+    host_.Cursor().SetLastPage(false);
     // The totals of these footers stay for the footer of the page the rows started on.
-    FLockResetAggregates = true;
+    const bool lockResetAggregates = host_.LockResetAggregates(true);
     const OnExit restore{[&] {
-        FVEndingPages = false;
-        FLockResetAggregates = lockResetAggregates;
-        RestorePagePosition(position);
+        endingPages_ = false;
+        host_.LockResetAggregates(lockResetAggregates);
+        host_.RestorePagePosition(position);
     }};
-    for (int next = page + 1; next <= FVLastPage && next < FPages.Count(); ++next) {
-        FPages.SetCurPage(next);
-        UpdateSystemValues();
-        cursor_.SetY(FPages.GetLastY());
-        cursor_.SetLastPage(EndsReportPage && next == FVLastPage);
-        EndPage(Phase);
-        ResizeEndlessPage();
+    for (int next = page + 1; next <= lastPage_ && next < pages_.Count(); ++next) {
+        pages_.SetCurPage(next);
+        host_.UpdateSystemValues();
+        host_.Cursor().SetY(pages_.GetLastY());
+        host_.Cursor().SetLastPage(EndsReportPage && next == lastPage_);
+        host_.EndPage(Phase);
     }
-    FVSpillPage = FVLastPage = -1;
+    spillPage_ = lastPage_ = -1;
 }
 
-void TqnvEngine::StartVerticalSlicePage(TqnvOutputPhase Phase)
-{
-    EndPage(Phase);
-    ResizeEndlessPage();
-    const int pages = FPages.Count();
-    AddPageWithHeaders(Phase);
-    // A page written over has had its outline entry.
-    if (FPages.Count() > pages)
-        AddPageOutline();
-}
-
-void TqnvEngine::JoinVHeaderList(TqnvBand *Part)
+void TqnvVerticalBands::JoinVHeaderList(TqnvBand *Part)
 {
     const bool header = dynamic_cast<TqnvHeader *>(Part) != nullptr;
     auto *group = dynamic_cast<TqnvGroupHeader *>(Part);
@@ -462,19 +444,19 @@ void TqnvEngine::JoinVHeaderList(TqnvBand *Part)
         list.push_back(Part);
 }
 
-void TqnvEngine::LeaveVHeaderList(TqnvBand *Header)
+void TqnvVerticalBands::LeaveVHeaderList(TqnvBand *Header)
 {
     std::vector<TqnvBand *> &list = VLayout().HeaderList;
     if (auto found = std::find(list.begin(), list.end(), Header); found != list.end())
         list.erase(found);
 }
 
-void TqnvEngine::PrepareVBands(TqnvBand *Band)
+void TqnvVerticalBands::PrepareVBands(TqnvBand *Band, TqnvReportPage *Page, double PageWidth)
 {
-    if (FOutputTo || Band == VLayout().MasterBand || dynamic_cast<TqnvPageHeader *>(Band) || Band->IsNullBand() || !Band->Visible())
+    if (Band == VLayout().MasterBand || dynamic_cast<TqnvPageHeader *>(Band) || Band->IsNullBand() || !Band->Visible())
         return;
     std::vector<TqnvBand *> parts;
-    collectVerticalParts(FPage->VSubBands(), parts);
+    collectVerticalParts(Page->VSubBands(), parts);
     if (parts.empty())
         return;
     // The objects under a vertical band, the first such band from the left taking them.
@@ -497,23 +479,21 @@ void TqnvEngine::PrepareVBands(TqnvBand *Band)
     // page they run onto starts at the same place.
     layout.StartX = layout.Right = parts.front()->Left();
     layout.SliceRights.assign(1, layout.StartX);
-    layout.Limit = FPageWidth;
-    if (FPage->Columns() > 1)
-        layout.Limit = FPage->ColumnWidth() > 0 ? FPage->ColumnWidth() * kUnitsPerMm : FPageWidth / FPage->Columns();
-    verticalLayouts_.push_back(std::move(layout));
+    layout.Page = Page;
+    layout.Limit = PageWidth;
+    if (Page->Columns() > 1)
+        layout.Limit = Page->ColumnWidth() > 0 ? Page->ColumnWidth() * kUnitsPerMm : PageWidth / Page->Columns();
+    layouts_.push_back(std::move(layout));
     Band->SetOriginalObjectsCount(int(Band->Objects().size()));
-    const double savedX = cursor_.X();
+    const double savedX = host_.Cursor().X();
     // The band's own objects read its own line numbers, not those of the last vertical record.
-    const int savedLine = FCurLine, savedLineThrough = FCurLineThrough;
-    cursor_.SetX(parts.front()->Left());
-    FCurBand = Band;
-    FReport.SetCurrentBand(Band);
-    RunVDataBands(FPage->VSubBands());
+    const int savedLine = host_.CurLine(), savedLineThrough = host_.CurLineThrough();
+    host_.Cursor().SetX(parts.front()->Left());
+    host_.SetCurrentBand(Band);
+    RunVDataBands(Page->VSubBands());
     VLayout().PageList.push_back(int(Band->Objects().size()));
-    cursor_.SetX(savedX);
-    FCurLine = savedLine;
-    FCurLineThrough = savedLineThrough;
-    UpdateSystemValues();
+    host_.Cursor().SetX(savedX);
+    host_.SetLines(savedLine, savedLineThrough);
     // The originals stay out of this output; UnStretch brings them back.
     for (const VerticalObject &entry : VLayout().Objects) {
         entry.Object->SetVisible(false);
@@ -521,106 +501,97 @@ void TqnvEngine::PrepareVBands(TqnvBand *Band)
     }
 }
 
-void TqnvEngine::RunVDataBands(std::vector<TqnvGuard<TqnvBand>> &Bands)
+void TqnvVerticalBands::RunVDataBands(std::vector<TqnvGuard<TqnvBand>> &Bands)
 {
-    if (FReport.Terminated())
+    if (report_.Terminated())
         return;
     std::vector<TqnvDataBand *> bands;
     for (const auto &guard : Bands)
-        if (auto *data = dynamic_cast<TqnvDataBand *>(guard.get()); data && DataSetOf(data))
+        if (auto *data = dynamic_cast<TqnvDataBand *>(guard.get()); data && host_.DataSetOf(data))
             bands.push_back(data);
     for (TqnvDataBand *band : bands) {
         // A vertical footer's end sees only what was filed while its own band ran, never the
         // values of the horizontal rows around it.
-        TqnvPostProcessor &post = FPages.PostProcessor();
+        TqnvPostProcessor &post = pages_.PostProcessor();
         post.EnterData();
         {
             const OnExit leave{[&post] { post.LeaveData(); }};
             RunVDataBand(band);
         }
-        if (FReport.Terminated())
+        if (report_.Terminated())
             return;
     }
 }
 
-void TqnvEngine::ShowVBand(TqnvBand *Band)
+void TqnvVerticalBands::ShowVBand(TqnvBand *Band)
 {
     if (!VLayout().MasterBand)
         return;
     OutputVBand(Band);
     if (dynamic_cast<TqnvFooter *>(Band) || dynamic_cast<TqnvGroupFooter *>(Band))
-        FinishBand(Band, paDefault);
+        host_.FinishFooter(Band);
     // A vertical record counts for totals over its own band (a row total in the vertical
     // footer) as a horizontal one does, besides its column's totals of the row band.
     else if (dynamic_cast<TqnvDataBand *>(Band))
-        FReport.Aggregates()->AddValue(Band, 0);
+        report_.Aggregates()->AddValue(Band, 0);
 }
 
-void TqnvEngine::RunVDataBand(TqnvDataBand *Band)
+void TqnvVerticalBands::RunVDataBand(TqnvDataBand *Band)
 {
-    TqnvDataSet *ds = DataSetOf(Band);
+    TqnvDataSet *ds = host_.DataSetOf(Band);
     TqnvBand *header = Band->Header();
     TqnvBand *footer = Band->Footer();
     TqnvBand *group = Band->Group();
     ds->First();
-    RunOf(Band).StartRecords();
-    FCurLine = FCurLineThrough = 1;
-    ResetSuppressValues(Band);
+    host_.StartRecords(Band);
     // Drill-down changes visibility for this run only: the horizontal band being put out keeps
     // what its own groups set.
-    std::map<TqnvBand *, bool> outer;
-    outer.swap(FDrillVisibility);
-    const OnExit restoreDrill{[&] {
-        RestoreDrillVisibility();
-        FDrillVisibility.swap(outer);
-    }};
-    bool printed = false;
-    for (; !ds->Eof() && !FReport.Terminated() && (Band->RowCount() == 0 || RunOf(Band).LineN <= Band->RowCount());
-         ds->Next(), RecordDone(FReport)) {
-        if (!PassesFilter(Band) || !HasDataToPrint(Band, Band->PrintIfDetailEmpty()))
-            continue;
-        // Header and footer stand only beside records that were printed.
-        if (!printed && header)
-            ShowVBand(header);
-        if (group && !printed)
-            InitGroups(Band, group, true, 0, TqnvOutputPhase::Body);
-        else if (group)
-            CheckGroups(Band, group, cursor_.Y(), -1, TqnvOutputPhase::Body);
-        printed = true;
-        FCurLine = RunOf(Band).LineN;
-        FCurLineThrough = RunOf(Band).LineThrough;
-        UpdateSystemValues();
-        ShowVBand(Band);
-        {
-            // Groups of a detail level are told apart by the record of each level they stand in.
-            FHBandNamesTree.emplace_back(Band->name(), RunOf(Band).LineThrough);
-            const OnExit pop{[this] { FHBandNamesTree.pop_back(); }};
-            RunOf(Band).NextRecord();
-            RunVDataBands(Band->SubBands());
+    host_.WithOwnDrillDown([&] {
+        bool printed = false;
+        for (; !ds->Eof() && !report_.Terminated() && (Band->RowCount() == 0 || host_.RecordNumber(Band) <= Band->RowCount());
+             ds->Next(), RecordDone(report_)) {
+            if (!host_.PrintsRecord(Band))
+                continue;
+            // Header and footer stand only beside records that were printed.
+            if (!printed && header)
+                ShowVBand(header);
+            if (group && !printed)
+                host_.StartGroups(Band, group);
+            else if (group)
+                host_.CheckGroups(Band, group);
+            printed = true;
+            host_.SetLines(host_.RecordNumber(Band), host_.RecordNumberThrough(Band));
+            ShowVBand(Band);
+            {
+                // Groups of a detail level are told apart by the record of each level they stand in.
+                host_.EnterRecord(Band);
+                const OnExit leave{[this, Band] { host_.LeaveRecord(Band); }};
+                RunVDataBands(Band->SubBands());
+            }
+            if (footer && Band->FooterAfterEach())
+                ShowVBand(footer);
         }
-        if (footer && Band->FooterAfterEach())
+        if (!printed)
+            return;
+        if (group)
+            host_.EndGroups(Band, group);
+        // A footer that moves to the next page has its header printed again there.
+        if (footer && !Band->FooterAfterEach())
             ShowVBand(footer);
-    }
-    if (!printed)
-        return;
-    if (group)
-        ShowGroupFooters(group, 0, Band, TqnvOutputPhase::Body);
-    // A footer that moves to the next page has its header printed again there.
-    if (footer && !Band->FooterAfterEach())
-        ShowVBand(footer);
-    if (header)
-        LeaveVHeaderList(header);
+        if (header)
+            LeaveVHeaderList(header);
+    });
 }
 
-void TqnvEngine::FinishVBands(TqnvReportComponent *Container)
+void TqnvVerticalBands::FinishVBands(const TqnvComponent *Band)
 {
-    if (verticalLayouts_.empty() || !IsVerticalMaster(Container))
+    if (layouts_.empty() || !IsVerticalMaster(Band))
         return;
     for (auto &object : VLayout().Hidden)
         if (object)
             object->SetVisible(true);
-    FVOutline.insert(FVOutline.end(), VLayout().Outline.begin(), VLayout().Outline.end());
-    verticalLayouts_.pop_back();
+    outline_.insert(outline_.end(), VLayout().Outline.begin(), VLayout().Outline.end());
+    layouts_.pop_back();
 }
 
 } // namespace tarmin::report

@@ -1,0 +1,106 @@
+#pragma once
+// The engine's side of its collaborators: what each may ask of the page flow and of the
+// records being run, and nothing else of the engine's state.
+#include "common/cleanup.h"
+#include "report/engine/engine.h"
+#include "report/engine/previewpages.h"
+#include "report/model/band.h"
+#include "report/model/report.h"
+#include "report/model/view.h"
+
+#include <functional>
+#include <map>
+#include <utility>
+
+namespace tarmin::report {
+
+class TqnvEngine::VerticalHost final : public TqnvVerticalHost {
+public:
+    explicit VerticalHost(TqnvEngine &Engine) : engine_(Engine) {}
+
+    TqnvPageCursor &Cursor() override { return engine_.cursor_; }
+    TqnvBand *CurrentBand() const override { return engine_.FCurBand.get(); }
+    void SetCurrentBand(TqnvBand *Band) override
+    {
+        engine_.FCurBand = Band;
+        engine_.FReport.SetCurrentBand(Band);
+    }
+    TqnvDataSet *DataSetOf(TqnvBand *Band) override { return engine_.DataSetOf(Band); }
+    bool PrintsRecord(TqnvDataBand *Band) override
+    {
+        return engine_.PassesFilter(Band) && engine_.HasDataToPrint(Band, Band->PrintIfDetailEmpty());
+    }
+    void StartRecords(TqnvDataBand *Band) override
+    {
+        engine_.RunOf(Band).StartRecords();
+        engine_.FCurLine = engine_.FCurLineThrough = 1;
+        engine_.ResetSuppressValues(Band);
+    }
+    int RecordNumber(const TqnvBand *Band) override { return engine_.RunOf(Band).LineN; }
+    int RecordNumberThrough(const TqnvBand *Band) override { return engine_.RunOf(Band).LineThrough; }
+    int CurLine() const override { return engine_.FCurLine; }
+    int CurLineThrough() const override { return engine_.FCurLineThrough; }
+    void SetLines(int Line, int LineThrough) override
+    {
+        engine_.FCurLine = Line;
+        engine_.FCurLineThrough = LineThrough;
+        engine_.UpdateSystemValues();
+    }
+    void EnterRecord(TqnvDataBand *Band) override
+    {
+        engine_.FHBandNamesTree.emplace_back(Band->name(), engine_.RunOf(Band).LineThrough);
+        engine_.RunOf(Band).NextRecord();
+    }
+    void LeaveRecord(TqnvDataBand *) override { engine_.FHBandNamesTree.pop_back(); }
+    void WithOwnDrillDown(const std::function<void()> &Run) override
+    {
+        std::map<TqnvBand *, bool> outer;
+        outer.swap(engine_.FDrillVisibility);
+        runThenCleanUp(Run, [&] {
+            engine_.RestoreDrillVisibility();
+            engine_.FDrillVisibility.swap(outer);
+        });
+    }
+    void StartGroups(TqnvDataBand *Band, TqnvBand *Group) override { engine_.InitGroups(Band, Group, true, 0, TqnvOutputPhase::Body); }
+    void CheckGroups(TqnvDataBand *Band, TqnvBand *Group) override
+    {
+        engine_.CheckGroups(Band, Group, engine_.cursor_.Y(), -1, TqnvOutputPhase::Body);
+    }
+    void EndGroups(TqnvDataBand *Band, TqnvBand *Group) override { engine_.ShowGroupFooters(Group, 0, Band, TqnvOutputPhase::Body); }
+    void FinishFooter(TqnvBand *Footer) override { engine_.FinishBand(Footer, paDefault); }
+
+    TqnvPagePosition SavePagePosition() override { return {engine_.FPages.CurPage(), engine_.cursor_.Save(), engine_.FCurBand.get()}; }
+    void RestorePagePosition(const TqnvPagePosition &Position) override
+    {
+        engine_.FPages.SetCurPage(Position.Page);
+        engine_.cursor_.Restore(Position.Cursor);
+        SetCurrentBand(Position.CurBand);
+        engine_.UpdateSystemValues();
+    }
+    void PlaceBand(TqnvBand *Band, double Left, double Top) override { engine_.PlaceBand(Band, Left, Top); }
+    void EndPage(TqnvOutputPhase Phase) override
+    {
+        engine_.EndPage(Phase);
+        engine_.ResizeEndlessPage();
+    }
+    void AddPage(TqnvOutputPhase Phase) override
+    {
+        const int pages = engine_.FPages.Count();
+        engine_.AddPageWithHeaders(Phase);
+        // A page written over has had its outline entry.
+        if (engine_.FPages.Count() > pages)
+            engine_.AddPageOutline();
+    }
+    void BreakKeptBlock() override
+    {
+        if (engine_.keep_.Active)
+            engine_.BreakAllKeep();
+    }
+    bool LockResetAggregates(bool Lock) override { return std::exchange(engine_.FLockResetAggregates, Lock); }
+    void UpdateSystemValues() override { engine_.UpdateSystemValues(); }
+
+private:
+    TqnvEngine &engine_;
+};
+
+} // namespace tarmin::report
