@@ -100,7 +100,8 @@ bool hasBottomCellLine(const TqnvComponent *Object)
 } // namespace
 
 TqnvEngine::TqnvEngine(TqnvReport &Report, TqnvPreviewPages &Pages)
-    : FReport(Report), FPages(Pages), verticalHost_(std::make_unique<VerticalHost>(*this)), vbands_(Report, Pages, *verticalHost_)
+    : FReport(Report), FPages(Pages), kept_(Report, Pages, cursor_), host_(std::make_unique<Host>(*this)), vbands_(Report, Pages, *host_),
+      rows_(Report, Pages, cursor_, *host_)
 {
 }
 
@@ -836,7 +837,7 @@ void TqnvEngine::RunDataBand(TqnvDataBand *Band, TqnvOutputPhase Phase)
         if (Band->RowCount() != 0 && RunOf(Band).LineN > Band->RowCount())
             break;
         if (headerKept && Band->KeepHeader() && header) {
-            EndKeepBlock(Band);
+            kept_.End(Band);
             headerKept = false;
         }
         if (PassesFilter(Band) && HasDataToPrint(Band, Band->PrintIfDetailEmpty())) {
@@ -845,7 +846,7 @@ void TqnvEngine::RunDataBand(TqnvDataBand *Band, TqnvOutputPhase Phase)
                     if (Band->KeepHeader()) {
                         if (FIsFirstBand)
                             FIsFirstBand = !FTitlePrinted;
-                        keep_.Header = !FIsFirstBand;
+                        kept_.SetHoldsHeader(!FIsFirstBand);
                         if (Band->Columns() > 1 && Band->CurColumn() == 1) {
                             columnPosition = FPages.GetCurPosition();
                             columnStartY = cursor_.Y();
@@ -876,9 +877,9 @@ void TqnvEngine::RunDataBand(TqnvDataBand *Band, TqnvOutputPhase Phase)
             FCurLine = RunOf(Band).LineN;
             FCurLineThrough = RunOf(Band).LineThrough;
             repeat = ShowBand(Band, Phase);
-            keep_.Header = false;
+            kept_.SetHoldsHeader(false);
             if (firstRow && Band->KeepHeader() && header && !(Band->KeepFooter() && footer)) {
-                EndKeepBlock(Band);
+                kept_.End(Band);
                 headerKept = false;
             }
             firstRow = false;
@@ -897,17 +898,17 @@ void TqnvEngine::RunDataBand(TqnvDataBand *Band, TqnvOutputPhase Phase)
             if (Band->FooterAfterEach() && footer) {
                 if (Band->KeepFooter()) {
                     BeginKeepBlock(Band, footerPosition);
-                    keep_.Footer = true;
+                    kept_.SetHoldsFooter(true);
                     ShowBand(footer, Phase);
-                    EndKeepBlock(Band);
-                    keep_.Footer = false;
+                    kept_.End(Band);
+                    kept_.SetHoldsFooter(false);
                 } else {
                     ShowBand(footer, Phase);
                 }
             }
         }
         if (!group && Band->KeepTogether() && !headerKept)
-            EndKeepBlock(Band);
+            kept_.End(Band);
         ds->Next();
         RecordDone(FReport);
     }
@@ -917,31 +918,31 @@ void TqnvEngine::RunDataBand(TqnvDataBand *Band, TqnvOutputPhase Phase)
         if (!Band->Visible() && Band->Columns() > 1)
             cursor_.SetY(std::max(cursor_.Y(), Band->MaxY()));
     }
-    RememberToNRows(repeat);
+    rows_.Remember(repeat);
     // Printed on a parent band the rows follow at once: nothing is cut from pages there.
     if (repeat && FOutputTo)
-        ShowChildToNRows(Band, false, Phase);
+        rows_.Show(Band, false, true, Phase);
     if (printed) {
         if (group)
             ShowGroupFooters(group, 0, Band, Phase);
-        if (keep_.Active && header)
+        if (kept_.Active() && header)
             cursor_.Headers().RemoveItem(header);
         if (!Band->FooterAfterEach() && footer) {
             if (Band->KeepFooter() && !headerKept)
                 BeginKeepBlock(Band, footerPosition);
-            keep_.Footer = true;
+            kept_.SetHoldsFooter(true);
             ShowBand(footer, Phase);
             if (Band->KeepFooter())
-                EndKeepBlock(Band);
-            keep_.Footer = false;
+                kept_.End(Band);
+            kept_.SetHoldsFooter(false);
         }
         if (group && Band->KeepTogether())
-            EndKeepBlock(Band);
+            kept_.End(Band);
     }
     if (header)
         cursor_.Headers().RemoveItem(header);
     if (repeat && !FOutputTo)
-        ShowChildToNRows(Band, true, Phase);
+        rows_.Show(Band, true, false, Phase);
     if (group)
         RestoreDrillVisibility();
     Band->SetLeft(designLeft);
@@ -1025,7 +1026,7 @@ TqnvBand *TqnvEngine::ShowBand(TqnvBand *Band, TqnvOutputPhase Phase)
         band = child;
     }
     for (auto it = keepingChild.rbegin(); it != keepingChild.rend(); ++it)
-        EndKeepBlock(*it);
+        kept_.End(*it);
     if (dynamic_cast<TqnvDataBand *>(Band))
         FReport.Aggregates()->AddValue(Band, 0);
     return repeat == Band ? Band : nullptr;
@@ -1041,7 +1042,7 @@ void TqnvEngine::MoveBandOn(TqnvBand *Band, TqnvOutputPhase Phase)
     if (!vertical)
         UnStretch(Band);
     NewColumn(Phase);
-    if (!keep_.Active)
+    if (!kept_.Active())
         ResetSuppressRepeated(Band);
     if (vertical) {
         FCurBand = Band;
@@ -1084,17 +1085,15 @@ void TqnvEngine::OutputBand(TqnvBand *Band, TqnvOutputPhase Phase)
             // second test: a band taller than the page is placed once and preparation moves
             // on. On a page that holds only its headers a new page would not give more room,
             // so it stays; so do the headers that open a page.
-            if (tested && Band->Height() - FreeSpace() > kFitTolerance && Band == FRepeatingChild &&
-                FRepeatingChild->ToNRowsMode() == rmTillPageEnds) {
-                // Rows that fill the page stop where the page ends.
-                FBreakShowBandTree = true;
+            // Rows that fill the page stop where the page ends.
+            if (tested && Band->Height() - FreeSpace() > kFitTolerance && rows_.StopsAtPageEnd(Band)) {
                 placed = false;
                 return;
             }
             if (tested && Band->Height() - FreeSpace() > kFitTolerance && !pageStart && ShouldSplit(Band)) {
                 if (!Band->AllowSplit() && RunOf(Band).LineThrough > 1 && !Band->StartNewPage() && cursor_.Y() > cursor_.BodyTop() + kFitTolerance)
                     MoveBandOn(Band, Phase);
-                EndKeepBlock(Band);
+                kept_.End(Band);
                 SplitBand(Band, Phase);
                 return;
             }
@@ -1146,13 +1145,13 @@ void TqnvEngine::PlaceBand(TqnvBand *Band, double Left, double Top)
 
 void TqnvEngine::NewPage(TqnvOutputPhase Phase)
 {
-    CutKeptBlock();
+    kept_.Cut(FCurBand.get(), PageHeight() - FooterHeight() - HeaderHeight(false));
     FLastBandOnPage = FCurBand.get();
     EndPage(Phase);
     ResizeEndlessPage();
     AddPageWithHeaders(Phase);
     FLastBandOnPage = nullptr;
-    PasteKeptBlock();
+    kept_.Paste();
     AddPageOutline();
 }
 

@@ -6,7 +6,9 @@
 #include "report/model/component.h"
 #include "report/model/pages.h"
 #include "report/engine/pagecursor.h"
+#include "report/engine/repeatedrows.h"
 #include "report/model/reportrunner.h"
+#include "report/engine/keptblock.h"
 #include "report/engine/shiftengine.h"
 #include "report/engine/storemark.h"
 #include "report/engine/verticalbands.h"
@@ -167,15 +169,10 @@ private:
     void NewColumn(TqnvOutputPhase Phase);
     void StartNextColumn();
     // Keeping and repeated child rows (engine_keep.cpp).
+    // A block kept together starts unless it would hold the first band of the report page
+    // (a child aside): that one cannot move to a page of its own.
     void BeginKeepBlock(TqnvBand *Band, int Position);
-    void EndKeepBlock(TqnvBand *Band);
-    void BreakAllKeep();
-    bool KeptBlockFitsNoPage() const;
-    void CutKeptBlock();
-    void PasteKeptBlock();
-    void RememberToNRows(TqnvBand *Repeat);
     void ResetSuppressRepeated(TqnvBand *Band);
-    void ShowChildToNRows(TqnvDataBand *Band, bool Final, TqnvOutputPhase Phase);
     // Splitting bands across pages (engine_split.cpp).
     bool ShouldSplit(TqnvBand *Band) const;
     void SplitBand(TqnvBand *Band, TqnvOutputPhase Phase);
@@ -241,49 +238,18 @@ private:
     bool FLockResetAggregates = false;
 
     // Periphery state: drill-down visibility to give back, the row of columns being laid
-    // out, the kept block and the child repeated after the last row.
+    // out, the block kept together.
     std::map<TqnvBand *, bool> FDrillVisibility;
     int FColumnRowPosition = -1;
-    // A block of bands kept together: it moves whole from its mark in the store to the next
-    // page or column while it fits one, with its outline entries, anchors and totals.
-    struct KeepBlock {
-        bool Active = false;
-        // The block holds a data band's header with its first row, or its footer.
-        bool Header = false, Footer = false;
-        TqnvGuard<TqnvBand> Band;
-        // The header of the band being put out, off the headers printed again while the block
-        // moves (it moves with the block).
-        TqnvGuard<TqnvBand> HeaderOut;
-        // Where the block starts down the page, and the X of the page area it is put out on
-        // (a subreport's left; it goes back there when it moves).
-        double StartY = 0, PageX = 0;
-        TqnvStoreMark Mark;
-    };
-    KeepBlock keep_;
-    // Where a kept block went when it moved to a new page: the page, the Y it was pasted at and
-    // the Y it began at on the page it left (page -1 while none moved). Subreports still to
-    // run under a band of the block start from there.
-    struct MovedBlock {
-        int Page = -1;
-        double Y = -1, FromY = 0;
-    };
-    MovedBlock movedBlock_;
-    // The band whose child repeats after the last row, the pages there were then, and where the
-    // footers to go below the repeated rows start in the store.
-    struct RepeatedRows {
-        TqnvGuard<TqnvBand> Band;
-        int Pages = 0;
-        TqnvStoreMark Mark;
-    };
-    RepeatedRows toNRows_;
-    TqnvChild *FRepeatingChild = nullptr;
-    bool FBreakShowBandTree = false;
+    TqnvKeptBlock kept_;
     // Where bands go while subreports print on their parent band.
     TqnvBand *FOutputTo = nullptr;
-    // The vertical bands across the band being put out, and what they ask of the engine.
-    class VerticalHost;
-    std::unique_ptr<VerticalHost> verticalHost_;
+    // What the collaborators below ask of the engine; the vertical bands across the band being
+    // put out; the child rows repeated after a data band's last row.
+    class Host;
+    std::unique_ptr<Host> host_;
     TqnvVerticalBands vbands_;
+    TqnvRepeatedRows rows_;
     // The width a page of endless width takes: its body, or what its vertical bands reached.
     double EndlessPageWidth() const;
 };

@@ -33,9 +33,9 @@ void TqnvEngine::CheckColumn(TqnvDataBand *Band, int ColumnPosition, double Colu
         // The next record goes into the next column at the same height.
         cursor_.SetY(RowStartY);
     } else if (PageHeight() - FooterHeight() - Band->MaxY() <= kColumnTolerance && !FPage->EndlessHeight()) {
-        if (keep_.Active && cursor_.Y() - keep_.StartY > PageHeight() - FooterHeight() - HeaderHeight(false))
-            EndKeepBlock(keep_.Band.get());
-        if (keep_.Active) {
+        if (kept_.Active() && cursor_.Y() - kept_.StartY() > PageHeight() - FooterHeight() - HeaderHeight(false))
+            kept_.End(kept_.Band());
+        if (kept_.Active()) {
             NewColumn(Phase);
         } else {
             // The row ran past the body: it moves whole, with the header above it when the
@@ -91,26 +91,12 @@ void TqnvEngine::NewColumn(TqnvOutputPhase Phase)
         NewPage(Phase);
         return;
     }
-    bool kept = keep_.Active;
-    if (kept) {
-        if (auto *data = dynamic_cast<TqnvDataBand *>(keep_.Band.get()); data && keep_.Footer)
-            FReport.Aggregates()->DeleteValue(data);
-        keep_.Mark.Cut(FPages);
-        cursor_.SetY(FPages.GetLastY(cursor_.X()));
-    }
+    const bool lifted = kept_.LiftForColumn();
     FLastBandOnPage = FCurBand.get();
     ShowColumnFooter();
     StartNextColumn();
     FLastBandOnPage = nullptr;
-    if (kept) {
-        FReport.Aggregates()->EndKeep();
-        keep_.Mark.Paste(FPages, cursor_.X(), cursor_.Y());
-        cursor_.SetY(FPages.GetLastY(cursor_.X()));
-        if (auto *data = dynamic_cast<TqnvDataBand *>(keep_.Band.get()); data && keep_.Footer)
-            FReport.Aggregates()->AddValue(data, 0);
-    }
-    keep_.Active = false;
-    keep_.Header = false;
+    kept_.DropInColumn(lifted);
 }
 
 void TqnvEngine::StartNextColumn()
@@ -123,7 +109,7 @@ void TqnvEngine::StartNextColumn()
     for (int i = 0; i < cursor_.Headers().Count(); ++i) {
         TqnvHeaderList::Item &item = cursor_.Headers().Items(i);
         TqnvBand *band = item.Band.get();
-        if (!band || dynamic_cast<TqnvPageHeader *>(band) || band == FLastBandOnPage.get() || item.IsInKeepList || keep_.Header)
+        if (!band || dynamic_cast<TqnvPageHeader *>(band) || band == FLastBandOnPage.get() || item.IsInKeepList || kept_.HoldsHeader())
             continue;
         cursor_.SetX(item.Left + offset);
         for (int depth = 0; band && depth < kMaxColumnHeaderChain; ++depth) {

@@ -130,7 +130,7 @@ void TqnvEngine::InitGroups(TqnvDataBand *Band, TqnvBand *Group, bool First, int
         }
         AddBandOutline(header);
         if (header->ReprintOnNewPage())
-            cursor_.Headers().AddItem(header, cursor_.PageX(), keep_.Active);
+            cursor_.Headers().AddItem(header, cursor_.PageX(), kept_.Active());
     }
 }
 
@@ -193,7 +193,7 @@ void TqnvEngine::ShowGroupFooters(TqnvBand *Group, int Index, TqnvDataBand *Band
             FPages.Outline().LevelUp();
         cursor_.Headers().RemoveItem(header);
         if (header->KeepTogether())
-            EndKeepBlock(header);
+            kept_.End(header);
     }
 }
 

@@ -14,9 +14,9 @@
 
 namespace tarmin::report {
 
-class TqnvEngine::VerticalHost final : public TqnvVerticalHost {
+class TqnvEngine::Host final : public TqnvVerticalHost, public TqnvRepeatedRowsHost {
 public:
-    explicit VerticalHost(TqnvEngine &Engine) : engine_(Engine) {}
+    explicit Host(TqnvEngine &Engine) : engine_(Engine) {}
 
     TqnvPageCursor &Cursor() override { return engine_.cursor_; }
     TqnvBand *CurrentBand() const override { return engine_.FCurBand.get(); }
@@ -93,11 +93,22 @@ public:
     }
     void BreakKeptBlock() override
     {
-        if (engine_.keep_.Active)
-            engine_.BreakAllKeep();
+        if (engine_.kept_.Active())
+            engine_.kept_.Break();
     }
     bool LockResetAggregates(bool Lock) override { return std::exchange(engine_.FLockResetAggregates, Lock); }
     void UpdateSystemValues() override { engine_.UpdateSystemValues(); }
+
+    void NextRecord(const TqnvBand *Band) override { engine_.RunOf(Band).NextRecord(); }
+    void FirstRecord(const TqnvBand *Band) override { engine_.RunOf(Band).LineN = 1; }
+    void OutputRepeatedRow(TqnvChild *Child, int Line, int LineThrough, TqnvOutputPhase Phase) override
+    {
+        engine_.FCurLine = Line;
+        engine_.FCurLineThrough = LineThrough;
+        engine_.OutputBand(Child, Phase);
+    }
+    double FooterHeight() const override { return engine_.FooterHeight(); }
+    void FinishRepeatedRows(TqnvDataBand *Band) override { engine_.FinishBand(Band->Footer(), paDataFinished); }
 
 private:
     TqnvEngine &engine_;

@@ -77,7 +77,7 @@ bool TqnvEngine::ShouldSplit(TqnvBand *Band) const
     const double height = Band->Height();
     if (Band->AllowSplit()) {
         // A kept block that still fits a page with this band moves instead.
-        const bool blockFits = keep_.Active && cursor_.Y() - keep_.StartY + height <= PageHeight() - FooterHeight() - HeaderHeight(false);
+        const bool blockFits = kept_.Active() && cursor_.Y() - kept_.StartY() + height <= PageHeight() - FooterHeight() - HeaderHeight(false);
         if (!blockFits)
             return true;
     }

@@ -43,12 +43,12 @@ void TqnvEngine::RunSubreports(TqnvBand *Band, TqnvOutputPhase Phase)
     double endY = cursor_.Y();
     // Only a block the band is in takes the band along when it moves; a block kept inside a
     // subreport moves that subreport's rows alone.
-    const bool inKeptBlock = keep_.Active;
-    MovedBlock lastMove;
+    const bool inKeptBlock = kept_.Active();
+    TqnvMovedBlock lastMove;
     for (TqnvSubreport *sub : subs) {
         if (FReport.Terminated())
             break;
-        movedBlock_ = {};
+        kept_.SetMoved({});
         // Each starts where the band was put out; pages the ones before added are written over.
         FPages.SetCurPage(startPage);
         FPages.SetAddPageAction(apWriteOver);
@@ -58,12 +58,12 @@ void TqnvEngine::RunSubreports(TqnvBand *Band, TqnvOutputPhase Phase)
         cursor_.SetY(bandY + sub->Top());
         RunReportPage(static_cast<TqnvReportPage *>(sub->Page()), Phase);
         FPage = parent;
-        if (inKeptBlock && movedBlock_.Page >= 0) {
-            lastMove = movedBlock_;
+        if (inKeptBlock && kept_.Moved().Page >= 0) {
+            lastMove = kept_.Moved();
             // The band went with its block: the subreports after this one start under it there,
             // and the list goes on no higher than its new end.
-            startPage = movedBlock_.Page;
-            bandY = movedBlock_.Y + (bandY - movedBlock_.FromY);
+            startPage = lastMove.Page;
+            bandY = lastMove.Y + (bandY - lastMove.FromY);
             // A new page starts in its first column.
             column = 1;
             curX = pageCurX;
@@ -81,7 +81,7 @@ void TqnvEngine::RunSubreports(TqnvBand *Band, TqnvOutputPhase Phase)
         }
     }
     // A band further out, whose subreports these are, moved along with this one.
-    movedBlock_ = lastMove;
+    kept_.SetMoved(lastMove);
     FPages.SetAddPageAction(apAdd);
     FPages.SetCurPage(endPage);
     cursor_.SetPageX(pageCurX);
@@ -103,7 +103,7 @@ void TqnvEngine::ShowSubreportsOnParent(TqnvReportComponent *Container)
     TqnvReportPage *parent = FPage;
     const double curX = cursor_.X(), curY = cursor_.Y(), pageCurX = cursor_.PageX();
     const int page = FPages.CurPage();
-    const bool keepFooter = keep_.Footer;
+    const bool keepFooter = kept_.HoldsFooter();
     const auto restore = [&] {
         FOutputTo = nullptr;
         FPage = parent;
@@ -120,7 +120,7 @@ void TqnvEngine::ShowSubreportsOnParent(TqnvReportComponent *Container)
             RunReportPage(static_cast<TqnvReportPage *>(sub->Page()), TqnvOutputPhase::Body);
             FPage = parent;
             FPages.SetCurPage(page);
-            keep_.Footer = keepFooter;
+            kept_.SetHoldsFooter(keepFooter);
         }
     } catch (...) {
         restore();

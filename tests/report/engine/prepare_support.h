@@ -3,6 +3,7 @@
 // dump of a store as lines, and a store saved and read back.
 #include "report/engine/pagedump.h"
 #include "report/engine/previewpages.h"
+#include "report/model/report.h"
 
 #include <QBuffer>
 #include <QStringList>
@@ -23,6 +24,15 @@ inline QString BandPageXml(const QString &BandsXml)
   <Datasets><item DataSet="D" DataSetName="D"/></Datasets>
 </TqnvReport>)")
         .arg(BandsXml);
+}
+
+// Reads a template written in a test; its errors (none when it reads cleanly) stay in the report.
+inline void LoadXml(report::TqnvReport &Report, const QString &Xml)
+{
+    QByteArray bytes = Xml.toUtf8();
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    Report.LoadFromStream(buffer);
 }
 
 // The store saved as a prepared report and read back into a new one.

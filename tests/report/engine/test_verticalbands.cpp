@@ -2,6 +2,8 @@
 // slices a row is cut into where the room across ends, the headers printed again on every
 // slice, the pages the slices run onto ending with the page the row started on, and the
 // master band's originals given back.
+#include "prepare_support.h"
+
 #include "report/engine/engine.h"
 #include "report/engine/previewpages.h"
 #include "report/engine/verticalbands.h"
@@ -11,7 +13,6 @@
 #include "report/model/report.h"
 #include "report/model/reportinit.h"
 
-#include <QBuffer>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <gtest/gtest.h>
@@ -115,10 +116,7 @@ protected:
   <Datasets><item DataSet="E" DataSetName="E"/></Datasets>
 </TqnvReport>)")
                                 .arg(DataWidth);
-        QByteArray bytes = xml.toUtf8();
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::ReadOnly);
-        report.LoadFromStream(buffer);
+        tarmin::test::LoadXml(report, xml);
         ASSERT_TRUE(report.Errors().isEmpty()) << report.Errors().join("\n").toStdString();
         QJsonArray e;
         for (int i = 1; i <= Records; ++i)

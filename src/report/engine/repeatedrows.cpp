@@ -1,0 +1,83 @@
+#include "report/engine/repeatedrows.h"
+
+#include "report/engine/pagecursor.h"
+#include "report/engine/previewpages.h"
+#include "report/model/band.h"
+#include "report/model/report.h"
+#include "report/model/responsive.h"
+
+#include <algorithm>
+
+namespace tarmin::report {
+
+TqnvRepeatedRows::TqnvRepeatedRows(TqnvReport &Report, TqnvPreviewPages &Pages, TqnvPageCursor &Cursor, TqnvRepeatedRowsHost &Host)
+    : report_(Report), pages_(Pages), cursor_(Cursor), host_(Host)
+{
+}
+
+void TqnvRepeatedRows::Remember(TqnvBand *Repeat)
+{
+    band_ = Repeat;
+    pagesBefore_ = pages_.Count();
+    if (!Repeat)
+        return;
+    mark_.Set(pages_);
+    host_.LockResetAggregates(true);
+}
+
+bool TqnvRepeatedRows::StopsAtPageEnd(const TqnvBand *Band)
+{
+    if (!repeating_ || Band != repeating_ || repeating_->ToNRowsMode() != rmTillPageEnds)
+        return false;
+    pageEnded_ = true;
+    return true;
+}
+
+void TqnvRepeatedRows::Show(TqnvDataBand *Band, bool Final, bool OnParent, TqnvOutputPhase Phase)
+{
+    host_.LockResetAggregates(false);
+    TqnvBand *parent = band_.get();
+    TqnvChild *child = parent ? parent->Child() : nullptr;
+    if (child && pages_.Count() == pagesBefore_) {
+        if (Final)
+            mark_.Cut(pages_);
+        const double lastY = pages_.GetLastY(cursor_.X());
+        // The footers cut away still need their room under the repeated rows.
+        cursor_.SetPrevFooterHeight(cursor_.Y() - lastY + host_.FooterHeight());
+        if (Final)
+            cursor_.SetY(lastY);
+        pageEnded_ = false;
+        const int mode = child->ToNRowsMode();
+        const int rows = std::max(child->ToNRows(), 0);
+        int counter = mode == rmCount ? host_.RecordNumber(Band) : 1;
+        host_.FirstRecord(child);
+        const int pagesBefore = pages_.Count();
+        // A row of no height never fills a page, and a parent band is no page to fill: there
+        // only the count applies.
+        const bool tillPageEnds = mode == rmTillPageEnds && child->Height() > 0 && !OnParent;
+        while (!report_.Terminated() && (counter <= rows || (tillPageEnds && !pageEnded_))) {
+            repeating_ = child;
+            host_.OutputRepeatedRow(child, host_.RecordNumber(Band), host_.RecordNumberThrough(Band), Phase);
+            repeating_ = nullptr;
+            if (pageEnded_)
+                break;
+            ++counter;
+            host_.NextRecord(Band);
+            RecordDone(report_);
+            if (tillPageEnds && pages_.Count() != pagesBefore)
+                break;
+        }
+        if (Final) {
+            mark_.Paste(pages_, cursor_.X(), cursor_.Y());
+            cursor_.SetY(pages_.GetLastY(cursor_.X()));
+        }
+        cursor_.SetPrevFooterHeight(0);
+    }
+    // Before the footer is shown its totals are still to be read: only the footer shown under
+    // the lock earlier is finished here.
+    if (Final)
+        host_.FinishRepeatedRows(Band);
+    band_ = nullptr;
+}
+
+} // namespace tarmin::report
