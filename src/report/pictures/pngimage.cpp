@@ -7,6 +7,8 @@
 
 #include <cstring>
 #include <functional>
+#include <optional>
+#include <span>
 #include <zlib.h>
 
 #if defined(__SSE2__)
@@ -261,11 +263,6 @@ int passSize(int full, int start, int step) { return full > start ? (full - star
 // Copies `bits` bits of pixel `from` in `src` to pixel `to` in `dst`.
 inline void copyPixel(const uint8_t *src, int from, uint8_t *dst, int to, int bits)
 {
-    if (bits >= 8) {
-        const int bytes = bits / 8;
-        memcpy(dst + size_t(to) * size_t(bytes), src + size_t(from) * size_t(bytes), size_t(bytes));
-        return;
-    }
     const int fbit = from * bits;
     const int tbit = to * bits;
     const int mask = (1 << bits) - 1;
@@ -274,18 +271,54 @@ inline void copyPixel(const uint8_t *src, int from, uint8_t *dst, int to, int bi
     dst[tbit >> 3] = uint8_t((dst[tbit >> 3] & ~(mask << shift)) | (v << shift));
 }
 
+// Spreads `count` pixels of BYTES bytes each to every `step`-th pixel of `dst`. Instantiated
+// per pixel size, so that each pixel is one fixed-size move.
+template <size_t Bytes>
+void spreadPixels(const uint8_t *src, int count, uint8_t *dst, int step)
+{
+    const size_t stride = Bytes * size_t(step);
+    for (int i = 0; i < count; ++i, src += Bytes, dst += stride)
+        memcpy(dst, src, Bytes);
+}
+
+// The pixels of one row of an interlaced pass to their places in the picture's row.
+void spreadPassRow(const uint8_t *src, int count, uint8_t *dst, int x0, int step, int bits)
+{
+    if (bits < 8) {
+        for (int i = 0; i < count; ++i)
+            copyPixel(src, i, dst, x0 + i * step, bits);
+        return;
+    }
+    const size_t bytes = size_t(bits) / 8;
+    dst += size_t(x0) * bytes;
+    switch (bytes) {
+    case 1:
+        return spreadPixels<1>(src, count, dst, step);
+    case 2:
+        return spreadPixels<2>(src, count, dst, step);
+    case 3:
+        return spreadPixels<3>(src, count, dst, step);
+    case 4:
+        return spreadPixels<4>(src, count, dst, step);
+    case 6:
+        return spreadPixels<6>(src, count, dst, step);
+    default:
+        return spreadPixels<8>(src, count, dst, step);
+    }
+}
+
 // The inflater over the IDAT chunks. The stream must make exactly `expected` bytes: more
-// than that is an error (a picture that inflates beyond its size). With a `stride`, whole
-// lines of that many bytes go to the sink as soon as they are made, through a window of a few
-// lines, so that the filtered stream never exists whole; without one the window is the whole
-// stream, kept for the caller (interlaced pictures unfilter their passes at the end).
+// than that is an error (a picture that inflates beyond its size). Lines go to the sink as soon
+// as they are made, through a window of a few lines, so that the filtered stream never exists
+// whole: the sink is handed what the window holds and answers how many bytes of whole lines it
+// took. `longestLine` is the longest line the sink waits for, so that the window holds one.
 class Inflater {
 public:
-    using Sink = std::function<void(const uint8_t *lines, size_t count)>;
+    using Sink = std::function<size_t(const uint8_t *bytes, size_t available)>;
 
-    Inflater(size_t expected, size_t stride, Sink sink) : expected_(expected), stride_(stride), sink_(std::move(sink))
+    Inflater(size_t expected, size_t longestLine, Sink sink) : expected_(expected), sink_(std::move(sink))
     {
-        window_.resize(stride_ ? std::max(stride_, kWindowBytes / stride_ * stride_) : expected_);
+        window_.resize(std::max(longestLine, kWindowBytes / longestLine * longestLine));
         memset(&z_, 0, sizeof z_);
         if (inflateInit(&z_) != Z_OK)
             invalidPng(QStringLiteral("cannot start zlib"));
@@ -306,8 +339,6 @@ public:
         }
     }
     size_t produced() const { return produced_; }
-    // The whole stream, when it was kept (no stride).
-    const uint8_t *stream() const { return window_.data(); }
 
 private:
     // A window of about this many bytes of whole lines: large enough that zlib works in long
@@ -354,25 +385,92 @@ private:
 
     void deliverLines()
     {
-        if (!stride_)
+        const size_t used = sink_(window_.data(), filled_);
+        if (!used)
             return;
-        const size_t lines = filled_ / stride_;
-        if (!lines)
-            return;
-        sink_(window_.data(), lines);
-        const size_t used = lines * stride_;
         memmove(window_.data(), window_.data() + used, filled_ - used);
         filled_ -= used;
     }
 
     size_t expected_;
-    size_t stride_;
     Sink sink_;
     PngBytes window_;
     size_t filled_ = 0;
     size_t produced_ = 0;
     z_stream z_;
     bool done_ = false;
+};
+
+// Unfilters the inflated lines into the picture's rows as they come: in order for a picture
+// without interlacing, pass after pass for an interlaced one, each pass row's pixels spread to
+// their places. A pass's rows that are whole picture rows (the last pass) are unfiltered in
+// place, their row above being the pass's row two picture rows up.
+class RowWriter {
+public:
+    RowWriter(uint8_t *rows, int width, int height, int bits, bool interlaced)
+        : rows_(rows), width_(width), height_(height), bits_(bits), rowBytes_((size_t(width) * size_t(bits) + 7) / 8),
+          bpp_(size_t(std::max(1, bits / 8))), passes_(interlaced ? std::span<const Pass>(kAdam7) : std::span<const Pass>(kWhole)),
+          row_(rowBytes_), above_(rowBytes_), zeros_(rowBytes_, 0)
+    {
+        // Pixels of fewer than 8 bits are set bit by bit into bytes that start clear.
+        if (interlaced && bits < 8)
+            memset(rows_, 0, rowBytes_ * size_t(height_));
+        startPass(0);
+    }
+
+    // Takes the whole lines of `available` bytes; answers how many bytes they were.
+    size_t take(const uint8_t *lines, size_t available)
+    {
+        size_t used = 0;
+        while (pass_ < passes_.size() && available - used >= lineBytes_ + 1) {
+            // The last line of a pass starts the next one, whose lines are of another length.
+            const size_t line = lineBytes_ + 1;
+            writeLine(lines + used);
+            used += line;
+        }
+        return used;
+    }
+
+private:
+    static constexpr Pass kWhole[1] = {{0, 0, 1, 1}};
+
+    void startPass(size_t pass)
+    {
+        for (pass_ = pass; pass_ < passes_.size(); ++pass_) {
+            const Pass &p = passes_[pass_];
+            passWidth_ = passSize(width_, p.x0, p.dx);
+            passRows_ = passSize(height_, p.y0, p.dy);
+            if (passWidth_ && passRows_)
+                break;
+        }
+        lineBytes_ = (size_t(passWidth_) * size_t(bits_) + 7) / 8;
+        line_ = 0;
+        std::fill(above_.begin(), above_.end(), 0);
+    }
+
+    void writeLine(const uint8_t *line)
+    {
+        const Pass &p = passes_[pass_];
+        uint8_t *dst = rows_ + size_t(p.y0 + line_ * p.dy) * rowBytes_;
+        if (p.dx == 1 && (bits_ >= 8 || passes_.size() == 1)) {
+            unfilterRow(line[0], line + 1, dst, line_ ? dst - size_t(p.dy) * rowBytes_ : zeros_.data(), lineBytes_, bpp_);
+        } else {
+            unfilterRow(line[0], line + 1, row_.data(), above_.data(), lineBytes_, bpp_);
+            spreadPassRow(row_.data(), passWidth_, dst, p.x0, p.dx, bits_);
+            std::swap(row_, above_);
+        }
+        if (++line_ == passRows_)
+            startPass(pass_ + 1);
+    }
+
+    uint8_t *rows_;
+    int width_, height_, bits_;
+    size_t rowBytes_, bpp_;
+    std::span<const Pass> passes_;
+    std::vector<uint8_t> row_, above_, zeros_;
+    size_t pass_ = 0;
+    int passWidth_ = 0, passRows_ = 0, line_ = 0;
+    size_t lineBytes_ = 0;
 };
 
 // 16-bit samples become 8 bits by v / 257, as ImageMagick reduces them.
@@ -770,19 +868,8 @@ void TPngImage::LoadFromBytes(const QByteArray &bytes)
     bool ended = false;
     size_t streamBytes = 0;
     std::unique_ptr<Inflater> inflater;
-    // Rows of a picture without interlacing are unfiltered straight into the picture as soon as
-    // the inflater has made them.
-    std::vector<uint8_t> zeros;
-    size_t rowsDone = 0;
-    auto unfilterLines = [&](const uint8_t *lines, size_t count) {
-        const size_t rowBytes = size_t(img.RowBytes());
-        const size_t bpp = size_t(std::max(1, img.BitsPerPixel() / 8));
-        for (size_t k = 0; k < count; ++k, ++rowsDone) {
-            const uint8_t *line = lines + k * (rowBytes + 1);
-            uint8_t *dst = img.rows_.data() + rowsDone * rowBytes;
-            unfilterRow(line[0], line + 1, dst, rowsDone ? dst - rowBytes : zeros.data(), rowBytes, bpp);
-        }
-    };
+    // Rows are unfiltered straight into the picture as soon as the inflater has made them.
+    std::optional<RowWriter> rows;
     ByteReader in(bytes);
     in.skip(sizeof kSignature);
     while (!ended) {
@@ -838,7 +925,6 @@ void TPngImage::LoadFromBytes(const QByteArray &bytes)
             haveHeader = true;
             streamBytes = size_t(total);
             img.rows_.resize(size_t(img.height_) * size_t(img.RowBytes()));
-            zeros.assign(size_t(img.RowBytes()), 0);
         } else if (type == kPLTE) {
             if (haveData || !img.palette_.empty() || length % 3 != 0 || length == 0 || length > 768)
                 invalidPng(QStringLiteral("bad PLTE"));
@@ -868,8 +954,11 @@ void TPngImage::LoadFromBytes(const QByteArray &bytes)
                 invalidPng(QStringLiteral("IDAT chunks are not consecutive"));
             if (img.colorType_ == COLOR_PALETTE && img.palette_.empty())
                 invalidPng(QStringLiteral("no PLTE in a palette picture"));
-            if (!inflater)
-                inflater = std::make_unique<Inflater>(streamBytes, img.interlaced_ ? 0 : size_t(img.RowBytes()) + 1, unfilterLines);
+            if (!inflater) {
+                rows.emplace(img.rows_.data(), img.width_, img.height_, img.BitsPerPixel(), img.interlaced_);
+                inflater = std::make_unique<Inflater>(streamBytes, size_t(img.RowBytes()) + 1,
+                                                      [&](const uint8_t *lines, size_t available) { return rows->take(lines, available); });
+            }
             haveData = true;
             const auto packed = chunk.bytes(length);
             inflater->feed(packed.data(), packed.size());
@@ -885,33 +974,6 @@ void TPngImage::LoadFromBytes(const QByteArray &bytes)
     if (!haveData || inflater->produced() != streamBytes)
         invalidPng(QStringLiteral("the image data is incomplete"));
 
-    if (img.interlaced_) {
-        const uint8_t *raw = inflater->stream();
-        const size_t rowBytes = size_t(img.RowBytes());
-        const size_t bpp = size_t(std::max(1, img.BitsPerPixel() / 8));
-        memset(img.rows_.data(), 0, img.rows_.size());
-        size_t at = 0;
-        const int bits = img.BitsPerPixel();
-        std::vector<uint8_t> row(rowBytes);
-        std::vector<uint8_t> above(rowBytes);
-        for (const Pass &p : kAdam7) {
-            const int pw = passSize(img.width_, p.x0, p.dx);
-            const int ph = passSize(img.height_, p.y0, p.dy);
-            if (!pw || !ph)
-                continue;
-            const size_t passRow = (size_t(pw) * size_t(bits) + 7) / 8;
-            std::fill(above.begin(), above.end(), 0);
-            for (int j = 0; j < ph; ++j) {
-                const uint8_t *line = raw + at;
-                unfilterRow(line[0], line + 1, row.data(), above.data(), passRow, bpp);
-                uint8_t *dst = img.rows_.data() + size_t(p.y0 + j * p.dy) * rowBytes;
-                for (int i = 0; i < pw; ++i)
-                    copyPixel(row.data(), i, dst, p.x0 + i * p.dx, bits);
-                std::swap(row, above);
-                at += passRow + 1;
-            }
-        }
-    }
     inflater.reset();
     img.source_ = bytes;
     takeFrom(img);
