@@ -3,6 +3,7 @@
 #include "picturetool.h"
 
 #include "report/canvas/paintercanvas.h"
+#include "report/canvas/recordingcanvas.h"
 #include "report/pictures/formatclasses.h"
 #include "report/pictures/formats/pictureformats.h"
 
@@ -90,6 +91,18 @@ QImage decode(const TqnvCustomGraphicFormat &format, const TGraphic &g)
     return image;
 }
 
+// The picture drawn as for `decode`, its pixels made as the report makes them, without the
+// copy into a picture of its own that only the PNG output needs: for a large photograph that
+// copy was as much work as the decoding. Answers the size the drawn picture would have.
+QSize decodeOnly(const TqnvCustomGraphicFormat &format, const TGraphic &g)
+{
+    if (g.Empty())
+        return QSize(0, 0);
+    RecordingCanvas canvas;
+    format.Draw(canvas, g, Rect{0, 0, g.Width(), g.Height()}, gqDefault);
+    return QSize(g.Width(), g.Height());
+}
+
 } // namespace
 
 int cmd_picture(const QStringList &args, QTextStream &out, QTextStream &err)
@@ -122,6 +135,12 @@ int cmd_picture(const QStringList &args, QTextStream &out, QTextStream &err)
             return 0;
         }
         info(*format, *format->CreateFromStream(file), out);
+        return 0;
+    }
+    if (png.isEmpty() && !tool) {
+        const QSize size = decodeOnly(*format, *format->CreateFromStream(file));
+        out << "format: " << format->GetGraphicName() << "\n";
+        out << "size: " << size.width() << " x " << size.height() << "\n";
         return 0;
     }
     image = tool ? tool->decode(file) : decode(*format, *format->CreateFromStream(file));
