@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 
+#include <cstring>
+
 namespace {
 bool headless = false;
 }
@@ -14,6 +16,17 @@ void chooseOffscreenWithoutDisplay()
         qputenv("QT_QPA_PLATFORM", "offscreen");
         headless = true;
     }
+}
+
+bool windowsCanShow(int argc, char **argv)
+{
+    // The application takes a platform named on the command line over the environment's.
+    QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], "-platform") == 0)
+            platform = argv[i + 1];
+    // Windows on the offscreen platform (which tests choose) could never be answered.
+    return !headless && !platform.startsWith("offscreen") && !platform.startsWith("minimal");
 }
 
 bool displayAvailableFor(const char *what, QTextStream &err)

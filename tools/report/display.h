@@ -6,3 +6,6 @@
 void chooseOffscreenWithoutDisplay();
 // False, with a message on err, when the tool runs without a display.
 bool displayAvailableFor(const char *what, QTextStream &err);
+// Whether windows could be shown and answered, judged before the application exists: a
+// display, and a platform other than the offscreen ones.
+bool windowsCanShow(int argc, char **argv);

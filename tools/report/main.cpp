@@ -13,26 +13,91 @@
 #include "report/ui/print/printdialog.h"
 #include "report/model/reportinit.h"
 
+#include <cstring>
+#include <memory>
+
+namespace {
+
+// What a command needs of the application object. Making the one with widgets costs a command
+// that never shows a window the widget layer's start, and a bare usage text needs no fonts.
+enum class Application { Core, Gui, Widgets };
+
+bool argumentGiven(int argc, char **argv, const char *wanted)
+{
+    for (int i = 2; i < argc; ++i)
+        if (std::strcmp(argv[i], wanted) == 0)
+            return true;
+    return false;
+}
+
+bool isCommand(const char *name)
+{
+    for (const ToolCommand *c = kToolCommands; c->name; ++c)
+        if (std::strcmp(c->name, name) == 0)
+            return true;
+    return false;
+}
+
+// Windows open for the preview and the print dialog, and for a preparation that may ask its
+// dialog pages or the password where there is a display to answer them on.
+Application applicationFor(int argc, char **argv)
+{
+    if (argc < 2 || !isCommand(argv[1]))
+        return Application::Core;
+    const char *command = argv[1];
+    if (std::strcmp(command, "preview") == 0)
+        return Application::Widgets;
+    if (std::strcmp(command, "print") == 0)
+        return argumentGiven(argc, argv, "--dialog") ? Application::Widgets : Application::Gui;
+    if (std::strcmp(command, "prepare") == 0 || std::strcmp(command, "config-report") == 0)
+        return windowsCanShow(argc, argv) ? Application::Widgets : Application::Gui;
+    return Application::Gui;
+}
+
+std::unique_ptr<QCoreApplication> makeApplication(Application kind, int &argc, char **argv)
+{
+    switch (kind) {
+    case Application::Core:
+        return std::make_unique<QCoreApplication>(argc, argv);
+    case Application::Gui:
+        return std::make_unique<QGuiApplication>(argc, argv);
+    case Application::Widgets:
+        break;
+    }
+    return std::make_unique<QApplication>(argc, argv);
+}
+
+// The print dialog and the preview's Print button, which print the pages the same way.
+void installPrintWindows()
+{
+    tarmin::report::InstallPrintDialog();
+    tarmin::report::TqnvPreview::SetPrintHandler([](tarmin::report::TqnvPreview &Preview) {
+        if (Preview.PreviewPages())
+            tarmin::report::PrintFromPreview(&Preview, Preview.Report(), *Preview.PreviewPages(), Preview.PageNo());
+    });
+}
+
+} // namespace
+
 int main(int argc, char **argv)
 {
     tarmin::reserveHeap(tarmin::kReportToolHeapReserve);
     // Fonts and pictures need the GUI application, the preview its widgets; tests run it with
     // the offscreen platform, and so does the tool itself where there is no display.
     chooseOffscreenWithoutDisplay();
-    QApplication app(argc, argv);
+    const Application kind = applicationFor(argc, argv);
+    const std::unique_ptr<QCoreApplication> app = makeApplication(kind, argc, argv);
+    if (kind == Application::Core)
+        return runToolMain("tarmin-report", kToolCommands);
     // The tool's one report environment; the report object's init brings up the layers below
     // it (core, views) in order, and the environment takes everything down at the end.
     tarmin::report::ReportEnvironment env;
     tarmin::report::InitReportObject();
     // Report scripts name the engine, the prepared pages and the outline, as in the program.
     tarmin::report::InstallPreparer();
-    // Reports print and export through the print job, which shows the print dialog; the
-    // preview's Print button prints its pages the same way.
+    // Reports print and export through the print job.
     tarmin::report::InstallPrinting();
-    tarmin::report::InstallPrintDialog();
-    tarmin::report::TqnvPreview::SetPrintHandler([](tarmin::report::TqnvPreview &Preview) {
-        if (Preview.PreviewPages())
-            tarmin::report::PrintFromPreview(&Preview, Preview.Report(), *Preview.PreviewPages(), Preview.PageNo());
-    });
+    if (kind == Application::Widgets)
+        installPrintWindows();
     return runToolMain("tarmin-report", kToolCommands);
 }
