@@ -9,6 +9,8 @@ A row may instead be one case <Row>/pair that timed both sides in turn itself: i
 sides' seconds and ratio the median of its pairs' ratios, which the table shows as they are; cpu_ratio, the median of
 the pairs' ratios of processor time (user and system), is shown beside it: on a loaded machine it moves less.
 A case's counter "goal" is the ratio the row must stay within; the table prints it and whether the row meets it.
+"goal_ms" is instead a bound on our side's time (a start-up row), and "peak_goal" one on the ratio of the peaks; a pair
+row gives its sides' peaks as ours_peak_MiB and peer_peak_MiB.
 
 usage: table.py --bin DIR [--only NAME ...] [-- benchmark arguments]
 """
@@ -25,6 +27,7 @@ SETTINGS = ("real_time", "process_time", "manual_time")
 SETTING_PREFIXES = ("iterations:", "repeats:", "threads:", "min_time:", "min_warmup_time:")
 SIDES = ("ours", "peer")
 PAIR = "pair"
+PAIR_COUNTERS = ("ours_s", "peer_s", "ratio", "cpu_ratio", "goal", "goal_ms", "peak_goal", "ours_peak_MiB", "peer_peak_MiB")
 SECONDS_PER_UNIT = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
 
 
@@ -40,9 +43,9 @@ def row_and_side(run_name):
 
 
 def pair_sides(figure):
-    """The sides of a <Row>/pair case, {"ours": (s, None), "peer": (s, None)}, and its ratio."""
+    """The sides of a <Row>/pair case, {"ours": (s, peak), "peer": (s, peak)}, and its ratio."""
     counters = figure[2]
-    return {"ours": (counters["ours_s"], None), "peer": (counters["peer_s"], None)}, counters["ratio"]
+    return {side: (counters[side + "_s"], counters.get(side + "_peak_MiB")) for side in SIDES}, counters["ratio"]
 
 
 def figures(entries):
@@ -53,7 +56,7 @@ def figures(entries):
         if key is None or e.get("error_occurred"):
             continue
         seconds = e["real_time"] * SECONDS_PER_UNIT.get(e.get("time_unit", "ns"), 1e-9)
-        counters = {k: e[k] for k in ("ours_s", "peer_s", "ratio", "cpu_ratio", "goal") if k in e}
+        counters = {k: e[k] for k in PAIR_COUNTERS if k in e}
         figure = (seconds, e.get("peak_MiB"), counters)
         if e.get("run_type") == "aggregate":
             if e.get("aggregate_name") == "median":
@@ -97,6 +100,16 @@ def goal_text(ratio, goal):
     return f"<= {goal:.2f}x " + ("met" if ratio is not None and ratio <= goal else "NOT MET")
 
 
+def time_goal_text(seconds, goal_ms):
+    return f"<= {goal_ms:g} ms " + ("met" if seconds is not None and seconds * 1000 <= goal_ms else "NOT MET")
+
+
+def counter(sides, name):
+    """The first of the row's cases that has the counter, or None."""
+    values = [f[2][name] for f in sides.values() if name in f[2]]
+    return values[0] if values else None
+
+
 def table(rows):
     lines = []
     header = ("Row", "ours", "peer", "ratio", "goal", "cpu ratio", "ours peak MiB", "peer peak MiB", "peak ratio")
@@ -106,17 +119,19 @@ def table(rows):
         if PAIR in sides and "ratio" in sides[PAIR][2]:
             paired, ratio = pair_sides(sides[PAIR])
             ours, peer = paired["ours"], paired["peer"]
-        goals = [f[2]["goal"] for f in sides.values() if "goal" in f[2]]
         cells = [row, time_text(ours[0]) if ours else "-", time_text(peer[0]) if peer else "-"]
         cells.append(f"{ratio:.2f}x" if ratio is not None else "-")
-        cells.append(goal_text(ratio, goals[0] if goals else None))
+        goal_ms = counter(sides, "goal_ms")
+        cells.append(time_goal_text(ours[0] if ours else None, goal_ms) if goal_ms else goal_text(ratio, counter(sides, "goal")))
         cpu = sides[PAIR][2].get("cpu_ratio") if PAIR in sides else None
         cells.append(f"{cpu:.2f}x" if cpu else "")
         op = ours[1] if ours else None
         pp = peer[1] if peer else None
         cells.append(f"{op:.1f}" if op is not None else "")
         cells.append(f"{pp:.1f}" if pp is not None else "")
-        cells.append(f"{op / pp:.2f}x" if op is not None and pp else "")
+        peak_ratio = op / pp if op is not None and pp else None
+        peak_goal = counter(sides, "peak_goal")
+        cells.append((f"{peak_ratio:.2f}x" if peak_ratio is not None else "") + (" " + goal_text(peak_ratio, peak_goal) if peak_goal else ""))
         lines.append(cells)
     widths = [max(len(c) for c in column) for column in zip(header, *lines)]
     text = [" | ".join(h.ljust(w) for h, w in zip(header, widths))]

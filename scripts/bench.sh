@@ -3,8 +3,9 @@
 # table of the rows that pair our case with its peer (bench/table.py): Row | ours | peer | ratio |
 # goal, with the machine's load. Arguments go to every benchmark program (for example
 # --benchmark_filter=PdfCells50k); each case is repeated TARMIN_BENCH_REPETITIONS times (5) in
-# random order and the medians are compared. A row that times its two sides in turn itself (the
-# script rows: both sides whole processes) gives the median of its pairs' ratios.
+# random order and the medians are compared. A row that times its two sides in turn itself (both
+# sides whole processes: the script rows, the tools' start and picture decoding, the report PDF)
+# gives the median of its pairs' ratios.
 # TARMIN_BENCH_ONLY="report_print link" runs only those programs; TARMIN_BENCH_CPUS=2-7 pins them.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"

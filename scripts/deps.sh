@@ -14,7 +14,7 @@ tarmin_install_deps() {
     libxml2-utils python3
     locales adwaita-icon-theme docbook-xsl librsvg2-tests librsvg2-bin
     giflib-tools libgif-dev imagemagick apache2-data
-    pngcheck libjpeg-turbo-progs libpng-dev time
+    pngcheck libjpeg-turbo-progs libpng-dev netpbm time
     lld
   )
   local missing=()

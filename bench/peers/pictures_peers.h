@@ -18,6 +18,10 @@ using Pixels = std::vector<uint8_t>;
 // decoded, 0 on an error.
 size_t libpngDecode(const QByteArray &bytes, Pixels &pixels);
 
+// An interlaced PNG of 8-bit RGBA rows written by libpng (our writer writes none), for the
+// decoders to read. Empty on an error.
+QByteArray libpngEncodeInterlacedRgba(const uint8_t *rgba, int width, int height);
+
 // giflib's decode of the first image (DGifSlurp) expanded through its colour map to 32-bit
 // ARGB pixels of the screen's size, the transparent index left clear. False on an error.
 bool giflibDecodeArgb(const QByteArray &bytes, Pixels &pixels);

@@ -1,18 +1,26 @@
 // PNG and JPEG decoding of 4000 x 3000 pictures against their peers called in the same process
-// on the same bytes: libpng for PNG in six colour types (decoded to the rows as the file holds
-// them), libjpeg-turbo for JPEG (decoded to 8-bit RGB rows in memory, the work djpeg does
-// without its start-up and its output file). Each row is a pair <Row>/ours and <Row>/peer;
-// peak_MiB is how far the resident peak rose while one picture decoded, x_picture that peak
-// over the decoded rows' size. The pictures are made when a case first needs them.
+// on the same bytes: libpng for PNG in six colour types and an interlaced one (decoded to the
+// rows as the file holds them), libjpeg-turbo for JPEG (decoded to 8-bit RGB rows in memory, the
+// work djpeg does without its start-up and its output file). Each row is a pair <Row>/ours and
+// <Row>/peer; peak_MiB is how far the resident peak rose while one picture decoded, x_picture
+// that peak over the decoded rows' size. The pictures are made when a case first needs them.
+// The rows <Row>/pair run whole processes in turn: `tarmin-report picture decode` against the
+// C tool of the format (djpeg; pngtopnm where netpbm is installed), and the tool's start on a
+// small picture against djpeg's.
 #include "report/pictures/jpegimage.h"
 #include "report/pictures/pngimage.h"
 
 #include "peers/pictures_peers.h"
+#include "support/processpair.h"
 
 #include <benchmark/benchmark.h>
 
+#include <QFile>
 #include <QGuiApplication>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 
+#include <functional>
 #include <map>
 #include <random>
 
@@ -47,14 +55,20 @@ struct PngKind {
     const char *name;
     PngColorType type;
     int depth;
+    bool interlaced = false;
 };
 constexpr PngKind kPngKinds[] = {
     {"grey8", COLOR_GRAYSCALE, 8},       {"greyalpha8", COLOR_GRAYSCALEALPHA, 8}, {"rgb8", COLOR_RGB, 8},
     {"rgba8", COLOR_RGBALPHA, 8},        {"palette8", COLOR_PALETTE, 8},          {"rgba16", COLOR_RGBALPHA, 16},
+    {"rgba8_interlaced", COLOR_RGBALPHA, 8, true},
 };
 
 QByteArray makePng(const PngKind &kind)
 {
+    if (kind.interlaced) {
+        const QImage rgba = photo().convertToFormat(QImage::Format_RGBA8888);
+        return peers::libpngEncodeInterlacedRgba(rgba.constBits(), rgba.width(), rgba.height());
+    }
     TPngImage png;
     png.CreateBlank(kind.type, kind.depth, kWidth, kHeight);
     if (kind.type == COLOR_PALETTE) {
@@ -156,8 +170,85 @@ void JpegPeer(benchmark::State &state)
     setPeak(state, peers::peakGrowthBytes([&] { peers::Pixels p; peers::libjpegDecode(bytes, p); }), 3.0 * kWidth * kHeight);
 }
 
+// ---- whole processes
+
+QString writeTemp(const QString &name, const QByteArray &bytes)
+{
+    static QTemporaryDir dir;
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(bytes);
+    return path;
+}
+
+QStringList peerTool(const char *exe, const QStringList &args)
+{
+    const QString path = QStandardPaths::findExecutable(QLatin1String(exe));
+    return path.isEmpty() ? QStringList() : QStringList{path} + args;
+}
+
+QStringList decodeWithTool(const QString &file)
+{
+    return {QStringLiteral(TARMIN_BIN_DIR "/tarmin-report"), QStringLiteral("picture"), QStringLiteral("decode"), file};
+}
+
+QStringList djpeg(const QString &file) { return peerTool("djpeg", {QStringLiteral("-outfile"), QStringLiteral("/dev/null"), file}); }
+
+struct ProcessRow {
+    const char *row;
+    std::function<QStringList()> ours;
+    std::function<QStringList()> peer;
+    double goal;
+    double goalMs;
+    int pairs;
+};
+
+void ProcessPair(benchmark::State &state, const ProcessRow &row)
+{
+    tarmin::bench::PairTimes times;
+    if (tarmin::bench::timePairs(state, row.ours(), row.peer(), times))
+        tarmin::bench::setPairCounters(state, times, row.goal, row.goalMs);
+}
+
+const QString &smallJpeg()
+{
+    static const QString path = writeTemp(QStringLiteral("small.jpg"), encodeJpeg(photo().copy(0, 0, 64, 48).convertToFormat(QImage::Format_RGB888), 90, false));
+    return path;
+}
+
+const QString &largeJpeg()
+{
+    static const QString path = writeTemp(QStringLiteral("large.jpg"), jpegFile());
+    return path;
+}
+
+const QString &largePng()
+{
+    static const QString path = writeTemp(QStringLiteral("large.png"), pngFile(2));
+    return path;
+}
+
+void registerProcessRows()
+{
+    static const ProcessRow rows[] = {
+        // The tool's start: a picture too small for its decoding to count.
+        {"ReportToolStart", [] { return decodeWithTool(smallJpeg()); }, [] { return djpeg(smallJpeg()); }, 0, 30, 40},
+        {"JpegDecodeTool4000x3000", [] { return decodeWithTool(largeJpeg()); }, [] { return djpeg(largeJpeg()); }, 1.5, 0, 15},
+        {"PngDecodeTool4000x3000", [] { return decodeWithTool(largePng()); },
+         [] { return peerTool("pngtopnm", {largePng()}); }, 1.5, 0, 15},
+    };
+    for (const ProcessRow &row : rows)
+        benchmark::RegisterBenchmark((std::string(row.row) + "/pair").c_str(), ProcessPair, row)
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime()
+            ->Iterations(row.pairs)
+            ->Repetitions(1);
+}
+
 void registerCases()
 {
+    registerProcessRows();
     for (int k = 0; k < int(std::size(kPngKinds)); ++k) {
         const std::string row = std::string("PngDecode4000x3000/") + kPngKinds[k].name;
         benchmark::RegisterBenchmark((row + "/ours").c_str(), PngOurs, k)->Unit(benchmark::kMillisecond)->UseRealTime();

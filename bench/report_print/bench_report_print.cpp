@@ -1,14 +1,18 @@
 // Printing a prepared 1,000-page report of 100 texts a page to PDF through the print job (every
 // page rebuilt from the store) against QPainter drawing the same texts into a QPdfWriter.
 // PdfCells50k: 50,000 rows of five framed cells prepared and written to a 962-page PDF the way
-// `tarmin-report prepare --pdf` writes it (ours), against the same cells and frames drawn
-// straight into a QPdfWriter (peer). Each side runs as a whole process of this program, so
-// that its peak memory is its own.
+// `tarmin-report prepare --pdf --file-cache` writes it (ours), against the same cells and frames
+// drawn straight into a QPdfWriter (peer). Each side runs as a whole process of this program,
+// so that its peak memory is its own, the two in turn: the row gives the median of the pairs'
+// ratios, as this machine runs either fast or slow for a while, both sides alike.
+// PdfCells50kNoCache is ours without the file cache. Both rows also give each side's growth of
+// the peak per page, from a run of half the rows.
 #include "app/report/configreport.h"
 #include "common/heapreserve.h"
 #include "report/engine/engine.h"
 #include "report/model/datasets.h"
 #include "report/model/report.h"
+#include "support/processpair.h"
 #include "support/table_report.h"
 #include "report/model/reportinit.h"
 #include "report/base/messagepump.h"
@@ -34,8 +38,6 @@
 #include <QTemporaryDir>
 
 #include <cstring>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace tarmin::report;
@@ -166,7 +168,7 @@ constexpr char kChildFlag[] = "--pdf-cells-child=";
 QString cellText(int Row, int Column) { return QStringLiteral("Row %1 cell %2").arg(Row).arg(Column); }
 
 // An A4 report with 10 mm margins: one master band of five framed memos over the user data set D.
-std::unique_ptr<TqnvReport> cellsReport()
+std::unique_ptr<TqnvReport> cellsReport(int Rows, bool FileCache)
 {
     QString memos;
     for (int c = 0; c < kCellColumns; ++c)
@@ -175,16 +177,16 @@ std::unique_ptr<TqnvReport> cellsReport()
                      .arg(c * kCellPitch)
                      .arg(kCellWidth)
                      .arg(kCellHeight);
-    auto report = tarmin::bench::tableReport(memos, kCellHeight, kCellRows, cellText);
-    // The store's file cache on: pages past the memory limit leave memory while preparing.
-    report->EngineOptions()->UseFileCache = true;
+    auto report = tarmin::bench::tableReport(memos, kCellHeight, Rows, cellText);
+    // With the store's file cache, pages past the memory limit leave memory while preparing.
+    report->EngineOptions()->UseFileCache = FileCache;
     return report;
 }
 
-int writeCellsOurs(const QString &FileName)
+int writeCellsOurs(const QString &FileName, int Rows, bool FileCache)
 {
     InitReportObject();
-    std::unique_ptr<TqnvReport> report = cellsReport();
+    std::unique_ptr<TqnvReport> report = cellsReport(Rows, FileCache);
     TqnvPreviewPages pages;
     if (!report->PrepareScript() || !PrepareReport(*report, pages))
         return 1;
@@ -198,7 +200,7 @@ int writeCellsOurs(const QString &FileName)
 
 // The same cells as the report's pages hold them: 52 rows a page, each cell's frame one
 // rectangle of a one-unit pen and its text at the cell's gap.
-int writeCellsPeer(const QString &FileName)
+int writeCellsPeer(const QString &FileName, int Rows)
 {
     QPdfWriter writer(FileName);
     writer.setResolution(kCellResolution);
@@ -217,7 +219,7 @@ int writeCellsPeer(const QString &FileName)
     const double body = 297 * kUnitsPerMm - 2 * top;
     const int rowsPerPage = int(body / kCellHeight);
     const double ascent = QFontMetricsF(font, &writer).ascent();
-    for (int r = 0; r < kCellRows; ++r) {
+    for (int r = 0; r < Rows; ++r) {
         const int onPage = r % rowsPerPage;
         if (r > 0 && onPage == 0)
             writer.newPage();
@@ -231,66 +233,78 @@ int writeCellsPeer(const QString &FileName)
     return painter.end() ? 0 : 1;
 }
 
-int runCellsChild(const char *Side, const QString &FileName)
+// A side of the row as a child process: its flag is kChildFlag, then SIDE:ROWS.
+int runCellsChild(const char *Flag, const QString &FileName)
 {
-    if (std::strcmp(Side, "ours") == 0)
-        return writeCellsOurs(FileName);
-    if (std::strcmp(Side, "peer") == 0)
-        return writeCellsPeer(FileName);
+    const QStringList parts = QString::fromLatin1(Flag).split(QLatin1Char(':'));
+    const int rows = parts.size() == 2 ? parts[1].toInt() : 0;
+    if (rows <= 0)
+        return 2;
+    if (parts[0] == QLatin1String("ours"))
+        return writeCellsOurs(FileName, rows, true);
+    if (parts[0] == QLatin1String("ours-nocache"))
+        return writeCellsOurs(FileName, rows, false);
+    if (parts[0] == QLatin1String("peer"))
+        return writeCellsPeer(FileName, rows);
     return 2;
 }
 
-std::string selfPath()
+QString selfPath()
 {
     char path[4096];
     const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    return n > 0 ? std::string(path, size_t(n)) : std::string();
+    return n > 0 ? QString::fromLocal8Bit(path, n) : QString();
 }
 
-// Runs one side as a child process of this program; its peak resident memory in KiB, or -1.
-long runCellsProcess(const std::string &Side, const QString &FileName)
+QStringList cellsCommand(const char *Side, int Rows, const QString &FileName)
 {
-    const std::string self = selfPath(), flag = std::string(kChildFlag) + Side, file = FileName.toStdString();
-    const pid_t pid = fork();
-    if (pid < 0)
-        return -1;
-    if (pid == 0) {
-        execl(self.c_str(), self.c_str(), flag.c_str(), file.c_str(), static_cast<char *>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return -1;
-    return usage.ru_maxrss;
+    return {selfPath(), QStringLiteral("%1%2:%3").arg(QLatin1String(kChildFlag), QLatin1String(Side)).arg(Rows), FileName};
 }
 
-void PdfCells50k(benchmark::State &State, const std::string &Side)
+// The pages a run of `Rows` rows makes: 52 rows a page.
+double cellPages(int Rows)
+{
+    const int perPage = int((297 * kUnitsPerMm - 2 * kCellMarginMm * kUnitsPerMm) / kCellHeight);
+    return double((Rows + perPage - 1) / perPage);
+}
+
+// How much the peak grows from half the rows to all of them, per page added, in KiB.
+double growthPerPageKiB(const char *Side, double FullPeakMiB, const QString &FileName)
+{
+    const tarmin::bench::ProcessTimes half = tarmin::bench::processTimes(cellsCommand(Side, kCellRows / 2, FileName));
+    if (half.wall <= 0)
+        return 0;
+    return (FullPeakMiB - half.peakMiB) * 1024 / (cellPages(kCellRows) - cellPages(kCellRows / 2));
+}
+
+void PdfCells(benchmark::State &State, const char *Ours, double Goal, double PeakGoal)
 {
     QTemporaryDir dir;
     const QString file = QDir(dir.path()).filePath(QStringLiteral("cells.pdf"));
-    for (auto _ : State) {
-        const long peak = runCellsProcess(Side, file);
-        if (peak < 0) {
-            State.SkipWithError("the child process failed");
-            break;
-        }
-        State.counters["peak_MiB"] = double(peak) / 1024;
-    }
+    tarmin::bench::PairTimes times;
+    if (!tarmin::bench::timePairs(State, cellsCommand(Ours, kCellRows, file), cellsCommand("peer", kCellRows, file), times))
+        return;
+    tarmin::bench::setPairCounters(State, times, Goal);
+    if (PeakGoal > 0)
+        State.counters["peak_goal"] = PeakGoal;
     State.counters["pdf_MiB"] = double(QFileInfo(file).size()) / (1024 * 1024);
+    State.counters["ours_KiB_per_page"] = growthPerPageKiB(Ours, tarmin::bench::median(times.oursPeak), file);
+    State.counters["peer_KiB_per_page"] = growthPerPageKiB("peer", tarmin::bench::median(times.peerPeak), file);
 }
 
 } // namespace
 
-BENCHMARK_CAPTURE(PdfCells50k, ours, std::string("ours"))->Name("PdfCells50k/ours")->UseRealTime()->Unit(benchmark::kSecond)->Iterations(1);
-BENCHMARK_CAPTURE(PdfCells50k, peer, std::string("peer"))->Name("PdfCells50k/peer")->UseRealTime()->Unit(benchmark::kSecond)->Iterations(1);
+// Each pair takes some seconds. With the file cache ours must stay within 1.1 times the peer's
+// time and 1.5 times its peak; without it the row shows what the pages kept in memory cost.
+BENCHMARK_CAPTURE(PdfCells, cache, "ours", 1.1, 1.5)->Name("PdfCells50k/pair")->UseManualTime()->Unit(benchmark::kSecond)->Iterations(5)->Repetitions(1);
+BENCHMARK_CAPTURE(PdfCells, nocache, "ours-nocache", 0, 0)->Name("PdfCells50kNoCache/pair")->UseManualTime()->Unit(benchmark::kSecond)->Iterations(3)->Repetitions(1);
 BENCHMARK(PrintJobToPdf)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(RebuildAllPages)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(QPdfWriterPeer)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char **argv)
 {
-    // A side of PdfCells50k run as its own process: the flag, then the PDF to write.
+    // A side of a PdfCells row run as its own process: the flag, then the PDF to write.
     if (argc == 3 && std::strncmp(argv[1], kChildFlag, std::strlen(kChildFlag)) == 0) {
         // Both sides reserve their heap as `tarmin-report` does. Qt's page compression takes and
         // frees two 16 MiB buffers a page on either side; left to the allocator's defaults each is

@@ -10,6 +10,7 @@
 #include "script/vp_grammar.h"
 #include "script/vp_poll.h"
 #include "script/vp_script.h"
+#include "support/processpair.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -19,15 +20,8 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <benchmark/benchmark.h>
-#include <cerrno>
 #include <chrono>
-#include <fcntl.h>
 #include <map>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/time.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using namespace tarmin::script;
 
@@ -393,60 +387,6 @@ QString writeTemp(const QString &name, const QString &text)
     return path;
 }
 
-// The wall and processor seconds (user and system) of one process from its start to its exit.
-struct ProcessTimes {
-    double wall = -1; // negative when it could not start or did not exit with 0
-    double cpu = 0;
-};
-
-double seconds(const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; }
-
-// One process whose output goes nowhere. posix_spawn rather than QProcess: no pipes, no event
-// loop, so that the figure is the program's own as nearly as a parent can see it. The processor
-// time is the kernel's own account of the child, which a loaded machine moves less than the wall.
-ProcessTimes processTimes(const QStringList &command)
-{
-    std::vector<QByteArray> bytes;
-    for (const QString &word : command)
-        bytes.push_back(QFile::encodeName(word));
-    std::vector<char *> argv;
-    for (QByteArray &b : bytes)
-        argv.push_back(b.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    QElapsedTimer timer;
-    timer.start();
-    pid_t pid = 0;
-    const int failed = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ProcessTimes times;
-    if (failed)
-        return times;
-    int status = 0;
-    rusage usage{};
-    while (wait4(pid, &status, 0, &usage) < 0)
-        if (errno != EINTR)
-            return times;
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
-        times.wall = double(timer.nsecsElapsed()) / 1e9;
-        times.cpu = seconds(usage.ru_utime) + seconds(usage.ru_stime);
-    }
-    return times;
-}
-
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t mid = values.size() / 2;
-    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
-}
-
 struct PairRow {
     std::string row;
     QStringList ours;
@@ -459,40 +399,13 @@ std::map<std::string, double> g_oursSeconds; // the median of our side, by row
 
 void BM_ProcessPair(benchmark::State &state, const PairRow &row)
 {
-    if (row.peer.isEmpty() || row.peer.first().isEmpty()) {
-        state.SkipWithError("peer not installed");
+    tarmin::bench::PairTimes times;
+    if (!tarmin::bench::timePairs(state, row.ours, row.peer, times))
         return;
-    }
-    std::vector<double> ours, peer, ratios, cpuRatios;
-    for (auto _ : state) {
-        // The side that goes first alternates, so that neither always runs on a cache the
-        // other has just warmed or cooled.
-        const bool oursFirst = ours.size() % 2 == 0;
-        const ProcessTimes first = processTimes(oursFirst ? row.ours : row.peer);
-        const ProcessTimes second = processTimes(oursFirst ? row.peer : row.ours);
-        const ProcessTimes &o = oursFirst ? first : second, &p = oursFirst ? second : first;
-        if (o.wall <= 0 || p.wall <= 0) {
-            state.SkipWithError((o.wall <= 0 ? "our side failed: " + row.ours.join(QLatin1Char(' '))
-                                             : "the peer failed: " + row.peer.join(QLatin1Char(' ')))
-                                    .toUtf8()
-                                    .constData());
-            return;
-        }
-        state.SetIterationTime(o.wall);
-        ours.push_back(o.wall);
-        peer.push_back(p.wall);
-        ratios.push_back(o.wall / p.wall);
-        if (p.cpu > 0)
-            cpuRatios.push_back(o.cpu / p.cpu);
-    }
-    state.counters["ours_s"] = g_oursSeconds[row.row] = median(ours);
+    tarmin::bench::setPairCounters(state, times, row.goal);
+    const double ours = g_oursSeconds[row.row] = tarmin::bench::median(times.ours);
     if (const auto half = row.half ? g_oursSeconds.find(row.half) : g_oursSeconds.end(); half != g_oursSeconds.end())
-        state.counters["x_half_size"] = median(ours) / half->second;
-    state.counters["peer_s"] = median(peer);
-    state.counters["ratio"] = median(ratios);
-    state.counters["cpu_ratio"] = median(cpuRatios);
-    if (row.goal > 0)
-        state.counters["goal"] = row.goal;
+        state.counters["x_half_size"] = ours / half->second;
 }
 
 QStringList vpscriptRun(const QString &file) { return {QStringLiteral(TARMIN_BIN_DIR "/vpscript"), QStringLiteral("run"), file}; }
