@@ -281,6 +281,36 @@ TEST(PngFormat, LargeRowsDecodeTheSameHoweverTheDataIsCut)
     }
 }
 
+// The passes of an interlaced picture reach the decoder in the same pieces, across many windows
+// of rows, each pass row's pixels spread to their places as soon as the row is whole: large
+// interlaced pictures (ImageMagick's; ours writes none) of pixels below a byte, of four bytes and
+// of wide samples, sized so that the last passes are cut short, decode to ImageMagick's pixels.
+TEST(PngFormat, LargeInterlacedPicturesDecodeTheSameHoweverTheDataIsCut)
+{
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("source.png"));
+    ASSERT_EQ(runProcess(kConvert, {"-seed", "7", "-size", "601x403", "plasma:", source}).code, 0);
+    const QStringList kinds[] = {
+        {"-alpha", "set", "-channel", "A", "-evaluate", "set", "70%", "+channel", "-define", "png:color-type=6", "-define",
+         "png:bit-depth=8", "rgba8.png"},
+        {"-define", "png:color-type=2", "-define", "png:bit-depth=16", "rgb16.png"},
+        {"-colorspace", "gray", "-threshold", "50%", "-define", "png:color-type=0", "-define", "png:bit-depth=1", "grey1.png"},
+    };
+    for (const QStringList &kind : kinds) {
+        const QString file = dir.filePath(kind.last());
+        ASSERT_EQ(runProcess(kConvert, QStringList{source} + kind.mid(0, kind.size() - 1) + QStringList{"-interlace", "PNG", file}).code, 0);
+        const QByteArray bytes = readFileBytes(file);
+        const auto whole = load(bytes);
+        ASSERT_TRUE(whole->Interlaced()) << kind.last().toStdString();
+        const QImage theirs = imageMagickPixels(file, whole->Width(), whole->Height());
+        ASSERT_FALSE(theirs.isNull());
+        for (const qsizetype piece : {qsizetype(7), qsizetype(997), qsizetype(1) << 20}) {
+            SCOPED_TRACE(testing::Message() << kind.last().toStdString() << ", pieces of " << piece);
+            EXPECT_EQ(firstDifference(load(recutImageData(bytes, piece))->ToImage(), theirs), "");
+        }
+    }
+}
+
 TEST(PngFormat, AKeptFileIsSavedByteForByteUntilItChanges)
 {
     TPngImage png;
