@@ -51,6 +51,19 @@ void adviseGrownHeap(void *grownFrom, std::size_t grownBy, std::size_t prefault)
 
 } // namespace
 
+void adviseLargePages(void *block, std::size_t bytes)
+{
+    constexpr std::uintptr_t kLargePage = std::uintptr_t(2) << 20;
+    auto *const bytesStart = static_cast<char *>(block);
+    // Steps from the block itself to the large-page boundaries inside it, so that no pointer
+    // is made out of a number.
+    const std::uintptr_t offset = reinterpret_cast<std::uintptr_t>(block) & (kLargePage - 1);
+    const std::size_t lead = offset ? std::size_t(kLargePage - offset) : 0;
+    if (bytes < lead + kLargePage)
+        return;
+    madvise(bytesStart + lead, (bytes - lead) & ~std::size_t(kLargePage - 1), MADV_HUGEPAGE);
+}
+
 void reserveHeap(std::size_t bytes, std::size_t prefault)
 {
     if (bytes == 0 || bytes > std::size_t(INT_MAX) / kTrimFactor)
@@ -69,6 +82,7 @@ void reserveHeap(std::size_t bytes, std::size_t prefault)
     std::free(block);
 }
 #else
+void adviseLargePages(void *, std::size_t) {}
 void reserveHeap(std::size_t, std::size_t) {}
 #endif
 

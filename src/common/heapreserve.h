@@ -15,4 +15,10 @@ namespace tarmin {
 // time (large pages are not always to be had).
 void reserveHeap(std::size_t bytes, std::size_t prefault = 0);
 
+// Asks the kernel to back a large block that is about to be written whole (a decoded picture)
+// with large pages: such a block is a mapping of its own, faulted in a page at a time, and in a
+// virtual machine a decoded photograph's faults took longer than its decoding. Only the large
+// pages that lie wholly inside the block are advised; a small block is left as it is.
+void adviseLargePages(void *block, std::size_t bytes);
+
 } // namespace tarmin

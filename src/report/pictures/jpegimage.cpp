@@ -2,6 +2,7 @@
 
 #include "common/bytereader.h"
 #include "common/exception.h"
+#include "common/heapreserve.h"
 
 #include <QPainter>
 
@@ -116,6 +117,7 @@ bool allocate(void *ctx, DecodeTarget *t)
     }
     t->pixels = c->image.bits();
     t->bytesPerLine = c->image.bytesPerLine();
+    tarmin::adviseLargePages(t->pixels, size_t(c->image.sizeInBytes()));
     return true;
 }
 

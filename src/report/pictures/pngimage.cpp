@@ -2,6 +2,7 @@
 
 #include "common/bytereader.h"
 #include "common/exception.h"
+#include "common/heapreserve.h"
 
 #include <QBuffer>
 
@@ -652,6 +653,7 @@ QImage TPngImage::ToImage() const
     if (!cache_.isNull() || width_ <= 0 || height_ <= 0)
         return cache_;
     QImage out(width_, height_, QImage::Format_ARGB32);
+    adviseLargePages(out.bits(), size_t(out.sizeInBytes()));
     const int maxv = (1 << bitDepth_) - 1;
     const auto *t = reinterpret_cast<const uint8_t *>(trns_.constData());
     const bool greyKey = hasTrns_ && colorType_ == COLOR_GRAYSCALE && trns_.size() >= 2;
@@ -925,6 +927,7 @@ void TPngImage::LoadFromBytes(const QByteArray &bytes)
             haveHeader = true;
             streamBytes = size_t(total);
             img.rows_.resize(size_t(img.height_) * size_t(img.RowBytes()));
+            adviseLargePages(img.rows_.data(), img.rows_.size());
         } else if (type == kPLTE) {
             if (haveData || !img.palette_.empty() || length % 3 != 0 || length == 0 || length > 768)
                 invalidPng(QStringLiteral("bad PLTE"));
