@@ -487,7 +487,8 @@ QString TvpValue::toString() const
     case cB: return i64_ ? QStringLiteral("True") : QStringLiteral("False");
     case cI: case cL: return type_ == varUInt64 ? QString::number(uint64_t(i64_)) : QString::number(i64_);
     case cD: return tarmin::floatToStr(dbl_, tarmin::formatSettings().decimalSeparator);
-    case cT: return tarmin::dateTimeToStr(dbl_);
+    // A date on day 0 is a time of day: the platform's variants show it without the date.
+    case cT: return std::trunc(dbl_) == 0 ? tarmin::timeToStr(dbl_) : tarmin::dateTimeToStr(dbl_);
     case cS: return rawString();
     default:
         if (type_ == varDispatch)

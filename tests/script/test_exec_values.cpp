@@ -322,5 +322,9 @@ TEST(ScriptValues, DateText)
     resetFormatSettings();
     EXPECT_EQ(dateTimeToStr(encodeDateTime(2020, 1, 2)), QStringLiteral("02.01.2020"));
     EXPECT_EQ(dateTimeToStr(encodeDateTime(2020, 1, 2, 13, 5, 9)), QStringLiteral("02.01.2020 13:05:09"));
-    EXPECT_EQ(TvpValue::date(encodeDateTime(1899, 12, 30)).toString(), QStringLiteral("30.12.1899"));
+    // On day 0 a date is a time of day, shown alone, as Free Pascal's VarToStr shows it.
+    EXPECT_EQ(TvpValue::date(encodeDateTime(1899, 12, 30)).toString(), QStringLiteral("00:00:00"));
+    EXPECT_EQ(TvpValue::date(encodeDateTime(1899, 12, 30, 3, 25, 55)).toString(), QStringLiteral("03:25:55"));
+    EXPECT_EQ(TvpValue::date(-0.25).toString(), QStringLiteral("06:00:00"));
+    EXPECT_EQ(TvpValue::date(-1.25).toString(), QStringLiteral("29.12.1899 06:00:00"));
 }

@@ -20,8 +20,8 @@ using namespace tarmin;
 using namespace tarmin::report;
 
 extern const char cmd_prepare_help[] = "TEMPLATE --data JSON --dump OUT [--qp3 OUT] [--pdf OUT] [--picture-hash] [--thumbnails "
-                                       "none|original|prepare|save|preview] [--thumbnail-reduce PERCENT] [--picture-cache-in-file]: prepare a report over "
-                                       "user data sets filled from a JSON object of named row lists; write the dump of its pages";
+                                       "none|original|prepare|save|preview] [--thumbnail-reduce PERCENT] [--picture-cache-in-file] "
+                                       "[--case-insensitive-expressions]: prepare a report over user data sets filled from a JSON object of named row lists; write the dump of its pages";
 
 namespace {
 
@@ -48,6 +48,7 @@ int cmd_prepare(const QStringList &args, QTextStream &out, QTextStream &err)
     // How the prepared pages keep their pictures.
     TqnvPictureCacheOptions pictureOptions;
     bool pictureCacheInFile = false;
+    bool caseInsensitive = false;
     for (int i = 0; i < args.size(); ++i) {
         const QString &a = args[i];
         const bool hasValue = i + 1 < args.size();
@@ -61,6 +62,8 @@ int cmd_prepare(const QStringList &args, QTextStream &out, QTextStream &err)
             pdf = args[++i];
         else if (a == QLatin1String("--picture-cache-in-file"))
             pictureCacheInFile = true;
+        else if (a == QLatin1String("--case-insensitive-expressions"))
+            caseInsensitive = true;
         else if (a == QLatin1String("--picture-hash"))
             pictureOptions.SetCalculateHash(true);
         else if (a == QLatin1String("--thumbnails") && hasValue && thumbnailBuildType(args[i + 1]) >= 0)
@@ -96,6 +99,9 @@ int cmd_prepare(const QStringList &args, QTextStream &out, QTextStream &err)
         // The program's setting, which a template does not change: pictures go to temporary files.
         if (pictureCacheInFile)
             report.PreviewOptions()->PictureCacheInFile = true;
+        // Also the program's choice: expressions that differ only in letter case share a function.
+        if (caseInsensitive)
+            report.SetCaseSensitiveExpressions(false);
         FillUserDataSets(report, rows);
         // A batch command shows no windows: the report's questions keep their answers.
         noteUnshownDialogs(report, err);

@@ -14,7 +14,6 @@
 #include "report/model/postprocessor.h"
 #include "report/model/reportcontext.h"
 
-#include <QDateTime>
 #include <algorithm>
 #include <cmath>
 #include <iterator>
@@ -38,14 +37,46 @@ bool isTrue(const QVariant &v)
     return isNumber(v) && v.toDouble() != 0;
 }
 
-// Days since 30.12.1899, as report values carry dates.
-double dateTimeNumber(const QVariant &v)
+// A number by a numeric display format, with the format's own separators in place of the
+// process's.
+QString formatNumber(double d, const TqnvFormat &Format)
 {
-    if (v.typeId() == QMetaType::QDateTime || v.typeId() == QMetaType::QDate) {
-        const QDateTime base(QDate(1899, 12, 30), QTime(0, 0));
-        return base.msecsTo(v.toDateTime()) / 86400000.0;
+    const QString fs = Format.FormatStr();
+    QString out;
+    if (fs.contains(QLatin1Char('#')) || fs.startsWith(QLatin1Char('0'))) {
+        out = formatFloat(fs, d);
+    } else if (fs.contains(QLatin1Char('d')) || fs.contains(QLatin1Char('u'))) {
+        FormatArg a;
+        a.kind = FormatArg::Int64;
+        a.i = int64_t(std::trunc(d));
+        out = formatText(fs, {a});
+    } else {
+        FormatArg a;
+        a.kind = FormatArg::Float;
+        a.d = d;
+        out = formatText(fs, {a});
     }
-    return v.toDouble();
+    const FormatSettings &sys = formatSettings();
+    const QString thousand = Format.ThousandSeparator();
+    if (thousand.size() == 1 && thousand[0] != sys.thousandSeparator)
+        out.replace(sys.thousandSeparator, thousand[0]);
+    const QString decimal = Format.DecimalSeparator();
+    if (decimal.size() == 1 && decimal[0] != sys.decimalSeparator) {
+        const qsizetype at = out.lastIndexOf(sys.decimalSeparator);
+        if (at >= 0)
+            out[at] = decimal[0];
+    }
+    return out;
+}
+
+// "false text,true text". Any value that reads as true takes the true text, so that a 0/1 flag
+// prints its true text for 1.
+QString booleanText(bool Value, const QString &FormatStr)
+{
+    const qsizetype comma = FormatStr.indexOf(QLatin1Char(','));
+    if (Value)
+        return comma < 0 ? QString() : FormatStr.mid(comma + 1);
+    return comma < 0 ? FormatStr : FormatStr.left(comma);
 }
 
 QString withoutFinalBreak(QString text)
@@ -217,23 +248,10 @@ void TqnvCustomMemoView::GetData()
         TqnvHighlight *h = FHighlights->Items(i);
         if (h->Condition().trimmed().isEmpty())
             continue;
-        QVariant v;
-        try {
-            v = ctx->Calc(h->Condition());
-        } catch (const Exception &e) {
-            ctx->AddError(ObjectErrorText(name(), e.message()));
+        const std::optional<QVariant> v = ExpressionValue(*ctx, h->Condition());
+        if (!v || !isTrue(*v))
             continue;
-        }
-        if (!isTrue(v))
-            continue;
-        FTempFill = MakeFill(FillType());
-        FTempFill->assign(Fill());
-        FTempFont = std::make_unique<TqnvFont>();
-        FTempFont->assign(Font());
-        FTempFrame = std::make_unique<TqnvFrame>();
-        FTempFrame->assign(Frame());
-        FTempVisible = Visible();
-        SetFlag(mbfHighlightActivated, true);
+        saveAppearance();
         ApplyHighlight(h);
         break;
     }
@@ -345,14 +363,11 @@ QString TqnvCustomMemoView::expressionText(const QString &Expression, const Tqnv
     IqnvReportContext *ctx = ReportContextOf(this);
     if (!ctx)
         return Expression;
-    QVariant value;
-    try {
-        value = ctx->Calc(expr);
-    } catch (const Exception &e) {
-        // The report keeps the message; the memo prints the rest of its text.
-        ctx->AddError(ObjectErrorText(name(), e.message()));
+    // The report keeps the message of a failed expression; the memo prints the rest of its text.
+    const std::optional<QVariant> calculated = ExpressionValue(*ctx, expr);
+    if (!calculated)
         return QString();
-    }
+    const QVariant &value = *calculated;
     FValue = value;
     if (HideZeros() && isZero(value))
         return QString();
@@ -368,45 +383,22 @@ QString TqnvCustomMemoView::FormatData(const QVariant &Value, const TqnvFormat *
         Format = FFormats->count() ? FFormats->Items(0) : nullptr;
     if (!Format)
         return plain;
-    const QString fs = Format->FormatStr();
+    // A value the kind cannot read (a name under a number format, a text that is no date)
+    // prints as it is rather than as the 0 or 30.12.1899 a silent conversion would make of it.
     try {
         switch (Format->Kind()) {
-        case fkNumeric: {
-            const double d = Value.toDouble();
-            QString out;
-            if (fs.contains(QLatin1Char('#')) || fs.startsWith(QLatin1Char('0'))) {
-                out = formatFloat(fs, d);
-            } else if (fs.contains(QLatin1Char('d')) || fs.contains(QLatin1Char('u'))) {
-                FormatArg a;
-                a.kind = FormatArg::Int64;
-                a.i = int64_t(std::trunc(d));
-                out = formatText(fs, {a});
-            } else {
-                FormatArg a;
-                a.kind = FormatArg::Float;
-                a.d = d;
-                out = formatText(fs, {a});
-            }
-            const FormatSettings &sys = formatSettings();
-            const QString thousand = Format->ThousandSeparator();
-            if (thousand.size() == 1 && thousand[0] != sys.thousandSeparator)
-                out.replace(sys.thousandSeparator, thousand[0]);
-            const QString decimal = Format->DecimalSeparator();
-            if (decimal.size() == 1 && decimal[0] != sys.decimalSeparator) {
-                const qsizetype at = out.lastIndexOf(sys.decimalSeparator);
-                if (at >= 0)
-                    out[at] = decimal[0];
-            }
-            return out;
-        }
+        case fkNumeric:
+            if (const std::optional<double> d = ValueAsNumber(Value))
+                return formatNumber(*d, *Format);
+            return plain;
         case fkDateTime:
-            return formatDateTime(fs, dateTimeNumber(Value));
-        case fkBoolean: {
-            const qsizetype comma = fs.indexOf(QLatin1Char(','));
-            const QString no = comma < 0 ? fs : fs.left(comma);
-            const QString yes = comma < 0 ? QString() : fs.mid(comma + 1);
-            return isTrue(Value) ? yes : no;
-        }
+            if (const std::optional<double> d = ValueAsDate(Value))
+                return formatDateTime(Format->FormatStr(), *d);
+            return plain;
+        case fkBoolean:
+            if (const std::optional<bool> b = ValueAsBoolean(Value))
+                return booleanText(*b, Format->FormatStr());
+            return plain;
         default:
             return plain;
         }
@@ -680,6 +672,18 @@ void TqnvCustomMemoView::ApplyHighlight(const TqnvHighlight *Highlight)
     if (Highlight->ApplyFrame())
         SetFrame(Highlight->Frame());
     SetVisible(Highlight->Visible());
+}
+
+void TqnvCustomMemoView::saveAppearance()
+{
+    FTempFill = MakeFill(FillType());
+    FTempFill->assign(Fill());
+    FTempFont = std::make_unique<TqnvFont>();
+    FTempFont->assign(Font());
+    FTempFrame = std::make_unique<TqnvFrame>();
+    FTempFrame->assign(Frame());
+    FTempVisible = Visible();
+    SetFlag(mbfHighlightActivated, true);
 }
 
 void TqnvCustomMemoView::restoreHighlight()

@@ -215,6 +215,7 @@ private:
     // Where the text still to put out starts in FPartMemo: parts move it on instead of
     // copying the rest of a long text each time.
     qsizetype FPartOffset = 0;
+    void saveAppearance();
     void restoreHighlight();
     double FCharSpacing = 0;
     InPlace<TqnvFormatCollection> FFormats;

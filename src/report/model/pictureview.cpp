@@ -294,10 +294,10 @@ void TqnvPictureView::GetData()
     IqnvReportContext *ctx = ReportContextOf(this);
     if (!ctx)
         return;
-    const QVariant value = ctx->Calc(QStringLiteral("%1.\"%2\"").arg(ctx->DataSetUserName(DataSet()), DataField()));
-    if (value.typeId() != QMetaType::QByteArray)
+    const std::optional<QVariant> value = ExpressionValue(*ctx, QStringLiteral("%1.\"%2\"").arg(ctx->DataSetUserName(DataSet()), DataField()));
+    if (!value || value->typeId() != QMetaType::QByteArray)
         return;
-    QByteArray bytes = value.toByteArray();
+    QByteArray bytes = value->toByteArray();
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     LoadPictureFromStream(buffer, true);

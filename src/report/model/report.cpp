@@ -3,6 +3,7 @@
 #include "report/base/utils.h"
 
 #include "common/exception.h"
+#include "common/valuekinds.h"
 #include "report/model/reflect.h"
 #include "report/model/registry.h"
 #include "report/base/resources.h"
@@ -979,8 +980,9 @@ bool TqnvReport::LookupValue(const QString &Name, QVariant &Value)
             continue;
         const TqnvSystemValues &s = FSystemValues;
         switch (i) {
-        case 0: Value = s.StartDate; break;
-        case 1: Value = s.StartTime; break;
+        // Dates and times, not their serial numbers: they print as the short date and the time.
+        case 0: Value = dateVariant(s.StartDate); break;
+        case 1: Value = dateVariant(s.StartTime); break;
         case 2: Value = s.Page; break;
         case 3: Value = s.PageIndex + 1; break;
         case 4: Value = s.TotalPages; break;

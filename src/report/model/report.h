@@ -51,7 +51,7 @@ private:
     std::map<QString, script::TvpCustomVariable *> FExpressions;
     std::unique_ptr<script::TvpScript> FScript;
     script::TvpScript *FMainScript;
-    bool FCaseSensitive = false;
+    bool FCaseSensitive = true;
     int FCompiled = 0;
 };
 
@@ -229,6 +229,10 @@ public:
     bool PrepareScript(TqnvReport *ActiveReport = nullptr);
     script::TvpScript *Script() const { return FLentScript ? FLentScript : FScript.get(); }
     TqnvExpressionCache *ExpressionCache() const { return FExpressionCache.get(); }
+    // Whether expressions that differ only in letter case are compiled apart (the default:
+    // 'abc' and 'ABC' are two texts).
+    bool CaseSensitiveExpressions() const { return FExpressionCache->CaseSensitive(); }
+    void SetCaseSensitiveExpressions(bool Value) { FExpressionCache->SetCaseSensitive(Value); }
     void SetCurrentObjectName(const QString &Value) { FCurObject = Value; }
     QString CurrentObjectName() const { return FCurObject; }
     QVariant Value() const;

@@ -1,5 +1,6 @@
 #include "report/model/view.h"
 
+#include "common/exception.h"
 #include "common/rounding.h"
 #include "report/canvas/paintercanvas.h"
 #include "report/base/utils.h"
@@ -409,7 +410,20 @@ QString TqnvView::ExpandBrackets(const QString &Text) const
     IqnvReportContext *ctx = ReportContextOf(this);
     if (!ctx || !Text.contains(QLatin1Char('[')))
         return Text;
-    return ExpandBrackets(Text, [ctx](const QString &expr) { return ValueToText(ctx->Calc(expr)); });
+    return ExpandBrackets(Text, [this, ctx](const QString &expr) {
+        const std::optional<QVariant> value = ExpressionValue(*ctx, expr);
+        return value ? ValueToText(*value) : QString();
+    });
+}
+
+std::optional<QVariant> TqnvView::ExpressionValue(IqnvReportContext &Context, const QString &Expression) const
+{
+    try {
+        return Context.Calc(Expression);
+    } catch (const Exception &e) {
+        Context.AddError(ObjectErrorText(name(), e.message()));
+        return std::nullopt;
+    }
 }
 
 void TqnvView::GetData()
@@ -441,7 +455,7 @@ void TqnvView::GetData()
             pieces << FHyperlink->Expression();
         QStringList values;
         for (const QString &p : pieces) {
-            const QVariant v = ctx->Calc(p);
+            const QVariant v = ExpressionValue(*ctx, p).value_or(QVariant());
             QString text = ValueToText(v);
             if (v.typeId() == QMetaType::QString && FHyperlink->Kind() != hkURL)
                 text = quotedForLanguage(text, ctx->ScriptLanguage());

@@ -19,6 +19,7 @@
 #include "report/pictures/metafile.h"
 
 #include <memory>
+#include <optional>
 
 namespace tarmin::report {
 
@@ -123,8 +124,11 @@ public:
     double ShadowSize() const { return FFrame->DropShadow() ? FFrame->ShadowWidth() : 0; }
 
     // Replaces bracketed expressions by their values through the report (a view outside any
-    // report leaves the text as it is).
+    // report leaves the text as it is). A failed expression leaves no text.
     QString ExpandBrackets(const QString &Text) const;
+    // The value of one of the object's own expressions. An error goes into the report's list
+    // under the object's name and gives no value: the object, and the report, go on.
+    std::optional<QVariant> ExpressionValue(IqnvReportContext &Context, const QString &Expression) const;
     static QString ExpandBrackets(const QString &Text, const std::function<QString(const QString &)> &Value);
 
     void SetAlign(int Value) { FAlign = Value; }

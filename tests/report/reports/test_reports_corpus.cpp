@@ -5,11 +5,14 @@
 //   errors.txt      optional: texts that the preparation must report (the tool then fails),
 //                   one per line; without it the preparation must report none and succeed
 //   case.md         what the case shows and how its expected dump follows from the template
+// The system's date changes from run to run: an expected dump writes it {today}, the short date
+// (dd.mm.yyyy, the tool's format settings) of the day the run began or, across midnight, ended.
 #include "support/files.h"
 #include "support/golden.h"
 #include "support/process.h"
 #include "support/testenv.h"
 
+#include <QDate>
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -46,6 +49,22 @@ QStringList reportedErrors(const QString &standardError)
     return errors;
 }
 
+const QString kToday = QStringLiteral("{today}");
+
+QString shortDate(const QDate &Day) { return Day.toString(QStringLiteral("dd.MM.yyyy")); }
+
+::testing::AssertionResult matchesExpectedDump(const QString &Actual, const QString &Relative, const QDate &Began, const QDate &Ended)
+{
+    const QString expected = readFileText(dataPath(Relative));
+    if (!expected.contains(kToday))
+        return matchesGoldenText(Actual, Relative);
+    QString onEnd = expected;
+    if (Ended != Began && sameText(Actual, onEnd.replace(kToday, shortDate(Ended))))
+        return ::testing::AssertionSuccess();
+    QString onBegin = expected;
+    return sameText(Actual, onBegin.replace(kToday, shortDate(Began))) << " (expected file tests/data/" << Relative.toStdString() << ")";
+}
+
 class ReportCorpus : public ::testing::TestWithParam<QString> {};
 
 TEST_P(ReportCorpus, PreparesToTheDumpDerivedByHand)
@@ -59,6 +78,7 @@ TEST_P(ReportCorpus, PreparesToTheDumpDerivedByHand)
         ASSERT_TRUE(writeFileBytes(data, "{}"));
     }
     const QString dump = scratch.filePath(QStringLiteral("out.dump"));
+    const QDate began = QDate::currentDate();
     const ProcessResult run = runBuilt(QStringLiteral("tarmin-report"),
                                        {QStringLiteral("prepare"), folder + QStringLiteral("/report.qv3"),
                                         QStringLiteral("--data"), data, QStringLiteral("--dump"), dump});
@@ -76,7 +96,8 @@ TEST_P(ReportCorpus, PreparesToTheDumpDerivedByHand)
                                            << run.errText().toStdString();
     }
     if (QFile::exists(folder + QStringLiteral("/expected.dump"))) {
-        EXPECT_TRUE(matchesGoldenText(readFileText(dump), kCorpus + QLatin1Char('/') + GetParam() + QStringLiteral("/expected.dump")));
+        EXPECT_TRUE(matchesExpectedDump(readFileText(dump), kCorpus + QLatin1Char('/') + GetParam() + QStringLiteral("/expected.dump"),
+                                        began, QDate::currentDate()));
     }
 }
 
@@ -88,5 +109,24 @@ INSTANTIATE_TEST_SUITE_P(Reports, ReportCorpus, ::testing::ValuesIn(caseNames())
                          });
 
 TEST(ReportCorpusFolder, HoldsCases) { EXPECT_FALSE(caseNames().isEmpty()); }
+
+// The program may have expressions that differ only in letter case share one function: the
+// first spelling met is then the one every other spelling prints.
+TEST(ReportCorpusOptions, CaseInsensitiveExpressionsShareOneFunction)
+{
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    const QString data = scratch.filePath(QStringLiteral("empty.json"));
+    ASSERT_TRUE(writeFileBytes(data, "{}"));
+    const QString dump = scratch.filePath(QStringLiteral("out.dump"));
+    const ProcessResult run =
+        runBuilt(QStringLiteral("tarmin-report"), {QStringLiteral("prepare"), dataPath(kCorpus + QStringLiteral("/date-and-letter-case/report.qv3")),
+                                                   QStringLiteral("--data"), data, QStringLiteral("--dump"), dump,
+                                                   QStringLiteral("--case-insensitive-expressions")});
+    ASSERT_EQ(run.code, 0) << run.errText().toStdString();
+    const QString text = readFileText(dump);
+    EXPECT_TRUE(text.contains(QStringLiteral("Upper TqnvMemoView l=100.0000 t=20.0000 w=100.0000 h=20.0000 \"abc\""))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("CapitalY TqnvMemoView l=100.0000 t=40.0000 w=100.0000 h=20.0000 \"Xy\""))) << text.toStdString();
+}
 
 } // namespace

@@ -88,4 +88,6 @@ begin
   Print(FormatFloat('0.00E-00', 0.0) + '|' + FormatFloat('0E+0', 99999) + '|' + FormatFloat('##0.0E+0', 12345) + '|' + FormatFloat('x#y', 0));
   Print(FormatDateTime('dddddd', EncodeDate(2024, 3, 5)) + '|' + FormatDateTime('z zzz s ss', EncodeTime(1, 2, 3, 4)) + '|' + FormatDateTime('mm/dd', EncodeDate(2024, 3, 5)) + '|' + FormatDateTime('hh"h"nn', EncodeTime(9, 7, 0, 0)));
   Print(FloatToStr(1E15) + '|' + FloatToStr(123456789012345.0) + '|' + FloatToStr(0.00001) + '|' + FloatToStr(0.0001) + '|' + FloatToStr(1/3));
+  Print(EncodeTime(3, 25, 55, 0));
+  Print(EncodeTime(0, 0, 0, 0));
 end.

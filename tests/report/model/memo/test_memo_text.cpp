@@ -2,10 +2,13 @@
 // repeats, and the compact attributes of prepared pages.
 #include "../views/views_support.h"
 
+#include "common/datetime.h"
 #include "common/exception.h"
+#include "common/valuekinds.h"
 #include "common/formatsettings.h"
 #include "report/model/styles.h"
 #include "report/model/fill.h"
+#include "report/model/pictureview.h"
 #include "report/model/postprocessor.h"
 
 #include <QBuffer>
@@ -140,6 +143,30 @@ TEST_F(MemoText, ExpressionErrorsAreCollected)
     m->GetData();
     EXPECT_EQ(m->Text(), QStringLiteral("a  b 7 c"));
     EXPECT_EQ(errors, QStringList{QStringLiteral("M: Unknown identifier: Bad")});
+
+    // The object's other expressions fail the same way, and so do a picture's file link: the
+    // message under the object's name, and the object (and the report) go on.
+    errors.clear();
+    m->SetText(QStringLiteral("text"));
+    m->SetTagStr(QStringLiteral("t[Bad]"));
+    m->Hyperlink()->SetValue(QStringLiteral("[x]/[Bad]"));
+    m->Hyperlink()->SetExpression(QStringLiteral("Bad"));
+    m->BeforePrint();
+    EXPECT_NO_THROW(m->GetData());
+    EXPECT_EQ(m->Text(), QStringLiteral("text"));
+    EXPECT_EQ(m->TagStr(), QStringLiteral("t"));
+    m->AfterPrint();
+    EXPECT_EQ(errors.size(), 3);
+    errors.removeDuplicates();
+    EXPECT_EQ(errors, QStringList{QStringLiteral("M: Unknown identifier: Bad")});
+
+    errors.clear();
+    auto *p = new TqnvPictureView;
+    p->create(&r);
+    p->SetName(QStringLiteral("P"));
+    p->SetFileLink(QStringLiteral("[Bad].png"));
+    EXPECT_NO_THROW(p->GetData());
+    EXPECT_EQ(errors, QStringList{QStringLiteral("P: Unknown identifier: Bad")});
 }
 
 // Display formats, one per expression in turn (the last one for the rest), and the format
@@ -187,6 +214,51 @@ TEST_F(MemoText, DisplayFormats)
     memo->Formats()->clear();
     memo->SetHideZeros(true);
     EXPECT_EQ(expand(QStringLiteral("[Zero]|[1+1]|[ShortZero]")), QStringLiteral("|2|"));
+}
+
+// Formatting converts a value to the format's kind as the interpreter converts it; a value
+// that the kind cannot read prints as it is, never as a 0 or a 30.12.1899 made up for it.
+TEST_F(MemoText, FormattingConvertsOrPrintsTheValueAsItIs)
+{
+    struct Kind {
+        int kind;
+        const char *formatStr;
+    };
+    const Kind kinds[] = {{fkNumeric, "0.00"}, {fkDateTime, "dd.mm.yyyy hh:nn"}, {fkDateTime, "hh:nn"}, {fkBoolean, "no,yes"}, {fkText, ""}, {9, "?"}};
+    struct Case {
+        QVariant value;
+        const char *expected[6]; // by kind, in the order above
+    };
+    const Case cases[] = {
+        {12.5, {"12,50", "11.01.1900 12:00", "12:00", "yes", "12,5", "12,5"}},
+        {0, {"0,00", "30.12.1899 00:00", "00:00", "no", "0", "0"}},
+        {5, {"5,00", "04.01.1900 00:00", "00:00", "yes", "5", "5"}}, // any number but 0 is true
+        {dateVariant(encodeDateTime(2024, 6, 5)), {"45448,00", "05.06.2024 00:00", "00:00", "yes", "05.06.2024", "05.06.2024"}},
+        {QStringLiteral("05.06.2024"), {"05.06.2024", "05.06.2024 00:00", "00:00", "05.06.2024", "05.06.2024", "05.06.2024"}},
+        {QStringLiteral("05.06.2024 10:20"), {"05.06.2024 10:20", "05.06.2024 10:20", "10:20", "05.06.2024 10:20", "05.06.2024 10:20", "05.06.2024 10:20"}},
+        {QStringLiteral("10:20"), {"10:20", "30.12.1899 10:20", "10:20", "10:20", "10:20", "10:20"}},
+        {QStringLiteral("12,5"), {"12,50", "12,5", "12,5", "yes", "12,5", "12,5"}},
+        {QStringLiteral("Smith"), {"Smith", "Smith", "Smith", "Smith", "Smith", "Smith"}},
+        {QStringLiteral("31.02.2024"), {"31.02.2024", "31.02.2024", "31.02.2024", "31.02.2024", "31.02.2024", "31.02.2024"}},
+        {true, {"-1,00", "29.12.1899 00:00", "00:00", "yes", "True", "True"}},
+        {false, {"0,00", "30.12.1899 00:00", "00:00", "no", "False", "False"}},
+        {QStringLiteral("True"), {"True", "True", "True", "yes", "True", "True"}},
+        {QVariant(), {"", "", "", "", "", ""}},
+    };
+    for (const Case &c : cases) {
+        for (size_t k = 0; k < std::size(kinds); ++k) {
+            TqnvFormat format;
+            format.SetKind(kinds[k].kind);
+            format.SetFormatStr(QLatin1String(kinds[k].formatStr));
+            EXPECT_EQ(memo->FormatData(c.value, &format), QString::fromUtf8(c.expected[k]))
+                << c.value.toString().toStdString() << " as " << kinds[k].formatStr;
+        }
+    }
+    // A format whose pattern cannot take the value prints the value's plain text.
+    TqnvFormat broken;
+    broken.SetKind(fkNumeric);
+    broken.SetFormatStr(QStringLiteral("%s"));
+    EXPECT_EQ(memo->FormatData(12.5, &broken), QStringLiteral("12,5"));
 }
 
 // The first highlight whose condition holds changes the look; AfterPrint undoes it.

@@ -2,6 +2,10 @@
 // error options, the report's script with its functions and events, and the calc command.
 #include "object_support.h"
 
+#include "common/datetime.h"
+#include "common/formatsettings.h"
+#include "common/valuekinds.h"
+#include "report/model/valuetext.h"
 #include "script/vp_host.h"
 #include "support/process.h"
 #include "support/testenv.h"
@@ -96,6 +100,43 @@ TEST_F(CalcTest, CacheCompilesEachTextOncePerProcedure)
     EXPECT_EQ(compiled(), 5); // IIF's condition and the branch chosen, once in A and once in B
     prepare();
     EXPECT_EQ(compiled(), 0); // preparing again starts a new cache
+}
+
+// Texts that differ only in letter case are different expressions unless the report says
+// otherwise; switching drops what was compiled under the other rule.
+TEST_F(CalcTest, CaseOfExpressionsCountsByDefault)
+{
+    prepare();
+    EXPECT_TRUE(report.CaseSensitiveExpressions());
+    EXPECT_EQ(report.Calc("'abc'").toString(), "abc");
+    EXPECT_EQ(report.Calc("'ABC'").toString(), "ABC");
+    EXPECT_EQ(report.Calc("UpperCase('x') + 'y'").toString(), "Xy");
+    EXPECT_EQ(report.Calc("UpperCase('x') + 'Y'").toString(), "XY");
+    EXPECT_EQ(compiled(), 4);
+
+    report.SetCaseSensitiveExpressions(false);
+    EXPECT_EQ(report.Calc("'ABC'").toString(), "ABC");
+    EXPECT_EQ(report.Calc("'abc'").toString(), "ABC"); // one function for both spellings
+    EXPECT_EQ(compiled(), 5);
+    prepare();
+    EXPECT_FALSE(report.CaseSensitiveExpressions()); // the setting outlives a new preparation
+}
+
+// Date and Time are a date and a time of day, which print as the short date and the time.
+TEST_F(CalcTest, DateAndTimeAreDatesNotNumbers)
+{
+    resetFormatSettings();
+    prepare();
+    report.SystemValues().StartDate = encodeDateTime(2024, 6, 5);
+    report.SystemValues().StartTime = encodeDateTime(1899, 12, 30, 3, 25, 55);
+    EXPECT_TRUE(isDateVariant(report.Calc("Date")));
+    EXPECT_EQ(ValueToText(report.Calc("Date")), "05.06.2024");
+    EXPECT_EQ(ValueToText(report.Calc("Time")), "03:25:55");
+    auto *memo = new TqnvMemoView;
+    memo->create(&report);
+    memo->SetText("Printed [Date] at [Time]");
+    memo->GetData();
+    EXPECT_EQ(memo->Text(), "Printed 05.06.2024 at 03:25:55");
 }
 
 TEST_F(CalcTest, ExpressionErrorsFollowTheEngineOptions)
