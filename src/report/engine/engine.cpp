@@ -622,8 +622,9 @@ void TqnvEngine::EndPage(TqnvOutputPhase Phase)
     if (cursor_.LastPage() && !summaryOut && !endingPages) {
         if (TqnvBand *summary = PageBand(TqnvReportSummary::staticClassInfo()))
             ShowBand(summary, TqnvOutputPhase::Summary);
-        else
-            FinishBand(nullptr, paReportFinished);
+        // The summary's own moment is the report page's: the values due when the report is
+        // finished come after it, or they would wait for ever on a page that has a summary.
+        FinishBand(nullptr, paReportFinished);
     }
     auto *footer = writingSlices ? nullptr : dynamic_cast<TqnvPageFooter *>(PageBand(TqnvPageFooter::staticClassInfo()));
     if (footer) {

@@ -2,10 +2,13 @@
 // the object's own events and scripts, links and drill-down groups.
 #include "report/engine/previewpages.h"
 
+#include "common/classcast.h"
 #include "common/classinfo.h"
 #include "common/rounding.h"
 #include "report/model/band.h"
+#include "report/model/highlight.h"
 #include "report/model/hyperlink.h"
+#include "report/model/memoview.h"
 #include "report/model/pages.h"
 #include "report/model/report.h"
 #include "report/model/view.h"
@@ -39,6 +42,32 @@ bool insideDrillHeader(const TqnvGroupHeader &Header, double X, double Y, const 
 
 QVariant objectValue(const TqnvComponent *Object) { return QVariant(int(handleOf(Object))); }
 
+// An interactive highlight of a text object (its first highlight, by its event) lights up while
+// the mouse is over the object (ihEnter), once the mouse has left it (ieLeave) or from one
+// click to the next (ihClick). True when the look changed and the pages need painting.
+bool setInteractiveHighlight(TqnvComponent *Object, int Event, bool On)
+{
+    auto *memo = ClassCast<TqnvCustomMemoView>(Object);
+    if (!memo || memo->Highlights()->count() == 0)
+        return false;
+    TqnvHighlight *highlight = memo->Highlights()->Items(0);
+    if (highlight->InteractiveType() != Event || highlight->Active() == On)
+        return false;
+    highlight->SetActive(On);
+    if (On)
+        memo->ApplyPreviewHighlight();
+    else
+        memo->UndoPreviewHighlight();
+    return true;
+}
+
+bool toggleClickHighlight(TqnvComponent *Object)
+{
+    auto *memo = ClassCast<TqnvCustomMemoView>(Object);
+    const bool on = memo && memo->Highlights()->count() > 0 && memo->Highlights()->Items(0)->Active();
+    return setInteractiveHighlight(Object, ihClick, !on);
+}
+
 // The report a detail link opens from, or null when there is nothing more to do: a tab the
 // link opened before is shown again rather than prepared twice.
 TqnvReport *detailLinkSource(IqnvPagesMouseHost &Host, const TqnvHyperlink &Link)
@@ -61,6 +90,8 @@ void TqnvPreviewPages::hoverObject(IqnvPagesMouseHost &Host, TqnvComponent *Obje
         leaveObject(&Host);
     FLastObjectOver = Object;
     Host.ObjectMouseEnter(Object, Origin);
+    if (setInteractiveHighlight(Object, ihEnter, true) || setInteractiveHighlight(Object, ieLeave, false))
+        Host.RepaintPages();
     TqnvReport *report = Host.Report();
     auto *view = dynamic_cast<TqnvView *>(Object);
     if (!report || !view)
@@ -80,6 +111,8 @@ void TqnvPreviewPages::leaveObject(IqnvPagesMouseHost *Host)
     if (!object || !Host)
         return;
     Host->ObjectMouseLeave(object);
+    if (setInteractiveHighlight(object, ihEnter, false) || setInteractiveHighlight(object, ieLeave, true))
+        Host->RepaintPages();
     TqnvReport *report = Host->Report();
     auto *view = dynamic_cast<TqnvView *>(object);
     if (!report || !view)
@@ -157,6 +190,8 @@ void TqnvPreviewPages::ObjectOver(IqnvPagesMouseHost &Host, int Index, int X, in
         switch (kind) {
         case meClick:
         case meDbClick: {
+            if (kind == meClick && toggleClickHighlight(view))
+                Host.RepaintPages();
             QVariantList params{objectValue(view), int(Button), int(Shift & 0xFF), false};
             if (report)
                 report->DoParamEvent(kind == meDbClick ? view->OnPreviewDblClick() : view->OnPreviewClick(), params, true);

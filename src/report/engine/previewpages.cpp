@@ -749,6 +749,11 @@ void TqnvPreviewPages::readObjects(TqnvXMLItem *parentItem, TqnvComponent *paren
             continue;
         if (copy)
             obj->SetName(copy->name());
+        if (auto *memo = ClassCast<TqnvCustomMemoView>(obj)) {
+            if (const TqnvCustomMemoView *source = ClassCast<TqnvCustomMemoView>(copy))
+                memo->TakeCollectionsFrom(*source);
+            memo->ApplyPreviewHighlight();
+        }
         loadLinkAtPreview(obj);
         // The object joins its parent first: a merged repeat stretches the first cell of its run
         // down to its own bottom, which needs both cells placed on the page.
@@ -1153,7 +1158,10 @@ void TqnvPreviewPages::prepareForSave()
     TqnvXMLItem *sources = child(QStringLiteral("sourcepages"));
     sources->Clear();
     for (const auto &copy : FSourcePages) {
+        // Whole, with a memo's formats and highlights of more than one item: no compact
+        // attribute carries those, so the pages read back take them from here.
         TqnvXMLSerializer serializer;
+        serializer.HandleNestedProperties = true;
         serializer.WriteRootComponent(copy.get(), true, sources->Add());
     }
     TqnvXMLItem *dictionary = child(QStringLiteral("dictionary"));
@@ -1210,6 +1218,7 @@ void TqnvPreviewPages::readSourcePages()
         }
         page->create(nullptr);
         TqnvXMLSerializer serializer;
+        serializer.HandleNestedProperties = true;
         try {
             serializer.ReadRootComponent(page.get(), item);
         } catch (const Exception &e) {

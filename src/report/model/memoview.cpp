@@ -702,8 +702,26 @@ void TqnvCustomMemoView::restoreHighlight()
 
 void TqnvCustomMemoView::ApplyPreviewHighlight()
 {
-    if (FHighlights->count() > 0 && FHighlights->Items(0)->Active())
-        ApplyHighlight(FHighlights->Items(0));
+    if (FHighlights->count() == 0 || !FHighlights->Items(0)->Active())
+        return;
+    // Applied twice, the saved look would be the highlighted one.
+    if (!Flag(mbfHighlightActivated))
+        saveAppearance();
+    ApplyHighlight(FHighlights->Items(0));
+}
+
+void TqnvCustomMemoView::TakeCollectionsFrom(const TqnvCustomMemoView &Source)
+{
+    if (Source.FFormats->count() > 1) {
+        FFormats->clear();
+        for (int i = 0; i < Source.FFormats->count(); ++i)
+            FFormats->Add()->assign(Source.FFormats->Items(i));
+    }
+    if (Source.FHighlights->count() > 1) {
+        FHighlights->clear();
+        for (int i = 0; i < Source.FHighlights->count(); ++i)
+            FHighlights->Add()->assign(Source.FHighlights->Items(i));
+    }
 }
 
 void TqnvCustomMemoView::ApplyStyle(const TqnvStyleItem *Style)
@@ -821,6 +839,9 @@ void TqnvCustomMemoView::ProcessDictionary(TqnvMacrosItem *Item, TqnvComponent *
     if (ctx)
         ctx->SetCurrentObject(this);
     GetData();
+    // As a memo taking its data at output: a script that sets the text after the data sees it.
+    if (ctx)
+        ctx->NotifyEvent(this, OnAfterData());
     Item->SetItems(count - 1, withoutFinalBreak(FMemo));
 }
 

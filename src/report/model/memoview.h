@@ -100,7 +100,13 @@ public:
     // A value as display text by a format (the first display format when none is given).
     QString FormatData(const QVariant &Value, const TqnvFormat *Format = nullptr) const;
     void ApplyHighlight(const TqnvHighlight *Highlight);
+    // Applies the first highlight when the preview made it active (an interactive highlight),
+    // keeping the look it replaces for UndoPreviewHighlight.
     void ApplyPreviewHighlight();
+    void UndoPreviewHighlight() { restoreHighlight(); }
+    // Formats and highlights of more than one item, which the compact attributes of prepared
+    // pages do not carry, taken from another memo (the source copy a page object is read from).
+    void TakeCollectionsFrom(const TqnvCustomMemoView &Source);
     void ApplyStyle(const TqnvStyleItem *Style);
     // The next value prints again even when it equals the last one.
     void ResetSuppress() { FLastValue = QString(); }

@@ -107,8 +107,10 @@ void TqnvPostProcessor::SaveToXML(TqnvXMLItem *Item) const
 {
     for (const auto &[name, macro] : FMacroses) {
         TqnvXMLItem *child = Item->Add(name);
-        for (const QString &line : macro->FItems)
-            child->Add(kLineElement)->SetProp(kLineAttribute, line);
+        // A line still pending holds the template's text, which it never shows; it is saved as
+        // it reads (empty), since a file read back takes every line as final.
+        for (int i = 0; i < macro->Count(); ++i)
+            child->Add(kLineElement)->SetProp(kLineAttribute, macro->Items(i));
     }
 }
 

@@ -247,6 +247,7 @@ public:
     void AddFunction(const QString &Declaration, const QString &Category = QString(), const QString &Description = QString());
     // Script events: RunAlways also outside a preparation.
     void DoNotifyEvent(TqnvComponent *Object, const QString &EventName, bool RunAlways = false);
+    void NotifyEvent(TqnvComponent *Object, const QString &EventName) override { DoNotifyEvent(Object, EventName); }
     void DoParamEvent(const QString &EventName, QVariantList &Params, bool RunAlways = false);
     // The program's event first, then the object's script event.
     void DoBeforePrint(TqnvReportComponent *Object);

@@ -41,6 +41,8 @@ public:
     virtual void SetValue(const QVariant &) {}
     // A failed expression of an object: the report collects the message; the object goes on.
     virtual void AddError(const QString &) {}
+    // Runs the object's script event of that name (none for an empty name) while preparing.
+    virtual void NotifyEvent(TqnvComponent *, const QString &) {}
     // The report may run away from the window thread (its engine options allow threads).
     virtual bool ThreadSafe() const { return false; }
     // A data field's value and its display text.

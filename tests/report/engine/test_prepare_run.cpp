@@ -503,6 +503,29 @@ TEST_F(PrepareRunTest, ValuesEvaluatedLater)
     EXPECT_EQ(lines.filter(" Last ").join(' ').section('"', 1, 1), "3");
 }
 
+// A value due when the report is finished is reached on a page that ends with a report
+// summary. A data total deferred to its data's end fills the last row only: the rows before
+// stay empty in the pages, and in a saved and reloaded file too, never showing the template.
+TEST_F(PrepareRunTest, DeferredValuesBesideASummaryAndAfterALoad)
+{
+    load(band("TqnvReportTitle", "ReportTitle1", 0, QString(),
+              QStringLiteral(R"(<TqnvMemoView Name="Last" Width="100" Height="20" Processing.ProcessAt="paReportFinished" Text="p[Page#]"/>)")) +
+         band("TqnvMasterData", "MasterData1", 40, R"(DataSet="D")",
+              QStringLiteral(R"(<TqnvMemoView Name="Cell" Width="100" Height="20" Processing.ProcessAt="paDataFinished" Text="c[&lt;D.&quot;V&quot;&gt; * 10]"/>)")) +
+         band("TqnvFooter", "Footer1", 80) + band("TqnvReportSummary", "ReportSummary1", 120, QString(), memo("End", "end")));
+    countRows("D", 3);
+    ASSERT_TRUE(prepare());
+    EXPECT_EQ(texts("Last"), QStringList{"p1"});
+    EXPECT_EQ(texts("Cell"), (QStringList{"", "", "c30"}));
+
+    const QStringList lines = test::DumpLines(*test::SavedAndLoaded(pages));
+    EXPECT_EQ(lines.filter(" Last ").join(' ').section('"', 1, 1), "p1");
+    QStringList cells;
+    for (const QString &line : lines.filter(" Cell "))
+        cells << line.section('"', 1, 1);
+    EXPECT_EQ(cells, (QStringList{"", "", "c30"}));
+}
+
 // The report's own preparation runs this engine once it is installed, into the report's
 // current prepared pages.
 TEST_F(PrepareRunTest, ReportPreparesThroughTheInstalledEngine)

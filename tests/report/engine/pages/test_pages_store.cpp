@@ -6,7 +6,10 @@
 #include "report/pictures/formats/pictureformats.h"
 #include "report/engine/previewpages.h"
 #include "support/saved.h"
+#include "../prepare_support.h"
+#include "report/engine/pagemouse.h"
 #include "report/model/band.h"
+#include "report/model/highlight.h"
 #include "report/model/memoview.h"
 #include "report/model/pages.h"
 #include "report/model/pictureview.h"
@@ -197,6 +200,71 @@ TEST_F(PagesTest, SaveLoadRoundTrip)
     EXPECT_EQ(std::tuple(text, page, top), std::tuple(QStringLiteral("Third \"page\" <3>"), 2, 40));
     // Saving what was loaded gives the same file.
     EXPECT_EQ(savedBytes(again), readFileBytes(file));
+}
+
+// A page object is rebuilt with every format and highlight of its design, which no compact
+// attribute carries, also from a saved file; an interactive highlight lights it up in the
+// preview (entering it, or from one click to the next) and the look comes back afterwards.
+TEST_F(PagesTest, FormatsAndHighlightsOfPageObjects)
+{
+    Design design;
+    design.memo->DisplayFormat()->SetFormatStr(QStringLiteral("first"));
+    design.memo->Formats()->Add()->SetFormatStr(QStringLiteral("second"));
+    TqnvHighlight *onEnter = design.memo->Highlight();
+    onEnter->SetInteractiveType(ihEnter);
+    onEnter->SetApplyFill(true);
+    onEnter->SetColor(0x00FF00);
+    design.memo->Highlights()->Add()->SetCondition(QStringLiteral("False"));
+    design.second->Highlight()->SetInteractiveType(ihClick);
+    design.second->Highlight()->SetCondition(QStringLiteral("False"));
+    design.second->Highlight()->SetVisible(false);
+    TqnvPreviewPages pages;
+    design.prepare(pages, 1, 1);
+
+    const auto shown = [](TqnvPreviewPages &from, int index) {
+        return ClassCast<TqnvMemoView>(from.GetPage(0)->Objects()[0]->Objects()[size_t(index)]);
+    };
+    const std::unique_ptr<TqnvPreviewPages> loaded = SavedAndLoaded(pages);
+    for (TqnvPreviewPages *store : {&pages, loaded.get()}) {
+        SCOPED_TRACE(store == &pages ? "prepared" : "loaded");
+        TqnvMemoView *memo = shown(*store, 0);
+        ASSERT_TRUE(memo);
+        ASSERT_EQ(memo->Formats()->count(), 2);
+        EXPECT_EQ(memo->Formats()->Items(1)->FormatStr(), QStringLiteral("second"));
+        ASSERT_EQ(memo->Highlights()->count(), 2);
+        EXPECT_EQ(memo->Highlights()->Items(0)->InteractiveType(), ihEnter);
+        EXPECT_FALSE(memo->Highlights()->Items(0)->Active()) << "a page object starts in its printed look";
+        EXPECT_EQ(memo->Color(), clNone);
+    }
+
+    struct Host : IqnvPagesMouseHost {
+        TqnvReport *Report() const override { return nullptr; }
+        void RepaintPages() override { ++repaints; }
+        int repaints = 0;
+    } host;
+    const auto over = [&](double x, TqnvMouseIntEvents kind) {
+        TqnvPreviewIntEventParams params;
+        params.MouseEventType = kind;
+        const auto page = std::dynamic_pointer_cast<TqnvReportPage>(pages.GetPage(0));
+        ASSERT_TRUE(page);
+        pages.ObjectOver(host, 0, roundToInt(page->LeftMargin() * kUnitsPerMm + x), roundToInt(page->TopMargin() * kUnitsPerMm + 9), mbLeft,
+                         0, 1, 0, 0, params);
+    };
+    over(45, meMouseMove);
+    TqnvMemoView *memo = shown(pages, 0);
+    EXPECT_TRUE(memo->Highlights()->Items(0)->Active());
+    EXPECT_EQ(memo->Color(), 0x00FF00);
+    EXPECT_EQ(host.repaints, 1);
+    over(145, meMouseMove); // onto the second memo: the first goes back to its look
+    EXPECT_EQ(memo->Color(), clNone);
+    EXPECT_EQ(host.repaints, 2);
+    TqnvMemoView *second = shown(pages, 1);
+    EXPECT_TRUE(second->Visible());
+    over(145, meClick);
+    EXPECT_FALSE(second->Visible()) << "a click highlight applies its visibility";
+    over(145, meClick);
+    EXPECT_TRUE(second->Visible());
+    EXPECT_EQ(host.repaints, 4);
 }
 
 // With four or more names the alias rule adds its two sentinels, which are written and

@@ -100,13 +100,16 @@ TEST(PostProcessor, DeferredValues)
 }
 
 // Saved under the prepared pages' "postprocessing" element (written even when empty) and
-// loaded back: every line kept, all final, the element's children cleared after loading.
+// loaded back: every line kept, all final, the element's children cleared after loading. A
+// line whose moment never came is saved as it reads, empty: never as the template's text,
+// which a file read back would show.
 TEST(PostProcessor, SaveAndLoad)
 {
     TqnvPostProcessor pp;
     pp.Add(QString(), QStringLiteral("B"), QStringLiteral("x\"<y>"), paDefault, nullptr, false, false);
     pp.Add(QString(), QStringLiteral("A"), QStringLiteral("1"), paDefault, nullptr, false, false);
     pp.Add(QString(), QStringLiteral("A"), QStringLiteral("pending"), paPageFinished, nullptr, false, false);
+    pp.Add(QString(), QStringLiteral("C"), QStringLiteral("c[<D.\"N\"> * 10]"), paReportFinished, nullptr, false, false);
 
     TqnvXMLDocument doc;
     doc.Root()->SetName(QStringLiteral("preparedreport"));
@@ -123,7 +126,7 @@ TEST(PostProcessor, SaveAndLoad)
 
     TqnvXMLItem *saved = doc.Root()->FindItem(QStringLiteral("postprocessing"));
     ASSERT_TRUE(saved);
-    ASSERT_EQ(saved->Count(), 2);
+    ASSERT_EQ(saved->Count(), 3);
     EXPECT_EQ(saved->Items(0)->Name(), QStringLiteral("A"));
     EXPECT_EQ(saved->Items(0)->Count(), 2);
 
@@ -137,6 +140,10 @@ TEST(PostProcessor, SaveAndLoad)
     EXPECT_TRUE(a->IsFinal(1));
     EXPECT_EQ(b->Items(0), QStringLiteral("x\"<y>"));
     EXPECT_EQ(a->BaseComponent(), nullptr);
+    TqnvMacrosItem *c = loaded.GetMacroList(QStringLiteral("C"));
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->Count(), 1);
+    EXPECT_EQ(c->Items(0), QString());
 }
 
 // A page object takes its content from its item; a merged one is freed.
