@@ -36,8 +36,9 @@ bool write(const QString &path, const QByteArray &text, QFile::Permissions mode 
     return f.open(QIODevice::WriteOnly) && f.write(text) == text.size() && f.setPermissions(mode);
 }
 
-// Two papers, three trays, duplex; documents pass to the device as they are, PDF (or
-// PostScript for a queue that reads only that).
+// Two papers, three trays with names of their own ("Tray 1" is the slot the server calls
+// "top"), duplex; documents pass to the device as they are, PDF (or PostScript for a queue
+// that reads only that).
 QByteArray ppd(const QString &filter, bool postScript = false)
 {
     const QByteArray format = postScript ? "application/postscript application/vnd.cups-postscript" : "application/pdf application/vnd.cups-pdf";
@@ -83,8 +84,8 @@ QByteArray ppd(const QString &filter, bool postScript = false)
 *OpenUI *InputSlot/Paper Source: PickOne
 *OrderDependency: 20 AnySetup *InputSlot
 *DefaultInputSlot: Upper
-*InputSlot Upper/Upper Tray: "<</MediaPosition 0>>setpagedevice"
-*InputSlot Lower/Lower Tray: "<</MediaPosition 1>>setpagedevice"
+*InputSlot Upper/Tray 1: "<</MediaPosition 0>>setpagedevice"
+*InputSlot Lower/Tray 2: "<</MediaPosition 1>>setpagedevice"
 *InputSlot Manual/Manual Feed: "<</MediaPosition 2>>setpagedevice"
 *CloseUI: *InputSlot
 *OpenUI *Duplex/Two-Sided: PickOne
@@ -102,8 +103,8 @@ QByteArray ppd(const QString &filter, bool postScript = false)
 QByteArray queueEntry(const char *queue, const QString &folder, bool isDefault)
 {
     const QByteArray tag = isDefault ? "DefaultPrinter" : "Printer";
-    return "<" + tag + " " + queue + ">\nInfo Tarmin test queue\nDeviceURI file://" + folder.toUtf8() + "/out-" + queue +
-           ".pdf\nState Idle\nAccepting Yes\nShared No\n</" + tag + ">\n";
+    return "<" + tag + " " + queue + ">\nInfo Tarmin test queue\nLocation " + PrivateCups::kLocation + "\nDeviceURI file://" +
+           folder.toUtf8() + "/out-" + queue + ".pdf\nState Idle\nAccepting Yes\nShared No\n</" + tag + ">\n";
 }
 
 QString queueUri(const char *queue) { return QStringLiteral("ipp://localhost/printers/") + QLatin1String(queue); }

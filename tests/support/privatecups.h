@@ -19,6 +19,8 @@ public:
     static constexpr const char *kTraysQueue = "TarminTrays";
     static constexpr const char *kSpareQueue = "TarminSpare";
     static constexpr const char *kPostScriptQueue = "TarminPostScript";
+    // Where every queue says it stands.
+    static constexpr const char *kLocation = "Test bench, room 214";
 
     // The running server, started on first use; null when cupsd cannot start here, with the
     // reason in Reason().

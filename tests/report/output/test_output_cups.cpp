@@ -109,7 +109,10 @@ TEST_F(CupsQueueTest, ListsTheQueuesWithTheirPapersTraysAndDuplex)
     QStringList bins;
     for (const TqnvNumberedName &bin : p->Bins())
         bins << QStringLiteral("%1 %2").arg(bin.Number).arg(bin.Name);
-    EXPECT_EQ(bins, (QStringList{QStringLiteral("7 Default"), QStringLiteral("1 Top"), QStringLiteral("2 Bottom"), QStringLiteral("4 Manual")}));
+    // The trays carry the names the queue's driver gives them, not the server's keywords.
+    EXPECT_EQ(bins, (QStringList{QStringLiteral("7 Default"), QStringLiteral("1 Tray 1"), QStringLiteral("2 Tray 2"),
+                                 QStringLiteral("4 Manual Feed")}));
+    EXPECT_EQ(p->Where(), QLatin1String(PrivateCups::kLocation));
     EXPECT_EQ(p->DefDuplex(), 1);
     EXPECT_FALSE(p->IsDuplexActive());
     // The queue's unprintable edges (18 points) in whole millimetres, rounded outwards, on A4

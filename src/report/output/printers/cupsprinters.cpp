@@ -1,6 +1,7 @@
 #include "report/output/printers/cupsprinters.h"
 
 #include "report/base/papersizes.h"
+#include "report/output/printers/queuestrings.h"
 
 #include <QDir>
 #include <QFile>
@@ -74,6 +75,43 @@ DestPtr namedDest(const QString &name) { return DestPtr(cupsGetNamedDest(CUPS_HT
 
 QString lastCupsError() { return QString::fromUtf8(cupsLastErrorString()); }
 
+// The address of the strings file the server made for the queue from its driver (a PPD's
+// names of trays and papers); empty when it names none.
+QByteArray queueStringsResource(cups_dest_t *dest)
+{
+    const char *uri = cupsGetOption("printer-uri-supported", dest->num_options, dest->options);
+    if (!uri)
+        return {};
+    ipp_t *request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "printer-strings-uri");
+    ipp_t *response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+    ipp_attribute_t *strings = ippFindAttribute(response, "printer-strings-uri", IPP_TAG_URI);
+    QByteArray resource;
+    if (const char *where = strings ? ippGetString(strings, 0, nullptr) : nullptr) {
+        char scheme[32], user[256], host[256], path[1024];
+        int port = 0;
+        if (httpSeparateURI(HTTP_URI_CODING_ALL, where, scheme, sizeof scheme, user, sizeof user, host, sizeof host, &port, path,
+                            sizeof path) >= HTTP_URI_STATUS_OK)
+            resource = path;
+    }
+    ippDelete(response);
+    return resource;
+}
+
+// The queue's texts, fetched from the server this program talks to: the address the server
+// gives names itself by a host and port that a client on its local socket cannot reach.
+std::map<QByteArray, QString> queueStrings(cups_dest_t *dest)
+{
+    const QByteArray resource = queueStringsResource(dest);
+    QTemporaryFile file(QDir::tempPath() + QStringLiteral("/tarmin-strings-XXXXXX"));
+    if (resource.isEmpty() || !file.open() || cupsGetFd(CUPS_HTTP_DEFAULT, resource.constData(), file.handle()) != HTTP_STATUS_OK)
+        return {};
+    if (!file.seek(0) || file.size() > kMaxQueueStringsBytes)
+        return {};
+    return ReadQueueStrings(file.readAll());
+}
+
 // A paper of the queue: the record's number and name, the server's keyword, size and margins
 // (hundredths of a millimetre, portrait).
 struct QueuePaper {
@@ -125,7 +163,7 @@ public:
         if (!info)
             return false;
         readPapers(dest.get(), info.get());
-        readBins(dest.get(), info.get());
+        readBins(dest.get(), info.get(), queueStrings(dest.get()));
         readSides(dest.get(), info.get());
         ipp_attribute_t *copies = cupsFindDestSupported(CUPS_HTTP_DEFAULT, dest.get(), info.get(), CUPS_COPIES);
         int upper = 1;
@@ -185,6 +223,13 @@ public:
         caps.HorzRes = caps.PhysicalWidth - caps.OffsetX - pixels(landscape ? p.Bottom : p.Right);
         caps.VertRes = caps.PhysicalHeight - caps.OffsetY - pixels(landscape ? p.Right : p.Bottom);
         return caps;
+    }
+
+    QString Location() const override
+    {
+        const DestPtr dest = namedDest(name_);
+        const char *where = dest ? cupsGetOption("printer-location", dest->num_options, dest->options) : nullptr;
+        return where ? QString::fromUtf8(where) : QString();
     }
 
     QPainter *Painter() override { return painter_.isActive() ? &painter_ : nullptr; }
@@ -327,7 +372,9 @@ private:
         }
     }
 
-    void readBins(cups_dest_t *dest, cups_dinfo_t *info)
+    // Trays carry the queue's own names ("Tray 1"); a keyword the server has no text for is
+    // made readable.
+    void readBins(cups_dest_t *dest, cups_dinfo_t *info, const std::map<QByteArray, QString> &strings)
     {
         bins_.clear();
         ipp_attribute_t *sources = cupsFindDestSupported(CUPS_HTTP_DEFAULT, dest, info, CUPS_MEDIA_SOURCE);
@@ -340,10 +387,18 @@ private:
             const bool taken = std::any_of(bins_.begin(), bins_.end(), [&](const QueueBin &b) { return b.Bin.Number == number; });
             if (number == 0 || taken)
                 number = unnumbered++;
-            const char *text = cupsLocalizeDestValue(CUPS_HTTP_DEFAULT, dest, info, CUPS_MEDIA_SOURCE, keyword.constData());
-            const QString name = text && keyword != text ? QString::fromUtf8(text) : ReadableSource(keyword);
-            bins_.push_back({{number, name}, keyword});
+            bins_.push_back({{number, sourceName(dest, info, strings, keyword)}, keyword});
         }
+    }
+
+    static QString sourceName(cups_dest_t *dest, cups_dinfo_t *info, const std::map<QByteArray, QString> &strings,
+                              const QByteArray &keyword)
+    {
+        const auto own = strings.find(QByteArray(CUPS_MEDIA_SOURCE) + '.' + keyword);
+        if (own != strings.end() && !own->second.trimmed().isEmpty())
+            return own->second;
+        const char *text = cupsLocalizeDestValue(CUPS_HTTP_DEFAULT, dest, info, CUPS_MEDIA_SOURCE, keyword.constData());
+        return text && keyword != text ? QString::fromUtf8(text) : ReadableSource(keyword);
     }
 
     void readSides(cups_dest_t *dest, cups_dinfo_t *info)

@@ -109,6 +109,8 @@ public:
     // False when the device prints each page once whatever copy count it is sent (PDF output
     // does): the print job then repeats the pages itself.
     virtual bool SupportsCopies() const { return true; }
+    // Where the printer stands, as its printing system describes it; empty when it says nothing.
+    virtual QString Location() const { return {}; }
 };
 
 class TqnvPrinterBackend {

@@ -114,6 +114,9 @@ public:
     double BottomMargin() const { return FBottomMargin; }
     TPrinterOrientation Orientation() const { return FOrientation; }
     const QString &Port() const { return FPort; }
+    // Where the printer is, as the print dialog shows it: its port, or, for a queue listed
+    // by name only, the place its printing system gives for it.
+    virtual QString Where() const { return FPort; }
     bool Printing() const { return FPrinting; }
     const QString &Title() const { return FTitle; }
     void SetTitle(const QString &Value) { FTitle = Value; }
@@ -175,6 +178,7 @@ public:
     const TqnvDeviceMode &DeviceMode() const { return FMode; }
     bool SupportsCopies() const override { return FDevice && FDevice->SupportsCopies(); }
     TqnvPrinterDevice *Device() const { return FDevice.get(); }
+    QString Where() const override { return Port().isEmpty() && FDevice ? FDevice->Location() : Port(); }
 
 private:
     bool CreateDevice();

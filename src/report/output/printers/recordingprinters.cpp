@@ -179,6 +179,7 @@ public:
     }
 
     bool SupportsCopies() const override { return p_.MultipleCopies; }
+    QString Location() const override { return p_.Location; }
 
 private:
     QSizeF paperMillimetres() const

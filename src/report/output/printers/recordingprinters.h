@@ -23,6 +23,8 @@ struct TqnvFakePrinter {
     int RightEdge = 0;
     int BottomEdge = 0;
     bool Opens = true;
+    // Where the printer stands, as its printing system would say.
+    QString Location;
     // Takes the copy count as the spooler does; PDF output ignores it.
     bool MultipleCopies = true;
     // The properties dialog: its answer, and the record it leaves when it answers above 0.

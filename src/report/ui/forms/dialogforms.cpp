@@ -102,13 +102,14 @@ QFont DialogFont(const TqnvFont &Font)
     return f;
 }
 
-QString FormText(int Id, const QString &Designed)
+QString FormText(int Id, const QString &Designed) { return FormText(QString::number(Id), Designed); }
+
+QString FormText(const QString &Key, const QString &Designed)
 {
-    // Without a text in the packs the number itself shows, unless the window was designed
+    // Without a text in the packs the key itself shows, unless the window was designed
     // with a text of its own there: a prompt reading "5001" tells the user nothing.
-    const QString key = QString::number(Id);
-    const QString text = GlobalResources().Get(key);
-    return text == key && !Designed.isEmpty() ? Designed : text;
+    const QString text = GlobalResources().Get(Key);
+    return text == Key && !Designed.isEmpty() ? Designed : text;
 }
 
 // ---- dialog page window ----
@@ -352,7 +353,7 @@ TqnvPasswordForm::~TqnvPasswordForm() { delete PasswordE; }
 
 void TqnvPasswordForm::UpdateResouces()
 {
-    setWindowTitle(FormText(5000, QString()));
+    setWindowTitle(FormText(5000, QStringLiteral("Password")));
     PasswordL->setText(FormText(5001, QStringLiteral("Enter the password:")));
     OkB->setText(FormText(1, QStringLiteral("OK")));
     CancelB->setText(FormText(2, QStringLiteral("Cancel")));

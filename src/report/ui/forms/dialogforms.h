@@ -18,6 +18,7 @@ namespace tarmin::report {
 // Texts by number from the string table; a number the packs lack keeps the window's designed
 // text instead of showing the number.
 QString FormText(int Id, const QString &Designed);
+QString FormText(const QString &Key, const QString &Designed);
 // A report font for the window's controls (point size at least 1).
 QFont DialogFont(const TqnvFont &Font);
 

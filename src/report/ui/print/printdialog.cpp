@@ -206,7 +206,7 @@ void TqnvPrintDialog::PrintersCBClick()
     if (PrintersCB->currentIndex() >= 0)
         printers.WritePrinterIndex(PrintersCB->currentIndex());
     TqnvCustomPrinter *p = printer();
-    WhereL1->setText(p ? p->Port() : QString());
+    WhereL1->setText(p ? p->Where() : QString());
     PagPageSizeCB->clear();
     PagPageSizeCB->addItem(ResourceText("pgDefault"));
     if (p)
@@ -223,19 +223,9 @@ void TqnvPrintDialog::PropButtonClick()
     if (!p)
         return;
     const int before = p->Duplex();
-    const int paperBefore = p->Paper();
     p->PropertiesDlg();
     if (p->DialogCopies() > 0)
         CopiesE->setValue(p->DialogCopies());
-    // Pages keep their own paper unless they print on a sheet: a paper chosen there scales
-    // them onto it.
-    if (p->Paper() != paperBefore && p->PaperIndex(p->Paper()) > 0) {
-        if (PrintModeCB->currentIndex() <= 0) {
-            PrintModeCB->setCurrentIndex(int(pmScale));
-            PrintModeCBClick();
-        }
-        selectPaper(p->Paper());
-    }
     // The spooler's duplex numbers: 1 simplex, 2 vertical, 3 horizontal.
     const int chosen = p->Duplex();
     if (chosen == before || chosen < 1 || chosen > 3)

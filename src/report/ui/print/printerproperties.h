@@ -3,18 +3,21 @@
 // copies and what a print to file writes. The print dialog's "Properties..." shows it through the printer; its choices go
 // into the printer's settings record.
 #include "report/output/printers/printerdevice.h"
-
-#include <QDialog>
+#include "report/ui/forms/baseform.h"
 
 class QComboBox;
+class QDialogButtonBox;
+class QFormLayout;
 class QSpinBox;
 
 namespace tarmin::report {
 
-class TqnvPrinterPropertiesForm : public QDialog {
+class TqnvPrinterPropertiesForm : public TqnvBaseForm {
     Q_OBJECT
 public:
     TqnvPrinterPropertiesForm(const TqnvPropertiesRequest &Request, const TqnvDeviceMode &Mode, QWidget *Parent = nullptr);
+    // Texts from the string table.
+    void UpdateResouces() override;
 
     // The record with the choices made; the other fields as they came.
     TqnvDeviceMode Chosen() const;
@@ -26,6 +29,8 @@ public:
     QComboBox *FileFormatCB = nullptr;
 
 private:
+    QFormLayout *form_ = nullptr;
+    QDialogButtonBox *buttons_ = nullptr;
     TqnvPropertiesRequest request_;
     TqnvDeviceMode mode_;
 };

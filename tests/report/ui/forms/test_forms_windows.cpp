@@ -44,8 +44,8 @@ TEST_F(FormsTest, PasswordWindowAcceptsWithEnterAndRefusesWithEscape)
         // The typed characters never show.
         EXPECT_EQ(f->PasswordE->displayText(), QStringLiteral("******"));
         EXPECT_EQ(f->PasswordL->text(), QStringLiteral("Enter the password:"));
-        // No text in the pack and none designed: the caption is the number.
-        EXPECT_EQ(f->windowTitle(), QStringLiteral("5000"));
+        // No text in the pack: the window's own caption, not the number.
+        EXPECT_EQ(f->windowTitle(), QStringLiteral("Password"));
         EXPECT_EQ(f->OkB->text(), QStringLiteral("OK"));
         EXPECT_EQ(f->CancelB->text(), QStringLiteral("Cancel"));
         EXPECT_EQ(f->size(), QSize(252, 92));

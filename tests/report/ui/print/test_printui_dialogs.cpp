@@ -5,6 +5,8 @@
 #include "report/model/coreinit.h"
 #include "report/base/messagepump.h"
 #include "report/base/papersizes.h"
+#include "report/base/resources.h"
+#include "report/output/printers/cupsprinters.h"
 #include "report/output/printers/printers.h"
 #include "report/output/printers/recordingprinters.h"
 #include "report/ui/print/pagesettings.h"
@@ -15,8 +17,10 @@
 #include "report/model/viewsinit.h"
 
 #include "common/formatsettings.h"
+#include "common/rounding.h"
 #include "report/output/output_support.h"
 #include "support/fakes.h"
+#include "support/privatecups.h"
 #include "support/process.h"
 #include "support/qtprint.h"
 
@@ -24,6 +28,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFormLayout>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -67,6 +72,7 @@ void addFakePrinters(TqnvRecordingPrinterBackend &backend)
     zeta.DialogMode.PaperSize = 5;
     zeta.DialogMode.Copies = 3;
     zeta.DialogMode.Fields = dfPaperSize | dfCopies;
+    zeta.Location = QStringLiteral("Second floor, room 214");
     backend.Add(zeta);
     backend.SetDefault(QStringLiteral("alpha PDF"));
 }
@@ -266,9 +272,9 @@ TEST_F(PrintDialogTest, PrintToFileAndPrinterRestore)
     GlobalPrinters().ReadPrinter()->SetFileName(QString());
 }
 
-// The duplex, copies and paper chosen in the printer's properties reach the print options:
-// the paper as the sheet the pages are scaled onto.
-TEST_F(PrintDialogTest, PropertiesChooseDuplexCopiesAndSheet)
+// The duplex and copies chosen in the printer's properties reach the print options; the
+// paper chosen there leaves the print mode and its sheet as they were.
+TEST_F(PrintDialogTest, PropertiesChooseDuplexAndCopiesNotThePrintMode)
 {
     TqnvPrintOptions options;
     auto d = open(options);
@@ -277,13 +283,25 @@ TEST_F(PrintDialogTest, PropertiesChooseDuplexCopiesAndSheet)
     EXPECT_EQ(d->DuplexCB->currentText(), QStringLiteral("Vertical"));
     EXPECT_EQ(d->ADuplexMode, dmVertical);
     EXPECT_EQ(d->CopiesE->value(), 3);
-    EXPECT_EQ(d->PrintModeCB->currentIndex(), int(pmScale));
-    EXPECT_EQ(d->PagPageSizeCB->currentText(), QStringLiteral("Legal"));
+    EXPECT_EQ(d->PrintModeCB->currentIndex(), int(pmDefault));
+    EXPECT_EQ(d->PagPageSizeCB->currentText(), QStringLiteral("Default"));
+    EXPECT_FALSE(d->PagPageSizeCB->isEnabled());
     int result = QDialog::Accepted;
     ASSERT_TRUE(d->FormHide(result));
     EXPECT_EQ(options.Copies, 3);
-    EXPECT_EQ(options.PrintMode, pmScale);
-    EXPECT_EQ(options.PrintOnSheet, 5);
+    EXPECT_EQ(options.PrintMode, pmDefault);
+    EXPECT_EQ(options.PrintOnSheet, 256);
+}
+
+// "Where:" tells where the chosen printer stands, as its printing system says.
+TEST_F(PrintDialogTest, WhereShowsThePrintersPlace)
+{
+    TqnvPrintOptions options;
+    auto d = open(options);
+    EXPECT_EQ(d->WhereL->text(), QStringLiteral("Where:"));
+    EXPECT_EQ(d->WhereL1->text(), QString());
+    choosePrinter(*d, QStringLiteral("Zeta duplex"));
+    EXPECT_EQ(d->WhereL1->text(), QStringLiteral("Second floor, room 214"));
 }
 
 // The properties window over a queue's options: it shows the record, and OK writes the
@@ -301,7 +319,7 @@ TEST_F(PrintDialogTest, PropertiesWindowEditsTheRecord)
     mode.DefaultSource = DMBIN_AUTO;
     setDialogHook([](QDialog &dialog) {
         auto *f = qobject_cast<TqnvPrinterPropertiesForm *>(&dialog);
-        if (!f || f->PaperCB->currentText() != QStringLiteral("A4") || f->TrayCB->currentText() != QStringLiteral("Automatic") ||
+        if (!f || f->PaperCB->currentText() != QStringLiteral("A4") || f->TrayCB->currentText() != QStringLiteral("Default") ||
             f->DuplexCB->currentIndex() != 0 || !f->DuplexCB->isEnabled())
             return int(QDialog::Rejected);
         f->PaperCB->setCurrentIndex(1);
@@ -330,6 +348,70 @@ TEST_F(PrintDialogTest, PropertiesWindowEditsTheRecord)
     mode.Copies = 9;
     EXPECT_EQ(ShowPrinterProperties(request, mode), 0);
     EXPECT_EQ(mode.Copies, 9);
+}
+
+// The properties window speaks the string table's language: a pack loaded later renames it.
+TEST_F(PrintDialogTest, PropertiesWindowTextsComeFromTheStringTable)
+{
+    TqnvPropertiesRequest request;
+    request.PrinterName = QStringLiteral("Queue");
+    request.Papers = {{9, QStringLiteral("A4"), QSizeF(210, 297)}};
+    request.Bins = {{1, QStringLiteral("Tray 1")}};
+    const auto texts = [&request] {
+        TqnvPrinterPropertiesForm f(request, TqnvDeviceMode());
+        auto *form = qobject_cast<QFormLayout *>(f.layout());
+        QStringList t{f.windowTitle()};
+        for (QWidget *field : std::initializer_list<QWidget *>{f.PaperCB, f.TrayCB, f.DuplexCB, f.CopiesE, f.FileFormatCB})
+            t << qobject_cast<QLabel *>(form->labelForField(field))->text();
+        t << f.TrayCB->itemText(0);
+        for (int i = 0; i < f.DuplexCB->count(); ++i)
+            t << f.DuplexCB->itemText(i);
+        for (QPushButton *b : f.findChildren<QPushButton *>())
+            t << b->text();
+        return t;
+    };
+    EXPECT_EQ(texts(), (QStringList{"Queue - Properties", "Size", "Paper source", "Duplex", "Number of copies", "Print to file", "Default",
+                                    "Simplex", "Vertical", "Horizontal", "OK", "Cancel"}));
+    const auto pack = [](const QByteArray &Items) {
+        GlobalResources().AddXML("<?xml version=\"1.1\" encoding=\"utf-8\"?><Resources CodePage=\"1252\">" + Items + "</Resources> ");
+    };
+    pack(R"(<StrRes Name="prSource" Text="Papierquelle"/><StrRes Name="dupVert" Text="Lange Kante"/><StrRes Name="2" Text="Abbrechen"/>)");
+    const QStringList renamed = texts();
+    pack(R"(<StrRes Name="prSource" Text="Paper source"/><StrRes Name="dupVert" Text="Vertical"/><StrRes Name="2" Text="Cancel"/>)");
+    EXPECT_TRUE(renamed.contains(QStringLiteral("Papierquelle")));
+    EXPECT_TRUE(renamed.contains(QStringLiteral("Lange Kante")));
+    EXPECT_TRUE(renamed.contains(QStringLiteral("Abbrechen")));
+}
+
+// The print dialog over a queue of a private print server: "Where:" gives where the queue
+// stands, and its properties window offers the trays by the names the queue's driver gives.
+TEST(PrintDialogOnCups, WhereAndTraysComeFromTheQueue)
+{
+    if (!PrivateCups::Get())
+        GTEST_SKIP() << "no private print server: " << PrivateCups::Reason().toStdString();
+    InitReportCore();
+    InitReportViews();
+    TqnvCupsPrinterBackend backend;
+    const BackendScope scope(&backend);
+    TqnvPrintOptions options;
+    TqnvPrintDialog d;
+    d.AOptions = &options;
+    d.FormShow();
+    d.PrintersCB->setCurrentIndex(d.PrintersCB->findText(QLatin1String(PrivateCups::kTraysQueue)));
+    d.PrintersCBClick();
+    EXPECT_EQ(d.WhereL1->text(), QLatin1String(PrivateCups::kLocation));
+    QStringList trays;
+    setDialogHook([&trays](QDialog &dialog) {
+        if (auto *f = qobject_cast<TqnvPrinterPropertiesForm *>(&dialog))
+            for (int i = 0; i < f->TrayCB->count(); ++i)
+                trays << f->TrayCB->itemText(i);
+        return int(QDialog::Rejected);
+    });
+    SetPropertiesDialogHook(&ShowPrinterProperties);
+    d.PropButtonClick();
+    SetPropertiesDialogHook(nullptr);
+    setDialogHook({});
+    EXPECT_EQ(trays, (QStringList{"Default", "Tray 1", "Tray 2", "Manual Feed"}));
 }
 
 // ---- page settings
