@@ -157,6 +157,10 @@ TqnvPreviewPages::TqnvPreviewPages()
     : FOutline([this] { return child(QStringLiteral("outline")); }, [this] { return FCurPage; })
 {
     FPictureCache.OnError = [this](const QString &Message) { addErrorOnce(Message); };
+    FPictureCache.OnThumbnailUpdated = [this](bool) {
+        if (RepaintThumbnails)
+            RepaintThumbnails();
+    };
     Clear();
 }
 
@@ -1086,7 +1090,8 @@ struct CachedGraphicState {
 
 } // namespace
 
-void TqnvPreviewPages::DrawPage(int Index, Canvas &Canvas, double ScaleX, double ScaleY, double OffsetX, double OffsetY)
+void TqnvPreviewPages::DrawPage(int Index, Canvas &Canvas, double ScaleX, double ScaleY, double OffsetX, double OffsetY,
+                                bool HighlightEditable)
 {
     // The screen draws thumbnails where the cache has them; printing and export the originals.
     const CachedGraphicState drawn(FCachedGraphicState, Canvas.isPrinter() ? cgOriginal : cgThumbnail);
@@ -1122,7 +1127,8 @@ void TqnvPreviewPages::DrawPage(int Index, Canvas &Canvas, double ScaleX, double
             memo->CopyNo = CopyNo;
             memo->PrintScale = PrintScale;
         }
-        view->InteractiveDraw(Canvas, ScaleX, ScaleY, OffsetX, OffsetY, false, kNoHighlightColor);
+        const bool editable = HighlightEditable && (view->Editable() & ferAllowInPreview);
+        view->InteractiveDraw(Canvas, ScaleX, ScaleY, OffsetX, OffsetY, editable, kNoHighlightColor);
     }
     if (!printer && reportPage)
         Canvas.restoreClip();

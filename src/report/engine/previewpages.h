@@ -95,6 +95,9 @@ public:
     TqnvDictionary &Dictionary() { return FDictionary; }
     TqnvOutline &Outline() { return FOutline; }
     TqnvPictureCache &PictureCache() { return FPictureCache; }
+    // Asks the preview showing these pages to paint its thumbnails again: the picture cache
+    // changed the pictures they were drawn from.
+    std::function<void()> RepaintThumbnails;
     // Values evaluated after their objects were output (at the end of a page, a group, the
     // report) and the duplicate merging of memos; pages take them when rebuilt.
     TqnvPostProcessor &PostProcessor() { return FPostProcessor; }
@@ -182,8 +185,10 @@ public:
     int CurPreviewPage = 1;
 
     // Paints a page with its top-left paper corner at (OffsetX, OffsetY) in canvas pixels,
-    // page units multiplied by the scales.
-    void DrawPage(int Index, Canvas &Canvas, double ScaleX, double ScaleY, double OffsetX, double OffsetY);
+    // page units multiplied by the scales. With HighlightEditable the objects the user may
+    // edit in the preview are marked (the preview's "Highlight editable").
+    void DrawPage(int Index, Canvas &Canvas, double ScaleX, double ScaleY, double OffsetX, double OffsetY,
+                  bool HighlightEditable = false);
 
     // The mouse over page Index drawn with its paper corner at (OffsetX, OffsetY) in view pixels
     // at Scale: the object under (X, Y) is hovered (entered and left), gives the event's
