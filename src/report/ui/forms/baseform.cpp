@@ -10,8 +10,13 @@
 #include <QIcon>
 #include <QPixmap>
 #include <QGuiApplication>
+#include <QLocale>
 #include <QScreen>
 #include <QShowEvent>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLayout>
+#include <QWindow>
 
 namespace tarmin::report {
 
@@ -151,9 +156,78 @@ void TqnvBaseForm::UpdateFormPPI(int NewPPI)
     GlobalResources().SetImagesPPI(NewPPI);
 }
 
+namespace {
+
+// Containers whose children are placed by hand; other widgets place their own parts.
+bool holdsPlacedControls(const QWidget *w)
+{
+    return qobject_cast<const QGroupBox *>(w) || w->metaObject() == &QWidget::staticMetaObject ||
+           w->metaObject() == &QFrame::staticMetaObject;
+}
+
+QSize scaledSize(QSize Size, int From, int To) { return QSize(mulDiv(Size.width(), To, From), mulDiv(Size.height(), To, From)); }
+
+void rescaleChildren(QWidget *Parent, int From, int To)
+{
+    for (QWidget *w : Parent->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (w->isWindow())
+            continue;
+        const bool inLayout = Parent->layout() && Parent->layout()->indexOf(w) >= 0;
+        if (!inLayout) {
+            const QRect r = w->geometry();
+            const bool fixed = w->minimumSize() == w->maximumSize();
+            const QSize size = scaledSize(r.size(), From, To);
+            if (fixed)
+                w->setFixedSize(size);
+            w->setGeometry(QRect(QPoint(mulDiv(r.x(), To, From), mulDiv(r.y(), To, From)), size));
+        }
+        if (holdsPlacedControls(w) && !w->layout())
+            rescaleChildren(w, From, To);
+    }
+}
+
+} // namespace
+
+void TqnvBaseForm::rescale(int From, int To)
+{
+    if (From <= 0 || To <= 0 || From == To)
+        return;
+    if (!layout())
+        rescaleChildren(this, From, To);
+    const QSize size = scaledSize(this->size(), From, To);
+    if (minimumSize() == maximumSize())
+        setFixedSize(size);
+    else
+        resize(size);
+}
+
+void TqnvBaseForm::watchScreen(bool TakeDensity)
+{
+    QWindow *window = windowHandle();
+    if (FScreenWatched || !window)
+        return;
+    FScreenWatched = true;
+    connect(window, &QWindow::screenChanged, this, [this](QScreen *Screen) { followScreen(Screen, true); });
+    followScreen(window->screen(), TakeDensity);
+}
+
+void TqnvBaseForm::followScreen(QScreen *Screen, bool TakeDensity)
+{
+    disconnect(FScreenDensity);
+    if (!Screen)
+        return;
+    FScreenDensity = connect(Screen, &QScreen::logicalDotsPerInchChanged, this, [this](qreal Dpi) {
+        if (const int ppi = roundToInt(Dpi); ppi > 0)
+            ChangePPI(ppi);
+    });
+    if (const int ppi = roundToInt(Screen->logicalDotsPerInch()); TakeDensity && ppi > 0 && ppi != CurrentFormPPI())
+        ChangePPI(ppi);
+}
+
 void TqnvBaseForm::applyPPI(int NewPPI)
 {
     BeginPPIChange();
+    rescale(FCurrentFormPPI ? FCurrentFormPPI : kScreenPPI, NewPPI);
     UpdateFormPPI(NewPPI);
     FCurrentFormPPI = NewPPI;
     UpdateResouces();
@@ -195,6 +269,9 @@ void TqnvBaseForm::showEvent(QShowEvent *Event)
     }
     BeforeToolkitShow();
     QDialog::showEvent(Event);
+    // A density reported before the show is the screen's: it is applied, and the screen is not
+    // asked again.
+    const bool reported = !FShowed && FSavedPPI != 0;
     if (!FShowed) {
         FShowed = true;
         if (FSavedPPI != 0) {
@@ -203,6 +280,7 @@ void TqnvBaseForm::showEvent(QShowEvent *Event)
             ChangePPI(saved);
         }
     }
+    watchScreen(!reported);
     emit FormShown();
 }
 
@@ -232,6 +310,33 @@ void TqnvBaseForm::UnhostControls(int ModalResult)
             c->show();
         }
     emit FormHidden();
+}
+
+namespace {
+constexpr int kTBPanelSide = 8;
+} // namespace
+
+TqnvDPIAwareBasePanel::TqnvDPIAwareBasePanel(QWidget *Parent) : QWidget(Parent), FCurrentPPI(kScreenPPI) {}
+
+void TqnvDPIAwareBasePanel::ScaleForPPI(int NewPPI)
+{
+    if (NewPPI <= 0 || NewPPI == FCurrentPPI)
+        return;
+    const int old = FCurrentPPI;
+    FCurrentPPI = NewPPI;
+    UpdatePPI(NewPPI, old);
+}
+
+TqnvTBPanel::TqnvTBPanel(QWidget *Parent) : QWidget(Parent)
+{
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Window);
+    resize(kTBPanelSide, kTBPanelSide);
+}
+
+bool RightToLeftLanguage()
+{
+    return QGuiApplication::layoutDirection() == Qt::RightToLeft || QLocale().textDirection() == Qt::RightToLeft;
 }
 
 void SetGlyph(QAbstractButton &Button, int Index)

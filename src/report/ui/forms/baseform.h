@@ -8,6 +8,7 @@
 
 #include <QDialog>
 class QAbstractButton;
+class QScreen;
 #include <memory>
 #include <QList>
 #include <QPointer>
@@ -24,6 +25,39 @@ class IqnvDPIAwareControl {
 public:
     virtual ~IqnvDPIAwareControl() = default;
     virtual void DPIChanged(int NewPPI) = 0;
+};
+
+// A panel of the engine's own controls that follows the pixel density of its form: the form
+// tells it each change, and the panel rescales what it draws at fixed sizes.
+class TqnvDPIAwareBasePanel : public QWidget, public IqnvDPIAwareControl {
+    Q_OBJECT
+public:
+    explicit TqnvDPIAwareBasePanel(QWidget *Parent = nullptr);
+    int CurrentPPI() const { return FCurrentPPI; }
+    // The panel's pixels per inch over 96.
+    float GetScale() const { return float(FCurrentPPI) / kScreenPPI; }
+    // Takes a new density: the change operation runs when it differs, then it is kept.
+    void ScaleForPPI(int NewPPI);
+    void DPIChanged(int NewPPI) override { ScaleForPPI(NewPPI); }
+
+protected:
+    // What the panel redoes for a new density (nothing here); CurrentPPI is already the new one.
+    virtual void UpdatePPI(int NewPPI, int OldPPI)
+    {
+        Q_UNUSED(NewPPI);
+        Q_UNUSED(OldPPI);
+    }
+
+private:
+    int FCurrentPPI;
+};
+
+// A strip of the tool bar holding controls of its own (the zoom box, the page entry) or only
+// room: opaque, with the window's background rather than the tool bar's, 8 x 8 until sized.
+class TqnvTBPanel : public QWidget {
+    Q_OBJECT
+public:
+    explicit TqnvTBPanel(QWidget *Parent = nullptr);
 };
 
 enum TqnvPreferencesType { qvPtFormPos, qvPtFormSize, qvPtFormVisibility, qvPtFormDockInfo, qvPtFormDockPos, qvPtFormDockSize, qvPtFormCustom };
@@ -90,6 +124,13 @@ protected:
 
 private:
     void applyPPI(int NewPPI);
+    // The window follows the density of the screen it is on (taken at once with
+    // TakeDensity), and a change of that density.
+    void watchScreen(bool TakeDensity);
+    void followScreen(QScreen *Screen, bool TakeDensity);
+    // What the toolkit does for a new density: the window and the controls placed by hand
+    // (not by a layout) move and grow by To / From.
+    void rescale(int From, int To);
 
     int FCurrentFormPPI = 0;
     bool FShowed = false;
@@ -104,7 +145,13 @@ private:
     bool FPrefIsSaved = false;
     bool FPrefIsLocked = false;
     TqnvPreferencesLoadEvent FPrefEvent = peAtShowOnce;
+    bool FScreenWatched = false;
+    QMetaObject::Connection FScreenDensity;
 };
+
+// Whether the user's language is written right to left (the program's layout direction or
+// the locale's): the engine's windows then lay themselves out mirrored.
+bool RightToLeftLanguage();
 
 // Gives a button the two-state glyph of main button Index (the resources' GlyphBitmap): its
 // left half while enabled, its greyed right half while disabled, olive left transparent.

@@ -17,6 +17,7 @@
 #include "report/ui/preview/searchform.h"
 #include "report/ui/preview/treepanel.h"
 #include "report/ui/preview/workspace.h"
+#include "report/ui/forms/baseform.h"
 #include "report/model/report.h"
 #include "report/model/pages.h"
 #include "report/model/hyperlink.h"
@@ -55,8 +56,6 @@ constexpr int kProgressiveLayoutPages = 50;
 constexpr int kFindPanelWidth = 183;
 
 // Outline tool buttons and sort menu entries: tags are image indexes of the button strip.
-constexpr int kImageCollapse = 13;
-constexpr int kImageExpand = 14;
 constexpr int kImageSortAscending = 31;
 constexpr int kImageSortDescending = 32;
 constexpr int kImageUnsorted = 33;
@@ -279,10 +278,24 @@ bool TqnvPreview::Init(TqnvReport *aReport, const std::shared_ptr<TqnvPreviewPag
         SetOutlineVisible(options->OutlineVisible);
         SetThumbnailVisible(options->ThumbnailVisible && !options->OutlineVisible);
     }
+    if (RightToLeftLanguage())
+        takeRightToLeft(aReport);
     UpdatePages();
     UpdateOutline();
     SetPageNo(1);
     return true;
+}
+
+void TqnvPreview::takeRightToLeft(TqnvReport *aReport)
+{
+    // The outline and thumbnails move to the right edge and pages run from right to left;
+    // the thumbnails' single column follows the page view's scrolling.
+    setLayoutDirection(Qt::RightToLeft);
+    FOutline->TreeView()->setLayoutDirection(Qt::RightToLeft);
+    FWorkspace->RTLLanguage = true;
+    FThumbnail->RTLLanguage = true;
+    if (aReport)
+        aReport->PreviewOptions()->RTLPreview = true;
 }
 
 void TqnvPreview::UnInit(TqnvReport *aReport)
@@ -415,6 +428,7 @@ void TqnvPreview::selectTab(int Index)
     FCurTab = Index;
     TqnvPreviewTabItem &tab = FTabItems[size_t(Index)];
     FPages = tab.FPreviewPages;
+    watchThumbnails();
     // The tab's report works on the tab's pages (its script, a refresh, the engine) and sends
     // its preparation here.
     if (TqnvReport *report = tab.FReport) {
@@ -439,6 +453,20 @@ void TqnvPreview::selectTab(int Index)
     FLocks = locks;
     FWorkspace->SetVertPosition(tab.FTop);
     UpdateOutline();
+}
+
+void TqnvPreview::watchThumbnails()
+{
+    if (!FPages)
+        return;
+    const TqnvPreviewPages *pages = FPages.get();
+    // The pages may outlive this control, and another tab may be shown when they call.
+    FPages->RepaintThumbnails = [self = QPointer<TqnvPreview>(this), pages] {
+        if (!self || self->FPages.get() != pages)
+            return;
+        self->FThumbnail->ForgetPagePictures();
+        self->FThumbnail->viewport()->update();
+    };
 }
 
 void TqnvPreview::RemoveTab(int TabIndex)
@@ -540,6 +568,16 @@ void TqnvPreview::SetPageNoKeepingView(int Value)
     FWorkspace->DisableUpdate = true;
     SetPageNo(Value);
     FWorkspace->DisableUpdate = saved;
+}
+
+bool TqnvPreview::HighlightEditable() const { return FWorkspace->HighlightEditable; }
+
+void TqnvPreview::SetHighlightEditable(bool Value)
+{
+    if (Value == FWorkspace->HighlightEditable)
+        return;
+    FWorkspace->HighlightEditable = Value;
+    Invalidate();
 }
 
 void TqnvPreview::SetZoom(double Value)
@@ -1002,10 +1040,10 @@ void TqnvPreview::outlineClicked(QTreeWidgetItem *Item)
         return;
     const int page = Item->data(0, kOutlinePageRole).toInt();
     SetPosition(page, Item->data(0, kOutlineTopRole).toInt());
+    // The node's page is stored with its frames moved, without the page-changed event.
     FPageNo = std::min(std::max(1, page), PageCount());
     FWorkspace->SetPageNo(FPageNo);
     FThumbnail->SetPageNo(FPageNo);
-    emit PageChanged(FPageNo);
     setFocus();
 }
 
@@ -1019,6 +1057,13 @@ void TqnvPreview::SetOutlineVisible(bool Value)
         emit ThumbnailVisibilityChanged(false);
     }
     emit OutlineVisibilityChanged(Value);
+    panelsChanged();
+}
+
+void TqnvPreview::panelsChanged()
+{
+    // The page view takes its new width now, so that the pages are laid out for it.
+    FSplitter->refresh();
     UpdatePages();
 }
 
@@ -1032,7 +1077,7 @@ void TqnvPreview::SetThumbnailVisible(bool Value)
         emit OutlineVisibilityChanged(false);
     }
     emit ThumbnailVisibilityChanged(Value);
-    UpdatePages();
+    panelsChanged();
     if (Value)
         FThumbnail->ScrollToPage(FPageNo);
 }

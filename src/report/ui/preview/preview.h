@@ -119,6 +119,9 @@ public:
     int GetTopPosition() const;
     // Sets the page without scrolling the page view (the page was taken from the view).
     void SetPageNoKeepingView(int Value);
+    // Objects the user may edit in the preview are marked on the pages, and a click edits them.
+    bool HighlightEditable() const;
+    void SetHighlightEditable(bool Value);
     void MouseWheelScroll(int Delta, Qt::KeyboardModifiers Shift, QPoint MousePos, bool Horz);
 
     // Commands; those that change or read the pages do nothing while the report is prepared.
@@ -241,10 +244,16 @@ protected:
 
 private:
     void TakeSavedReportInfo();
+    // The user's language reads right to left: the control and its pages are mirrored.
+    void takeRightToLeft(TqnvReport *aReport);
     void createOutline();
     void tabChanged();
     void selectTab(int Index);
+    // The shown pages' picture cache repaints the thumbnails when it changes.
+    void watchThumbnails();
     void applyOptions();
+    // A panel beside the pages came or went: the pages are laid out for the room left.
+    void panelsChanged();
     void outlineClicked(QTreeWidgetItem *Item);
     void findClicked();
     void showFound(bool MakeCurrent);

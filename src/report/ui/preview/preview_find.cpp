@@ -35,7 +35,7 @@ void TqnvPreview::SetFindFmVisible(bool Value)
     FFindFmVisible = Value;
     emit FindVisibilityChanged(Value);
     if (changed)
-        UpdatePages();
+        panelsChanged();
     FWorkspace->viewport()->update();
 }
 

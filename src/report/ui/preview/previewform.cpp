@@ -5,6 +5,8 @@
 #include "common/rounding.h"
 #include "common/textformat.h"
 #include "common/ui/dialogs.h"
+#include "common/ui/help.h"
+#include "common/classcast.h"
 #include "report/base/environment.h"
 #include "report/ui/clipboard/clipboardeditors.h"
 #include "report/ui/editors/editorsinit.h"
@@ -15,6 +17,7 @@
 #include "report/ui/preview/iotransports.h"
 #include "report/ui/preview/searchform.h"
 #include "report/ui/preview/workspace.h"
+#include "report/model/band.h"
 #include "report/model/report.h"
 #include "report/model/reportrunner.h"
 #include "report/output/exportfilter.h"
@@ -34,6 +37,7 @@
 #include <QToolButton>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <QWindow>
 
 namespace tarmin::report {
@@ -57,6 +61,11 @@ constexpr int kPrepareDelayMs = 50;
 constexpr int kZoomEntryPageWidth = 6;
 constexpr int kZoomEntryWholePage = 7;
 constexpr int kImageSaveAllTabs = 34;
+constexpr int kSpacerWidth = 35;
+// The preview-button image an action or button shows, taken again at another density.
+const char kImageProperty[] = "previewImage";
+// The zoom box's panel is this much wider than the box.
+constexpr int kZoomPanelMargin = 6;
 
 // A format of the string table with integer arguments; a translated text that does not fit
 // its arguments shows as it stands.
@@ -89,6 +98,12 @@ void TqnvPreviewForm::SetCopyHandler(CopyHandler Handler) { copyHandler() = std:
 
 TqnvPreviewForm::TqnvPreviewForm(QWidget *Parent) : TqnvBaseForm(Parent, Qt::Window), FPreview(nullptr)
 {
+    // The window's own help: the engine's help file, no topic.
+    installHelpKey(this, GlobalResources().HelpFile(), 0);
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState State) {
+        if (State == Qt::ApplicationActive && FApplicationMinimised)
+            restoreApplication();
+    });
     setWindowTitle(PreviewText("100"));
     resize(kDesignWidth, kDesignHeight);
     setSizeGripEnabled(false);
@@ -140,6 +155,7 @@ TqnvPreviewForm::~TqnvPreviewForm()
 QAction *TqnvPreviewForm::addButton(int Image, const char *CaptionKey, const char *HintKey, const std::function<void()> &Action)
 {
     QAction *a = ToolBar->addAction(PreviewButtonIcon(Image), PreviewText(CaptionKey));
+    a->setProperty(kImageProperty, Image);
     a->setToolTip(PreviewText(HintKey));
     a->setStatusTip(PreviewText(HintKey));
     a->setProperty("captionKey", QString::fromLatin1(CaptionKey));
@@ -171,6 +187,7 @@ void TqnvPreviewForm::createToolBar()
     ExportPopup = new QMenu(this);
     SaveB = new QToolButton(ToolBar);
     SaveB->setIcon(PreviewButtonIcon(1));
+    SaveB->setProperty(kImageProperty, 1);
     SaveB->setToolTip(PreviewText("106"));
     SaveB->setMenu(ExportPopup);
     SaveB->setPopupMode(QToolButton::InstantPopup);
@@ -178,6 +195,7 @@ void TqnvPreviewForm::createToolBar()
     ExportAllTabsPopup = new QMenu(this);
     SaveAllTabsB = new QToolButton(ToolBar);
     SaveAllTabsB->setIcon(PreviewButtonIcon(kImageSaveAllTabs));
+    SaveAllTabsB->setProperty(kImageProperty, kImageSaveAllTabs);
     SaveAllTabsB->setText(PreviewText("320"));
     SaveAllTabsB->setToolTip(PreviewText("321"));
     SaveAllTabsB->setMenu(ExportAllTabsPopup);
@@ -199,7 +217,11 @@ void TqnvPreviewForm::createToolBar()
     ZoomCB->lineEdit()->installEventFilter(this);
     connect(ZoomCB, &QComboBox::activated, this, [this](int Index) { ZoomBoxConfirmed(Index, ZoomCB->itemText(Index)); });
     connect(ZoomCB->lineEdit(), &QLineEdit::returnPressed, this, [this] { ZoomBoxConfirmed(-1, ZoomCB->currentText()); });
-    ZoomCBAction = ToolBar->addWidget(ZoomCB);
+    Sep3 = new TqnvTBPanel(ToolBar);
+    auto *zoomLayout = new QHBoxLayout(Sep3);
+    zoomLayout->setContentsMargins(kZoomPanelMargin / 2, 0, kZoomPanelMargin - kZoomPanelMargin / 2, 0);
+    zoomLayout->addWidget(ZoomCB, 0, Qt::AlignVCenter);
+    ZoomCBAction = ToolBar->addWidget(Sep3);
     ZoomMinusB = addButton(16, "126", "127", [this] {
         FPreview->SetZoom(FPreview->Zoom() - kZoomButtonStep);
         UpdateZoomText();
@@ -220,30 +242,27 @@ void TqnvPreviewForm::createToolBar()
     Sep5 = ToolBar->addSeparator();
     FirstB = addButton(8, "134", "135", [this] { FPreview->First(); });
     PriorB = addButton(9, "136", "137", [this] { FPreview->Prior(); });
-    auto *pagePanel = new QWidget(ToolBar);
-    auto *pageLayout = new QHBoxLayout(pagePanel);
+    Sep4 = new TqnvTBPanel(ToolBar);
+    auto *pageLayout = new QHBoxLayout(Sep4);
     pageLayout->setContentsMargins(2, 0, 2, 0);
-    PageE = new QLineEdit(QStringLiteral("1"), pagePanel);
+    PageE = new QLineEdit(QStringLiteral("1"), Sep4);
     PageE->setFixedWidth(36);
     PageE->setToolTip(PreviewText("142"));
     PageE->setValidator(nullptr);
     PageE->installEventFilter(this);
-    OfNL = new QLabel(pagePanel);
-    pageLayout->addWidget(PageE);
-    pageLayout->addWidget(OfNL);
+    OfNL = new QLabel(Sep4);
+    pageLayout->addWidget(PageE, 0, Qt::AlignVCenter);
+    pageLayout->addWidget(OfNL, 0, Qt::AlignVCenter);
     connect(PageE, &QLineEdit::returnPressed, this, [this] { PageEntryConfirmed(PageE->text()); });
-    pagePanel->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-    PageEAction = ToolBar->addWidget(pagePanel);
+    Sep4->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    PageEAction = ToolBar->addWidget(Sep4);
     NextB = addButton(10, "138", "139", [this] { FPreview->Next(); });
     LastB = addButton(11, "140", "141", [this] { FPreview->Last(); });
-    HighlightEditableTB = addButton(25, "702", "701", [this] {
-        FPreview->Workspace()->HighlightEditable = HighlightEditableTB->isChecked();
-        FPreview->Invalidate();
-    });
+    HighlightEditableTB = addButton(25, "702", "701", [this] { FPreview->SetHighlightEditable(HighlightEditableTB->isChecked()); });
     HighlightEditableTB->setCheckable(true);
-    auto *spacer = new QWidget(ToolBar);
-    spacer->setFixedWidth(35);
-    ToolBar->addWidget(spacer);
+    qvTBPanel1 = new TqnvTBPanel(ToolBar);
+    qvTBPanel1->setFixedWidth(kSpacerWidth);
+    ToolBar->addWidget(qvTBPanel1);
     CancelB = new QToolButton(ToolBar);
     CancelB->setToolButtonStyle(Qt::ToolButtonTextOnly);
     CancelB->setText(PreviewText("clClose"));
@@ -253,6 +272,7 @@ void TqnvPreviewForm::createToolBar()
 
     RightMenu = new QMenu(this);
     CopyCmd = new QAction(PreviewButtonIcon(26), PreviewText("160"), this);
+    CopyCmd->setProperty(kImageProperty, 26);
     CopyCmd->setShortcut(QKeySequence::Copy);
     connect(CopyCmd, &QAction::triggered, this, [this] {
         if (copyHandler())
@@ -262,10 +282,19 @@ void TqnvPreviewForm::createToolBar()
     });
     addAction(CopyCmd);
     PasteCmd = new QAction(PreviewButtonIcon(27), PreviewText("161"), this);
+    PasteCmd->setProperty(kImageProperty, 27);
     connect(PasteCmd, &QAction::triggered, this, [this] {
         if (FPreview->InternalIsPasteAvailable())
             FPreview->InternalPaste();
     });
+    CollapseMI = new QAction(PreviewButtonIcon(kImageCollapse), PreviewText("601"), this);
+    CollapseMI->setProperty(kImageProperty, kImageCollapse);
+    connect(CollapseMI, &QAction::triggered, this, [this] { guardedCommand([this] { SetAllDrillDown(false); }); });
+    ExpandMI = new QAction(PreviewButtonIcon(kImageExpand), PreviewText("600"), this);
+    ExpandMI->setProperty(kImageProperty, kImageExpand);
+    connect(ExpandMI, &QAction::triggered, this, [this] { guardedCommand([this] { SetAllDrillDown(true); }); });
+    N1 = new QAction(this);
+    N1->setSeparator(true);
 }
 
 void TqnvPreviewForm::UpdateResouces()
@@ -278,6 +307,10 @@ void TqnvPreviewForm::UpdateResouces()
         CopyCmd->setText(PreviewText("160"));
     if (PasteCmd)
         PasteCmd->setText(PreviewText("161"));
+    if (ExpandMI)
+        ExpandMI->setText(PreviewText("600"));
+    if (CollapseMI)
+        CollapseMI->setText(PreviewText("601"));
 }
 
 void TqnvPreviewForm::Init(TqnvReport *Report, const std::shared_ptr<TqnvPreviewPages> &Pages)
@@ -316,6 +349,8 @@ void TqnvPreviewForm::Init(TqnvReport *Report, const std::shared_ptr<TqnvPreview
     }
     setWindowTitle(o && Report && !Report->ReportOptions()->Name.isEmpty() ? Report->ReportOptions()->Name : PreviewText("100"));
     buildMenus();
+    if (RightToLeftLanguage())
+        setLayoutDirection(Qt::RightToLeft);
     UpdateControls();
     UpdateZoomText();
     pageChanged(FPreview->PageNo());
@@ -355,6 +390,9 @@ void TqnvPreviewForm::buildMenus()
     FMirrored.clear();
     RightMenu->addAction(CopyCmd);
     RightMenu->addAction(PasteCmd);
+    RightMenu->addAction(CollapseMI);
+    RightMenu->addAction(ExpandMI);
+    RightMenu->addAction(N1);
     auto mirror = [this](QAction *a) {
         if (a->isVisible())
             FMirrored.push_back({a, RightMenu->addAction(a->icon(), a->toolTip(), a, &QAction::trigger)});
@@ -444,6 +482,7 @@ void TqnvPreviewForm::contextMenuEvent(QContextMenuEvent *Event)
     PasteCmd->setEnabled(CopyCmd->isEnabled() && FPreview->InternalIsPasteAvailable());
     CopyCmd->setShortcut(QKeySequence::Copy);
     PasteCmd->setShortcut(QKeySequence::Paste);
+    showDrillDownItems();
     RightMenu->popup(Event->globalPos());
 }
 
@@ -463,9 +502,50 @@ void TqnvPreviewForm::UpdateControls()
         if (button != SaveAllTabsAction)
             item->setEnabled(button->isEnabled());
     CancelB->setText(running ? PreviewText("clCancel") : PreviewText("clClose"));
+    showDrillDownItems();
     if (!running)
         SetMessageText(QString(), false);
     pageChanged(FPreview->PageNo());
+}
+
+void TqnvPreviewForm::showDrillDownItems()
+{
+    // The report of the tab shown: a detail report has a template of its own.
+    const TqnvReport *report = FPreview->Report();
+    bool drill = false;
+    if (report && !FPreview->Running()) {
+        const std::vector<TqnvComponent *> all = report->AllObjects();
+        drill = std::any_of(all.begin(), all.end(), [](TqnvComponent *c) {
+            const auto *header = ClassCast<TqnvGroupHeader>(c);
+            return header && header->DrillDown();
+        });
+    }
+    for (QAction *a : {CollapseMI, ExpandMI, N1})
+        a->setVisible(drill);
+}
+
+void TqnvPreviewForm::SetAllDrillDown(bool Expanded)
+{
+    TqnvReport *report = FPreview->Report();
+    if (!report || FPreview->Running())
+        return;
+    bool changed = false;
+    FPreview->Lock();
+    runThenCleanUp(
+        [&] {
+            for (TqnvComponent *c : report->AllObjects())
+                if (auto *header = ClassCast<TqnvGroupHeader>(c); header && header->DrillDown()) {
+                    header->SetExpandDrillDown(Expanded);
+                    changed = true;
+                }
+            if (!changed)
+                return;
+            report->DrillState().clear();
+            FPreview->RefreshReport();
+            if (!Expanded)
+                FPreview->SetPosition(1, 0);
+        },
+        [&] { FPreview->Unlock(changed); });
 }
 
 void TqnvPreviewForm::pageChanged(int PageNo)
@@ -579,6 +659,48 @@ void TqnvPreviewForm::keyPressEvent(QKeyEvent *Event)
     FForwardingKey = false;
 }
 
+void TqnvPreviewForm::wheelEvent(QWheelEvent *Event)
+{
+    // The wheel over the window's bars scrolls the pages; the page view and the lists take
+    // their own wheel before it gets here.
+    FPreview->MouseWheelScroll(Event->angleDelta().y(), Event->modifiers(), Event->position().toPoint(), false);
+    Event->accept();
+}
+
+void TqnvPreviewForm::changeEvent(QEvent *Event)
+{
+    TqnvBaseForm::changeEvent(Event);
+    if (Event->type() != QEvent::WindowStateChange || !isMinimized() || FApplicationMinimised)
+        return;
+    const TqnvPreviewOptions *o = FReport ? FReport->PreviewOptions() : nullptr;
+    if (o && o->Modal && !o->MDIChild)
+        minimiseApplication();
+}
+
+void TqnvPreviewForm::minimiseApplication()
+{
+    FApplicationMinimised = true;
+    FMinimisedWith.clear();
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w != this && w->isVisible() && !w->isMinimized() && (w->windowType() == Qt::Window || w->windowType() == Qt::Dialog)) {
+            FMinimisedWith.append(w);
+            w->showMinimized();
+        }
+}
+
+void TqnvPreviewForm::restoreApplication()
+{
+    FApplicationMinimised = false;
+    for (const QPointer<QWidget> &w : std::as_const(FMinimisedWith))
+        if (w && w->isMinimized())
+            w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
+    FMinimisedWith.clear();
+    if (isMinimized())
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    raise();
+    activateWindow();
+}
+
 void TqnvPreviewForm::closeEvent(QCloseEvent *Event)
 {
     if (FPreview->Running()) {
@@ -603,31 +725,26 @@ void TqnvPreviewForm::resizeEvent(QResizeEvent *Event)
     StatusPanels[1]->setFixedWidth(std::max(0, rest));
 }
 
-void TqnvPreviewForm::showEvent(QShowEvent *Event)
-{
-    TqnvBaseForm::showEvent(Event);
-    QWindow *window = windowHandle();
-    if (FScreenWatched || !window)
-        return;
-    FScreenWatched = true;
-    // A screen of another density reports its pixels per inch to the window's controls.
-    const auto screenPPI = [](const QScreen *Screen) { return Screen ? roundToInt(Screen->logicalDotsPerInch()) : 0; };
-    connect(window, &QWindow::screenChanged, this, [this, screenPPI](QScreen *Screen) {
-        if (const int ppi = screenPPI(Screen); ppi > 0)
-            ChangePPI(ppi);
-    });
-    if (const int ppi = screenPPI(window->screen()); ppi > 0 && ppi != CurrentFormPPI())
-        ChangePPI(ppi);
-}
-
 void TqnvPreviewForm::UpdateFormPPI(int NewPPI)
 {
     TqnvBaseForm::UpdateFormPPI(NewPPI);
     if (NewPPI <= 0)
         return;
+    // The string table now cuts its pictures for the new density.
+    for (QObject *o : findChildren<QObject *>())
+        if (const QVariant image = o->property(kImageProperty); image.isValid()) {
+            if (auto *a = qobject_cast<QAction *>(o))
+                a->setIcon(PreviewButtonIcon(image.toInt()));
+            else if (auto *b = qobject_cast<QToolButton *>(o))
+                b->setIcon(PreviewButtonIcon(image.toInt()));
+        }
+    // The context menu's copies of the buttons take their pictures again.
+    for (const auto &[button, item] : FMirrored)
+        item->setIcon(button == SaveAction ? SaveB->icon() : button == SaveAllTabsAction ? SaveAllTabsB->icon() : button->icon());
     const double scale = NewPPI / double(kScreenPPI);
     FPreview->SetScaleFactor(scale);
     ZoomCB->setFixedWidth(mulDiv(kZoomBoxWidth + kZoomBoxButton, NewPPI, kScreenPPI));
+    Sep3->setFixedWidth(ZoomCB->width() + kZoomPanelMargin);
     CancelB->setMinimumWidth(roundToInt(NewPPI * kCancelWidth / double(kScreenPPI)));
     const int icon = mulDiv(kToolIcon, NewPPI, kScreenPPI);
     ToolBar->setIconSize(QSize(icon, icon));

@@ -49,6 +49,9 @@ public:
     void ZoomBoxConfirmed(int Index, const QString &Text);
     // The page entry was confirmed.
     void PageEntryConfirmed(const QString &Text);
+    // Every drill-down group header of the template opens (or closes) and the report is
+    // prepared again; closing shows the top of page 1.
+    void SetAllDrillDown(bool Expanded);
 
     // Tool bar, by the names the window's users know them.
     QToolBar *ToolBar = nullptr;
@@ -62,6 +65,8 @@ public:
     QAction *Sep1 = nullptr;
     QAction *ZoomPlusB = nullptr;
     TqnvComboBox *ZoomCB = nullptr;
+    // The zoom box's panel.
+    TqnvTBPanel *Sep3 = nullptr;
     QAction *ZoomCBAction = nullptr;
     QAction *ZoomMinusB = nullptr;
     QAction *FullScreenBtn = nullptr;
@@ -73,12 +78,15 @@ public:
     QAction *Sep5 = nullptr;
     QAction *FirstB = nullptr;
     QAction *PriorB = nullptr;
+    // The page entry's panel with the page count beside it.
+    TqnvTBPanel *Sep4 = nullptr;
     QLineEdit *PageE = nullptr;
     QLabel *OfNL = nullptr;
     QAction *PageEAction = nullptr;
     QAction *NextB = nullptr;
     QAction *LastB = nullptr;
     QAction *HighlightEditableTB = nullptr;
+    TqnvTBPanel *qvTBPanel1 = nullptr;
     QToolButton *CancelB = nullptr;
     QAction *CancelAction = nullptr;
     QMenu *ExportPopup = nullptr;
@@ -86,6 +94,10 @@ public:
     QMenu *RightMenu = nullptr;
     QAction *CopyCmd = nullptr;
     QAction *PasteCmd = nullptr;
+    // Drill-down groups of the template, all closed or all open.
+    QAction *CollapseMI = nullptr;
+    QAction *ExpandMI = nullptr;
+    QAction *N1 = nullptr;
     QStatusBar *StatusBar = nullptr;
     QLabel *StatusPanels[3] = {nullptr, nullptr, nullptr};
 
@@ -97,9 +109,10 @@ protected:
     void closeEvent(QCloseEvent *Event) override;
     void keyPressEvent(QKeyEvent *Event) override;
     void contextMenuEvent(QContextMenuEvent *Event) override;
+    void changeEvent(QEvent *Event) override;
+    void wheelEvent(QWheelEvent *Event) override;
     bool eventFilter(QObject *Watched, QEvent *Event) override;
     void resizeEvent(QResizeEvent *Event) override;
-    void showEvent(QShowEvent *Event) override;
 
 private:
     void createToolBar();
@@ -114,6 +127,13 @@ private:
     void pageChanged(int PageNo);
     void cancelOrClose();
     QAction *addButton(int Image, const char *CaptionKey, const char *HintKey, const std::function<void()> &Action);
+    // "Expand all" and "Collapse all" are there for a template with drill-down groups, while
+    // it is not being prepared.
+    void showDrillDownItems();
+    // A modal preview minimised takes the program's other windows down with it; the program
+    // coming back to the front brings them back, this window active.
+    void minimiseApplication();
+    void restoreApplication();
 
     TqnvPreview *FPreview;
     TqnvReport *FReport = nullptr;
@@ -123,10 +143,12 @@ private:
     Qt::WindowStates FOldState;
     bool FIsClosing = false;
     bool FForwardingKey = false;
-    bool FScreenWatched = false;
     // The context menu's copies of tool-bar buttons, by the button's action.
     std::vector<std::pair<QAction *, QAction *>> FMirrored;
     QAction *FSaveAllTabsItem = nullptr;
+    // The windows minimised with this one, brought back when the program is activated.
+    QList<QPointer<QWidget>> FMinimisedWith;
+    bool FApplicationMinimised = false;
 };
 
 // Shows prepared pages of a report in a modal preview window; returns when it is closed.

@@ -6,6 +6,10 @@
 
 namespace tarmin::report {
 
+// The pictures of collapsing and expanding every node or group.
+constexpr int kImageCollapse = 13;
+constexpr int kImageExpand = 14;
+
 // The text of a key of the string table.
 QString PreviewText(const char *Key);
 // A picture of the preview-button strip; no picture for an index beyond it.

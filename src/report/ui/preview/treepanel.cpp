@@ -16,9 +16,9 @@ namespace tarmin::report {
 namespace {
 constexpr int kExpandButton96 = 16;
 constexpr int kPPI96 = 96;
-// The density the filter box's sizes are given for.
-constexpr int kFilterBasePPI = 96;
-// A drop-down tool button is this much wider than square.
+// A tool button is its image and this margin square; a drop-down one this much wider.
+constexpr int kToolImage96 = 16;
+constexpr int kToolMargin = 8;
 constexpr int kDropDownExtra = 16;
 } // namespace
 
@@ -48,7 +48,7 @@ int FilterPanelWidth(int PanelWidth, int ButtonsWidth, int StripHeight, TqnvFilt
 }
 
 TqnvFilterEdit::TqnvFilterEdit(QWidget *Parent)
-    : QWidget(Parent), FEdit(new QLineEdit(this)), FFilterColor(palette().color(QPalette::Base))
+    : TqnvDPIAwareBasePanel(Parent), FEdit(new QLineEdit(this)), FFilterColor(palette().color(QPalette::Base))
 {
     FEdit->setFrame(false);
     QFont f = FEdit->font();
@@ -64,7 +64,15 @@ QString TqnvFilterEdit::text() const { return FEdit->text(); }
 void TqnvFilterEdit::setText(const QString &Text) { FEdit->setText(Text); }
 void TqnvFilterEdit::clear() { FEdit->clear(); }
 
-double TqnvFilterEdit::scale() const { return logicalDpiX() / double(kFilterBasePPI); }
+double TqnvFilterEdit::scale() const { return GetScale(); }
+
+void TqnvFilterEdit::UpdatePPI(int NewPPI, int OldPPI)
+{
+    Q_UNUSED(NewPPI);
+    Q_UNUSED(OldPPI);
+    FEdit->setGeometry(EditRect());
+    update();
+}
 
 void TqnvFilterEdit::SetFilterColor(const QColor &Value)
 {
@@ -294,7 +302,7 @@ void TqnvTreeView::ResetFilter()
     FLastFilter.clear();
 }
 
-TqnvToolPanel::TqnvToolPanel(QWidget *Parent) : QWidget(Parent), FLayout(new QHBoxLayout(this))
+TqnvToolPanel::TqnvToolPanel(QWidget *Parent) : TqnvDPIAwareBasePanel(Parent), FLayout(new QHBoxLayout(this))
 {
     FLayout->setContentsMargins(0, 0, 0, 0);
     FLayout->setSpacing(0);
@@ -311,7 +319,7 @@ QToolButton *TqnvToolPanel::AddButton(const QIcon &Icon, const QString &HintText
         b->setToolTip(HintText);
     b->setProperty("tag", Tag);
     b->setProperty("group", Group);
-    b->setFixedSize(24, 24);
+    sizeButton(b);
     FLayout->insertWidget(FButtons.size(), b);
     FButtons.append(b);
     connect(b, &QToolButton::pressed, this, [this, b, Group] {
@@ -330,9 +338,27 @@ QToolButton *TqnvToolPanel::AddDropDownButton(const QIcon &Icon, const QString &
     QToolButton *b = AddButton(Icon, HintText, Tag);
     b->setMenu(Menu);
     b->setPopupMode(QToolButton::InstantPopup);
-    // Room for the arrow beside the square image.
-    b->setFixedWidth(b->height() + kDropDownExtra);
+    sizeButton(b);
     return b;
+}
+
+int TqnvToolPanel::ButtonSide() const { return mulDiv(kToolImage96, CurrentPPI(), kPPI96) + kToolMargin; }
+
+void TqnvToolPanel::sizeButton(QToolButton *Button) const
+{
+    const int side = ButtonSide();
+    const int image = side - kToolMargin;
+    Button->setIconSize(QSize(image, image));
+    // Room for the arrow beside the square image.
+    Button->setFixedSize(Button->menu() ? side + kDropDownExtra : side, side);
+}
+
+void TqnvToolPanel::UpdatePPI(int NewPPI, int OldPPI)
+{
+    Q_UNUSED(NewPPI);
+    Q_UNUSED(OldPPI);
+    for (QToolButton *b : FButtons)
+        sizeButton(b);
 }
 
 int TqnvToolPanel::TotalButtonWidth() const
@@ -344,7 +370,7 @@ int TqnvToolPanel::TotalButtonWidth() const
 }
 
 TqnvTreePanel::TqnvTreePanel(QWidget *Parent)
-    : QWidget(Parent), FToolPanel(new TqnvToolPanel(this)), FFilter(new TqnvFilterEdit(FToolPanel)),
+    : TqnvDPIAwareBasePanel(Parent), FToolPanel(new TqnvToolPanel(this)), FFilter(new TqnvFilterEdit(FToolPanel)),
       FTreeView(new TqnvTreeView(this))
 {
     FLayout = new QVBoxLayout(this);
@@ -352,7 +378,7 @@ TqnvTreePanel::TqnvTreePanel(QWidget *Parent)
     FLayout->setSpacing(0);
     FLayout->addWidget(FToolPanel);
     FLayout->addWidget(FTreeView, 1);
-    FToolPanel->setFixedHeight(24);
+    FToolPanel->setFixedHeight(FToolPanel->ButtonSide());
     static_cast<QHBoxLayout *>(FToolPanel->layout())->addWidget(FFilter);
     connect(FFilter, &TqnvFilterEdit::FilterChanged, FTreeView, &TqnvTreeView::Filter);
     FTreeView->SetExpandButtonState(true);
@@ -413,6 +439,18 @@ void TqnvTreePanel::drawFilterSymbols()
 void TqnvTreePanel::resizeEvent(QResizeEvent *Event)
 {
     QWidget::resizeEvent(Event);
+    layoutFilter();
+}
+
+void TqnvTreePanel::UpdatePPI(int NewPPI, int OldPPI)
+{
+    // The strip's buttons first: the filter box takes the room they leave.
+    FToolPanel->ScaleForPPI(NewPPI);
+    FFilter->ScaleForPPI(NewPPI);
+    FToolPanel->setFixedHeight(FToolPanel->ButtonSide());
+    FileterMinWidth = mulDiv(FileterMinWidth, NewPPI, OldPPI);
+    FileterMaxWidth = mulDiv(FileterMaxWidth, NewPPI, OldPPI);
+    FTreeView->SetExpandButtonPPI(NewPPI);
     layoutFilter();
 }
 

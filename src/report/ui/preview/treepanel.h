@@ -3,6 +3,7 @@
 // Filtering hides the nodes that neither match nor lead to a match; the nodes themselves
 // stay where they are, so clearing the filter gives back the tree in its own order.
 #include "report/canvas/reportcolor.h"
+#include "report/ui/forms/baseform.h"
 
 #include <QLineEdit>
 #include <QToolButton>
@@ -29,7 +30,7 @@ int FilterPanelWidth(int PanelWidth, int ButtonsWidth, int StripHeight, TqnvFilt
 
 // A one-line search box: a clear mark at its left while it holds text, a filter symbol at
 // its right in an active look (focused or under the mouse) and an inactive one.
-class TqnvFilterEdit : public QWidget {
+class TqnvFilterEdit : public TqnvDPIAwareBasePanel {
     Q_OBJECT
 public:
     explicit TqnvFilterEdit(QWidget *Parent = nullptr);
@@ -59,6 +60,7 @@ protected:
     void leaveEvent(QEvent *Event) override;
     void mouseReleaseEvent(QMouseEvent *Event) override;
     bool eventFilter(QObject *Watched, QEvent *Event) override;
+    void UpdatePPI(int NewPPI, int OldPPI) override;
 
 private:
     double scale() const;
@@ -120,11 +122,14 @@ private:
     QString FLastFilter;
 };
 
-// A strip of flat image buttons; radio buttons of one group release each other.
-class TqnvToolPanel : public QWidget {
+// A strip of flat image buttons; radio buttons of one group release each other. Buttons are
+// squares of the image's size and a margin, at the strip's density.
+class TqnvToolPanel : public TqnvDPIAwareBasePanel {
     Q_OBJECT
 public:
     explicit TqnvToolPanel(QWidget *Parent = nullptr);
+    // The side of a button (and the strip's height).
+    int ButtonSide() const;
     QToolButton *AddButton(const QIcon &Icon, const QString &HintText, int Tag, bool Check = false, int Group = -1);
     // A button that opens Menu under itself, with an arrow beside its image.
     QToolButton *AddDropDownButton(const QIcon &Icon, const QString &HintText, int Tag, QMenu *Menu);
@@ -133,12 +138,18 @@ public:
 signals:
     void BtnClick(QToolButton *Button);
 
+protected:
+    void UpdatePPI(int NewPPI, int OldPPI) override;
+
 private:
+    void sizeButton(QToolButton *Button) const;
     QHBoxLayout *FLayout;
     QList<QToolButton *> FButtons;
 };
 
-class TqnvTreePanel : public QWidget {
+// The strip's filter box keeps its least and greatest width, and the tree its corner button,
+// at the panel's density.
+class TqnvTreePanel : public TqnvDPIAwareBasePanel {
     Q_OBJECT
 public:
     explicit TqnvTreePanel(QWidget *Parent = nullptr);
@@ -162,6 +173,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *Event) override;
+    void UpdatePPI(int NewPPI, int OldPPI) override;
 
 private:
     void layoutFilter();

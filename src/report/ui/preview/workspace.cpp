@@ -71,10 +71,22 @@ TqnvPreviewWorkspace::TqnvPreviewWorkspace(TqnvPreview *Preview, bool Thumbnail,
     }
 }
 
+int TqnvPreviewWorkspace::contentShift() const
+{
+    // Right to left, position 0 shows the right edge of the pages (the scroll bar's handle
+    // sits at its right end then), and a larger position reveals what lies further left.
+    return RTLLanguage ? -HorzPosition() : HorzPosition();
+}
+
+int TqnvPreviewWorkspace::listX(int ViewX) const
+{
+    return RTLLanguage ? viewport()->width() - 1 - (ViewX + contentShift()) : ViewX + contentShift();
+}
+
 Rect TqnvPreviewWorkspace::PageRectInView(int Index) const
 {
     Rect r = FPageList.GetPageBounds(Index, viewport()->width(), FZoom, RTLLanguage);
-    const int dx = HorzPosition();
+    const int dx = contentShift();
     const int dy = VertPosition();
     return Rect{r.left - dx, r.top - dy, r.right - dx, r.bottom - dy};
 }
@@ -131,7 +143,7 @@ void TqnvPreviewWorkspace::SetVertPosition(int Value) { verticalScrollBar()->set
 
 void TqnvPreviewWorkspace::ScrollBy(int Dx, int Dy)
 {
-    SetHorzPosition(HorzPosition() + Dx);
+    SetHorzPosition(HorzPosition() + (RTLLanguage ? -Dx : Dx));
     SetVertPosition(VertPosition() + Dy);
 }
 
@@ -139,7 +151,7 @@ void TqnvPreviewWorkspace::scrollContentsBy(int Dx, int Dy)
 {
     if (FLocked)
         return;
-    viewport()->scroll(Dx, Dy);
+    viewport()->scroll(RTLLanguage ? -Dx : Dx, Dy);
     if (Dy != 0)
         verticalPositionChanged();
 }
@@ -306,7 +318,7 @@ const QImage &TqnvPreviewWorkspace::pagePicture(int Index, int Width, int Height
         canvas.setBrush(Brush{clWhite, BrushStyle::Solid});
         canvas.rectangle(Rect{0, 0, Width, Height});
         // Pages are shared: one evicted from the store's cache while it is drawn stays alive.
-        FPreview->PreviewPages()->DrawPage(Index, canvas, FZoom, FZoom, 0, 0);
+        FPreview->PreviewPages()->DrawPage(Index, canvas, FZoom, FZoom, 0, 0, HighlightEditable);
     }
     FPagePictures.push_front({Index, std::move(image)});
     if (FPagePictures.size() > kPagePictures)
@@ -407,8 +419,7 @@ void TqnvPreviewWorkspace::mouseReleaseEvent(QMouseEvent *Event)
     if (FPageList.Count() == 0 || FLocked)
         return;
     const QPoint p = Event->position().toPoint();
-    const int x = RTLLanguage ? viewport()->width() - (p.x() + HorzPosition()) : p.x() + HorzPosition();
-    const int page = FPageList.FindPage(p.y() + VertPosition(), x);
+    const int page = FPageList.FindPage(p.y() + VertPosition(), listX(p.x()));
     if (page >= 0) {
         DisableUpdate = true;
         if (FIsThumbnail)
@@ -456,8 +467,7 @@ TqnvPreviewIntEventParams TqnvPreviewWorkspace::sendToPages(TqnvMouseIntEvents K
     TqnvPreviewPages *pages = FPreview->PreviewPages();
     if (!FEditors || FLocked || FPageList.Count() == 0 || !pages)
         return params;
-    const int x = RTLLanguage ? viewport()->width() - (At.x() + HorzPosition()) : At.x() + HorzPosition();
-    const int page = FPageList.FindPage(At.y() + VertPosition(), x);
+    const int page = FPageList.FindPage(At.y() + VertPosition(), listX(At.x()));
     // Highlighted editable objects open their editors on a click, as with Alt held.
     TqnvShiftState shift = 0;
     if (HighlightEditable || (Modifiers & Qt::AltModifier))

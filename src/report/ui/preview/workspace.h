@@ -38,6 +38,8 @@ public:
     Rect PageRectInView(int Index) const;
 
     // Scrolling: ranges are the grid's extent plus a gap; positions are clamped to them.
+    // ScrollBy moves the view over the pages (a positive Dx shows what lies to the right),
+    // whichever way the pages are laid out.
     void UpdateScrollRanges();
     int HorzPosition() const;
     int VertPosition() const;
@@ -111,6 +113,10 @@ protected:
     void keyPressEvent(QKeyEvent *Event) override;
 
 private:
+    // How far the pages are shifted left by the horizontal scroll position.
+    int contentShift() const;
+    // A horizontal view coordinate in the page list's own coordinates (before mirroring).
+    int listX(int ViewX) const;
     // A position as the scroll-position event leaves it.
     int askedPosition(Qt::Orientation Orientation, int Value) const;
     void scrollBarAction(QScrollBar *Bar, Qt::Orientation Orientation);

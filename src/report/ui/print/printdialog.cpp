@@ -1,6 +1,7 @@
 #include "report/ui/print/printdialog.h"
 
 #include "common/exception.h"
+#include "common/rounding.h"
 #include "common/messages.h"
 #include "common/ui/dialogs.h"
 #include "common/ui/help.h"
@@ -250,7 +251,27 @@ void TqnvPrintDialog::CollateLClick()
     CopiesPBPaint();
 }
 
-void TqnvPrintDialog::CopiesPBPaint() { CopiesPB->setPixmap(CollatePicture(CollateCB->isChecked())); }
+void TqnvPrintDialog::CopiesPBPaint()
+{
+    const bool collate = CollateCB->isChecked();
+    const QPixmap &scaled = FScaledCollate[collate ? 1 : 0];
+    CopiesPB->setPixmap(scaled.isNull() ? CollatePicture(collate) : scaled);
+}
+
+void TqnvPrintDialog::UpdateFormPPI(int NewPPI)
+{
+    TqnvFixedForm::UpdateFormPPI(NewPPI);
+    for (QPixmap &p : FScaledCollate)
+        p = QPixmap();
+    if (NewPPI > 0 && NewPPI != kScreenPPI)
+        for (int collate = 0; collate < 2; ++collate) {
+            const QPixmap picture = CollatePicture(collate == 1);
+            FScaledCollate[collate] = picture.scaled(mulDiv(picture.width(), NewPPI, kScreenPPI), mulDiv(picture.height(), NewPPI, kScreenPPI),
+                                                     Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        }
+    if (CopiesPB)
+        CopiesPBPaint();
+}
 
 void TqnvPrintDialog::PrintModeCBClick()
 {

@@ -5,6 +5,8 @@
 #include "report/ui/print/fixedform.h"
 #include "report/output/printjob.h"
 
+#include <QPixmap>
+
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -32,6 +34,8 @@ public:
     int OldIndex = -1;
 
     void UpdateResouces() override;
+    // The collate pictures are remade for a density other than 96 pixels per inch.
+    void UpdateFormPPI(int NewPPI) override;
     void FormCreate();
     void FormShow() override;
     // The end of the dialog with a result: false when it must stay open (a page range that
@@ -83,6 +87,8 @@ protected:
 
 private:
     TqnvCustomPrinter *printer() const;
+    // The collate and non-collate pictures scaled for the form's density; empty at 96.
+    QPixmap FScaledCollate[2];
     // Selects the entry of a paper number, or "Default" when the printer does not list it.
     void selectPaper(int Paper);
 };

@@ -464,6 +464,31 @@ TEST_F(PageSettingsTest, LayoutsShowEveryControlWhole)
     EXPECT_EQ(layoutFaults(settings.get()), QStringList());
 }
 
+// A screen of another density: the fixed layouts grow with it, controls keep their places
+// relative to each other, and the print dialog's collate picture is drawn at that size.
+TEST_F(PageSettingsTest, WindowsFollowADensityChange)
+{
+    TqnvPrintOptions options;
+    auto print = PrintDialogTest::open(options);
+    auto settings = open(nullptr);
+    for (TqnvFixedForm *form : std::initializer_list<TqnvFixedForm *>{print.get(), settings.get()}) {
+        form->show();
+        QApplication::processEvents();
+        const QSize size = form->size();
+        const QRect ok = form->findChild<QPushButton *>(form == print.get() ? QStringLiteral("OkB") : QStringLiteral("OKB"))->geometry();
+        form->ChangePPI(144);
+        EXPECT_EQ(form->size(), QSize(mulDiv(size.width(), 3, 2), mulDiv(size.height(), 3, 2))) << form->objectName().toStdString();
+        const QRect grown = form->findChild<QPushButton *>(form == print.get() ? QStringLiteral("OkB") : QStringLiteral("OKB"))->geometry();
+        EXPECT_EQ(grown, QRect(mulDiv(ok.x(), 3, 2), mulDiv(ok.y(), 3, 2), mulDiv(ok.width(), 3, 2), mulDiv(ok.height(), 3, 2)));
+        EXPECT_EQ(layoutFaults(form), QStringList());
+    }
+    EXPECT_EQ(print->CopiesPB->pixmap().size(), QSize(204, 96));
+    print->ChangePPI(96);
+    EXPECT_EQ(print->size(), QSize(557, 333));
+    EXPECT_EQ(print->CopiesPB->pixmap().size(), QSize(136, 64));
+    GlobalResources().SetImagesPPI(96);
+}
+
 TEST_F(PageSettingsTest, UnitsShownAndRead)
 {
     struct Case {
