@@ -64,4 +64,18 @@ inline void prepareDetailsReport(TqnvReport &report)
     ASSERT_TRUE(report.PrepareReport(true)) << report.Errors().join(QLatin1Char(10)).toStdString();
 }
 
+// The drill-down fixture, prepared into the report's own pages: two groups of 30 rows, both
+// closed. The template stays as prepared, so that its rows serve every preparation again.
+inline void prepareDrillReport(TqnvReport &report)
+{
+    report.EngineOptions()->NewSilentMode = simSilent;
+    ASSERT_TRUE(report.LoadFromFile(tarmin::test::dataPath("report/preview/drill.qv3")));
+    report.EngineOptions()->DestroyForms = false;
+    QJsonArray rows;
+    for (int i = 0; i < 60; ++i)
+        rows.append(QJsonObject{{"G", i < 30 ? 1 : 2}, {"N", i + 1}});
+    FillUserDataSets(report, QJsonObject{{"rows", rows}});
+    ASSERT_TRUE(report.PrepareReport(true)) << report.Errors().join(QLatin1Char(10)).toStdString();
+}
+
 } // namespace tarmin::report::test

@@ -263,15 +263,7 @@ TEST_F(PreviewLinksTest, TheObjectsScriptEventsRunOnEnterClickAndLeave)
 TEST_F(EngineInstalled, AClickOnADrillDownHeaderOpensTheGroupAndAnotherClosesIt)
 {
     TqnvReport report;
-    report.EngineOptions()->NewSilentMode = simSilent;
-    ASSERT_TRUE(report.LoadFromFile(tarmin::test::dataPath("report/preview/drill.qv3")));
-    // The template stays as prepared, so that the rows given below serve every preparation.
-    report.EngineOptions()->DestroyForms = false;
-    QJsonArray rows;
-    for (int i = 0; i < 60; ++i)
-        rows.append(QJsonObject{{"G", i < 30 ? 1 : 2}, {"N", i + 1}});
-    FillUserDataSets(report, QJsonObject{{"rows", rows}});
-    ASSERT_TRUE(report.PrepareReport(true)) << report.Errors().join(QLatin1Char(10)).toStdString();
+    tarmin::report::test::prepareDrillReport(report);
     ASSERT_EQ(report.PreviewPages()->Count(), 1);
 
     TqnvPreview preview;

@@ -16,7 +16,6 @@
 #include "report/model/pages.h"
 
 #include <QApplication>
-#include <QJsonArray>
 #include <QMenu>
 #include <QScreen>
 #include <QShortcut>
@@ -49,19 +48,6 @@ QImage viewImage(TqnvPreviewWorkspace *Workspace)
     return Workspace->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
-// The drill-down fixture: two groups of 30 rows, both closed after preparing.
-void prepareDrill(TqnvReport &Report)
-{
-    Report.EngineOptions()->NewSilentMode = simSilent;
-    ASSERT_TRUE(Report.LoadFromFile(tarmin::test::dataPath("report/preview/drill.qv3")));
-    Report.EngineOptions()->DestroyForms = false;
-    QJsonArray rows;
-    for (int i = 0; i < 60; ++i)
-        rows.append(QJsonObject{{"G", i < 30 ? 1 : 2}, {"N", i + 1}});
-    FillUserDataSets(Report, QJsonObject{{"rows", rows}});
-    ASSERT_TRUE(Report.PrepareReport(true)) << Report.Errors().join(QLatin1Char(10)).toStdString();
-}
-
 // The fixture's pages are handed to the preview; a report that prepares itself (through the
 // installed preparer) would bring its own.
 class PreviewWindowTest : public ::testing::Test {
@@ -84,7 +70,7 @@ TEST_F(PreviewWindowTest, ExpandAllAndCollapseAllOpenAndCloseEveryDrillDownGroup
 {
     const PreparerInstalled preparer;
     TqnvReport report;
-    prepareDrill(report);
+    tarmin::report::test::prepareDrillReport(report);
     ASSERT_EQ(report.PreviewPages()->Count(), 1);
     TqnvPreviewForm form;
     form.resize(900, 700);
