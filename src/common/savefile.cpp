@@ -7,7 +7,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstring>
 #include <fcntl.h>
+#include <mutex>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -28,6 +33,92 @@ QString systemError(int error) { return QString::fromStdString(std::generic_cate
 
 QByteArray encoded(const QString &path) { return QFile::encodeName(path); }
 
+// ---- New files that a signal must not leave behind ----
+//
+// A save ended by a signal (a kill, a logout, Ctrl+C) would leave its new file hidden beside
+// the target for good. Every new file in the making is noted here, where the signal's handler
+// finds it without a lock or an allocation, removes it and lets the signal end the process as
+// it would have. The handler is installed only for signals the program leaves at their default.
+
+constexpr int kTrackedParts = 32;
+constexpr int kEndingSignals[] = {SIGTERM, SIGINT, SIGHUP};
+enum PartState : int { kFree, kClaimed, kHeld };
+
+struct TrackedPart {
+    std::atomic<int> state{kFree};
+    // Changes whenever the name does, so that a handler that read a name being replaced skips it.
+    std::atomic<unsigned> generation{0};
+    char path[PATH_MAX] = {};
+};
+
+TrackedPart gParts[kTrackedParts];
+
+extern "C" void removePartsAndEnd(int sig)
+{
+    const int saved = errno;
+    for (TrackedPart &part : gParts) {
+        const unsigned generation = part.generation.load();
+        if (part.state.load() != kHeld)
+            continue;
+        char path[PATH_MAX];
+        std::memcpy(path, part.path, sizeof path);
+        path[PATH_MAX - 1] = '\0';
+        if (part.state.load() == kHeld && part.generation.load() == generation)
+            ::unlink(path);
+    }
+    errno = saved;
+    // The handler was reset to the default on entry: once it returns, the signal pending now
+    // ends the process as if the handler had never been there.
+    ::raise(sig);
+}
+
+void installPartRemoval()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        for (const int sig : kEndingSignals) {
+            struct sigaction current = {};
+            if (::sigaction(sig, nullptr, &current) != 0 || (current.sa_flags & SA_SIGINFO) || current.sa_handler != SIG_DFL)
+                continue;
+            struct sigaction action = {};
+            action.sa_handler = &removePartsAndEnd;
+            sigemptyset(&action.sa_mask);
+            action.sa_flags = SA_RESETHAND;
+            ::sigaction(sig, &action, nullptr);
+        }
+    });
+}
+
+// The slot that holds `path`, or -1 when every slot is taken (the save goes on unnoted).
+int trackPart(const QByteArray &path)
+{
+    installPartRemoval();
+    if (path.size() >= PATH_MAX)
+        return -1;
+    for (int i = 0; i < kTrackedParts; ++i) {
+        TrackedPart &part = gParts[i];
+        int expected = kFree;
+        if (!part.state.compare_exchange_strong(expected, kClaimed))
+            continue;
+        std::memcpy(part.path, path.constData(), size_t(path.size()) + 1);
+        ++part.generation;
+        part.state.store(kHeld);
+        return i;
+    }
+    return -1;
+}
+
+void untrackPart(int &slot)
+{
+    if (slot < 0)
+        return;
+    ++gParts[slot].generation;
+    gParts[slot].state.store(kFree);
+    slot = -1;
+}
+
+// ---- Names ----
+
 // The file a save writes: the end of a chain of symbolic links, so that saving through a link
 // replaces what it points to and keeps the link.
 QString resolvedTarget(const QString &target)
@@ -39,12 +130,41 @@ QString resolvedTarget(const QString &target)
     return end.isEmpty() ? info.symLinkTarget() : end;
 }
 
-QString tempNameBeside(const QString &target)
+// Hidden beside the target and named after it; a target whose own name is near the longest a
+// name may be gets the short form, which leaves out the target's name.
+QString tempNameBeside(const QString &target, bool shortForm)
 {
     const QFileInfo info(target);
     const QString suffix = QString::number(QRandomGenerator::global()->generate64(), 36);
-    return info.absoluteDir().filePath(QStringLiteral(".%1.%2.part").arg(info.fileName(), suffix));
+    const QString name = shortForm ? QStringLiteral(".%1.part").arg(suffix) : QStringLiteral(".%1.%2.part").arg(info.fileName(), suffix);
+    return info.absoluteDir().filePath(name);
 }
+
+// ---- Writing ----
+
+// A reader of a FIFO that went away would end the whole program with SIGPIPE; the save fails
+// with "Broken pipe" instead.
+ssize_t writeWithoutBrokenPipeSignal(int fd, const char *data, size_t size)
+{
+    sigset_t pipe;
+    sigset_t previous;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, &previous);
+    const ssize_t n = ::write(fd, data, size);
+    const int error = errno;
+    if (n < 0 && error == EPIPE && !sigismember(&previous, SIGPIPE)) {
+        const timespec none = {0, 0};
+        while (sigtimedwait(&pipe, nullptr, &none) < 0 && errno == EINTR) {
+        }
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    errno = error;
+    return n;
+}
+
+// What a sync may answer for a target that keeps nothing to sync (a FIFO, a terminal).
+bool nothingToSync(int error) { return error == EINVAL || error == EROFS || error == ENOTSUP || error == EOPNOTSUPP; }
 
 } // namespace
 
@@ -54,7 +174,7 @@ SaveFile::~SaveFile() { discard(); }
 
 bool SaveFile::open(OpenMode mode)
 {
-    if (fd_ >= 0 || (mode & ReadOnly) || !(mode & WriteOnly))
+    if (partFd_ >= 0 || direct_ >= 0 || (mode & ReadOnly) || !(mode & WriteOnly))
         return fail(QStringLiteral("A save is opened once, for writing only"));
     failed_ = false;
     written_ = 0;
@@ -67,29 +187,68 @@ bool SaveFile::open(OpenMode mode)
     // Permission as the effective user has it, as for the open that follows.
     if (exists && ::faccessat(AT_FDCWD, encoded(resolved_).constData(), W_OK, AT_EACCESS) != 0)
         return fail(QStringLiteral("Existing file %1 is not writable").arg(QDir::toNativeSeparators(resolved_)));
-    for (int attempt = 0; attempt < kTempNameAttempts && fd_ < 0; ++attempt) {
-        temp_ = tempNameBeside(resolved_);
-        fd_ = ::open(encoded(temp_).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode);
-        if (fd_ < 0 && errno != EEXIST) {
+    if (exists && !S_ISREG(existing.st_mode)) {
+        if (!openInPlace())
+            return false;
+    } else {
+        if (!createPart(resolved_))
+            return false;
+        // A file that was there keeps its permissions; a new one gets what the umask leaves.
+        if (exists && ::fchmod(partFd_, existing.st_mode & 07777) != 0)
+            return failErrno(errno);
+    }
+    return QIODevice::open(mode | Unbuffered);
+}
+
+bool SaveFile::openInPlace()
+{
+    // A FIFO's open waits for its reader, as a shell's redirection does.
+    do
+        direct_ = ::open(encoded(resolved_).constData(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    while (direct_ < 0 && errno == EINTR);
+    if (direct_ < 0)
+        return failErrno(errno);
+    return true;
+}
+
+bool SaveFile::createPart(const QString &beside)
+{
+    bool shortForm = false;
+    for (int attempt = 0; attempt < kTempNameAttempts && partFd_ < 0; ++attempt) {
+        temp_ = tempNameBeside(beside, shortForm);
+        // Read as well: a FIFO or a device takes the bytes from it.
+        partFd_ = ::open(encoded(temp_).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode);
+        if (partFd_ < 0 && errno == ENAMETOOLONG && !shortForm) {
+            shortForm = true;
+            continue;
+        }
+        if (partFd_ < 0 && errno != EEXIST) {
             temp_.clear();
             return failErrno(errno);
         }
     }
-    if (fd_ < 0) {
+    if (partFd_ < 0) {
         temp_.clear();
         return failErrno(EEXIST);
     }
-    // A file that was there keeps its permissions; a new one gets what the umask leaves.
-    if (exists && ::fchmod(fd_, existing.st_mode & 07777) != 0)
-        return failErrno(errno);
-    return QIODevice::open(mode | Unbuffered);
+    tracked_ = trackPart(encoded(temp_));
+    return true;
+}
+
+QString SaveFile::partFileName()
+{
+    // The other writer opens its file by name and may read it back: a FIFO or a device cannot
+    // be that file, so it writes one in the temporary folder first.
+    if (direct_ >= 0 && partFd_ < 0 && !failed_ && isOpen())
+        createPart(QDir::temp().filePath(QFileInfo(resolved_).fileName()));
+    return temp_;
 }
 
 qint64 SaveFile::readData(char *, qint64) { return -1; }
 
 qint64 SaveFile::writeData(const char *data, qint64 size)
 {
-    if (failed_ || fd_ < 0)
+    if (failed_ || sink() < 0)
         return -1;
     buffer_.append(data, size);
     if (buffer_.size() >= kBufferSize && !flushBuffer())
@@ -99,13 +258,13 @@ qint64 SaveFile::writeData(const char *data, qint64 size)
 
 bool SaveFile::flushBuffer()
 {
-    if (!writeAll(buffer_.constData(), buffer_.size()))
+    if (!writeAll(sink(), buffer_.constData(), buffer_.size()))
         return false;
     buffer_.clear();
     return true;
 }
 
-bool SaveFile::writeAll(const char *data, qint64 size)
+bool SaveFile::writeAll(int fd, const char *data, qint64 size)
 {
     qint64 done = 0;
     while (done < size) {
@@ -116,7 +275,7 @@ bool SaveFile::writeAll(const char *data, qint64 size)
                 return failErrno(ENOSPC);
             chunk = std::min(chunk, limit - written_);
         }
-        const ssize_t n = ::write(fd_, data + done, size_t(chunk));
+        const ssize_t n = fd == direct_ ? writeWithoutBrokenPipeSignal(fd, data + done, size_t(chunk)) : ::write(fd, data + done, size_t(chunk));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -131,8 +290,10 @@ bool SaveFile::writeAll(const char *data, qint64 size)
 // have been written.
 bool SaveFile::checkWrittenElsewhere()
 {
+    if (partFd_ < 0)
+        return true;
     struct stat st = {};
-    if (::fstat(fd_, &st) != 0)
+    if (::fstat(partFd_, &st) != 0)
         return failErrno(errno);
     const qint64 limit = gDiskFullAt.load();
     if (limit != kNoLimit && st.st_size > limit)
@@ -142,24 +303,24 @@ bool SaveFile::checkWrittenElsewhere()
 
 void SaveFile::failCutShort(const QString &reason)
 {
-    if (failed_ || fd_ < 0) {
+    if (failed_ || partFd_ < 0) {
         fail(reason);
         return;
     }
     struct stat st = {};
-    if (::fstat(fd_, &st) != 0 || ::lseek(fd_, 0, SEEK_END) < 0) {
+    if (::fstat(partFd_, &st) != 0 || ::lseek(partFd_, 0, SEEK_END) < 0) {
         failErrno(errno);
         return;
     }
     written_ = st.st_size;
     const QByteArray block(kBufferSize, '\0');
-    if (writeAll(block.constData(), block.size()))
+    if (writeAll(partFd_, block.constData(), block.size()))
         fail(reason);
 }
 
 bool SaveFile::commit()
 {
-    if (failed_ || fd_ < 0) {
+    if (failed_ || sink() < 0) {
         if (!failed_)
             fail(QStringLiteral("The file was not opened"));
         discard();
@@ -167,16 +328,19 @@ bool SaveFile::commit()
     }
     if (!flushBuffer() || !checkWrittenElsewhere())
         return false;
+    if (direct_ >= 0)
+        return commitInPlace();
     // A file system that accepted the writes may still refuse them when it has to keep them.
-    if (::fsync(fd_) != 0)
+    if (::fsync(partFd_) != 0)
         return failErrno(errno);
-    const int fd = fd_;
-    fd_ = -1;
+    const int fd = partFd_;
+    partFd_ = -1;
     if (::close(fd) != 0)
         return failErrno(errno);
     if (::rename(encoded(temp_).constData(), encoded(resolved_).constData()) != 0)
         return failErrno(errno);
     temp_.clear();
+    untrackPart(tracked_);
     // The new name is kept only once the folder is synced; a folder that cannot be synced
     // (some network file systems) has already taken the name.
     const int dir = ::open(encoded(QFileInfo(resolved_).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -186,6 +350,41 @@ bool SaveFile::commit()
     }
     QIODevice::close();
     return true;
+}
+
+bool SaveFile::commitInPlace()
+{
+    if (partFd_ >= 0) {
+        if (!copyPartToTarget())
+            return false;
+        removeTemp();
+    }
+    if (::fsync(direct_) != 0 && !nothingToSync(errno))
+        return failErrno(errno);
+    const int fd = direct_;
+    direct_ = -1;
+    if (::close(fd) != 0)
+        return failErrno(errno);
+    QIODevice::close();
+    return true;
+}
+
+bool SaveFile::copyPartToTarget()
+{
+    QByteArray chunk(kBufferSize, Qt::Uninitialized);
+    written_ = 0;
+    for (off_t at = 0;;) {
+        const ssize_t n = ::pread(partFd_, chunk.data(), size_t(chunk.size()), at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return failErrno(errno);
+        if (n == 0)
+            return true;
+        if (!writeAll(direct_, chunk.constData(), n))
+            return false;
+        at += n;
+    }
 }
 
 void SaveFile::cancelWriting() { discard(); }
@@ -203,6 +402,7 @@ bool SaveFile::fail(const QString &reason)
     failed_ = true;
     // Later writes fail quietly; the device stays open until the caller commits or cancels.
     removeTemp();
+    closeTarget();
     return false;
 }
 
@@ -211,21 +411,31 @@ bool SaveFile::failErrno(int error) { return fail(systemError(error)); }
 void SaveFile::discard()
 {
     removeTemp();
+    closeTarget();
     if (isOpen())
         QIODevice::close();
 }
 
 void SaveFile::removeTemp()
 {
-    if (fd_ >= 0) {
-        ::close(fd_);
-        fd_ = -1;
+    if (partFd_ >= 0) {
+        ::close(partFd_);
+        partFd_ = -1;
     }
     if (!temp_.isEmpty()) {
         ::unlink(encoded(temp_).constData());
         temp_.clear();
     }
+    untrackPart(tracked_);
     buffer_.clear();
+}
+
+void SaveFile::closeTarget()
+{
+    if (direct_ >= 0) {
+        ::close(direct_);
+        direct_ = -1;
+    }
 }
 
 bool SaveBytes(const QString &fileName, const QByteArray &bytes, QString *error)

@@ -4,6 +4,10 @@
 // take the target's name. On any failure the new file is removed, the target stays as it was
 // and errorString() says why in the system's words ("No space left on device").
 //
+// A target that is not a regular file (a FIFO, a device such as /dev/null) is no file to
+// replace: its bytes go to it as they are written, as copying onto it does, and it stays what
+// it is. A folder is refused.
+//
 // QSaveFile is not enough: it reports success when its last flush fails, and the old file is
 // gone by then.
 #include <QByteArray>
@@ -24,7 +28,7 @@ public:
     bool open(OpenMode mode) override;
     bool isSequential() const override { return true; }
     // Makes the written bytes the target's. False, with the reason, when anything failed;
-    // the target is then untouched.
+    // the target is then untouched (a FIFO or a device has had what was written by then).
     bool commit();
     // Drops what was written; the target stays as it was.
     void cancelWriting();
@@ -33,7 +37,9 @@ public:
     // The new file the bytes go to before they take the target's name, for a writer that
     // opens files by name and checks none of its writes (the printer's PDF engine). It writes
     // there between open() and commit(), and the caller checks that what it left is whole.
-    QString partFileName() const { return temp_; }
+    // For a target that is not a regular file it is a file in the temporary folder whose bytes
+    // commit() copies to the target. Empty, with the reason, when no such file can be made.
+    QString partFileName();
     // What the other writer left is incomplete: finds out why by writing a block more after
     // it (the system's words, such as "No space left on device"), or takes `reason` when the
     // block goes in. The save has failed; the target stays as it was.
@@ -48,10 +54,16 @@ protected:
 private:
     bool fail(const QString &reason);
     bool failErrno(int error);
+    bool openInPlace();
+    bool createPart(const QString &beside);
     bool flushBuffer();
-    bool writeAll(const char *data, qint64 size);
+    bool writeAll(int fd, const char *data, qint64 size);
     bool checkWrittenElsewhere();
+    bool commitInPlace();
+    bool copyPartToTarget();
+    int sink() const { return partFd_ >= 0 ? partFd_ : direct_; }
     void removeTemp();
+    void closeTarget();
     void discard();
 
     QString target_;
@@ -59,7 +71,12 @@ private:
     QString temp_;
     QByteArray buffer_;
     qint64 written_ = 0;
-    int fd_ = -1;
+    // The new file, beside the target or in the temporary folder.
+    int partFd_ = -1;
+    // A target that is not a regular file, written in place.
+    int direct_ = -1;
+    // Where the signal handler finds the new file's name, -1 when it is not noted.
+    int tracked_ = -1;
     bool failed_ = false;
 };
 

@@ -1,14 +1,17 @@
 // The save layer itself: what a save leaves behind, the mode of what it writes, links kept,
-// protected files refused.
+// protected files refused, FIFOs and devices written in place, a signal that ends a save.
 #include "common/saves_support.h"
 #include "common/savefile.h"
+#include "support/files.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <csignal>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace tarmin;
@@ -29,6 +32,18 @@ void writeOld(const QString &path, mode_t mode)
 }
 
 QStringList entries(const QString &dir) { return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System); }
+
+mode_t kindOf(const QString &path)
+{
+    struct stat st = {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & S_IFMT : 0;
+}
+
+QString makeFifo(const QString &dir)
+{
+    const QString path = QDir(dir).filePath("fifo");
+    return ::mkfifo(QFile::encodeName(path).constData(), 0644) == 0 ? path : QString();
+}
 
 TEST(SaveLayer, ModesOfNewAndReplacedFiles)
 {
@@ -97,6 +112,94 @@ TEST(SaveLayer, AProtectedFileIsRefused)
     EXPECT_EQ(error, QStringLiteral("Cannot create file \"%1\". Existing file %1 is not writable").arg(target));
     EXPECT_EQ(contents(target), "old contents");
     EXPECT_EQ(entries(dir.path()), QStringList{"protected"});
+}
+
+// A FIFO or a device is written in place and stays what it was: nothing is made beside it, nothing
+// renamed over it. Its reader gets the bytes; a full device says so; a reader that goes away
+// fails the save without taking the process with it.
+TEST(SaveLayer, SpecialFilesAreWrittenInPlace)
+{
+    QTemporaryDir dir;
+    const QByteArray bytes(200000, 'b');
+    QString error;
+    const QString fifo = makeFifo(dir.path());
+    ASSERT_FALSE(fifo.isEmpty());
+    {
+        FifoReader reader(fifo);
+        EXPECT_TRUE(SaveBytes(fifo, bytes, &error)) << error.toStdString();
+        EXPECT_EQ(reader.take(), bytes);
+    }
+    {
+        FifoReader leaving(fifo, 10);
+        EXPECT_FALSE(SaveBytes(fifo, QByteArray(4 << 20, 'b'), &error));
+        EXPECT_TRUE(error.endsWith("Broken pipe")) << error.toStdString();
+        EXPECT_EQ(leaving.take(), QByteArray(10, 'b'));
+    }
+    EXPECT_EQ(kindOf(fifo), mode_t(S_IFIFO));
+
+    const QString null = makeDeviceNode(dir.path(), DeviceNode::Null);
+    const QString full = makeDeviceNode(dir.path(), DeviceNode::Full);
+    if (null.isEmpty() || full.isEmpty())
+        GTEST_SKIP() << "device nodes need root";
+    EXPECT_TRUE(SaveBytes(null, bytes, &error)) << error.toStdString();
+    EXPECT_FALSE(SaveBytes(full, bytes, &error));
+    EXPECT_EQ(error, QStringLiteral("Cannot create file \"%1\". No space left on device").arg(full));
+    // Through a link, and for a writer that opens its file by name.
+    ASSERT_TRUE(QFile::link(null, dir.filePath("link")));
+    EXPECT_TRUE(SaveBytes(dir.filePath("link"), bytes, &error)) << error.toStdString();
+    for (const QString &device : {null, full}) {
+        SaveFile byName(device);
+        ASSERT_TRUE(byName.open(QIODevice::WriteOnly));
+        const QString part = byName.partFileName();
+        EXPECT_TRUE(part.startsWith(QDir::tempPath())) << part.toStdString();
+        ASSERT_TRUE(writeFileBytes(part, bytes));
+        const bool saved = byName.commit();
+        EXPECT_EQ(saved, device == null);
+        if (!saved) {
+            EXPECT_EQ(byName.errorString(), QStringLiteral("No space left on device"));
+        }
+        EXPECT_FALSE(QFile::exists(part));
+    }
+    EXPECT_EQ(kindOf(null), mode_t(S_IFCHR));
+    EXPECT_EQ(kindOf(full), mode_t(S_IFCHR));
+    EXPECT_EQ(entries(dir.path()), (QStringList{"fifo", "full", "link", "null"}));
+}
+
+// A name near the longest a name may be (255 bytes) still saves: the new file beside it takes a
+// shorter name than the target's own.
+TEST(SaveLayer, TheLongestNamesSave)
+{
+    QTemporaryDir dir;
+    for (const int length : {236, 237, 255}) {
+        const QString name(length, QLatin1Char('n'));
+        QString error;
+        EXPECT_TRUE(SaveBytes(dir.filePath(name), "new", &error)) << length << ": " << error.toStdString();
+        EXPECT_EQ(contents(dir.filePath(name)), "new");
+        EXPECT_EQ(entries(dir.path()), QStringList{name});
+        QFile::remove(dir.filePath(name));
+    }
+}
+
+// A save that a signal ends (a kill, a logout) leaves no hidden file behind, and the signal
+// still ends the process.
+TEST(SaveLayer, ASignalLeavesNoNewFileBehind)
+{
+    QTemporaryDir dir;
+    for (const int sig : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(sig);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            SaveFile file(dir.filePath("target"));
+            if (file.open(QIODevice::WriteOnly) && file.write(QByteArray(300000, 'x')) > 0)
+                ::kill(::getpid(), sig);
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+        EXPECT_EQ(entries(dir.path()), QStringList{});
+    }
 }
 
 } // namespace

@@ -3,6 +3,10 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
+#include <mutex>
+#include <thread>
+
 namespace tarmin::test {
 
 // The file's bytes; empty when it cannot be read.
@@ -22,5 +26,31 @@ qint64 bytesReadSoFar();
 // What a reader that refuses a hostile file (a hundred megabytes and more, or a device without
 // end) may read of it: the program's readers stop at limits of a few megabytes at most.
 constexpr qint64 kHostileReadLimitBytes = 16 * 1024 * 1024;
+
+// The machine's null and full devices, as nodes of their own in `folder` so that a test never
+// touches the machine's (making one needs root); empty when it cannot be made.
+enum class DeviceNode { Null, Full };
+QString makeDeviceNode(const QString &folder, DeviceNode which);
+
+// The other end of a FIFO: a thread of its own opens it for reading and reads what its writer
+// writes until the writer closes it, or only the first `readAtMost` bytes before it closes its
+// end itself (a reader that goes away).
+class FifoReader {
+public:
+    explicit FifoReader(const QString &path, qint64 readAtMost = -1);
+    ~FifoReader();
+    FifoReader(const FifoReader &) = delete;
+    FifoReader &operator=(const FifoReader &) = delete;
+    // What it read, once the writer is done; a reader whose writer never came is let go.
+    QByteArray take();
+
+private:
+    QString path_;
+    std::mutex heldLock_;
+    int held_ = -1;
+    QByteArray bytes_;
+    std::atomic<bool> done_{false};
+    std::thread thread_;
+};
 
 } // namespace tarmin::test

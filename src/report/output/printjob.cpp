@@ -81,11 +81,12 @@ public:
         if (target_.isEmpty())
             return;
         save_ = std::make_unique<SaveFile>(target_);
-        if (!save_->open(QIODevice::WriteOnly)) {
+        const QString part = save_->open(QIODevice::WriteOnly) ? save_->partFileName() : QString();
+        if (part.isEmpty()) {
             error_ = save_->failureMessage();
             return;
         }
-        printer_->SetFileName(save_->partFileName());
+        printer_->SetFileName(part);
     }
     ~FileTarget() { printer_->SetFileName(target_); }
     FileTarget(const FileTarget &) = delete;

@@ -59,11 +59,12 @@ public:
     // False, with Failure(), when the target may not be written.
     bool Start()
     {
-        if (!save_.open(QIODevice::WriteOnly)) {
+        const QString part = save_.open(QIODevice::WriteOnly) ? save_.partFileName() : QString();
+        if (part.isEmpty()) {
             failure_ = save_.failureMessage();
             return false;
         }
-        setFileName(save_.partFileName());
+        setFileName(part);
         if (!QFile::open(QIODevice::ReadWrite | QIODevice::Truncate)) {
             failure_ = QStringLiteral("Cannot create file \"%1\". %2").arg(QDir::toNativeSeparators(save_.fileName()), errorString());
             return false;
