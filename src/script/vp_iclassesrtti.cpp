@@ -1,6 +1,7 @@
 #include "script/vp_iclassesrtti.h"
 
 #include "common/exception.h"
+#include "common/savefile.h"
 #include "common/stringlist.h"
 #include "script/vp_binding.h"
 #include "script/vp_host.h"
@@ -351,10 +352,9 @@ vp_iclassesrtti::TFunctions::TFunctions(TvpScript *script) : TvpRTTIModule(scrip
                                      {"procedure SaveToStream(Stream: TStream)",
                                       [](const TvpCall &c) { writeAll(streamArg(c, 0), memoryBytes(memory(c))); }},
                                      {"procedure SaveToFile(Filename: String)", [](const TvpCall &c) {
-                                          QFile f(c.strArg(0));
-                                          if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-                                              throw Exception(QStringLiteral("Unable to create file \"%1\"").arg(f.fileName()), QStringLiteral("EFCreateError"));
-                                          writeAll(f, memoryBytes(memory(c)));
+                                          QString error;
+                                          if (!SaveBytes(c.strArg(0), memoryBytes(memory(c)), &error))
+                                              throw Exception(error, QStringLiteral("EFCreateError"));
                                       }}}});
     vpBindClass(script, {.info = Component::staticClassInfo(), .ancestor = "TPersistent",
                          .constructors = {{"constructor Create(AOwner: TComponent)",

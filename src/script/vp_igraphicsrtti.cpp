@@ -2,9 +2,11 @@
 
 #include "common/colors.h"
 #include "common/exception.h"
+#include "common/savefile.h"
 #include "script/vp_binding.h"
 #include "script/vp_host.h"
 
+#include <QBuffer>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -422,6 +424,14 @@ public:
 private:
     TvpBitmap *FBitmap;
 };
+
+// A picture file is replaced only once all of it is written.
+void saveGraphicFile(const QString &fileName, const QByteArray &bytes)
+{
+    QString error;
+    if (!SaveBytes(fileName, bytes, &error))
+        throw Exception(error, QStringLiteral("EFCreateError"));
+}
 } // namespace
 
 TvpBitmap::TvpBitmap() = default;
@@ -480,8 +490,11 @@ void TvpBitmap::saveToFile(const QString &fileName) const
 {
     const QString suffix = QFileInfo(fileName).suffix().toLower();
     const char *format = suffix == QLatin1String("png") ? "PNG" : suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg") ? "JPG" : "BMP";
-    if (FImage.isNull() || !FImage.save(fileName, format))
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (FImage.isNull() || !buffer.open(QIODevice::WriteOnly) || !FImage.save(&buffer, format))
         throw Exception(QStringLiteral("Unable to create file \"%1\"").arg(fileName), QStringLiteral("EFCreateError"));
+    saveGraphicFile(fileName, bytes);
 }
 
 void TvpBitmap::drawOn(QPainter &painter, const QRect &rect) const { painter.drawImage(rect, FImage); }
@@ -511,8 +524,11 @@ void TvpMetafile::loadFromFile(const QString &fileName)
 
 void TvpMetafile::saveToFile(const QString &fileName) const
 {
-    if (!const_cast<QPicture &>(FPicture).save(fileName))
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::WriteOnly) || !const_cast<QPicture &>(FPicture).save(&buffer))
         throw Exception(QStringLiteral("Unable to create file \"%1\"").arg(fileName), QStringLiteral("EFCreateError"));
+    saveGraphicFile(fileName, bytes);
 }
 
 void TvpMetafile::drawOn(QPainter &painter, const QRect &rect) const

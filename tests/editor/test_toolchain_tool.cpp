@@ -30,6 +30,16 @@ TEST(Tool, CompileDemoPrintsTheReferenceListing)
     EXPECT_EQ(r.outText().split(u'\n', Qt::SkipEmptyParts), expected);
 }
 
+// Output that cannot be written is a failed command with the system's reason.
+TEST(Tool, CompileDemoOnAFullDeviceFails)
+{
+    ProcessOptions options;
+    options.standardOutputFile = QStringLiteral("/dev/full");
+    const ProcessResult r = runBuilt(QStringLiteral("tarmin-tool"), {"compile-demo"}, options);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.errText().contains("No space left on device")) << r.errText().toStdString();
+}
+
 TEST(Tool, CompileDesignFileIntoImageAndListing)
 {
     QTemporaryDir dir;

@@ -20,6 +20,8 @@ void applyOptions(QProcess &p, const ProcessOptions &options)
         p.setWorkingDirectory(options.workingDirectory);
     if (!options.environment.isEmpty())
         p.setProcessEnvironment(options.environment);
+    if (!options.standardOutputFile.isEmpty())
+        p.setStandardOutputFile(options.standardOutputFile);
 }
 
 // Waits for its end within the watchdog, or kills it; the result either way.

@@ -25,6 +25,7 @@ struct ProcessOptions {
     QString workingDirectory;          // empty: the test's own
     QProcessEnvironment environment;   // empty: the test's own
     int timeoutMs = 300000;            // a watchdog for hangs: a process still running then is killed
+    QString standardOutputFile;        // standard output goes there (such as /dev/full) instead
 };
 
 // Runs `program` with `args` to its end; `input` is written to its standard input, which is

@@ -1,5 +1,7 @@
 #include "toolcommand.h"
 
+#include "standardoutput.h"
+
 #include <QCoreApplication>
 
 #include <exception>
@@ -13,12 +15,8 @@ void usage(const char *toolName, const ToolCommand *commands, QTextStream &to)
         to << "  " << c->name << "  " << c->help << "\n";
 }
 
-} // namespace
-
-int runToolMain(const char *toolName, const ToolCommand *commands)
+int runCommand(const char *toolName, const ToolCommand *commands, QTextStream &out, QTextStream &err)
 {
-    QTextStream out(stdout);
-    QTextStream err(stderr);
     QStringList args = QCoreApplication::arguments().mid(1);
     if (args.isEmpty() || args.first() == "help" || args.first() == "--help" || args.first() == "-h") {
         usage(toolName, commands, args.isEmpty() ? err : out);
@@ -38,4 +36,17 @@ int runToolMain(const char *toolName, const ToolCommand *commands)
     err << toolName << ": unknown command \"" << name << "\"\n";
     usage(toolName, commands, err);
     return 2;
+}
+
+} // namespace
+
+int runToolMain(const char *toolName, const ToolCommand *commands)
+{
+    StandardOutput standardOutput;
+    QTextStream out(&standardOutput);
+    QTextStream err(stderr);
+    const int code = runCommand(toolName, commands, out, err);
+    out.flush();
+    err.flush();
+    return EndStandardOutput(toolName, code, standardOutput.failure());
 }

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include "common/savefile.h"
+#include "common/standardoutput.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -131,9 +132,7 @@ const char *kCommands =
     "  read-faults N        print the first N fault records\n"
     "  reset                reset the device\n";
 
-} // namespace
-
-int main(int argc, char **argv)
+int run(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tarmin-link"));
@@ -302,3 +301,7 @@ int main(int argc, char **argv)
         return failed(command);
     return 0;
 }
+
+} // namespace
+
+int main(int argc, char **argv) { return EndStandardOutput("tarmin-link", run(argc, argv)); }

@@ -1,5 +1,6 @@
 // draw: the objects of one template page drawn as they stand (no preparation) into a PNG, or
 // one object of it alone as a vector picture: a metafile, or a PDF page that plays it.
+#include "dumpfile.h"
 #include "report/canvas/paintercanvas.h"
 #include "report/model/serializer.h"
 #include "report/model/pagedraw.h"
@@ -7,7 +8,6 @@
 #include "report/pictures/formats/pictureformats.h"
 
 #include <QFile>
-#include <QImageWriter>
 #include "common/savefile.h"
 #include <QStringList>
 #include <QTextStream>
@@ -124,14 +124,9 @@ int cmd_draw(const QStringList &args, QTextStream &out, QTextStream &err)
         return 1;
     }
     const QImage image = DrawPageObjects(pages[size_t(page - 1)], scale);
-    tarmin::SaveFile target(png);
-    if (!target.open(QIODevice::WriteOnly)) {
-        err << "cannot write " << png << ": " << target.errorString() << "\n";
-        return 1;
-    }
-    QImageWriter writer(&target, "png");
-    if (!writer.write(image) || !target.commit()) {
-        err << "cannot write " << png << ": " << target.errorString() << "\n";
+    QString error;
+    if (!WritePngFile(image, png, error)) {
+        err << "cannot write " << png << ": " << error << "\n";
         return 1;
     }
     return 0;

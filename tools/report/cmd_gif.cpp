@@ -5,8 +5,6 @@
 #include "common/savefile.h"
 #include <QStringList>
 
-#include <cstdio>
-
 using namespace tarmin::report;
 
 extern const char cmd_gif_help[] =
@@ -33,11 +31,8 @@ int raw(const QString &path, QTextStream &out, QTextStream &err)
         return 1;
     const QByteArray bytes = gifStoredRasters(gif);
     out.flush();
-    QFile stdOut;
-    if (!stdOut.open(stdout, QIODevice::WriteOnly) || stdOut.write(bytes) != bytes.size()) {
-        err << "cannot write the rasters\n";
-        return 1;
-    }
+    // The bytes as they are, past the text stream's encoding; a failed write is the tool's to report.
+    out.device()->write(bytes);
     return 0;
 }
 

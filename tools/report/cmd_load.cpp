@@ -4,9 +4,6 @@
 #include "report/engine/previewpages.h"
 #include "report/pictures/formats/pictureformats.h"
 
-#include <QImageWriter>
-#include <functional>
-#include "common/savefile.h"
 #include <QStringList>
 #include <QTextStream>
 
@@ -22,15 +19,6 @@ int usage(QTextStream &err)
 {
     err << "usage: tarmin-report load " << cmd_load_help << "\n";
     return 2;
-}
-
-bool writeFile(const QString &name, const std::function<bool(QIODevice &)> &write, QString &error)
-{
-    tarmin::SaveFile target(name);
-    if (target.open(QIODevice::WriteOnly) && write(target) && target.commit())
-        return true;
-    error = target.errorString();
-    return false;
 }
 
 } // namespace
@@ -87,7 +75,7 @@ int cmd_load(const QStringList &args, QTextStream &out, QTextStream &err)
             rc = 1;
         } else {
             const QImage image = RenderPreparedPage(pages, page - 1, scale);
-            if (image.isNull() || !writeFile(png, [&](QIODevice &f) { return QImageWriter(&f, "png").write(image); }, error)) {
+            if (image.isNull() || !WritePngFile(image, png, error)) {
                 err << "cannot draw page " << page << " into " << png << ": " << error << "\n";
                 rc = 1;
             }

@@ -1,5 +1,6 @@
 // picture info|decode: a picture file read as a report picture reads it, its format found by
 // the picture-format registry from its first bytes.
+#include "dumpfile.h"
 #include "picturetool.h"
 
 #include "report/canvas/paintercanvas.h"
@@ -8,7 +9,6 @@
 #include "report/pictures/formats/pictureformats.h"
 
 #include <QFile>
-#include <QImageWriter>
 #include <QStringList>
 
 using namespace tarmin::report;
@@ -146,12 +146,10 @@ int cmd_picture(const QStringList &args, QTextStream &out, QTextStream &err)
     image = tool ? tool->decode(file) : decode(*format, *format->CreateFromStream(file));
     out << "format: " << format->GetGraphicName() << "\n";
     out << "size: " << image.width() << " x " << image.height() << "\n";
-    if (!png.isEmpty()) {
-        QImageWriter writer(png, "png");
-        if (!writer.write(image)) {
-            err << "cannot write " << png << ": " << writer.errorString() << "\n";
-            return 1;
-        }
+    QString error;
+    if (!png.isEmpty() && !WritePngFile(image, png, error)) {
+        err << "cannot write " << png << ": " << error << "\n";
+        return 1;
     }
     return 0;
 }

@@ -2,6 +2,7 @@
 // picture reads from the file (the format is SVGTreeText's); "svg render FILE --png OUT" draws
 // the picture into a PNG file.
 #include "common/exception.h"
+#include "dumpfile.h"
 #include "report/pictures/svg/svgrender.h"
 #include "report/pictures/svg/svgxml.h"
 
@@ -90,8 +91,9 @@ int svgRender(const QStringList &args, QTextStream &out, QTextStream &err)
         return 2;
     }
     const QImage image = RenderSVGFile(input, width, height, background);
-    if (!image.save(output, "PNG")) {
-        err << "svg render: cannot write " << output << "\n";
+    QString error;
+    if (!WritePngFile(image, output, error)) {
+        err << "svg render: cannot write " << output << ": " << error << "\n";
         return 1;
     }
     out << output << ": " << image.width() << "x" << image.height() << "\n";

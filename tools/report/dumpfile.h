@@ -1,6 +1,9 @@
 #pragma once
-// The dump of prepared pages written through the export, as the commands write it.
+// The files the commands write whole or not at all: the dump of prepared pages written through
+// the export, and pictures as PNG.
 #include <QString>
+
+class QImage;
 
 namespace tarmin::report {
 class TqnvPreviewPages;
@@ -11,3 +14,7 @@ class TqnvReport;
 // when it cannot be written.
 bool WriteDumpFile(tarmin::report::TqnvPreviewPages &Pages, const QString &FileName, QString &Error,
                    tarmin::report::TqnvReport *Report = nullptr);
+
+// Writes the picture as a PNG file (replaced only when it is complete); false, with the reason in
+// Error, when it cannot be written.
+bool WritePngFile(const QImage &Image, const QString &FileName, QString &Error);

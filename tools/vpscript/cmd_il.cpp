@@ -2,7 +2,7 @@
 // error as "line:col: message" on stderr.
 #include "script/vp_ilparser.h"
 
-#include <QFile>
+#include <QBuffer>
 #include <QFileInfo>
 #include <QStringList>
 #include <cstdio>
@@ -39,9 +39,12 @@ int vpscript_il(const QStringList &args)
                      context.ErrorMsg.toUtf8().constData());
         return 1;
     }
-    QFile out;
-    out.open(stdout, QIODevice::WriteOnly);
+    QByteArray text;
+    QBuffer out(&text);
+    out.open(QIODevice::WriteOnly);
     parser.ILScript()->SetAutoIndent(true);
     parser.ILScript()->SaveToStream(out);
+    // Through the C library's standard output, whose end the tool checks.
+    std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
     return 0;
 }

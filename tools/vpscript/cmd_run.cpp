@@ -3,6 +3,7 @@
 // or run-time error is written as "line:col: message" to stderr. With --expect-error the
 // command succeeds only when the script fails.
 #include "common/exception.h"
+#include "common/standardoutput.h"
 #include "script/vp_ilparser.h"
 #include "script/vp_script.h"
 
@@ -55,7 +56,7 @@ int vpscript_run(const QStringList &args)
         text.chop(2);
     script.SetLines(text.split(QStringLiteral("\r\n")));
     auto fail = [&](const QString &message) {
-        std::fflush(stdout);
+        FlushStandardOutput();
         const QString where = script.FErrorUnit.isEmpty() ? QString() : script.FErrorUnit + QLatin1Char(':');
         std::fprintf(stderr, "%s%s: %s\n", where.toUtf8().constData(), script.FErrorPos.toUtf8().constData(),
                      message.toUtf8().constData());
@@ -68,6 +69,6 @@ int vpscript_run(const QStringList &args)
     } catch (const tarmin::Exception &e) {
         return fail(e.message());
     }
-    std::fflush(stdout);
+    FlushStandardOutput();
     return expectError ? 1 : 0;
 }

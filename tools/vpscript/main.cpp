@@ -3,6 +3,7 @@
 #include "common/classinfo.h"
 #include "common/exception.h"
 #include "common/heapreserve.h"
+#include "common/standardoutput.h"
 #include "script/forms/vp_guinames.h"
 #include "script/vp_grammar.h"
 #include "script/vp_host.h"
@@ -45,7 +46,7 @@ void *gWindowModule = nullptr;
 
 [[noreturn]] void failToLoad(const QByteArray &path, const char *why)
 {
-    std::fflush(stdout);
+    FlushStandardOutput();
     std::fprintf(stderr, "vpscript: cannot load %s: %s\n", path.constData(), why ? why : "unknown error");
     std::exit(2);
 }
@@ -185,8 +186,7 @@ int main(int argc, char **argv)
     tarmin::script::vpDeferRTTIModules(&kWindowModules);
     // The application, once made, is left to the end of the process: tearing it down would load
     // the font configuration only to free it again, two fifths of a short run.
-    const int code = runCommand(arguments(argc, argv));
-    std::fflush(stdout);
+    const int code = EndStandardOutput("vpscript", runCommand(arguments(argc, argv)));
     std::fflush(stderr);
     std::exit(code);
 }

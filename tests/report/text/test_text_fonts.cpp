@@ -101,7 +101,7 @@ TEST(TextFonts, WrapOracleBreaksTheCorpusAlike)
                                QStringLiteral("Arial"), QStringLiteral("10"),
                                tarmin::test::dataPath(QStringLiteral("report/text/corpus.txt")), QStringLiteral("60"),
                                QStringLiteral("120"), QStringLiteral("200"), QStringLiteral("333")},
-                              {.workingDirectory = {}, .environment = {}, .timeoutMs = 600000});
+                              {.workingDirectory = {}, .environment = {}, .timeoutMs = 600000, .standardOutputFile = {}});
     EXPECT_EQ(r.code, 0) << r.outText().toStdString() << r.errText().toStdString();
     EXPECT_TRUE(r.outText().contains(QStringLiteral("0 differ"))) << r.outText().toStdString();
 }
