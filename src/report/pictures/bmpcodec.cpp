@@ -143,7 +143,7 @@ DibHeader readHeader(ByteReader &in)
     return d;
 }
 
-DibResult decodeDib(ByteReader in, size_t pixelOffset, bool icon)
+DibResult decodeDib(ByteReader in, size_t pixelOffset, bool icon, QSize largest)
 {
     const DibHeader d = readHeader(in);
     const uint32_t compression = d.compression;
@@ -162,10 +162,13 @@ DibResult decodeDib(ByteReader in, size_t pixelOffset, bool icon)
     if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32)
         invalidBitmap();
     checkPictureSize(d.width, height, QStringLiteral("Bitmap"));
+    if (largest.isValid() && (d.width > largest.width() || height > largest.height()))
+        invalidBitmap();
 
     DibResult r;
     const int w = int(d.width);
     const int h = int(height);
+    QList<QRgb> table;
     if (bpp <= 8) {
         const uint32_t maxColors = 1u << bpp;
         if (d.colorsUsed > 256)
@@ -173,15 +176,27 @@ DibResult decodeDib(ByteReader in, size_t pixelOffset, bool icon)
         const uint32_t count = d.colorsUsed && d.colorsUsed < maxColors ? d.colorsUsed : maxColors;
         const size_t entry = d.core ? 3 : 4;
         ByteReader colors = in.sub(entry * count);
-        QList<QRgb> table;
         for (uint32_t k = 0; k < count; ++k) {
             const std::span<const uint8_t> c = colors.bytes(entry);
             table.append(qRgb(c[2], c[1], c[0]));
         }
-        r.pf = bpp == 1 ? TPixelFormat::pf1bit : bpp == 4 ? TPixelFormat::pf4bit : TPixelFormat::pf8bit;
-        r.image = QImage(w, h, QImage::Format_Indexed8);
         while (table.size() < int(maxColors) && table.size() < 256)
             table.append(qRgb(0, 0, 0));
+    }
+    // A pixel offset of 0, or one inside the headers, means the pixels follow the colours.
+    if (pixelOffset == 0 || pixelOffset < in.position())
+        pixelOffset = in.position();
+    in.seek(pixelOffset);
+    const bool runLengths = compression == kBiRle8 || compression == kBiRle4;
+    const size_t rowBytes = ((size_t(w) * size_t(bpp) + 31) / 32) * 4;
+    // All the rows are there before the picture is allocated (run lengths say their size as
+    // they go).
+    if (!runLengths)
+        in.need(rowBytes * size_t(h));
+
+    if (bpp <= 8) {
+        r.pf = bpp == 1 ? TPixelFormat::pf1bit : bpp == 4 ? TPixelFormat::pf4bit : TPixelFormat::pf8bit;
+        r.image = QImage(w, h, QImage::Format_Indexed8);
         r.image.setColorTable(table);
         r.image.fill(0);
     } else {
@@ -190,19 +205,11 @@ DibResult decodeDib(ByteReader in, size_t pixelOffset, bool icon)
     }
     if (r.image.isNull())
         invalidBitmap();
-    // A pixel offset of 0, or one inside the headers, means the pixels follow the colours.
-    if (pixelOffset == 0 || pixelOffset < in.position())
-        pixelOffset = in.position();
-    in.seek(pixelOffset);
 
-    if (compression == kBiRle8 || compression == kBiRle4) {
+    if (runLengths) {
         decodeRle(in, compression == kBiRle4, r.image, true);
         return r;
     }
-
-    const size_t rowBytes = ((size_t(w) * size_t(bpp) + 31) / 32) * 4;
-    // All the rows are there before any is decoded.
-    in.need(rowBytes * size_t(h));
     Channel red;
     Channel green;
     Channel blue;
@@ -281,10 +288,10 @@ DibResult decodeDib(ByteReader in, size_t pixelOffset, bool icon)
 
 } // namespace
 
-DibResult readDib(const uint8_t *data, size_t size, size_t pixelOffset, bool icon)
+DibResult readDib(const uint8_t *data, size_t size, size_t pixelOffset, bool icon, QSize largest)
 {
     try {
-        return decodeDib(ByteReader(std::span(data, size)), pixelOffset, icon);
+        return decodeDib(ByteReader(std::span(data, size)), pixelOffset, icon, largest);
     } catch (const ReadPastEnd &) {
         invalidBitmap();
     }

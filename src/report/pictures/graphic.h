@@ -159,14 +159,16 @@ private:
 
 // The device-independent bitmap of a BMP file or of an icon entry (no file header): the
 // pixels and the pixel format; `icon` halves the stored height and reads the AND mask that
-// follows (white = transparent), which it returns in `mask` as a mono image.
+// follows (white = transparent), which it returns in `mask` as a mono image. A bitmap larger
+// than `largest` (when valid), such as its icon entry's size, is refused before its pixels
+// are allocated.
 struct DibResult {
     QImage image;
     TPixelFormat pf = TPixelFormat::pf24bit;
     TAlphaFormat af = TAlphaFormat::afIgnored;
     QImage mask;
 };
-DibResult readDib(const uint8_t *data, size_t size, size_t pixelOffset, bool icon);
+DibResult readDib(const uint8_t *data, size_t size, size_t pixelOffset, bool icon, QSize largest = QSize());
 
 // The canvas of a bitmap while it is painted on. Bitmaps QPainter cannot paint (mono and
 // indexed) are painted as a 32-bit copy that is written back in the bitmap's pixel format

@@ -101,7 +101,9 @@ QImage TIcon::EntryImage(int index) const
         png.LoadFromBytes(QByteArray(reinterpret_cast<const char *>(entry.data()), qsizetype(entry.size())));
         return png.ToImage();
     }
-    DibResult dib = readDib(entry.data(), entry.size(), 0, true);
+    // The bitmap says its own size; the directory's is the most it may take, so that a small
+    // entry cannot make millions of pixels out of a few run-length codes.
+    DibResult dib = readDib(entry.data(), entry.size(), 0, true, QSize(e.width, e.height));
     QImage argb = dib.image.convertToFormat(QImage::Format_ARGB32);
     bool alpha = false;
     if (dib.pf == TPixelFormat::pf32bit)

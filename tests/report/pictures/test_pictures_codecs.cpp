@@ -5,6 +5,7 @@
 #include "report/pictures/formatclasses.h"
 #include "report/pictures/formats/pictureformats.h"
 #include "support/files.h"
+#include "support/testenv.h"
 
 #include <gtest/gtest.h>
 
@@ -218,6 +219,21 @@ TEST_F(Codecs, IconEntriesEqualImageMagicksPixels)
     TIcon damaged;
     EXPECT_THROW(damaged.LoadFromBytes(bytes), tarmin::Exception);
     EXPECT_THROW(damaged.LoadFromBytes(QByteArray(6, '\0')), tarmin::Exception);
+}
+
+// A bitmap entry may not claim more than its directory entry (a side of 0 there is 256): a few
+// run-length codes in a 16 x 16 entry must not become a picture of 41 million pixels.
+TEST_F(Codecs, IconBitmapsLargerThanTheirEntryAreRefused)
+{
+    const QByteArray hostile = readFileBytes(dataPath("fuzz/fuzz_report_ico/rle_entry_larger_than_directory.ico"));
+    ASSERT_FALSE(hostile.isEmpty());
+    QByteArray largestEntry = hostile;
+    largestEntry[6] = 0;
+    largestEntry[7] = 0;
+    for (const QByteArray &bytes : {hostile, largestEntry}) {
+        TIcon icon;
+        EXPECT_THROW(icon.LoadFromBytes(bytes), tarmin::Exception);
+    }
 }
 
 TEST_F(Codecs, SavedPicturesLoadAgainAsTheSameClass)
