@@ -106,8 +106,6 @@ int cmd_print(const QStringList &args, QTextStream &out, QTextStream &err)
         err << qp3 << ": " << e.message() << "\n";
         return 1;
     }
-    for (const QString &e : pages.Errors())
-        err << "warning: " << e << "\n";
     // One PDF printer whose documents go to the output file, or the machine's queues.
     TqnvRecordingPrinterBackend backend;
     backend.Add(TqnvRecordingPrinterBackend::PdfPrinter(QStringLiteral("PDF")));
@@ -139,9 +137,13 @@ int cmd_print(const QStringList &args, QTextStream &out, QTextStream &err)
     }
     FreeGlobalPrinters();
     SetPrinterBackend(previous);
+    // What could not be read, in the file or in a picture only printing decodes, is listed
+    // after the pages that could be printed, and the status says so.
+    for (const QString &e : pages.Errors())
+        err << "error: " << e << "\n";
     if (!printed || (queue.isEmpty() && !QFileInfo::exists(pdf))) {
         err << "nothing printed to " << (queue.isEmpty() ? pdf : queue) << "\n";
         return 1;
     }
-    return 0;
+    return pages.Errors().isEmpty() ? 0 : 1;
 }

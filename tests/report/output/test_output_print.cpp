@@ -9,12 +9,14 @@
 #include "report/base/resources.h"
 #include "report/output/printjob.h"
 #include "report/model/report.h"
+#include "support/files.h"
 #include "support/process.h"
 #include "support/qtprint.h"
 #include "support/testenv.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -548,6 +550,32 @@ TEST_F(PdfPrintTest, SavedReportPrintsItsPictures)
         encodings.sort();
         EXPECT_EQ(encodings, (QStringList{QStringLiteral("40x30 image"), QStringLiteral("64x48 jpeg")})) << listed.outText().toStdString();
     }
+}
+
+// A stored picture that cannot be decoded is listed by printing as reading the file lists it,
+// and the status says so; everything else prints.
+TEST_F(PdfPrintTest, AnUndecodablePictureIsListedAsLoadingListsIt)
+{
+    const QString data = dir_.filePath(QStringLiteral("none.json")), qp3 = dir_.filePath(QStringLiteral("pictures.qp3"));
+    ASSERT_TRUE(writeFileBytes(data, "{}"));
+    const ProcessResult prepared = runBuilt(QStringLiteral("tarmin-report"),
+                                            {QStringLiteral("prepare"), dataPath(QStringLiteral("report/output/pictures-page.qv3")), QStringLiteral("--data"),
+                                             data, QStringLiteral("--dump"), dir_.filePath(QStringLiteral("dump.txt")), QStringLiteral("--qp3"), qp3});
+    ASSERT_EQ(prepared.code, 0) << prepared.errText().toStdString();
+    // The first stored picture's bytes become bytes of no picture format.
+    QString text = readFileText(qp3);
+    const QRegularExpression stream(QStringLiteral("stream=\"[0-9A-F]+\""));
+    ASSERT_TRUE(text.contains(stream));
+    text.replace(text.indexOf(stream), stream.match(text).capturedLength(), QStringLiteral("stream=\"4E4F\""));
+    ASSERT_TRUE(writeFileBytes(qp3, text.toUtf8()));
+
+    const ProcessResult loaded = runBuilt(QStringLiteral("tarmin-report"), {QStringLiteral("load"), qp3, QStringLiteral("--dump"), dir_.filePath(QStringLiteral("again.txt"))});
+    const ProcessResult printed = runBuilt(QStringLiteral("tarmin-report"), {QStringLiteral("print"), qp3, QStringLiteral("--pdf"), dir_.filePath(QStringLiteral("out.pdf"))});
+    EXPECT_EQ(loaded.code, 1);
+    EXPECT_EQ(printed.code, loaded.code);
+    EXPECT_TRUE(loaded.errText().contains(QStringLiteral("error: picture 1 cannot be decoded"))) << loaded.errText().toStdString();
+    EXPECT_EQ(printed.errText(), loaded.errText());
+    EXPECT_TRUE(QFileInfo(dir_.filePath(QStringLiteral("out.pdf"))).size() > 0);
 }
 
 // Lines, an arrow, a shape and an SVG picture print as paths: the PDF holds no image.
