@@ -143,7 +143,14 @@ QString tempNameBeside(const QString &target, bool shortForm)
 // ---- Writing ----
 
 // A reader of a FIFO that went away would end the whole program with SIGPIPE; the save fails
-// with "Broken pipe" instead.
+// with "Broken pipe" instead. The signal comes with the EPIPE, or already with a write that the
+// reader left half done (which returns what went in), so it is taken whenever this write raised it.
+bool brokenPipePending()
+{
+    sigset_t pending;
+    return sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE);
+}
+
 ssize_t writeWithoutBrokenPipeSignal(int fd, const char *data, size_t size)
 {
     sigset_t pipe;
@@ -151,9 +158,10 @@ ssize_t writeWithoutBrokenPipeSignal(int fd, const char *data, size_t size)
     sigemptyset(&pipe);
     sigaddset(&pipe, SIGPIPE);
     pthread_sigmask(SIG_BLOCK, &pipe, &previous);
+    const bool pendingBefore = brokenPipePending();
     const ssize_t n = ::write(fd, data, size);
     const int error = errno;
-    if (n < 0 && error == EPIPE && !sigismember(&previous, SIGPIPE)) {
+    if (!sigismember(&previous, SIGPIPE) && !pendingBefore && brokenPipePending()) {
         const timespec none = {0, 0};
         while (sigtimedwait(&pipe, nullptr, &none) < 0 && errno == EINTR) {
         }
