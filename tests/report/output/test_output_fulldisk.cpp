@@ -99,6 +99,8 @@ TEST_F(FullDisk, EveryCommandKeepsTheOldFileAndSaysWhy)
         {"prepare --qp3", "out.qp3", {"prepare", templ, "--data", data, "--dump", dump, "--qp3", onDisk("out.qp3")}},
         {"prepare --dump", "dump.txt", {"prepare", templ, "--data", data, "--dump", onDisk("dump.txt")}},
         {"roundtrip", "out.qv3", {"roundtrip", templ, onDisk("out.qv3")}},
+        {"svg render --png", "out.png", {"svg", "render", dataPath("report/pictures/drawing.svg"), "--png", onDisk("out.png")}},
+        {"picture decode --png", "out.png", {"picture", "decode", dataPath("report/pictures/mark.gif"), "--png", onDisk("out.png")}},
     };
     ProcessOptions options;
     options.environment = QProcessEnvironment::systemEnvironment();
