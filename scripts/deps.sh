@@ -17,10 +17,16 @@ tarmin_install_deps() {
     pngcheck libjpeg-turbo-progs libpng-dev netpbm time
     lld
   )
+  # One query for all of them: a query per package cost seconds on every start. A package that
+  # dpkg does not know is absent from the answer and so counts as missing.
+  local -A installed=()
+  local p status
+  while read -r p status; do
+    [ "$status" = "install ok installed" ] && installed[$p]=1
+  done < <(dpkg-query -W -f='${Package} ${Status}\n' "${pkgs[@]}" 2>/dev/null || true)
   local missing=()
-  local p
   for p in "${pkgs[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+    [ -n "${installed[$p]:-}" ] || missing+=("$p")
   done
   if [ ${#missing[@]} -gt 0 ]; then
     echo "Installing: ${missing[*]}"
