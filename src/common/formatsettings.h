@@ -1,6 +1,7 @@
 #pragma once
 #include <QChar>
 #include <QString>
+#include <array>
 
 namespace tarmin {
 
@@ -13,6 +14,21 @@ struct FormatSettings {
     QChar timeSeparator = QLatin1Char(':');
     QString shortDateFormat = QStringLiteral("dd.mm.yyyy");
     QString longTimeFormat = QStringLiteral("hh:nn:ss");
+    // Names of date formats: months from January, days from Sunday. They belong with the
+    // separators above, so that a date written the Russian way is not given English names.
+    std::array<QString, 12> shortMonthNames{
+        QStringLiteral("янв"), QStringLiteral("фев"), QStringLiteral("мар"), QStringLiteral("апр"),
+        QStringLiteral("май"), QStringLiteral("июн"), QStringLiteral("июл"), QStringLiteral("авг"),
+        QStringLiteral("сен"), QStringLiteral("окт"), QStringLiteral("ноя"), QStringLiteral("дек")};
+    std::array<QString, 12> longMonthNames{
+        QStringLiteral("Январь"), QStringLiteral("Февраль"), QStringLiteral("Март"), QStringLiteral("Апрель"),
+        QStringLiteral("Май"), QStringLiteral("Июнь"), QStringLiteral("Июль"), QStringLiteral("Август"),
+        QStringLiteral("Сентябрь"), QStringLiteral("Октябрь"), QStringLiteral("Ноябрь"), QStringLiteral("Декабрь")};
+    std::array<QString, 7> shortDayNames{QStringLiteral("Вс"), QStringLiteral("Пн"), QStringLiteral("Вт"), QStringLiteral("Ср"),
+                                         QStringLiteral("Чт"), QStringLiteral("Пт"), QStringLiteral("Сб")};
+    std::array<QString, 7> longDayNames{QStringLiteral("воскресенье"), QStringLiteral("понедельник"), QStringLiteral("вторник"),
+                                        QStringLiteral("среда"), QStringLiteral("четверг"), QStringLiteral("пятница"),
+                                        QStringLiteral("суббота")};
 };
 
 FormatSettings &formatSettings();

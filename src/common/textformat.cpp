@@ -14,11 +14,6 @@ namespace tarmin {
 
 namespace {
 
-const char *const kShortDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-const char *const kLongDays[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
-const char *const kShortMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-const char *const kLongMonths[] = {"January", "February", "March", "April", "May", "June", "July",
-                                   "August", "September", "October", "November", "December"};
 const QString kShortTimeFormat = QStringLiteral("hh:nn");
 const QString kLongDateFormat = QStringLiteral("dd\" \"mmmm\" \"yyyy");
 
@@ -335,17 +330,17 @@ QString formatDate(const QString &format, double dateTime, int depth)
             } else if (run == 2) {
                 out += num(mo, 2);
             } else if (run == 3) {
-                out += QLatin1String(kShortMonths[mo - 1]);
+                out += fs.shortMonthNames[size_t(mo - 1)];
             } else {
-                out += QLatin1String(kLongMonths[mo - 1]);
+                out += fs.longMonthNames[size_t(mo - 1)];
             }
         } else if (u == QLatin1Char('D')) {
             const int wd = dayOfWeek(dateTime) - 1;
             switch (run) {
             case 1: out += QString::number(d); break;
             case 2: out += num(d, 2); break;
-            case 3: out += QLatin1String(kShortDays[wd]); break;
-            case 4: out += QLatin1String(kLongDays[wd]); break;
+            case 3: out += fs.shortDayNames[size_t(wd)]; break;
+            case 4: out += fs.longDayNames[size_t(wd)]; break;
             case 5: out += nested(fs.shortDateFormat); break;
             default: out += nested(kLongDateFormat); break;
             }

@@ -8,7 +8,7 @@ namespace tarmin {
 
 // The pattern languages of number, date and text formatting that scripts and report display
 // formats use, following Free Pascal's SysUtils outputs with the process-wide format settings
-// (decimal and thousand separators, short date and long time formats). Day and month names,
+// (decimal and thousand separators, short date and long time formats, day and month names).
 // AM/PM texts, the short time format and the currency text are the English defaults.
 
 // FormatFloat: sections "positive;negative;zero" of '0', '#', '.', ',', "E+0"/"E-0" and
