@@ -3,6 +3,7 @@
 #include "app/forms/reportsession.h"
 #include "app/forms/tform1.h"
 #include "app/forms/tform3.h"
+#include "common/displayenv.h"
 #include "common/messages.h"
 #include "common/ui/dialogs.h"
 
@@ -11,11 +12,19 @@
 #include <QLocale>
 #include <QTranslator>
 
+#include <cstdio>
 #include <exception>
 #include <memory>
 
 int main(int argc, char **argv)
 {
+    // Without a display the window system would abort; the user learns why and what to do.
+    if (!tarmin::windowSystemAvailable()) {
+        const QString program = QString::fromLocal8Bit(argc > 0 ? argv[0] : "tarmin");
+        std::fprintf(stderr, "%s\n", qPrintable(tarmin::noDisplayMessage(QStringLiteral("tarmin"), program)));
+        return 1;
+    }
+    tarmin::choosePrivateRuntimeFolder();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Конфигуратор TARMIN"));
     tarmin::installDesktopMessages();

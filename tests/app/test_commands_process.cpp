@@ -88,3 +88,17 @@ TEST(CommandsProcess, RefusedBlockEndsWithNonZeroStatus)
     EXPECT_EQ(r.answered, (QStringList{kPrintQuestionAndCaption, QStringLiteral("Ошибка|Ошибка при записи")}));
     EXPECT_FALSE(r.transcript.contains(QStringLiteral("write-logic-start")));
 }
+
+// Without a display the configurator says so and how to run it, instead of the window system's
+// abort.
+TEST(CommandsProcess, WithoutADisplaySaysHowToRunIt)
+{
+    ProcessOptions bare;
+    bare.environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        bare.environment.remove(QString::fromLatin1(name));
+    const ProcessResult run = runBuilt(QStringLiteral("tarmin"), {}, bare);
+    EXPECT_EQ(run.code, 1);
+    EXPECT_TRUE(run.errText().startsWith(QStringLiteral("tarmin needs a display (DISPLAY or WAYLAND_DISPLAY); run it under one, e.g. xvfb-run -a ")))
+        << run.errText().toStdString();
+}

@@ -1,5 +1,7 @@
 #include "display.h"
 
+#include "common/displayenv.h"
+
 #include <QtGlobal>
 
 #include <cstring>
@@ -10,9 +12,9 @@ bool headless = false;
 
 void chooseOffscreenWithoutDisplay()
 {
+    tarmin::choosePrivateRuntimeFolder();
     // An explicit platform (tests choose offscreen) is the caller's to keep.
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
-        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !tarmin::windowSystemAvailable()) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         headless = true;
     }
@@ -33,6 +35,6 @@ bool displayAvailableFor(const char *what, QTextStream &err)
 {
     if (!headless)
         return true;
-    err << what << " needs a display (DISPLAY or WAYLAND_DISPLAY); run it under one, e.g. xvfb-run -a\n";
+    err << tarmin::noDisplayMessage(QString::fromUtf8(what)) << "\n";
     return false;
 }

@@ -1,6 +1,7 @@
 // vpscript: developer tool around the script interpreter. `vpscript COMMAND ARGS...`; the
 // commands are the cmd_*.cpp files of this folder.
 #include "common/classinfo.h"
+#include "common/displayenv.h"
 #include "common/exception.h"
 #include "common/heapreserve.h"
 #include "common/standardoutput.h"
@@ -9,8 +10,6 @@
 #include "script/vp_host.h"
 #include "script/vp_script.h"
 
-#include <QDir>
-#include <QFile>
 #include <QStringList>
 #include <clocale>
 #include <cstdio>
@@ -167,15 +166,8 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
         && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-#ifdef Q_OS_UNIX
-    // The window system wants a private runtime folder; the tool's error output stays free of
-    // the warning it would print without one.
-    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
-        const QString dir = QDir::tempPath() + QStringLiteral("/runtime-") + QString::number(getuid());
-        if (QDir().mkpath(dir) && QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
-            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir));
-    }
-#endif
+    // The tool's error output stays free of the window system's warning about its runtime folder.
+    tarmin::choosePrivateRuntimeFolder();
     // The C library's locale follows the environment from the start, as the application would
     // set it, so that nothing a script does sees it change when the application is made.
     std::setlocale(LC_ALL, "");
