@@ -40,13 +40,19 @@ class ScriptedFiles : public FileChooser {
 public:
     ScriptedFiles() { previous_ = setFileChooser(this); }
     ~ScriptedFiles() override { setFileChooser(previous_); }
-    QString openFile(QWidget *, const QString &, const QString &, const QString &) override { return next(); }
-    QString saveFile(QWidget *, const QString &, const QString &, const QString &, const QString &) override { return next(); }
-    QString chooseFolder(QWidget *, const QString &, const QString &) override { return next(); }
+    QString openFile(QWidget *, const QString &, const QString &dir, const QString &) override { return next(dir); }
+    QString saveFile(QWidget *, const QString &, const QString &dir, const QString &, const QString &) override { return next(dir); }
+    QString chooseFolder(QWidget *, const QString &, const QString &dir) override { return next(dir); }
     QStringList answers;
+    // The folder each dialog was asked to start in, in order.
+    QStringList startFolders;
 
 private:
-    QString next() { return answers.isEmpty() ? QString() : answers.takeFirst(); }
+    QString next(const QString &dir)
+    {
+        startFolders << dir;
+        return answers.isEmpty() ? QString() : answers.takeFirst();
+    }
     FileChooser *previous_ = nullptr;
 };
 

@@ -1,12 +1,14 @@
 #include "report/ui/preview/iotransports.h"
 
 #include "common/cleanup.h"
+#include "common/paths.h"
 #include "report/base/environment.h"
 #include "report/base/resources.h"
 #include "report/engine/previewpages.h"
 #include "report/model/report.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 
@@ -20,6 +22,11 @@ struct FileDialogRunnerPart {
 };
 
 TqnvFileDialogRunner &dialogRunner() { return ReportEnvironment::current().get<FileDialogRunnerPart>().runner; }
+
+// The folder the file dialogs chose last.
+struct FileDialogFolderPart {
+    QString folder;
+};
 
 } // namespace
 
@@ -57,7 +64,12 @@ bool runToolkitDialog(TqnvFileDialogRequest &Request)
 
 bool runDialog(TqnvFileDialogRequest &Request)
 {
-    return dialogRunner() ? dialogRunner()(Request) : runToolkitDialog(Request);
+    if (Request.Folder.isEmpty())
+        Request.Folder = FileDialogStartFolder();
+    const bool chosen = dialogRunner() ? dialogRunner()(Request) : runToolkitDialog(Request);
+    if (chosen)
+        NoteFileDialogChoice(Request.FileName);
+    return chosen;
 }
 
 // The environment's own file dialog transport, offered by Save.
@@ -73,6 +85,21 @@ std::unique_ptr<TqnvIOTransportFileDialog> &installedInstance()
 } // namespace
 
 void SetFileDialogRunner(TqnvFileDialogRunner Runner) { dialogRunner() = std::move(Runner); }
+
+QString FileDialogStartFolder()
+{
+    const QString &last = ReportEnvironment::current().get<FileDialogFolderPart>().folder;
+    if (!last.isEmpty())
+        return last;
+    const QString documents = documentsDir();
+    return QFileInfo(documents).isDir() ? documents : QDir::homePath();
+}
+
+void NoteFileDialogChoice(const QString &FileName)
+{
+    if (!FileName.isEmpty())
+        ReportEnvironment::current().get<FileDialogFolderPart>().folder = QFileInfo(FileName).absolutePath();
+}
 
 void TqnvIOTransportsCollection::Register(TqnvCustomIOTransport *Transport)
 {

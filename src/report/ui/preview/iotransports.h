@@ -52,6 +52,12 @@ using TqnvFileDialogRunner = std::function<bool(TqnvFileDialogRequest &Request)>
 QStringList FileDialogNameFilters(const QString &Filter);
 // Replaces the toolkit's dialog (tests); an empty runner restores it.
 void SetFileDialogRunner(TqnvFileDialogRunner Runner);
+// Where the preview's file dialogs start when no folder is named: the folder of the file last
+// opened or saved through them, else the user's documents folder. Open and Save As share it, so
+// that a report saved is found where Open looks.
+QString FileDialogStartFolder();
+// Makes the folder of a file chosen in one of those dialogs the one they start in next.
+void NoteFileDialogChoice(const QString &FileName);
 
 class TqnvIOTransportFileDialog : public TqnvIOTransportFile {
 public:

@@ -1137,10 +1137,11 @@ void TqnvPreview::SaveToFile()
     std::unique_ptr<TqnvCustomIOTransport> transport = dialogClass ? dialogClass() : DefaultIOTransportClass()();
     if (!dialogClass) {
         // The plain file transport asks nothing: the name is chosen here.
-        const QString chosen = fileChooser().saveFile(this, PreviewText("105"), QString(), FileDialogNameFilters(qp3Filter()).join(QStringLiteral(";;")),
-                                                      QStringLiteral("qp3"));
+        const QString chosen = fileChooser().saveFile(this, PreviewText("105"), FileDialogStartFolder(),
+                                                      FileDialogNameFilters(qp3Filter()).join(QStringLiteral(";;")), QStringLiteral("qp3"));
         if (chosen.isEmpty())
             return;
+        NoteFileDialogChoice(chosen);
         transport->FileName = QFileInfo(chosen).fileName();
         transport->BasePath = QFileInfo(chosen).path();
     }
@@ -1167,9 +1168,12 @@ void TqnvPreview::LoadFromFile()
 {
     if (FRunning)
         return;
-    const QString chosen = fileChooser().openFile(this, PreviewText("103"), QString(), FileDialogNameFilters(qp3Filter()).join(QStringLiteral(";;")));
+    // Open starts where Save As does, so that a report just saved is there to open.
+    const QString chosen = fileChooser().openFile(this, PreviewText("103"), FileDialogStartFolder(),
+                                                  FileDialogNameFilters(qp3Filter()).join(QStringLiteral(";;")));
     if (chosen.isEmpty())
         return;
+    NoteFileDialogChoice(chosen);
     FWorkspace->viewport()->update();
     LoadFromFile(chosen);
 }

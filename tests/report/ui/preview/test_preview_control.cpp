@@ -247,13 +247,16 @@ TEST_F(PreviewControlTest, OpenSaveRoundTrip)
         tarmin::test::ScriptedFiles files;
         files.answers << saved;
         second.LoadFromFile();
+        // Open starts where the report was just saved.
+        EXPECT_EQ(files.startFolders, QStringList{dir.path()});
     }
     EXPECT_EQ(dump(*other.pages), handDump);
     EXPECT_EQ(second.PageCount(), fx.pages->Count());
 
-    // Cancelling the dialog writes nothing.
+    // Cancelling the dialog writes nothing; Save As starts where Open was last used.
     tarmin::test::ScriptedFiles cancel;
     preview.SaveToFile();
+    EXPECT_EQ(cancel.startFolders, QStringList{dir.path()});
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("saved.qp3")});
 }
 

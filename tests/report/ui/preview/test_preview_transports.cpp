@@ -83,11 +83,15 @@ TEST_F(FileDialogTest, OwnTypeWritesThroughItself)
 {
     fx.report.SetFileName(QStringLiteral("/some/folder/MBrep.qv3"));
     answer = dir.filePath(QStringLiteral("out.qp3"));
+    const QString startFolder = FileDialogStartFolder();
     TqnvIOTransportFileDialog t(true);
     ASSERT_TRUE(save(*fx.pages, t, &fx.report));
     EXPECT_TRUE(asked.Save);
     EXPECT_EQ(asked.FileName, QStringLiteral("MBrep"));
-    EXPECT_EQ(asked.Folder, QString());
+    // Without a folder of its own the dialog starts where the preview's Open starts, and the
+    // folder chosen is where both start next.
+    EXPECT_EQ(asked.Folder, startFolder);
+    EXPECT_EQ(FileDialogStartFolder(), dir.path());
     EXPECT_TRUE(asked.Filter.startsWith(QStringLiteral("Prepared Report (*.qp3)|*.qp3")));
     EXPECT_EQ(t.ChosenFilter(), nullptr);
     TqnvPreviewPages back;
