@@ -138,6 +138,24 @@ bool removeUnloadFlag(QString &text)
     }
 }
 
+// A tag written by hand over several lines: its line breaks and tabs separate the name and the
+// attributes as blanks do, for the name ends at a blank and attributes are found after one.
+// Quoted values keep what they hold.
+void blankSeparators(QByteArray &tag)
+{
+    const char *data = tag.constData();
+    const size_t size = size_t(tag.size());
+    if (!std::memchr(data, '\n', size) && !std::memchr(data, '\r', size) && !std::memchr(data, '\t', size))
+        return;
+    bool quoted = false;
+    for (char &c : tag) {
+        if (c == '"')
+            quoted = !quoted;
+        else if (!quoted && (c == '\n' || c == '\r' || c == '\t'))
+            c = ' ';
+    }
+}
+
 // Three bytes that begin a tag which goes on past them and is no comment: taken at once
 // rather than byte by byte.
 bool startsPlainTag(const char *p)
@@ -570,6 +588,7 @@ void XmlReader::readTag(QString &Name, QString &Text)
                 dashes = 0;
         }
     }
+    blankSeparators(tag);
     if (tag.endsWith(' '))
         tag.chop(1);
     const qsizetype space = tag.indexOf(' ');
@@ -649,6 +668,8 @@ bool XmlReader::readItem(XmlItem *Item, int depth)
     if (!keep) {
         Item->SetName(name);
         Item->SetText(text);
+        // Where the element stands in its stream, for the messages of whoever reads the tree.
+        Item->SetOffset(tagStart_);
     }
     if (empty) {
         applyUnloadFlag(Item, start);

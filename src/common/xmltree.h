@@ -108,6 +108,8 @@ public:
     void SetValue(const QString &Value) { FValue = Value; }
     void *Data() const { return FData; }
     void SetDataPointer(void *Data) { FData = Data; }
+    // Where the element's start tag begins in the stream it was read from; for an unloaded
+    // element, where its subtree is to be read back from.
     qint64 Offset() const { return FOffset; }
     void SetOffset(qint64 Offset) { FOffset = Offset; }
     bool Loaded() const { return FLoaded; }

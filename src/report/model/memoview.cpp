@@ -1010,12 +1010,15 @@ void TqnvCustomMemoView::WriteNestedProperties(TqnvXMLItem *Item, TqnvComponent 
 
 bool TqnvCustomMemoView::ReadNestedProperty(TqnvXMLItem *Item)
 {
-    TqnvXMLSerializer serializer;
-    serializer.SetOwner(Report() ? Report() : this);
+    // Inside a template's read the items' failures join its list, with their lines.
+    TqnvXMLSerializer own;
+    own.SetOwner(Report() ? Report() : this);
+    TqnvXMLSerializer *running = TqnvXMLSerializer::RunningRead();
+    TqnvXMLSerializer &serializer = running ? *running : own;
     if (Item->Name().compare(QLatin1String("Formats"), Qt::CaseInsensitive) == 0) {
         FFormats->clear();
         for (int i = 0; i < Item->Count(); ++i)
-            serializer.XMLToObj(Item->Items(i)->Text(), FFormats->Add());
+            serializer.ElementToObj(Item->Items(i), FFormats->Add());
         return true;
     }
     if (Item->Name().compare(QLatin1String("Highlights"), Qt::CaseInsensitive) == 0) {

@@ -14,9 +14,11 @@
 
 #include <QBuffer>
 #include <QDateTime>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <unordered_map>
+#include <utility>
 #include <zlib.h>
 
 namespace tarmin::report {
@@ -411,6 +413,113 @@ void TqnvXMLSerializer::writeObject(QString &out, Object *obj, const QString &pr
 
 void TqnvXMLSerializer::XMLToObj(const QString &Text, Object *Obj) { readAttributes(Text, Obj); }
 
+void TqnvXMLSerializer::ElementToObj(const TqnvXMLItem *Element, Object *Obj)
+{
+    const TqnvXMLItem *outer = std::exchange(element_, Element);
+    const struct Restore {
+        TqnvXMLSerializer &reader;
+        const TqnvXMLItem *outer;
+        ~Restore() { reader.element_ = outer; }
+    } restore{*this, outer};
+    readAttributes(Element->Text(), Obj);
+}
+
+void TqnvXMLSerializer::SetSource(QIODevice *Source)
+{
+    source_ = Source;
+    lineStarts_.clear();
+    linesCounted_ = false;
+}
+
+namespace {
+
+// The offsets at which the lines of a stream start; empty when it cannot be read again.
+std::vector<qint64> lineStartsOf(QIODevice &stream)
+{
+    std::vector<qint64> starts;
+    if (stream.isSequential())
+        return starts;
+    const qint64 kept = stream.pos();
+    if (!stream.seek(0))
+        return starts;
+    starts.push_back(0);
+    QByteArray chunk;
+    qint64 at = 0;
+    while (!(chunk = stream.read(1 << 16)).isEmpty()) {
+        for (qsizetype i = 0; i < chunk.size(); ++i)
+            if (chunk[i] == '\n')
+                starts.push_back(at + i + 1);
+        at += chunk.size();
+    }
+    stream.seek(kept);
+    return starts;
+}
+
+// The property a dotted attribute name reaches on obj; null when it reaches none.
+const PropInfo *propertyReached(Object *obj, QStringView name)
+{
+    for (qsizetype dot = name.indexOf(QLatin1Char('.')); obj && dot >= 0; dot = name.indexOf(QLatin1Char('.'))) {
+        const PropInfo *p = findProp(obj, name.first(dot));
+        if (!p || p->kind != PropKind::Class || !p->get)
+            return nullptr;
+        obj = p->get(obj).value<Object *>();
+        name = name.sliced(dot + 1);
+    }
+    return obj ? findProp(obj, name) : nullptr;
+}
+
+// What values a property of named members takes, for the message of a value it refused.
+QString valuesTaken(const PropInfo &prop)
+{
+    if (prop.kind == PropKind::Set && !prop.enumNames.isEmpty()) {
+        QStringList bits;
+        for (qsizetype i = 0; i < prop.enumNames.size() && i < 31; ++i)
+            bits << QStringLiteral("%1 %2").arg(prop.enumNames[i]).arg(1u << i);
+        return QStringLiteral("a number, the sum of the members' bits: ") + bits.join(QStringLiteral(", "));
+    }
+    if (prop.kind == PropKind::Enum && !prop.enumNames.isEmpty())
+        return QStringLiteral("one of ") + prop.enumNames.join(QStringLiteral(", ")) + QStringLiteral(" (or its number from 0)");
+    if (prop.kind == PropKind::Bool)
+        return QStringLiteral("True or False");
+    return QString();
+}
+
+} // namespace
+
+QString TqnvXMLSerializer::placeOf(const TqnvXMLItem *Element)
+{
+    if (!source_ || !Element)
+        return QString();
+    if (!linesCounted_) {
+        lineStarts_ = lineStartsOf(*source_);
+        linesCounted_ = true;
+    }
+    const qint64 at = Element->Offset();
+    if (lineStarts_.empty())
+        return QStringLiteral("byte offset %1: ").arg(at);
+    const auto line = std::upper_bound(lineStarts_.begin(), lineStarts_.end(), at) - lineStarts_.begin();
+    return QStringLiteral("line %1: ").arg(line);
+}
+
+QString TqnvXMLSerializer::attributeError(Object *obj, QStringView name, QStringView value, const QString &message)
+{
+    QString who = obj->classInfo().name;
+    const auto *comp = dynamic_cast<TqnvComponent *>(obj);
+    QString storage;
+    QString objectName = comp ? comp->name() : QString();
+    if (objectName.isEmpty() && element_)
+        objectName = nameAttribute(*element_, storage);
+    if (objectName.isEmpty() && element_ && element_->Name().compare(who, Qt::CaseInsensitive) != 0)
+        objectName = element_->Name();
+    if (!objectName.isEmpty())
+        who = objectName + QStringLiteral(" (") + who + QLatin1Char(')');
+    QString text = QStringLiteral("%1%2 %3=\"%4\": %5").arg(placeOf(element_), who, name.toString(), value.toString(), message);
+    if (const PropInfo *prop = propertyReached(obj, name))
+        if (const QString taken = valuesTaken(*prop); !taken.isEmpty())
+            text += QStringLiteral("; %1 takes %2").arg(name.toString(), taken);
+    return text;
+}
+
 void TqnvXMLSerializer::readAttributes(QStringView Text, Object *Obj)
 {
     if (Obj)
@@ -427,13 +536,16 @@ void TqnvXMLSerializer::readAttributes(QStringView Text, Object *Obj, TqnvCompon
         TqnvComponent *comp;
     } target{Obj, ObjComponent};
     ForEachXmlAttribute(Text, [this, &target](QStringView name, QStringView value) {
+        QString message;
         try {
             applyPair(target.obj, target.comp, name, value);
+            return;
         } catch (const Exception &e) {
-            AddError(e.message());
+            message = e.message();
         } catch (const std::exception &e) {
-            AddError(QString::fromLocal8Bit(e.what()));
+            message = QString::fromLocal8Bit(e.what());
         }
+        AddError(element_ ? attributeError(target.obj, name, value, message) : message);
     });
 }
 
@@ -875,6 +987,8 @@ void TqnvXMLSerializer::ReadRootComponent(TqnvComponent *Root, TqnvXMLItem *XMLI
     TqnvXMLItem *item = XMLItem;
     if (!item) {
         doc = std::make_unique<TqnvXMLDocument>();
+        if (!source_)
+            SetSource(FStream);
         doc->LoadFromStream(*FStream);
         OldFormat = doc->OldVersion();
         item = doc->Root();
@@ -928,6 +1042,8 @@ const ClassInfo *templateClass(const QString &name)
     return last.cls;
 }
 } // namespace
+
+TqnvXMLSerializer *TqnvXMLSerializer::RunningRead() { return runningReads.empty() ? nullptr : runningReads.back(); }
 
 bool TqnvXMLSerializer::namesAreOwn() const
 {
@@ -984,6 +1100,11 @@ void TqnvXMLSerializer::forgetLoaded(TqnvComponent *Object)
     Object->loadRead_ = 0;
 }
 
+void TqnvXMLSerializer::noteUnknownClass(const TqnvXMLItem *item)
+{
+    AddError(placeOf(item) + GlobalResources().Get(QStringLiteral("xrCantFindClass")) + QLatin1Char(' ') + item->Name());
+}
+
 void TqnvXMLSerializer::readElement(TqnvXMLItem *item, TqnvComponent *parent, TqnvComponent *root, bool top)
 {
     if (item->Name().compare(QLatin1String("QnvCustomData"), Qt::CaseInsensitive) == 0) {
@@ -994,7 +1115,7 @@ void TqnvXMLSerializer::readElement(TqnvXMLItem *item, TqnvComponent *parent, Tq
     const bool inherited = item->Name().compare(QLatin1String("inherited"), Qt::CaseInsensitive) == 0;
     const ClassInfo *cls = inherited ? nullptr : templateClass(item->Name());
     if (!inherited && !cls) {
-        AddError(GlobalResources().Get(QStringLiteral("xrCantFindClass")) + QLatin1Char(' ') + item->Name());
+        noteUnknownClass(item);
         return;
     }
     TqnvComponent *obj = nullptr;
@@ -1027,7 +1148,7 @@ void TqnvXMLSerializer::readElement(TqnvXMLItem *item, TqnvComponent *parent, Tq
             std::unique_ptr<Object> made(cls->factory ? cls->factory() : nullptr);
             obj = dynamic_cast<TqnvComponent *>(made.get());
             if (!obj) {
-                AddError(GlobalResources().Get(QStringLiteral("xrCantFindClass")) + QLatin1Char(' ') + item->Name());
+                noteUnknownClass(item);
                 return;
             }
             made.release();
@@ -1050,7 +1171,7 @@ void TqnvXMLSerializer::readElement(TqnvXMLItem *item, TqnvComponent *parent, Tq
             Component *outer;
             ~Restore() { setComponentBeingNamed(outer); }
         } restore{outer};
-        XMLToObj(item->Text(), obj);
+        ElementToObj(item, obj);
     }
     if (ConsumeTree)
         item->SetText(QString());
@@ -1155,6 +1276,7 @@ std::unique_ptr<TqnvComponent> LoadTemplate(QIODevice &Stream, QStringList &Erro
     made.release();
     std::unique_ptr<TqnvComponent> owned(root);
     TqnvXMLSerializer serializer;
+    serializer.SetSource(&Stream);
     serializer.HandleNestedProperties = true;
     serializer.OldFormat = doc.OldVersion();
     serializer.ExpectedElements = doc.ElementCount();
@@ -1295,12 +1417,12 @@ void ReadCollectionXML(TqnvXMLSerializer &Serializer, TqnvCollection *Items, Tqn
             TqnvCollectionItem *it = Items->FindByName(inheritedName);
             if (!it)
                 continue;
-            Serializer.XMLToObj(e->Text(), it);
+            Serializer.ElementToObj(e, it);
             it->SetIsInherited(true);
             continue;
         }
         TqnvCollectionItem *it = Items->AddItem();
-        Serializer.XMLToObj(e->Text(), it);
+        Serializer.ElementToObj(e, it);
         if (it->IsUniqueNameStored()) {
             const std::optional<int32_t> uin = strToInt(e->GetProp(QStringLiteral("uin")));
             if (uin)

@@ -90,6 +90,15 @@ public:
     QString ObjToXML(Object *Obj, const QString &Add = QString(), Object *Ancestor = nullptr);
     // Assigns an attribute text to an object; per-pair failures go to Errors.
     void XMLToObj(const QString &Text, Object *Obj);
+    // The same for the attributes of an element read from the source: each failure names the
+    // object, the attribute with its value and the element's line.
+    void ElementToObj(const TqnvXMLItem *Element, Object *Obj);
+    // The tree read running on this thread, innermost; null outside one. An object that reads
+    // child elements of its own reports through it, so that their failures are listed too.
+    static TqnvXMLSerializer *RunningRead();
+    // The stream the elements were read from, for the line numbers of the messages; the
+    // serializer sets it itself when it loads the document. Counted only when a message needs it.
+    void SetSource(QIODevice *Source);
 
     // The class name followed by ObjToXML; WriteComponent writes "<" + that + "/>" to Stream.
     QString WriteComponentStr(TqnvComponent *Component, TqnvComponent *Ancestor = nullptr);
@@ -129,7 +138,21 @@ private:
     struct CiLess {
         bool operator()(const QString &a, const QString &b) const { return QString::compare(a, b, Qt::CaseInsensitive) < 0; }
     };
+    // "line N: " of an element read from the source, or "byte offset N: " when the source
+    // cannot be read again; empty without a source.
+    QString placeOf(const TqnvXMLItem *Element);
+    // An element whose class the registry does not know: it is left out with its subtree.
+    void noteUnknownClass(const TqnvXMLItem *item);
+    // What a failure of one attribute of the element being read says.
+    QString attributeError(Object *obj, QStringView name, QStringView value, const QString &message);
+
     std::set<QString, CiLess> FErrors;
+    QIODevice *source_ = nullptr;
+    // The offsets at which the source's lines start, once a message asked for a line.
+    std::vector<qint64> lineStarts_;
+    bool linesCounted_ = false;
+    // The element whose attributes are being assigned, for the messages of their failures.
+    const TqnvXMLItem *element_ = nullptr;
     std::vector<TqnvFixupItem> FFixups;
     TqnvGuard<TqnvComponent> FOwner;
     QIODevice *FStream = nullptr;

@@ -164,6 +164,19 @@ TEST(ReportXml, ReaderStrictness)
     EXPECT_EQ(errorClass, QStringLiteral("TqnvInvalidXMLException"));
 }
 
+// A tag written by hand over several lines reads as one written on a line: line breaks and tabs
+// separate its name and attributes; inside a quoted value they stay.
+TEST(ReportXml, TagsOverSeveralLines)
+{
+    TqnvXMLDocument doc;
+    ASSERT_EQ(loadBytes(doc, kHeader + "<TqnvMemoView\n  Name=\"A\"\r\n\tText=\"one&#10;two\"\n  Note=\"a\nb\"\n/>"), QString());
+    const TqnvXMLItem *item = doc.Root();
+    EXPECT_EQ(item->Name(), QStringLiteral("TqnvMemoView"));
+    EXPECT_EQ(item->GetProp(QStringLiteral("Name")), QStringLiteral("A"));
+    EXPECT_EQ(item->GetProp(QStringLiteral("Text")), QStringLiteral("one\ntwo"));
+    EXPECT_EQ(item->GetProp(QStringLiteral("Note")), QStringLiteral("a\nb"));
+}
+
 TEST(ReportXml, DeepNestingStopsWithAFormatError)
 {
     QByteArray bytes = kHeader;
