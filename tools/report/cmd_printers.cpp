@@ -10,7 +10,8 @@ using namespace tarmin::report;
 
 extern const char cmd_printers_help[] =
     "[--papers NAME]: the printers (index, name, \"default\" on the selected one), then the papers of the selected "
-    "printer or of printer NAME (number, name, size in millimetres when the paper table has it), its resolution "
+    "printer or of printer NAME (number, name (the usual one where the printer names none), size in millimetres when the "
+    "paper table has it), its resolution "
     "and margins; with no print queue the list holds the virtual printer and the message says so";
 
 namespace {
@@ -21,7 +22,9 @@ void writePapers(const TqnvCustomPrinter &printer, QTextStream &out)
 {
     out << "papers of \"" << printer.Name() << "\": " << printer.Papers().size() << "\n";
     for (const TqnvNumberedName &paper : printer.Papers()) {
-        out << "  " << paper.Number << "\t" << paper.Name;
+        // A printer that names no paper (the virtual one) shows the size's usual name.
+        const char *standard = StandardPaperName(paper.Number);
+        out << "  " << paper.Number << "\t" << (paper.Name.isEmpty() && standard ? QString::fromLatin1(standard) : paper.Name);
         double w = 0;
         double h = 0;
         if (LookupPaperDimensions(paper.Number, w, h))
@@ -32,7 +35,9 @@ void writePapers(const TqnvCustomPrinter &printer, QTextStream &out)
     for (const TqnvNumberedName &bin : printer.Bins())
         out << "  " << bin.Number << "\t" << bin.Name << "\n";
     out << "resolution: " << printer.DPI().x() << " x " << printer.DPI().y() << " dpi\n";
-    out << "paper: " << printer.Paper() << " " << millimetres(printer.PaperWidth()) << " x "
+    const char *current = StandardPaperName(printer.Paper());
+    out << "paper: " << printer.Paper() << (current ? QStringLiteral(" (%1)").arg(QLatin1String(current)) : QString()) << " "
+        << millimetres(printer.PaperWidth()) << " x "
         << millimetres(printer.PaperHeight()) << " mm " << (printer.Orientation() == poLandscape ? "landscape" : "portrait")
         << "\n";
     out << "margins: " << millimetres(printer.LeftMargin()) << " " << millimetres(printer.TopMargin()) << " "

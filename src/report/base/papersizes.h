@@ -21,5 +21,8 @@ extern const TPaperInfo PaperInfo[PAPERCOUNT];
 // Width and height of a known paper in millimetres (portrait); false, and both left as they
 // are, for an id the table lacks.
 bool LookupPaperDimensions(int PaperSize, double &Width, double &Height);
+// The usual name of a paper of the table ("A4", "Letter", "Envelope DL"); null for an id the
+// table lacks.
+const char *StandardPaperName(int PaperSize);
 
 } // namespace tarmin::report

@@ -182,7 +182,10 @@ TEST_F(PaperTest, ToolListsTheVirtualPrinterAndItsPapers)
     EXPECT_EQ(lines.value(2), QStringLiteral("No printers installed on your system"));
     EXPECT_EQ(lines.value(3), QStringLiteral("papers of \"Virtual\": 67"));
     EXPECT_EQ(lines.value(4), QStringLiteral("  256\tCustom"));
-    EXPECT_TRUE(lines.contains(QStringLiteral("  9\t\t210.0 x 297.0 mm")));
+    // The virtual printer names no paper: each shows its usual name.
+    EXPECT_TRUE(lines.contains(QStringLiteral("  9\tA4\t210.0 x 297.0 mm")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("  27\tEnvelope DL\t110.0 x 220.0 mm")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("paper: 9 (A4) 210.0 x 297.0 mm portrait")));
     EXPECT_TRUE(lines.contains(QStringLiteral("resolution: 600 x 600 dpi")));
     EXPECT_TRUE(lines.contains(QStringLiteral("margins: 5.0 5.0 5.0 5.0 mm")));
 
