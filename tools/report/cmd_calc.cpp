@@ -1,5 +1,6 @@
 // calc: evaluates expressions against a template whose user data sets yield N made-up rows
 // (the value of a field is its name followed by the row number from 1).
+#include "usage.h"
 #include "common/exception.h"
 #include "report/model/report.h"
 #include "script/vp_host.h"
@@ -22,16 +23,15 @@ int cmd_calc(const QStringList &args, QTextStream &out, QTextStream &err)
     if (rowsAt >= 0) {
         bool ok = false;
         rows = rest.value(rowsAt + 1).toInt(&ok);
-        if (!ok || rows < 0) {
-            err << "usage: tarmin-report calc " << cmd_calc_help << "\n";
-            return 2;
-        }
+        if (!ok || rows < 0)
+            return usageError(err, "calc", cmd_calc_help,
+                              rowsAt + 1 < rest.size() ? badValue(QStringLiteral("--rows"), QStringLiteral("a number of rows from 0"), rest[rowsAt + 1])
+                                                       : QStringLiteral("--rows needs a value"));
         rest.remove(rowsAt, 2);
     }
-    if (rest.size() < 2) {
-        err << "usage: tarmin-report calc " << cmd_calc_help << "\n";
-        return 2;
-    }
+    if (rest.size() < 2)
+        return usageError(err, "calc", cmd_calc_help,
+                          rest.isEmpty() ? QStringLiteral("the TEMPLATE and the EXPR to work out are missing") : QStringLiteral("the EXPR to work out is missing"));
     TqnvReport report;
     report.EngineOptions()->NewSilentMode = simSilent;
     try {

@@ -6,6 +6,7 @@
 #include "app/report/configreport.h"
 #include "app/report/reportmodel.h"
 #include "common/exception.h"
+#include "usage.h"
 #include "editor/importsession.h"
 #include "report/engine/previewpages.h"
 #include "report/pictures/formats/pictureformats.h"
@@ -24,11 +25,7 @@ extern const char cmd_config_report_help[] =
 
 namespace {
 
-int usage(QTextStream &err)
-{
-    err << "usage: tarmin-report config-report " << cmd_config_report_help << "\n";
-    return 2;
-}
+int usage(QTextStream &err, const QString &problem) { return usageError(err, "config-report", cmd_config_report_help, problem); }
 
 bool readModelFile(const QString &fileName, ReportModel &model, QTextStream &err)
 {
@@ -103,10 +100,23 @@ int cmd_config_report(const QStringList &args, QTextStream &out, QTextStream &er
         else if (a == QLatin1String("--model-out") && hasValue)
             modelOut = args[++i];
         else
-            return usage(err);
+            return usage(err, unusableArgument(args, i,
+                                               {QStringLiteral("--model"), QStringLiteral("--export"), QStringLiteral("--pdf"),
+                                                QStringLiteral("--model-out")},
+                                               QStringLiteral("no operands")));
     }
-    if (pdf.isEmpty() || modelFile.isEmpty() == exportFile.isEmpty())
-        return usage(err);
+    if (modelFile.isEmpty() && exportFile.isEmpty())
+        return usage(err, QStringLiteral("name the block model: --model JSON or --export XML"));
+    if (!modelFile.isEmpty() && !exportFile.isEmpty())
+        return usage(err, QStringLiteral("--model and --export both name a block model; give one of them"));
+    if (pdf.isEmpty())
+        return usage(err, QStringLiteral("--pdf OUT is missing"));
+    // The report is laid out by its template alone: without it there is nothing to make.
+    if (!QFile::exists(templ)) {
+        err << "error: no template " << templ << ": the configuration report is laid out by MBrep.qv3 beside the program "
+            << "(the build copies it there from src/app/report/MBrep.qv3)\n";
+        return 1;
+    }
     // The title picture of the template needs the picture formats while the report is made.
     report::PictureFormatsScope formats;
     auto model = std::make_unique<ReportModel>();
@@ -114,8 +124,6 @@ int cmd_config_report(const QStringList &args, QTextStream &out, QTextStream &er
         return 1;
     if (!modelOut.isEmpty() && !writeModel(*model, modelOut, err))
         return 1;
-    if (!QFile::exists(templ))
-        err << "warning: no template " << templ << "; the report is empty\n";
     ConfigReport report;
     report.qnvReport2.EngineOptions()->NewSilentMode = report::simSilent;
     report.data.nodes = &model->nodes;
@@ -123,9 +131,10 @@ int cmd_config_report(const QStringList &args, QTextStream &out, QTextStream &er
     report::TqnvPreviewPages pages;
     try {
         const bool prepared = report.PrepareInto(pages, templ);
-        for (const QString &e : report.templateErrors)
-            err << "error: " << e << "\n";
-        for (const QString &e : report.qnvReport2.Errors())
+        // The template's errors may stand in the report's list as well: each is written once.
+        QStringList errors = report.templateErrors + report.qnvReport2.Errors();
+        errors.removeDuplicates();
+        for (const QString &e : errors)
             err << "error: " << e << "\n";
         if (!prepared)
             return 1;

@@ -1,4 +1,5 @@
 // dump: a template's object tree with every stored property, one property per line.
+#include "usage.h"
 #include "report/model/serializer.h"
 
 #include <QFile>
@@ -32,10 +33,9 @@ void dumpObject(TqnvComponent *c, int depth, QTextStream &out)
 
 int cmd_dump(const QStringList &args, QTextStream &out, QTextStream &err)
 {
-    if (args.size() != 1) {
-        err << "usage: tarmin-report dump " << cmd_dump_help << "\n";
-        return 2;
-    }
+    if (args.size() != 1)
+        return usageError(err, "dump", cmd_dump_help,
+                          args.isEmpty() ? QStringLiteral("the TEMPLATE is missing") : QStringLiteral("one argument too many: ") + args[1]);
     QFile f(args[0]);
     if (!f.open(QIODevice::ReadOnly)) {
         err << "cannot read " << args[0] << "\n";
@@ -46,5 +46,5 @@ int cmd_dump(const QStringList &args, QTextStream &out, QTextStream &err)
     dumpObject(root.get(), 0, out);
     for (const QString &e : errors)
         err << "error: " << e << "\n";
-    return 0;
+    return errors.isEmpty() ? 0 : 1;
 }

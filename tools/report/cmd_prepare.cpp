@@ -6,6 +6,8 @@
 #include "dialogpages.h"
 #include "interrupt.h"
 #include "jsonrows.h"
+#include "templatechecks.h"
+#include "usage.h"
 #include "dumpfile.h"
 #include "report/engine/previewpages.h"
 #include "report/engine/engine.h"
@@ -19,16 +21,24 @@
 using namespace tarmin;
 using namespace tarmin::report;
 
-extern const char cmd_prepare_help[] = "TEMPLATE --data JSON --dump OUT [--qp3 OUT] [--pdf OUT] [--picture-hash] [--thumbnails "
+extern const char cmd_prepare_help[] = "TEMPLATE --data JSON [--dump OUT] [--qp3 OUT] [--pdf OUT] [--picture-hash] [--thumbnails "
                                        "none|original|prepare|save|preview] [--thumbnail-reduce PERCENT] [--picture-cache-in-file] "
-                                       "[--case-insensitive-expressions]: prepare a report over user data sets filled from a JSON object of named row lists; write the dump of its pages";
+                                       "[--case-insensitive-expressions]: prepare a report over "
+                                       "user data sets filled from a JSON object of named row lists; write the dump of its pages, the prepared "
+                                       "report or a PDF (at least one of them); docs/templates.md tells how to write a template";
 
 namespace {
 
-int usage(QTextStream &err)
+int usage(QTextStream &err, const QString &problem) { return usageError(err, "prepare", cmd_prepare_help, problem); }
+
+// Each error the report lists is written once, however often the list is shown.
+void writeNewErrors(const TqnvReport &report, QStringList &written, QTextStream &err)
 {
-    err << "usage: tarmin-report prepare " << cmd_prepare_help << "\n";
-    return 2;
+    for (const QString &e : report.Errors())
+        if (!written.contains(e)) {
+            err << "error: " << e << "\n";
+            written << e;
+        }
 }
 
 // The build types of thumbnails by their option names; -1 for none of them.
@@ -66,17 +76,31 @@ int cmd_prepare(const QStringList &args, QTextStream &out, QTextStream &err)
             caseInsensitive = true;
         else if (a == QLatin1String("--picture-hash"))
             pictureOptions.SetCalculateHash(true);
-        else if (a == QLatin1String("--thumbnails") && hasValue && thumbnailBuildType(args[i + 1]) >= 0)
+        else if (a == QLatin1String("--thumbnails") && hasValue) {
+            if (thumbnailBuildType(args[i + 1]) < 0)
+                return usage(err, badValue(a, QStringLiteral("none, original, prepare, save or preview"), args[i + 1]));
             pictureOptions.SetCachedImagesBuildType(TqnvThumbnailBuildType(thumbnailBuildType(args[++i])));
-        else if (a == QLatin1String("--thumbnail-reduce") && hasValue && args[i + 1].toUInt() <= 100)
-            pictureOptions.ThumbnailQualityReducer()->SetReducePercent(int(args[++i].toUInt()));
-        else if (!a.startsWith(QLatin1String("--")) && templ.isEmpty())
+        } else if (a == QLatin1String("--thumbnail-reduce") && hasValue) {
+            bool number = false;
+            const uint percent = args[i + 1].toUInt(&number);
+            if (!number || percent > 100)
+                return usage(err, badValue(a, QStringLiteral("a percentage from 0 to 100"), args[i + 1]));
+            pictureOptions.ThumbnailQualityReducer()->SetReducePercent(int(percent));
+            ++i;
+        } else if (!a.startsWith(QLatin1String("--")) && templ.isEmpty())
             templ = a;
         else
-            return usage(err);
+            return usage(err, unusableArgument(args, i,
+                                               {QStringLiteral("--data"), QStringLiteral("--dump"), QStringLiteral("--qp3"),
+                                                QStringLiteral("--pdf"), QStringLiteral("--thumbnails"), QStringLiteral("--thumbnail-reduce")},
+                                               QStringLiteral("the template ") + templ));
     }
-    if (templ.isEmpty() || data.isEmpty() || dump.isEmpty())
-        return usage(err);
+    if (templ.isEmpty())
+        return usage(err, QStringLiteral("the TEMPLATE to prepare is missing"));
+    if (data.isEmpty())
+        return usage(err, QStringLiteral("--data JSON is missing (a file holding {} gives every data set no rows)"));
+    if (dump.isEmpty() && qp3.isEmpty() && pdf.isEmpty())
+        return usage(err, QStringLiteral("no output named: give --dump, --qp3 or --pdf"));
     QJsonObject rows;
     if (!readJsonRows(data, rows, err))
         return 1;
@@ -86,12 +110,13 @@ int cmd_prepare(const QStringList &args, QTextStream &out, QTextStream &err)
     report.EngineOptions()->NewSilentMode = simSilent;
     TqnvPreviewPages pages;
     pages.PictureCache().Options().assign(&pictureOptions);
+    // Errors already written, so that a list shown again after the load adds only what is new.
+    QStringList written;
     try {
         const bool loaded = report.LoadFromFile(templ);
         // What the load met (a format error, a template cut short): preparing starts a list
         // of its own.
-        for (const QString &e : report.Errors())
-            err << "error: " << e << "\n";
+        writeNewErrors(report, written, err);
         if (!loaded) {
             err << "cannot read " << templ << "\n";
             return 1;
@@ -102,7 +127,18 @@ int cmd_prepare(const QStringList &args, QTextStream &out, QTextStream &err)
         // Also the program's choice: expressions that differ only in letter case share a function.
         if (caseInsensitive)
             report.SetCaseSensitiveExpressions(false);
+        // A name the template uses without declaring it would print nothing, or fail as an
+        // expression that does not say why: the author is told what to add instead.
+        if (const QStringList undeclared = undeclaredDataSets(templ, report); !undeclared.isEmpty()) {
+            for (const QString &e : undeclared)
+                err << "error: " << e << "\n";
+            err << "prepare: the template names data sets it does not declare; nothing was prepared\n";
+            return 1;
+        }
         FillUserDataSets(report, rows);
+        watchJsonRows(report, rows, data, err);
+        for (const QString &w : onePassTotals(report))
+            err << "warning: " << w << "\n";
         // A batch command shows no windows: the report's questions keep their answers.
         noteUnshownDialogs(report, err);
         bool prepared = false;
@@ -115,12 +151,12 @@ int cmd_prepare(const QStringList &args, QTextStream &out, QTextStream &err)
             return kStoppedExitStatus;
         }
         if (!prepared) {
-            for (const QString &e : report.Errors())
-                err << "error: " << e << "\n";
+            writeNewErrors(report, written, err);
+            err << "prepare: nothing was prepared\n";
             return 1;
         }
         QString dumpError;
-        if (!WriteDumpFile(pages, dump, dumpError, &report)) {
+        if (!dump.isEmpty() && !WriteDumpFile(pages, dump, dumpError, &report)) {
             err << "cannot write " << dump << ": " << dumpError << "\n";
             return 1;
         }
@@ -137,10 +173,9 @@ int cmd_prepare(const QStringList &args, QTextStream &out, QTextStream &err)
     }
     // Errors the preparation reported and went on from still mean the pages are not what the
     // template asks for: a caller that only checks the exit code must not take them as good.
-    if (report.Errors().isEmpty())
+    if (report.Errors().isEmpty() && written.isEmpty())
         return 0;
-    for (const QString &e : report.Errors())
-        err << "error: " << e << "\n";
-    err << "prepare: the report was prepared with " << report.Errors().size() << " error(s)\n";
+    writeNewErrors(report, written, err);
+    err << "prepare: the report was prepared with " << written.size() << " error(s)\n";
     return 1;
 }

@@ -1,5 +1,6 @@
 // preview: a template prepared over user data sets in the preview window, for trying the
 // preview by hand. The window opens at once; the pages appear when they are prepared.
+#include "usage.h"
 #include "common/exception.h"
 #include "common/ui/dialogs.h"
 #include "dialogpages.h"
@@ -22,11 +23,7 @@ extern const char cmd_preview_help[] = "TEMPLATE --data JSON: prepare a report o
 
 namespace {
 
-int usage(QTextStream &err)
-{
-    err << "usage: tarmin-report preview " << cmd_preview_help << "\n";
-    return 2;
-}
+int usage(QTextStream &err, const QString &problem) { return usageError(err, "preview", cmd_preview_help, problem); }
 
 } // namespace
 
@@ -41,10 +38,12 @@ int cmd_preview(const QStringList &args, QTextStream &out, QTextStream &err)
         else if (!a.startsWith(QLatin1String("--")) && templ.isEmpty())
             templ = a;
         else
-            return usage(err);
+            return usage(err, unusableArgument(args, i, {QStringLiteral("--data")}, QStringLiteral("the template ") + templ));
     }
-    if (templ.isEmpty() || data.isEmpty())
-        return usage(err);
+    if (templ.isEmpty())
+        return usage(err, QStringLiteral("the TEMPLATE to show is missing"));
+    if (data.isEmpty())
+        return usage(err, QStringLiteral("--data JSON is missing (a file holding {} gives every data set no rows)"));
     if (!displayAvailableFor("preview", err))
         return 2;
     QJsonObject rows;
@@ -59,6 +58,7 @@ int cmd_preview(const QStringList &args, QTextStream &out, QTextStream &err)
             return 1;
         }
         FillUserDataSets(report, rows);
+        watchJsonRows(report, rows, data, err);
         // The rows are given to the template's own data sets: the template stays as prepared,
         // so that a preparation again (a drill-down group opened in the preview) still has them.
         report.EngineOptions()->DestroyForms = false;

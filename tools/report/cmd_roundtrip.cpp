@@ -1,4 +1,5 @@
 // roundtrip: load a template and save it again through the object serializer.
+#include "usage.h"
 #include "report/model/serializer.h"
 #include "report/pictures/formats/pictureformats.h"
 
@@ -10,14 +11,16 @@
 using namespace tarmin;
 using namespace tarmin::report;
 
-extern const char cmd_roundtrip_help[] = "IN OUT: load a template and save it again (errors of the load on stderr)";
+extern const char cmd_roundtrip_help[] = "IN OUT: load a template and save it again (errors of the load on stderr, and status 1)";
 
 int cmd_roundtrip(const QStringList &args, QTextStream &out, QTextStream &err)
 {
     Q_UNUSED(out);
     if (args.size() != 2) {
-        err << "usage: tarmin-report roundtrip " << cmd_roundtrip_help << "\n";
-        return 2;
+        const QString problem = args.isEmpty()    ? QStringLiteral("the template IN and the file OUT are missing")
+                                : args.size() == 1 ? QStringLiteral("the file OUT is missing")
+                                                   : QStringLiteral("one argument too many: ") + args[2];
+        return usageError(err, "roundtrip", cmd_roundtrip_help, problem);
     }
     QFile in(args[0]);
     if (!in.open(QIODevice::ReadOnly)) {
@@ -40,5 +43,6 @@ int cmd_roundtrip(const QStringList &args, QTextStream &out, QTextStream &err)
         err << "cannot write " << args[1] << ": " << target.errorString() << "\n";
         return 1;
     }
-    return 0;
+    // What was saved is what could be read: the objects and values the errors name are lost.
+    return errors.isEmpty() ? 0 : 1;
 }

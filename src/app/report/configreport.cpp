@@ -1,4 +1,5 @@
 #include "app/report/configreport.h"
+#include "common/paths.h"
 
 #include "common/savefile.h"
 #include "report/canvas/paintercanvas.h"
@@ -6,8 +7,6 @@
 #include "report/engine/engine.h"
 #include "report/model/pages.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 
 namespace tarmin {
@@ -73,10 +72,7 @@ void collectSignals(const NodeArray &nodes, Slots sNode::*member, uint8_t kind,
 
 } // namespace
 
-QString reportTemplatePath()
-{
-    return QDir(QCoreApplication::applicationDirPath()).filePath(reportTemplateFileName());
-}
+QString reportTemplatePath() { return besideProgram(reportTemplateFileName()); }
 
 ConfigReportData::ConfigReportData()
 {

@@ -4,6 +4,10 @@
 //   expected.dump   the dump of the prepared pages, derived by hand (see case.md)
 //   errors.txt      optional: texts that the preparation must report (the tool then fails),
 //                   one per line; without it the preparation must report none and succeed
+//   qp3.txt         optional: texts the saved prepared report must hold, one per line (what the
+//                   dump does not show: the outline, hyperlinks)
+//   warnings.txt    optional: the warnings the tool must give, one per line; without it it gives
+//                   none (a warning is a likely mistake of the template or its data)
 //   case.md         what the case shows and how its expected dump follows from the template
 // The system's date changes from run to run: an expected dump writes it {today}, the short date
 // (dd.mm.yyyy, the tool's format settings) of the day the run began or, across midnight, ended.
@@ -38,15 +42,14 @@ QStringList nonEmptyLines(const QString &text)
     return lines;
 }
 
-// What the tool reported of the report; the platform's own notices on standard error (such as
-// a missing runtime folder on a server) are not the report's.
-QStringList reportedErrors(const QString &standardError)
+// The lines of standard error that begin with the kind ("error:", "warning:").
+QStringList reported(const QString &standardError, const QString &kind)
 {
-    QStringList errors;
+    QStringList lines;
     for (const QString &line : nonEmptyLines(standardError))
-        if (line.startsWith(QLatin1String("error:")))
-            errors << line;
-    return errors;
+        if (line.startsWith(kind))
+            lines << line;
+    return lines;
 }
 
 const QString kToday = QStringLiteral("{today}");
@@ -79,12 +82,17 @@ TEST_P(ReportCorpus, PreparesToTheDumpDerivedByHand)
     }
     const QString dump = scratch.filePath(QStringLiteral("out.dump"));
     const QDate began = QDate::currentDate();
-    const ProcessResult run = runBuilt(QStringLiteral("tarmin-report"),
-                                       {QStringLiteral("prepare"), folder + QStringLiteral("/report.qv3"),
-                                        QStringLiteral("--data"), data, QStringLiteral("--dump"), dump});
+    QStringList args{QStringLiteral("prepare"), folder + QStringLiteral("/report.qv3"), QStringLiteral("--data"), data,
+                     QStringLiteral("--dump"), dump};
+    const QStringList qp3Texts = nonEmptyLines(readFileText(folder + QStringLiteral("/qp3.txt")));
+    const QString qp3 = scratch.filePath(QStringLiteral("out.qp3"));
+    if (!qp3Texts.isEmpty())
+        args << QStringLiteral("--qp3") << qp3;
+    const ProcessResult run = runBuilt(QStringLiteral("tarmin-report"), args);
 
     const QStringList expectedErrors = nonEmptyLines(readFileText(folder + QStringLiteral("/errors.txt")));
-    const QString errors = reportedErrors(run.errText()).join(QLatin1Char('\n'));
+    const QString errors = reported(run.errText(), QStringLiteral("error:")).join(QLatin1Char('\n'));
+    EXPECT_EQ(reported(run.errText(), QStringLiteral("warning:")), nonEmptyLines(readFileText(folder + QStringLiteral("/warnings.txt"))));
     if (expectedErrors.isEmpty()) {
         EXPECT_EQ(run.code, 0) << run.errText().toStdString();
         EXPECT_TRUE(errors.isEmpty()) << errors.toStdString();
@@ -95,6 +103,9 @@ TEST_P(ReportCorpus, PreparesToTheDumpDerivedByHand)
         EXPECT_TRUE(errors.contains(line)) << "missing error: " << line.toStdString() << "\nreported:\n"
                                            << run.errText().toStdString();
     }
+    const QString saved = qp3Texts.isEmpty() ? QString() : readFileText(qp3);
+    for (const QString &text : qp3Texts)
+        EXPECT_TRUE(saved.contains(text)) << "the prepared report lacks: " << text.toStdString();
     if (QFile::exists(folder + QStringLiteral("/expected.dump"))) {
         EXPECT_TRUE(matchesExpectedDump(readFileText(dump), kCorpus + QLatin1Char('/') + GetParam() + QStringLiteral("/expected.dump"),
                                         began, QDate::currentDate()));

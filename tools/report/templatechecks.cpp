@@ -1,0 +1,188 @@
+#include "templatechecks.h"
+
+#include "report/base/utils.h"
+#include "report/base/xml.h"
+#include "report/model/datasets.h"
+#include "report/model/memoview.h"
+#include "report/model/options.h"
+#include "report/model/report.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <algorithm>
+#include <vector>
+
+using namespace tarmin::report;
+
+namespace {
+
+// Attributes whose whole value is an expression.
+const QStringList kExpressionAttributes{QStringLiteral("Condition"), QStringLiteral("Filter"), QStringLiteral("OutlineText"),
+                                        QStringLiteral("Hyperlink.Expression"), QStringLiteral("Highlight.Condition")};
+
+// The expressions of a text between the two delimiters of "open,close", found as the engine
+// finds them (nested, and not ended inside quoted text).
+QStringList expressionsOf(const QString &text, const QString &delimiters)
+{
+    QStringList found;
+    const qsizetype comma = delimiters.indexOf(QLatin1Char(','));
+    if (comma <= 0 || comma + 1 >= delimiters.size())
+        return found;
+    const QString open = delimiters.left(comma), close = delimiters.mid(comma + 1);
+    for (qsizetype from = text.indexOf(open); from >= 0; from = text.indexOf(open, from)) {
+        QString inner;
+        qsizetype end = from, start = from;
+        ExtractBracketed(text, open, close, inner, end, start);
+        found << inner;
+        from = std::max(end + 1, from + open.size());
+    }
+    return found;
+}
+
+struct Source {
+    const TqnvReport &report;
+    // The names and user names of the template's data sets.
+    QStringList dataSets;
+    std::vector<qint64> lineStarts;
+    QStringList messages;
+};
+
+int lineAt(const Source &source, qint64 offset)
+{
+    return int(std::upper_bound(source.lineStarts.begin(), source.lineStarts.end(), offset) - source.lineStarts.begin());
+}
+
+QStringList dataSetsOf(const TqnvReport &report)
+{
+    QStringList names;
+    for (TqnvComponent *c : report.AllObjects())
+        if (auto *ds = dynamic_cast<TqnvDataSet *>(c))
+            names << ds->UserName() << ds->name();
+    return names;
+}
+
+bool declared(const Source &source, const QString &name) { return source.dataSets.contains(name, Qt::CaseInsensitive); }
+
+QString declareIt(const QString &name)
+{
+    return QStringLiteral("declare it on the data page, e.g. <TqnvUserDataSet Name=\"%1\" UserName=\"%1\" Fields.Text=\"...\"/>, "
+                          "and list it in <Datasets> as <item DataSet=\"%1\" DataSetName=\"%1\"/>")
+        .arg(name);
+}
+
+QString objectOf(const TqnvXMLItem &element)
+{
+    const QString name = element.GetProp(QStringLiteral("Name"));
+    return name.isEmpty() ? element.Name() : QStringLiteral("%1 (%2)").arg(name, element.Name());
+}
+
+void note(Source &source, const TqnvXMLItem &element, const QString &what, const QString &problem)
+{
+    source.messages << QStringLiteral("line %1: %2 %3: %4").arg(lineAt(source, element.Offset())).arg(objectOf(element), what, problem);
+}
+
+// Text with its single-quoted runs blanked, so that a literal is never taken for a reference.
+QString withoutLiterals(QString text)
+{
+    bool quoted = false;
+    for (QChar &c : text) {
+        if (c == QLatin1Char('\''))
+            quoted = !quoted;
+        else if (quoted)
+            c = QLatin1Char(' ');
+    }
+    return text;
+}
+
+void checkExpression(Source &source, const TqnvXMLItem &element, const QString &expression)
+{
+    static const QRegularExpression reference(QStringLiteral("(?<![\\w.\"'])(\\w+)\\.\""),
+                                              QRegularExpression::UseUnicodePropertiesOption);
+    QStringList seen;
+    for (auto it = reference.globalMatch(withoutLiterals(expression)); it.hasNext();) {
+        const QString alias = it.next().captured(1);
+        if (seen.contains(alias, Qt::CaseInsensitive) || source.report.GetDataset(alias))
+            continue;
+        seen << alias;
+        const QString what = QStringLiteral("[%1]").arg(expression.trimmed());
+        if (declared(source, alias))
+            note(source, element, what,
+                 QStringLiteral("the data set %1 is not listed in <Datasets>, so its fields cannot be read; add <item DataSet=\"%1\" "
+                                "DataSetName=\"%1\"/> to <Datasets>")
+                     .arg(alias));
+        else
+            note(source, element, what, QStringLiteral("the template declares no data set %1; %2").arg(alias, declareIt(alias)));
+    }
+}
+
+// The expressions of a memo's text, between its delimiters.
+void checkMemoText(Source &source, const TqnvXMLItem &element, const QString &text)
+{
+    if (element.GetProp(QStringLiteral("AllowExpressions")).compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
+        return;
+    const QString delimiters = element.GetProp(QStringLiteral("ExpressionDelimiters"));
+    for (const QString &expression : expressionsOf(text, delimiters.isEmpty() ? QStringLiteral("[,]") : delimiters))
+        checkExpression(source, element, expression);
+}
+
+void checkElement(Source &source, const TqnvXMLItem &element)
+{
+    for (const char *attribute : {"DataSet", "DataSetName"}) {
+        const QString name = element.GetProp(QLatin1String(attribute));
+        if (!name.isEmpty() && name != QLatin1String("nil") && !declared(source, name))
+            note(source, element, QStringLiteral("%1=\"%2\"").arg(QLatin1String(attribute), name),
+                 QStringLiteral("the template declares no data set %1; %2").arg(name, declareIt(name)));
+    }
+    for (const QString &attribute : kExpressionAttributes)
+        if (const QString expression = element.GetProp(attribute); !expression.isEmpty())
+            checkExpression(source, element, expression);
+    if (element.PropExists(QStringLiteral("Text")))
+        checkMemoText(source, element, element.GetProp(QStringLiteral("Text")));
+    for (int i = 0; i < element.Count(); ++i)
+        checkElement(source, *element.Items(i));
+}
+
+} // namespace
+
+QStringList undeclaredDataSets(const QString &fileName, const TqnvReport &report)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    Source source{report, dataSetsOf(report), {0}, {}};
+    const QByteArray bytes = file.readAll();
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        if (bytes[i] == '\n')
+            source.lineStarts.push_back(i + 1);
+    file.seek(0);
+    TqnvXMLDocument document;
+    try {
+        document.LoadFromStream(file);
+    } catch (...) {
+        // The load reported what is wrong with the file.
+        return {};
+    }
+    checkElement(source, *document.Root());
+    return source.messages;
+}
+
+QStringList onePassTotals(TqnvReport &report)
+{
+    QStringList warnings;
+    if (report.EngineOptions()->DoublePass)
+        return warnings;
+    static const QRegularExpression totals(QStringLiteral("\\bTotalPages\\b(?!#)"), QRegularExpression::CaseInsensitiveOption);
+    for (TqnvComponent *c : report.AllObjects()) {
+        auto *memo = dynamic_cast<TqnvCustomMemoView *>(c);
+        if (!memo || !memo->AllowExpressions())
+            continue;
+        for (const QString &expression : expressionsOf(memo->LinesText(), memo->ExpressionDelimiters()))
+            if (totals.match(expression).hasMatch()) {
+                warnings << QStringLiteral("%1 (%2) [%3]: the report runs one pass, in which TotalPages is 0; set "
+                                           "EngineOptions.DoublePass=\"True\" on <TqnvReport> for the number of pages")
+                                .arg(memo->name(), memo->className(), expression);
+                break;
+            }
+    }
+    return warnings;
+}
