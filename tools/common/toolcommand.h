@@ -11,5 +11,6 @@ struct ToolCommand {
 
 // The whole main() of a tool made of subcommands: usage, dispatch, and exceptions turned into
 // an error line and status 1. The application object must already exist (a tool may need a
-// GUI application). `commands` ends with a row whose name is null.
-int runToolMain(const char *toolName, const ToolCommand *commands);
+// GUI application). `commands` ends with a row whose name is null; `footer`, when given, ends
+// the usage text (where to read more).
+int runToolMain(const char *toolName, const ToolCommand *commands, const char *footer = nullptr);

@@ -8,18 +8,20 @@
 
 namespace {
 
-void usage(const char *toolName, const ToolCommand *commands, QTextStream &to)
+void usage(const char *toolName, const ToolCommand *commands, const char *footer, QTextStream &to)
 {
     to << "Usage: " << toolName << " <command> [arguments...]\n\nCommands:\n";
     for (const ToolCommand *c = commands; c->name; ++c)
         to << "  " << c->name << "  " << c->help << "\n";
+    if (footer)
+        to << "\n" << footer << "\n";
 }
 
-int runCommand(const char *toolName, const ToolCommand *commands, QTextStream &out, QTextStream &err)
+int runCommand(const char *toolName, const ToolCommand *commands, const char *footer, QTextStream &out, QTextStream &err)
 {
     QStringList args = QCoreApplication::arguments().mid(1);
     if (args.isEmpty() || args.first() == "help" || args.first() == "--help" || args.first() == "-h") {
-        usage(toolName, commands, args.isEmpty() ? err : out);
+        usage(toolName, commands, footer, args.isEmpty() ? err : out);
         return args.isEmpty() ? 2 : 0;
     }
     const QString name = args.takeFirst();
@@ -34,18 +36,18 @@ int runCommand(const char *toolName, const ToolCommand *commands, QTextStream &o
         }
     }
     err << toolName << ": unknown command \"" << name << "\"\n";
-    usage(toolName, commands, err);
+    usage(toolName, commands, footer, err);
     return 2;
 }
 
 } // namespace
 
-int runToolMain(const char *toolName, const ToolCommand *commands)
+int runToolMain(const char *toolName, const ToolCommand *commands, const char *footer)
 {
     StandardOutput standardOutput;
     QTextStream out(&standardOutput);
     QTextStream err(stderr);
-    const int code = runCommand(toolName, commands, out, err);
+    const int code = runCommand(toolName, commands, footer, out, err);
     out.flush();
     err.flush();
     return EndStandardOutput(toolName, code, standardOutput.failure());

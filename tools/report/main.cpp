@@ -77,6 +77,9 @@ void installPrintWindows()
     });
 }
 
+const char kHelpFooter[] = "How to write a report template (its elements, units, formats, expressions, scripts and the JSON that "
+                           "prepare takes): docs/templates.md in the source tree.";
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -88,7 +91,7 @@ int main(int argc, char **argv)
     const Application kind = applicationFor(argc, argv);
     const std::unique_ptr<QCoreApplication> app = makeApplication(kind, argc, argv);
     if (kind == Application::Core)
-        return runToolMain("tarmin-report", kToolCommands);
+        return runToolMain("tarmin-report", kToolCommands, kHelpFooter);
     // The tool's one report environment; the report object's init brings up the layers below
     // it (core, views) in order, and the environment takes everything down at the end.
     tarmin::report::ReportEnvironment env;
@@ -99,5 +102,5 @@ int main(int argc, char **argv)
     tarmin::report::InstallPrinting();
     if (kind == Application::Widgets)
         installPrintWindows();
-    return runToolMain("tarmin-report", kToolCommands);
+    return runToolMain("tarmin-report", kToolCommands, kHelpFooter);
 }
