@@ -70,7 +70,8 @@ TEST(FrontXml, ReadsDocuments)
         {"<?xml?><a><b><c/>", "a(b(c))"},
         {"<?xml?><!-- <x> --><a><!-- c --><b/><!-- d --></a>", "a(b)"},
         {"<?xml?><a><!-- x --->-><b/>--><c/></a>", "a(c)"},
-        {"<?xml?><a><b\tx=\"1\"/></a>", "a(b\tx=\"1\")"},
+        // A tab, like a line break, separates a tag's name from its attributes.
+        {"<?xml?><a><b\tx=\"1\"/></a>", "a(b[x=\"1\"])"},
         {"<?xml?><a></a>trailing <junk", "a"},
     };
     for (const Case &c : cases) {

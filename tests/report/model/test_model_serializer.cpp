@@ -174,8 +174,9 @@ TEST_F(Serializer, FixtureTemplates)
     };
     const Case cases[] = {
         {"minimal.qv3", {}},
-        {"unknown-class.qv3", {"Cannot find class TqnvNoSuchView"}},
-        {"duplicate-names.qv3", {"prDupl"}},
+        // A load error says where in the file it stands, and which object and value it refused.
+        {"unknown-class.qv3", {"line 3: Cannot find class TqnvNoSuchView"}},
+        {"duplicate-names.qv3", {"line 7: MEMO1 (TqnvTestMemoView) Name=\"MEMO1\": prDupl"}},
         {"fixups.qv3", {}},
     };
     QTemporaryDir dir;

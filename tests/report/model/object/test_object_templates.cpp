@@ -6,6 +6,8 @@
 #include "report/model/memoview.h"
 #include "report/model/pages.h"
 
+#include <algorithm>
+
 namespace tarmin::test {
 namespace {
 
@@ -31,7 +33,10 @@ TEST_F(TemplateTest, UnknownClassesAndDuplicateNamesAreListedAndTheRestLoads)
     EXPECT_FALSE(r.FindObject("Inner")); // skipped with its unknown parent
     ASSERT_EQ(ui.shown.size(), 1);
     EXPECT_TRUE(ui.shown[0].startsWith("The following error(s) have occured:\r\n")) << ui.shown[0].toStdString();
-    EXPECT_TRUE(r.Errors().contains("Cannot find class TqnvNoSuchView"));
+    // The error says where the element stands ("line N: ...").
+    EXPECT_TRUE(std::any_of(r.Errors().begin(), r.Errors().end(), [](const QString &e) {
+        return e.startsWith("line ") && e.endsWith(": Cannot find class TqnvNoSuchView");
+    })) << r.Errors().join("|").toStdString();
     EXPECT_EQ(r.Errors().size(), 2) << r.Errors().join("|").toStdString(); // and the duplicate name
     EXPECT_TRUE(r.StreamLoaded());
 }
