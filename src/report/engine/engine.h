@@ -35,6 +35,7 @@ class TqnvPreviewPages;
 class TqnvReport;
 class TqnvReportComponent;
 class TqnvReportPage;
+class TqnvSubreport;
 class TqnvUserDataSet;
 class TqnvView;
 
@@ -187,6 +188,9 @@ private:
     // Subreports (engine_subreports.cpp).
     void RunSubreports(TqnvBand *Band, TqnvOutputPhase Phase);
     void ShowSubreportsOnParent(TqnvReportComponent *Container);
+    // Runs the subreport's page with the subreport on the chain of those running; raises an
+    // error for a page that is already on the chain or a chain deeper than the stack holds.
+    void RunSubreportPage(TqnvSubreport *Sub, TqnvOutputPhase Phase);
     void OutputToParent(TqnvBand *Band, double Left, double Top);
     void FreeOutputCopies(TqnvReportComponent *Container);
     // Passes, endless pages and bands at the bottom (engine_pages.cpp).
@@ -242,6 +246,10 @@ private:
     std::map<TqnvBand *, bool> FDrillVisibility;
     int FColumnRowPosition = -1;
     TqnvKeptBlock kept_;
+    // The subreports running inside one another, outermost first, and the page the outermost
+    // one is shown on.
+    std::vector<TqnvSubreport *> subreportChain_;
+    TqnvReportPage *subreportRoot_ = nullptr;
     // Where bands go while subreports print on their parent band.
     TqnvBand *FOutputTo = nullptr;
     // What the collaborators below ask of the engine; the vertical bands across the band being

@@ -3,17 +3,42 @@
 // copied into the band so that the band grows with it.
 #include "report/engine/engine.h"
 #include "common/classcast.h"
+#include "common/cleanup.h"
+#include "common/exception.h"
+#include "script/vp_limits.h"
 
 #include "report/engine/previewpages.h"
 #include "report/model/report.h"
 #include "report/model/band.h"
 #include "report/model/pages.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace tarmin::report {
 
 namespace {
+
+// Stack a subreport level leaves to the work of the levels below its check: a band's events,
+// its memos' layout and the pages it breaks.
+constexpr std::ptrdiff_t kSubreportStackReserve = 512 * 1024;
+
+// "Page1 -> SR1 -> Page2 -> SR2 -> Page1": the pages and the subreports that show them.
+QString chainText(const TqnvReportPage *Root, const std::vector<TqnvSubreport *> &Chain, const TqnvSubreport *Next)
+{
+    QStringList parts;
+    if (Root)
+        parts << Root->name();
+    const auto add = [&parts](const TqnvSubreport *Sub) {
+        parts << Sub->name();
+        if (const TqnvComponent *page = Sub->Page())
+            parts << page->name();
+    };
+    for (const TqnvSubreport *sub : Chain)
+        add(sub);
+    add(Next);
+    return parts.join(QStringLiteral(" -> "));
+}
 
 std::vector<TqnvSubreport *> subreportsOf(const TqnvComponent *Container, bool OnParent)
 {
@@ -56,7 +81,7 @@ void TqnvEngine::RunSubreports(TqnvBand *Band, TqnvOutputPhase Phase)
         cursor_.SetX(curX + sub->Left());
         cursor_.SetColumn(column);
         cursor_.SetY(bandY + sub->Top());
-        RunReportPage(static_cast<TqnvReportPage *>(sub->Page()), Phase);
+        RunSubreportPage(sub, Phase);
         FPage = parent;
         if (inKeptBlock && kept_.Moved().Page >= 0) {
             lastMove = kept_.Moved();
@@ -90,6 +115,29 @@ void TqnvEngine::RunSubreports(TqnvBand *Band, TqnvOutputPhase Phase)
     cursor_.SetY(endY);
 }
 
+void TqnvEngine::RunSubreportPage(TqnvSubreport *Sub, TqnvOutputPhase Phase)
+{
+    auto *page = static_cast<TqnvReportPage *>(Sub->Page());
+    if (subreportChain_.empty())
+        subreportRoot_ = FPage;
+    // A page already running would run inside itself again and again.
+    const bool onChain = page == subreportRoot_ ||
+                         std::any_of(subreportChain_.begin(), subreportChain_.end(), [page](const TqnvSubreport *s) { return s->Page() == page; });
+    if (onChain)
+        throw Exception(QStringLiteral("Subreports embed each other: %1").arg(chainText(subreportRoot_, subreportChain_, Sub)));
+    if (script::vpStackLow(kSubreportStackReserve))
+        throw Exception(QStringLiteral("Subreports are nested too deeply: %1 inside %2 others")
+                            .arg(Sub->name())
+                            .arg(subreportChain_.size()));
+    subreportChain_.push_back(Sub);
+    runThenCleanUp([&] { RunReportPage(page, Phase); },
+                   [this] {
+                       subreportChain_.pop_back();
+                       if (subreportChain_.empty())
+                           subreportRoot_ = nullptr;
+                   });
+}
+
 void TqnvEngine::ShowSubreportsOnParent(TqnvReportComponent *Container)
 {
     const std::vector<TqnvSubreport *> subs = subreportsOf(Container, true);
@@ -117,7 +165,7 @@ void TqnvEngine::ShowSubreportsOnParent(TqnvReportComponent *Container)
             cursor_.SetX(sub->Left());
             cursor_.SetY(sub->Top());
             // Printed on the parent band nothing is moved or cut: no phase applies.
-            RunReportPage(static_cast<TqnvReportPage *>(sub->Page()), TqnvOutputPhase::Body);
+            RunSubreportPage(sub, TqnvOutputPhase::Body);
             FPage = parent;
             FPages.SetCurPage(page);
             kept_.SetHoldsFooter(keepFooter);

@@ -3,6 +3,8 @@
 // the subreport's page lists three rows of 20.
 #include "periphery_support.h"
 
+#include "common/exception.h"
+
 using namespace tarmin;
 using namespace tarmin::report;
 using namespace tarmin::report::test;
@@ -111,6 +113,89 @@ TEST_F(PeripheryTest, KeptRowOfASubreportMovesAtTheSubreportsLeft)
                                {2, "S", 100, 0},
                                {2, "SC", 100, 20},
                                {2, "FT", 0, 40}});
+}
+
+// Pages of one row each, page i showing through its subreport Si (below its band) the page
+// Targets[i - 1] (none for 0).
+QString chainTemplate(const std::vector<int> &Targets)
+{
+    QString pages;
+    for (size_t i = 0; i < Targets.size(); ++i) {
+        const int n = int(i) + 1;
+        const QString sub = Targets[i] == 0 ? QString()
+                                            : QStringLiteral(R"(<TqnvSubreport Name="S%1" Left="10" Top="5" Width="200" Height="20" Page="Page%2"/>)")
+                                                  .arg(n)
+                                                  .arg(Targets[i]);
+        pages += QStringLiteral(R"(<TqnvReportPage Name="Page%1" PaperWidth="210" PaperHeight="297" LeftMargin="0" RightMargin="0" TopMargin="0" BottomMargin="0">%2</TqnvReportPage>)")
+                     .arg(n)
+                     .arg(bandXml("TqnvMasterData", qPrintable(QStringLiteral("B%1").arg(n)), 20, 30, R"(RowCount="1")",
+                                  memoXml(qPrintable(QStringLiteral("M%1").arg(n)), QStringLiteral("on %1").arg(n)) + sub));
+    }
+    return QStringLiteral(R"(<?xml version="1.0" encoding="utf-8"?>
+<TqnvReport Name="">%1</TqnvReport>)")
+        .arg(pages);
+}
+
+// Subreports that show each other would run without end: the run stops with an error that
+// names the chain, and a page showing itself is such a chain too. A chain that ends runs
+// through. (Subreports printed on their parent band run no subreports inside them.)
+TEST_F(PeripheryTest, SubreportsThatShowEachOtherEndTheRunWithTheirChain)
+{
+    struct Case {
+        int line;
+        std::vector<int> targets;
+        const char *error; // empty: prepares
+    };
+    const Case cases[] = {
+        {__LINE__, {2, 2}, "Page1 -> S1 -> Page2 -> S2 -> Page2"},
+        {__LINE__, {2, 3, 2}, "Page1 -> S1 -> Page2 -> S2 -> Page3 -> S3 -> Page2"},
+        {__LINE__, {2, 3, 0}, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line);
+        report.Clear();
+        load(chainTemplate(c.targets));
+        QString error;
+        bool prepared = false;
+        try {
+            prepared = prepare();
+        } catch (const Exception &e) {
+            error = e.message();
+        }
+        if (*c.error) {
+            EXPECT_EQ(error, QStringLiteral("Subreports embed each other: ") + QLatin1String(c.error));
+        } else {
+            EXPECT_TRUE(prepared) << error.toStdString();
+            EXPECT_EQ(texts("M3"), QStringList{"on 3"});
+        }
+    }
+}
+
+// A chain of pages each showing the next runs for as long as the stack holds it and is refused
+// with an error past that (under the sanitizers, whose frames are large, well before its end),
+// never overflowing it; the report prepares again afterwards.
+TEST_F(PeripheryTest, AChainOfSubreportsDeeperThanTheStackIsRefused)
+{
+    constexpr int kDepth = 1500;
+    std::vector<int> targets;
+    for (int i = 1; i < kDepth; ++i)
+        targets.push_back(i + 1);
+    targets.push_back(0);
+    load(chainTemplate(targets));
+    QString error;
+    bool prepared = false;
+    try {
+        prepared = prepare();
+    } catch (const Exception &e) {
+        error = e.message();
+    }
+    if (prepared)
+        EXPECT_EQ(texts(QStringLiteral("M%1").arg(kDepth)), QStringList{QStringLiteral("on %1").arg(kDepth)});
+    else
+        EXPECT_TRUE(error.startsWith(QLatin1String("Subreports are nested too deeply: S"))) << error.toStdString();
+    report.Clear();
+    load(chainTemplate({2, 0}));
+    EXPECT_TRUE(prepare());
 }
 
 } // namespace
