@@ -68,6 +68,12 @@ bool toggleClickHighlight(TqnvComponent *Object)
     return setInteractiveHighlight(Object, ihClick, !on);
 }
 
+// What a question names: a file by its path, anything else by its address.
+QString targetText(const QUrl &Target)
+{
+    return Target.isLocalFile() ? Target.toLocalFile() : Target.toString();
+}
+
 // The report a detail link opens from, or null when there is nothing more to do: a tab the
 // link opened before is shown again rather than prepared twice.
 TqnvReport *detailLinkSource(IqnvPagesMouseHost &Host, const TqnvHyperlink &Link)
@@ -251,14 +257,44 @@ void TqnvPreviewPages::ObjectOver(IqnvPagesMouseHost &Host, int Index, int X, in
         report->RunDelayedCommands();
 }
 
+QUrl HyperlinkTarget(const QString &Value)
+{
+    return QUrl::fromUserInput(Value.trimmed(), QString(), QUrl::AssumeLocalFile);
+}
+
+bool IsWebLink(const QString &Value)
+{
+    const QString written = Value.trimmed();
+    const QUrl target = HyperlinkTarget(written);
+    if (!target.isValid())
+        return false;
+    const QString scheme = target.scheme();
+    // The scheme as written, not one guessed for a bare name.
+    if (!written.startsWith(scheme + QLatin1Char(':'), Qt::CaseInsensitive))
+        return false;
+    if (scheme == QLatin1String("mailto"))
+        return true;
+    return (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !target.host().isEmpty();
+}
+
 void TqnvPreviewPages::followHyperlink(IqnvPagesMouseHost &Host, const TqnvHyperlink &Link)
 {
     const QString value = Link.Value();
     switch (Link.Kind()) {
-    case hkURL:
-        if (!value.isEmpty() && !Host.OpenURL(value))
+    case hkURL: {
+        if (value.isEmpty())
+            break;
+        // Anything but a web address may start a program: the user says whether it may.
+        const QUrl target = HyperlinkTarget(value);
+        if (target.isValid() && !IsWebLink(value) &&
+            !Host.ConfirmLink(QStringLiteral("This link opens \"%1\", which is not a web address, with the program this computer "
+                                             "has for it. Open it?")
+                                  .arg(targetText(target))))
+            break;
+        if (!Host.OpenURL(value))
             Host.ShowLinkMessage(QStringLiteral("Cannot open \"%1\": no program on this computer opens it.").arg(value));
         break;
+    }
     case hkAnchor: {
         TqnvXMLItem *anchor = FindAnchor(value);
         int page = -1, top = 0;
@@ -292,6 +328,12 @@ void TqnvPreviewPages::openDetailReport(IqnvPagesMouseHost &Host, const TqnvHype
     TqnvReport *report = detailLinkSource(Host, Link);
     if (!report)
         return;
+    // Pages read from a file name a template of their own choosing, whose script would run.
+    const QString file = Link.DetailReport();
+    if (loadedFromFile_ && !Host.ConfirmLink(QStringLiteral("This link prepares the report \"%1\" and runs its script; the pages "
+                                                           "showing it were read from a file. Open it?")
+                                                 .arg(report->OnLoadDetailTemplate ? file : report->resolveTemplateName(file))))
+        return;
     const QString name = Link.Value();
     FireMouseLeave(&Host);
     auto detail = std::make_unique<TqnvReport>();
@@ -299,7 +341,6 @@ void TqnvPreviewPages::openDetailReport(IqnvPagesMouseHost &Host, const TqnvHype
     detail->EngineOptions()->assign(report->EngineOptions());
     detail->OnLoadTemplate = report->OnLoadTemplate;
     detail->OnLoadDetailTemplate = report->OnLoadDetailTemplate;
-    const QString file = Link.DetailReport();
     const bool loaded = report->OnLoadDetailTemplate ? report->OnLoadDetailTemplate(detail.get(), file)
                                                      : detail->LoadFromFile(report->resolveTemplateName(file));
     if (!loaded) {

@@ -4,6 +4,7 @@
 // report object (its editors, hints, the status line, where a followed link leads).
 #include <QPoint>
 #include <QString>
+#include <QUrl>
 #include <cstdint>
 #include <memory>
 
@@ -74,6 +75,8 @@ public:
     // Opens a URL, a file or a mail address with the desktop's handler; false when nothing
     // could open it.
     virtual bool OpenURL(const QString &) { return false; }
+    // Asks the user whether a link may go on; a view that cannot ask answers no.
+    virtual bool ConfirmLink(const QString & /*Question*/) { return false; }
     // A link that leads nowhere: the view stays where it is and says why.
     virtual void ShowLinkMessage(const QString &) {}
     // The report prepares again and the view keeps its place (a drill-down group toggled).
@@ -87,5 +90,12 @@ public:
     // A page of the shown report prepared into a new set of pages, in a tab of its own.
     virtual void ShowDetailPage(TqnvComponent *, const QString & /*TabName*/, const QString & /*TabCaption*/) {}
 };
+
+// Where a URL link's value leads: written with a scheme it is that address; a path or a bare
+// name is guessed as a file or a web address.
+QUrl HyperlinkTarget(const QString &Value);
+// A link written as a web or mail address (http, https, mailto), which opens without asking;
+// anything else (a path, a file or any other scheme, a command line) may run a program.
+bool IsWebLink(const QString &Value);
 
 } // namespace tarmin::report

@@ -210,6 +210,7 @@ void TqnvPreviewPages::Clear()
     FFirstPageIndex = -1;
     errors_.clear();
     listedOnce_.clear();
+    loadedFromFile_ = false;
 }
 
 void TqnvPreviewPages::addErrorOnce(const QString &Message)
@@ -1272,6 +1273,7 @@ void TqnvPreviewPages::readDictionary()
 void TqnvPreviewPages::LoadFromStream(QIODevice &Stream, bool AllowPartialLoading)
 {
     Clear();
+    loadedFromFile_ = true;
     QByteArray decoded;
     if (Codec.Decode) {
         const QByteArray all = Stream.readAll();

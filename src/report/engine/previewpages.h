@@ -274,6 +274,8 @@ private:
     void pageLeftCache(int Index, std::shared_ptr<TqnvComponent> Page);
     qint64 FXMLSize = 0;
     QStringList errors_;
+    // The pages were read from a file (a prepared report of any origin), not prepared here.
+    bool loadedFromFile_ = false;
     // Problems met each time a page is built or sized are listed once.
     QSet<QString> listedOnce_;
     void addErrorOnce(const QString &Message);

@@ -209,6 +209,7 @@ public:
     bool ShowsTabs() const override { return FTabItems.size() > 1; }
     void GoToPosition(int PageNo, int Top) override;
     bool OpenURL(const QString &Url) override;
+    bool ConfirmLink(const QString &Question) override;
     void ShowLinkMessage(const QString &Message) override { ShowError(Message); }
     void RefreshPreparedReport() override { RefreshReport(); }
     bool SwitchToNamedTab(const QString &Name) override;

@@ -4,6 +4,9 @@
 #include "report/ui/preview/preview.h"
 #include "report/ui/preview/workspace.h"
 
+#include "common/messages.h"
+#include "report/base/resources.h"
+
 #include <QDesktopServices>
 #include <QToolTip>
 #include <QUrl>
@@ -67,11 +70,15 @@ void TqnvPreview::GoToPosition(int PageNo, int Top)
 
 bool TqnvPreview::OpenURL(const QString &Url)
 {
-    // Paths and bare host names become file and web addresses; mail links stay as written.
-    const QUrl url = QUrl::fromUserInput(Url.trimmed(), QString(), QUrl::AssumeLocalFile);
+    const QUrl url = HyperlinkTarget(Url);
     if (!url.isValid())
         return false;
     return urlOpener() ? urlOpener()(url) : QDesktopServices::openUrl(url);
+}
+
+bool TqnvPreview::ConfirmLink(const QString &Question)
+{
+    return showMessage(ResourceText("mbConfirm"), MsgIcon::Question, Question, MsgButtons::YesNo) == MsgResult::Yes;
 }
 
 } // namespace tarmin::report

@@ -244,6 +244,54 @@ TEST_F(PreviewLinksTest, AURLGoesToTheDesktopAndLinksThatLeadNowhereLeaveTheView
     EXPECT_TRUE(messages.shown[2].text.contains(QLatin1String("example.invalid"))) << messages.shown[2].text.toStdString();
 }
 
+// Web and mail addresses open as they are written; anything else (a path, a file, another
+// scheme, a bare name the desktop would guess an address for) could start a program, and opens
+// only when the user, asked in a question that names what would be opened, says yes.
+TEST_F(PreviewLinksTest, LinksThatAreNoWebAddressOpenOnlyWhenTheUserSaysSo)
+{
+    tarmin::test::RecordingMessages messages;
+    struct Case {
+        const char *object;
+        const char *opened;
+        const char *named; // null: opens without a question
+    };
+    const Case cases[] = {
+        {"ToURL", "https://example.invalid/docs", nullptr},
+        {"ToMail", "mailto:service@example.invalid", nullptr},
+        {"ToFile", "file:///etc/passwd", "\"/etc/passwd\""},
+        {"ToScript", "file:///tmp/run-me.sh", "\"/tmp/run-me.sh\""},
+        {"ToOther", "javascript:alert(1)", "\"javascript:alert(1)\""},
+        {"ToBareName", "http://run-me.exe", "\"http://run-me.exe\""},
+    };
+    for (const MsgResult answer : {MsgResult::No, MsgResult::Yes}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.object) + (answer == MsgResult::Yes ? " yes" : " no"));
+            opened.clear();
+            messages.shown.clear();
+            messages.answers = {answer};
+            click(QString::fromLatin1(c.object));
+            if (!c.named) {
+                EXPECT_EQ(opened, QStringList{QString::fromLatin1(c.opened)});
+                EXPECT_TRUE(messages.shown.isEmpty()) << messages.texts().join(u'|').toStdString();
+                continue;
+            }
+            ASSERT_EQ(messages.shown.size(), 1);
+            EXPECT_EQ(messages.shown[0].caption, QStringLiteral("Confirm"));
+            EXPECT_EQ(messages.shown[0].icon, MsgIcon::Question);
+            EXPECT_TRUE(messages.shown[0].text.contains(QLatin1String(c.named))) << messages.shown[0].text.toStdString();
+            EXPECT_EQ(opened, answer == MsgResult::Yes ? QStringList{QString::fromLatin1(c.opened)} : QStringList());
+        }
+    }
+    // A command line is no address at all: nothing is asked or opened, the view says so.
+    opened.clear();
+    messages.shown.clear();
+    click(QStringLiteral("ToCommand"));
+    EXPECT_TRUE(opened.isEmpty()) << opened.join(u'|').toStdString();
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_EQ(messages.shown[0].icon, MsgIcon::Error);
+    EXPECT_TRUE(messages.shown[0].text.contains(QLatin1String("rm -rf"))) << messages.shown[0].text.toStdString();
+}
+
 TEST_F(PreviewLinksTest, TheObjectsScriptEventsRunOnEnterClickAndLeave)
 {
     const auto trace = [this] { return script::vpToVariant(fx.report.Script()->GetVariables(QStringLiteral("Trace"))).toString(); };

@@ -9,6 +9,8 @@
 #include "support/fakes.h"
 
 #include <QAbstractButton>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QApplication>
 #include <QMouseEvent>
 #include <QStyleHints>
@@ -166,6 +168,44 @@ TEST_F(PreviewTabsTest, ADetailReportLinkOpensTheReportInATabThatOwnsIt)
     EXPECT_EQ(preview.TabCount(), 1);
     EXPECT_NE(preview.Report(), nullptr);
     EXPECT_EQ(preview.PageCount(), 1);
+}
+
+// Pages read from a file may name any template in their links, and preparing it runs its
+// script: such a detail-report link asks first, naming the template, and opens nothing on a
+// no. Pages prepared here open their own links at once.
+TEST_F(PreviewTabsTest, ADetailReportLinkOnPagesReadFromAFileAsksFirst)
+{
+    tarmin::test::RecordingMessages messages;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("details.qp3"));
+    mainPages->SaveToFile(file);
+    ASSERT_TRUE(mainPages->LoadFromFile(file));
+    preview.UpdatePages();
+
+    messages.answers = {MsgResult::No};
+    click(QStringLiteral("ToDetailReport"));
+    EXPECT_EQ(preview.TabCount(), 1);
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_EQ(messages.shown[0].icon, MsgIcon::Question);
+    const QString named = QFileInfo(tarmin::test::dataPath("report/preview/detail_sub.qv3")).absoluteFilePath();
+    EXPECT_TRUE(messages.shown[0].text.contains(QLatin1Char('"') + named + QLatin1Char('"'))) << messages.shown[0].text.toStdString();
+
+    messages.shown.clear();
+    messages.answers = {MsgResult::Yes};
+    click(QStringLiteral("ToDetailReport"));
+    ASSERT_EQ(preview.TabCount(), 2);
+    EXPECT_EQ(messages.shown.size(), 1);
+    EXPECT_EQ(memoText(*preview.PreviewPages(), 0, QStringLiteral("SubText")), QStringLiteral("Sub 12"));
+
+    // Prepared again here: no question.
+    preview.RemoveTab(1);
+    ASSERT_TRUE(report->PrepareReport(true));
+    preview.UpdatePages();
+    messages.shown.clear();
+    click(QStringLiteral("ToDetailReport"));
+    EXPECT_EQ(preview.TabCount(), 2);
+    EXPECT_TRUE(messages.shown.isEmpty()) << messages.texts().join(u'|').toStdString();
 }
 
 TEST_F(PreviewTabsTest, DetailLinksToNothingLeaveTheViewAndSayWhy)
