@@ -14,10 +14,15 @@ void usbWrap(const TSprintM &link, std::span<uint8_t> wire) { std::ranges::copy(
 
 bool usbUnwrap(TSprintM &link, ByteReader reply)
 {
-    // A USB reply's checksum is not the link's business: the length was the check.
     if (reply.size() != size_t(kFrameSize))
         return false;
-    reply.copyTo(link.frame);
+    // The reply carries its checksum as over RS-485: a frame garbled on the way, or a cable that
+    // only echoes the request (whose checksum is stored the other way round), is no answer.
+    Frame frame;
+    reply.copyTo(frame);
+    if (!ReplyChecksumOk(frame, link.passwordRequired == 1, link.passwordKey))
+        return false;
+    link.frame = frame;
     return true;
 }
 

@@ -140,6 +140,7 @@ FrameData transferBlock(const TSprintM &link, uint32_t a)
 
 int readMemory(TSprintM &link, int blocks, uint8_t space, bool addressHigh)
 {
+    link.transferDone = 0;
     if (!link.connected || !bufferHolds(link, size_t(blocks) * kFrameDataSize))
         return 2;
     Request r(link);
@@ -156,6 +157,7 @@ int readMemory(TSprintM &link, int blocks, uint8_t space, bool addressHigh)
             return 2;
         ProcessPendingEvents();
         r.reply().copyTo(transferBlock(link, a));
+        link.transferDone = a + kFrameDataSize;
     }
     return 1;
 }

@@ -30,6 +30,7 @@ struct LinkTiming {
 struct TSprintM {
     uint8_t *transferBuffer = nullptr;  // image of the current memory transfer
     size_t transferLength = 0;          // its size in bytes; a transfer never goes past it
+    size_t transferDone = 0;            // bytes a memory read has taken in; where a failed one stopped
     LinkProgress *progress = nullptr;   // advanced by block transfers; may be null
     std::unique_ptr<SerialPort> portHandle; // open only while a request runs
     SerialSettings portSettings;

@@ -3,6 +3,7 @@
 #include "app/core/configdecode.h"
 #include "editor/configimage.h"
 #include "editor/devicetypes.h"
+#include "support/deviceimages.h"
 #include "support/fakes.h"
 #include "support/testenv.h"
 
@@ -350,7 +351,8 @@ TEST(ConfigDecode, LoadFromDeviceTakesEverythingOverOrNothing)
     presetStatusTables(source.tables);
     source.tables[3][2] = 1;
     source.tables[0][2] = 0x0D;
-    source.logic[0] = 0x40;
+    const QByteArray logic = test::sealedLogicImage(QByteArray(), 0x40);
+    source.logic.assign(logic.begin(), logic.end());
 
     auto model = std::make_unique<MainModel>();
     place(model->nodes, 7, 5, QStringLiteral("Прежний"));

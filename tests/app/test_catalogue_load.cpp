@@ -6,6 +6,8 @@
 #include "link/tsprintm.h"
 #include "sim/device.h"
 #include "sim/ptyserver.h"
+#include "link/fakeport.h"
+#include "support/deviceimages.h"
 #include "support/fakes.h"
 #include "support/events.h"
 
@@ -17,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 
 using namespace tarmin;
@@ -75,9 +78,8 @@ TEST(LoadCommand, FillsTheTreeFromTheSimulatorAndKeepsItWhenAReadFails)
     status[381 + 2] = 1;
     status[381 + 8] = 2;
     ASSERT_TRUE(device.setMemory(sim::Memory::Status, status));
-    QByteArray logic(16, 0);
-    logic[0] = 0x10;
-    ASSERT_TRUE(device.setMemory(sim::Memory::Logic, logic));
+    constexpr uint32_t kLogicLength = 0x40;
+    ASSERT_TRUE(device.setMemory(sim::Memory::Logic, test::sealedLogicImage(QByteArray(), kLogicLength)));
 
     TForm1 form;
     form.link().portName = server.portName();
@@ -104,21 +106,86 @@ TEST(LoadCommand, FillsTheTreeFromTheSimulatorAndKeepsItWhenAReadFails)
     EXPECT_EQ(picture(form.TreeView1->topLevelItem(0)->child(1)), treeStatePicture(StateNone).cacheKey());
     EXPECT_EQ(form.model().noDeviceData, 0);
     EXPECT_EQ(form.model().importDataFlag, 0);
-    EXPECT_EQ(form.model().logicLength, 0x10);
+    EXPECT_EQ(form.model().logicLength, int32_t(kLogicLength));
     EXPECT_GE(progressSteps, 1024 + 4096); // the bar moves with every block of both images
     EXPECT_EQ(form.link().busy, 0);
 
-    // The device now holds another configuration, but block 500 of the image does not come.
-    ASSERT_TRUE(device.setMemory(sim::Memory::Config, imageOf({{5, 3, QStringLiteral("Другой")}})));
+    // The device now holds another configuration, but what comes of it is no good: a block that
+    // does not come, a reply garbled on the line, an image or a logic image whose own checksum
+    // is off. Each stops the load with a message that names the block or the image, and the
+    // model, its images and the tree stay as they were.
+    const QByteArray other = imageOf({{5, 3, QStringLiteral("Другой")}});
+    QByteArray badConfig = other;
+    badConfig[40] = char(badConfig[40] ^ 0x01);
+    QByteArray badLogic = test::sealedLogicImage(QByteArray(), kLogicLength);
+    badLogic[30] = 1;
+    const std::array<uint8_t, kConfigImageSize> configBefore = form.model().configImage;
+    struct Case {
+        int line;
+        const char *fault;
+        QByteArray config, logic;
+        QString message;
+    };
+    const Case cases[] = {
+        {__LINE__, "silence@500+", other, QByteArray(), QStringLiteral("Ошибка при чтении данных из устройства (блок 499 образа конфигурации)")},
+        {__LINE__, "garble@700", other, QByteArray(), QStringLiteral("Ошибка при чтении данных из устройства (блок 699 образа конфигурации)")},
+        {__LINE__, "garble@1042", other, QByteArray(), QStringLiteral("Ошибка при чтении данных из устройства (блок 1 образа логики)")},
+        {__LINE__, "", badConfig, QByteArray(), QStringLiteral("Данные конфигурации устройства повреждены: контрольная сумма образа конфигурации не совпадает")},
+        {__LINE__, "", other, badLogic, QStringLiteral("Данные логики работы устройства повреждены: контрольная сумма образа логики не совпадает")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line);
+        ASSERT_TRUE(device.setMemory(sim::Memory::Config, c.config));
+        if (!c.logic.isEmpty()) {
+            ASSERT_TRUE(device.setMemory(sim::Memory::Logic, c.logic));
+        }
+        device.clearFaults();
+        if (*c.fault)
+            device.addFault(*sim::Fault::parse(QLatin1String(c.fault)));
+        messages.shown.clear();
+        form.actLoadConfig->trigger();
+        ASSERT_TRUE(processEventsUntil([&] { return !messages.shown.isEmpty(); }));
+        EXPECT_EQ(messages.texts(), QStringList{c.message});
+        EXPECT_EQ(messages.shown[0].caption, QStringLiteral("Ошибка"));
+        EXPECT_EQ(topTexts(form.TreeView1), loaded);
+        EXPECT_EQ(form.model().nodes[2].name, QStringLiteral("Ввод 1"));
+        EXPECT_EQ(form.model().nodes[4].occupied, 0);
+        EXPECT_EQ(form.model().configImage, configBefore);
+        EXPECT_EQ(form.model().logicLength, int32_t(kLogicLength));
+        EXPECT_TRUE(processEventsUntil([&] { return form.link().busy == 0; }));
+    }
     device.clearTranscript();
+    device.clearFaults();
     device.addFault(*sim::Fault::parse(QStringLiteral("silence@500+")));
+    messages.shown.clear();
     form.actLoadConfig->trigger();
     ASSERT_TRUE(processEventsUntil([&] { return !messages.shown.isEmpty(); }));
-    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("Ошибка при чтении данных из устройства")});
-    EXPECT_EQ(messages.shown[0].caption, QStringLiteral("Ошибка"));
-    EXPECT_EQ(topTexts(form.TreeView1), loaded);
-    EXPECT_EQ(form.model().nodes[2].name, QStringLiteral("Ввод 1"));
-    EXPECT_EQ(form.model().nodes[4].occupied, 0);
     EXPECT_EQ(device.transcript(sim::RequestKind::ReadStatus).size(), 0);
     EXPECT_TRUE(processEventsUntil([&] { return form.link().busy == 0; }));
+}
+
+// A cable that sends every request straight back, as a loopback plug does, answers each frame
+// with the frame itself: over either line that is no reply, and the load stops at its first
+// block with the model kept.
+TEST(LoadCommand, ALineThatEchoesTheRequestsLoadsNothing)
+{
+    RecordingMessages messages;
+    for (int32_t linkType : {kLinkUsb, kLinkRs485}) {
+        SCOPED_TRACE(linkType);
+        messages.shown.clear();
+        TForm1 form;
+        auto line = std::make_shared<test::FakeLine>();
+        line->respond = [](const QByteArray &written) { return written; };
+        test::attachFake(form.link(), line);
+        form.link().portName = QStringLiteral("(ttyLOOP)Loopback");
+        form.link().linkType = linkType;
+        form.link().connected = 1;
+        form.link().timing.rs485PauseMs = 0;
+        form.model().nodes[4].name = QStringLiteral("Прежний");
+        form.actLoadConfig->trigger();
+        ASSERT_TRUE(processEventsUntil([&] { return !messages.shown.isEmpty(); }));
+        EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("Ошибка при чтении данных из устройства (блок 0 образа конфигурации)")});
+        EXPECT_EQ(form.model().nodes[4].name, QStringLiteral("Прежний"));
+        EXPECT_EQ(form.model().noDeviceData, 1);
+    }
 }

@@ -170,6 +170,56 @@ TEST_F(ProjectCommands, WithoutImportDataOnlyTheImages)
     EXPECT_EQ(opened.configLength, saved.configLength);
 }
 
+// A project whose images do not match their own checksums still opens (files from the field
+// may be so and still be worked with), with a word for each image that is off; the model then
+// holds the file's images as they are.
+TEST_F(ProjectCommands, ImagesOffTheirChecksumsOpenWithAWarning)
+{
+    importInto(*form, dataPath(QStringLiteral("import/worked_example.xml")));
+    files.answers = {path(QStringLiteral("good.kv5"))};
+    form->ToolButton7Click();
+    const QByteArray good = readFileBytes(path(QStringLiteral("good.kv5")));
+    ASSERT_EQ(good.size(), kProjectFullSize);
+    const QString config = QStringLiteral("Данные конфигурации устройства повреждены: контрольная сумма образа конфигурации не совпадает");
+    const QString logic = QStringLiteral("Данные логики работы устройства повреждены: контрольная сумма образа логики не совпадает");
+    const uint32_t logicLength = le32(good, kConfigImageSize);
+    ASSERT_GT(logicLength, 30u);
+    // The last byte before the configuration image's checksum: a name or an empty record's
+    // order number, which decode either way.
+    const qsizetype configUsed = qsizetype(le32(good, 0) & 0xFFFF);
+    const qsizetype lastConfigByte = configUsed - 3;
+    struct Case {
+        const char *name;
+        QList<qsizetype> flipped; // bytes changed in the file
+        QStringList warnings;
+    };
+    const Case cases[] = {
+        {"configuration image", {lastConfigByte}, {config}},
+        {"configuration checksum", {configUsed - 1}, {config}},
+        {"logic image", {kConfigImageSize + 30}, {logic}},
+        {"both", {lastConfigByte, kConfigImageSize + qsizetype(logicLength) - 2}, {config, logic}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray bytes = good;
+        for (qsizetype at : c.flipped)
+            bytes[at] = char(bytes[at] ^ 0x10);
+        const QString file = path(QString::fromLatin1(c.name) + QStringLiteral(".kv5"));
+        ASSERT_TRUE(writeFile(file, bytes));
+        form = std::make_unique<TForm1>();
+        form->Timer2->stop();
+        messages.shown.clear();
+        files.answers = {file};
+        form->ToolButton8Click();
+        EXPECT_EQ(messages.texts(), c.warnings);
+        for (const Message &m : messages.shown)
+            EXPECT_EQ(m.caption, QStringLiteral("Предупреждение"));
+        EXPECT_EQ(bytesOf(form->model().configImage), bytes.left(kConfigImageSize));
+        EXPECT_EQ(bytesOf(form->model().logicImage), bytes.mid(kConfigImageSize, kLogicImageSize));
+        EXPECT_GT(form->TreeView1->topLevelItemCount(), 0);
+    }
+}
+
 TEST_F(ProjectCommands, RefusedFilesLeaveTheModel)
 {
     importInto(*form, dataPath(QStringLiteral("import/worked_example.xml")));

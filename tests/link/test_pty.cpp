@@ -212,31 +212,22 @@ TEST(LinkPty, WrongPasswordFails)
 
 // Every kind of bad reply ends the request with 2 within the reply time-out, the link free and
 // the port released (the next request works); RS-485 sends once more and gets through when
-// only the first reply was bad.
+// only the first reply was bad. A reply whose checksum does not match is bad over USB too.
 TEST(LinkPty, BadRepliesRetryAndTimeouts)
 {
-    struct Case {
-        const char *fault;
-        bool usb; // applies over USB (there the checksum is not checked)
-    };
-    const Case cases[] = {
-        {"silence", true}, {"short", true}, {"long", true}, {"refuse", true},
-        {"garble", false}, {"bad-inner-crc", false}, {"bad-envelope-crc", false},
-    };
+    const char *const cases[] = {"silence", "short", "long", "refuse", "garble", "bad-inner-crc", "bad-envelope-crc"};
     // A request that must fail waits the short time-out; one that must get through waits long
     // enough for a simulator starved by a loaded machine (a reply that comes ends the wait).
     const int kFailWaitMs = 400, kPassWaitMs = 3000;
     for (bool rs485 : {false, true}) {
         Bench b(rs485);
         ASSERT_EQ(b.connect(), 1);
-        for (const Case &c : cases) {
-            if (!rs485 && !c.usb)
-                continue;
-            SCOPED_TRACE(std::string(c.fault) + (rs485 ? " rs485" : " usb"));
+        for (const char *fault : cases) {
+            SCOPED_TRACE(std::string(fault) + (rs485 ? " rs485" : " usb"));
             uint8_t buf[32];
             // Every reply bad.
             b.device.clearFaults();
-            b.device.addFault(*Fault::parse(QStringLiteral("%1@1+").arg(QLatin1String(c.fault))));
+            b.device.addFault(*Fault::parse(QStringLiteral("%1@1+").arg(QLatin1String(fault))));
             const int before = b.device.requestCount();
             b.link.timing.replyWaitMs = kFailWaitMs;
             EXPECT_EQ(ReadFrontPanel(b.link, buf), 2);
@@ -245,7 +236,7 @@ TEST(LinkPty, BadRepliesRetryAndTimeouts)
             EXPECT_EQ(b.device.requestCount() - before, rs485 ? 2 : 1);
             // Only the first reply bad: RS-485 gets through on the second send.
             b.device.clearFaults();
-            b.device.addFault(*Fault::parse(QStringLiteral("%1@1").arg(QLatin1String(c.fault))));
+            b.device.addFault(*Fault::parse(QStringLiteral("%1@1").arg(QLatin1String(fault))));
             b.link.timing.replyWaitMs = rs485 ? kPassWaitMs : kFailWaitMs;
             EXPECT_EQ(ReadFrontPanel(b.link, buf), rs485 ? 1 : 2);
             b.device.clearFaults();

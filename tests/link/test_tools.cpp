@@ -1,10 +1,12 @@
 // tarmin-sim and tarmin-link as separate programs, the way they are used by hand and in scripts.
+#include "support/deviceimages.h"
 #include "support/files.h"
 #include "support/process.h"
 #include "support/testenv.h"
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
@@ -54,7 +56,7 @@ QByteArray randomBytes(int n)
 TEST(LinkTools, ReadConfigOverUsb)
 {
     QTemporaryDir dir;
-    const QByteArray config = randomBytes(32768);
+    const QByteArray config = sealedConfigImage(randomBytes(32768), 5000);
     const QString cfg = writeFile(dir.filePath("cfg.bin"), config);
     Sim sim;
     ASSERT_TRUE(sim.start({"--usb", "--config", cfg, "--dump", dir.filePath("dump"), "--transcript", dir.filePath("t.txt")}));
@@ -84,7 +86,7 @@ TEST(LinkTools, ReadConfigOverUsb)
 TEST(LinkTools, ReadConfigOverRs485WithPassword)
 {
     QTemporaryDir dir;
-    const QByteArray config = randomBytes(32768);
+    const QByteArray config = sealedConfigImage(randomBytes(32768), 5000);
     const QString cfg = writeFile(dir.filePath("cfg.bin"), config);
     Sim sim;
     ASSERT_TRUE(sim.start({"--rs485", "--addr", "5", "--password", "1234", "--config", cfg}));
@@ -103,6 +105,47 @@ TEST(LinkTools, ReadConfigOverRs485WithPassword)
     EXPECT_NE(r.code, 0);
     EXPECT_TRUE(r.errText().contains(QStringLiteral("password"))) << r.errText().toStdString();
     EXPECT_EQ(sim.stop(), 0);
+}
+
+// A read that does not bring the image whole saves nothing and says why: a garbled reply
+// stops it at its block, and an image that came whole but does not match its own checksum is
+// no image. A logic image whose length says there is no logic is saved as the device has it.
+TEST(LinkTools, DamagedReadsSaveNothing)
+{
+    QTemporaryDir dir;
+    const QByteArray config = sealedConfigImage(randomBytes(32768), 5000);
+    QByteArray offChecksum = config;
+    offChecksum[4000] = char(offChecksum[4000] ^ 0x01);
+    struct Case {
+        QStringList sim;
+        const char *command;
+        const char *error; // empty: saved
+    };
+    const Case cases[] = {
+        {{"--config", writeFile(dir.filePath("c.bin"), config), "--fault", "garble@10"}, "read-config", "read-config failed at block 8 of 1024"},
+        {{"--config", writeFile(dir.filePath("off.bin"), offChecksum)}, "read-config", "the image read is damaged"},
+        {{"--logic", writeFile(dir.filePath("l.bin"), sealedLogicImage(randomBytes(131072), 3000).left(100) + QByteArray(131072 - 100, 0))},
+         "read-logic",
+         "the image read is damaged"},
+        {{}, "read-logic", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.sim.join(' ').toStdString() + " " + c.command);
+        Sim sim;
+        ASSERT_TRUE(sim.start(c.sim));
+        const QString out = dir.filePath(QStringLiteral("out.bin"));
+        QFile::remove(out);
+        const ProcessResult r = link({"--port", sim.port, "--usb", QLatin1String(c.command), out});
+        if (*c.error) {
+            EXPECT_EQ(r.code, 1);
+            EXPECT_TRUE(r.errText().contains(QLatin1String(c.error))) << r.errText().toStdString();
+            EXPECT_FALSE(QFile::exists(out));
+        } else {
+            EXPECT_EQ(r.code, 0) << r.errText().toStdString();
+            EXPECT_EQ(readFileBytes(out), QByteArray(131072, 0));
+        }
+        EXPECT_EQ(sim.stop(), 0);
+    }
 }
 
 TEST(LinkTools, UsageAndMissingDevice)
@@ -132,13 +175,8 @@ TEST(LinkTools, UsageAndMissingDevice)
 TEST(LinkTools, ReadWriteReadRoundTrip)
 {
     QTemporaryDir dir;
-    QByteArray config = randomBytes(32768), logic = randomBytes(131072);
-    config[0] = char(0x88); // used length 5000
-    config[1] = char(0x13);
-    logic[0] = char(0x70); // used length 70000
-    logic[1] = char(0x11);
-    logic[2] = char(0x01);
-    logic[3] = 0;
+    const QByteArray config = sealedConfigImage(randomBytes(32768), 5000);
+    const QByteArray logic = sealedLogicImage(randomBytes(131072), 70000);
     Sim source, target;
     ASSERT_TRUE(source.start({"--config", writeFile(dir.filePath("c.bin"), config), "--logic", writeFile(dir.filePath("l.bin"), logic)}));
     ASSERT_TRUE(target.start({"--transcript", dir.filePath("t.txt")}));

@@ -1,6 +1,8 @@
 // tarmin-link: the device link from the command line, for trying the protocol by hand and from
 // scripts. Exit status 0 on success, 1 when the device or a file fails, 2 for bad usage.
 #include "common/bytereader.h"
+#include "common/bytes.h"
+#include "common/imagecheck.h"
 #include "link/requests.h"
 
 #include <QCommandLineParser>
@@ -220,9 +222,9 @@ int run(int argc, char **argv)
     if (wanted == 1 && !havePassword)
         return message(kFailed, QStringLiteral("the device asks for a password (--password)"));
 
-    auto failed = [&](const QString &what) {
-        return message(kFailed, QStringLiteral("%1 failed: the device did not answer or refused%2")
-                                    .arg(what, link.passwordRequired ? QStringLiteral(" (wrong password?)") : QString()));
+    auto failed = [&](const QString &what, const QString &where = QString()) {
+        return message(kFailed, QStringLiteral("%1 failed%2: the device did not answer, refused or sent a damaged reply%3")
+                                    .arg(what, where, link.passwordRequired ? QStringLiteral(" (wrong password?)") : QString()));
     };
     QString error;
     if (command == QLatin1String("read-config") || command == QLatin1String("read-logic")) {
@@ -230,7 +232,12 @@ int run(int argc, char **argv)
         std::vector<uint8_t> image(config ? kConfigImageSize : kLogicImageSize);
         const LinkTransfer transfer(link, image, nullptr);
         if ((config ? ReadConfigMemory(link) : ReadLogicMemory(link)) != 1)
-            return failed(command);
+            return failed(command, QStringLiteral(" at block %1 of %2").arg(link.transferDone / kFrameDataSize).arg(image.size() / kFrameDataSize));
+        // An image that every reply brought whole can still be none (a cable that echoes the
+        // requests): its own checksum says so, and nothing is saved.
+        const bool intact = config ? ConfigImageIntact(image) : !HoldsLogic(getLe32(image.data())) || LogicImageIntact(image);
+        if (!intact)
+            return message(kFailed, QStringLiteral("%1: the image read is damaged, its checksum does not match; %2 not written").arg(command, args[1]));
         if (!saveFile(args[1], image.data(), int(image.size()), error))
             return message(kFailed, error);
         return 0;

@@ -2,6 +2,7 @@
 
 #include "common/bytes.h"
 #include "common/cp1251.h"
+#include "common/imagecheck.h"
 #include "link/requests.h"
 #include "common/messages.h"
 
@@ -38,6 +39,8 @@ bool LinkConfigSource::readLogicMemory(uint8_t *image)
     const LinkTransfer transfer(link_, std::span<uint8_t>(image, kLogicImageSize), progress_);
     return ReadLogicMemory(link_) == 1;
 }
+
+int LinkConfigSource::failedBlock() const { return int(link_.transferDone / kFrameDataSize); }
 
 namespace {
 
@@ -173,6 +176,13 @@ void decodeKnown(const Reader &r, int d, const sDDFdevice &type, const StatusTab
 
 QString badConfigMessage() { return QStringLiteral("Данные конфигурации устройства повреждены"); }
 
+QString configChecksumMessage() { return badConfigMessage() + QStringLiteral(": контрольная сумма образа конфигурации не совпадает"); }
+
+QString logicChecksumMessage()
+{
+    return QStringLiteral("Данные логики работы устройства повреждены: контрольная сумма образа логики не совпадает");
+}
+
 bool decodeConfigImage(const uint8_t *image, const StatusTables &tables, const TypeLookup &lookup,
                        NodeArray &nodes, DecodedConfig &out, QString *error)
 {
@@ -271,6 +281,17 @@ struct Scratch {
 
 void showReadFailure() { showError(QStringLiteral("Ошибка при чтении данных из устройства")); }
 
+// A failed image read names the block it stopped at, when the source knows it.
+void showImageReadFailure(const ConfigSource &source, const QString &image)
+{
+    const int block = source.failedBlock();
+    if (block < 0) {
+        showReadFailure();
+        return;
+    }
+    showError(QStringLiteral("Ошибка при чтении данных из устройства (блок %1 образа %2)").arg(block).arg(image));
+}
+
 } // namespace
 
 int BuildDeviceModel(MainModel &model, DeviceCatalogue &catalogue, ConfigSource *source)
@@ -279,7 +300,13 @@ int BuildDeviceModel(MainModel &model, DeviceCatalogue &catalogue, ConfigSource 
     presetStatusTables(s.tables);
     if (source) {
         if (!source->readConfigMemory(s.config.data())) {
-            showReadFailure();
+            showImageReadFailure(*source, QStringLiteral("конфигурации"));
+            return 0;
+        }
+        // Every reply may have passed its own check and the image still be no image (a line
+        // that echoes the requests): nothing of it is taken.
+        if (!ConfigImageIntact(s.config)) {
+            showError(configChecksumMessage());
             return 0;
         }
         for (int t = 0; t < int(s.tables.size()); ++t) {
@@ -290,12 +317,16 @@ int BuildDeviceModel(MainModel &model, DeviceCatalogue &catalogue, ConfigSource 
         }
         s.logic.assign(size_t(kLogicImageSize), 0);
         if (!source->readLogicMemory(s.logic.data())) {
-            showReadFailure();
+            showImageReadFailure(*source, QStringLiteral("логики"));
             return 0;
         }
         const uint32_t logicLength = getLe32(s.logic.data());
-        if (logicLength == 0 || logicLength > uint32_t(kLogicImageSize))
+        if (!HoldsLogic(logicLength)) {
             showWarning(QStringLiteral("Данные логики работы устройства не были загружены"));
+        } else if (!LogicImageIntact(s.logic)) {
+            showError(logicChecksumMessage());
+            return 0;
+        }
     } else {
         std::memcpy(s.config.data(), model.configImage.data(), size_t(kConfigImageSize));
     }

@@ -51,6 +51,8 @@ public:
     virtual bool readConfigMemory(uint8_t *image) = 0;       // kConfigImageSize bytes
     virtual bool readStatusTable(int table, uint8_t *data) = 0; // 127 bytes
     virtual bool readLogicMemory(uint8_t *image) = 0;        // 131072 bytes
+    // The block (of 32 bytes) at which the last image read failed; -1 when it cannot say.
+    virtual int failedBlock() const { return -1; }
 };
 
 // Reads through the device link, the block transfers advancing `progress` (may be null).
@@ -60,6 +62,7 @@ public:
     bool readConfigMemory(uint8_t *image) override;
     bool readStatusTable(int table, uint8_t *data) override;
     bool readLogicMemory(uint8_t *image) override;
+    int failedBlock() const override;
 
 private:
     TSprintM &link_;
@@ -76,5 +79,8 @@ int BuildDeviceModel(MainModel &model, DeviceCatalogue &catalogue, ConfigSource 
 
 // The text shown for a refused image.
 QString badConfigMessage();
+// The texts shown for an image whose own checksum does not match it.
+QString configChecksumMessage();
+QString logicChecksumMessage();
 
 } // namespace tarmin

@@ -2,6 +2,8 @@
 
 #include "app/core/configdecode.h"
 #include "app/core/mainmodel.h"
+#include "common/bytes.h"
+#include "common/imagecheck.h"
 #include "common/messages.h"
 
 #include <cstring>
@@ -73,6 +75,12 @@ bool openProject(MainModel &model, DeviceCatalogue &catalogue, const QString &pa
         model.configLength = configLength;
         return false;
     }
+    // Files written by other tools may carry images whose checksum is off and still be what the
+    // user works with: they open, with a word that the images are not what the device checks.
+    if (!ConfigImageIntact(model.configImage))
+        showWarning(configChecksumMessage());
+    if (HoldsLogic(getLe32(model.logicImage.data())) && !LogicImageIntact(model.logicImage))
+        showWarning(logicChecksumMessage());
     return true;
 }
 
