@@ -1,10 +1,14 @@
 // The engine's periphery against the plain list: the same 41,000 rows (1,000 pages as a plain
-// list) with two group levels, kept group blocks and three columns; and one memo of 10,000
-// and of 100,000 lines split over pages, which should take ten times as long, not a hundred.
+// list) with two group levels, kept group blocks and three columns; one memo of 10,000 and of
+// 100,000 lines split over pages, which should take ten times as long, not a hundred; and a
+// data field of one paragraph of 0.5, 2 and 10 MB split over its pages, against the same text
+// measured once whole by the memo: the ratio stays put as the text grows when splitting is
+// linear.
 #include "report/base/environment.h"
 #include "report/engine/previewpages.h"
 #include "report/engine/engine.h"
 #include "report/model/datasets.h"
+#include "report/model/memoview.h"
 #include "report/model/report.h"
 #include "report/model/reportinit.h"
 
@@ -15,6 +19,8 @@
 #include <QStringList>
 
 #include <memory>
+#include <string>
+#include <utility>
 
 using namespace tarmin::report;
 
@@ -89,20 +95,27 @@ std::unique_ptr<TqnvReport> groupedColumns()
                       band("TqnvGroupFooter", "GF2", 120, QString(), memo("F2", "end")) + band("TqnvGroupFooter", "GF1", 160, QString(), memo("F1", "end")));
 }
 
+// Prepares the report in the timed part of an iteration that the caller paused to make it;
+// freeing it is not timed either.
+void timePreparation(benchmark::State &State, std::unique_ptr<TqnvReport> Report)
+{
+    auto pages = std::make_unique<TqnvPreviewPages>();
+    State.ResumeTiming();
+    PrepareReport(*Report, *pages);
+    State.PauseTiming();
+    State.counters["pages"] = pages->Count();
+    pages.reset();
+    Report.reset();
+    State.ResumeTiming();
+}
+
 void runReport(benchmark::State &State, std::unique_ptr<TqnvReport> (*Make)())
 {
     for (auto _ : State) {
         State.PauseTiming();
         std::unique_ptr<TqnvReport> report = Make();
         fillRows(*report, kRows);
-        auto pages = std::make_unique<TqnvPreviewPages>();
-        State.ResumeTiming();
-        PrepareReport(*report, *pages);
-        State.PauseTiming();
-        State.counters["pages"] = pages->Count();
-        pages.reset();
-        report.reset();
-        State.ResumeTiming();
+        timePreparation(State, std::move(report));
     }
 }
 
@@ -123,14 +136,59 @@ void SplitMemo(benchmark::State &State)
             QStringLiteral(R"(<TqnvMasterData Name="MD" Top="0" Height="20" Width="718" RowCount="1" Stretched="True" AllowSplit="True">%1</TqnvMasterData>)")
                 .arg(long_));
         report->PrepareScript();
-        auto pages = std::make_unique<TqnvPreviewPages>();
-        State.ResumeTiming();
-        PrepareReport(*report, *pages);
+        timePreparation(State, std::move(report));
+    }
+}
+
+// One paragraph of words, `Chars` long.
+QString paragraph(qsizetype Chars)
+{
+    QString text;
+    text.reserve(Chars + 16);
+    for (int i = 0; text.size() < Chars; ++i)
+        text += QStringLiteral("word%1 ").arg(i % 1000);
+    text.truncate(Chars);
+    return text;
+}
+
+constexpr qsizetype kMegabyte = 1024 * 1024;
+// The field's text in characters, in halves of a megabyte: 0.5, 2 and 10 MB.
+constexpr int kFieldHalves[] = {1, 4, 20};
+
+const char kFieldMemo[] = R"(<TqnvMemoView Name="Long" Left="0" Top="0" Width="700" Height="20" StretchMode="smActualHeight" DataSet="D" DataField="T"/>)";
+
+void SplitDataFieldOurs(benchmark::State &State, int Halves)
+{
+    const QString text = paragraph(Halves * kMegabyte / 2);
+    for (auto _ : State) {
         State.PauseTiming();
-        State.counters["pages"] = pages->Count();
-        pages.reset();
-        report.reset();
-        State.ResumeTiming();
+        std::unique_ptr<TqnvReport> report = loadReport(QStringLiteral(R"(<TqnvMasterData Name="MD" Top="0" Height="20" Width="718" DataSet="D" Stretched="True" AllowSplit="True">%1</TqnvMasterData>)")
+                                                            .arg(QLatin1String(kFieldMemo)));
+        auto *ds = dynamic_cast<TqnvUserDataSet *>(report->FindObject(QStringLiteral("D")));
+        ds->SetRangeEnd(reCount);
+        ds->SetRangeEndCount(1);
+        ds->OnGetValue = [&text](const QString &, QVariant &Value) { Value = text; };
+        report->PrepareScript();
+        timePreparation(State, std::move(report));
+    }
+}
+
+// The same text measured whole once, as the memo measures it before it is split.
+void SplitDataFieldPeer(benchmark::State &State, int Halves)
+{
+    TqnvMemoView memo;
+    memo.SetBounds(0, 0, 700, 20);
+    memo.SetText(paragraph(Halves * kMegabyte / 2));
+    for (auto _ : State)
+        benchmark::DoNotOptimize(memo.CalcHeight());
+}
+
+void registerSplitDataField()
+{
+    for (int halves : kFieldHalves) {
+        const std::string row = "SplitDataField" + (halves == 1 ? std::string("0.5") : std::to_string(halves / 2)) + "MB";
+        benchmark::RegisterBenchmark((row + "/ours").c_str(), SplitDataFieldOurs, halves)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+        benchmark::RegisterBenchmark((row + "/peer").c_str(), SplitDataFieldPeer, halves)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
     }
 }
 
@@ -145,6 +203,7 @@ int main(int argc, char **argv)
     QGuiApplication app(argc, argv);
     ReportEnvironment env;
     InitReportObject();
+    registerSplitDataField();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -23,6 +23,9 @@ namespace tarmin::report {
 namespace {
 
 const QString kLineBreak = QStringLiteral("\r\n");
+// The start of the text still to put out that a part lays out first: a page of text.
+constexpr qsizetype kFirstPartWindow = 4096;
+qsizetype g_firstPartWindow = kFirstPartWindow;
 constexpr int kMaxDelimiter = 255;
 constexpr int kMaxFormatStr = 255;
 // Values closer to 0 than this count as zero for HideZeros.
@@ -460,14 +463,15 @@ void TqnvCustomMemoView::setupFont(TqnvDrawText &Layout) const
     Layout.SetGaps(FParagraphGap, FCharSpacing, FLineSpacing);
 }
 
-void TqnvCustomMemoView::setupLayout(TqnvDrawText &Layout, double ScaleX, double ScaleY, double OffsetX, double OffsetY)
+void TqnvCustomMemoView::setupLayout(TqnvDrawText &Layout, double ScaleX, double ScaleY, double OffsetX, double OffsetY,
+                                     bool Continues)
 {
     setupFont(Layout);
     if (!(FCanvas && FCanvas->isPrinter()))
         PrintScale = 1;
     const bool scaled = ScaleX != 1 || ScaleY != 1 || OffsetX != 0 || OffsetY != 0;
     Layout.SetDimensions(ScaleX, ScaleY, PrintScale, FTextRect, scaled ? FScaledRect : FTextRect);
-    Layout.SetText(Lines(), FirstParaBreak(), 0);
+    Layout.SetText(Lines(), FirstParaBreak(), 0, Continues);
     Layout.SetParaBreaks(FirstParaBreak(), LastParaBreak());
 }
 
@@ -572,56 +576,68 @@ void TqnvCustomMemoView::InitPart()
 {
     FPartMemo = FMemo;
     FPartOffset = 0;
+    FPartWindow = 0;
     SetFirstParaBreak(false);
     SetLastParaBreak(false);
 }
 
+void TqnvCustomMemoView::SetFirstPartWindow(qsizetype Chars) { g_firstPartWindow = Chars > 0 ? Chars : kFirstPartWindow; }
+
 double TqnvCustomMemoView::DrawPart()
 {
-    // Only the paragraphs that can reach this part are laid out (every line is at least a
-    // unit high): a long text split over many pages would otherwise be laid out whole for
-    // every part. Tags may span paragraphs, so tagged text is laid out whole.
-    const QStringView source = QStringView(FPartMemo).mid(FPartOffset);
-    qsizetype tailStart = -1;
-    if (!AllowHTMLTags()) {
-        const qsizetype paragraphs = qsizetype(std::clamp(Height(), 0.0, 1e6)) + 2;
-        qsizetype at = -2;
-        for (qsizetype i = 0; i < paragraphs; ++i) {
-            at = source.indexOf(kLineBreak, at + 2);
-            if (at < 0)
-                break;
-        }
-        if (at >= 0)
-            tailStart = FPartOffset + at + kLineBreak.size();
-    }
-    FMemo = tailStart < 0 ? source.toString() : source.left(tailStart - kLineBreak.size() - FPartOffset).toString();
     LayoutLock lock;
     TqnvDrawText &layout = layoutObject();
     FTextRect = TextRectAt(1, 1, 0, 0);
     FScaledRect = FTextRect;
-    setupLayout(layout, 1, 1, 0, 0);
+    // A part lays out only the start of the text still to put out, twice as much each time
+    // until the rest can no longer move the cut: a long text split over many parts would
+    // otherwise be laid out whole, and its tags read, for every one of them.
+    const qsizetype left = FPartMemo.size() - FPartOffset;
+    qsizetype window = std::max(FPartWindow, g_firstPartWindow);
+    bool whole = false;
+    for (;;) {
+        whole = window >= left;
+        FMemo = QStringView(FPartMemo).mid(FPartOffset, whole ? left : window).toString();
+        setupLayout(layout, 1, 1, 0, 0, !whole);
+        if (whole || layout.CutIsFinal())
+            break;
+        window *= 2;
+    }
+    FPartWindow = window;
     bool paraBreak = false;
     QString rest = layout.GetOutBoundsText(paraBreak);
-    // The laid-out lines end with their own break, which is the one before the tail.
-    if (tailStart >= 0 && rest.endsWith(kLineBreak))
-        rest.chop(kLineBreak.size());
-    if (tailStart < 0 || tailStart >= FPartMemo.size()) {
+    if (whole) {
         SetPartText(rest);
-    } else if (rest.isEmpty()) {
-        FPartOffset = tailStart;
-    } else if (rest.size() + kLineBreak.size() <= tailStart - FPartOffset) {
-        // The rest of the laid-out paragraphs goes just before the line break that leads
-        // to the tail, over text already put out.
-        const qsizetype start = tailStart - kLineBreak.size() - rest.size();
-        FPartMemo.replace(start, rest.size(), rest);
-        FPartOffset = start;
     } else {
-        SetPartText(rest + kLineBreak + FPartMemo.mid(tailStart));
+        // The layout ends its last line with a break; where the window cut that line short,
+        // the break is not the text's and the line goes on after the window.
+        if (!FMemo.endsWith(kLineBreak) && rest.endsWith(kLineBreak))
+            rest.chop(kLineBreak.size());
+        placePartRest(rest, FPartOffset + FMemo.size());
     }
     FMemo = layout.GetInBoundsText();
     SetLastParaBreak(paraBreak);
     const double unused = layout.UnusedSpace();
     return unused == 0 ? Height() : unused + 2 * FGapY;
+}
+
+void TqnvCustomMemoView::placePartRest(const QString &Rest, qsizetype TailStart)
+{
+    // Over text already put out, right before the tail: the tail is never copied.
+    if (Rest.size() <= TailStart) {
+        const qsizetype start = TailStart - Rest.size();
+        FPartMemo.replace(start, Rest.size(), Rest);
+        FPartOffset = start;
+        return;
+    }
+    // Too little put out yet to hold it: copied once with room for the rests to come.
+    const qsizetype room = Rest.size();
+    QString part(room, u' ');
+    part.reserve(room + Rest.size() + FPartMemo.size() - TailStart);
+    part += Rest;
+    part += QStringView(FPartMemo).mid(TailStart);
+    FPartMemo = std::move(part);
+    FPartOffset = room;
 }
 
 void TqnvCustomMemoView::Draw(Canvas &Canvas, double ScaleX, double ScaleY, double OffsetX, double OffsetY)

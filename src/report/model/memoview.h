@@ -76,6 +76,9 @@ public:
     double CalcHeight() override;
     virtual double CalcWidth();
     void InitPart() override;
+    // How much of the text still to put out a part lays out first (a page of text unless set);
+    // tests make it small to cut the text anywhere, or huge to lay out the whole rest.
+    static void SetFirstPartWindow(qsizetype Chars);
     // Keeps the text that fits and the rest for the next part; the height left empty.
     double DrawPart() override;
     bool HasOutboundContent();
@@ -212,7 +215,10 @@ private:
     std::shared_ptr<const ExpressionPieces> expressionPieces(const QString &Text);
     QString expressionText(const QString &Expression, const TqnvFormat *Format);
     void setupFont(TqnvDrawText &Layout) const;
-    void setupLayout(TqnvDrawText &Layout, double ScaleX, double ScaleY, double OffsetX, double OffsetY);
+    // `Continues`: the memo's text is the start of a longer one (a part being split off).
+    void setupLayout(TqnvDrawText &Layout, double ScaleX, double ScaleY, double OffsetX, double OffsetY, bool Continues = false);
+    // Makes Rest the text still to put out, followed by FPartMemo from TailStart on.
+    void placePartRest(const QString &Rest, qsizetype TailStart);
     double verticalExtra() const;
     double horizontalExtra() const;
     Rect FTextRect;
@@ -221,6 +227,8 @@ private:
     // Where the text still to put out starts in FPartMemo: parts move it on instead of
     // copying the rest of a long text each time.
     qsizetype FPartOffset = 0;
+    // How much of the text still to put out the last part laid out (the next starts there).
+    qsizetype FPartWindow = 0;
     void saveAppearance();
     void restoreHighlight();
     double FCharSpacing = 0;

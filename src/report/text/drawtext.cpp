@@ -302,15 +302,30 @@ int TqnvDrawText::measure(QStringView text, const TqnvHTMLTags *tags, qsizetype 
     return sum;
 }
 
-void TqnvDrawText::WrapLine(QString s, int Width, int FirstWidth, int CharSpacing)
+void TqnvDrawText::WrapLine(QString s, int Width, int FirstWidth, int CharSpacing, bool Open)
 {
     FHTMLTags.NewLine();
-    FHTMLTags.ExpandHTMLTags(s);
+    qsizetype cutShort = 0;
+    FHTMLTags.ExpandHTMLTags(s, Open ? &cutShort : nullptr);
     FHTMLTags.SetPosition(FHTMLTags.Position() + 2);
     const bool allowTags = FHTMLTags.AllowTags();
     const qsizetype n = s.size();
+    // Where the rest of an open line could change what a cut reads: from a tag cut off at the
+    // end, or the last unit (half a character, or a CR whose LF is not there). With negative
+    // spacing a longer line may even fit where its start does not: no cut is final then.
+    const qsizetype decided = !Open ? n : CharSpacing < 0 ? 0 : std::min(cutShort, n - 1);
+    // A cut at the overflowing character i reads up to i, or with hyphenation that far past it.
+    const qsizetype reach = FWordBreak ? kHyphenationLookahead : 0;
+    bool allDecided = true;
+    const auto cutMade = [&](qsizetype overflow) {
+        allDecided = allDecided && overflow + reach < decided;
+        if (allDecided)
+            finalLines_ = int(FText.size());
+    };
     if (n <= 1 || !FWordWrap) {
         FText.push_back({s, 0, false});
+        if (!Open)
+            finalLines_ = int(FText.size());
         return;
     }
     // The records of s stay whole in the last entry while the cuts are found, and are split
@@ -324,6 +339,8 @@ void TqnvDrawText::WrapLine(QString s, int Width, int FirstWidth, int CharSpacin
     if (cum.back() < FirstWidth) {
         FText.push_back({s, 0, false});
         rememberWidth(CharSpacing, cum.back());
+        if (!Open)
+            finalLines_ = int(FText.size());
         return;
     }
     std::vector<TqnvHTMLTagsList::Cut> cuts;
@@ -371,6 +388,7 @@ void TqnvDrawText::WrapLine(QString s, int Width, int FirstWidth, int CharSpacin
                 next = i;
             }
         }
+        cutMade(i);
         from = next;
         candidate = from;
         e = from > 0 ? cum[size_t(from - 1)] : 0;
@@ -379,6 +397,8 @@ void TqnvDrawText::WrapLine(QString s, int Width, int FirstWidth, int CharSpacin
     FHTMLTags.SplitTags(cuts);
     if (from < n)
         FText.push_back({s.mid(from), 0, false});
+    if (!Open)
+        finalLines_ = int(FText.size());
 }
 
 void TqnvDrawText::rememberWidth(int spacing, int width)
@@ -405,13 +425,14 @@ int TqnvDrawText::layoutWidth(int line, int spacing)
     return MeasureLine(line, spacing, FSums);
 }
 
-void TqnvDrawText::SetText(const QStringList &Text, bool FirstParaBreak, int TopLineIndex)
+void TqnvDrawText::SetText(const QStringList &Text, bool FirstParaBreak, int TopLineIndex, bool Continues)
 {
     std::lock_guard<std::recursive_mutex> lock(canvasLock_);
     FPlainText.clear();
     FText.clear();
     FLineWidth.clear();
     FHTMLTags.Clear();
+    finalLines_ = 0;
     if (Text.isEmpty())
         return;
     FHTMLTags.SetDefaults(UseMonoFont ? clBlack : FFontColor, FFontSize, FFontStyle);
@@ -426,7 +447,7 @@ void TqnvDrawText::SetText(const QStringList &Text, bool FirstParaBreak, int Top
         // A paragraph continued from the part before has no indent.
         const int first = index == 0 && FirstParaBreak ? width : roundToInt((W - FParagraphGap) * k());
         const size_t before = FText.size();
-        WrapLine(line, width, first, spacing);
+        WrapLine(line, width, first, spacing, Continues && index == Text.size() - 1);
         if (FText.size() > before) {
             FText[before].Flags |= 1;
             FText.back().Flags |= 2;
@@ -553,10 +574,18 @@ std::vector<int> TqnvDrawText::GetLineY() const
     return y;
 }
 
+int TqnvDrawText::LinesInBounds() const { return std::min(linesThatFit(FOriginalRect.height() + 1), int(FText.size())); }
+
+bool TqnvDrawText::CutIsFinal() const
+{
+    const int lines = LinesInBounds();
+    return lines < int(FText.size()) && lines <= finalLines_;
+}
+
 QString TqnvDrawText::GetOutBoundsText(bool &ParaBreak)
 {
     ParaBreak = false;
-    const int lines = std::min(linesThatFit(FOriginalRect.height() + 1), int(FText.size()));
+    const int lines = LinesInBounds();
     if (lines >= int(FText.size()))
         return QString();
     const TqnvHTMLTag first = recordAt(lines, 0);

@@ -79,7 +79,10 @@ public:
                     int Rotation);
     void SetGaps(double ParagraphGap, double CharSpacing, double LineSpacing);
     void SetDimensions(double ScaleX, double ScaleY, double PrintScale, const Rect &OriginalRect, const Rect &ScaledRect);
-    void SetText(const QStringList &Text, bool FirstParaBreak = false, int TopLineIndex = 0);
+    // With `Continues`, Text is the start of a longer text (cut anywhere, even inside a line):
+    // CutIsFinal then tells whether the rest could still move the cut that GetOutBoundsText
+    // makes.
+    void SetText(const QStringList &Text, bool FirstParaBreak = false, int TopLineIndex = 0, bool Continues = false);
     void SetParaBreaks(bool FirstParaBreak, bool LastParaBreak);
 
     QString DeleteTags(const QString &Txt) const;
@@ -96,6 +99,11 @@ public:
     std::vector<int> GetLineY() const;
     QString GetInBoundsText() const { return FPlainText; }
     QString GetOutBoundsText(bool &ParaBreak);
+    // The lines that fit the rectangle, of those laid out.
+    int LinesInBounds() const;
+    // Whether GetOutBoundsText cuts the text as it would cut the whole of it: the lines that fit
+    // and the start of the next one lie where the text given decides them alone.
+    bool CutIsFinal() const;
 
     const std::vector<TqnvWrappedLine> &Text() const { return FText; }
     QString WrappedText() const;
@@ -113,7 +121,9 @@ private:
     };
     int layoutEm() const { return FFontEm; }
     double k() const { return double(FDefPPI) / FScrPPI; }
-    void WrapLine(QString s, int Width, int FirstWidth, int CharSpacing);
+    // With `Open`, s is the start of a longer source line: its lines count as final only as far
+    // as the text given decides their ends.
+    void WrapLine(QString s, int Width, int FirstWidth, int CharSpacing, bool Open = false);
     // Remembers the layout width of the line just added whole, measured with `spacing`.
     void rememberWidth(int spacing, int width);
     // MeasureLine's sum, from what the wrap measured where it can.
@@ -152,6 +162,9 @@ private:
     double FScaleX = 1;
     double FScaleY = 1;
     std::vector<TqnvWrappedLine> FText;
+    // The leading lines of FText that the text given decides, ends included (all of them unless
+    // the text continues).
+    int finalLines_ = 0;
     bool FWordBreak = false;
     bool FWordWrap = true;
     bool FWysiwyg = true;

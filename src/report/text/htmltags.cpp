@@ -3,6 +3,8 @@
 #include "common/rounding.h"
 #include "report/canvas/fontmetrics.h"
 
+#include <atomic>
+
 namespace tarmin::report {
 
 namespace {
@@ -31,6 +33,19 @@ bool startsWithAt(const QString &s, qsizetype at, const char *what)
     const QLatin1String w(what);
     return s.size() - at >= w.size() && QStringView(s).mid(at, w.size()).compare(w, Qt::CaseInsensitive) == 0;
 }
+
+// The text from `at` to the end is a start of `what`, shorter than it.
+bool cutShortAt(const QString &s, qsizetype at, const char *what)
+{
+    const QLatin1String w(what);
+    const qsizetype rest = s.size() - at;
+    return rest < w.size() && QStringView(s).mid(at).compare(w.left(rest), Qt::CaseInsensitive) == 0;
+}
+
+constexpr char kFontOpen[] = "<font color";
+constexpr char kFontClose[] = "</font>";
+
+std::atomic<quint64> g_recordsMade{0};
 
 int styleBit(int kind)
 {
@@ -109,14 +124,15 @@ bool TqnvHTMLTagsList::parseTag(const QString &s, qsizetype at, ParsedTag &tag) 
             return true;
         }
     }
-    if (startsWithAt(s, at, "</font>")) {
-        tag = ParsedTag{tkFont, true, 7, clBlack, {}};
+    if (startsWithAt(s, at, kFontClose)) {
+        tag = ParsedTag{tkFont, true, int(qstrlen(kFontClose)), clBlack, {}};
         return true;
     }
-    if (!startsWithAt(s, at, "<font color"))
+    if (!startsWithAt(s, at, kFontOpen))
         return false;
-    const qsizetype eq = s.indexOf(u'=', at + 11);
-    const qsizetype end = s.indexOf(u'>', at + 11);
+    const qsizetype name = at + qsizetype(qstrlen(kFontOpen));
+    const qsizetype eq = s.indexOf(u'=', name);
+    const qsizetype end = s.indexOf(u'>', name);
     if (eq < 0 || end < 0 || eq > end)
         return false;
     qsizetype from = eq + 1;
@@ -132,6 +148,19 @@ bool TqnvHTMLTagsList::parseTag(const QString &s, qsizetype at, ParsedTag &tag) 
     tag = ParsedTag{tkFont, false, int(end - at + 1), *c, written};
     return true;
 }
+
+bool TqnvHTMLTagsList::tagCutShort(const QString &s, qsizetype at)
+{
+    for (const TagName &t : kTags)
+        if (cutShortAt(s, at, t.open) || cutShortAt(s, at, t.close))
+            return true;
+    if (cutShortAt(s, at, kFontClose) || cutShortAt(s, at, kFontOpen))
+        return true;
+    // A font tag ends at the first '>' after its name; one the text lacks may come later.
+    return startsWithAt(s, at, kFontOpen) && s.indexOf(u'>', at + qsizetype(qstrlen(kFontOpen))) < 0;
+}
+
+quint64 TqnvHTMLTagsList::RecordsMade() { return g_recordsMade.load(std::memory_order_relaxed); }
 
 void TqnvHTMLTagsList::applyOpen(int kind, Color color)
 {
@@ -245,20 +274,25 @@ void TqnvHTMLTagsList::AddRecords(qsizetype count)
     }
 }
 
-void TqnvHTMLTagsList::ExpandHTMLTags(QString &s)
+void TqnvHTMLTagsList::ExpandHTMLTags(QString &s, qsizetype *cutShort)
 {
+    if (cutShort)
+        *cutShort = s.size();
     if (s.isEmpty())
         return;
     // A record a character: room for them at once.
     if (FItems.empty())
         FItems.emplace_back();
     FItems.back().reserve(FItems.back().size() + size_t(s.size()));
+    const size_t before = FItems.back().size();
     // Most lines have no tag: the text stays as it is, and the style in force holds for all of it.
     if (!FAllowTags || !s.contains(u'<')) {
         AddRecords(s.size());
+        g_recordsMade.fetch_add(FItems.back().size() - before, std::memory_order_relaxed);
         return;
     }
     FUniform = false;
+    qsizetype undecided = -1;
     std::vector<OpenTag> stack;
     QString plain;
     plain.reserve(s.size());
@@ -277,6 +311,8 @@ void TqnvHTMLTagsList::ExpandHTMLTags(QString &s)
             FPosition += tag.length;
             continue;
         }
+        if (cutShort && undecided < 0 && s[i] == u'<' && tagCutShort(s, i))
+            undecided = plain.size();
         AddRecord();
         plain += s[i];
         ++i;
@@ -286,6 +322,9 @@ void TqnvHTMLTagsList::ExpandHTMLTags(QString &s)
         AddRecord();
         plain = QStringLiteral(" ");
     }
+    g_recordsMade.fetch_add(FItems.back().size() - before, std::memory_order_relaxed);
+    if (cutShort)
+        *cutShort = undecided < 0 ? plain.size() : undecided;
     s = plain;
 }
 

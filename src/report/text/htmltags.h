@@ -54,8 +54,13 @@ public:
     // Starts a text: the defaults become the current state and every line entry is dropped.
     void SetDefaults(Color DefColor, int DefSize, int DefStyle);
     // Removes the tags from s and appends one record per remaining character to the last
-    // line entry. Unknown or malformed tags stay as text.
-    void ExpandHTMLTags(QString &s);
+    // line entry. Unknown or malformed tags stay as text. With `cutShort` given, s is the
+    // start of a longer line: it receives the index (in the result) of the first character
+    // that might read otherwise with the rest of the line there (a tag cut off at its end),
+    // or the result's length.
+    void ExpandHTMLTags(QString &s, qsizetype *cutShort = nullptr);
+    // Records made by every tag list so far: the work of laying texts out.
+    static quint64 RecordsMade();
     // Starts the entry of the next source line (none before the first record).
     void NewLine();
     // Where a wrapped line was cut: `kept` records (counted from the start of what was left of
@@ -82,6 +87,8 @@ private:
         QString attr;
     };
     bool parseTag(const QString &s, qsizetype at, ParsedTag &tag) const;
+    // Whether the text from `at`, no tag as it stands, could begin one were s longer.
+    static bool tagCutShort(const QString &s, qsizetype at);
     void applyOpen(int kind, Color color);
     void applyClose(int kind);
     void close(int kind, std::vector<OpenTag> &stack);

@@ -25,6 +25,7 @@ const QChar kShortI(0x0419); // Й
 constexpr qsizetype kTailSpan = 255;
 // How far past a cut anything is looked at: the tail and the three letters the rules read.
 constexpr qsizetype kLookahead = kTailSpan + 4;
+static_assert(kLookahead == kHyphenationLookahead);
 
 bool isVowel(QChar c) { return vowels().contains(c); }
 bool isConsonant(QChar c) { return consonants().contains(c); }

@@ -10,6 +10,10 @@ namespace tarmin::report {
 // increasing order. Words of 3 characters or fewer, and words without Russian vowels, have none.
 std::vector<int> syllableBreaks(QStringView upperWord);
 
+// How far past the overflowing character a hyphenation reads the text: what lies further on
+// never changes where a line is cut.
+constexpr qsizetype kHyphenationLookahead = 259;
+
 // The longest start of the word beginning at `start` that may be cut off with a hyphen while
 // keeping the characters from `overflow` on for the next line: empty when none. The word runs
 // from `start` to the next blank, ".", ",", "-" or ";" at or after `overflow`. Positions are

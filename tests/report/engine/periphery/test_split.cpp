@@ -5,6 +5,9 @@
 
 #include "report/model/band.h"
 #include "report/model/memoview.h"
+#include "report/text/htmltags.h"
+
+#include <QRegularExpression>
 
 using namespace tarmin;
 using namespace tarmin::report;
@@ -81,6 +84,45 @@ TEST_F(PeripheryTest, VeryLongSplitMemoKeepsEveryLine)
             ADD_FAILURE() << "line " << i << ": " << got.value(i).toStdString() << " instead of " << lines.value(i).toStdString();
             break;
         }
+}
+
+// A stretched memo whose data field holds one long paragraph splits over many pages with work
+// in proportion to its length: each part reads the records of the text it can reach, not of
+// the whole rest. Plain and tagged text alike; every word comes out once and in order.
+TEST_F(PeripheryTest, ALongDataFieldSplitsInWorkProportionalToItsLength)
+{
+    constexpr int kWords = 40000;
+    for (bool tags : {false, true}) {
+        SCOPED_TRACE(tags ? "tags" : "plain");
+        QStringList words;
+        for (int i = 0; i < kWords; ++i)
+            words << (tags && i % 50 == 0 ? QStringLiteral("<b>w%1</b>").arg(i) : QStringLiteral("w%1").arg(i));
+        const QString text = words.join(QLatin1Char(' '));
+        report.Clear();
+        const QString memo = QStringLiteral(R"(<TqnvMemoView Name="Long" Left="0" Top="0" Width="400" Height="20" StretchMode="smActualHeight" )"
+                                            R"(DataSet="D" DataField="T" AllowHTMLTags="%1"/>)")
+                                 .arg(tags ? "True" : "False");
+        load(periphery(bandXml("TqnvMasterData", "MD", 20, 20, R"(DataSet="D" Stretched="True" AllowSplit="True")", memo), 100));
+        QJsonArray one;
+        one.append(QJsonObject{{"T", text}});
+        setRows(one);
+        const quint64 before = TqnvHTMLTagsList::RecordsMade();
+        ASSERT_TRUE(prepare());
+        const quint64 records = TqnvHTMLTagsList::RecordsMade() - before;
+        EXPECT_GT(pages.Count(), 80);
+        // Measured once whole, then each part a few pages of text at most.
+        EXPECT_LT(records, quint64(8 * text.size())) << records << " records for " << text.size() << " characters";
+        // The parts' texts as the dump writes them, their tags (those that reopen the look of the
+        // cut text too) left out.
+        static const QRegularExpression tag(QStringLiteral("<[^<>]*>"));
+        QStringList got;
+        for (const QString &part : texts("Long"))
+            got += QString(part).replace(QLatin1String("\\r\\n"), QLatin1String(" ")).remove(tag).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        for (QString &w : words)
+            w.remove(tag);
+        ASSERT_EQ(got.size(), words.size());
+        EXPECT_EQ(got, words);
+    }
 }
 
 // A band without AllowSplit but taller than the page body is split all the same; a band

@@ -93,6 +93,93 @@ TEST_F(MemoLayout, SplittingLosesNothing)
     EXPECT_EQ(joined({tiny.PartText()}), QStringLiteral("sometext"));
 }
 
+// A text split into parts of a height as the page store takes them: every part's text, the
+// height it left empty and whether it ended inside a paragraph.
+struct Parts {
+    QStringList texts;
+    QList<double> unused;
+    QList<bool> breaks;
+    bool operator==(const Parts &) const = default;
+};
+
+Parts splitIntoParts(const QString &Text, bool Tags, bool WordBreak, double Width, double Height)
+{
+    TqnvMemoView m;
+    m.SetBounds(0, 0, Width, Height);
+    m.SetAllowHTMLTags(Tags);
+    m.SetWordBreak(WordBreak);
+    m.SetText(Text);
+    m.InitPart();
+    Parts parts;
+    for (int guard = 0; guard < 100000 && (parts.texts.isEmpty() || m.HasPartText()); ++guard) {
+        m.SetHeight(Height);
+        parts.unused << m.DrawPart();
+        parts.texts << m.Text();
+        parts.breaks << m.LastParaBreak();
+        // The store writes the part and the next one goes on with the paragraph.
+        m.SetFirstParaBreak(m.LastParaBreak());
+        m.SetLastParaBreak(false);
+    }
+    return parts;
+}
+
+QString repeated(const QString &Piece, int Times)
+{
+    QString text;
+    for (int i = 0; i < Times; ++i)
+        text += Piece.arg(i);
+    return text;
+}
+
+// A part lays out only the start of the text still to put out, growing it until the rest can
+// no longer move the cut. Started from windows that end anywhere (inside a tag, a word to be
+// hyphenated, a surrogate pair or a line break), the parts are those of laying out the whole
+// rest for every part: the same texts, the same space left and the same paragraph breaks.
+TEST_F(MemoLayout, PartsOfALongTextAreThoseOfTheWholeRest)
+{
+    const QString emoji = QString::fromUcs4(U"\U0001F600");
+    struct Case {
+        const char *name;
+        QString text;
+        bool tags, wordBreak;
+        double width, height;
+    };
+    const Case cases[] = {
+        {"one paragraph of words", repeated(QStringLiteral("word%1 "), 600), false, false, 200, 100},
+        {"tags across lines and paragraphs",
+         repeated(QStringLiteral("<b>bold %1</b> <i>it<u>al</u>ic</i> <font color=\"#FF0000\">red words here</font> H<sub>2</sub>O "
+                                 "<nowrap>kept on one line</nowrap> a < b <font color  =  red>named</font> <font color=>x "
+                                 "<b><i>open\r\n\r\nover lines</b> still italic</i> "),
+                  20),
+         true, false, 180, 90},
+        {"a tag that never closes", QStringLiteral("start <font color=\"#00FF00\" ") + repeated(QStringLiteral("green %1 "), 400), true, false, 150, 60},
+        {"Russian words hyphenated", repeated(QStringLiteral("переосвидетельствование электроснабжения %1 "), 80), false, true, 130, 80},
+        {"one word without spaces", repeated(QStringLiteral("абвгдежзик%1"), 400), false, true, 120, 70},
+        {"short lines, empty lines, lone breaks and pairs",
+         repeated(QStringLiteral("line %1\r\n\r\n") + emoji + QStringLiteral("x\ry\n") + emoji + emoji + QStringLiteral("\r\n"), 150), false, false,
+         160, 110},
+    };
+    constexpr qsizetype kWhole = qsizetype(1) << 30;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TqnvCustomMemoView::SetFirstPartWindow(kWhole);
+        const Parts whole = splitIntoParts(c.text, c.tags, c.wordBreak, c.width, c.height);
+        ASSERT_GT(whole.texts.size(), 10);
+        for (qsizetype window : {1, 7, 100}) {
+            SCOPED_TRACE(window);
+            TqnvCustomMemoView::SetFirstPartWindow(window);
+            const Parts windowed = splitIntoParts(c.text, c.tags, c.wordBreak, c.width, c.height);
+            ASSERT_EQ(windowed.texts.size(), whole.texts.size());
+            for (qsizetype i = 0; i < whole.texts.size(); ++i) {
+                ASSERT_EQ(windowed.texts[i], whole.texts[i]) << "part " << i;
+                ASSERT_EQ(windowed.unused[i], whole.unused[i]) << "part " << i;
+                ASSERT_EQ(windowed.breaks[i], whole.breaks[i]) << "part " << i;
+            }
+        }
+    }
+    TqnvCustomMemoView::SetFirstPartWindow(0);
+}
+
 // Drawn on the recording canvas: the text inside the text rectangle, by alignment.
 TEST_F(MemoLayout, DrawingPlacesTheText)
 {
