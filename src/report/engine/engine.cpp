@@ -1385,6 +1385,10 @@ void FillUserDataSets(TqnvReport &Report, const QJsonObject &Rows)
         auto *ds = dynamic_cast<TqnvUserDataSet *>(c);
         if (!ds)
             continue;
+        // A data set the rows do not name keeps the number of records its template gives it;
+        // one that would end only when a handler says so has none (nothing here would end it).
+        if (!Rows.contains(ds->UserName()) && ds->RangeEnd() == reCount)
+            continue;
         const QJsonArray list = Rows.value(ds->UserName()).toArray();
         ds->SetRangeEnd(reCount);
         ds->SetRangeEndCount(int(list.size()));

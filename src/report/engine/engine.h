@@ -279,7 +279,8 @@ void InstallPreparer();
 void UninstallPreparer();
 
 // Gives every user data set of the report the rows of its user name in Rows, a JSON object
-// of row lists ({"DataSet1": [{"Field": value}, ...]}); a data set without a list is empty.
+// of row lists ({"DataSet1": [{"Field": value}, ...]}). A data set Rows does not name keeps
+// the number of records its template counts (RangeEnd reCount); any other has none.
 void FillUserDataSets(TqnvReport &Report, const QJsonObject &Rows);
 
 } // namespace tarmin::report
