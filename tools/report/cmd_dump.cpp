@@ -1,6 +1,7 @@
 // dump: a template's object tree with every stored property, one property per line.
 #include "usage.h"
 #include "report/model/serializer.h"
+#include "templatefile.h"
 
 #include <QFile>
 #include <QStringList>
@@ -42,7 +43,7 @@ int cmd_dump(const QStringList &args, QTextStream &out, QTextStream &err)
         return 1;
     }
     QStringList errors;
-    const std::unique_ptr<TqnvComponent> root = LoadTemplate(f, errors);
+    const std::unique_ptr<TqnvComponent> root = readTemplateFile(f, errors);
     dumpObject(root.get(), 0, out);
     for (const QString &e : errors)
         err << "error: " << e << "\n";

@@ -1,7 +1,10 @@
 // roundtrip: load a template and save it again through the object serializer.
 #include "usage.h"
+#include "common/exception.h"
+#include "report/model/report.h"
 #include "report/model/serializer.h"
 #include "report/pictures/formats/pictureformats.h"
+#include "templatefile.h"
 
 #include <QFile>
 #include "common/savefile.h"
@@ -12,6 +15,25 @@ using namespace tarmin;
 using namespace tarmin::report;
 
 extern const char cmd_roundtrip_help[] = "IN OUT: load a template and save it again (errors of the load on stderr, and status 1)";
+
+namespace {
+
+// A report is saved as the report saves itself: objects of its parent template only where they
+// differ, and the parent named relative to the folder it is saved in.
+bool saveReport(TqnvReport &Report, const QString &FileName, QTextStream &err)
+{
+    // The template was read as stored; the report scrambles the password again when it writes.
+    Report.ReportOptions()->Password = UnscramblePassword(Report.ReportOptions()->Password);
+    try {
+        Report.SaveToFile(FileName);
+    } catch (const Exception &e) {
+        err << "cannot write " << FileName << ": " << e.message() << "\n";
+        return false;
+    }
+    return true;
+}
+
+} // namespace
 
 int cmd_roundtrip(const QStringList &args, QTextStream &out, QTextStream &err)
 {
@@ -30,18 +52,23 @@ int cmd_roundtrip(const QStringList &args, QTextStream &out, QTextStream &err)
     // Picture views read and write their pictures through the formats.
     PictureFormatsScope formats;
     QStringList errors;
-    const std::unique_ptr<TqnvComponent> root = LoadTemplate(in, errors);
+    const std::unique_ptr<TqnvComponent> root = readTemplateFile(in, errors);
     for (const QString &e : errors)
         err << "error: " << e << "\n";
-    tarmin::SaveFile target(args[1]);
-    if (!target.open(QIODevice::WriteOnly)) {
-        err << "cannot write " << args[1] << ": " << target.errorString() << "\n";
-        return 1;
-    }
-    root->SaveToStream(target);
-    if (!target.commit()) {
-        err << "cannot write " << args[1] << ": " << target.errorString() << "\n";
-        return 1;
+    if (auto *report = dynamic_cast<TqnvReport *>(root.get())) {
+        if (!saveReport(*report, args[1], err))
+            return 1;
+    } else {
+        tarmin::SaveFile target(args[1]);
+        if (!target.open(QIODevice::WriteOnly)) {
+            err << "cannot write " << args[1] << ": " << target.errorString() << "\n";
+            return 1;
+        }
+        root->SaveToStream(target);
+        if (!target.commit()) {
+            err << "cannot write " << args[1] << ": " << target.errorString() << "\n";
+            return 1;
+        }
     }
     // What was saved is what could be read: the objects and values the errors name are lost.
     return errors.isEmpty() ? 0 : 1;

@@ -1038,8 +1038,12 @@ bool TqnvCustomMemoView::ReadNestedProperty(TqnvXMLItem *Item)
         return true;
     }
     if (Item->Name().compare(QLatin1String("Highlights"), Qt::CaseInsensitive) == 0) {
-        FHighlights->clear();
-        ReadCollectionXML(serializer, FHighlights.get(), Item);
+        // A memo of a parent template keeps its highlights: the element names them by their
+        // inherited names and changes them, and adds only the memo's own.
+        const bool inherited = IsAncestor();
+        if (!inherited)
+            FHighlights->clear();
+        ReadCollectionXML(serializer, FHighlights.get(), Item, inherited);
         return true;
     }
     return false;

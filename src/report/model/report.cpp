@@ -366,32 +366,71 @@ bool TqnvReport::LoadFromFile(const QString &FileName, bool ExceptionIfNotFound)
     Clear();
     if (FileName != FFileName)
         FFileName.clear();
-    const bool exists = QFileInfo::exists(FileName);
-    if (!exists && !ExceptionIfNotFound)
+    if (!QFileInfo::exists(FileName) && !ExceptionIfNotFound)
         return false;
-    QFile f(FileName);
-    if (!f.open(QIODevice::ReadOnly))
-        throw Exception(QStringLiteral("Cannot open file \"%1\".").arg(FileName), QStringLiteral("EFOpenError"));
-    FFileName = FileName;
     const QString key = QFileInfo(FileName).absoluteFilePath();
     FLoadingChain.prepend(key);
     struct Pop {
         QStringList &chain;
         ~Pop() { chain.removeFirst(); }
     } pop{FLoadingChain};
-    LoadFromStream(f);
-    return exists;
+    bool loaded = false;
+    if (const auto &load = CurrentReportRunner().LoadTemplateFile) {
+        loaded = load(*this, FileName);
+    } else {
+        QFile f(FileName);
+        if (!f.open(QIODevice::ReadOnly))
+            throw Exception(QStringLiteral("Cannot open file \"%1\".").arg(FileName), QStringLiteral("EFOpenError"));
+        FFileName = FileName;
+        LoadFromStream(f);
+        loaded = FStreamLoaded;
+    }
+    // The name as the caller gave it, whatever path the transport opened.
+    FFileName = FileName;
+    return loaded;
 }
 
 void TqnvReport::SaveToFile(const QString &FileName)
 {
+    MakeParentReportRelative(FileName);
+    if (const auto &save = CurrentReportRunner().SaveTemplateFile) {
+        save(*this, FileName);
+        FFileName = FileName;
+        return;
+    }
     tarmin::SaveFile f(FileName);
     if (!f.open(QIODevice::WriteOnly))
         throw Exception(f.failureMessage(), QStringLiteral("EFCreateError"));
     FFileName = FileName;
+    RebaseParentReport();
     SaveToStream(f);
     if (!f.commit())
         throw Exception(f.failureMessage(), QStringLiteral("EFCreateError"));
+}
+
+void TqnvReport::MakeParentReportRelative(const QString &FileName)
+{
+    const QString parent = QDir::fromNativeSeparators(FParentReport);
+    if (parent.isEmpty() || !QDir::isAbsolutePath(parent))
+        return;
+    FParentReport = QFileInfo(FileName).absoluteDir().relativeFilePath(parent);
+    // Relative to the new folder now, which the re-basing of the write must know.
+    if (FParentReportObject)
+        FParentReportObject->FFileName = FileName;
+}
+
+void TqnvReport::RebaseParentReport()
+{
+    TqnvReport *copy = FParentReportObject.get();
+    const QString parent = QDir::fromNativeSeparators(FParentReport);
+    if (!copy || parent.isEmpty() || QDir::isAbsolutePath(parent) || copy->FFileName.isEmpty() || FFileName.isEmpty())
+        return;
+    if (QFileInfo::exists(QDir(QCoreApplication::applicationDirPath()).filePath(parent)))
+        return;
+    const QString target = QFileInfo(copy->FFileName).absoluteDir().absoluteFilePath(parent);
+    FParentReport = QFileInfo(FFileName).absoluteDir().relativeFilePath(target);
+    // The name is relative to this folder now: a later save re-bases from here.
+    copy->FFileName = FFileName;
 }
 
 void TqnvReport::LoadFromStream(QIODevice &Stream)
@@ -402,6 +441,16 @@ void TqnvReport::LoadFromStream(QIODevice &Stream)
     }
     FErrors.clear();
     FReportOptions->Password = FReportOptions->HiddenPassword;
+    TqnvUnpackedTemplate unpacked;
+    if (const auto &unpack = CurrentReportRunner().UnpackTemplate)
+        unpacked = unpack(*this, Stream);
+    if (!unpacked.ErrorKey.isEmpty()) {
+        FStreamLoaded = false;
+        AddError(GlobalResources().Get(unpacked.ErrorKey));
+        reportErrors();
+        return;
+    }
+    QIODevice &source = unpacked.Stream ? *unpacked.Stream : Stream;
     // The program's settings that a template must not change.
     TqnvEngineOptions engine;
     engine.assign(FEngineOptions.get());
@@ -417,15 +466,17 @@ void TqnvReport::LoadFromStream(QIODevice &Stream)
         std::unique_lock<std::recursive_mutex> lock(TemplateLock(), std::defer_lock);
         if (FEngineOptions->EnableThreadSafe)
             lock.lock();
-        if (TqnvQV2Events *hook = QV2Events(); !(hook && hook->OnLoad && hook->OnLoad(this, Stream)))
-            TqnvComponent::LoadFromStream(Stream);
+        if (TqnvQV2Events *hook = QV2Events(); !(hook && hook->OnLoad && hook->OnLoad(this, source)))
+            TqnvComponent::LoadFromStream(source);
         for (const QString &e : LoadErrors())
             AddError(e);
     } catch (const Exception &e) {
         FStreamLoaded = false;
         for (const QString &l : LoadErrors())
             AddError(l);
-        AddError(e.message());
+        // Bytes a crypter turned into no document were decrypted with another password.
+        const bool wrongKey = unpacked.Decrypted && e.className() == QLatin1String("TqnvInvalidXMLException");
+        AddError(wrongKey ? ResourceText("Invalid password") : e.message());
     }
     --FActionDepth;
     CheckDataPage();
@@ -457,12 +508,17 @@ void TqnvReport::LoadFromStream(QIODevice &Stream)
     FOldStyleProgress = oldStyleProgress;
     FShowProgress = showProgress;
     FStoreInDFM = storeInDfm;
-    FReportOptions->Password = UnscramblePassword(FReportOptions->Password);
+    if (!unpacked.Decrypted)
+        FReportOptions->Password = UnscramblePassword(FReportOptions->Password);
 
     const auto ask = [](QString &entered) { return CurrentReportUi().AskPassword(entered); };
     bool clear = FReportOptions->Info;
-    if (!clear && !FReloading && !FEngineOptions->EnableThreadSafe && FLoadingChain.size() <= 1)
+    if (!clear && !FReloading && !FEngineOptions->EnableThreadSafe && !unpacked.Decrypted && FLoadingChain.size() <= 1) {
         clear = !FReportOptions->CheckPassword(ask, FErrors, simSilent);
+        // A template refused for its password is not loaded, whatever the file held.
+        if (clear)
+            FStreamLoaded = false;
+    }
     if (clear) {
         const bool info = FReportOptions->Info;
         Clear();
@@ -487,26 +543,35 @@ void TqnvReport::reportErrors()
 
 void TqnvReport::SaveToStream(QIODevice &Stream, bool SaveChildren, bool SaveDefaultValues)
 {
+    std::unique_ptr<IqnvTemplatePacker> packer;
+    if (const auto &pack = CurrentReportRunner().PackTemplate)
+        packer = pack(*this, Stream);
+    QIODevice &target = packer ? packer->Plain() : Stream;
     const QString password = FReportOptions->Password;
     FReportOptions->PrevPassword = password;
-    FReportOptions->Password = ScramblePassword(password);
+    if (!(packer && packer->Encrypts()))
+        FReportOptions->Password = ScramblePassword(password);
     struct Restore {
         TqnvReportOptions *options;
         QString password;
         ~Restore() { options->Password = password; }
     } restore{FReportOptions.get(), password};
-    TqnvXMLSerializer serializer(&Stream);
-    serializer.SetOwner(this);
-    serializer.SerializeDefaultValues = SaveDefaultValues;
-    serializer.HandleNestedProperties = true;
-    if (TqnvReport *parent = FParentReportObject.get()) {
-        // Objects inherited from the parent template are written only where they differ.
-        serializer.OnGetAncestor = [this, parent](const QString &name, Persistent *&ancestor) {
-            ancestor = SameText(name, this->name()) ? static_cast<Persistent *>(parent) : parent->FindObject(name);
-        };
+    {
+        TqnvXMLSerializer serializer(&target);
+        serializer.SetOwner(this);
+        serializer.SerializeDefaultValues = SaveDefaultValues;
+        serializer.HandleNestedProperties = true;
+        if (TqnvReport *parent = FParentReportObject.get()) {
+            // Objects inherited from the parent template are written only where they differ.
+            serializer.OnGetAncestor = [this, parent](const QString &name, Persistent *&ancestor) {
+                ancestor = SameText(name, this->name()) ? static_cast<Persistent *>(parent) : parent->FindObject(name);
+            };
+        }
+        ConnectCustomData(serializer);
+        serializer.WriteRootComponent(this, SaveChildren);
     }
-    ConnectCustomData(serializer);
-    serializer.WriteRootComponent(this, SaveChildren);
+    if (packer)
+        packer->Finish();
 }
 
 void TqnvReport::rebuildDataSets()

@@ -161,6 +161,13 @@ public:
     void SaveToFile(const QString &FileName);
     void LoadFromStream(QIODevice &Stream);
     void SaveToStream(QIODevice &Stream, bool SaveChildren = true, bool SaveDefaultValues = false);
+    // Before the report is written to FileName: an absolute parent template name becomes
+    // relative to that file's folder.
+    void MakeParentReportRelative(const QString &FileName);
+    // Once FileName names the file being written: a relative parent template name that the
+    // program's folder does not hold is made relative to the new folder, from the folder it
+    // was relative to, so that the written template finds its parent again.
+    void RebaseParentReport();
     // Makes sure the first page is a data page holding the report's data sets (when the
     // data-page class is registered).
     void CheckDataPage();

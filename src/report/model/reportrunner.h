@@ -5,6 +5,7 @@
 // instead of doing nothing.
 #include "report/base/environment.h"
 
+#include <QIODevice>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -41,6 +42,26 @@ public:
     virtual void ShowStatusText(const QString &, bool /*IsHint*/) {}
 };
 
+// A template as a registered compressor and crypter hand it back. Stream is null when the bytes
+// are read as they stand; ErrorKey names the resource text of a failure ("clDecompressError",
+// "clDecryptError"), after which nothing is read.
+struct TqnvUnpackedTemplate {
+    std::shared_ptr<QIODevice> Stream;
+    bool Decrypted = false;
+    QString ErrorKey;
+};
+
+// Where a template is written when a compressor or a crypter packs it: the report writes its
+// text into Plain, and Finish encrypts and compresses it into the target.
+class IqnvTemplatePacker {
+public:
+    virtual ~IqnvTemplatePacker() = default;
+    virtual QIODevice &Plain() = 0;
+    // The password then goes to the crypter as it stands, not scrambled into the text.
+    virtual bool Encrypts() const = 0;
+    virtual void Finish() = 0;
+};
+
 struct ReportRunner {
     // Prepared pages: a new, empty set for the report, and emptying one.
     std::function<std::shared_ptr<TqnvPreviewPages>(TqnvReport &Report)> NewPages;
@@ -68,6 +89,15 @@ struct ReportRunner {
     // Shows a dialog page modally and answers the window's modal result (a window library
     // fills it; empty while headless, and dialogs pass as they are).
     std::function<int(TqnvDialogPage &Page)> RunDialog;
+    // Templates through the output layer's file transport: LoadFromFile and SaveToFile read and
+    // write the file through them (empty: the report reads and writes the file itself). The
+    // load answers whether the template was read.
+    std::function<bool(TqnvReport &Report, const QString &FileName)> LoadTemplateFile;
+    std::function<void(TqnvReport &Report, const QString &FileName)> SaveTemplateFile;
+    // The compressor and crypter a template passes through; empty while the layer that keeps
+    // them is not installed (a template is then read and written as it stands).
+    std::function<TqnvUnpackedTemplate(TqnvReport &Report, QIODevice &Source)> UnpackTemplate;
+    std::function<std::unique_ptr<IqnvTemplatePacker>(TqnvReport &Report, QIODevice &Target)> PackTemplate;
 };
 
 // The current environment's runner; its slots start empty.

@@ -3,6 +3,7 @@
 #include "report/ui/host/previewbase.h"
 #include "report/output/exportjob.h"
 #include "report/output/printjob.h"
+#include "report/output/reporttransport.h"
 #include "report/model/printerchoice.h"
 #include "report/model/report.h"
 #include "report/model/reportrunner.h"
@@ -38,12 +39,14 @@ void InstallPrinting()
         ReportRunner &runner = env.reportRunner();
         runner.Print = nullptr;
         runner.Export = nullptr;
+        UninstallTemplateTransports(runner);
         env.setPrinterChoice(nullptr);
     });
     if (!begun)
         return;
     InstallPrinterChoice(env);
     ReportRunner &runner = env.reportRunner();
+    InstallTemplateTransports(runner);
     runner.Print = [](TqnvReport &Report, TqnvPreviewPages &Pages) {
         Report.SelectPrinter();
         return PrintPreparedPages(Pages, *Report.PrintOptions(), contextFor<TqnvPrintContext>(Report));

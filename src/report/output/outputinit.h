@@ -1,7 +1,8 @@
 #pragma once
 // Puts printing and export into the current report environment: the runner's Print and Export
-// reach the print job and the export of the prepared pages, and a report selects its printer in
-// the environment's printer list.
+// reach the print job and the export of the prepared pages, a report selects its printer in
+// the environment's printer list, and templates load and save through the file transport and
+// the registered compressor and crypter.
 namespace tarmin::report {
 
 class ReportEnvironment;

@@ -4,6 +4,7 @@
 // action runs wait as delayed commands, with a transport of their own.
 #include "report/output/transport.h"
 #include "report/model/delayed.h"
+#include "report/model/reportrunner.h"
 
 #include <memory>
 
@@ -15,6 +16,11 @@ bool ProcessIOTransport(TqnvReport &Report, TqnvCustomIOTransport &Transport, co
 // False, and queued, while a report action runs.
 bool LoadFromFilter(TqnvReport &Report, TqnvCustomIOTransport &Transport, const QString &FileName);
 bool SaveToFilter(TqnvReport &Report, TqnvCustomIOTransport &Transport, const QString &FileName);
+
+// A report's LoadFromFile and SaveToFile through a file transport on the file's folder, and
+// templates through the registered compressor and crypter.
+void InstallTemplateTransports(ReportRunner &Runner);
+void UninstallTemplateTransports(ReportRunner &Runner);
 
 // Keeps a transport of the given one's class with its settings, so the caller may free its own.
 class TqnvLoadFromCommand : public TqnvBaseDelayedCommand {

@@ -1,8 +1,10 @@
 #include "model_support.h"
 
 #include "common/exception.h"
+#include "support/files.h"
 #include "report/model/variables.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -221,4 +223,29 @@ TEST_F(Records, RegistryAndTool)
     EXPECT_EQ(runProcess(QStringLiteral("xmllint"), {QStringLiteral("--noout"), out}).code, 0);
     const ProcessResult dump = runProcess(tarminReport(), {QStringLiteral("dump"), in});
     EXPECT_TRUE(dump.out.contains("TqnvComponent Obj1\n    Tag = 5\n")) << dump.out.constData();
+}
+
+// A report over a parent template, saved by the tool into another folder, is written as the
+// report writes it (root "inherited", only what differs) with the parent named from the new
+// folder; the tool opens what it wrote, parent and all, from anywhere.
+TEST_F(Records, ToolSavesAndOpensAReportOverAParentTemplate)
+{
+    QTemporaryDir dir;
+    const QString in = dataPath(QStringLiteral("report/reports/inherited-template/report.qv3"));
+    const QString out = dir.filePath(QStringLiteral("elsewhere/saved.qv3"));
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("elsewhere")));
+    const ProcessResult run = runProcess(tarminReport(), {QStringLiteral("roundtrip"), in, out});
+    ASSERT_EQ(run.code, 0) << run.err.constData();
+    EXPECT_FALSE(run.errText().contains(QLatin1String("error:"))) << run.err.constData();
+    const QString saved = readFileText(out);
+    EXPECT_TRUE(saved.contains(QLatin1String("<inherited ParentReport=\""))) << saved.toStdString();
+    EXPECT_TRUE(saved.contains(QLatin1String("<inherited Name=\"NameCell\"/>"))) << saved.toStdString();
+    EXPECT_EQ(runProcess(QStringLiteral("xmllint"), {QStringLiteral("--noout"), out}).code, 0);
+
+    const ProcessResult dump = runProcess(tarminReport(), {QStringLiteral("dump"), out});
+    ASSERT_EQ(dump.code, 0);
+    EXPECT_FALSE(dump.errText().contains(QLatin1String("error:"))) << dump.err.constData();
+    for (const char *object : {"TqnvMemoView TitleText", "TqnvMemoView NameCell", "TqnvMemoView ValueCell", "TqnvFooter ListFooter"})
+        EXPECT_TRUE(dump.out.contains(object)) << object << "\n" << dump.out.constData();
+    EXPECT_TRUE(dump.out.contains("Text = Feeder 3 settings")) << dump.out.constData();
 }

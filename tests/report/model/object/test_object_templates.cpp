@@ -116,6 +116,89 @@ TEST_F(TemplateTest, PasswordIsStoredScrambledAndAskedForOnLoad)
 
     TqnvReport open;
     EXPECT_EQ(savedBytes(open).contains("Password"), false); // an empty password stays empty
+
+    // A file refused for its password is not loaded: the load answers false.
+    QTemporaryDir dir;
+    const QString file = writeFile(dir, "locked.qv3", bytes);
+    TqnvReport fromFile;
+    EXPECT_FALSE(fromFile.LoadFromFile(file));
+    EXPECT_EQ(fromFile.ReportOptions()->Name, "");
+    EXPECT_FALSE(fromFile.StreamLoaded());
+    ui.password = "Sesame";
+    EXPECT_TRUE(fromFile.LoadFromFile(file));
+    EXPECT_EQ(fromFile.ReportOptions()->Name, "Locked");
+}
+
+// A report saved away from its parent template names the parent relative to where it is saved,
+// and the saved file loads its parent again; an absolute name becomes relative too.
+TEST_F(TemplateTest, AParentTemplateIsFoundFromWhereverTheReportIsSaved)
+{
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath("a");
+    QDir(dir.path()).mkpath("b/c");
+    const QString parent = writeFile(dir, "a/parent.qv3", reportXml("", kPage));
+    const struct {
+        const char *stored;
+        const char *savedAs;
+        const char *expected;
+    } cases[] = {
+        {"parent.qv3", "b/moved.qv3", "../a/parent.qv3"},
+        {"parent.qv3", "a/beside.qv3", "parent.qv3"},
+        {"", "b/c/deeper.qv3", "../../a/parent.qv3"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.savedAs);
+        const QString stored = *c.stored ? QString::fromLatin1(c.stored) : parent;
+        const QString child = writeFile(dir, "a/child.qv3",
+                                        reportXml(" ParentReport=\"" + stored.toUtf8() + "\"",
+                                                  "<TqnvPage Name=\"Page1\"><TqnvUserDataSet Name=\"Orders\" RangeEndCount=\"9\"/></TqnvPage>"));
+        TqnvReport r;
+        ASSERT_TRUE(r.LoadFromFile(child));
+        const QString target = dir.filePath(QLatin1String(c.savedAs));
+        r.SaveToFile(target);
+        EXPECT_EQ(r.ParentReport(), c.expected);
+        TqnvReport back;
+        ASSERT_TRUE(back.LoadFromFile(target));
+        EXPECT_EQ(back.Errors(), QStringList());
+        EXPECT_EQ(dynamic_cast<TqnvDataSet *>(back.FindObject("Lines"))->RangeEndCount(), 2);
+        EXPECT_EQ(dynamic_cast<TqnvDataSet *>(back.FindObject("Orders"))->RangeEndCount(), 9);
+    }
+    // Saved on from where it was saved last: the name follows again.
+    TqnvReport twice;
+    ASSERT_TRUE(twice.LoadFromFile(dir.filePath("a/child.qv3")));
+    twice.SaveToFile(dir.filePath("b/first.qv3"));
+    twice.SaveToFile(dir.filePath("b/c/second.qv3"));
+    EXPECT_EQ(twice.ParentReport(), "../../a/parent.qv3");
+}
+
+// Highlights of a memo that comes from the parent template are matched by their inherited
+// names: a reload changes the parent's highlight rather than adding bare ones beside it.
+TEST_F(TemplateTest, InheritedHighlightsAreMatchedByName)
+{
+    QTemporaryDir dir;
+    writeFile(dir, "parent.qv3",
+              reportXml("", "<TqnvReportPage Name=\"Page1\"><TqnvMemoView Name=\"Memo1\" Width=\"100\" Height=\"20\">"
+                            "<Highlights><item Condition=\"Value = 0\" Font.Color=\"255\" uin=\"1\"/>"
+                            "<item Condition=\"Value &lt; 0\" Visible=\"False\" uin=\"2\"/></Highlights>"
+                            "</TqnvMemoView></TqnvReportPage>"));
+    const QString child = writeFile(dir, "child.qv3", reportXml(" ParentReport=\"parent.qv3\"", ""));
+    TqnvReport r;
+    ASSERT_TRUE(r.LoadFromFile(child));
+    auto *memo = dynamic_cast<TqnvMemoView *>(r.FindObject("Memo1"));
+    ASSERT_TRUE(memo);
+    memo->Highlights()->Items(1)->SetCondition("Value < -10");
+    const QString saved = dir.filePath("saved.qv3");
+    r.SaveToFile(saved);
+    EXPECT_TRUE(readFileText(saved).contains("InheritedName=\"qnvUIN2\"")) << readFileText(saved).toStdString();
+
+    TqnvReport back;
+    ASSERT_TRUE(back.LoadFromFile(saved));
+    memo = dynamic_cast<TqnvMemoView *>(back.FindObject("Memo1"));
+    ASSERT_EQ(memo->Highlights()->count(), 2);
+    EXPECT_EQ(memo->Highlights()->Items(0)->Condition(), "Value = 0");
+    EXPECT_EQ(memo->Highlights()->Items(0)->Font()->Color(), 255);
+    EXPECT_EQ(memo->Highlights()->Items(1)->Condition(), "Value < -10");
+    EXPECT_FALSE(memo->Highlights()->Items(1)->Visible());
 }
 
 TEST_F(TemplateTest, ChildTemplateInheritsOverridesAndSavesOnlyDifferences)

@@ -520,6 +520,102 @@ TEST_F(ReportActionsTest, TemplatesLoadAndSaveThroughATransport)
     EXPECT_EQ(transport.Report, nullptr);
 }
 
+// A compressor that packs with zlib behind a mark, and a crypter that turns every byte with its
+// key behind a mark of its own: a template passes through them on its way to the file and back.
+const QByteArray kPackMark = "PACK";
+const QByteArray kCryptMark = "XOR:";
+
+class PackCompressor : public TqnvCustomCompressor {
+public:
+    PackCompressor() : TqnvCustomCompressor([] { return std::make_unique<PackCompressor>(); }) {}
+    bool Decompress(QIODevice *Source) override
+    {
+        const QByteArray all = Source->readAll();
+        if (!all.startsWith(kPackMark))
+            return false;
+        const QByteArray plain = qUncompress(all.mid(kPackMark.size()));
+        if (plain.isEmpty())
+            throw Exception(QStringLiteral("corrupt data"));
+        Stream()->write(plain);
+        return true;
+    }
+    void Compress(QIODevice *Dest) override { Dest->write(kPackMark + qCompress(Stream()->readAll())); }
+};
+
+QByteArray turned(QByteArray Bytes, const QByteArray &Key)
+{
+    for (qsizetype i = 0; i < Bytes.size() && !Key.isEmpty(); ++i)
+        Bytes[i] = char(Bytes[i] ^ Key[i % Key.size()]);
+    return Bytes;
+}
+
+class TurnCrypter : public TqnvCustomCrypter {
+public:
+    TurnCrypter() : TqnvCustomCrypter([] { return std::make_unique<TurnCrypter>(); }) {}
+    bool Decrypt(QIODevice *Source, const QByteArray &Key) override
+    {
+        const QByteArray all = Source->readAll();
+        if (!all.startsWith(kCryptMark))
+            return false;
+        Stream()->write(turned(all.mid(kCryptMark.size()), Key));
+        return true;
+    }
+    void Crypt(QIODevice *Dest, const QByteArray &Key) override { Dest->write(kCryptMark + turned(Stream()->readAll(), Key)); }
+};
+
+// Templates load and save through the file transport and the registered compressor and crypter:
+// a compressed template reads back, a broken one is "clDecompressError" and no load; an
+// encrypted one opens with the program's password without asking and, with another, is the
+// "Invalid password" of a document that does not read.
+TEST_F(ReportActionsTest, TemplatesPassThroughTheCompressorAndTheCrypter)
+{
+    FakeLayers none(false);
+    InstallTemplateTransports(CurrentReportRunner());
+    report.EngineOptions()->NewSilentMode = simSilent;
+    QTemporaryDir dir;
+    const QString file = dir.filePath("packed.qv3");
+    report.Variables()->SetVariables("Title", "'packed'");
+    {
+        PackCompressor compressor;
+        report.ReportOptions()->Compressed = true;
+        report.SaveToFile(file);
+        EXPECT_TRUE(readFileBytes(file).startsWith(kPackMark));
+        TqnvReport back;
+        EXPECT_TRUE(back.LoadFromFile(file));
+        EXPECT_EQ(back.Calc("Title").toString(), "packed");
+        EXPECT_EQ(back.FileName(), file);
+
+        writeFileBytes(file, kPackMark + "not zlib");
+        back.EngineOptions()->NewSilentMode = simSilent;
+        EXPECT_FALSE(back.LoadFromFile(file));
+        EXPECT_EQ(back.Errors(), QStringList{"Stream decompress error"});
+    }
+    EXPECT_FALSE(CompressorClass());
+
+    report.ReportOptions()->Compressed = false;
+    report.ReportOptions()->Password = "key";
+    {
+        TurnCrypter crypter;
+        report.SaveToFile(file);
+        const QByteArray bytes = readFileBytes(file);
+        EXPECT_TRUE(bytes.startsWith(kCryptMark));
+        EXPECT_FALSE(bytes.contains("packed"));
+        TqnvReport right;
+        right.ReportOptions()->HiddenPassword = "key";
+        EXPECT_TRUE(right.LoadFromFile(file));
+        EXPECT_EQ(right.Calc("Title").toString(), "packed");
+        EXPECT_EQ(right.ReportOptions()->Password, "key");
+        EXPECT_EQ(ui.asked, 0);
+        TqnvReport wrong;
+        wrong.EngineOptions()->NewSilentMode = simSilent;
+        wrong.ReportOptions()->HiddenPassword = "lock";
+        EXPECT_FALSE(wrong.LoadFromFile(file));
+        EXPECT_TRUE(wrong.Errors().contains("Invalid password")) << wrong.Errors().join("|").toStdString();
+    }
+    // A crypter stays registered once made.
+    CrypterClass() = nullptr;
+}
+
 TEST_F(ReportActionsTest, SelectPrinterPicksTheNamedPrinterWhenItExists)
 {
     TqnvRecordingPrinterBackend backend;
