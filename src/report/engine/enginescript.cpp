@@ -31,8 +31,6 @@ public:
     static void Bind(script::TvpScript *Script);
 };
 
-TVP_DEFINE_CLASS_INFO(TqnvEngineScriptObject, "TqnvCustomEngine", Persistent::staticClassInfo(), {}, {})
-
 namespace {
 
 // The abstract classes scripts name between the bound ones and their ancestors.
@@ -47,8 +45,12 @@ const ClassInfo &abstractClass(const char *Name, const ClassInfo &Ancestor)
 const ClassInfo &customPreviewPagesInfo() { return abstractClass("TqnvCustomPreviewPages", Object::staticClassInfo()); }
 const ClassInfo &customOutlineInfo() { return abstractClass("TqnvCustomOutline", Persistent::staticClassInfo()); }
 const ClassInfo &customPreviewInfo() { return abstractClass("TqnvCustomPreview", Object::staticClassInfo()); }
+// The engine's members are the abstract engine's; the report's engine is of the one concrete class.
+const ClassInfo &customEngineInfo() { return abstractClass("TqnvCustomEngine", Persistent::staticClassInfo()); }
 
 } // namespace
+
+TVP_DEFINE_CLASS_INFO(TqnvEngineScriptObject, "TqnvEngine", customEngineInfo(), {}, {})
 
 TVP_DEFINE_CLASS_INFO(TqnvPreviewPagesScriptObject, "TqnvPreviewPages", customPreviewPagesInfo(), {}, {})
 TVP_DEFINE_CLASS_INFO(TqnvOutlineScriptObject, "TqnvOutline", customOutlineInfo(), {}, {})
@@ -193,7 +195,7 @@ void TqnvEngineScriptObject::Bind(script::TvpScript *Script)
     bindPostProcessor(Script);
     script::vpBindClass(
         Script,
-        {.info = staticClassInfo(),
+        {.info = customEngineInfo(),
          .ancestor = "TPersistent",
          .methods = {{"procedure AddAnchor(const Text: String)",
                       [](const TvpCall &c) { onEngine([&](TqnvEngine &e) { return e.AddAnchor(c.strArg(0)), 0; }); }},
@@ -229,6 +231,7 @@ void TqnvEngineScriptObject::Bind(script::TvpScript *Script)
                         {"PageHeight", "Extended", [](const TvpCall &) { return onEngine([](TqnvEngine &e) { return e.PageHeight(); }); }},
                         {"PageWidth", "Extended", [](const TvpCall &) { return onEngine([](TqnvEngine &e) { return e.FPageWidth; }); }},
                         {"TotalPages", "Integer", [](const TvpCall &) { return onEngine([](TqnvEngine &e) { return e.FTotalPages; }); }}}});
+    script::vpBindClass(Script, {.info = staticClassInfo(), .ancestor = "TqnvCustomEngine"});
 }
 
 TqnvRunningEngineScope::TqnvRunningEngineScope(TqnvEngine *Engine) { TqnvEngineScriptObject::runs().push_back(Engine); }

@@ -533,13 +533,17 @@ TFunctions::TFunctions(TvpScript *Script) : TvpRTTIModule(Script)
                     {{"function DayOf(Date: TDateTime): Integer", [](const TvpCall &c) { return datePart(c, "d"); }},
                      {"function MonthOf(Date: TDateTime): Integer", [](const TvpCall &c) { return datePart(c, "M"); }},
                      {"function YearOf(Date: TDateTime): Integer", [](const TvpCall &c) { return datePart(c, "yyyy"); }}});
-    vpBindFunctions(Script, QStringLiteral("ctOther"),
-                    {{"function IIF(Expr: Boolean; TrueValue, FalseValue: Variant): Variant", zero},
-                     {"function SUM(Expr: Variant; Band: Variant = 0; Flags: Integer = 0): Variant", zero},
+    vpBindFunctions(Script, QStringLiteral("ctOther"), {{"function IIF(Expr: Boolean; TrueValue, FalseValue: Variant): Variant", zero}});
+    vpBindFunctions(Script, QStringLiteral("ctAggregate"),
+                    {{"function SUM(Expr: Variant; Band: Variant = 0; Flags: Integer = 0): Variant", zero},
                      {"function AVG(Expr: Variant; Band: Variant = 0; Flags: Integer = 0): Variant", zero},
                      {"function MIN(Expr: Variant; Band: Variant = 0; Flags: Integer = 0): Variant", zero},
                      {"function MAX(Expr: Variant; Band: Variant = 0; Flags: Integer = 0): Variant", zero},
-                     {"function COUNT(Band: Variant = 0; Flags: Integer = 0): Variant", zero}});
+                     {"function COUNT(Band: Variant = 0; Flags: Integer = 0): Variant", zero},
+                     {"function SUM(Band: TqnvComponent): Variant", zero},
+                     {"function AVG(Band: TqnvComponent): Variant", zero},
+                     {"function MIN(Band: TqnvComponent): Variant", zero},
+                     {"function MAX(Band: TqnvComponent): Variant", zero}});
 }
 
 TvpRTTIModule *MakeReportFunctions(TvpScript *Script) { return new TFunctions(Script); }

@@ -231,6 +231,22 @@ const ClassInfo &TqnvCustomDBDataSet::staticClassInfo()
 }
 const ClassInfo &TqnvCustomDBDataSet::classInfo() const { return staticClassInfo(); }
 
+// ---- database bases
+
+const ClassInfo &TqnvCustomDatabase::staticClassInfo()
+{
+    static const ClassInfo info = makeClassInfo<TqnvCustomDatabase, TqnvDialogComponent>("TqnvCustomDatabase", nullptr, false);
+    return info;
+}
+const ClassInfo &TqnvCustomDatabase::classInfo() const { return staticClassInfo(); }
+
+const ClassInfo &TqnvDBComponents::staticClassInfo()
+{
+    static const ClassInfo info = makeClassInfo<TqnvDBComponents, Component>("TqnvDBComponents", nullptr, false);
+    return info;
+}
+const ClassInfo &TqnvDBComponents::classInfo() const { return staticClassInfo(); }
+
 // ---- report lists
 
 void TqnvDataSetItem::SetDataSet(TqnvDataSet *Value)

@@ -51,6 +51,9 @@ public:
     virtual bool Eof();
     virtual int FieldsCount() { return 0; }
     virtual bool IsBlobField(const QString &) { return false; }
+    // A blob field that holds wide (UTF-16) or 8-bit text.
+    virtual bool IsWideMemoBlobField(const QString &) { return false; }
+    virtual bool IsMemoBlobField(const QString &) { return false; }
     virtual bool IsHasMaster() { return false; }
     virtual int RecordCount();
     virtual void AssignBlobTo(const QString &, Object *) {}
@@ -129,6 +132,32 @@ private:
     std::unique_ptr<StringList> FAliases = std::make_unique<StringList>();
     bool FCloseDataSource = false;
     bool FOpenDataSource = true;
+};
+
+// The bases of database connections and database components that a program may derive from;
+// nothing here does, and every operation answers false, an empty text or no object.
+class TqnvCustomDatabase : public TqnvDialogComponent {
+public:
+    const ClassInfo &classInfo() const override;
+    static const ClassInfo &staticClassInfo();
+    virtual void SetConnected(bool) {}
+    virtual void SetDatabaseName(const QString &) {}
+    virtual void SetLoginPrompt(bool) {}
+    virtual void SetParams(const StringList *) {}
+    virtual bool GetConnected() const { return false; }
+    virtual QString GetDatabaseName() const { return QString(); }
+    virtual bool GetLoginPrompt() const { return false; }
+    virtual StringList *GetParams() const { return nullptr; }
+    virtual QString ToString() const { return QString(); }
+    virtual void FromString(const QString &) {}
+    virtual void SetLogin(const QString &, const QString &) {}
+};
+
+class TqnvDBComponents : public Component {
+public:
+    const ClassInfo &classInfo() const override;
+    static const ClassInfo &staticClassInfo();
+    virtual QString GetDescription() const { return QString(); }
 };
 
 // Every data set alive in the process, in creation order. Walks and changes hold the lock.

@@ -64,6 +64,10 @@ const ClassInfo &TqnvReport::staticClassInfo()
     static const ClassInfo info = makeClassInfo<TqnvReport, TqnvComponent>("TqnvReport", [](PropertyTable<TqnvReport> &t) {
         t.string("Version", &TqnvReport::Version, &TqnvReport::SetVersion);
         t.string("ParentReport", &TqnvReport::ParentReport, &TqnvReport::SetParentReport, QString());
+        // Templates name the data set by DataSetName; a DataSet attribute is read all the same.
+        t.reference("DataSet", "TqnvDataSet", &TqnvReport::DataSet, &TqnvReport::SetDataSet).storedWhen([](const TqnvReport *) {
+            return false;
+        });
         t.string("DataSetName", &TqnvReport::DataSetName, &TqnvReport::SetDataSetName, QString());
         t.boolean("DotMatrixReport", &TqnvReport::DotMatrixReport, &TqnvReport::SetDotMatrixReport, false);
         t.owned("EngineOptions", "TqnvEngineOptions", &TqnvReport::EngineOptions);

@@ -5,6 +5,7 @@
 #include "report/model/fill.h"
 #include "report/model/memoview.h"
 #include "report/model/pages.h"
+#include "script/vp_helpers.h"
 #include "script/vp_host.h"
 
 namespace tarmin::test {
@@ -51,6 +52,33 @@ TEST_F(BindingTest, JScriptReachesTheReportAndItsVariables)
     report.Variables()->SetVariables("Greeting", "'hello'");
     const QVariant v = run("JScript", "", "Report.GetDataset(\"qnvUserDataSet1\").DisplayText[\"FosName\"] + Report.Variables[\"Greeting\"]");
     EXPECT_EQ(v.toString(), "FosName0'hello'");
+}
+
+// The module's functions in their categories, the aggregates with their single-band forms
+// beside the full ones: a script without the report's own aggregates sees them all.
+TEST_F(BindingTest, FunctionsAreDeclaredInTheirCategories)
+{
+    script::TvpScript plain;
+    plain.AddRTTI();
+    QStringList declared;
+    for (int i = 0; i < plain.Count(); ++i) {
+        const QString name = plain.GetItemName(i).toUpper();
+        auto *method = dynamic_cast<script::TvpMethodHelper *>(plain.GetItem(i));
+        if (method && QStringList({"SUM", "AVG", "MIN", "MAX", "COUNT", "IIF", "YEAROF"}).contains(name))
+            declared << method->FCategory + ": " + method->FSyntax;
+    }
+    declared.sort();
+    EXPECT_EQ(declared, QStringList({"ctAggregate: function AVG(Band: TqnvComponent): Variant",
+                                     "ctAggregate: function AVG(Expr: Variant; Band: Variant = 0; Flags: Integer = 0): Variant",
+                                     "ctAggregate: function COUNT(Band: Variant = 0; Flags: Integer = 0): Variant",
+                                     "ctAggregate: function MAX(Band: TqnvComponent): Variant",
+                                     "ctAggregate: function MAX(Expr: Variant; Band: Variant = 0; Flags: Integer = 0): Variant",
+                                     "ctAggregate: function MIN(Band: TqnvComponent): Variant",
+                                     "ctAggregate: function MIN(Expr: Variant; Band: Variant = 0; Flags: Integer = 0): Variant",
+                                     "ctAggregate: function SUM(Band: TqnvComponent): Variant",
+                                     "ctAggregate: function SUM(Expr: Variant; Band: Variant = 0; Flags: Integer = 0): Variant",
+                                     "ctDate: function YearOf(Date: TDateTime): Integer",
+                                     "ctOther: function IIF(Expr: Boolean; TrueValue, FalseValue: Variant): Variant"}));
 }
 
 TEST_F(BindingTest, FillCastsCheckTheClass)

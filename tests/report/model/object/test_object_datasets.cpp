@@ -140,3 +140,38 @@ TEST_F(DataSetTest, ReportListsFindByAliasAndFullNameAndForgetFreedDataSets)
 
 } // namespace
 } // namespace tarmin::test
+
+namespace tarmin::test {
+namespace {
+
+// A template that names the report's data set by the published DataSet reference (as well as
+// DataSetName) binds it; the bases of database data sets and connections answer no blobs, no
+// connection and no text of their own.
+TEST_F(DataSetTest, TheReportsDataSetIsPublishedAndTheDatabaseBasesAnswerNothing)
+{
+    TqnvReport r;
+    loadReport(r, reportXml(" DataSet=\"Orders\"", "<TqnvDataPage Name=\"Data\"><TqnvUserDataSet Name=\"Orders\"/></TqnvDataPage>"));
+    EXPECT_EQ(r.DataSet(), r.FindObject("Orders"));
+    EXPECT_EQ(r.DataSetName(), "Orders");
+    const PropInfo *published = r.classInfo().findProperty(QStringLiteral("DataSet"));
+    ASSERT_TRUE(published);
+    EXPECT_EQ(published->kind, PropKind::Class);
+
+    TqnvUserDataSet user;
+    EXPECT_FALSE(user.IsMemoBlobField("Notes"));
+    EXPECT_FALSE(user.IsWideMemoBlobField("Notes"));
+    TqnvCustomDatabase database;
+    database.SetConnected(true);
+    database.SetDatabaseName("orders.db");
+    EXPECT_FALSE(database.GetConnected());
+    EXPECT_EQ(database.GetDatabaseName(), "");
+    EXPECT_EQ(database.GetParams(), nullptr);
+    EXPECT_EQ(database.ToString(), "");
+    EXPECT_TRUE(database.inheritsFrom(TqnvDialogComponent::staticClassInfo()));
+    TqnvDBComponents components;
+    EXPECT_EQ(components.GetDescription(), "");
+    EXPECT_FALSE(components.inheritsFrom(TqnvComponent::staticClassInfo()));
+}
+
+} // namespace
+} // namespace tarmin::test
