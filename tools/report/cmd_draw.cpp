@@ -2,7 +2,9 @@
 // one object of it alone as a vector picture: a metafile, or a PDF page that plays it.
 #include "dumpfile.h"
 #include "report/canvas/paintercanvas.h"
+#include "report/canvas/vectorcanvas.h"
 #include "report/model/serializer.h"
+#include "templatefile.h"
 #include "report/model/pagedraw.h"
 #include "report/model/view.h"
 #include "report/pictures/formats/pictureformats.h"
@@ -18,7 +20,8 @@ using namespace tarmin::report;
 extern const char cmd_draw_help[] = "TEMPLATE [--page N] [--scale S] --png OUT: draw the objects of template page N (from 1) "
                                     "at scale S onto a white image; TEMPLATE --object NAME [--scale S] [--no-fill] "
                                     "(--emf OUT | --pdf OUT): the object alone as a vector picture, written as a metafile "
-                                    "or played onto a PDF page of its size";
+                                    "or played onto a PDF page of its size; TEMPLATE --object NAME --text: the object's "
+                                    "text output as a vector export records it, one call a line";
 
 namespace {
 
@@ -60,11 +63,11 @@ bool writeVectorPicture(const TMetafile &picture, const QString &emf, const QStr
 
 int cmd_draw(const QStringList &args, QTextStream &out, QTextStream &err)
 {
-    Q_UNUSED(out);
     QString templ, png, object, emf, pdf;
     int page = 1;
     double scale = 1;
     bool withFill = true;
+    bool text = false;
     for (int i = 0; i < args.size(); ++i) {
         const QString &a = args[i];
         const bool hasValue = i + 1 < args.size();
@@ -83,6 +86,8 @@ int cmd_draw(const QStringList &args, QTextStream &out, QTextStream &err)
             pdf = args[++i];
         else if (a == QLatin1String("--no-fill"))
             withFill = false;
+        else if (a == QLatin1String("--text"))
+            text = true;
         else if (!a.startsWith(QLatin1String("--")) && templ.isEmpty())
             templ = a;
         else
@@ -91,7 +96,7 @@ int cmd_draw(const QStringList &args, QTextStream &out, QTextStream &err)
             return usage(err);
     }
     const bool asVector = !object.isEmpty();
-    const int outputs = int(!png.isEmpty()) + int(!emf.isEmpty()) + int(!pdf.isEmpty());
+    const int outputs = int(!png.isEmpty()) + int(!emf.isEmpty()) + int(!pdf.isEmpty()) + int(text);
     if (templ.isEmpty() || outputs != 1 || asVector == !png.isEmpty())
         return usage(err);
     if (!(scale > 0 && scale <= 16)) {
@@ -106,7 +111,7 @@ int cmd_draw(const QStringList &args, QTextStream &out, QTextStream &err)
     QStringList errors;
     // Picture views read and write their pictures through the formats.
     PictureFormatsScope formats;
-    const std::unique_ptr<TqnvComponent> root = LoadTemplate(in, errors);
+    const std::unique_ptr<TqnvComponent> root = readTemplateFile(in, errors);
     for (const QString &e : errors)
         err << "error: " << e << "\n";
     if (asVector) {
@@ -114,6 +119,12 @@ int cmd_draw(const QStringList &args, QTextStream &out, QTextStream &err)
         if (!view) {
             err << "the template has no view named " << object << "\n";
             return 1;
+        }
+        if (text) {
+            const std::unique_ptr<TVectorCanvas> records = view->GetVectorCanvas();
+            for (int i = 0; i < records->Count(); ++i)
+                out << records->Items(i).AsString() << "\n";
+            return 0;
         }
         const std::unique_ptr<TqnvMetafile> picture = view->GetVectorGraphic(withFill, scale, scale);
         return writeVectorPicture(*picture, emf, pdf, err) ? 0 : 1;

@@ -80,13 +80,18 @@ void TqnvShapeView::Draw(Canvas &Canvas, double ScaleX, double ScaleY, double Of
             drawShape(Canvas, true);
             return;
         }
+        // The hatch is drawn over an opaque background of the shape's colour, so that the colour
+        // stays between its lines (over the canvas's own background it would turn white there).
+        const report::Color background = Canvas.bkColor();
         if (Color() != clNone) {
             Canvas.setBrush({Color(), report::BrushStyle::Solid});
             drawShape(Canvas, true);
+            Canvas.setBkColor(Color());
         }
         const int style = BrushStyle();
         Canvas.setBrush({Frame()->Color() == clNone ? clBlack : Frame()->Color(), report::BrushStyle(std::clamp(style, 0, 7))});
         drawShape(Canvas, true);
+        Canvas.setBkColor(background);
     };
     if (Frame()->Style() != fsDouble) {
         drawAt();

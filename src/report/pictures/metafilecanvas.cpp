@@ -120,6 +120,10 @@ void TMetafileCanvas::selectObjects(bool withBrush)
     QByteArray b;
     put32(b, bkMode() == BkMode::Transparent ? 1 : 2);
     record(EMR_SETBKMODE, b);
+    // A hatch over an opaque background fills its gaps with the background colour.
+    b.clear();
+    put32(b, uint32_t(colorToRGB(bkColor())));
+    record(EMR_SETBKCOLOR, b);
 }
 
 void TMetafileCanvas::saveClip() { record(EMR_SAVEDC, QByteArray()); }

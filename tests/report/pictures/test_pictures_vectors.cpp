@@ -122,6 +122,21 @@ TEST_F(VectorPictures, TheFillIsLeftOutWhenAskedAndTheScaleSizesThePicture)
     EXPECT_GT(fills(filled), fills(bare));
 }
 
+// The picture keeps the background a hatch is drawn over: a hatched coloured shape shows its
+// colour between the lines when played back, as it does drawn directly.
+TEST_F(VectorPictures, AHatchedShapeKeepsItsColourInThePicture)
+{
+    TqnvShapeView shape;
+    shape.SetBounds(10, 10, 40, 30);
+    constexpr Color kGreen = 0x00FF00;
+    shape.SetColor(kGreen);
+    shape.SetBrushStyle(bsDiagCross);
+    const QImage image = played(*shape.GetVectorGraphic(true));
+    const QRect inside(QPoint(3, 3), QPoint(37, 27));
+    EXPECT_EQ(countPixels(image, px(clWhite), inside), 0);
+    EXPECT_GT(countPixels(image, px(kGreen), inside), inside.width() * inside.height() / 2);
+}
+
 TEST_F(VectorPictures, ALineDrawnBackwardsIsPicturedAsDrawnForwardsAndKeepsItsPlace)
 {
     TqnvLineView forwards;

@@ -35,6 +35,18 @@ TEST(ViewsDraw, FixtureEqualsGolden)
     }
 }
 
+// The text an object puts out, as a vector export records it: one call per line, at the
+// object's own origin (its gaps in), with the line's text.
+TEST(ViewsDraw, AnObjectsTextOutputAsAVectorExportRecordsIt)
+{
+    const ProcessResult draw = runBuilt(QStringLiteral("tarmin-report"), {QStringLiteral("draw"), fixture("views.qv3"), QStringLiteral("--object"),
+                                                                          QStringLiteral("Sides"), QStringLiteral("--text")});
+    ASSERT_EQ(draw.code, 0) << draw.errText().toStdString();
+    const QString out = draw.outText();
+    EXPECT_EQ(out.count(QLatin1String("ExtTextOutW")), 1) << out.toStdString();
+    EXPECT_TRUE(out.contains(QLatin1String("Text: abc"))) << out.toStdString();
+}
+
 // At scale 2 the hairline frame (half a unit, dashed: a cosmetic pen) is one device pixel
 // wide on every side, while a one-unit dotted frame is two lines of one pixel.
 TEST(ViewsDraw, CosmeticFramesStayOnePixelAtScale2)

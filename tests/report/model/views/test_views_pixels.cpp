@@ -292,6 +292,28 @@ TEST_F(ViewPixels, ShapesAtScaleAndOffset)
     EXPECT_EQ(diag.pixel(20, 23), px(clWhite));
 }
 
+// A hatch over a coloured shape: the hatch lines in the frame's colour and the shape's colour
+// between them, never the canvas's white.
+TEST_F(ViewPixels, AHatchedShapeKeepsItsColourBetweenTheLines)
+{
+    const struct {
+        int shape;
+        QRect inside;
+    } cases[] = {{skRectangle, QRect(QPoint(13, 13), QPoint(47, 37))}, {skEllipse, QRect(QPoint(24, 20), QPoint(36, 30))}};
+    for (const auto &c : cases) {
+        TqnvShapeView s;
+        s.SetBounds(10, 10, 40, 30);
+        s.SetShape(c.shape);
+        s.SetColor(kGreen);
+        s.SetBrushStyle(bsDiagCross);
+        const QImage img = drawObject(s, 60, 50);
+        const int area = c.inside.width() * c.inside.height();
+        EXPECT_EQ(countPixels(img, px(clWhite), c.inside), 0) << c.shape;
+        EXPECT_GT(countPixels(img, px(kGreen), c.inside), area / 2) << c.shape;
+        EXPECT_GT(countPixels(img, px(0), c.inside), area / 10) << c.shape;
+    }
+}
+
 // A double outline draws the shape again inside, two frame widths in.
 TEST_F(ViewPixels, DoubleShapeOutline)
 {
