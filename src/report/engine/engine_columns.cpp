@@ -32,6 +32,11 @@ void TqnvEngine::CheckColumn(TqnvDataBand *Band, int ColumnPosition, double Colu
     if (!rowCloses) {
         // The next record goes into the next column at the same height.
         cursor_.SetY(RowStartY);
+    } else if (FOutputTo) {
+        // Rows printed on a parent band end up here wherever they reach: they are the band's
+        // content, which breaks across pages when the band is placed, and none of them is on
+        // the page yet to be moved.
+        cursor_.SetY(Band->MaxY());
     } else if (PageHeight() - FooterHeight() - Band->MaxY() <= kColumnTolerance && !FPage->EndlessHeight()) {
         if (kept_.Active() && cursor_.Y() - kept_.StartY() > PageHeight() - FooterHeight() - HeaderHeight(false))
             kept_.End(kept_.Band());
