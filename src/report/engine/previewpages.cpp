@@ -833,6 +833,7 @@ std::shared_ptr<TqnvComponent> TqnvPreviewPages::GetPage(int Index)
                 return it->second;
             }
     }
+    releaseHeldReloaded();
     std::shared_ptr<TqnvComponent> page;
     try {
         page = buildPage(item, Index);
@@ -906,6 +907,7 @@ void TqnvPreviewPages::ClearPageCache()
     }
     for (auto &[index, page] : gone)
         pageLeftCache(index, std::move(page));
+    releaseHeldReloaded();
 }
 
 void TqnvPreviewPages::dropPages()
@@ -920,6 +922,18 @@ void TqnvPreviewPages::forgetReloaded()
 {
     if (!FReloaded.empty())
         FReloaded.clear();
+    heldReloaded_.clear();
+}
+
+bool TqnvPreviewPages::inPageCache(const TqnvXMLItem *Item)
+{
+    return std::any_of(FPageCache.begin(), FPageCache.end(), [this, Item](const auto &entry) { return pageItem(entry.first) == Item; });
+}
+
+bool TqnvPreviewPages::stillHeld(const TqnvXMLItem *Item) const
+{
+    return std::any_of(heldReloaded_.begin(), heldReloaded_.end(),
+                       [Item](const auto &entry) { return entry.first == Item && !entry.second.expired(); });
 }
 
 void TqnvPreviewPages::pageLeftCache(int Index, std::shared_ptr<TqnvComponent> Page)
@@ -927,14 +941,35 @@ void TqnvPreviewPages::pageLeftCache(int Index, std::shared_ptr<TqnvComponent> P
     // Only a page nobody else holds and no other cache entry rebuilt from the same element
     // lets its objects' links into the element go.
     const bool alone = Page.use_count() == 1;
+    const std::weak_ptr<TqnvComponent> held = Page;
     Page.reset();
     TqnvXMLItem *item = pageItem(Index);
-    if (!alone || !item || !item->Unloadable() || FReloaded.erase(item) == 0)
+    if (!item || !item->Unloadable() || !FReloaded.count(item) || inPageCache(item))
         return;
-    if (std::any_of(FPageCache.begin(), FPageCache.end(), [Index](const auto &entry) { return entry.first == Index; }))
+    if (!alone) {
+        heldReloaded_.emplace_back(item, held);
         return;
+    }
+    // Another page built from the element before may still be read.
+    if (stillHeld(item))
+        return;
+    FReloaded.erase(item);
     // The element's attributes stay; its objects are read back from where they still lie.
     item->Clear();
+}
+
+void TqnvPreviewPages::releaseHeldReloaded()
+{
+    for (auto it = heldReloaded_.begin(); it != heldReloaded_.end();) {
+        if (!it->second.expired()) {
+            ++it;
+            continue;
+        }
+        TqnvXMLItem *item = it->first;
+        it = heldReloaded_.erase(it);
+        if (!stillHeld(item) && !inPageCache(item) && FReloaded.erase(item) > 0)
+            item->Clear();
+    }
 }
 
 void TqnvPreviewPages::LockPage()

@@ -270,8 +270,14 @@ private:
     // they go back when their page leaves the cache, so that reading every page once (a print
     // job, an export) does not end with all of them in memory.
     std::unordered_set<TqnvXMLItem *> FReloaded;
+    // Those whose page left the cache while its reader still held it (a print or export job
+    // holds the page it is on while it clears the cache): they go back once it let go.
+    std::vector<std::pair<TqnvXMLItem *, std::weak_ptr<TqnvComponent>>> heldReloaded_;
     void forgetReloaded();
     void pageLeftCache(int Index, std::shared_ptr<TqnvComponent> Page);
+    void releaseHeldReloaded();
+    bool stillHeld(const TqnvXMLItem *Item) const;
+    bool inPageCache(const TqnvXMLItem *Item);
     qint64 FXMLSize = 0;
     QStringList errors_;
     // The pages were read from a file (a prepared report of any origin), not prepared here.

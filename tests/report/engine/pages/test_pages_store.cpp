@@ -451,7 +451,7 @@ TEST_F(PagesTest, UnloadedAndPartiallyLoadedPages)
 
 // Reading every page once with the file cache on (as a print job does) puts the pages that
 // came from the store back there, and they read the same next time; a page a caller still
-// holds, or one that was edited, stays in memory.
+// holds stays in memory until it lets go, one that was edited stays.
 TEST_F(PagesTest, PagesReadBackGoBackToTheStore)
 {
     Design design;
@@ -476,7 +476,7 @@ TEST_F(PagesTest, PagesReadBackGoBackToTheStore)
     EXPECT_EQ(dumpOf(pages), dump);
     pages.ClearPageCache();
 
-    const std::shared_ptr<TqnvComponent> held = pages.GetPage(2);
+    std::shared_ptr<TqnvComponent> held = pages.GetPage(2);
     std::shared_ptr<TqnvComponent> edited = pages.GetPage(3);
     TqnvComponent *memo = edited->Objects()[0]->Objects()[0];
     memo->SetMemoText(QStringLiteral("edited"));
@@ -487,6 +487,20 @@ TEST_F(PagesTest, PagesReadBackGoBackToTheStore)
     EXPECT_TRUE(items->Items(3)->Loaded());
     EXPECT_EQ(held->Objects()[0]->Objects().size(), 2u);
     EXPECT_TRUE(dumpOf(pages).contains(QStringLiteral("\"edited\""))) << "the edit is kept";
+
+    // A job clears the cache while it still holds the page it is on: once it lets go, the
+    // page goes back when the next one is built.
+    pages.ClearPageCache();
+    std::shared_ptr<TqnvComponent> onIt = pages.GetPage(4);
+    pages.ClearPageCache();
+    EXPECT_TRUE(items->Items(4)->Loaded());
+    onIt.reset();
+    held.reset();
+    pages.GetPage(5);
+    EXPECT_FALSE(items->Items(4)->Loaded());
+    EXPECT_FALSE(items->Items(2)->Loaded());
+    EXPECT_TRUE(items->Items(3)->Loaded());
+    EXPECT_EQ(dumpOf(pages).count(QLatin1Char('\n')), 7 * 3 * 3);
 }
 
 // A page whose objects come from more designs than a rebuild remembers names for, with an
