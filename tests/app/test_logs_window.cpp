@@ -5,6 +5,7 @@
 #include "app/forms/tform1.h"
 #include "app/core/catalogue.h"
 #include "editor/configimage.h"
+#include "support/deviceimages.h"
 #include "support/fakes.h"
 #include "logs_fixture.h"
 #include "common/ui/dialogs.h"
@@ -82,7 +83,8 @@ TEST(LogsWindow, LogCommandsFromDeviceAndFiles)
 
     Device device;
     device.setMemory(Memory::Config, QByteArray(reinterpret_cast<const char *>(image.data()), int(image.size())));
-    device.setMemory(Memory::Logic, QByteArray("\x20\0\0\0", 4)); // a logic image of 32 bytes
+    // A logic image of 32 bytes whose checksums match: a read checks them.
+    device.setMemory(Memory::Logic, test::sealedLogicImage(QByteArray(), 32));
     QByteArray counters(32, '\0');
     counters[4] = 1;
     device.setMemory(Memory::EventLogCounters, counters);
