@@ -113,6 +113,17 @@ protected:
         return PrepareReport(report, pages);
     }
 
+    // Preparing, with the error that ends it in Error instead of thrown.
+    bool prepareCatching(QString &Error)
+    {
+        try {
+            return prepare();
+        } catch (const Exception &e) {
+            Error = e.message();
+            return false;
+        }
+    }
+
     QStringList dumpLines()
     {
         QString text;

@@ -156,12 +156,7 @@ TEST_F(PeripheryTest, SubreportsThatShowEachOtherEndTheRunWithTheirChain)
         report.Clear();
         load(chainTemplate(c.targets));
         QString error;
-        bool prepared = false;
-        try {
-            prepared = prepare();
-        } catch (const Exception &e) {
-            error = e.message();
-        }
+        const bool prepared = prepareCatching(error);
         if (*c.error) {
             EXPECT_EQ(error, QStringLiteral("Subreports embed each other: ") + QLatin1String(c.error));
         } else {
@@ -183,12 +178,7 @@ TEST_F(PeripheryTest, AChainOfSubreportsDeeperThanTheStackIsRefused)
     targets.push_back(0);
     load(chainTemplate(targets));
     QString error;
-    bool prepared = false;
-    try {
-        prepared = prepare();
-    } catch (const Exception &e) {
-        error = e.message();
-    }
+    const bool prepared = prepareCatching(error);
     if (prepared)
         EXPECT_EQ(texts(QStringLiteral("M%1").arg(kDepth)), QStringList{QStringLiteral("on %1").arg(kDepth)});
     else
