@@ -101,7 +101,7 @@ bool hasBottomCellLine(const TqnvComponent *Object)
 
 TqnvEngine::TqnvEngine(TqnvReport &Report, TqnvPreviewPages &Pages)
     : FReport(Report), FPages(Pages), kept_(Report, Pages, cursor_), host_(std::make_unique<Host>(*this)), vbands_(Report, Pages, *host_),
-      rows_(Report, Pages, cursor_, *host_)
+      rows_(Report, Pages, cursor_, *host_), columns_(Pages, cursor_, *host_)
 {
 }
 
@@ -615,7 +615,7 @@ void TqnvEngine::EndPage(TqnvOutputPhase Phase)
         vbands_.EndVerticalPages(Phase, endsOnLaterPage);
     // While a row's slices are written the page's rows go on: its footers wait.
     if (!summaryOut && !writingSlices)
-        ShowColumnFooter();
+        columns_.ShowColumnFooter();
     if (!cursor_.LastPage()) {
         cursor_.BackToFirstColumn();
     }
@@ -673,23 +673,6 @@ void TqnvEngine::ShowPageFooter(TqnvBand *Band, TqnvOutputPhase Phase)
         [&] { UnStretch(Band); });
     if (!skipped)
         FinishBand(Band, paDefault);
-}
-
-void TqnvEngine::ShowColumnFooter()
-{
-    TqnvBand *footer = PageBand(TqnvColumnFooter::staticClassInfo());
-    if (!footer)
-        return;
-    Stretch(footer);
-    runThenCleanUp(
-        [&] {
-            if (!footer->Visible())
-                return;
-            PlaceBand(footer, cursor_.X() - cursor_.PageX(), cursor_.Y());
-            cursor_.MoveDown(footer->Height());
-        },
-        [&] { UnStretch(footer); });
-    FinishBand(footer, paColumnFinished);
 }
 
 void TqnvEngine::FinishBand(TqnvBand *Band, int Moment)
@@ -873,7 +856,7 @@ void TqnvEngine::RunDataBand(TqnvDataBand *Band, TqnvOutputPhase Phase)
                 if (Band->Columns() > 1 && Band->CurColumn() == 1)
                     columnPosition = footerPosition;
             }
-            RememberColumnRow(Band);
+            columns_.RememberColumnRow(Band);
             rowStartY = cursor_.Y();
             FCurLine = RunOf(Band).LineN;
             FCurLineThrough = RunOf(Band).LineThrough;
@@ -887,7 +870,7 @@ void TqnvEngine::RunDataBand(TqnvDataBand *Band, TqnvOutputPhase Phase)
             printed = true;
             FHBandNamesTree.emplace_back(Band->name(), RunOf(Band).LineThrough);
             RunOf(Band).NextRecord();
-            CheckColumn(Band, columnPosition, columnStartY, rowStartY, Phase);
+            columns_.CheckColumn(Band, columnPosition, columnStartY, rowStartY, Phase);
             const bool outlined = AddBandOutline(Band);
             // The row's vertical groups come under its own entry.
             vbands_.ReplayVerticalOutline();
@@ -915,7 +898,7 @@ void TqnvEngine::RunDataBand(TqnvDataBand *Band, TqnvOutputPhase Phase)
     }
     if (printed && Band->Columns() > 1) {
         Band->SetCurColumn(Band->Columns());
-        CheckColumn(Band, columnPosition, columnStartY, rowStartY, Phase);
+        columns_.CheckColumn(Band, columnPosition, columnStartY, rowStartY, Phase);
         if (!Band->Visible() && Band->Columns() > 1)
             cursor_.SetY(std::max(cursor_.Y(), Band->MaxY()));
     }
@@ -1042,7 +1025,7 @@ void TqnvEngine::MoveBandOn(TqnvBand *Band, TqnvOutputPhase Phase)
     const bool vertical = vbands_.IsVerticalMaster(Band);
     if (!vertical)
         UnStretch(Band);
-    NewColumn(Phase);
+    columns_.NewColumn(Phase);
     if (!kept_.Active())
         ResetSuppressRepeated(Band);
     if (vertical) {

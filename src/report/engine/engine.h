@@ -5,6 +5,7 @@
 // footer. Script events and aggregates are driven at the moments templates rely on.
 #include "report/model/component.h"
 #include "report/model/pages.h"
+#include "report/engine/columns.h"
 #include "report/engine/pagecursor.h"
 #include "report/engine/repeatedrows.h"
 #include "report/model/reportrunner.h"
@@ -123,7 +124,6 @@ private:
     void ShowPageObjects();
     void EndPage(TqnvOutputPhase Phase);
     void ShowPageFooter(TqnvBand *Band, TqnvOutputPhase Phase);
-    void ShowColumnFooter();
     void FinishBand(TqnvBand *Band, int Moment);
     void AddAggregateItems(TqnvReportPage *Page);
     void ScanDataBandForAggregates(TqnvBand *Band);
@@ -162,13 +162,6 @@ private:
     void CheckDrill(TqnvDataBand *Band, TqnvBand *Group);
     void SetDrillVisible(TqnvBand *Band, bool Visible);
     void RestoreDrillVisibility();
-    // Columns of data bands and of the page (engine_columns.cpp).
-    void CheckColumn(TqnvDataBand *Band, int ColumnPosition, double ColumnStartY, double RowStartY, TqnvOutputPhase Phase);
-    void RememberColumnRow(TqnvDataBand *Band);
-    double ColumnOffset(int Column) const;
-    void NewColumn() { NewColumn(scriptPhase_); }
-    void NewColumn(TqnvOutputPhase Phase);
-    void StartNextColumn();
     // Keeping and repeated child rows (engine_keep.cpp).
     // A block kept together starts unless it would hold the first band of the report page
     // (a child aside): that one cannot move to a page of its own.
@@ -241,10 +234,8 @@ private:
     TqnvOutputPhase scriptPhase_ = TqnvOutputPhase::Body;
     bool FLockResetAggregates = false;
 
-    // Periphery state: drill-down visibility to give back, the row of columns being laid
-    // out, the block kept together.
+    // Drill-down visibility to give back; the block kept together.
     std::map<TqnvBand *, bool> FDrillVisibility;
-    int FColumnRowPosition = -1;
     TqnvKeptBlock kept_;
     // The subreports running inside one another, outermost first, and the page the outermost
     // one is shown on.
@@ -253,11 +244,13 @@ private:
     // Where bands go while subreports print on their parent band.
     TqnvBand *FOutputTo = nullptr;
     // What the collaborators below ask of the engine; the vertical bands across the band being
-    // put out; the child rows repeated after a data band's last row.
+    // put out; the child rows repeated after a data band's last row; the columns of data bands
+    // and of the page.
     class Host;
     std::unique_ptr<Host> host_;
     TqnvVerticalBands vbands_;
     TqnvRepeatedRows rows_;
+    TqnvColumns columns_;
     // The width a page of endless width takes: its body, or what its vertical bands reached.
     double EndlessPageWidth() const;
 };

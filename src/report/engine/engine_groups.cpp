@@ -159,7 +159,7 @@ void TqnvEngine::CheckGroups(TqnvDataBand *Band, TqnvBand *Group, double RowStar
         }
     }
     if (!Band->Vertical())
-        CheckColumn(Band, ColumnPosition, RowStartY, RowStartY, Phase);
+        columns_.CheckColumn(Band, ColumnPosition, RowStartY, RowStartY, Phase);
     ShowGroupFooters(Group, changed, Band, Phase);
     if (steppedBack)
         ds->Next();

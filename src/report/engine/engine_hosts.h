@@ -5,6 +5,7 @@
 #include "report/engine/engine.h"
 #include "report/engine/previewpages.h"
 #include "report/model/band.h"
+#include "report/model/pages.h"
 #include "report/model/report.h"
 #include "report/model/view.h"
 
@@ -14,7 +15,7 @@
 
 namespace tarmin::report {
 
-class TqnvEngine::Host final : public TqnvVerticalHost, public TqnvRepeatedRowsHost {
+class TqnvEngine::Host final : public TqnvVerticalHost, public TqnvRepeatedRowsHost, public TqnvColumnsHost {
 public:
     explicit Host(TqnvEngine &Engine) : engine_(Engine) {}
 
@@ -109,6 +110,25 @@ public:
     }
     double FooterHeight() const override { return engine_.FooterHeight(); }
     void FinishRepeatedRows(TqnvDataBand *Band) override { engine_.FinishBand(Band->Footer(), paDataFinished); }
+
+    TqnvReportPage *Page() const override { return engine_.FPage; }
+    double BodyBottom() const override { return engine_.PageHeight() - engine_.FooterHeight(); }
+    bool PrintsOnParent() const override { return engine_.FOutputTo != nullptr; }
+    TqnvBand *PageBand(const ClassInfo &BandClass) const override { return engine_.PageBand(BandClass); }
+    void NewPage(TqnvOutputPhase Phase) override { engine_.NewPage(Phase); }
+    bool KeepsBlockInColumn() override
+    {
+        TqnvKeptBlock &kept = engine_.kept_;
+        if (kept.Active() && engine_.cursor_.Y() - kept.StartY() > BodyBottom() - engine_.HeaderHeight(false))
+            kept.End(kept.Band());
+        return kept.Active();
+    }
+    bool LiftKeptBlock() override { return engine_.kept_.LiftForColumn(); }
+    void DropKeptBlock(bool Lifted) override { engine_.kept_.DropInColumn(Lifted); }
+    bool KeptBlockHoldsHeader() const override { return engine_.kept_.HoldsHeader(); }
+    void Stretch(TqnvBand *Band) override { engine_.Stretch(Band); }
+    void UnStretch(TqnvBand *Band) override { engine_.UnStretch(Band); }
+    void FinishBand(TqnvBand *Band, int Moment) override { engine_.FinishBand(Band, Moment); }
 
 private:
     TqnvEngine &engine_;

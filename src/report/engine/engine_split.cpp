@@ -273,7 +273,7 @@ void TqnvEngine::SplitBand(TqnvBand *Band, TqnvOutputPhase Phase)
         cursor_.MoveDown(Band->Height());
         FCurBand = Band;
         if (!split.empty()) {
-            NewColumn(Phase);
+            columns_.NewColumn(Phase);
             FinalizeSplit(Band, split, freeSpace);
         }
     }

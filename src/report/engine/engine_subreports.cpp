@@ -111,7 +111,7 @@ void TqnvEngine::RunSubreports(TqnvBand *Band, TqnvOutputPhase Phase)
     FPages.SetCurPage(endPage);
     cursor_.SetPageX(pageCurX);
     cursor_.SetColumn(endColumn);
-    cursor_.SetX(endColumn == column ? curX : pageCurX + ColumnOffset(endColumn));
+    cursor_.SetX(endColumn == column ? curX : pageCurX + columns_.ColumnOffset(endColumn));
     cursor_.SetY(endY);
 }
 

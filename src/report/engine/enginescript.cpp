@@ -202,7 +202,7 @@ void TqnvEngineScriptObject::Bind(script::TvpScript *Script)
                      {"function GetAnchorPage(const Text: String): Integer",
                       [](const TvpCall &c) { return onEngine([&](TqnvEngine &e) { return e.GetAnchorPage(c.strArg(0)); }, 1); }},
                      {"procedure NewPage", [](const TvpCall &) { onEngine([](TqnvEngine &e) { return e.NewPage(), 0; }); }},
-                     {"procedure NewColumn", [](const TvpCall &) { onEngine([](TqnvEngine &e) { return e.NewColumn(), 0; }); }},
+                     {"procedure NewColumn", [](const TvpCall &) { onEngine([](TqnvEngine &e) { return e.columns_.NewColumn(e.scriptPhase_), 0; }); }},
                      {"procedure ShowBand(Band: TqnvBand)",
                       [](const TvpCall &c) {
                           TqnvBand *band = c.objArg<TqnvBand>(0, "TqnvBand", true);

@@ -1,11 +1,10 @@
-// Columns: records of a multi-column data band side by side in rows, and the page's own
-// columns that the body flows through before a new page starts.
-#include "report/engine/engine.h"
+#include "report/engine/columns.h"
 
+#include "common/cleanup.h"
 #include "common/floatformat.h"
+#include "report/engine/pagecursor.h"
 #include "report/engine/previewpages.h"
 #include "report/model/aggregates.h"
-#include "report/model/report.h"
 #include "report/model/band.h"
 #include "report/model/pages.h"
 
@@ -21,7 +20,12 @@ constexpr int kMaxColumnHeaderChain = 1000;
 
 } // namespace
 
-void TqnvEngine::CheckColumn(TqnvDataBand *Band, int ColumnPosition, double ColumnStartY, double RowStartY, TqnvOutputPhase Phase)
+TqnvColumns::TqnvColumns(TqnvPreviewPages &Pages, TqnvPageCursor &Cursor, TqnvColumnsHost &Host)
+    : pages_(Pages), cursor_(Cursor), host_(Host)
+{
+}
+
+void TqnvColumns::CheckColumn(TqnvDataBand *Band, int ColumnPosition, double ColumnStartY, double RowStartY, TqnvOutputPhase Phase)
 {
     if (Band->Columns() <= 1 || !Band->Visible())
         return;
@@ -32,22 +36,20 @@ void TqnvEngine::CheckColumn(TqnvDataBand *Band, int ColumnPosition, double Colu
     if (!rowCloses) {
         // The next record goes into the next column at the same height.
         cursor_.SetY(RowStartY);
-    } else if (FOutputTo) {
+    } else if (host_.PrintsOnParent()) {
         // Rows printed on a parent band end up here wherever they reach: they are the band's
         // content, which breaks across pages when the band is placed, and none of them is on
         // the page yet to be moved.
         cursor_.SetY(Band->MaxY());
-    } else if (PageHeight() - FooterHeight() - Band->MaxY() <= kColumnTolerance && !FPage->EndlessHeight()) {
-        if (kept_.Active() && cursor_.Y() - kept_.StartY() > PageHeight() - FooterHeight() - HeaderHeight(false))
-            kept_.End(kept_.Band());
-        if (kept_.Active()) {
+    } else if (host_.BodyBottom() - Band->MaxY() <= kColumnTolerance && !host_.Page()->EndlessHeight()) {
+        if (host_.KeepsBlockInColumn()) {
             NewColumn(Phase);
         } else {
             // The row ran past the body: it moves whole, with the header above it when the
             // two fit a page together.
             int position = FColumnRowPosition;
             double startY = RowStartY;
-            if (ColumnPosition >= 0 && RowStartY - ColumnStartY + Band->MaxY() - RowStartY < PageHeight() - FooterHeight()) {
+            if (ColumnPosition >= 0 && RowStartY - ColumnStartY + Band->MaxY() - RowStartY < host_.BodyBottom()) {
                 position = ColumnPosition;
                 startY = ColumnStartY;
                 if (Band->KeepHeader()) {
@@ -60,9 +62,9 @@ void TqnvEngine::CheckColumn(TqnvDataBand *Band, int ColumnPosition, double Colu
                 cursor_.SetY(Band->MaxY());
             } else {
                 const double rowHeight = Band->MaxY() - startY;
-                FPages.CutObjects(position);
+                pages_.CutObjects(position);
                 NewColumn(Phase);
-                FPages.PasteObjects(cursor_.X(), cursor_.Y());
+                pages_.PasteObjects(cursor_.X(), cursor_.Y());
                 cursor_.MoveDown(rowHeight);
             }
         }
@@ -74,57 +76,75 @@ void TqnvEngine::CheckColumn(TqnvDataBand *Band, int ColumnPosition, double Colu
     Band->SetCurColumn(Band->CurColumn() + 1);
 }
 
-void TqnvEngine::RememberColumnRow(TqnvDataBand *Band)
+void TqnvColumns::RememberColumnRow(TqnvDataBand *Band)
 {
     if (Band->Columns() > 1 && Band->CurColumn() == 1)
-        FColumnRowPosition = FPages.GetCurPosition();
+        FColumnRowPosition = pages_.GetCurPosition();
 }
 
-double TqnvEngine::ColumnOffset(int Column) const
+double TqnvColumns::ColumnOffset(int Column) const
 {
     // A column without a position of its own follows the one before it by a column width.
-    const StringList *positions = FPage->ColumnPositions();
+    const TqnvReportPage *page = host_.Page();
+    const StringList *positions = page->ColumnPositions();
     if (Column >= 1 && Column <= positions->count())
         if (const std::optional<double> mm = parseFloat(positions->get(Column - 1).trimmed().replace(QLatin1Char(','), QLatin1Char('.'))))
             return *mm * kUnitsPerMm;
-    return (Column - 1) * FPage->ColumnWidth() * kUnitsPerMm;
+    return (Column - 1) * page->ColumnWidth() * kUnitsPerMm;
 }
 
-void TqnvEngine::NewColumn(TqnvOutputPhase Phase)
+void TqnvColumns::NewColumn(TqnvOutputPhase Phase)
 {
-    if (cursor_.Column() >= FPage->Columns()) {
-        NewPage(Phase);
+    if (cursor_.Column() >= host_.Page()->Columns()) {
+        host_.NewPage(Phase);
         return;
     }
-    const bool lifted = kept_.LiftForColumn();
-    FLastBandOnPage = FCurBand.get();
+    const bool lifted = host_.LiftKeptBlock();
+    TqnvBand *moving = host_.CurrentBand();
     ShowColumnFooter();
-    StartNextColumn();
-    FLastBandOnPage = nullptr;
-    kept_.DropInColumn(lifted);
+    StartNextColumn(moving);
+    host_.DropKeptBlock(lifted);
 }
 
-void TqnvEngine::StartNextColumn()
+void TqnvColumns::ShowColumnFooter()
+{
+    TqnvBand *footer = host_.PageBand(TqnvColumnFooter::staticClassInfo());
+    if (!footer)
+        return;
+    host_.Stretch(footer);
+    runThenCleanUp(
+        [&] {
+            if (!footer->Visible())
+                return;
+            host_.PlaceBand(footer, cursor_.X() - cursor_.PageX(), cursor_.Y());
+            cursor_.MoveDown(footer->Height());
+        },
+        [&] { host_.UnStretch(footer); });
+    host_.FinishBand(footer, paColumnFinished);
+}
+
+void TqnvColumns::StartNextColumn(TqnvBand *Moving)
 {
     // A merged or hidden repeat must not reach back into the column before.
-    FPages.PostProcessor().ResetDuplicates(FCurBand ? FCurBand->name() : QString());
+    TqnvBand *current = host_.CurrentBand();
+    pages_.PostProcessor().ResetDuplicates(current ? current->name() : QString());
     cursor_.SetColumn(cursor_.Column() + 1);
     const double offset = ColumnOffset(cursor_.Column());
     cursor_.SetY(cursor_.FirstColumnY());
     for (int i = 0; i < cursor_.Headers().Count(); ++i) {
         TqnvHeaderList::Item &item = cursor_.Headers().Items(i);
         TqnvBand *band = item.Band.get();
-        if (!band || dynamic_cast<TqnvPageHeader *>(band) || band == FLastBandOnPage.get() || item.IsInKeepList || kept_.HoldsHeader())
+        if (!band || dynamic_cast<TqnvPageHeader *>(band) || band == Moving || item.IsInKeepList || host_.KeptBlockHoldsHeader())
             continue;
         cursor_.SetX(item.Left + offset);
         for (int depth = 0; band && depth < kMaxColumnHeaderChain; ++depth) {
             // Shown as an overflow of the column before, like headers on a new page.
             const bool overflow = band->Overflow();
             band->SetOverflow(true);
-            Stretch(band);
-            PlaceBand(band, cursor_.X(), cursor_.Y());
+            host_.Stretch(band);
+            host_.PlaceBand(band, cursor_.X(), cursor_.Y());
             cursor_.MoveDown(band->Height());
-            UnStretch(band);
+            host_.UnStretch(band);
             band->SetOverflow(overflow);
             if (!band->Visible() && !band->PrintChildIfInvisible())
                 break;
