@@ -101,7 +101,8 @@ bool hasBottomCellLine(const TqnvComponent *Object)
 
 TqnvEngine::TqnvEngine(TqnvReport &Report, TqnvPreviewPages &Pages)
     : FReport(Report), FPages(Pages), kept_(Report, Pages, cursor_), host_(std::make_unique<Host>(*this)), vbands_(Report, Pages, *host_),
-      rows_(Report, Pages, cursor_, *host_), columns_(Pages, cursor_, *host_)
+      rows_(Report, Pages, cursor_, *host_), columns_(Pages, cursor_, *host_),
+      groups_(Report, Pages, cursor_, *host_)
 {
 }
 
@@ -143,7 +144,7 @@ std::vector<TqnvDataBand *> TqnvEngine::LinkBands(TqnvReportPage *Page, bool Ver
     std::vector<TqnvBand *> list;
     for (const auto &entry : byPosition)
         list.push_back(entry.second);
-    LinkGroups(list, Errors);
+    TqnvGroups::LinkGroups(list, Errors);
 
     std::vector<bool> used(list.size(), false);
     for (size_t i = 0; i < list.size(); ++i) {
@@ -848,9 +849,9 @@ void TqnvEngine::RunDataBand(TqnvDataBand *Band, TqnvOutputPhase Phase)
                 BeginKeepBlock(Band, 0);
             }
             if (group && firstRow)
-                InitGroups(Band, group, true, 0, Phase);
+                groups_.InitGroups(Band, group, Phase);
             else if (group)
-                CheckGroups(Band, group, rowStartY, columnPosition, Phase);
+                groups_.CheckGroups(Band, group, rowStartY, columnPosition, Phase);
             if (Band->KeepFooter()) {
                 footerPosition = FPages.GetCurPosition();
                 if (Band->Columns() > 1 && Band->CurColumn() == 1)
@@ -868,13 +869,13 @@ void TqnvEngine::RunDataBand(TqnvDataBand *Band, TqnvOutputPhase Phase)
             }
             firstRow = false;
             printed = true;
-            FHBandNamesTree.emplace_back(Band->name(), RunOf(Band).LineThrough);
+            groups_.EnterRecord(Band->name(), RunOf(Band).LineThrough);
             RunOf(Band).NextRecord();
             columns_.CheckColumn(Band, columnPosition, columnStartY, rowStartY, Phase);
             const bool outlined = AddBandOutline(Band);
             // The row's vertical groups come under its own entry.
             vbands_.ReplayVerticalOutline();
-            runThenCleanUp([&] { RunDataBands(Band, Phase); }, [&] { FHBandNamesTree.pop_back(); });
+            runThenCleanUp([&] { RunDataBands(Band, Phase); }, [&] { groups_.LeaveRecord(); });
             // A hidden band added no entry: stepping up would leave the page's level.
             if (outlined)
                 FPages.Outline().LevelUp();
@@ -908,7 +909,7 @@ void TqnvEngine::RunDataBand(TqnvDataBand *Band, TqnvOutputPhase Phase)
         rows_.Show(Band, false, true, Phase);
     if (printed) {
         if (group)
-            ShowGroupFooters(group, 0, Band, Phase);
+            groups_.ShowGroupFooters(group, Band, Phase);
         if (kept_.Active() && header)
             cursor_.Headers().RemoveItem(header);
         if (!Band->FooterAfterEach() && footer) {
@@ -928,7 +929,7 @@ void TqnvEngine::RunDataBand(TqnvDataBand *Band, TqnvOutputPhase Phase)
     if (repeat && !FOutputTo)
         rows_.Show(Band, true, false, Phase);
     if (group)
-        RestoreDrillVisibility();
+        groups_.RestoreDrillVisibility();
     Band->SetLeft(designLeft);
 }
 

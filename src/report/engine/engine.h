@@ -6,6 +6,7 @@
 #include "report/model/component.h"
 #include "report/model/pages.h"
 #include "report/engine/columns.h"
+#include "report/engine/groups.h"
 #include "report/engine/pagecursor.h"
 #include "report/engine/repeatedrows.h"
 #include "report/model/reportrunner.h"
@@ -152,17 +153,8 @@ private:
     TqnvDataSet *DataSetOf(TqnvBand *Band);
     TqnvBand *PageBand(const ClassInfo &BandClass) const;
 
-    // Groups and drill-down (engine_groups.cpp).
-    static std::vector<TqnvGroupHeader *> GroupChain(TqnvBand *Group);
-    static void LinkGroups(std::vector<TqnvBand *> &List, QStringList &Errors);
-    QVariant GroupValue(TqnvGroupHeader *Header);
-    void InitGroups(TqnvDataBand *Band, TqnvBand *Group, bool First, int Index, TqnvOutputPhase Phase);
-    void CheckGroups(TqnvDataBand *Band, TqnvBand *Group, double RowStartY, int ColumnPosition, TqnvOutputPhase Phase);
-    void ShowGroupFooters(TqnvBand *Group, int Index, TqnvDataBand *Band, TqnvOutputPhase Phase);
-    void CheckDrill(TqnvDataBand *Band, TqnvBand *Group);
-    void SetDrillVisible(TqnvBand *Band, bool Visible);
-    void RestoreDrillVisibility();
-    // Keeping and repeated child rows (engine_keep.cpp).
+    // Where a block kept together may start, and the values a row shows again on a new page or
+    // column (engine_keep.cpp).
     // A block kept together starts unless it would hold the first band of the report page
     // (a child aside): that one cannot move to a page of its own.
     void BeginKeepBlock(TqnvBand *Band, int Position);
@@ -193,12 +185,10 @@ private:
     void MoveToBottom(TqnvBand *Band);
 
     // What a run keeps about a band of the template, which it reads and never writes for it:
-    // the record counters, the height the band took when it was last put out, and a group
-    // header's condition value of the group it is in.
+    // the record counters and the height the band took when it was last put out.
     struct BandRun {
         int LineN = 0, LineThrough = 0;
         double StretchedHeight = 0;
-        QVariant LastValue;
         void StartRecords() { LineN = LineThrough = 1; }
         void NextRecord()
         {
@@ -217,8 +207,6 @@ private:
     TqnvReportPage *FPage = nullptr;
     TqnvGuard<TqnvBand> FCurBand, FLastBandOnPage, FStartNewPageBand;
     std::map<TqnvBand *, std::unique_ptr<TqnvUserDataSet>> FVirtualDataSets;
-    // The (band name, LineThrough) pairs of the master-detail levels being run.
-    std::vector<std::pair<QString, int>> FHBandNamesTree;
     double FPageHeight = 0, FPageWidth = 0;
     // Where the page flow stands, and the headers it prints again.
     TqnvPageCursor cursor_;
@@ -234,8 +222,7 @@ private:
     TqnvOutputPhase scriptPhase_ = TqnvOutputPhase::Body;
     bool FLockResetAggregates = false;
 
-    // Drill-down visibility to give back; the block kept together.
-    std::map<TqnvBand *, bool> FDrillVisibility;
+    // The block kept together.
     TqnvKeptBlock kept_;
     // The subreports running inside one another, outermost first, and the page the outermost
     // one is shown on.
@@ -245,19 +232,16 @@ private:
     TqnvBand *FOutputTo = nullptr;
     // What the collaborators below ask of the engine; the vertical bands across the band being
     // put out; the child rows repeated after a data band's last row; the columns of data bands
-    // and of the page.
+    // and of the page; the groups of data bands and their drill-down.
     class Host;
     std::unique_ptr<Host> host_;
     TqnvVerticalBands vbands_;
     TqnvRepeatedRows rows_;
     TqnvColumns columns_;
+    TqnvGroups groups_;
     // The width a page of endless width takes: its body, or what its vertical bands reached.
     double EndlessPageWidth() const;
 };
-
-// Group values are equal by value for numbers, case-sensitively for texts, and Null only to
-// Null; a text equals a number when it reads as that number.
-bool GroupValuesEqual(const QVariant &A, const QVariant &B);
 
 // Runs the engine over the report's pages (or only Page) into Pages as they are, telling the
 // report's progress of every finished page, and finishes the store. False when preparing

@@ -1,7 +1,6 @@
 #pragma once
 // The engine's side of its collaborators: what each may ask of the page flow and of the
 // records being run, and nothing else of the engine's state.
-#include "common/cleanup.h"
 #include "report/engine/engine.h"
 #include "report/engine/previewpages.h"
 #include "report/model/band.h"
@@ -10,12 +9,11 @@
 #include "report/model/view.h"
 
 #include <functional>
-#include <map>
 #include <utility>
 
 namespace tarmin::report {
 
-class TqnvEngine::Host final : public TqnvVerticalHost, public TqnvRepeatedRowsHost, public TqnvColumnsHost {
+class TqnvEngine::Host final : public TqnvVerticalHost, public TqnvRepeatedRowsHost, public TqnvColumnsHost, public TqnvGroupsHost {
 public:
     explicit Host(TqnvEngine &Engine) : engine_(Engine) {}
 
@@ -49,25 +47,17 @@ public:
     }
     void EnterRecord(TqnvDataBand *Band) override
     {
-        engine_.FHBandNamesTree.emplace_back(Band->name(), engine_.RunOf(Band).LineThrough);
+        engine_.groups_.EnterRecord(Band->name(), engine_.RunOf(Band).LineThrough);
         engine_.RunOf(Band).NextRecord();
     }
-    void LeaveRecord(TqnvDataBand *) override { engine_.FHBandNamesTree.pop_back(); }
-    void WithOwnDrillDown(const std::function<void()> &Run) override
-    {
-        std::map<TqnvBand *, bool> outer;
-        outer.swap(engine_.FDrillVisibility);
-        runThenCleanUp(Run, [&] {
-            engine_.RestoreDrillVisibility();
-            engine_.FDrillVisibility.swap(outer);
-        });
-    }
-    void StartGroups(TqnvDataBand *Band, TqnvBand *Group) override { engine_.InitGroups(Band, Group, true, 0, TqnvOutputPhase::Body); }
+    void LeaveRecord(TqnvDataBand *) override { engine_.groups_.LeaveRecord(); }
+    void WithOwnDrillDown(const std::function<void()> &Run) override { engine_.groups_.WithOwnDrillDown(Run); }
+    void StartGroups(TqnvDataBand *Band, TqnvBand *Group) override { engine_.groups_.InitGroups(Band, Group, TqnvOutputPhase::Body); }
     void CheckGroups(TqnvDataBand *Band, TqnvBand *Group) override
     {
-        engine_.CheckGroups(Band, Group, engine_.cursor_.Y(), -1, TqnvOutputPhase::Body);
+        engine_.groups_.CheckGroups(Band, Group, engine_.cursor_.Y(), -1, TqnvOutputPhase::Body);
     }
-    void EndGroups(TqnvDataBand *Band, TqnvBand *Group) override { engine_.ShowGroupFooters(Group, 0, Band, TqnvOutputPhase::Body); }
+    void EndGroups(TqnvDataBand *Band, TqnvBand *Group) override { engine_.groups_.ShowGroupFooters(Group, Band, TqnvOutputPhase::Body); }
     void FinishFooter(TqnvBand *Footer) override { engine_.FinishBand(Footer, paDefault); }
 
     TqnvPagePosition SavePagePosition() override { return {engine_.FPages.CurPage(), engine_.cursor_.Save(), engine_.FCurBand.get()}; }
@@ -129,6 +119,30 @@ public:
     void Stretch(TqnvBand *Band) override { engine_.Stretch(Band); }
     void UnStretch(TqnvBand *Band) override { engine_.UnStretch(Band); }
     void FinishBand(TqnvBand *Band, int Moment) override { engine_.FinishBand(Band, Moment); }
+
+    void StartGroupRecords(TqnvBand *Header) override
+    {
+        engine_.RunOf(Header).StartRecords();
+        engine_.ResetSuppressValues(Header);
+    }
+    void SetRecordNumber(const TqnvBand *Band, int Number) override { engine_.RunOf(Band).LineN = Number; }
+    void ResetSuppressValues(TqnvBand *Band) override { engine_.ResetSuppressValues(Band); }
+    void UseLinesOf(const TqnvBand *Band) override
+    {
+        engine_.FCurLine = engine_.RunOf(Band).LineN;
+        engine_.FCurLineThrough = engine_.RunOf(Band).LineThrough;
+    }
+    void ShowBand(TqnvBand *Band, TqnvOutputPhase Phase) override { engine_.ShowBand(Band, Phase); }
+    void AddBandOutline(TqnvBand *Band) override { engine_.AddBandOutline(Band); }
+    void BeginKeepBlock(TqnvBand *Header) override { engine_.BeginKeepBlock(Header, 0); }
+    void EndKeepBlock(TqnvBand *Header) override { engine_.kept_.End(Header); }
+    bool BlockKept() const override { return engine_.kept_.Active(); }
+    void CheckColumn(TqnvDataBand *Band, int ColumnPosition, double RowStartY, TqnvOutputPhase Phase) override
+    {
+        engine_.columns_.CheckColumn(Band, ColumnPosition, RowStartY, RowStartY, Phase);
+    }
+    void VerticalGroupStarted(TqnvBand *Header) override { engine_.vbands_.GroupStarted(Header); }
+    void VerticalGroupEnded(TqnvBand *Header) override { engine_.vbands_.GroupEnded(Header); }
 
 private:
     TqnvEngine &engine_;

@@ -1,19 +1,20 @@
-// Groups of a data band's records: nested group headers whose condition values split the
-// records, their footers, and drill-down groups that show their records only when expanded.
-#include "report/engine/engine.h"
+#include "report/engine/groups.h"
 
+#include "common/cleanup.h"
 #include "common/exception.h"
 #include "common/valuekinds.h"
+#include "report/engine/pagecursor.h"
 #include "report/engine/previewpages.h"
+#include "report/model/aggregates.h"
+#include "report/model/band.h"
 #include "report/model/datasets.h"
 #include "report/model/report.h"
-#include "report/model/band.h"
-#include "report/model/pages.h"
+
+#include <algorithm>
 
 namespace tarmin::report {
 
 namespace {
-
 
 bool isNull(const QVariant &Value) { return !Value.isValid() || Value.isNull(); }
 
@@ -36,7 +37,12 @@ bool GroupValuesEqual(const QVariant &A, const QVariant &B)
     return A == B;
 }
 
-std::vector<TqnvGroupHeader *> TqnvEngine::GroupChain(TqnvBand *Group)
+TqnvGroups::TqnvGroups(TqnvReport &Report, TqnvPreviewPages &Pages, TqnvPageCursor &Cursor, TqnvGroupsHost &Host)
+    : report_(Report), pages_(Pages), cursor_(Cursor), host_(Host)
+{
+}
+
+std::vector<TqnvGroupHeader *> TqnvGroups::GroupChain(TqnvBand *Group)
 {
     std::vector<TqnvGroupHeader *> chain;
     if (!Group)
@@ -47,7 +53,7 @@ std::vector<TqnvGroupHeader *> TqnvEngine::GroupChain(TqnvBand *Group)
     return chain;
 }
 
-void TqnvEngine::LinkGroups(std::vector<TqnvBand *> &List, QStringList &Errors)
+void TqnvGroups::LinkGroups(std::vector<TqnvBand *> &List, QStringList &Errors)
 {
     std::vector<bool> gone(List.size(), false);
     const auto isHeader = [&](size_t i) { return List[i]->BandKind() == TqnvBandKind::GroupHeader; };
@@ -88,59 +94,58 @@ void TqnvEngine::LinkGroups(std::vector<TqnvBand *> &List, QStringList &Errors)
     List.swap(rest);
 }
 
-QVariant TqnvEngine::GroupValue(TqnvGroupHeader *Header)
+QVariant TqnvGroups::GroupValue(TqnvGroupHeader *Header)
 {
-    FReport.SetCurrentObject(Header);
-    return FReport.Calc(Header->Condition());
+    report_.SetCurrentObject(Header);
+    return report_.Calc(Header->Condition());
 }
 
-void TqnvEngine::InitGroups(TqnvDataBand *Band, TqnvBand *Group, bool First, int Index, TqnvOutputPhase Phase)
+void TqnvGroups::InitGroups(TqnvDataBand *Band, TqnvBand *Group, TqnvOutputPhase Phase) { InitGroups(Band, Group, true, 0, Phase); }
+
+void TqnvGroups::InitGroups(TqnvDataBand *Band, TqnvBand *Group, bool First, int Index, TqnvOutputPhase Phase)
 {
     const std::vector<TqnvGroupHeader *> chain = GroupChain(Group);
     for (size_t k = size_t(std::max(Index, 0)); k < chain.size(); ++k) {
         TqnvGroupHeader *header = chain[k];
         if (First) {
-            RunOf(header).StartRecords();
-            ResetSuppressValues(header);
+            host_.StartGroupRecords(header);
         } else {
-            ++RunOf(header).LineN;
+            host_.NextRecord(header);
             if (k + 1 < chain.size())
-                RunOf(chain[k + 1]).LineN = 0;
-            ++RunOf(header).LineThrough;
+                host_.SetRecordNumber(chain[k + 1], 0);
         }
     }
     // A vertical band's left is where its objects lie, not a column offset.
     if (!Band->Vertical())
         Band->SetCurColumn(1);
     CheckDrill(Band, Group);
-    for (size_t k = size_t(std::max(Index, 0)); k < chain.size() && !FReport.Terminated(); ++k) {
+    for (size_t k = size_t(std::max(Index, 0)); k < chain.size() && !report_.Terminated(); ++k) {
         TqnvGroupHeader *header = chain[k];
-        FCurLine = RunOf(header).LineN;
-        FCurLineThrough = RunOf(header).LineThrough;
-        RunOf(header).LastValue = GroupValue(header);
+        host_.UseLinesOf(header);
+        lastValues_[header] = GroupValue(header);
         // A vertical group is kept across, while its records are laid out (OutputVBand).
         if (header->KeepTogether() && !Band->Vertical())
-            BeginKeepBlock(header, 0);
+            host_.BeginKeepBlock(header);
         // Values of the header due at its group's end are filed under this level.
-        FPages.PostProcessor().EnterGroup();
-        ShowBand(header, Phase);
+        pages_.PostProcessor().EnterGroup();
+        host_.ShowBand(header, Phase);
         if (Band->Vertical()) {
-            vbands_.GroupStarted(header);
+            host_.VerticalGroupStarted(header);
             continue;
         }
-        AddBandOutline(header);
+        host_.AddBandOutline(header);
         if (header->ReprintOnNewPage())
-            cursor_.Headers().AddItem(header, cursor_.PageX(), kept_.Active());
+            cursor_.Headers().AddItem(header, cursor_.PageX(), host_.BlockKept());
     }
 }
 
-void TqnvEngine::CheckGroups(TqnvDataBand *Band, TqnvBand *Group, double RowStartY, int ColumnPosition, TqnvOutputPhase Phase)
+void TqnvGroups::CheckGroups(TqnvDataBand *Band, TqnvBand *Group, double RowStartY, int ColumnPosition, TqnvOutputPhase Phase)
 {
     CheckDrill(Band, Group);
     const std::vector<TqnvGroupHeader *> chain = GroupChain(Group);
     int changed = -1;
     for (size_t k = 0; k < chain.size() && changed < 0; ++k)
-        if (!GroupValuesEqual(GroupValue(chain[k]), RunOf(chain[k]).LastValue))
+        if (!GroupValuesEqual(GroupValue(chain[k]), lastValues_[chain[k]]))
             changed = int(k);
     if (changed < 0)
         return;
@@ -148,7 +153,7 @@ void TqnvEngine::CheckGroups(TqnvDataBand *Band, TqnvBand *Group, double RowStar
         Band->SetCurColumn(Band->Columns());
     // The footers close the group on its last record; a data set that cannot step back
     // shows them on the new one and must then not step forward.
-    TqnvDataSet *ds = DataSetOf(Band);
+    TqnvDataSet *ds = host_.DataSetOf(Band);
     bool steppedBack = false;
     if (ds) {
         try {
@@ -159,16 +164,18 @@ void TqnvEngine::CheckGroups(TqnvDataBand *Band, TqnvBand *Group, double RowStar
         }
     }
     if (!Band->Vertical())
-        columns_.CheckColumn(Band, ColumnPosition, RowStartY, RowStartY, Phase);
+        host_.CheckColumn(Band, ColumnPosition, RowStartY, Phase);
     ShowGroupFooters(Group, changed, Band, Phase);
     if (steppedBack)
         ds->Next();
     InitGroups(Band, Group, false, changed, Phase);
-    RunOf(Band).LineN = 1;
-    ResetSuppressValues(Band);
+    host_.SetRecordNumber(Band, 1);
+    host_.ResetSuppressValues(Band);
 }
 
-void TqnvEngine::ShowGroupFooters(TqnvBand *Group, int Index, TqnvDataBand *Band, TqnvOutputPhase Phase)
+void TqnvGroups::ShowGroupFooters(TqnvBand *Group, TqnvDataBand *Band, TqnvOutputPhase Phase) { ShowGroupFooters(Group, 0, Band, Phase); }
+
+void TqnvGroups::ShowGroupFooters(TqnvBand *Group, int Index, TqnvDataBand *Band, TqnvOutputPhase Phase)
 {
     const std::vector<TqnvGroupHeader *> chain = GroupChain(Group);
     for (int k = int(chain.size()) - 1; k >= std::max(Index, 0); --k) {
@@ -176,28 +183,32 @@ void TqnvEngine::ShowGroupFooters(TqnvBand *Group, int Index, TqnvDataBand *Band
         if (TqnvBand *footer = header->Footer()) {
             auto *groupFooter = dynamic_cast<TqnvGroupFooter *>(footer);
             // The band's LineN is one past the rows of the group.
-            if (groupFooter && groupFooter->HideIfSingleDataRecord() && RunOf(Band).LineN < 3)
-                FinishBand(footer, paGroupFinished);
+            if (groupFooter && groupFooter->HideIfSingleDataRecord() && host_.RecordNumber(Band) < 3)
+                host_.FinishBand(footer, paGroupFinished);
             else
-                ShowBand(footer, Phase);
+                host_.ShowBand(footer, Phase);
         } else {
             // The footer's end would have left the level; without one the levels would creep
             // up and the outer groups' values would never come due.
-            FPages.PostProcessor().LeaveGroup();
+            pages_.PostProcessor().LeaveGroup();
         }
         if (Band->Vertical()) {
-            vbands_.GroupEnded(header);
+            host_.VerticalGroupEnded(header);
             continue;
         }
         if (!header->OutlineText().isEmpty())
-            FPages.Outline().LevelUp();
+            pages_.Outline().LevelUp();
         cursor_.Headers().RemoveItem(header);
         if (header->KeepTogether())
-            kept_.End(header);
+            host_.EndKeepBlock(header);
     }
 }
 
-void TqnvEngine::SetDrillVisible(TqnvBand *Band, bool Visible)
+void TqnvGroups::EnterRecord(const QString &BandName, int Row) { FHBandNamesTree.emplace_back(BandName, Row); }
+
+void TqnvGroups::LeaveRecord() { FHBandNamesTree.pop_back(); }
+
+void TqnvGroups::SetDrillVisible(TqnvBand *Band, bool Visible)
 {
     if (!Band)
         return;
@@ -206,7 +217,7 @@ void TqnvEngine::SetDrillVisible(TqnvBand *Band, bool Visible)
     Band->SetVisible(Visible);
 }
 
-void TqnvEngine::RestoreDrillVisibility()
+void TqnvGroups::RestoreDrillVisibility()
 {
     for (auto &[band, visible] : FDrillVisibility)
         if (band)
@@ -214,7 +225,17 @@ void TqnvEngine::RestoreDrillVisibility()
     FDrillVisibility.clear();
 }
 
-void TqnvEngine::CheckDrill(TqnvDataBand *Band, TqnvBand *Group)
+void TqnvGroups::WithOwnDrillDown(const std::function<void()> &Run)
+{
+    std::map<TqnvBand *, bool> outer;
+    outer.swap(FDrillVisibility);
+    runThenCleanUp(Run, [&] {
+        RestoreDrillVisibility();
+        FDrillVisibility.swap(outer);
+    });
+}
+
+void TqnvGroups::CheckDrill(TqnvDataBand *Band, TqnvBand *Group)
 {
     const std::vector<TqnvGroupHeader *> chain = GroupChain(Group);
     for (size_t k = 0; k < chain.size(); ++k) {
@@ -224,9 +245,9 @@ void TqnvEngine::CheckDrill(TqnvDataBand *Band, TqnvBand *Group)
         QString name;
         for (const auto &[bandName, row] : FHBandNamesTree)
             name += bandName + QLatin1Char('.') + QString::number(row) + QLatin1Char('.');
-        name += header->name() + QLatin1Char('.') + QString::number(RunOf(header).LineThrough);
+        name += header->name() + QLatin1Char('.') + QString::number(host_.RecordNumberThrough(header));
         header->SetDrillName(name);
-        bool expanded = FReport.DrillState().contains(name);
+        bool expanded = report_.DrillState().contains(name);
         if (header->ExpandDrillDown())
             expanded = !expanded;
         if (!chain.front()->ShowChildIfDrillDown())
