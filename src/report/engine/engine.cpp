@@ -97,35 +97,9 @@ bool hasBottomCellLine(const TqnvComponent *Object)
     return memo && (memo->Frame()->Typ() & ftBottom);
 }
 
-} // namespace
-
-TqnvEngine::TqnvEngine(TqnvReport &Report, TqnvPreviewPages &Pages)
-    : FReport(Report), FPages(Pages), kept_(Report, Pages, cursor_), host_(std::make_unique<Host>(*this)), vbands_(Report, Pages, *host_),
-      rows_(Report, Pages, cursor_, *host_), columns_(Pages, cursor_, *host_),
-      groups_(Report, Pages, cursor_, *host_)
-{
-}
-
-TqnvEngine::~TqnvEngine() = default;
-
-// ---- the band tree
-
-std::vector<TqnvDataBand *> TqnvEngine::BuildBandTree(TqnvReportPage *Page, QStringList &Errors)
-{
-    for (TqnvBand *band : pageBands(Page)) {
-        band->SetHeader(nullptr);
-        band->SetFooter(nullptr);
-        band->SetGroup(nullptr);
-        band->SubBands().clear();
-    }
-    // Horizontal bands stack down the page by their tops; vertical ones run across it by
-    // their lefts and form a tree of their own.
-    std::vector<TqnvDataBand *> masters = LinkBands(Page, false, Errors);
-    LinkBands(Page, true, Errors);
-    return masters;
-}
-
-std::vector<TqnvDataBand *> TqnvEngine::LinkBands(TqnvReportPage *Page, bool Vertical, QStringList &Errors)
+// Links the page's horizontal bands (or its vertical ones) among themselves: headers and footers
+// to their data bands, details to their masters. The first-level data bands are returned.
+std::vector<TqnvDataBand *> linkBands(TqnvReportPage *Page, bool Vertical, QStringList &Errors)
 {
     // Ordered by position in hundredths: a text key would sort negative positions wrongly. A
     // second band on the same position cannot be placed in the order, so it is reported, not
@@ -200,6 +174,69 @@ std::vector<TqnvDataBand *> TqnvEngine::LinkBands(TqnvReportPage *Page, bool Ver
         else if (static_cast<TqnvDataBand *>(list[i])->DataSet() || static_cast<TqnvDataBand *>(list[i])->RowCount() > 0)
             Errors << bandError("Incorrect band position:", list[i]);
     }
+    return masters;
+}
+
+// A data set walked by the report, a page and a band at once would be stepped by each of them.
+void checkDataSetConflicts(TqnvReport &Report, const std::vector<TqnvReportPage *> &Pages)
+{
+    TqnvDataSet *reportDs = Report.DataSet();
+    for (TqnvReportPage *page : Pages) {
+        TqnvComponent *pageDs = page->DataSet();
+        if (reportDs && pageDs == reportDs) {
+            Report.AddError(QStringLiteral("Cannot use the same dataset for Report.DataSet and Page.DataSet"));
+            return;
+        }
+        for (TqnvBand *band : subBandsOf(page)) {
+            TqnvComponent *bandDs = static_cast<TqnvDataBand *>(band)->DataSet();
+            if (reportDs && bandDs == reportDs) {
+                Report.AddError(QStringLiteral("Cannot use the same dataset for Report.DataSet and Band.DataSet"));
+                break;
+            }
+            if (pageDs && bandDs == pageDs) {
+                Report.AddError(QStringLiteral("Cannot use the same dataset for Page.DataSet and Band.DataSet"));
+                break;
+            }
+        }
+    }
+}
+
+// The totals in the footers of a data band, of its groups and of its details.
+void scanDataBandForAggregates(TqnvAggregateList *List, TqnvBand *Band)
+{
+    List->ScanBand(Band->Footer(), Band);
+    if (TqnvBand *group = Band->Group())
+        for (TqnvBand *header : subBandsOf(group))
+            List->ScanBand(header->Footer(), Band);
+    for (TqnvBand *detail : subBandsOf(Band))
+        scanDataBandForAggregates(List, detail);
+}
+
+} // namespace
+
+TqnvEngine::TqnvEngine(TqnvReport &Report, TqnvPreviewPages &Pages)
+    : FReport(Report), FPages(Pages), kept_(Report, Pages, cursor_), host_(std::make_unique<Host>(*this)), vbands_(Report, Pages, *host_),
+      rows_(Report, Pages, cursor_, *host_), columns_(Pages, cursor_, *host_),
+      groups_(Report, Pages, cursor_, *host_)
+{
+}
+
+TqnvEngine::~TqnvEngine() = default;
+
+// ---- the band tree
+
+std::vector<TqnvDataBand *> TqnvEngine::BuildBandTree(TqnvReportPage *Page, QStringList &Errors)
+{
+    for (TqnvBand *band : pageBands(Page)) {
+        band->SetHeader(nullptr);
+        band->SetFooter(nullptr);
+        band->SetGroup(nullptr);
+        band->SubBands().clear();
+    }
+    // Horizontal bands stack down the page by their tops; vertical ones run across it by
+    // their lefts and form a tree of their own.
+    std::vector<TqnvDataBand *> masters = linkBands(Page, false, Errors);
+    linkBands(Page, true, Errors);
     return masters;
 }
 
@@ -306,31 +343,8 @@ bool TqnvEngine::Initialize()
     }
     for (const QString &e : errors)
         FReport.AddError(e);
-    CheckDataSetConflicts(pages);
+    checkDataSetConflicts(FReport, pages);
     return FReport.Errors().isEmpty();
-}
-
-void TqnvEngine::CheckDataSetConflicts(const std::vector<TqnvReportPage *> &Pages)
-{
-    TqnvDataSet *reportDs = FReport.DataSet();
-    for (TqnvReportPage *page : Pages) {
-        TqnvComponent *pageDs = page->DataSet();
-        if (reportDs && pageDs == reportDs) {
-            FReport.AddError(QStringLiteral("Cannot use the same dataset for Report.DataSet and Page.DataSet"));
-            return;
-        }
-        for (TqnvBand *band : subBandsOf(page)) {
-            TqnvComponent *bandDs = static_cast<TqnvDataBand *>(band)->DataSet();
-            if (reportDs && bandDs == reportDs) {
-                FReport.AddError(QStringLiteral("Cannot use the same dataset for Report.DataSet and Band.DataSet"));
-                break;
-            }
-            if (pageDs && bandDs == pageDs) {
-                FReport.AddError(QStringLiteral("Cannot use the same dataset for Page.DataSet and Band.DataSet"));
-                break;
-            }
-        }
-    }
 }
 
 void TqnvEngine::Finalize()
@@ -386,7 +400,7 @@ void TqnvEngine::RunReportPage(TqnvReportPage *Page, TqnvOutputPhase Phase)
         return;
     }
     FPage = Page;
-    FIsFirstBand = true;
+    kept_.StartReportPage();
     FReport.DoNotifyEvent(Page, Page->OnBeforePrint());
     if (auto *ds = dynamic_cast<TqnvDataSet *>(Page->DataSet())) {
         for (ds->First(); !ds->Eof() && !FReport.Terminated(); ds->Next()) {
@@ -553,8 +567,8 @@ void TqnvEngine::AddPageWithHeaders(TqnvOutputPhase Phase)
                     });
         if (pageHeader)
             cursor_.SetFirstColumnY(RunOf(pageHeader).StretchedHeight);
-        if (isTitle && FIsFirstBand)
-            FTitlePrinted = true;
+        if (isTitle)
+            kept_.TitleShown();
     }
     cursor_.SetX(savedX);
     cursor_.SetBodyTop(cursor_.Y());
@@ -716,24 +730,13 @@ void TqnvEngine::AddAggregateItems(TqnvReportPage *Page)
     TqnvAggregateList *list = FReport.Aggregates();
     const std::vector<TqnvBand *> bands = subBandsOf(Page);
     for (TqnvBand *band : bands)
-        ScanDataBandForAggregates(band);
+        scanDataBandForAggregates(list, band);
     vbands_.AddAggregateItems(Page);
     if (bands.empty())
         return;
     for (const ClassInfo *kind : {&TqnvPageFooter::staticClassInfo(), &TqnvColumnFooter::staticClassInfo(), &TqnvReportSummary::staticClassInfo()})
         if (TqnvBand *band = Page->FindBand(*kind))
             list->ScanBand(band, bands.front());
-}
-
-void TqnvEngine::ScanDataBandForAggregates(TqnvBand *Band)
-{
-    TqnvAggregateList *list = FReport.Aggregates();
-    list->ScanBand(Band->Footer(), Band);
-    if (TqnvBand *group = Band->Group())
-        for (TqnvBand *header : subBandsOf(group))
-            list->ScanBand(header->Footer(), Band);
-    for (TqnvBand *detail : subBandsOf(Band))
-        ScanDataBandForAggregates(detail);
 }
 
 double TqnvEngine::PageHeight() const { return FPage && FPage->EndlessHeight() ? FooterHeight() + cursor_.Y() : FPageHeight; }
@@ -787,7 +790,7 @@ void TqnvEngine::RunDataBands(TqnvComponent *Container, TqnvOutputPhase Phase)
         runThenCleanUp([&] { RunDataBand(data, Phase); }, [&] { post.LeaveData(); });
         if (FReport.Terminated())
             return;
-        FIsFirstBand = false;
+        kept_.FirstBandOut();
     }
 }
 
@@ -829,14 +832,12 @@ void TqnvEngine::RunDataBand(TqnvDataBand *Band, TqnvOutputPhase Phase)
             if (firstRow) {
                 if (header) {
                     if (Band->KeepHeader()) {
-                        if (FIsFirstBand)
-                            FIsFirstBand = !FTitlePrinted;
-                        kept_.SetHoldsHeader(!FIsFirstBand);
+                        kept_.KeepHeaderWithFirstRow();
                         if (Band->Columns() > 1 && Band->CurColumn() == 1) {
                             columnPosition = FPages.GetCurPosition();
                             columnStartY = cursor_.Y();
                         }
-                        BeginKeepBlock(Band, 0);
+                        kept_.Begin(Band, 0);
                         headerKept = true;
                     }
                     if (auto *h = dynamic_cast<TqnvHeader *>(header); h && h->ReprintOnNewPage())
@@ -844,9 +845,9 @@ void TqnvEngine::RunDataBand(TqnvDataBand *Band, TqnvOutputPhase Phase)
                     ShowBand(header, Phase);
                 }
                 if (Band->KeepTogether() && !headerKept)
-                    BeginKeepBlock(Band, 0);
+                    kept_.Begin(Band, 0);
             } else if (!group && Band->KeepTogether() && !headerKept) {
-                BeginKeepBlock(Band, 0);
+                kept_.Begin(Band, 0);
             }
             if (group && firstRow)
                 groups_.InitGroups(Band, group, Phase);
@@ -879,10 +880,10 @@ void TqnvEngine::RunDataBand(TqnvDataBand *Band, TqnvOutputPhase Phase)
             // A hidden band added no entry: stepping up would leave the page's level.
             if (outlined)
                 FPages.Outline().LevelUp();
-            FIsFirstBand = false;
+            kept_.FirstBandOut();
             if (Band->FooterAfterEach() && footer) {
                 if (Band->KeepFooter()) {
-                    BeginKeepBlock(Band, footerPosition);
+                    kept_.Begin(Band, footerPosition);
                     kept_.SetHoldsFooter(true);
                     ShowBand(footer, Phase);
                     kept_.End(Band);
@@ -914,7 +915,7 @@ void TqnvEngine::RunDataBand(TqnvDataBand *Band, TqnvOutputPhase Phase)
             cursor_.Headers().RemoveItem(header);
         if (!Band->FooterAfterEach() && footer) {
             if (Band->KeepFooter() && !headerKept)
-                BeginKeepBlock(Band, footerPosition);
+                kept_.Begin(Band, footerPosition);
             kept_.SetHoldsFooter(true);
             ShowBand(footer, Phase);
             if (Band->KeepFooter())
@@ -993,7 +994,7 @@ TqnvBand *TqnvEngine::ShowBand(TqnvBand *Band, TqnvOutputPhase Phase)
     std::vector<TqnvBand *> keepingChild;
     for (int depth = 0; band && depth < kMaxChildChain; ++depth) {
         if (band->KeepChild()) {
-            BeginKeepBlock(band, 0);
+            kept_.Begin(band, 0);
             keepingChild.push_back(band);
         }
         OutputBand(band, Phase);

@@ -108,11 +108,9 @@ public:
 
 private:
     friend class TqnvEngineScriptObject;
-    static std::vector<TqnvDataBand *> LinkBands(TqnvReportPage *Page, bool Vertical, QStringList &Errors);
     bool Initialize();
     void Finalize();
     bool RunDialogs();
-    void CheckDataSetConflicts(const std::vector<TqnvReportPage *> &Pages);
     void NewPage(TqnvOutputPhase Phase);
     void RunPass(TqnvReportPage *Page);
     void RunPages(TqnvReportPage *Page);
@@ -127,7 +125,6 @@ private:
     void ShowPageFooter(TqnvBand *Band, TqnvOutputPhase Phase);
     void FinishBand(TqnvBand *Band, int Moment);
     void AddAggregateItems(TqnvReportPage *Page);
-    void ScanDataBandForAggregates(TqnvBand *Band);
 
     void RunDataBands(TqnvComponent *Container, TqnvOutputPhase Phase);
     void RunDataBand(TqnvDataBand *Band, TqnvOutputPhase Phase);
@@ -153,23 +150,11 @@ private:
     TqnvDataSet *DataSetOf(TqnvBand *Band);
     TqnvBand *PageBand(const ClassInfo &BandClass) const;
 
-    // Where a block kept together may start, and the values a row shows again on a new page or
-    // column (engine_keep.cpp).
-    // A block kept together starts unless it would hold the first band of the report page
-    // (a child aside): that one cannot move to a page of its own.
-    void BeginKeepBlock(TqnvBand *Band, int Position);
+    // The values a row shows again at the top of a new page or column (engine_keep.cpp).
     void ResetSuppressRepeated(TqnvBand *Band);
     // Splitting bands across pages (engine_split.cpp).
     bool ShouldSplit(TqnvBand *Band) const;
     void SplitBand(TqnvBand *Band, TqnvOutputPhase Phase);
-    void InitializeSplit(TqnvBand *Band, std::vector<TqnvReportComponent *> &Saved, std::vector<TqnvReportComponent *> &Split);
-    // Cut gathers the objects that put out a part of themselves on an earlier part.
-    bool SplitObjects(TqnvBand *Band, std::vector<TqnvReportComponent *> &Split, double AHeight,
-                      std::vector<TqnvReportComponent *> &Cut);
-    void FinalizeSplit(TqnvBand *Band, std::vector<TqnvReportComponent *> &Split, double SplitHeight);
-    // Shifts holds how far each object has gone down while one part is made.
-    void MoveObjectsBelow(TqnvReportComponent *Above, double Distance, std::vector<TqnvReportComponent *> &Split,
-                          std::map<TqnvReportComponent *, double> &Shifts);
     // Subreports (engine_subreports.cpp).
     void RunSubreports(TqnvBand *Band, TqnvOutputPhase Phase);
     void ShowSubreportsOnParent(TqnvReportComponent *Container);
@@ -216,8 +201,6 @@ private:
     bool FFinalPass = true;
     bool FRunning = false;
     bool FFirstReportPage = false;
-    bool FIsFirstBand = false;
-    bool FTitlePrinted = false;
     // The phase of the band being put out, for what its events ask of the engine.
     TqnvOutputPhase scriptPhase_ = TqnvOutputPhase::Body;
     bool FLockResetAggregates = false;

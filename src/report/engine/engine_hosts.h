@@ -134,7 +134,7 @@ public:
     }
     void ShowBand(TqnvBand *Band, TqnvOutputPhase Phase) override { engine_.ShowBand(Band, Phase); }
     void AddBandOutline(TqnvBand *Band) override { engine_.AddBandOutline(Band); }
-    void BeginKeepBlock(TqnvBand *Header) override { engine_.BeginKeepBlock(Header, 0); }
+    void BeginKeepBlock(TqnvBand *Header) override { engine_.kept_.Begin(Header, 0); }
     void EndKeepBlock(TqnvBand *Header) override { engine_.kept_.End(Header); }
     bool BlockKept() const override { return engine_.kept_.Active(); }
     void CheckColumn(TqnvDataBand *Band, int ColumnPosition, double RowStartY, TqnvOutputPhase Phase) override

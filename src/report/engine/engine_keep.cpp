@@ -1,5 +1,4 @@
-// Where a block kept together may start, and the values a row shows again at the top of a new
-// page or column.
+// The values a row shows again at the top of a new page or column.
 #include "report/engine/engine.h"
 
 #include "report/engine/previewpages.h"
@@ -11,12 +10,6 @@
 #include "report/model/responsive.h"
 
 namespace tarmin::report {
-
-void TqnvEngine::BeginKeepBlock(TqnvBand *Band, int Position)
-{
-    if (!FIsFirstBand || dynamic_cast<TqnvChild *>(Band))
-        kept_.Begin(Band, Position);
-}
 
 void TqnvEngine::ResetSuppressRepeated(TqnvBand *Band)
 {

@@ -23,7 +23,7 @@ TqnvKeptBlock::TqnvKeptBlock(TqnvReport &Report, TqnvPreviewPages &Pages, TqnvPa
 
 void TqnvKeptBlock::Begin(TqnvBand *Band, int Position)
 {
-    if (active_)
+    if (active_ || (firstBand_ && !dynamic_cast<TqnvChild *>(Band)))
         return;
     startY_ = cursor_.Y();
     pageX_ = cursor_.PageX();
@@ -31,6 +31,13 @@ void TqnvKeptBlock::Begin(TqnvBand *Band, int Position)
     band_ = Band;
     mark_.Set(pages_, Position);
     report_.Aggregates()->StartKeep();
+}
+
+void TqnvKeptBlock::KeepHeaderWithFirstRow()
+{
+    if (firstBand_)
+        firstBand_ = !titlePrinted_;
+    header_ = !firstBand_;
 }
 
 void TqnvKeptBlock::End(TqnvBand *Band)

@@ -35,7 +35,8 @@ public:
     void SetHoldsFooter(bool Value) { footer_ = Value; }
 
     // A block starts at the cursor (blocks do not nest: nothing while one is kept), from
-    // Position in the store's current page.
+    // Position in the store's current page; not when it would hold the report page's first
+    // band (a child aside), which cannot move to a page of its own.
     void Begin(TqnvBand *Band, int Position);
     // Band's block ends (nothing for another band's).
     void End(TqnvBand *Band);
@@ -52,6 +53,19 @@ public:
     bool LiftForColumn();
     void DropInColumn(bool Lifted);
 
+    // The report page's first band is still to come until FirstBandOut. The title shown
+    // before it lets that band's header be kept with its first row.
+    void StartReportPage() { firstBand_ = true; }
+    void FirstBandOut() { firstBand_ = false; }
+    void TitleShown()
+    {
+        if (firstBand_)
+            titlePrinted_ = true;
+    }
+    // A data band's header is kept with its first row (not the report page's first band's,
+    // unless the title came before it).
+    void KeepHeaderWithFirstRow();
+
     const TqnvMovedBlock &Moved() const { return moved_; }
     void SetMoved(const TqnvMovedBlock &Moved) { moved_ = Moved; }
 
@@ -63,6 +77,7 @@ private:
     TqnvPageCursor &cursor_;
     bool active_ = false;
     bool header_ = false, footer_ = false;
+    bool firstBand_ = false, titlePrinted_ = false;
     TqnvGuard<TqnvBand> band_;
     // The header of the band being put out, off the headers printed again while the block
     // moves (it moves with the block).

@@ -106,4 +106,37 @@ TEST_F(KeptBlockTest, OnlyItsOwnBandEndsTheBlock)
     EXPECT_FALSE(kept.HoldsHeader());
 }
 
+// The report page's first band cannot move to a page of its own: no block of it is kept (a
+// child's is, coming after it), nor its header with its first row unless the report's title
+// was shown before it on that page's first band.
+TEST_F(KeptBlockTest, TheReportPagesFirstBandIsNotKept)
+{
+    TqnvKeptBlock kept(report, pages, cursor);
+    kept.StartReportPage();
+    kept.Begin(band, 0);
+    EXPECT_FALSE(kept.Active());
+    TqnvChild child;
+    kept.Begin(&child, 0);
+    EXPECT_TRUE(kept.Active());
+    kept.Break();
+    kept.KeepHeaderWithFirstRow();
+    EXPECT_FALSE(kept.HoldsHeader());
+    kept.Begin(band, 0);
+    EXPECT_FALSE(kept.Active());
+
+    // A title shown after the first band counts for nothing.
+    kept.FirstBandOut();
+    kept.TitleShown();
+    kept.StartReportPage();
+    kept.KeepHeaderWithFirstRow();
+    EXPECT_FALSE(kept.HoldsHeader());
+
+    kept.TitleShown();
+    kept.KeepHeaderWithFirstRow();
+    EXPECT_TRUE(kept.HoldsHeader());
+    kept.Begin(band, 0);
+    EXPECT_TRUE(kept.Active());
+    kept.Break();
+}
+
 } // namespace
