@@ -14,6 +14,7 @@
 #include "report/model/view.h"
 
 #include <QVariantList>
+#include <limits>
 
 namespace tarmin::report {
 
@@ -23,6 +24,8 @@ namespace {
 constexpr QChar kHintSeparator = QLatin1Char('|');
 // The tip sits lower when a tab strip is above the pages, so that it does not cover the mouse.
 constexpr int kHintTabsShift = 22;
+// A point no object and no parent of one contains: where the mouse is when it left the pages.
+constexpr int kOffThePage = std::numeric_limits<int>::min() / 2;
 
 TqnvGroupHeader *drillHeader(TqnvComponent *Component)
 {
@@ -87,15 +90,15 @@ TqnvReport *detailLinkSource(IqnvPagesMouseHost &Host, const TqnvHyperlink &Link
 
 } // namespace
 
-void TqnvPreviewPages::hoverObject(IqnvPagesMouseHost &Host, TqnvComponent *Object, const TqnvPageOrigin &Origin)
+void TqnvPreviewPages::hoverObject(IqnvPagesMouseHost &Host, TqnvComponent *Object, int X, int Y, TqnvInteractiveEventsParams &Params)
 {
     TqnvComponent *previous = FLastObjectOver.get();
     if (previous == Object)
         return;
     if (previous)
-        leaveObject(&Host);
+        leaveObject(&Host, X, Y, Object, Params);
     FLastObjectOver = Object;
-    Host.ObjectMouseEnter(Object, Origin);
+    Object->MouseEnter(previous, Params);
     if (setInteractiveHighlight(Object, ihEnter, true) || setInteractiveHighlight(Object, ieLeave, false))
         Host.RepaintPages();
     TqnvReport *report = Host.Report();
@@ -104,39 +107,44 @@ void TqnvPreviewPages::hoverObject(IqnvPagesMouseHost &Host, TqnvComponent *Obje
         return;
     if (report->OnMouseEnter)
         report->OnMouseEnter(view);
-    QVariantList params{objectValue(view), false};
+    QVariantList params{objectValue(view), Params.Refresh};
     report->DoParamEvent(view->OnMouseEnter(), params, true);
-    if (params.value(1).toBool())
-        Host.RepaintPages();
+    Params.Refresh = params.value(1).toBool();
 }
 
-void TqnvPreviewPages::leaveObject(IqnvPagesMouseHost *Host)
+void TqnvPreviewPages::leaveObject(IqnvPagesMouseHost *Host, int X, int Y, TqnvComponent *Next, TqnvInteractiveEventsParams &Params)
 {
     TqnvComponent *object = FLastObjectOver.get();
     FLastObjectOver = nullptr;
-    if (!object || !Host)
+    if (!object)
         return;
-    Host->ObjectMouseLeave(object);
-    if (setInteractiveHighlight(object, ihEnter, false) || setInteractiveHighlight(object, ieLeave, true))
+    object->MouseLeave(X, Y, Next, Params);
+    if ((setInteractiveHighlight(object, ihEnter, false) || setInteractiveHighlight(object, ieLeave, true)) && Host)
         Host->RepaintPages();
-    TqnvReport *report = Host->Report();
+    TqnvReport *report = Host ? Host->Report() : nullptr;
     auto *view = dynamic_cast<TqnvView *>(object);
     if (!report || !view)
         return;
     if (report->OnMouseLeave)
         report->OnMouseLeave(view);
-    QVariantList params{objectValue(view), false};
+    QVariantList params{objectValue(view), Params.Refresh};
     report->DoParamEvent(view->OnMouseLeave(), params, true);
-    if (params.value(1).toBool())
-        Host->RepaintPages();
+    Params.Refresh = params.value(1).toBool();
 }
 
 void TqnvPreviewPages::FireMouseLeave(IqnvPagesMouseHost *Host)
 {
-    leaveObject(Host);
-    FLastDrill = nullptr;
+    TqnvInteractiveEventsParams params;
     if (Host)
-        Host->ShowObjectHint(QString(), QPoint());
+        Host->SetDefaultEventParams(params);
+    // The mouse left the pages: off every object, its parents as well.
+    leaveObject(Host, kOffThePage, kOffThePage, nullptr, params);
+    FLastDrill = nullptr;
+    if (!Host)
+        return;
+    Host->ShowObjectHint(QString(), QPoint());
+    if (params.Refresh)
+        Host->RepaintPages();
 }
 
 void TqnvPreviewPages::ObjectOver(IqnvPagesMouseHost &Host, int Index, int X, int Y, TqnvMouseButton Button, TqnvShiftState Shift,
@@ -156,6 +164,13 @@ void TqnvPreviewPages::ObjectOver(IqnvPagesMouseHost &Host, int Index, int X, in
     }
     const TqnvPageOrigin origin{OffsetX, OffsetY, Scale};
     const TqnvMouseIntEvents kind = EventParams.MouseEventType;
+    TqnvInteractiveEventsParams events;
+    Host.SetDefaultEventParams(events);
+    events.OffsetX = OffsetX;
+    events.OffsetY = OffsetY;
+    events.Scale = Scale;
+    events.EditMode = EventParams.EditMode;
+    const int x = X - roundToInt(OffsetX), y = Y - roundToInt(OffsetY);
     const QPoint at(X, Y);
     QString hint;
 
@@ -174,7 +189,7 @@ void TqnvPreviewPages::ObjectOver(IqnvPagesMouseHost &Host, int Index, int X, in
 
     auto *view = dynamic_cast<TqnvView *>(object);
     if (view) {
-        hoverObject(Host, view, origin);
+        hoverObject(Host, view, x, y, events);
         if (TqnvGroupHeader *header = drillHeader(view->Parent()))
             FLastDrill = header;
         if (view->Cursor() != crDefault)
@@ -191,11 +206,11 @@ void TqnvPreviewPages::ObjectOver(IqnvPagesMouseHost &Host, int Index, int X, in
             hint = bar < 0 ? text : text.mid(bar + 1);
         }
 
-        const int x = X - roundToInt(OffsetX), y = Y - roundToInt(OffsetY);
         bool modified = false;
         switch (kind) {
         case meClick:
         case meDbClick: {
+            view->MouseClick(kind == meDbClick, events);
             if (kind == meClick && toggleClickHighlight(view))
                 Host.RepaintPages();
             QVariantList params{objectValue(view), int(Button), int(Shift & 0xFF), false};
@@ -209,19 +224,22 @@ void TqnvPreviewPages::ObjectOver(IqnvPagesMouseHost &Host, int Index, int X, in
             }
             break;
         }
-        case meMouseMove: Host.ObjectMouseEvent(view, kind, x, y, Button, Shift, origin, EventParams); break;
+        case meMouseMove: view->MouseMove(x, y, Shift, events); break;
         case meMouseUp: {
-            Host.ObjectMouseEvent(view, kind, x, y, Button, Shift, origin, EventParams);
+            view->MouseUp(x, y, Button, Shift, events);
             QVariantList params{objectValue(view), x, y, int(Button), int(Shift & 0xFF), false};
             if (report)
                 report->DoParamEvent(view->OnMouseUp(), params, true);
             break;
         }
-        case meMouseDown:
-        case meMouseWheel: EventParams.RetResult = Host.ObjectMouseEvent(view, kind, x, y, Button, Shift, origin, EventParams); break;
-        case meDragOver:
-        case meDragDrop: break;
+        case meMouseDown: EventParams.RetResult = view->MouseDown(x, y, Button, Shift, events); break;
+        case meMouseWheel: EventParams.RetResult = view->MouseWheel(Shift, EventParams.WheelDelta, EventParams.MousePos, events); break;
+        case meDragOver: view->DragOver(EventParams.Sender, x, y, EventParams.State, EventParams.Accept, events); break;
+        // A drop is handed the point as the view gave it.
+        case meDragDrop: view->DragDrop(EventParams.Sender, X, Y, events); break;
         }
+        // What an editor changed is stored like what a click handler changed.
+        modified = modified || events.Modified;
         // The view may have gone with a refresh a script asked for.
         view = dynamic_cast<TqnvView *>(FLastObjectOver.get());
         if ((kind == meClick || kind == meDbClick) && !FLastDrill && view) {
@@ -233,12 +251,16 @@ void TqnvPreviewPages::ObjectOver(IqnvPagesMouseHost &Host, int Index, int X, in
             ModifyObject(view);
             FLastDrill = nullptr;
             Host.RepaintPages();
+        } else if (events.Refresh) {
+            Host.RepaintPages();
         }
     } else if (FLastObjectOver) {
-        leaveObject(&Host);
+        leaveObject(&Host, x, y, nullptr, events);
         Host.ShowObjectHint(QString(), at);
         if (report)
             report->SetProgressMessage(QString(), true);
+        if (events.Refresh)
+            Host.RepaintPages();
     }
     if (!hint.isEmpty() && report)
         report->SetProgressMessage(hint, true);

@@ -1,7 +1,9 @@
 #pragma once
 // The mouse over prepared pages: the kinds of events a page view hands its pages, the record
 // that travels with them, and what the pages ask of the view while they route an event to a
-// report object (its editors, hints, the status line, where a followed link leads).
+// report object (the event's record, hints, the status line, where a followed link leads).
+#include "report/model/interactive.h"
+
 #include <QPoint>
 #include <QString>
 #include <QUrl>
@@ -12,13 +14,6 @@ namespace tarmin::report {
 
 class TqnvComponent;
 class TqnvReport;
-
-enum TqnvDesignTool : uint8_t { dtSelect, dtHand, dtZoom, dtText, dtFormat, dtEditor };
-enum TqnvMouseButton : uint8_t { mbLeft, mbRight, mbMiddle };
-enum TqnvDragState : uint8_t { dsDragEnter, dsDragLeave, dsDragMove };
-using TqnvShiftState = unsigned;
-// Bits of a shift state.
-enum TqnvShiftFlag : unsigned { ssShift = 1, ssAlt = 2, ssCtrl = 4, ssLeft = 8, ssRight = 16, ssMiddle = 32, ssDouble = 64 };
 
 enum TqnvMouseIntEvents : uint8_t { meClick, meDbClick, meMouseMove, meMouseUp, meMouseDown, meDragOver, meDragDrop, meMouseWheel };
 
@@ -55,16 +50,10 @@ public:
     virtual ~IqnvPagesMouseHost() = default;
     // The report whose pages are shown; none leaves script and drill-down events out.
     virtual TqnvReport *Report() const = 0;
-    // The object's own share of an event (its class's in-place editors), at X, Y relative to
-    // the printable origin; true when it took the event.
-    virtual bool ObjectMouseEvent(TqnvComponent *, TqnvMouseIntEvents, int /*X*/, int /*Y*/, TqnvMouseButton, TqnvShiftState,
-                                  const TqnvPageOrigin &, TqnvPreviewIntEventParams &)
-    {
-        return false;
-    }
-    // The mouse came onto an object (set up its editors) or left it (finish them).
-    virtual void ObjectMouseEnter(TqnvComponent *, const TqnvPageOrigin &) {}
-    virtual void ObjectMouseLeave(TqnvComponent *) {}
+    // The record an event carries to report objects and their in-place editors, with the
+    // view's defaults (its editors, its selection, where finished edits go); the pages add the
+    // page's origin and zoom.
+    virtual void SetDefaultEventParams(TqnvInteractiveEventsParams &) {}
     // An object's hint at a point of the view; an empty text hides it.
     virtual void ShowObjectHint(const QString &, QPoint) {}
     virtual bool WantsReportHints() const { return false; }

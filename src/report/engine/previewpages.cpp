@@ -246,7 +246,7 @@ void TqnvPreviewPages::AddSourcePage(TqnvComponent *Page)
     if (!pageCopy)
         return;
     pageCopy->create(nullptr);
-    pageCopy->assign(Page);
+    pageCopy->AssignToDict(Page);
     pageCopy->SetName(Page->name());
     pageCopy->SetOriginalComponent(Page);
     TqnvComponent *copyRoot = pageCopy.get();
@@ -263,7 +263,7 @@ void TqnvPreviewPages::AddSourcePage(TqnvComponent *Page)
                 continue;
             copy->create(copyRoot);
             copy->SetParent(copyParent);
-            copy->assign(obj);
+            copy->AssignToDict(obj);
             // Pictures live in the picture cache; the copy keeps only the view's settings.
             if (auto *picture = dynamic_cast<TqnvPictureView *>(copy))
                 picture->Picture().Clear();
@@ -295,7 +295,7 @@ void TqnvPreviewPages::AddToSourcePage(TqnvComponent *Obj)
         return;
     copy->create(page);
     copy->SetParent(page);
-    copy->assign(Obj);
+    copy->AssignToDict(Obj);
     copy->CreateUniqueName();
     const QString alias = FDictionary.AddUnique(copy->IsBand() ? QStringLiteral("b") : copy->BaseName().left(1).toLower(),
                                                 QStringLiteral("Page%1.%2").arg(FSourcePages.size() - 1).arg(copy->name()), copy);
@@ -1163,7 +1163,7 @@ void TqnvPreviewPages::DrawPage(int Index, Canvas &Canvas, double ScaleX, double
             memo->CopyNo = CopyNo;
             memo->PrintScale = PrintScale;
         }
-        const bool editable = HighlightEditable && (view->Editable() & ferAllowInPreview);
+        const bool editable = HighlightEditable && !printer && (view->Editable() & ferAllowInPreview);
         view->InteractiveDraw(Canvas, ScaleX, ScaleY, OffsetX, OffsetY, editable, kNoHighlightColor);
     }
     if (!printer && reportPage)

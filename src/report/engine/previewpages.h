@@ -291,8 +291,10 @@ private:
     // pages they live on may leave the cache.
     TqnvGuard<TqnvComponent> FLastObjectOver;
     TqnvGuard<TqnvComponent> FLastDrill;
-    void hoverObject(IqnvPagesMouseHost &Host, TqnvComponent *Object, const TqnvPageOrigin &Origin);
-    void leaveObject(IqnvPagesMouseHost *Host);
+    // The mouse came onto Object at X, Y (host pixels from the printable origin) or left the
+    // hovered object there for Next; the objects, the report's handlers and scripts hear of it.
+    void hoverObject(IqnvPagesMouseHost &Host, TqnvComponent *Object, int X, int Y, TqnvInteractiveEventsParams &Params);
+    void leaveObject(IqnvPagesMouseHost *Host, int X, int Y, TqnvComponent *Next, TqnvInteractiveEventsParams &Params);
     void followHyperlink(IqnvPagesMouseHost &Host, const TqnvHyperlink &Link);
     void openDetailReport(IqnvPagesMouseHost &Host, const TqnvHyperlink &Link);
     void openDetailPage(IqnvPagesMouseHost &Host, const TqnvHyperlink &Link);

@@ -285,6 +285,18 @@ void TqnvComponent::assign(const Persistent *Source)
     LoadFromStream(buf);
 }
 
+void TqnvComponent::AssignToDict(TqnvComponent *Source)
+{
+    const int state = Source->FqvComponentState;
+    Source->FqvComponentState = state | csQnvSerializeToDict;
+    struct Restore {
+        TqnvComponent *source;
+        int state;
+        ~Restore() { source->FqvComponentState = state; }
+    } restore{Source, state};
+    assign(Source);
+}
+
 void TqnvComponent::AssignAll(TqnvComponent *Source, bool Streaming)
 {
     QBuffer buf;
@@ -487,6 +499,15 @@ void TqnvComponent::ObjectListNotify(TqnvComponent *Item, TqnvListAction Action)
         removeFromIndex(Item);
 }
 
+QString DuplicateNameText()
+{
+    // The built-in pack has no text under the error's own key, and the key means nothing to a
+    // user: its text of the same error stands in until a pack brings one.
+    const QString key = QStringLiteral("prDupl");
+    const QString text = GlobalResources().Get(key);
+    return text != key ? text : GlobalResources().Get(QStringLiteral("clDupName"));
+}
+
 void TqnvComponent::SetName(const QString &Value)
 {
     const QString old = name();
@@ -497,7 +518,7 @@ void TqnvComponent::SetName(const QString &Value)
     if (!Value.isEmpty() && Report()) {
         TqnvComponent *other = NameIndex().Find(Value);
         if (other && other != this)
-            throw Exception(GlobalResources().Get(QStringLiteral("prDupl")), QStringLiteral("EDuplicateName"));
+            throw Exception(DuplicateNameText(), QStringLiteral("EDuplicateName"));
         if (IsAncestor())
             throw Exception(GlobalResources().Get(QStringLiteral("clCantRen")).replace(QLatin1String("%s"), old));
     }
@@ -686,7 +707,11 @@ bool TqnvComponent::IsContain(double X, double Y) const
         my = kMargin;
     const double l = AbsLeft();
     const double t = AbsTop();
-    return l - mx <= X && X <= l + FWidth + mx && t - my <= Y && Y <= t + FHeight + my;
+    if (l - mx <= X && X <= l + FWidth + mx && t - my <= Y && Y <= t + FHeight + my)
+        return true;
+    // An editor's marks may reach past the object (a pop-up list below it).
+    const IqnvObjectEditors *editors = ComponentEditors();
+    return editors && editors->IsContain(roundToInt(l), roundToInt(t), roundToInt(l + FWidth), roundToInt(t + FHeight), X, Y);
 }
 
 bool TqnvComponent::IsInRect(const TqnvRect &Rect) const
@@ -950,6 +975,139 @@ QString TqnvComponent::AllDiff(TqnvComponent *Reference)
     if (IsNullBand())
         out += QStringLiteral(" l=\"%1\" t=\"%2\"").arg(floatToStr(FLeft), floatToStr(FTop));
     return out;
+}
+
+// ---- interactive events
+
+bool TqnvComponent::EventAllowed(const TqnvInteractiveEventsParams &EventParams) const
+{
+    if (EventParams.EditRestricted)
+        return false;
+    return EventParams.EventSender != esPreview || (FEditable & ferAllowInPreview);
+}
+
+IqnvObjectEditors *TqnvComponent::AttachEditors(TqnvInteractiveEventsParams &EventParams)
+{
+    IqnvObjectEditors *editors = EventParams.EditorsList ? EventParams.EditorsList->EditorsOf(this) : nullptr;
+    if (!editors)
+        return nullptr;
+    editors->SetOffset(EventParams.OffsetX, EventParams.OffsetY, EventParams.Scale);
+    editors->SetComponent(this);
+    rare().editors = editors;
+    return editors;
+}
+
+void TqnvComponent::EditorsDetached(const IqnvObjectEditors *Editors)
+{
+    if (rare_ && rare_->editors == Editors)
+        rare_->editors = nullptr;
+}
+
+TqnvComponent *TqnvComponent::ParentForEvent(int X, int Y, const TqnvInteractiveEventsParams &EventParams) const
+{
+    if (!EventParams.FireParentEvent || !parent_ || EventParams.Scale <= 0)
+        return nullptr;
+    return parent_->IsContain(X / EventParams.Scale, Y / EventParams.Scale) ? parent_ : nullptr;
+}
+
+template <class EditorsEvent, class OwnEvent, class ParentEvent>
+bool TqnvComponent::RouteEvent(int X, int Y, TqnvInteractiveEventsParams &EventParams, EditorsEvent ToEditors, OwnEvent ToObject,
+                               ParentEvent ToParent)
+{
+    if (!EventAllowed(EventParams))
+        return false;
+    IqnvObjectEditors *editors = AttachEditors(EventParams);
+    const bool taken = (editors && ToEditors(*editors)) || ToObject();
+    if (TqnvComponent *parent = ParentForEvent(X, Y, EventParams)) {
+        ToParent(*parent);
+        EventParams.FireParentEvent = false;
+    }
+    return taken;
+}
+
+bool TqnvComponent::MouseDown(int X, int Y, TqnvMouseButton Button, TqnvShiftState Shift, TqnvInteractiveEventsParams &EventParams)
+{
+    return RouteEvent(
+        X, Y, EventParams, [&](IqnvObjectEditors &e) { return e.DoMouseDown(X, Y, Button, Shift, EventParams); },
+        [&] { return DoMouseDown(X, Y, Button, Shift, EventParams); },
+        [&](TqnvComponent &p) { p.MouseDown(X, Y, Button, Shift, EventParams); });
+}
+
+bool TqnvComponent::MouseUp(int X, int Y, TqnvMouseButton Button, TqnvShiftState Shift, TqnvInteractiveEventsParams &EventParams)
+{
+    return RouteEvent(
+        X, Y, EventParams, [&](IqnvObjectEditors &e) { return e.DoMouseUp(X, Y, Button, Shift, EventParams); },
+        [&] { return DoMouseUp(X, Y, Button, Shift, EventParams), false; },
+        [&](TqnvComponent &p) { p.MouseUp(X, Y, Button, Shift, EventParams); });
+}
+
+bool TqnvComponent::MouseMove(int X, int Y, TqnvShiftState Shift, TqnvInteractiveEventsParams &EventParams)
+{
+    return RouteEvent(
+        X, Y, EventParams, [&](IqnvObjectEditors &e) { return e.DoMouseMove(X, Y, Shift, EventParams); },
+        [&] { return DoMouseMove(X, Y, Shift, EventParams), false; },
+        [&](TqnvComponent &p) { p.MouseMove(X, Y, Shift, EventParams); });
+}
+
+bool TqnvComponent::MouseWheel(TqnvShiftState Shift, int WheelDelta, QPoint MousePos, TqnvInteractiveEventsParams &EventParams)
+{
+    // The wheel comes at the host's point; the parent is asked at that point on the page.
+    const int x = MousePos.x() - roundToInt(EventParams.OffsetX), y = MousePos.y() - roundToInt(EventParams.OffsetY);
+    return RouteEvent(
+        x, y, EventParams, [&](IqnvObjectEditors &e) { return e.DoMouseWheel(Shift, WheelDelta, MousePos, EventParams); },
+        [&] { return DoMouseWheel(Shift, WheelDelta, MousePos, EventParams); },
+        [&](TqnvComponent &p) { p.MouseWheel(Shift, WheelDelta, MousePos, EventParams); });
+}
+
+void TqnvComponent::MouseClick(bool Double, TqnvInteractiveEventsParams &EventParams)
+{
+    if (EventAllowed(EventParams))
+        DoMouseClick(Double, EventParams);
+}
+
+void TqnvComponent::MouseEnter(TqnvComponent *Previous, TqnvInteractiveEventsParams &EventParams)
+{
+    FMouseInView = true;
+    if (parent_ && !parent_->FMouseInView)
+        parent_->MouseEnter(Previous, EventParams);
+    if (!EventAllowed(EventParams))
+        return;
+    DoMouseEnter(Previous, EventParams);
+    if (IqnvObjectEditors *editors = AttachEditors(EventParams))
+        editors->InitializeUI(EventParams);
+}
+
+void TqnvComponent::MouseLeave(int X, int Y, TqnvComponent *Next, TqnvInteractiveEventsParams &EventParams)
+{
+    FMouseInView = false;
+    const double scale = EventParams.Scale > 0 ? EventParams.Scale : 1;
+    if (parent_ && parent_->FMouseInView && !parent_->IsContain(X / scale, Y / scale))
+        parent_->MouseLeave(X, Y, Next, EventParams);
+    if (!EventAllowed(EventParams))
+        return;
+    DoMouseLeave(Next, EventParams);
+    if (IqnvObjectEditors *editors = AttachEditors(EventParams))
+        editors->FinalizeUI(EventParams);
+}
+
+bool TqnvComponent::DragOver(void *Source, int X, int Y, TqnvDragState State, bool &Accept, TqnvInteractiveEventsParams &EventParams)
+{
+    if (!EventAllowed(EventParams))
+        return false;
+    IqnvObjectEditors *editors = AttachEditors(EventParams);
+    if (editors && editors->DoCustomDragOver(Source, X, Y, State, Accept, EventParams))
+        return true;
+    return DoDragOver(Source, X, Y, State, Accept, EventParams);
+}
+
+bool TqnvComponent::DragDrop(void *Source, int X, int Y, TqnvInteractiveEventsParams &EventParams)
+{
+    if (!EventAllowed(EventParams))
+        return false;
+    IqnvObjectEditors *editors = AttachEditors(EventParams);
+    if (editors && editors->DoCustomDragDrop(Source, X, Y, EventParams))
+        return true;
+    return DoDragDrop(Source, X, Y, EventParams);
 }
 
 void TqnvComponent::FreeNotification(TqnvComponent *Other)

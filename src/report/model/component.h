@@ -6,6 +6,7 @@
 #include "common/classcast.h"
 #include "common/classinfo.h"
 #include "report/base/utils.h"
+#include "report/model/interactive.h"
 
 #include <QIODevice>
 #include <QString>
@@ -185,6 +186,9 @@ public:
     void AssignAll(TqnvComponent *Source, bool Streaming = false);
     void AssignAllWithOriginals(TqnvComponent *Source, bool Streaming = false);
     void AssignOriginals(TqnvComponent *Source);
+    // assign for the prepared pages' dictionary: Source writes itself as it does for it (data
+    // links that load only while preparing stay behind).
+    void AssignToDict(TqnvComponent *Source);
 
     // Tree.
     TqnvComponent *Parent() const { return parent_; }
@@ -338,6 +342,31 @@ public:
     virtual QString Diff(const TqnvComponent *Reference) const { return BaseDiff(Reference); }
     QString AllDiff(TqnvComponent *Reference);
 
+    // Interactive events of a preview or a designer. X and Y are host pixels from the page's
+    // printable origin (the record's Scale maps them to units). An event from a preview reaches
+    // an object that may be edited there (Editable holds ferAllowInPreview), and none reaches an
+    // object while the record says editing is restricted; the in-place editors of the object's
+    // class in the record's list take it first, then the object's own hook. With
+    // FireParentEvent set the parent gets the event too when the point lies on it. Each answers
+    // whether an editor or the object took the event.
+    bool MouseDown(int X, int Y, TqnvMouseButton Button, TqnvShiftState Shift, TqnvInteractiveEventsParams &EventParams);
+    bool MouseUp(int X, int Y, TqnvMouseButton Button, TqnvShiftState Shift, TqnvInteractiveEventsParams &EventParams);
+    bool MouseMove(int X, int Y, TqnvShiftState Shift, TqnvInteractiveEventsParams &EventParams);
+    bool MouseWheel(TqnvShiftState Shift, int WheelDelta, QPoint MousePos, TqnvInteractiveEventsParams &EventParams);
+    void MouseClick(bool Double, TqnvInteractiveEventsParams &EventParams);
+    // The mouse came onto the object from Previous (the parents it was not on yet first), or
+    // left it for Next at X, Y (the parent too, first, when the point is off the parent as well).
+    void MouseEnter(TqnvComponent *Previous, TqnvInteractiveEventsParams &EventParams);
+    void MouseLeave(int X, int Y, TqnvComponent *Next, TqnvInteractiveEventsParams &EventParams);
+    bool DragOver(void *Source, int X, int Y, TqnvDragState State, bool &Accept, TqnvInteractiveEventsParams &EventParams);
+    bool DragDrop(void *Source, int X, int Y, TqnvInteractiveEventsParams &EventParams);
+    // The mouse is over the object (between its enter and its leave).
+    bool MouseInView() const { return FMouseInView; }
+    // The in-place editors the object's last event attached; they draw their marks over it.
+    IqnvObjectEditors *ComponentEditors() const { return rare_ ? rare_->editors : nullptr; }
+    // The editors let go of the object (they attached another, or they are freed).
+    void EditorsDetached(const IqnvObjectEditors *Editors);
+
     // Free notification: both objects hear when the other is freed.
     void FreeNotification(TqnvComponent *Other);
     void RemoveFreeNotification(TqnvComponent *Other);
@@ -345,7 +374,31 @@ public:
     // Called for every insertion into and removal from the child list.
     virtual void ObjectListNotify(TqnvComponent *Item, TqnvListAction Action);
 
+protected:
+    // The object's own share of interactive events; the base takes none.
+    virtual bool DoMouseDown(int, int, TqnvMouseButton, TqnvShiftState, TqnvInteractiveEventsParams &) { return false; }
+    virtual void DoMouseUp(int, int, TqnvMouseButton, TqnvShiftState, TqnvInteractiveEventsParams &) {}
+    virtual void DoMouseMove(int, int, TqnvShiftState, TqnvInteractiveEventsParams &) {}
+    virtual bool DoMouseWheel(TqnvShiftState, int, QPoint, TqnvInteractiveEventsParams &) { return false; }
+    virtual void DoMouseClick(bool, TqnvInteractiveEventsParams &) {}
+    virtual void DoMouseEnter(TqnvComponent *, TqnvInteractiveEventsParams &) {}
+    virtual void DoMouseLeave(TqnvComponent *, TqnvInteractiveEventsParams &) {}
+    virtual bool DoDragOver(void *, int, int, TqnvDragState, bool &, TqnvInteractiveEventsParams &) { return false; }
+    virtual bool DoDragDrop(void *, int, int, TqnvInteractiveEventsParams &) { return false; }
+
 private:
+    // Whether the record's event may reach the object at all.
+    bool EventAllowed(const TqnvInteractiveEventsParams &EventParams) const;
+    // The editors of the object's class in the record's list, attached to the object at the
+    // record's offsets and scale; null when its class has none there.
+    IqnvObjectEditors *AttachEditors(TqnvInteractiveEventsParams &EventParams);
+    // The parent, when the event goes on to it and the point lies on it.
+    TqnvComponent *ParentForEvent(int X, int Y, const TqnvInteractiveEventsParams &EventParams) const;
+    // The editors first, the object's own hook when no editor took the event, then the parent
+    // when the event goes on to it.
+    template <class EditorsEvent, class OwnEvent, class ParentEvent>
+    bool RouteEvent(int X, int Y, TqnvInteractiveEventsParams &EventParams, EditorsEvent ToEditors, OwnEvent ToObject,
+                    ParentEvent ToParent);
     // The BaseDiff keys and values in order.
     std::vector<std::pair<const char *, QString>> baseDiffPairs(const TqnvComponent *Reference) const;
     void addToIndex(TqnvComponent *subtree);
@@ -359,6 +412,7 @@ private:
         TqnvGuard<TqnvComponent> original;
         std::vector<TqnvComponent *> freeNotifies;
         QStringList loadErrors;
+        IqnvObjectEditors *editors = nullptr;
     };
     Rare &rare();
 
@@ -392,11 +446,15 @@ private:
     bool FAnchorsUpdating = false;
     bool FAllowMirrorMode = false;
     bool FAncestor = false;
+    bool FMouseInView = false;
     bool clearing_ = false;
 };
 
 // The area an object covers on its page: its absolute left and top, its width and height.
 TqnvRectArea MakeRectArea(const TqnvComponent *Component);
+
+// The message of a name that another object of the report has (EDuplicateName).
+QString DuplicateNameText();
 
 // The base of all pages: guide lines and the flag that it takes report objects.
 class TqnvPage : public TqnvComponent {

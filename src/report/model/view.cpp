@@ -230,6 +230,8 @@ void TqnvView::DrawFrameAndEditors()
     if (!FCanvas || FObjAsMetafile)
         return;
     FFrame->Draw(*FCanvas, FX, FY, FX1, FY1, FScaleX, FScaleY);
+    if (IqnvObjectEditors *editors = ComponentEditors())
+        editors->DrawEditors(*FCanvas, FX, FY, FX1, FY1);
 }
 
 void TqnvView::DrawDesignCorners()
@@ -262,9 +264,16 @@ void TqnvView::Draw(Canvas &Canvas, double ScaleX, double ScaleY, double OffsetX
     DrawFrameAndEditors();
 }
 
-void TqnvView::DrawHighlight(Canvas &Canvas, double ScaleX, double ScaleY, double OffsetX, double OffsetY, report::Color)
+void TqnvView::DrawHighlight(Canvas &Canvas, double ScaleX, double ScaleY, double OffsetX, double OffsetY,
+                             report::Color HighlightColor)
 {
     ComputePixelBounds(Canvas, ScaleX, ScaleY, OffsetX, OffsetY);
+    // A highlight of a colour of its own marks the object for the preview (its editable
+    // objects); without one it is the selection's mark.
+    if (HighlightColor != kNoHighlightColor) {
+        Highlighting(Canvas, HighlightColor);
+        return;
+    }
     Pen pen;
     pen.color = kSelectionPenColor;
     pen.style = PenStyle::Dash;

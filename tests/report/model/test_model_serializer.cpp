@@ -176,7 +176,7 @@ TEST_F(Serializer, FixtureTemplates)
         {"minimal.qv3", {}},
         // A load error says where in the file it stands, and which object and value it refused.
         {"unknown-class.qv3", {"line 3: Cannot find class TqnvNoSuchView"}},
-        {"duplicate-names.qv3", {"line 7: MEMO1 (TqnvTestMemoView) Name=\"MEMO1\": prDupl"}},
+        {"duplicate-names.qv3", {"line 7: MEMO1 (TqnvTestMemoView) Name=\"MEMO1\": Duplicate name"}},
         {"fixups.qv3", {}},
     };
     QTemporaryDir dir;

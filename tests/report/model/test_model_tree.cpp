@@ -47,7 +47,7 @@ TEST_F(Tree, NamesInAReport)
 
     memo->SetName(QStringLiteral("MEMO1"));
     EXPECT_EQ(memo->name(), QStringLiteral("Memo1")); // a change of letter case alone is ignored
-    EXPECT_EQ(errorOf([&] { memo->SetName(QStringLiteral("page1")); }), QStringLiteral("EDuplicateName:prDupl"));
+    EXPECT_EQ(errorOf([&] { memo->SetName(QStringLiteral("page1")); }), QStringLiteral("EDuplicateName:Duplicate name"));
     EXPECT_EQ(memo->name(), QStringLiteral("Memo1"));
     memo->SetName(QStringLiteral("Shared")); // used only in the other report
     EXPECT_EQ(report.FindObject(QStringLiteral("shared")), memo);

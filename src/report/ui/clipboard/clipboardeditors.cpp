@@ -187,7 +187,7 @@ void TqnvInPlaceBaseCopyPasteEditor::CopyGoupContent(TqnvComponent *CopyFrom, Tq
     QByteArray table;
     {
         SelectionSetAside aside(EventParams);
-        ManagerCache managers(EventParams.EditorsList);
+        ManagerCache managers(dynamic_cast<const TqnvComponentEditorsList *>(EventParams.EditorsList));
         // Each object writes into a buffer of its own, read from its start as if alone; the
         // buffer keeps its capacity from cell to cell.
         QByteArray bytes;
@@ -216,7 +216,7 @@ void TqnvInPlaceBaseCopyPasteEditor::PasteGoupContent(TqnvComponent *PasteTo, Tq
     std::vector<TqnvCellSpan> spans;
     const std::vector<TqnvComponent *> ordered = OrderedSelection(*EventParams.SelectionList, spans);
     SelectionSetAside aside(EventParams);
-    ManagerCache managers(EventParams.EditorsList);
+    ManagerCache managers(dynamic_cast<const TqnvComponentEditorsList *>(EventParams.EditorsList));
     // One buffer serves every cell: each object reads its own field from the start.
     QByteArray bytes;
     QBuffer cell(&bytes);

@@ -166,6 +166,11 @@ void TqnvComponentEditorsList::CreateInstanceFromItem(const TqnvComponentEditors
     FManagers.push_back(std::move(manager));
 }
 
+IqnvObjectEditors *TqnvComponentEditorsList::EditorsOf(const TqnvComponent *Component) const
+{
+    return FindComponentEditors(this, Component);
+}
+
 TqnvComponentEditorsManager *FindComponentEditors(const TqnvComponentEditorsList *List, const TqnvComponent *Component)
 {
     if (!List || !Component)
@@ -349,8 +354,13 @@ void TqnvComponentEditorsManager::SetClipboardObject(Persistent *aObject)
 
 void TqnvComponentEditorsManager::SetComponent(TqnvComponent *Value)
 {
+    TqnvComponent *previous = Component();
     for (TqnvInPlaceEditor *editor : FEditorsGlasses)
         editor->SetComponent(Value);
+    // The object left no longer draws these editors' marks (an editor whose pop-up is open
+    // keeps its object).
+    if (previous && previous != Component())
+        previous->EditorsDetached(this);
 }
 
 TqnvComponent *TqnvComponentEditorsManager::Component() const

@@ -34,8 +34,6 @@ struct TRect {
 };
 using TqnvRectArray = std::vector<TRect>;
 
-enum TqnvInteractiveEventSender : uint8_t { esDesigner, esPreview };
-enum TqnvGridType : uint8_t { gt1pt, gt1cm, gt1in, gtDialog, gtChar, gtNone };
 enum TqnvCopyPasteType : uint8_t { cptDefault, cptText, cptImage, cptNative };
 
 // The report objects selected in a preview, in selection order, with the objects an inspector
@@ -73,28 +71,6 @@ private:
     std::vector<Persistent *> FInspSelectedObjects;
 };
 
-// What travels with an interactive event from the prepared pages to objects and editors.
-struct TqnvInteractiveEventsParams {
-    void *Sender = nullptr;
-    bool Refresh = false;
-    bool Modified = false;
-    bool FireParentEvent = false;
-    TqnvInteractiveEventSender EventSender = esDesigner;
-    std::function<void(Object *Sender, bool Refresh, bool Modified)> OnFinish;
-    TqnvDesignTool EditMode = dtSelect;
-    bool PopupVisible = false;
-    bool EditRestricted = false;
-    TqnvComponentEditorsList *EditorsList = nullptr;
-    TqnvSelectedObjectsList *SelectionList = nullptr;
-    double OffsetX = 0;
-    double OffsetY = 0;
-    double Scale = 1;
-    int DevicePPI = 96;
-    bool GridAlign = false;
-    TqnvGridType GridType = gtNone;
-    double GridX = 0;
-    double GridY = 0;
-};
 
 // An editor attached to one report object of its class at a time: it draws marks on the
 // object, takes the host's mouse, drag and wheel events, copies and pastes the object's content,
@@ -218,33 +194,41 @@ private:
     QString FComponentClass;
 };
 
-class TqnvComponentEditorsManager {
+class TqnvComponentEditorsManager : public IqnvObjectEditors {
 public:
     explicit TqnvComponentEditorsManager(const QString &ComponentClass) : FComponentClass(ComponentClass) {}
-    ~TqnvComponentEditorsManager();
+    ~TqnvComponentEditorsManager() override;
     TqnvComponentEditorsManager(const TqnvComponentEditorsManager &) = delete;
     TqnvComponentEditorsManager &operator=(const TqnvComponentEditorsManager &) = delete;
 
-    void SetOffset(double OffsetX, double OffsetY, double Scale);
-    bool DoMouseDown(int X, int Y, TqnvMouseButton Button, TqnvShiftState Shift, TqnvInteractiveEventsParams &EventParams);
-    bool DoMouseUp(int X, int Y, TqnvMouseButton Button, TqnvShiftState Shift, TqnvInteractiveEventsParams &EventParams);
-    bool DoMouseMove(int X, int Y, TqnvShiftState Shift, TqnvInteractiveEventsParams &EventParams);
-    bool DoMouseWheel(TqnvShiftState Shift, int WheelDelta, QPoint MousePos, TqnvInteractiveEventsParams &EventParams);
+    void SetOffset(double OffsetX, double OffsetY, double Scale) override;
+    bool DoMouseDown(int X, int Y, TqnvMouseButton Button, TqnvShiftState Shift, TqnvInteractiveEventsParams &EventParams) override;
+    bool DoMouseUp(int X, int Y, TqnvMouseButton Button, TqnvShiftState Shift, TqnvInteractiveEventsParams &EventParams) override;
+    bool DoMouseMove(int X, int Y, TqnvShiftState Shift, TqnvInteractiveEventsParams &EventParams) override;
+    bool DoMouseWheel(TqnvShiftState Shift, int WheelDelta, QPoint MousePos, TqnvInteractiveEventsParams &EventParams) override;
     bool DoCustomDragOver(void *Source, int X, int Y, TqnvDragState State, bool &Accept,
-                          TqnvInteractiveEventsParams &EventParams);
-    bool DoCustomDragDrop(void *Source, int X, int Y, TqnvInteractiveEventsParams &EventParams);
+                          TqnvInteractiveEventsParams &EventParams) override;
+    bool DoCustomDragDrop(void *Source, int X, int Y, TqnvInteractiveEventsParams &EventParams) override;
     void DrawCustomEditor(Canvas *aCanvas, const TRect &aRect);
-    void InitializeUI(TqnvInteractiveEventsParams &EventParams);
-    void FinalizeUI(TqnvInteractiveEventsParams &EventParams);
+    void InitializeUI(TqnvInteractiveEventsParams &EventParams) override;
+    void FinalizeUI(TqnvInteractiveEventsParams &EventParams) override;
     TqnvRectArray EditorsActiveRects(const TqnvComponent *aComponent) const;
     bool IsContain(const TRect &ObjectRect, double X, double Y) const;
+    bool IsContain(int Left, int Top, int Right, int Bottom, double X, double Y) const override
+    {
+        return IsContain(TRect{Left, Top, Right, Bottom}, X, Y);
+    }
+    void DrawEditors(Canvas &Target, int Left, int Top, int Right, int Bottom) override
+    {
+        DrawCustomEditor(&Target, {Left, Top, Right, Bottom});
+    }
     void CopyContent(TqnvComponent *CopyFrom, TqnvInteractiveEventsParams &EventParams, QIODevice *Buffer,
                      TqnvCopyPasteType CopyAs);
     void PasteContent(TqnvComponent *PasteTo, TqnvInteractiveEventsParams &EventParams, QIODevice *Buffer,
                       TqnvCopyPasteType PasteAs);
     bool IsPasteAvailable(TqnvComponent *PasteTo, TqnvInteractiveEventsParams &EventParams, TqnvCopyPasteType PasteAs);
     void SetClipboardObject(Persistent *aObject);
-    void SetComponent(TqnvComponent *Value);
+    void SetComponent(TqnvComponent *Value) override;
     TqnvComponent *Component() const;
 
     int Count() const { return int(FEditorsGlasses.size()); }
@@ -265,10 +249,10 @@ private:
 
 // One manager per registered class, under the class name; the list owns the managers and
 // every editor instance made for them.
-class TqnvComponentEditorsList {
+class TqnvComponentEditorsList : public IqnvEditorsList {
 public:
     TqnvComponentEditorsList() = default;
-    ~TqnvComponentEditorsList();
+    ~TqnvComponentEditorsList() override;
     TqnvComponentEditorsList(const TqnvComponentEditorsList &) = delete;
     TqnvComponentEditorsList &operator=(const TqnvComponentEditorsList &) = delete;
 
@@ -279,6 +263,8 @@ public:
     TqnvComponentEditorsManager *Editors(int Index) const { return FManagers.at(size_t(Index)).get(); }
     // Exact class name, compared without regard to case; -1 when absent.
     int IndexOf(const QString &ClassName) const;
+    // FindComponentEditors in this list.
+    IqnvObjectEditors *EditorsOf(const TqnvComponent *Component) const override;
 
 private:
     std::vector<QString> FNames;

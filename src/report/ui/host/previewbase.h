@@ -28,7 +28,7 @@ public:
     virtual void DoContentChanged(Object *Sender, bool Refresh, bool Modified);
     // The prepared pages shown; none without a report.
     virtual TqnvPreviewPages *PreviewPages() const { return nullptr; }
-    virtual void SetDefaultEventParams(TqnvInteractiveEventsParams &EventParams);
+    void SetDefaultEventParams(TqnvInteractiveEventsParams &EventParams) override;
     virtual bool Lock() = 0;
     virtual void Unlock(bool DoUpdate = true) = 0;
     virtual void InternalCopy();

@@ -200,10 +200,6 @@ public:
     static void SetTickSource(std::function<qint64()> Source);
 
     // What the prepared pages ask while they route the mouse to an object.
-    bool ObjectMouseEvent(TqnvComponent *Object, TqnvMouseIntEvents Kind, int X, int Y, TqnvMouseButton Button,
-                          TqnvShiftState Shift, const TqnvPageOrigin &Origin, TqnvPreviewIntEventParams &Params) override;
-    void ObjectMouseEnter(TqnvComponent *Object, const TqnvPageOrigin &Origin) override;
-    void ObjectMouseLeave(TqnvComponent *Object) override;
     void ShowObjectHint(const QString &Hint, QPoint At) override;
     bool WantsReportHints() const override { return UseReportHints; }
     bool ShowsTabs() const override { return FTabItems.size() > 1; }

@@ -1,6 +1,4 @@
-// The preview's share of the mouse over report objects: their editors on the page view, their
-// hints, and where their links lead.
-#include "report/ui/editors/workspaceeditors.h"
+// The preview's share of the mouse over report objects: their hints, and where their links lead.
 #include "report/ui/preview/preview.h"
 #include "report/ui/preview/workspace.h"
 
@@ -24,30 +22,6 @@ TqnvPreview::UrlOpener &urlOpener()
 } // namespace
 
 void TqnvPreview::SetUrlOpener(UrlOpener Opener) { urlOpener() = std::move(Opener); }
-
-bool TqnvPreview::ObjectMouseEvent(TqnvComponent *Object, TqnvMouseIntEvents Kind, int X, int Y, TqnvMouseButton Button,
-                                   TqnvShiftState Shift, const TqnvPageOrigin &Origin, TqnvPreviewIntEventParams &Params)
-{
-    TqnvWorkspaceEditors *editors = FWorkspace->Editors();
-    if (!editors)
-        return false;
-    if (editors->Hovered() != Object)
-        editors->Enter(Object, QPointF(Origin.OffsetX, Origin.OffsetY), Origin.Scale);
-    return editors->ObjectEvent(Kind, X, Y, Params.MousePos, Button, Shift, Params.WheelDelta);
-}
-
-void TqnvPreview::ObjectMouseEnter(TqnvComponent *Object, const TqnvPageOrigin &Origin)
-{
-    if (TqnvWorkspaceEditors *editors = FWorkspace->Editors())
-        editors->Enter(Object, QPointF(Origin.OffsetX, Origin.OffsetY), Origin.Scale);
-}
-
-void TqnvPreview::ObjectMouseLeave(TqnvComponent *Object)
-{
-    TqnvWorkspaceEditors *editors = FWorkspace->Editors();
-    if (editors && editors->Hovered() == Object)
-        editors->Leave();
-}
 
 void TqnvPreview::ShowObjectHint(const QString &Hint, QPoint At)
 {

@@ -11,6 +11,7 @@
 #include "report/model/view.h"
 
 #include <QApplication>
+#include <QDropEvent>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -67,7 +68,7 @@ TqnvPreviewWorkspace::TqnvPreviewWorkspace(TqnvPreview *Preview, bool Thumbnail,
         // The in-place editors' boxes live on the page view.
         RegisterInPlaceEditors();
         FPreview->SetInPlaceEditorsList(GlobalComponentEditors().CreateEditorsInstances(evPreview, viewport()));
-        FEditors = std::make_unique<TqnvWorkspaceEditors>(*FPreview);
+        setAcceptDrops(true);
     }
 }
 
@@ -318,7 +319,7 @@ const QImage &TqnvPreviewWorkspace::pagePicture(int Index, int Width, int Height
         canvas.setBrush(Brush{clWhite, BrushStyle::Solid});
         canvas.rectangle(Rect{0, 0, Width, Height});
         // Pages are shared: one evicted from the store's cache while it is drawn stays alive.
-        FPreview->PreviewPages()->DrawPage(Index, canvas, FZoom, FZoom, 0, 0, HighlightEditable);
+        FPreview->PreviewPages()->DrawPage(Index, canvas, FZoom, FZoom, 0, 0, HighlightEditable && !FIsThumbnail);
     }
     FPagePictures.push_front({Index, std::move(image)});
     if (FPagePictures.size() > kPagePictures)
@@ -455,8 +456,7 @@ QPointF TqnvPreviewWorkspace::pageOrigin(int Page, const TqnvReportPage &PageObj
             r.top + PageObject.TopMargin() * kUnitsPerMm * FZoom};
 }
 
-TqnvPreviewIntEventParams TqnvPreviewWorkspace::sendToPages(TqnvMouseIntEvents Kind, QPoint At, Qt::MouseButton Button,
-                                                              Qt::KeyboardModifiers Modifiers, int WheelDelta)
+TqnvPreviewIntEventParams TqnvPreviewWorkspace::eventRecord(TqnvMouseIntEvents Kind, QPoint At, int WheelDelta) const
 {
     TqnvPreviewIntEventParams params;
     params.MouseEventType = Kind;
@@ -464,9 +464,33 @@ TqnvPreviewIntEventParams TqnvPreviewWorkspace::sendToPages(TqnvMouseIntEvents K
     params.EditMode = HighlightEditable ? dtEditor : dtHand;
     params.WheelDelta = WheelDelta;
     params.MousePos = At;
+    return params;
+}
+
+TqnvPreviewIntEventParams TqnvPreviewWorkspace::sendToPages(TqnvMouseIntEvents Kind, QPoint At, Qt::MouseButton Button,
+                                                              Qt::KeyboardModifiers Modifiers, int WheelDelta)
+{
+    TqnvPreviewIntEventParams params = eventRecord(Kind, At, WheelDelta);
+    routeToPages(params, At, Button, Modifiers);
+    return params;
+}
+
+bool TqnvPreviewWorkspace::sendDragToPages(TqnvMouseIntEvents Kind, QPoint At, TqnvDragState State, QObject *Source,
+                                          Qt::KeyboardModifiers Modifiers)
+{
+    TqnvPreviewIntEventParams params = eventRecord(Kind, At, 0);
+    params.State = State;
+    params.Sender = Source;
+    routeToPages(params, At, Qt::LeftButton, Modifiers);
+    return Kind == meDragOver ? params.Accept : true;
+}
+
+void TqnvPreviewWorkspace::routeToPages(TqnvPreviewIntEventParams &Params, QPoint At, Qt::MouseButton Button,
+                                        Qt::KeyboardModifiers Modifiers)
+{
     TqnvPreviewPages *pages = FPreview->PreviewPages();
-    if (!FEditors || FLocked || FPageList.Count() == 0 || !pages)
-        return params;
+    if (FIsThumbnail || FLocked || FPageList.Count() == 0 || !pages)
+        return;
     const int page = FPageList.FindPage(At.y() + VertPosition(), listX(At.x()));
     // Highlighted editable objects open their editors on a click, as with Alt held.
     TqnvShiftState shift = 0;
@@ -481,16 +505,15 @@ TqnvPreviewIntEventParams TqnvPreviewWorkspace::sendToPages(TqnvMouseIntEvents K
     try {
         if (page < 0 || page >= pages->Count()) {
             pages->FireMouseLeave(FPreview);
-            return params;
+            return;
         }
         const Rect r = PageRectInView(page);
-        pages->ObjectOver(*FPreview, page, At.x(), At.y(), button, shift, FZoom, r.left, r.top, params);
+        pages->ObjectOver(*FPreview, page, At.x(), At.y(), button, shift, FZoom, r.left, r.top, Params);
     } catch (const Exception &e) {
         FPreview->ShowError(e.message());
     } catch (const std::exception &e) {
         FPreview->ShowError(QString::fromLocal8Bit(e.what()));
     }
-    return params;
 }
 
 void TqnvPreviewWorkspace::finishSelection(int Page)
@@ -525,7 +548,7 @@ void TqnvPreviewWorkspace::leaveEvent(QEvent *Event)
     QAbstractScrollArea::leaveEvent(Event);
     // An open edit box keeps its object: the mouse may have moved onto the box itself.
     TqnvPreviewPages *pages = FPreview->PreviewPages();
-    if (FEditors && pages && !FDown && !QApplication::activePopupWidget() && !viewport()->underMouse())
+    if (!FIsThumbnail && pages && !FDown && !QApplication::activePopupWidget() && !viewport()->underMouse())
         pages->FireMouseLeave(FPreview);
 }
 
@@ -544,6 +567,32 @@ void TqnvPreviewWorkspace::wheelEvent(QWheelEvent *Event)
     }
     FPreview->MouseWheelScroll(horz ? delta.x() : delta.y(), Event->modifiers(), Event->position().toPoint(), horz);
     Event->accept();
+}
+
+void TqnvPreviewWorkspace::dragEnterEvent(QDragEnterEvent *Event)
+{
+    sendDragToPages(meDragOver, Event->position().toPoint(), dsDragEnter, Event->source(), Event->modifiers());
+    // The view takes the drag whatever lies under its first point: each move asks the object
+    // under the mouse whether a drop is welcome there.
+    Event->setAccepted(!FIsThumbnail);
+}
+
+void TqnvPreviewWorkspace::dragMoveEvent(QDragMoveEvent *Event)
+{
+    Event->setAccepted(sendDragToPages(meDragOver, Event->position().toPoint(), dsDragMove, Event->source(), Event->modifiers()));
+}
+
+void TqnvPreviewWorkspace::dragLeaveEvent(QDragLeaveEvent *Event)
+{
+    QAbstractScrollArea::dragLeaveEvent(Event);
+    if (TqnvPreviewPages *pages = FPreview->PreviewPages(); pages && !FIsThumbnail)
+        pages->FireMouseLeave(FPreview);
+}
+
+void TqnvPreviewWorkspace::dropEvent(QDropEvent *Event)
+{
+    sendDragToPages(meDragDrop, Event->position().toPoint(), dsDragMove, Event->source(), Event->modifiers());
+    Event->acceptProposedAction();
 }
 
 void TqnvPreviewWorkspace::keyPressEvent(QKeyEvent *Event)

@@ -3,7 +3,7 @@
 // the prepared pages' own drawing, scrolled, dragged with the mouse, and, in thumbnail mode,
 // a narrow strip of small numbered pages that only picks the current page.
 #include "report/canvas/canvas.h"
-#include "report/ui/editors/workspaceeditors.h"
+#include "report/engine/pagemouse.h"
 #include "report/ui/preview/pagelist.h"
 
 #include <QAbstractScrollArea>
@@ -95,7 +95,6 @@ public:
     void ForgetPagePictures() { FPagePictures.clear(); }
 
     // The in-place editors of the object under the mouse (none in thumbnail mode).
-    TqnvWorkspaceEditors *Editors() const { return FEditors.get(); }
 
     // The rubber band of a Shift+drag, in view coordinates.
     QRect SelectRect() const { return FSelectRect; }
@@ -111,6 +110,11 @@ protected:
     void leaveEvent(QEvent *Event) override;
     void wheelEvent(QWheelEvent *Event) override;
     void keyPressEvent(QKeyEvent *Event) override;
+    // Something dragged over the pages goes to the object under it, which may accept a drop.
+    void dragEnterEvent(QDragEnterEvent *Event) override;
+    void dragMoveEvent(QDragMoveEvent *Event) override;
+    void dragLeaveEvent(QDragLeaveEvent *Event) override;
+    void dropEvent(QDropEvent *Event) override;
 
 private:
     // How far the pages are shifted left by the horizontal scroll position.
@@ -131,9 +135,15 @@ private:
     // record comes back with the cursor and whether an object took the event.
     TqnvPreviewIntEventParams sendToPages(TqnvMouseIntEvents Kind, QPoint At, Qt::MouseButton Button,
                                           Qt::KeyboardModifiers Modifiers, int WheelDelta = 0);
+    // A drag over the pages (State) or its drop, from Source: answers whether the object under
+    // the point accepts it.
+    bool sendDragToPages(TqnvMouseIntEvents Kind, QPoint At, TqnvDragState State, QObject *Source, Qt::KeyboardModifiers Modifiers);
+    // The record of an event as the pages receive it.
+    TqnvPreviewIntEventParams eventRecord(TqnvMouseIntEvents Kind, QPoint At, int WheelDelta) const;
+    // Hands a filled record to the pages.
+    void routeToPages(TqnvPreviewIntEventParams &Params, QPoint At, Qt::MouseButton Button, Qt::KeyboardModifiers Modifiers);
 
     TqnvPreview *FPreview;
-    std::unique_ptr<TqnvWorkspaceEditors> FEditors;
     TqnvPageList FPageList;
     bool FIsThumbnail;
     double FZoom = 1.0;

@@ -14,6 +14,8 @@
 #include "report/model/pages.h"
 #include "report/model/pictureview.h"
 #include "report/model/viewsinit.h"
+#include "report/model/datalink.h"
+#include "report/canvas/paintercanvas.h"
 
 #include "common/rounding.h"
 #include "support/files.h"
@@ -539,6 +541,23 @@ TEST_F(PagesTest, ManyDesignsOnOnePage)
     }
 }
 
+// Source copies are made as the dictionary writes objects: a data link that loads only while
+// preparing stays with the design, one that loads for the preview as well goes into the store.
+TEST_F(PagesTest, SourceCopiesKeepOnlyLinksThatLoadForThePreview)
+{
+    Design design;
+    design.memo->DataLink()->SetLink(QStringLiteral("file://prepare-only.txt"));
+    design.second->DataLink()->SetLink(QStringLiteral("file://preview.txt"));
+    design.second->DataLink()->SetLoadingType(dltOnGetData | dltOnPreview);
+    TqnvPreviewPages pages;
+    design.prepare(pages, 1, 1);
+    const QByteArray saved = savedBytes(pages);
+    EXPECT_FALSE(saved.contains("prepare-only.txt")) << saved.toStdString();
+    EXPECT_TRUE(saved.contains("preview.txt"));
+    EXPECT_EQ(design.memo->DataLink()->Link(), "file://prepare-only.txt");
+    EXPECT_EQ(design.memo->ComponentState() & csQnvSerializeToDict, 0);
+}
+
 // A two-pass report: the first pass's pages go, its logical totals serve the final pass.
 TEST_F(PagesTest, SecondPassKeepsLogicalTotals)
 {
@@ -690,6 +709,34 @@ TEST_F(PagesTest, PageBackgroundUnderItsObjects)
     auto *reportPage = dynamic_cast<TqnvReportPage *>(page.get());
     ASSERT_TRUE(reportPage);
     EXPECT_EQ(reportPage->LeftMargin(), 20) << "margins come back after drawing";
+}
+
+// With the preview highlighting editable objects, the objects the preview may edit are marked
+// in its highlight colour and the others drawn plain; printing never marks them.
+TEST_F(PagesTest, EditableObjectsAreMarkedWhenThePreviewHighlightsThem)
+{
+    Design design;
+    design.memo->SetEditable(ferAllowInPreview);
+    TqnvPreviewPages pages;
+    design.prepare(pages, 1, 1);
+    const QRgb mark = qRgb(0xA6, 0xCA, 0xF0); // the platform colour 0xF0CAA6
+    const auto marks = [&](bool Highlight, const QRect &Area) {
+        const QPoint size = pages.GetPageSize(0);
+        QImage image(size.x(), size.y(), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        PainterCanvas canvas(&image, DeviceKind::Screen);
+        pages.DrawPage(0, canvas, 1, 1, 0, 0, Highlight);
+        int n = 0;
+        for (int y = Area.top(); y <= Area.bottom(); ++y)
+            for (int x = Area.left(); x <= Area.right(); ++x)
+                n += image.pixel(x, y) == mark;
+        return n;
+    };
+    const int left = roundToInt(design.page->LeftMargin() * kUnitsPerMm), top = roundToInt(design.page->TopMargin() * kUnitsPerMm);
+    const QRect editable(left + 2, top + 2, 86, 14), plain(left + 102, top + 2, 86, 14);
+    EXPECT_GT(marks(true, editable), 86 * 14 / 4);
+    EXPECT_EQ(marks(true, plain), 0);
+    EXPECT_EQ(marks(false, editable), 0);
 }
 
 namespace {

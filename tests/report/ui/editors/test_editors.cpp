@@ -3,7 +3,6 @@
 #include "report/ui/editors/editorsinit.h"
 #include "report/ui/editors/memoeditor.h"
 #include "report/ui/editors/popupform.h"
-#include "report/ui/editors/workspaceeditors.h"
 #include "report/ui/host/quietpreview.h"
 #include "report/model/datasets.h"
 #include "report/model/reportinit.h"
@@ -276,7 +275,11 @@ public:
     QStringList stored;
 };
 
-TEST(WorkspaceEditors, AClickOnAHighlightedMemoOpensItsBoxAndTheEditIsStored)
+// The memo's own mouse routines reach its class's editors in the preview's list: entering
+// attaches them, a release with Alt opens the box where the memo is drawn, the wheel is the
+// box's while it is open, and the edit is stored through the preview. An object the preview may
+// not edit takes no event at all.
+TEST(ObjectEvents, AClickOnAHighlightedMemoOpensItsBoxAndTheEditIsStored)
 {
     RegisterInPlaceEditors();
     QWidget workspace;
@@ -289,29 +292,36 @@ TEST(WorkspaceEditors, AClickOnAHighlightedMemoOpensItsBoxAndTheEditIsStored)
     memo->SetParent(&page);
     memo->SetBounds(10, 10, 100, 20);
     memo->SetText(QStringLiteral("old"));
-    memo->SetEditable(ferAllowInPreview);
+    TqnvInteractiveEventsParams params;
+    preview.SetDefaultEventParams(params);
+    params.OffsetX = 50;
+    params.OffsetY = 30;
+    params.Scale = 2;
+    // (60, 20) on the page is (120, 40) from the printable origin at zoom 2.
+    memo->MouseEnter(nullptr, params);
+    EXPECT_TRUE(memo->MouseInView());
+    EXPECT_FALSE(memo->MouseUp(120, 40, mbLeft, ssAlt, params));
+    EXPECT_EQ(memo->ComponentEditors(), nullptr); // not editable in the preview: untouched
+    EXPECT_EQ(workspace.findChild<QPlainTextEdit *>(QStringLiteral("TUnicodeMemo")), nullptr);
 
-    TqnvWorkspaceEditors editors(preview);
-    const QPointF origin(50, 30);
-    // (60, 20) on the page is (50 + 60 x 2, 30 + 20 x 2) at zoom 2; outside the memo nothing happens.
-    EXPECT_FALSE(editors.MouseEvent(meMouseMove, &page, {10, 10}, origin, 2, mbLeft, 0));
-    EXPECT_EQ(editors.Hovered(), nullptr);
-    editors.MouseEvent(meMouseMove, &page, {170, 70}, origin, 2, mbLeft, ssAlt);
-    EXPECT_EQ(editors.Hovered(), memo);
-    editors.MouseEvent(meMouseUp, &page, {170, 70}, origin, 2, mbLeft, ssAlt);
+    memo->SetEditable(ferAllowInPreview);
+    memo->MouseUp(120, 40, mbLeft, ssAlt, params);
+    EXPECT_NE(memo->ComponentEditors(), nullptr);
     auto *box = workspace.findChild<QPlainTextEdit *>(QStringLiteral("TUnicodeMemo"));
     ASSERT_NE(box, nullptr);
     EXPECT_FALSE(box->isHidden());
     EXPECT_EQ(box->geometry().topLeft(), QPoint(70, 50));
-    // The wheel is the box's while it is open.
-    EXPECT_TRUE(editors.MouseEvent(meMouseWheel, &page, {170, 70}, origin, 2, mbLeft, 0, 120));
+    EXPECT_TRUE(memo->MouseWheel(0, 120, {170, 70}, params));
     box->selectAll();
     box->insertPlainText(QStringLiteral("new"));
     Press(box, Qt::Key_Enter, Qt::ControlModifier);
     EXPECT_EQ(memo->Text(), QStringLiteral("new"));
     EXPECT_EQ(preview.stored, QStringList{QStringLiteral("Memo1")});
-    editors.Leave();
-    EXPECT_EQ(editors.Hovered(), nullptr);
+    memo->MouseLeave(-1, -1, nullptr, params);
+    EXPECT_FALSE(memo->MouseInView());
+    // The list going frees its editors: the memo no longer reaches them.
+    preview.SetInPlaceEditorsList(nullptr);
+    EXPECT_EQ(memo->ComponentEditors(), nullptr);
     UnregisterInPlaceEditors();
 }
 

@@ -2,6 +2,7 @@
 // and with the page's margins, the cursor over links, and where a click on each kind of link
 // leads (or, for a link that leads nowhere, that the view stays and says so).
 #include "preview_support.h"
+#include "common/rounding.h"
 #include "report/model/pages.h"
 #include "report/model/view.h"
 #include "report/ui/preview/preview.h"
@@ -67,6 +68,60 @@ public:
     void ShowLinkMessage(const QString &Message) override { messages << Message; }
     QList<QPair<int, int>> went;
     QStringList urls, messages;
+};
+
+// The in-place editors of every view, as a view's host hands them out: they log what reaches
+// them, accept drags and take presses.
+class LoggingEditors : public IqnvObjectEditors, public IqnvEditorsList {
+public:
+    IqnvObjectEditors *EditorsOf(const TqnvComponent *Component) const override
+    {
+        return dynamic_cast<const TqnvView *>(Component) ? const_cast<LoggingEditors *>(this) : nullptr;
+    }
+    void SetOffset(double, double, double Scale) override { scale = Scale; }
+    void SetComponent(TqnvComponent *Value) override { object = Value ? Value->name() : QString(); }
+    bool DoMouseDown(int, int, TqnvMouseButton, TqnvShiftState, TqnvInteractiveEventsParams &) override
+    {
+        log << "down " + object;
+        return true;
+    }
+    bool DoMouseUp(int, int, TqnvMouseButton, TqnvShiftState, TqnvInteractiveEventsParams &) override { return false; }
+    bool DoMouseMove(int, int, TqnvShiftState, TqnvInteractiveEventsParams &) override { return false; }
+    bool DoMouseWheel(TqnvShiftState, int, QPoint, TqnvInteractiveEventsParams &) override { return false; }
+    bool DoCustomDragOver(void *Source, int X, int Y, TqnvDragState State, bool &Accept, TqnvInteractiveEventsParams &) override
+    {
+        log << QStringLiteral("drag %1 %2 over %3 at %4,%5").arg(*static_cast<QString *>(Source)).arg(int(State)).arg(object).arg(X).arg(Y);
+        Accept = true;
+        return true;
+    }
+    bool DoCustomDragDrop(void *Source, int X, int Y, TqnvInteractiveEventsParams &EventParams) override
+    {
+        log << QStringLiteral("drop %1 on %2 at %3,%4").arg(*static_cast<QString *>(Source)).arg(object).arg(X).arg(Y);
+        EventParams.Modified = true;
+        return true;
+    }
+    void InitializeUI(TqnvInteractiveEventsParams &) override { log << "enter " + object; }
+    void FinalizeUI(TqnvInteractiveEventsParams &) override { log << "leave " + object; }
+    void DrawEditors(Canvas &, int, int, int, int) override {}
+    bool IsContain(int, int, int, int, double, double) const override { return false; }
+
+    QStringList log;
+    QString object;
+    double scale = 0;
+};
+
+// A view that hands its objects the logging editors, as a designer does (every object may be
+// edited there).
+class EditingHost : public RecordingHost {
+public:
+    void SetDefaultEventParams(TqnvInteractiveEventsParams &EventParams) override
+    {
+        EventParams.EventSender = esDesigner;
+        EventParams.EditorsList = &editors;
+    }
+    void RepaintPages() override { ++repaints; }
+    LoggingEditors editors;
+    int repaints = 0;
 };
 
 // Reports made while the engine is installed: their scripts reach it as "Engine", and they
@@ -187,6 +242,44 @@ TEST_F(ObjectOverTest, HitsTheObjectUnderThePointWithTheMarginsAndTheScale)
     EXPECT_EQ(host.went.size(), 1);
     fx.pages->FireMouseLeave(&host);
     EXPECT_EQ(fx.pages->LastObjectOver(), nullptr);
+}
+
+// The pages hand an object's own routines the mouse: entering and leaving attach and finish
+// its editors, a press is theirs to take, and a drag from elsewhere reaches the object under it
+// (its point from the page's printable origin; a drop the point as the view gave it), and what
+// the drop changed is stored.
+TEST_F(ObjectOverTest, PressesAndDragsReachTheObjectUnderThem)
+{
+    LinksReport fx;
+    ASSERT_TRUE(fx.Prepare()) << fx.report.Errors().join(QLatin1Char(10)).toStdString();
+    EditingHost host;
+    constexpr double kScale = 2;
+    const auto page = std::dynamic_pointer_cast<TqnvReportPage>(fx.pages->GetPage(0));
+    TqnvComponent *link = objectNamed(*page, QStringLiteral("ToPage3"));
+    const double left = page->LeftMargin() * kUnitsPerMm * kScale, top = page->TopMargin() * kUnitsPerMm * kScale;
+    const QPoint at(int(left + (link->AbsLeft() + 10) * kScale), int(top + (link->AbsTop() + 5) * kScale));
+    const QPoint onPage(at.x() - roundToInt(left), at.y() - roundToInt(top));
+    QString source = QStringLiteral("Field");
+    const auto send = [&](TqnvMouseIntEvents Kind, TqnvDragState State = dsDragMove) {
+        TqnvPreviewIntEventParams params;
+        params.MouseEventType = Kind;
+        params.State = State;
+        params.Sender = &source;
+        fx.pages->ObjectOver(host, 0, at.x(), at.y(), mbLeft, 0, kScale, 0, 0, params);
+        return params;
+    };
+    send(meMouseMove);
+    EXPECT_TRUE(send(meMouseDown).RetResult);
+    EXPECT_TRUE(send(meDragOver, dsDragEnter).Accept);
+    send(meDragDrop);
+    EXPECT_EQ(host.editors.scale, kScale);
+    fx.pages->FireMouseLeave(&host);
+    EXPECT_EQ(host.editors.log,
+              QStringList({"enter ToPage3", "down ToPage3",
+                           QStringLiteral("drag Field 0 over ToPage3 at %1,%2").arg(onPage.x()).arg(onPage.y()),
+                           QStringLiteral("drop Field on ToPage3 at %1,%2").arg(at.x()).arg(at.y()), "leave ToPage3"}));
+    EXPECT_EQ(host.repaints, 1); // the dropped-on object was stored and the view repainted
+    EXPECT_FALSE(link->MouseInView());
 }
 
 TEST_F(PreviewLinksTest, APageNumberLinkAndAnAnchorLinkLandWhereTheySay)
