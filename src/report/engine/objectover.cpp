@@ -175,7 +175,8 @@ void TqnvPreviewPages::ObjectOver(IqnvPagesMouseHost &Host, int Index, int X, in
     QString hint;
 
     TqnvComponent *object = FLastObjectOver.get();
-    if (kind == meMouseMove || !object) {
+    // A drag moving over the pages finds the object under it as the mouse does.
+    if (kind == meMouseMove || kind == meDragOver || !object) {
         const double x = (X - OffsetX) / Scale, y = (Y - OffsetY) / Scale;
         TqnvComponent *hit = page->GetContainedComponent(x, y, nullptr);
         // A move decides the drill-down header anew: one left behind must not take a click

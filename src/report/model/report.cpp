@@ -543,8 +543,13 @@ void TqnvReport::reportErrors()
 
 void TqnvReport::SaveToStream(QIODevice &Stream, bool SaveChildren, bool SaveDefaultValues)
 {
+    writeTemplate(Stream, SaveChildren, SaveDefaultValues, true);
+}
+
+void TqnvReport::writeTemplate(QIODevice &Stream, bool SaveChildren, bool SaveDefaultValues, bool Pack)
+{
     std::unique_ptr<IqnvTemplatePacker> packer;
-    if (const auto &pack = CurrentReportRunner().PackTemplate)
+    if (const auto &pack = CurrentReportRunner().PackTemplate; pack && Pack)
         packer = pack(*this, Stream);
     QIODevice &target = packer ? packer->Plain() : Stream;
     const QString password = FReportOptions->Password;
@@ -759,8 +764,16 @@ void TqnvReport::loadParentTemplate(const QString &Name)
                 AddError(QStringLiteral("Cannot open file \"%1\".").arg(Name));
                 return;
             }
+            // A parent template saved compressed or encrypted is read as the report reads one.
+            TqnvUnpackedTemplate unpacked;
+            if (const auto &unpack = CurrentReportRunner().UnpackTemplate)
+                unpacked = unpack(*this, f);
+            if (!unpacked.ErrorKey.isEmpty()) {
+                AddError(GlobalResources().Get(unpacked.ErrorKey));
+                return;
+            }
             const QString keep = FParentReport;
-            TqnvComponent::LoadFromStream(f);
+            TqnvComponent::LoadFromStream(unpacked.Stream ? *unpacked.Stream : f);
             for (const QString &e : LoadErrors())
                 AddError(e);
             FParentReport = keep;
@@ -780,7 +793,7 @@ void TqnvReport::loadParentTemplate(const QString &Name)
         const QString keep = FParentReport;
         FParentReport.clear();
         std::unique_ptr<TqnvReport> nested = std::move(FParentReportObject);
-        SaveToStream(buf, true, true);
+        writeTemplate(buf, true, true, false);
         FParentReportObject = std::move(nested);
         FParentReport = keep;
         buf.seek(0);
@@ -856,7 +869,7 @@ bool TqnvReport::InheritFromTemplate(const QString &TemplateName, int Mode)
         return false;
     QBuffer snapshot;
     snapshot.open(QIODevice::ReadWrite);
-    SaveToStream(snapshot, true, true);
+    writeTemplate(snapshot, true, true, false);
     const auto restore = [&] {
         SetParentReport(QString()); // inherited objects are only cleared, not freed, while marked
         snapshot.seek(0);

@@ -299,6 +299,9 @@ public:
 
 private:
     void reportErrors();
+    // The report's template; copies the report makes of itself are not Packed (compressed or
+    // encrypted), as they are read back as they were written.
+    void writeTemplate(QIODevice &Stream, bool SaveChildren, bool SaveDefaultValues, bool Pack);
     // With the global data-set list off, the DataSets list names the program's enabled sets.
     void rebuildDataSets();
     // Data-set links that a load could not resolve are looked up again by their names.

@@ -68,7 +68,9 @@ TqnvPreviewWorkspace::TqnvPreviewWorkspace(TqnvPreview *Preview, bool Thumbnail,
         // The in-place editors' boxes live on the page view.
         RegisterInPlaceEditors();
         FPreview->SetInPlaceEditorsList(GlobalComponentEditors().CreateEditorsInstances(evPreview, viewport()));
+        // Drags over the pages go to the object under them; the page view is where they land.
         setAcceptDrops(true);
+        viewport()->setAcceptDrops(true);
     }
 }
 

@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QJsonArray>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QStyleHints>
 #include <QScrollBar>
@@ -280,6 +281,27 @@ TEST_F(ObjectOverTest, PressesAndDragsReachTheObjectUnderThem)
                            QStringLiteral("drop Field on ToPage3 at %1,%2").arg(at.x()).arg(at.y()), "leave ToPage3"}));
     EXPECT_EQ(host.repaints, 1); // the dropped-on object was stored and the view repainted
     EXPECT_FALSE(link->MouseInView());
+}
+
+// Something dragged over the page view reaches the object under it, which the pages then hover;
+// a link takes no drops, and the drag leaving the view leaves the object.
+TEST_F(PreviewLinksTest, ADragOverThePagesReachesTheObjectUnderIt)
+{
+    const QPoint at = pointOf(QStringLiteral("ToPage3"));
+    QMimeData data;
+    data.setText(QStringLiteral("dragged"));
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    ASSERT_NE(fx.pages->LastObjectOver(), nullptr);
+    EXPECT_EQ(fx.pages->LastObjectOver()->name(), QStringLiteral("ToPage3"));
+    EXPECT_TRUE(fx.pages->LastObjectOver()->MouseInView());
+    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view(), &move);
+    EXPECT_FALSE(move.isAccepted());
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(view(), &leave);
+    EXPECT_EQ(fx.pages->LastObjectOver(), nullptr);
 }
 
 TEST_F(PreviewLinksTest, APageNumberLinkAndAnAnchorLinkLandWhereTheySay)

@@ -584,6 +584,18 @@ TEST_F(ReportActionsTest, TemplatesPassThroughTheCompressorAndTheCrypter)
         EXPECT_TRUE(back.LoadFromFile(file));
         EXPECT_EQ(back.Calc("Title").toString(), "packed");
         EXPECT_EQ(back.FileName(), file);
+        // A report over the compressed template reads its parent through the compressor too.
+        const QString child = dir.filePath("child.qv3");
+        writeFileBytes(child, "<?xml version=\"1.0\" encoding=\"utf-8\"?><TqnvReport ParentReport=\"packed.qv3\"/>");
+        TqnvReport over;
+        EXPECT_TRUE(over.LoadFromFile(child));
+        EXPECT_EQ(over.Errors(), QStringList());
+        EXPECT_EQ(over.Calc("Title").toString(), "packed");
+        // Its own copies are not packed: saving it again keeps the parent's objects apart.
+        over.SaveToFile(dir.filePath("child2.qv3"));
+        TqnvReport again;
+        EXPECT_TRUE(again.LoadFromFile(dir.filePath("child2.qv3")));
+        EXPECT_EQ(again.Calc("Title").toString(), "packed");
 
         writeFileBytes(file, kPackMark + "not zlib");
         back.EngineOptions()->NewSilentMode = simSilent;
