@@ -1164,7 +1164,7 @@ void TqnvPreviewPages::DrawPage(int Index, Canvas &Canvas, double ScaleX, double
             memo->PrintScale = PrintScale;
         }
         const bool editable = HighlightEditable && !printer && (view->Editable() & ferAllowInPreview);
-        view->InteractiveDraw(Canvas, ScaleX, ScaleY, OffsetX, OffsetY, editable, kNoHighlightColor);
+        view->InteractiveDraw(Canvas, ScaleX, ScaleY, OffsetX, OffsetY, editable, editable ? kEditableHighlightColor : kNoHighlightColor);
     }
     if (!printer && reportPage)
         Canvas.restoreClip();

@@ -29,6 +29,8 @@ public:
 
 // The colour that means "no highlight" for InteractiveDraw.
 constexpr Color kNoHighlightColor = 0x1FFFFFFF;
+// The preview's mark of the objects it may edit in place.
+constexpr Color kEditableHighlightColor = 0xF0CAA6;
 
 class TqnvReportComponent : public TqnvComponent {
 public:
