@@ -3,8 +3,8 @@
 // our side and the peer in turn, and the row reports the medians of both sides' seconds and of
 // the pairs' ratios, so that a change of the machine's speed during the run moves both sides of
 // a pair together. The table (bench/table.py) reads a <Row>/pair case's counters ours_s, peer_s,
-// ratio, cpu_ratio, goal (a ratio), goal_ms (our side's seconds, in milliseconds) and the peaks.
-#include <QElapsedTimer>
+// ratio, cpu_ratio, goal (a ratio), goal_ms (our side's seconds, in milliseconds) and each side's
+// own resident peak.
 #include <QFile>
 #include <QStringList>
 
@@ -12,12 +12,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/resource.h>
-#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <string>
 #include <vector>
 
 namespace tarmin::bench {
@@ -30,43 +30,55 @@ struct ProcessTimes {
     double peakMiB = 0;
 };
 
-inline double seconds(const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; }
+// Where the launcher writes a side's figures (bench/support/launcher.c).
+constexpr int kLauncherReportFd = 3;
 
-// One process whose output goes nowhere. posix_spawn rather than QProcess: no pipes, no event
-// loop, so that the figure is the program's own as nearly as a parent can see it. The processor
-// time is the kernel's own account of the child, which a loaded machine moves less than the wall.
+// One process whose output goes nowhere, started through the launcher (bench/support/launcher.c),
+// which times it and reads its resident peak: spawned from here, the peak the kernel gives for
+// a child is at least this benchmark's own. posix_spawn rather than QProcess: no event loop
+// between the program and its figures. The processor time is the kernel's own account of the
+// child, which a loaded machine moves less than the wall.
 inline ProcessTimes processTimes(const QStringList &command)
 {
-    std::vector<QByteArray> bytes;
+    std::vector<QByteArray> bytes{QByteArrayLiteral(TARMIN_BIN_DIR "/tarmin-bench-launcher")};
     for (const QString &word : command)
         bytes.push_back(QFile::encodeName(word));
     std::vector<char *> argv;
     for (QByteArray &b : bytes)
         argv.push_back(b.data());
     argv.push_back(nullptr);
+    ProcessTimes times;
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0)
+        return times;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    QElapsedTimer timer;
-    timer.start();
+    posix_spawn_file_actions_adddup2(&actions, report[1], kLauncherReportFd);
     pid_t pid = 0;
     const int failed = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    ProcessTimes times;
-    if (failed)
-        return times;
+    close(report[1]);
     int status = 0;
-    rusage usage{};
-    while (wait4(pid, &status, 0, &usage) < 0)
-        if (errno != EINTR)
+    while (!failed && waitpid(pid, &status, 0) < 0)
+        if (errno != EINTR) {
+            close(report[0]);
             return times;
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
-        times.wall = double(timer.nsecsElapsed()) / 1e9;
-        times.cpu = seconds(usage.ru_utime) + seconds(usage.ru_stime);
-        times.peakMiB = double(usage.ru_maxrss) / 1024;
-    }
+        }
+    std::string line;
+    char chunk[128];
+    for (ssize_t n = 0; !failed && ((n = read(report[0], chunk, sizeof chunk)) > 0 || (n < 0 && errno == EINTR));)
+        line.append(chunk, size_t(std::max<ssize_t>(n, 0)));
+    close(report[0]);
+    long long wallNs = 0, userUs = 0, systemUs = 0, peakKiB = 0;
+    if (failed || !WIFEXITED(status) || WEXITSTATUS(status) != 0
+        || std::sscanf(line.c_str(), "%lld %lld %lld %lld", &wallNs, &userUs, &systemUs, &peakKiB) != 4)
+        return times;
+    times.wall = double(wallNs) / 1e9;
+    times.cpu = double(userUs + systemUs) / 1e6;
+    times.peakMiB = double(peakKiB) / 1024;
     return times;
 }
 
