@@ -56,11 +56,12 @@ struct PngKind {
     PngColorType type;
     int depth;
     bool interlaced = false;
+    double goal = 0; // the time the row must stay within, as a ratio to libpng's; 0 for none
 };
 constexpr PngKind kPngKinds[] = {
     {"grey8", COLOR_GRAYSCALE, 8},       {"greyalpha8", COLOR_GRAYSCALEALPHA, 8}, {"rgb8", COLOR_RGB, 8},
     {"rgba8", COLOR_RGBALPHA, 8},        {"palette8", COLOR_PALETTE, 8},          {"rgba16", COLOR_RGBALPHA, 16},
-    {"rgba8_interlaced", COLOR_RGBALPHA, 8, true},
+    {"rgba8_interlaced", COLOR_RGBALPHA, 8, true, 1.1},
 };
 
 QByteArray makePng(const PngKind &kind)
@@ -129,6 +130,8 @@ void PngOurs(benchmark::State &state, int kind)
         benchmark::DoNotOptimize(png.Scanline(png.Height() - 1)[0]);
     }
     setPeak(state, peers::peakGrowthBytes([&] { TPngImage png; png.LoadFromBytes(bytes); }), rowBytes);
+    if (kPngKinds[kind].goal > 0)
+        state.counters["goal"] = kPngKinds[kind].goal;
 }
 
 void PngPeer(benchmark::State &state, int kind)
