@@ -9,8 +9,8 @@ A row may instead be one case <Row>/pair that timed both sides in turn itself: i
 sides' seconds and ratio the median of its pairs' ratios, which the table shows as they are; cpu_ratio, the median of
 the pairs' ratios of processor time (user and system), is shown beside it: on a loaded machine it moves less.
 A case's counter "goal" is the ratio the row must stay within; the table prints it and whether the row meets it.
-"goal_ms" is instead a bound on our side's time (a start-up row), and "peak_goal" one on the ratio of the peaks; a pair
-row gives its sides' peaks as ours_peak_MiB and peer_peak_MiB.
+"goal_ms" is instead a bound on our side's time (a start-up row), "peak_goal" one on the ratio of the peaks and
+"peak_goal_MiB" one on our side's peak itself; a pair row gives its sides' peaks as ours_peak_MiB and peer_peak_MiB.
 
 usage: table.py --bin DIR [--only NAME ...] [-- benchmark arguments]
 """
@@ -27,7 +27,8 @@ SETTINGS = ("real_time", "process_time", "manual_time")
 SETTING_PREFIXES = ("iterations:", "repeats:", "threads:", "min_time:", "min_warmup_time:")
 SIDES = ("ours", "peer")
 PAIR = "pair"
-PAIR_COUNTERS = ("ours_s", "peer_s", "ratio", "cpu_ratio", "goal", "goal_ms", "peak_goal", "ours_peak_MiB", "peer_peak_MiB")
+PAIR_COUNTERS = ("ours_s", "peer_s", "ratio", "cpu_ratio", "goal", "goal_ms", "peak_goal", "peak_goal_MiB", "ours_peak_MiB",
+                 "peer_peak_MiB")
 SECONDS_PER_UNIT = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
 
 
@@ -127,7 +128,9 @@ def table(rows):
         cells.append(f"{cpu:.2f}x" if cpu else "")
         op = ours[1] if ours else None
         pp = peer[1] if peer else None
-        cells.append(f"{op:.1f}" if op is not None else "")
+        peak_goal_mib = counter(sides, "peak_goal_MiB")
+        peak_met = ("met" if op is not None and op <= peak_goal_mib else "NOT MET") if peak_goal_mib else ""
+        cells.append((f"{op:.1f}" if op is not None else "") + (f" <= {peak_goal_mib:g} {peak_met}" if peak_goal_mib else ""))
         cells.append(f"{pp:.1f}" if pp is not None else "")
         peak_ratio = op / pp if op is not None and pp else None
         peak_goal = counter(sides, "peak_goal")
