@@ -20,16 +20,33 @@ bool isReportRoot(const QString &Name)
     return cls && cls->inheritsFrom(&TqnvReport::staticClassInfo());
 }
 
+// The root element with its attributes and none of its children: the reader stops where it would
+// make the first child, so that the tree itself is read once, by the loader the name chooses (a
+// template may hold a million elements).
+class RootTagOnly : public TqnvXMLItem {
+public:
+    struct Stop {};
+    XmlItem *NewItem() const override { throw Stop(); }
+};
+
+// Syntax errors in the declaration or the root tag raise as the loaders would.
+QString rootElementName(QFile &File)
+{
+    RootTagOnly root;
+    TqnvXMLReader reader(File);
+    reader.ReadHeader();
+    try {
+        reader.ReadRootItem(&root);
+    } catch (const RootTagOnly::Stop &) {
+    }
+    return root.Name();
+}
+
 } // namespace
 
 std::unique_ptr<TqnvComponent> readTemplateFile(QFile &File, QStringList &Errors)
 {
-    QString rootName;
-    {
-        TqnvXMLDocument doc;
-        doc.LoadFromStream(File);
-        rootName = doc.Root()->Name();
-    }
+    const QString rootName = rootElementName(File);
     File.seek(0);
     if (!isReportRoot(rootName))
         return LoadTemplate(File, Errors);
