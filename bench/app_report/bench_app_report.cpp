@@ -65,17 +65,16 @@ void ConfigReportPdf(benchmark::State &state)
         ConfigReport report;
         report.data.nodes = nodes.get();
         report.data.headerTexts = kHeaders;
-        report::TqnvPreviewPages pages;
-        if (!report.PrepareInto(pages)) {
+        if (!report.Prepare()) {
             state.SkipWithError("the report was not prepared");
             return;
         }
         QString error;
-        if (!WritePreparedPagesPdf(pages, dir.filePath("report.pdf"), error)) {
+        if (!WritePreparedPagesPdf(report.Pages(), dir.filePath("report.pdf"), error)) {
             state.SkipWithError("the PDF was not written");
             return;
         }
-        pageCount = pages.Count();
+        pageCount = report.Pages().Count();
     }
     state.counters["pages"] = pageCount;
 }

@@ -6,6 +6,8 @@
 #include "app/report/configreport.h"
 #include "app/report/reportmodel.h"
 #include "common/exception.h"
+#include "dumpfile.h"
+#include "pagecache.h"
 #include "usage.h"
 #include "editor/importsession.h"
 #include "report/engine/previewpages.h"
@@ -19,9 +21,10 @@
 using namespace tarmin;
 
 extern const char cmd_config_report_help[] =
-    "--model JSON|--export XML --pdf OUT [--model-out JSON]: the configuration report of a block "
-    "model (JSON, or a design-system export read by the program's importer) as a PDF; --model-out writes the model "
-    "as JSON";
+    "--model JSON|--export XML --pdf OUT [--dump OUT] [--model-out JSON] " PAGE_CACHE_OPTIONS_HELP
+    ": the configuration report of a block model (JSON, or a design-system export read by the program's importer) as a "
+    "PDF, prepared as the program's report window prepares it; --dump writes the dump of its pages, --model-out the "
+    "model as JSON";
 
 namespace {
 
@@ -86,31 +89,41 @@ bool writeModel(const ReportModel &model, const QString &fileName, QTextStream &
 
 int cmd_config_report(const QStringList &args, QTextStream &out, QTextStream &err)
 {
-    QString modelFile, exportFile, pdf, modelOut;
+    QString modelFile, exportFile, pdf, dump, modelOut;
     const QString templ = reportTemplatePath();
-    for (int i = 0; i < args.size(); ++i) {
+    PageCacheSettings pageCache;
+    QString problem;
+    for (int i = 0; i < args.size() && problem.isEmpty(); ++i) {
         const QString &a = args[i];
         const bool hasValue = i + 1 < args.size();
+        if (takePageCacheOption(args, i, pageCache, problem))
+            continue;
         if (a == QLatin1String("--model") && hasValue)
             modelFile = args[++i];
         else if (a == QLatin1String("--export") && hasValue)
             exportFile = args[++i];
         else if (a == QLatin1String("--pdf") && hasValue)
             pdf = args[++i];
+        else if (a == QLatin1String("--dump") && hasValue)
+            dump = args[++i];
         else if (a == QLatin1String("--model-out") && hasValue)
             modelOut = args[++i];
         else
             return usage(err, unusableArgument(args, i,
                                                {QStringLiteral("--model"), QStringLiteral("--export"), QStringLiteral("--pdf"),
-                                                QStringLiteral("--model-out")},
+                                                QStringLiteral("--dump"), QStringLiteral("--model-out")},
                                                QStringLiteral("no operands")));
     }
+    if (!problem.isEmpty())
+        return usage(err, problem);
     if (modelFile.isEmpty() && exportFile.isEmpty())
         return usage(err, QStringLiteral("name the block model: --model JSON or --export XML"));
     if (!modelFile.isEmpty() && !exportFile.isEmpty())
         return usage(err, QStringLiteral("--model and --export both name a block model; give one of them"));
     if (pdf.isEmpty())
         return usage(err, QStringLiteral("--pdf OUT is missing"));
+    if (!checkPageCacheSettings(pageCache, err))
+        return 2;
     // The report is laid out by its template alone: without it there is nothing to make.
     if (!QFile::exists(templ)) {
         err << "error: no template " << templ << ": the configuration report is laid out by MBrep.qv3 beside the program "
@@ -126,11 +139,13 @@ int cmd_config_report(const QStringList &args, QTextStream &out, QTextStream &er
         return 1;
     ConfigReport report;
     report.qnvReport2.EngineOptions()->NewSilentMode = report::simSilent;
+    // The command line's settings over the program's.
+    if (pageCache.useFileCache || pageCache.maxMemSize > 0 || !pageCache.tempDir.isEmpty())
+        applyPageCacheSettings(pageCache, *report.qnvReport2.EngineOptions());
     report.data.nodes = &model->nodes;
     report.data.headerTexts = model->headerTexts;
-    report::TqnvPreviewPages pages;
     try {
-        const bool prepared = report.PrepareInto(pages, templ);
+        const bool prepared = report.Prepare(templ);
         // The template's errors may stand in the report's list as well: each is written once.
         QStringList errors = report.templateErrors + report.qnvReport2.Errors();
         errors.removeDuplicates();
@@ -138,7 +153,12 @@ int cmd_config_report(const QStringList &args, QTextStream &out, QTextStream &er
             err << "error: " << e << "\n";
         if (!prepared)
             return 1;
+        report::TqnvPreviewPages &pages = report.Pages();
         QString error;
+        if (!dump.isEmpty() && !WriteDumpFile(pages, dump, error, &report.qnvReport2)) {
+            err << "cannot write " << dump << ": " << error << "\n";
+            return 1;
+        }
         if (!WritePreparedPagesPdf(pages, pdf, error)) {
             err << error << "\n";
             return 1;
@@ -147,6 +167,6 @@ int cmd_config_report(const QStringList &args, QTextStream &out, QTextStream &er
         err << "error: " << e.message() << "\n";
         return 1;
     }
-    out << pages.Count() << " page(s)\n";
+    out << report.Pages().Count() << " page(s)\n";
     return 0;
 }

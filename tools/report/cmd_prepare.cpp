@@ -1,16 +1,20 @@
 // prepare: a template prepared over user data sets filled from a JSON object of named row
 // lists ({"DataSet1": [{"Field": value, ...}, ...]}); the prepared pages are dumped as text
-// and may be saved as a prepared report or written as a PDF.
+// and may be saved as a prepared report or written as a PDF. The report prepares itself as in
+// the program (its main program, dialogs, password, the program's cache settings); templates
+// appended after it continue its pages as one composite report.
 #include "app/report/configreport.h"
 #include "common/exception.h"
 #include "dialogpages.h"
+#include "display.h"
+#include "dumpfile.h"
 #include "interrupt.h"
 #include "jsonrows.h"
+#include "pagecache.h"
 #include "templatechecks.h"
 #include "usage.h"
-#include "dumpfile.h"
-#include "report/engine/previewpages.h"
 #include "report/engine/engine.h"
+#include "report/engine/previewpages.h"
 #include "report/model/report.h"
 #include "report/pictures/formats/pictureformats.h"
 
@@ -18,14 +22,18 @@
 #include <QStringList>
 #include <QTextStream>
 
+#include <optional>
+
 using namespace tarmin;
 using namespace tarmin::report;
 
-extern const char cmd_prepare_help[] = "TEMPLATE --data JSON [--dump OUT] [--qp3 OUT] [--pdf OUT] [--picture-hash] [--thumbnails "
-                                       "none|original|prepare|save|preview] [--thumbnail-reduce PERCENT] [--picture-cache-in-file] "
-                                       "[--case-insensitive-expressions]: prepare a report over "
-                                       "user data sets filled from a JSON object of named row lists; write the dump of its pages, the prepared "
-                                       "report or a PDF (at least one of them); docs/templates.md tells how to write a template";
+extern const char cmd_prepare_help[] = "TEMPLATE --data JSON [--dump OUT] [--append TEMPLATE]... [--qp3 OUT] [--pdf OUT] "
+                                       "[--picture-hash] [--thumbnails none|original|prepare|save|preview] [--thumbnail-reduce "
+                                       "PERCENT] [--picture-cache-in-file] [--case-insensitive-expressions] " PAGE_CACHE_OPTIONS_HELP
+                                       ": prepare a report over user data sets filled from a JSON object of named row lists, "
+                                       "each --append template continuing its pages; write the dump of its pages, the prepared "
+                                       "report or a PDF (at least one of them); --file-cache moves pages past --max-mem megabytes, "
+                                       "10 by default, to a file in --temp-dir; docs/templates.md tells how to write a template";
 
 namespace {
 
@@ -49,132 +57,221 @@ int thumbnailBuildType(const QString &name)
     return int(names.indexOf(name));
 }
 
+struct PrepareArgs {
+    QStringList templates; // the first and the appended ones, in order
+    QString data, dump, qp3, pdf;
+    TqnvPictureCacheOptions pictureOptions;
+    bool pictureCacheInFile = false;
+    bool caseInsensitive = false;
+    PageCacheSettings pageCache;
+};
+
+// What is wrong with the arguments; empty when they are a prepare command's.
+QString parseArgs(const QStringList &args, PrepareArgs &p)
+{
+    for (int i = 0; i < args.size(); ++i) {
+        const QString &a = args[i];
+        const bool hasValue = i + 1 < args.size();
+        QString problem;
+        if (takePageCacheOption(args, i, p.pageCache, problem)) {
+            if (!problem.isEmpty())
+                return problem;
+            continue;
+        }
+        if (a == QLatin1String("--data") && hasValue)
+            p.data = args[++i];
+        else if (a == QLatin1String("--dump") && hasValue)
+            p.dump = args[++i];
+        else if (a == QLatin1String("--qp3") && hasValue)
+            p.qp3 = args[++i];
+        else if (a == QLatin1String("--pdf") && hasValue)
+            p.pdf = args[++i];
+        else if (a == QLatin1String("--append") && hasValue) {
+            if (p.templates.isEmpty())
+                return QStringLiteral("--append continues a report: give the TEMPLATE it continues first");
+            p.templates << args[++i];
+        } else if (a == QLatin1String("--picture-cache-in-file"))
+            p.pictureCacheInFile = true;
+        else if (a == QLatin1String("--case-insensitive-expressions"))
+            p.caseInsensitive = true;
+        else if (a == QLatin1String("--picture-hash"))
+            p.pictureOptions.SetCalculateHash(true);
+        else if (a == QLatin1String("--thumbnails") && hasValue) {
+            if (thumbnailBuildType(args[i + 1]) < 0)
+                return badValue(a, QStringLiteral("none, original, prepare, save or preview"), args[i + 1]);
+            p.pictureOptions.SetCachedImagesBuildType(TqnvThumbnailBuildType(thumbnailBuildType(args[++i])));
+        } else if (a == QLatin1String("--thumbnail-reduce") && hasValue) {
+            bool number = false;
+            const uint percent = args[i + 1].toUInt(&number);
+            if (!number || percent > 100)
+                return badValue(a, QStringLiteral("a percentage from 0 to 100"), args[i + 1]);
+            p.pictureOptions.ThumbnailQualityReducer()->SetReducePercent(int(percent));
+            ++i;
+        } else if (!a.startsWith(QLatin1String("--")) && p.templates.isEmpty())
+            p.templates << a;
+        else
+            return unusableArgument(args, i,
+                                    {QStringLiteral("--data"), QStringLiteral("--dump"), QStringLiteral("--qp3"), QStringLiteral("--pdf"),
+                                     QStringLiteral("--append"), QStringLiteral("--thumbnails"), QStringLiteral("--thumbnail-reduce")},
+                                    QStringLiteral("the template ") + p.templates.value(0));
+    }
+    if (p.templates.isEmpty())
+        return QStringLiteral("the TEMPLATE to prepare is missing");
+    if (p.data.isEmpty())
+        return QStringLiteral("--data JSON is missing (a file holding {} gives every data set no rows)");
+    if (p.dump.isEmpty() && p.qp3.isEmpty() && p.pdf.isEmpty())
+        return QStringLiteral("no output named: give --dump, --qp3 or --pdf");
+    return QString();
+}
+
+// Loads a template as the program does and gives its data sets the rows. What the load
+// recovered from (an unknown class, a bad attribute) is told as a warning: the program shows
+// it and prepares what was read. False when nothing usable was read.
+bool loadTemplate(TqnvReport &report, const QString &file, const QJsonObject &rows, ProgramDataSets &programSets,
+                  QTextStream &err)
+{
+    if (!loadTemplateOverRows(report, file, rows, programSets)) {
+        err << "cannot read " << file << "\n";
+        return false;
+    }
+    // A reader that gave up, or a password refused (the report is cleared), leaves nothing to
+    // prepare.
+    const bool usable = report.StreamLoaded() && !(report.Objects().empty() && !report.Errors().isEmpty());
+    for (const QString &e : report.Errors())
+        err << (usable ? "warning: " : "error: ") << e << "\n";
+    if (!usable)
+        err << "cannot read " << file << "\n";
+    return usable;
+}
+
+// A name the template uses without declaring it would print nothing, or fail as an expression
+// that does not say why: the author is told what to add instead. False when there was one.
+bool checkDeclarations(const QString &file, const TqnvReport &report, QTextStream &err)
+{
+    const QStringList undeclared = undeclaredDataSets(file, report);
+    for (const QString &e : undeclared)
+        err << "error: " << e << "\n";
+    if (!undeclared.isEmpty())
+        err << "prepare: the template names data sets it does not declare; nothing was prepared\n";
+    return undeclared.isEmpty();
+}
+
+enum class Outcome { Prepared, Failed, Unreadable };
+
+// Every template in turn into the report's pages, the first clearing them; stops at the first
+// that cannot be read, names data sets it does not declare, or fails to prepare (a dialog
+// cancelled too).
+Outcome prepareAll(TqnvReport &report, const PrepareArgs &p, const QJsonObject &rows, ProgramDataSets &programSets,
+                   QTextStream &err)
+{
+    const bool windows = displayAvailable();
+    for (int i = 0; i < p.templates.size(); ++i) {
+        const QString &file = p.templates[i];
+        if (!loadTemplate(report, file, rows, programSets, err) || !checkDeclarations(file, report, err))
+            return Outcome::Unreadable;
+        watchJsonRows(report, rows, p.data, err);
+        for (const QString &w : onePassTotals(report))
+            err << "warning: " << w << "\n";
+        // Without windows the report's questions keep their answers.
+        if (!windows)
+            noteUnshownDialogs(report, err);
+        if (!report.PrepareReport(i == 0))
+            return Outcome::Failed;
+    }
+    return Outcome::Prepared;
+}
+
+// The outputs asked for; false, with the reason on err, when one cannot be written.
+bool writeOutputs(TqnvReport &report, const PrepareArgs &p, QTextStream &err)
+{
+    TqnvPreviewPages &pages = *report.PreviewPages();
+    QString dumpError;
+    if (!p.dump.isEmpty() && !WriteDumpFile(pages, p.dump, dumpError, &report)) {
+        err << "cannot write " << p.dump << ": " << dumpError << "\n";
+        return false;
+    }
+    if (!p.qp3.isEmpty())
+        pages.SaveToFile(p.qp3);
+    QString pdfError;
+    if (!p.pdf.isEmpty() && !WritePreparedPagesPdf(pages, p.pdf, pdfError)) {
+        err << pdfError << "\n";
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int cmd_prepare(const QStringList &args, QTextStream &out, QTextStream &err)
 {
     Q_UNUSED(out);
-    QString templ, data, dump, qp3, pdf;
-    // How the prepared pages keep their pictures.
-    TqnvPictureCacheOptions pictureOptions;
-    bool pictureCacheInFile = false;
-    bool caseInsensitive = false;
-    for (int i = 0; i < args.size(); ++i) {
-        const QString &a = args[i];
-        const bool hasValue = i + 1 < args.size();
-        if (a == QLatin1String("--data") && hasValue)
-            data = args[++i];
-        else if (a == QLatin1String("--dump") && hasValue)
-            dump = args[++i];
-        else if (a == QLatin1String("--qp3") && hasValue)
-            qp3 = args[++i];
-        else if (a == QLatin1String("--pdf") && hasValue)
-            pdf = args[++i];
-        else if (a == QLatin1String("--picture-cache-in-file"))
-            pictureCacheInFile = true;
-        else if (a == QLatin1String("--case-insensitive-expressions"))
-            caseInsensitive = true;
-        else if (a == QLatin1String("--picture-hash"))
-            pictureOptions.SetCalculateHash(true);
-        else if (a == QLatin1String("--thumbnails") && hasValue) {
-            if (thumbnailBuildType(args[i + 1]) < 0)
-                return usage(err, badValue(a, QStringLiteral("none, original, prepare, save or preview"), args[i + 1]));
-            pictureOptions.SetCachedImagesBuildType(TqnvThumbnailBuildType(thumbnailBuildType(args[++i])));
-        } else if (a == QLatin1String("--thumbnail-reduce") && hasValue) {
-            bool number = false;
-            const uint percent = args[i + 1].toUInt(&number);
-            if (!number || percent > 100)
-                return usage(err, badValue(a, QStringLiteral("a percentage from 0 to 100"), args[i + 1]));
-            pictureOptions.ThumbnailQualityReducer()->SetReducePercent(int(percent));
-            ++i;
-        } else if (!a.startsWith(QLatin1String("--")) && templ.isEmpty())
-            templ = a;
-        else
-            return usage(err, unusableArgument(args, i,
-                                               {QStringLiteral("--data"), QStringLiteral("--dump"), QStringLiteral("--qp3"),
-                                                QStringLiteral("--pdf"), QStringLiteral("--thumbnails"), QStringLiteral("--thumbnail-reduce")},
-                                               QStringLiteral("the template ") + templ));
-    }
-    if (templ.isEmpty())
-        return usage(err, QStringLiteral("the TEMPLATE to prepare is missing"));
-    if (data.isEmpty())
-        return usage(err, QStringLiteral("--data JSON is missing (a file holding {} gives every data set no rows)"));
-    if (dump.isEmpty() && qp3.isEmpty() && pdf.isEmpty())
-        return usage(err, QStringLiteral("no output named: give --dump, --qp3 or --pdf"));
+    PrepareArgs p;
+    if (const QString problem = parseArgs(args, p); !problem.isEmpty())
+        return usage(err, problem);
+    if (!checkPageCacheSettings(p.pageCache, err))
+        return 2;
     QJsonObject rows;
-    if (!readJsonRows(data, rows, err))
+    if (!readJsonRows(p.data, rows, err))
         return 1;
     // Picture views read and write their pictures through the formats.
     PictureFormatsScope formats;
+    ProgramDataSets programSets;
     TqnvReport report;
+    // The program's settings, which a template does not change: errors are the command's to
+    // print, pages and pictures go to files as asked.
     report.EngineOptions()->NewSilentMode = simSilent;
-    TqnvPreviewPages pages;
-    pages.PictureCache().Options().assign(&pictureOptions);
-    // Errors already written, so that a list shown again after the load adds only what is new.
+    applyPageCacheSettings(p.pageCache, *report.EngineOptions());
+    report.PreviewOptions()->PictureCacheInFile = p.pictureCacheInFile;
+    // Also the program's choice: expressions that differ only in letter case share a function.
+    if (p.caseInsensitive)
+        report.SetCaseSensitiveExpressions(false);
+    report.MainPreviewPages()->PictureCache().Options().assign(&p.pictureOptions);
+    // With a display the report's dialog pages and questions come up as in the program.
+    std::optional<ShownDialogs> dialogs;
+    std::optional<WindowsWhenAsked> questions;
+    if (displayAvailable()) {
+        dialogs.emplace();
+        questions.emplace();
+    }
+    // Errors already written, so that a list shown again adds only what is new.
     QStringList written;
     try {
-        const bool loaded = report.LoadFromFile(templ);
-        // What the load met (a format error, a template cut short): preparing starts a list
-        // of its own.
-        writeNewErrors(report, written, err);
-        if (!loaded) {
-            err << "cannot read " << templ << "\n";
-            return 1;
-        }
-        // The program's setting, which a template does not change: pictures go to temporary files.
-        if (pictureCacheInFile)
-            report.PreviewOptions()->PictureCacheInFile = true;
-        // Also the program's choice: expressions that differ only in letter case share a function.
-        if (caseInsensitive)
-            report.SetCaseSensitiveExpressions(false);
-        // A name the template uses without declaring it would print nothing, or fail as an
-        // expression that does not say why: the author is told what to add instead.
-        if (const QStringList undeclared = undeclaredDataSets(templ, report); !undeclared.isEmpty()) {
-            for (const QString &e : undeclared)
-                err << "error: " << e << "\n";
-            err << "prepare: the template names data sets it does not declare; nothing was prepared\n";
-            return 1;
-        }
-        FillUserDataSets(report, rows);
-        watchJsonRows(report, rows, data, err);
-        for (const QString &w : onePassTotals(report))
-            err << "warning: " << w << "\n";
-        // A batch command shows no windows: the report's questions keep their answers.
-        noteUnshownDialogs(report, err);
-        bool prepared = false;
+        Outcome outcome = Outcome::Failed;
         {
             const InterruptStopsReport interrupt(report);
-            prepared = report.PrepareScript() && PrepareReport(report, pages);
+            outcome = prepareAll(report, p, rows, programSets, err);
         }
         if (InterruptStopsReport::Interrupted()) {
             err << "stopped: the preparation was interrupted; nothing was written\n";
             return kStoppedExitStatus;
         }
-        if (!prepared) {
+        if (dialogs && dialogs->Cancelled()) {
+            err << "cancelled: the report's dialog was cancelled; nothing was written\n";
+            return kDialogCancelledStatus;
+        }
+        if (outcome == Outcome::Unreadable)
+            return 1;
+        const bool clean = report.Errors().isEmpty();
+        if (outcome == Outcome::Failed && report.PreviewPages()->Count() == 0) {
             writeNewErrors(report, written, err);
             err << "prepare: nothing was prepared\n";
             return 1;
         }
-        QString dumpError;
-        if (!dump.isEmpty() && !WriteDumpFile(pages, dump, dumpError, &report)) {
-            err << "cannot write " << dump << ": " << dumpError << "\n";
+        // Its script may end a report early (Terminated): the pages so far are its output.
+        if (outcome == Outcome::Failed && clean)
+            err << "note: the report stopped before its end\n";
+        // Pages prepared with errors are written too, as the preview shows them; the exit
+        // status still says that they are not what the template asks for.
+        if (!writeOutputs(report, p, err))
             return 1;
-        }
-        if (!qp3.isEmpty())
-            pages.SaveToFile(qp3);
-        QString pdfError;
-        if (!pdf.isEmpty() && !WritePreparedPagesPdf(pages, pdf, pdfError)) {
-            err << pdfError << "\n";
-            return 1;
-        }
+        if (clean)
+            return 0;
     } catch (const Exception &e) {
         err << "error: " << e.message() << "\n";
         return 1;
     }
     // Errors the preparation reported and went on from still mean the pages are not what the
     // template asks for: a caller that only checks the exit code must not take them as good.
-    if (report.Errors().isEmpty() && written.isEmpty())
-        return 0;
     writeNewErrors(report, written, err);
     err << "prepare: the report was prepared with " << written.size() << " error(s)\n";
     return 1;

@@ -2,10 +2,10 @@
 // preview by hand. The window opens at once; the pages appear when they are prepared.
 #include "usage.h"
 #include "common/exception.h"
-#include "common/ui/dialogs.h"
 #include "dialogpages.h"
 #include "display.h"
 #include "jsonrows.h"
+#include "pagecache.h"
 #include "report/pictures/formats/pictureformats.h"
 #include "report/engine/previewpages.h"
 #include "report/engine/engine.h"
@@ -18,8 +18,9 @@
 using namespace tarmin;
 using namespace tarmin::report;
 
-extern const char cmd_preview_help[] = "TEMPLATE --data JSON: prepare a report over user data sets filled from a JSON "
-                                       "object of named row lists and show it in the preview window";
+extern const char cmd_preview_help[] = "TEMPLATE --data JSON " PAGE_CACHE_OPTIONS_HELP
+                                       ": prepare a report over user data sets filled from a JSON object of named row lists "
+                                       "and show it in the preview window";
 
 namespace {
 
@@ -31,8 +32,12 @@ int cmd_preview(const QStringList &args, QTextStream &out, QTextStream &err)
 {
     Q_UNUSED(out);
     QString templ, data;
-    for (int i = 0; i < args.size(); ++i) {
+    PageCacheSettings pageCache;
+    QString problem;
+    for (int i = 0; i < args.size() && problem.isEmpty(); ++i) {
         const QString &a = args[i];
+        if (takePageCacheOption(args, i, pageCache, problem))
+            continue;
         if (a == QLatin1String("--data") && i + 1 < args.size())
             data = args[++i];
         else if (!a.startsWith(QLatin1String("--")) && templ.isEmpty())
@@ -40,24 +45,30 @@ int cmd_preview(const QStringList &args, QTextStream &out, QTextStream &err)
         else
             return usage(err, unusableArgument(args, i, {QStringLiteral("--data")}, QStringLiteral("the template ") + templ));
     }
+    if (!problem.isEmpty())
+        return usage(err, problem);
     if (templ.isEmpty())
         return usage(err, QStringLiteral("the TEMPLATE to show is missing"));
     if (data.isEmpty())
         return usage(err, QStringLiteral("--data JSON is missing (a file holding {} gives every data set no rows)"));
-    if (!displayAvailableFor("preview", err))
+    if (!checkPageCacheSettings(pageCache, err) || !displayAvailableFor("preview", err))
         return 2;
+    // The program's windows: the password is asked while the template loads, the errors are
+    // shown in boxes, the dialog pages before the report is prepared.
+    installReportWindows();
     QJsonObject rows;
     if (!readJsonRows(data, rows, err))
         return 1;
     // Templates and prepared pages carry pictures, read through the picture formats.
     PictureFormatsScope formats;
+    ProgramDataSets programSets;
     TqnvReport report;
+    applyPageCacheSettings(pageCache, *report.EngineOptions());
     try {
-        if (!report.LoadFromFile(templ)) {
+        if (!loadTemplateOverRows(report, templ, rows, programSets)) {
             err << "cannot read " << templ << "\n";
             return 1;
         }
-        FillUserDataSets(report, rows);
         watchJsonRows(report, rows, data, err);
         // The rows are given to the template's own data sets: the template stays as prepared,
         // so that a preparation again (a drill-down group opened in the preview) still has them.
@@ -70,8 +81,6 @@ int cmd_preview(const QStringList &args, QTextStream &out, QTextStream &err)
             Detail->EngineOptions()->DestroyForms = false;
             return true;
         };
-        // Messages ("Text not found", errors) in boxes, as the program shows them.
-        installDesktopMessages();
         // The program's own road: the report asks its dialog pages in windows, opens the
         // preview at once and prepares itself in it, the pages appearing as they are made.
         const ShownDialogs dialogs;

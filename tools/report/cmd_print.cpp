@@ -2,6 +2,7 @@
 // queue of the machine, with the print dialog's choices given as options, or chosen in the dialog itself with --dialog. (Reverse
 // order is --order-reverse: the application object takes "-reverse" for itself.)
 #include "common/exception.h"
+#include "dialogpages.h"
 #include "display.h"
 #include "report/pictures/formats/pictureformats.h"
 #include "report/base/papersizes.h"
@@ -93,6 +94,9 @@ int cmd_print(const QStringList &args, QTextStream &out, QTextStream &err)
         return usage(err);
     if (dialog && !displayAvailableFor("print --dialog", err))
         return 2;
+    // The dialog's questions and failures come in the report's windows and boxes.
+    if (dialog)
+        installReportWindows();
 
     // The pages' pictures are read back from the file through the picture formats.
     PictureFormatsScope formats;

@@ -2,6 +2,7 @@
 
 #include "common/displayenv.h"
 
+#include <QGuiApplication>
 #include <QtGlobal>
 
 #include <cstring>
@@ -29,6 +30,16 @@ bool windowsCanShow(int argc, char **argv)
             platform = argv[i + 1];
     // Windows on the offscreen platform (which tests choose) could never be answered.
     return !headless && !platform.startsWith("offscreen") && !platform.startsWith("minimal");
+}
+
+bool displayAvailable()
+{
+    // Windows need the application with widgets, which a command that may show none lacks;
+    // on the offscreen platform (which tests choose) they could never be answered.
+    const QCoreApplication *app = QCoreApplication::instance();
+    const QString platform = QGuiApplication::platformName();
+    return app && app->inherits("QApplication") && !headless && platform != QLatin1String("offscreen") &&
+           platform != QLatin1String("minimal");
 }
 
 bool displayAvailableFor(const char *what, QTextStream &err)

@@ -9,3 +9,6 @@ bool displayAvailableFor(const char *what, QTextStream &err);
 // Whether windows could be shown and answered, judged before the application exists: a
 // display, and a platform other than the offscreen ones.
 bool windowsCanShow(int argc, char **argv);
+// Whether this command's windows can be shown and answered now: its application has widgets,
+// on a display, not the offscreen platform.
+bool displayAvailable();

@@ -1,5 +1,6 @@
 #include "jsonrows.h"
 
+#include "report/engine/engine.h"
 #include "report/model/datasets.h"
 #include "report/model/report.h"
 
@@ -11,6 +12,8 @@
 #include <algorithm>
 #include <memory>
 #include <vector>
+
+using namespace tarmin::report;
 
 bool readJsonRows(const QString &fileName, QJsonObject &rows, QTextStream &err)
 {
@@ -36,35 +39,44 @@ bool readJsonRows(const QString &fileName, QJsonObject &rows, QTextStream &err)
 
 namespace {
 
-using tarmin::report::TqnvReport;
-using tarmin::report::TqnvUserDataSet;
-
 std::vector<TqnvUserDataSet *> userDataSets(TqnvReport &report)
 {
     std::vector<TqnvUserDataSet *> sets;
-    for (tarmin::report::TqnvComponent *c : report.AllObjects())
+    for (TqnvComponent *c : report.AllObjects())
         if (auto *ds = dynamic_cast<TqnvUserDataSet *>(c))
             sets.push_back(ds);
     return sets;
 }
 
-// Every field that some row of the list has.
-QSet<QString> fieldsOfRows(const QJsonArray &list)
+// Every field that some row of the list has, in the order they first appear.
+QStringList fieldsOfRows(const QJsonArray &list)
 {
-    QSet<QString> fields;
+    QStringList fields;
     for (const QJsonValue &row : list) {
         const QJsonObject object = row.toObject();
         for (auto it = object.begin(); it != object.end(); ++it)
-            fields.insert(it.key());
+            if (!fields.contains(it.key()))
+                fields << it.key();
     }
     return fields;
 }
 
-void warnOfUnknownLists(const std::vector<TqnvUserDataSet *> &sets, const QJsonObject &rows, const QString &fileName, QTextStream &err)
+// The names the rows may feed: the template's user data sets, and the program's data sets that
+// it lists without holding them (made from the rows, so their lists are never unknown).
+QStringList fedNames(const TqnvReport &report, const std::vector<TqnvUserDataSet *> &sets)
 {
     QStringList names;
     for (const TqnvUserDataSet *ds : sets)
         names << ds->UserName();
+    for (int i = 0; i < report.DataSets()->count(); ++i)
+        if (const auto *ds = dynamic_cast<const TqnvUserDataSet *>(report.DataSets()->Items(i)->DataSet());
+            ds && !names.contains(ds->UserName()))
+            names << ds->UserName();
+    return names;
+}
+
+void warnOfUnknownLists(const QStringList &names, const QJsonObject &rows, const QString &fileName, QTextStream &err)
+{
     for (auto it = rows.begin(); it != rows.end(); ++it) {
         if (names.contains(it.key()))
             continue;
@@ -79,6 +91,15 @@ void warnOfUnknownLists(const std::vector<TqnvUserDataSet *> &sets, const QJsonO
     }
 }
 
+// The key of Rows that names a data set, ignoring case as data set names do; empty for none.
+QString rowsKey(const QJsonObject &Rows, const QString &Name)
+{
+    for (auto it = Rows.begin(); it != Rows.end(); ++it)
+        if (QString::compare(it.key(), Name, Qt::CaseInsensitive) == 0)
+            return it.key();
+    return QString();
+}
+
 } // namespace
 
 void watchJsonRows(TqnvReport &report, const QJsonObject &rows, const QString &filePath, QTextStream &err)
@@ -86,7 +107,7 @@ void watchJsonRows(TqnvReport &report, const QJsonObject &rows, const QString &f
     // The file's own name is enough to find it, and keeps the lines short.
     const QString fileName = QFileInfo(filePath).fileName();
     const std::vector<TqnvUserDataSet *> sets = userDataSets(report);
-    warnOfUnknownLists(sets, rows, fileName, err);
+    warnOfUnknownLists(fedNames(report, sets), rows, fileName, err);
     for (TqnvUserDataSet *ds : sets) {
         const QString name = ds->UserName();
         if (!rows.contains(name)) {
@@ -97,7 +118,8 @@ void watchJsonRows(TqnvReport &report, const QJsonObject &rows, const QString &f
         // A list without rows has no fields to compare with.
         if (list.isEmpty() || !ds->OnGetValue)
             continue;
-        auto fields = std::make_shared<const QSet<QString>>(fieldsOfRows(list));
+        const QStringList names = fieldsOfRows(list);
+        auto fields = std::make_shared<const QSet<QString>>(names.begin(), names.end());
         auto warned = std::make_shared<QSet<QString>>();
         ds->OnGetValue = [rowValue = std::move(ds->OnGetValue), fields, warned, name, fileName, &err](const QString &Field, QVariant &Value) {
             rowValue(Field, Value);
@@ -111,4 +133,44 @@ void watchJsonRows(TqnvReport &report, const QJsonObject &rows, const QString &f
                 << known.join(QStringLiteral(", ")) << "); " << name << ".\"" << Field << "\" reads as empty, 0 in numbers\n";
         };
     }
+}
+
+ProgramDataSets::ProgramDataSets() = default;
+ProgramDataSets::~ProgramDataSets() = default;
+
+bool ProgramDataSets::MakeMissing(const TqnvReport &Report, const QJsonObject &Rows)
+{
+    bool made = false;
+    for (int i = 0; i < Report.DataSets()->count(); ++i) {
+        const TqnvDataSetItem *item = Report.DataSets()->Items(i);
+        const QString key = item->DataSet() ? QString() : rowsKey(Rows, item->DataSetName());
+        const bool madeBefore = std::any_of(sets_.begin(), sets_.end(), [&](const auto &ds) { return ds->UserName() == key; });
+        if (key.isEmpty() || madeBefore)
+            continue;
+        auto ds = std::make_unique<TqnvUserDataSet>();
+        ds->SetName(key);
+        ds->SetUserName(key);
+        const QJsonArray rows = Rows.value(key).toArray();
+        for (const QString &field : fieldsOfRows(rows))
+            ds->Fields()->add(field);
+        FillUserDataSet(*ds, rows);
+        sets_.push_back(std::move(ds));
+        made = true;
+    }
+    return made;
+}
+
+bool loadTemplateOverRows(TqnvReport &Report, const QString &FileName, const QJsonObject &Rows, ProgramDataSets &ProgramSets)
+{
+    if (!Report.LoadFromFile(FileName))
+        return false;
+    if (Report.StreamLoaded() && ProgramSets.MakeMissing(Report, Rows)) {
+        // The password was given once.
+        const QString hidden = Report.ReportOptions()->HiddenPassword;
+        Report.ReportOptions()->HiddenPassword = Report.ReportOptions()->Password;
+        Report.LoadFromFile(FileName);
+        Report.ReportOptions()->HiddenPassword = hidden;
+    }
+    FillUserDataSets(Report, Rows);
+    return true;
 }

@@ -5,9 +5,13 @@
 #include <QString>
 #include <QTextStream>
 
+#include <memory>
+#include <vector>
+
 namespace tarmin::report {
 class TqnvReport;
-}
+class TqnvUserDataSet;
+} // namespace tarmin::report
 
 // False, with the reason on err, when the file cannot be read or is not such an object.
 bool readJsonRows(const QString &fileName, QJsonObject &rows, QTextStream &err);
@@ -17,3 +21,27 @@ bool readJsonRows(const QString &fileName, QJsonObject &rows, QTextStream &err);
 // prepared, a field asked for that no row of its list has (once per data set and field). Call
 // it after the data sets are given their rows; what the report prints stays the same.
 void watchJsonRows(tarmin::report::TqnvReport &report, const QJsonObject &rows, const QString &fileName, QTextStream &err);
+
+// The program's own data sets, for rows of a data set that a template lists without holding
+// it (as the configurator's template lists the data sets of its block model). A template finds
+// such a data set by name while it loads, so the program makes it first.
+class ProgramDataSets {
+public:
+    ProgramDataSets();
+    ~ProgramDataSets();
+    ProgramDataSets(const ProgramDataSets &) = delete;
+    ProgramDataSets &operator=(const ProgramDataSets &) = delete;
+
+    // Makes one, filled from Rows, for each data set the loaded report lists but could not
+    // find and Rows has rows for; true when any was made (the template is then to be loaded
+    // again to find them).
+    bool MakeMissing(const tarmin::report::TqnvReport &Report, const QJsonObject &Rows);
+
+private:
+    std::vector<std::unique_ptr<tarmin::report::TqnvUserDataSet>> sets_;
+};
+
+// Loads a template, again once the data sets it lists of Rows were made, and fills its own
+// user data sets from Rows. False when the file is not there.
+bool loadTemplateOverRows(tarmin::report::TqnvReport &Report, const QString &FileName, const QJsonObject &Rows,
+                          ProgramDataSets &ProgramSets);

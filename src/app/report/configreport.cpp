@@ -1,6 +1,8 @@
 #include "app/report/configreport.h"
 #include "common/paths.h"
 
+#include "common/inifile.h"
+#include "common/paths.h"
 #include "common/savefile.h"
 #include "report/canvas/paintercanvas.h"
 #include "report/engine/previewpages.h"
@@ -8,6 +10,7 @@
 #include "report/model/pages.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 namespace tarmin {
 
@@ -19,6 +22,8 @@ namespace {
 constexpr uint8_t kFosKind = 2;
 constexpr uint8_t kDinKind = 3;
 constexpr uint8_t kOutKind = 4;
+// A memory limit past what a machine holds is a typing error, not a setting.
+constexpr int kMaxMemSizeLimit = 1 << 20;
 // Resolution of the PDF that the tools write: what a printer would get.
 constexpr int kPdfResolution = 600;
 constexpr double kReportUnitsPerInch = 96;
@@ -229,6 +234,7 @@ ConfigReport::ConfigReport()
         preview->Buttons |= PreviewButtonBit(b);
     preview->PagesInCache = 1;
     preview->Zoom = 1;
+    ReadReportEngineSettings(besideProgram(QStringLiteral("config.dat")), *qnvReport2.EngineOptions());
 }
 
 void ConfigReport::PrepareData(const QString &templatePath)
@@ -238,14 +244,31 @@ void ConfigReport::PrepareData(const QString &templatePath)
     data.SetRecordCounts();
 }
 
-bool ConfigReport::PrepareInto(report::TqnvPreviewPages &pages, const QString &templatePath)
+bool ConfigReport::Prepare(const QString &templatePath)
 {
     PrepareData(templatePath);
-    // The load's errors were the template's to report; the preparation starts from a clean
-    // list, as a preparation through the report object does.
+    // The load's errors were the template's to report; the preparation starts its own list.
     templateErrors = qnvReport2.Errors();
-    qnvReport2.ClearErrors();
-    return qnvReport2.PrepareScript() && report::PrepareReport(qnvReport2, pages);
+    return qnvReport2.PrepareReport(true);
+}
+
+report::TqnvPreviewPages &ConfigReport::Pages() { return *qnvReport2.PreviewPages(); }
+
+void ReadReportEngineSettings(const QString &settingsFile, report::TqnvEngineOptions &options)
+{
+    if (!QFileInfo::exists(settingsFile))
+        return;
+    const IniFile settings(settingsFile);
+    const QString section = QStringLiteral("EngineOptions");
+    const QString useFileCache = settings.readString(section, QStringLiteral("UseFileCache"), QString()).trimmed();
+    if (useFileCache == QLatin1String("0") || useFileCache == QLatin1String("1"))
+        options.UseFileCache = useFileCache == QLatin1String("1");
+    bool ok = false;
+    const int maxMemSize = settings.readString(section, QStringLiteral("MaxMemSize"), QString()).trimmed().toInt(&ok);
+    if (ok && maxMemSize >= 1 && maxMemSize <= kMaxMemSizeLimit)
+        options.MaxMemSize = maxMemSize;
+    if (settings.valueExists(section, QStringLiteral("TempDir")))
+        options.TempDir = settings.readString(section, QStringLiteral("TempDir"), QString()).trimmed();
 }
 
 bool WritePreparedPagesPdf(report::TqnvPreviewPages &pages, const QString &fileName, QString &error)

@@ -112,12 +112,21 @@ public:
     // template's own errors are the report's to show) and sets the record counts. Errors of
     // opening the file itself propagate before any count is set.
     void PrepareData(const QString &templatePath = reportTemplatePath());
-    // PrepareData, then the report prepared into `pages` without a window. False when the
-    // preparation failed (the report's Errors say why; templateErrors holds the load's).
-    bool PrepareInto(report::TqnvPreviewPages &pages, const QString &templatePath = reportTemplatePath());
+    // PrepareData, then the report prepares itself into its pages (Pages()) as the window
+    // has it do, without a window. False when the preparation failed (the report's Errors
+    // say why; templateErrors holds the load's).
+    bool Prepare(const QString &templatePath = reportTemplatePath());
+    report::TqnvPreviewPages &Pages();
 
     QStringList templateErrors;
 };
+
+// The report engine's settings the program keeps in its settings file (config.dat beside the
+// program, section "EngineOptions"): whether prepared pages move to a file past a memory limit
+// (UseFileCache 0 or 1), the limit in megabytes (MaxMemSize) and the folder of that file
+// (TempDir, the system's temporary folder when empty). Templates do not change them. Keys
+// that are missing or wrong keep the options' own values.
+void ReadReportEngineSettings(const QString &settingsFile, report::TqnvEngineOptions &options);
 
 // Draws prepared pages into a PDF file at the first page's paper size. False with `error`
 // set when the file cannot be written.

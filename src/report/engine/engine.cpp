@@ -263,7 +263,7 @@ TqnvBand *TqnvEngine::PageBand(const ClassInfo &BandClass) const { return FPage 
 
 // ---- the run
 
-bool TqnvEngine::Run(TqnvReportPage *Page)
+bool TqnvEngine::Run(bool ARunDialogs, TqnvReportPage *Page)
 {
     const TqnvRunningEngineScope running(this);
     if (!Initialize()) {
@@ -277,8 +277,7 @@ bool TqnvEngine::Run(TqnvReportPage *Page)
     try {
         FReport.DataSets()->Initialize();
         FReport.DoNotifyEvent(&FReport, FReport.OnStartReport());
-        // A whole report asks its dialogs first; a single page runs without them.
-        if (Page || RunDialogs()) {
+        if (!ARunDialogs || RunDialogs()) {
             result = true;
             const std::vector<TqnvReportPage *> pages = Page ? std::vector<TqnvReportPage *>{Page} : reportPages(FReport);
             for (TqnvReportPage *page : pages) {
@@ -1268,12 +1267,13 @@ void TqnvEngine::PumpMessages()
 namespace {
 
 // The store keeps pages as the report asks: how many built pages stay in memory, whether page
-// XML goes to a file past MaxMemSize, and what a saved prepared report records of the report.
+// XML goes to a file (in TempDir) past MaxMemSize, and what a saved prepared report records of the report.
 void GiveStoreTheReportSettings(const TqnvReport &Report, TqnvPreviewPages &Pages)
 {
     Pages.PagesInCache = Report.PreviewOptions()->PagesInCache;
     Pages.UseFileCache = Report.EngineOptions()->UseFileCache;
     Pages.MaxMemSize = Report.EngineOptions()->MaxMemSize;
+    Pages.SetTempDir(Report.EngineOptions()->TempDir);
     Pages.ReportInfo.DotMatrixReport = Report.DotMatrixReport();
     Pages.ReportInfo.OutlineVisible = Report.PreviewOptions()->OutlineVisible;
     Pages.ReportInfo.OutlineWidth = Report.PreviewOptions()->OutlineWidth;
@@ -1285,7 +1285,7 @@ void GiveStoreTheReportSettings(const TqnvReport &Report, TqnvPreviewPages &Page
 
 } // namespace
 
-bool RunPreparation(TqnvReport &Report, TqnvPreviewPages &Pages, TqnvReportPage *Page)
+bool RunPreparation(TqnvReport &Report, TqnvPreviewPages &Pages, TqnvReportPage *Page, bool RunDialogs)
 {
     // Script events run only while the report prepares.
     const bool wasPreparing = Report.IsReportActionRunning();
@@ -1302,7 +1302,7 @@ bool RunPreparation(TqnvReport &Report, TqnvPreviewPages &Pages, TqnvReportPage 
     engine.OnProgress = [&Report](int Done) { Report.InternalOnProgress(ptRunning, Done); };
     bool ok = false;
     Report.InternalOnProgressStart(ptRunning);
-    runThenCleanUp([&] { ok = engine.Run(Page); },
+    runThenCleanUp([&] { ok = engine.Run(RunDialogs, Page); },
                 [&] {
                     // A stopped first pass leaves the store as a finished one, not awaiting a second pass.
                     Pages.DoublePass = false;
@@ -1351,18 +1351,29 @@ void InstallPreparer()
     };
     runner.PictureCacheOptions = [](TqnvPreviewPages &Pages) { return &Pages.PictureCache().Options(); };
     runner.ClearPages = [](TqnvPreviewPages &Pages) { Pages.Clear(); };
-    runner.Prepare = [](TqnvReport &Report, TqnvPreviewPages &Pages, TqnvComponent *Page) {
+    runner.Prepare = [](TqnvReport &Report, TqnvPreviewPages &Pages, TqnvComponent *Page, bool RunDialogs) {
         auto *page = dynamic_cast<TqnvReportPage *>(Page);
         if (Page && !page) {
             Report.AddError(QStringLiteral("%1 is no report page").arg(Page->name()));
             return false;
         }
-        return RunPreparation(Report, Pages, page) && !Report.Terminated();
+        return RunPreparation(Report, Pages, page, RunDialogs) && !Report.Terminated();
     };
     InstallEngineScript();
 }
 
 void UninstallPreparer() { ReportEnvironment::current().undoStep(kPreparerStep); }
+
+void FillUserDataSet(TqnvUserDataSet &DataSet, const QJsonArray &Rows)
+{
+    DataSet.SetRangeEnd(reCount);
+    DataSet.SetRangeEndCount(int(Rows.size()));
+    DataSet.OnGetValue = [ds = &DataSet, Rows](const QString &Field, QVariant &Value) {
+        const int row = ds->RecNo();
+        if (row >= 0 && row < Rows.size() && Rows[row].toObject().contains(Field))
+            Value = Rows[row].toObject().value(Field).toVariant();
+    };
+}
 
 void FillUserDataSets(TqnvReport &Report, const QJsonObject &Rows)
 {
@@ -1374,14 +1385,7 @@ void FillUserDataSets(TqnvReport &Report, const QJsonObject &Rows)
         // one that would end only when a handler says so has none (nothing here would end it).
         if (!Rows.contains(ds->UserName()) && ds->RangeEnd() == reCount)
             continue;
-        const QJsonArray list = Rows.value(ds->UserName()).toArray();
-        ds->SetRangeEnd(reCount);
-        ds->SetRangeEndCount(int(list.size()));
-        ds->OnGetValue = [ds, list](const QString &Field, QVariant &Value) {
-            const int row = ds->RecNo();
-            if (row >= 0 && row < list.size() && list[row].toObject().contains(Field))
-                Value = list[row].toObject().value(Field).toVariant();
-        };
+        FillUserDataSet(*ds, Rows.value(ds->UserName()).toArray());
     }
 }
 

@@ -15,6 +15,7 @@
 #include "report/engine/storemark.h"
 #include "report/engine/verticalbands.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
@@ -31,6 +32,7 @@ class TqnvBand;
 class TqnvDataBand;
 class TqnvChild;
 class TqnvDataSet;
+class TqnvUserDataSet;
 class TqnvGroupHeader;
 class TqnvXMLItem;
 class TqnvPreviewPages;
@@ -61,11 +63,11 @@ public:
     TqnvEngine(TqnvReport &Report, TqnvPreviewPages &Pages);
     ~TqnvEngine();
 
-    // Prepares every report page after the dialog pages were shown (or only Page, without
-    // dialogs); false when the band trees or the data sets had errors (they are in the
+    // Prepares every report page (or only Page), the dialog pages shown first when RunDialogs
+    // asks for them; false when the band trees or the data sets had errors (they are in the
     // report's Errors) or a dialog was cancelled. A terminated run still ends cleanly and
     // answers true.
-    bool Run(TqnvReportPage *Page = nullptr);
+    bool Run(bool RunDialogs = true, TqnvReportPage *Page = nullptr);
 
     double CurX() const { return cursor_.X(); }
     double CurY() const { return cursor_.Y(); }
@@ -226,10 +228,10 @@ private:
     double EndlessPageWidth() const;
 };
 
-// Runs the engine over the report's pages (or only Page) into Pages as they are, telling the
-// report's progress of every finished page, and finishes the store. False when preparing
-// failed (the report's Errors say why).
-bool RunPreparation(TqnvReport &Report, TqnvPreviewPages &Pages, TqnvReportPage *Page = nullptr);
+// Runs the engine over the report's pages (or only Page) into Pages as they are, the dialog
+// pages first when RunDialogs asks for them, telling the report's progress of every finished
+// page, and finishes the store. False when preparing failed (the report's Errors say why).
+bool RunPreparation(TqnvReport &Report, TqnvPreviewPages &Pages, TqnvReportPage *Page = nullptr, bool RunDialogs = true);
 // The same into an emptied store.
 bool PrepareReport(TqnvReport &Report, TqnvPreviewPages &Pages);
 
@@ -242,5 +244,7 @@ void UninstallPreparer();
 // of row lists ({"DataSet1": [{"Field": value}, ...]}). A data set Rows does not name keeps
 // the number of records its template counts (RangeEnd reCount); any other has none.
 void FillUserDataSets(TqnvReport &Report, const QJsonObject &Rows);
+// Gives one user data set those rows ([{"Field": value}, ...]).
+void FillUserDataSet(TqnvUserDataSet &DataSet, const QJsonArray &Rows);
 
 } // namespace tarmin::report

@@ -153,6 +153,10 @@ public:
     // were written (with UseFileCache); the first two pages always stay.
     bool UseFileCache = false;
     int MaxMemSize = 10;
+    // Where the unload file is made (the system's temporary folder when empty or missing),
+    // and the file once pages went there.
+    void SetTempDir(const QString &Dir) { FXMLDoc.SetTempDir(Dir); }
+    QString TempFile() const { return FXMLDoc.TempFile(); }
 
     // Logical page numbers.
     void IncLogicalPageNumber();

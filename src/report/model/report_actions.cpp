@@ -182,7 +182,7 @@ bool TqnvReport::runPreparation(TqnvPreviewPages &Pages)
                 runMainProgram(*this);
             bool done = false;
             if (!FTerminated)
-                done = CurrentReportRunner().Prepare(*this, Pages, nullptr);
+                done = CurrentReportRunner().Prepare(*this, Pages, nullptr, true);
             if (done && !FTerminated) {
                 if (OnEndDoc)
                     OnEndDoc(this);
@@ -253,7 +253,7 @@ bool TqnvReport::PreparePage(TqnvComponent *Page)
             repointScriptObjects(true);
             registerScriptObjects(this);
         }
-        ok = runner.Prepare(*this, *pages, Page);
+        ok = runner.Prepare(*this, *pages, Page, false);
     }
     RunDelayedCommands();
     return ok;

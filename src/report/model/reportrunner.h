@@ -68,11 +68,10 @@ struct ReportRunner {
     std::function<void(TqnvPreviewPages &Pages)> ClearPages;
     // The picture-cache options of a set (how pictures are reduced, thumbnails, de-duplication).
     std::function<TqnvPictureCacheOptions *(TqnvPreviewPages &Pages)> PictureCacheOptions;
-    // The engine: runs the report into Pages. Without a page every report page is prepared
-    // and the dialog pages are shown; with one, only that page and no dialogs. False when a
-    // dialog was cancelled, Terminated was set or the engine failed (its lines go to the
-    // report's errors).
-    std::function<bool(TqnvReport &Report, TqnvPreviewPages &Pages, TqnvComponent *Page)> Prepare;
+    // The engine: runs the report into Pages, every report page or only Page, the dialog
+    // pages shown first when RunDialogs says so. False when a dialog was cancelled,
+    // Terminated was set or the engine failed (its lines go to the report's errors).
+    std::function<bool(TqnvReport &Report, TqnvPreviewPages &Pages, TqnvComponent *Page, bool RunDialogs)> Prepare;
     // The preview window on the report's current pages. It attaches its control as the
     // report's Preview while it is open (SetPreview(nullptr) when it closes); with
     // PreviewOptions.Modal it returns only when the user closed it.

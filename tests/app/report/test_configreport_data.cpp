@@ -2,8 +2,11 @@
 // in which order, and the register and bit each one gets from its place in its list.
 #include "app/report/configreport.h"
 #include "modelbuilder.h"
+#include "report/model/options.h"
 #include "report/model/reportinit.h"
+#include "support/files.h"
 
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace tarmin;
@@ -208,6 +211,35 @@ TEST_F(ReportData, DamagedModelsStayInsideTheRecords)
     empty.CollectLists();
     EXPECT_EQ(empty.fosCount + empty.blockCount, 0);
     EXPECT_EQ(empty.qnvUserDataSet1()->GetValue("FosName"), QVariant(QString()));
+}
+
+// The report window's report takes the page file cache settings the program keeps beside it;
+// a value that is missing or wrong keeps the engine's own.
+TEST(ReportEngineSettings, ComeFromTheProgramsSettingsFile)
+{
+    const struct {
+        const char *text;
+        bool useFileCache;
+        int maxMemSize;
+        const char *tempDir;
+    } cases[] = {
+        {"[EngineOptions]\r\nUseFileCache=1\r\nMaxMemSize=20\r\nTempDir=/var/tmp/pages\r\n", true, 20, "/var/tmp/pages"},
+        {"[EngineOptions]\r\nUseFileCache=yes\r\nMaxMemSize=0\r\n", false, 10, ""},
+        {"[EngineOptions]\r\nMaxMemSize=-3\r\nTempDir=\r\n", false, 10, ""},
+        {"[MainParams]\r\nDevFilesPath=E:\\\r\n", false, 10, ""},
+    };
+    QTemporaryDir dir;
+    const QByteArray oldProgram = qgetenv("TARMIN_PROGRAM_DIR");
+    qputenv("TARMIN_PROGRAM_DIR", dir.path().toLocal8Bit());
+    for (const auto &c : cases) {
+        ASSERT_TRUE(writeFileBytes(dir.filePath("config.dat"), c.text));
+        ConfigReport report;
+        const report::TqnvEngineOptions &options = *report.qnvReport2.EngineOptions();
+        EXPECT_EQ(options.UseFileCache, c.useFileCache) << c.text;
+        EXPECT_EQ(options.MaxMemSize, c.maxMemSize) << c.text;
+        EXPECT_EQ(options.TempDir, QString::fromUtf8(c.tempDir)) << c.text;
+    }
+    qputenv("TARMIN_PROGRAM_DIR", oldProgram);
 }
 
 } // namespace

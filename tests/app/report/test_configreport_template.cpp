@@ -2,6 +2,7 @@
 // through a save, and laid out on the pages where the band heights put each row.
 #include "app/report/configreport.h"
 #include "modelbuilder.h"
+#include "report/engine/engine.h"
 #include "report/engine/prepare_support.h"
 #include "report/engine/previewpages.h"
 #include "report/pictures/formats/pictureformats.h"
@@ -40,8 +41,14 @@ protected:
     {
         InitReportObject();
         initPictureFormats();
+        // The report prepares itself as in the program.
+        InstallPreparer();
     }
-    static void TearDownTestSuite() { donePictureFormats(); }
+    static void TearDownTestSuite()
+    {
+        UninstallPreparer();
+        donePictureFormats();
+    }
 
     void useNodes(std::unique_ptr<NodeArray> n)
     {
@@ -49,7 +56,7 @@ protected:
         report.data.nodes = nodes.get();
     }
 
-    QStringList dumpLines() { return DumpLines(pages); }
+    QStringList dumpLines() { return DumpLines(report.Pages()); }
 
     // The named bands of the prepared pages with their tops.
     std::vector<Placed> bands()
@@ -66,7 +73,6 @@ protected:
 
     std::unique_ptr<NodeArray> nodes = std::make_unique<NodeArray>();
     ConfigReport report;
-    TqnvPreviewPages pages;
 };
 
 QString xpath(const QString &expression)
@@ -137,8 +143,8 @@ TEST_F(ReportTemplate, LoadsWithoutErrorsAndEveryFieldIsOneOfItsDataSet)
 TEST_F(ReportTemplate, BandTopsPerPage)
 {
     useNodes(makeSequentialNodes(60, 40, 30));
-    ASSERT_TRUE(report.PrepareInto(pages)) << report.qnvReport2.Errors().join('\n').toStdString();
-    EXPECT_EQ(pages.Count(), 4);
+    ASSERT_TRUE(report.Prepare()) << report.qnvReport2.Errors().join('\n').toStdString();
+    EXPECT_EQ(report.Pages().Count(), 4);
     std::vector<Placed> expected{{1, "ReportTitle1", 0}, {1, "MasterData5", 64}, {1, "SignalsHeader", 126}};
     appendRows(expected, 1, "MasterData1", 214, 41); // 214 .. 934
     expected.push_back({1, "PageFooter1", kFooterTop});
@@ -166,7 +172,7 @@ TEST_F(ReportTemplate, MissingTemplateGivesAnEmptyReport)
 {
     useNodes(makeSequentialNodes(3, 0, 0));
     QTemporaryDir dir;
-    EXPECT_NO_THROW(report.PrepareInto(pages, dir.filePath("MBrep.qv3")));
+    EXPECT_NO_THROW(report.Prepare(dir.filePath("MBrep.qv3")));
     EXPECT_TRUE(report.qnvReport2.Errors().isEmpty());
     EXPECT_EQ(report.data.fosCount, 3);
     EXPECT_TRUE(dumpLines().filter("MasterData").isEmpty());
@@ -190,7 +196,7 @@ TEST_F(ReportTemplate, DamagedTemplateReportsOnceAndPreparesTheRest)
 
     useNodes(makeSequentialNodes(2, 0, 0));
     report.qnvReport2.EngineOptions()->NewSilentMode = simSilent;
-    EXPECT_TRUE(report.PrepareInto(pages, damaged.fileName()));
+    EXPECT_TRUE(report.Prepare(damaged.fileName()));
     EXPECT_EQ(report.templateErrors.size(), 1) << report.templateErrors.join('\n').toStdString();
     EXPECT_TRUE(report.qnvReport2.Errors().isEmpty());
     EXPECT_EQ(dumpLines().filter(R"("ВОД 2")").size(), 1);
@@ -206,7 +212,7 @@ TEST_F(ReportTemplate, HostileModelPrintsNamesLiterally)
         {3, 200, "[Page#]", {{7, 2, 2, "[qnvUserDataSet1.\"FosName\"]"}, {0, 3, 1, "[Date]"}}, {{19, 4, 2, longName}}},
         {126, 127, "Control Unit", {{0, 3, 1, "из свободной"}}},
     }));
-    ASSERT_TRUE(report.PrepareInto(pages)) << report.qnvReport2.Errors().join('\n').toStdString();
+    ASSERT_TRUE(report.Prepare()) << report.qnvReport2.Errors().join('\n').toStdString();
     const QStringList lines = dumpLines();
     EXPECT_EQ(lines.filter(R"("[Page#]")").size(), 3); // the block of each of the three signals
     EXPECT_EQ(lines.filter(R"("[qnvUserDataSet1.\"FosName\"]")").size(), 1);
@@ -226,7 +232,7 @@ TEST_F(ReportTemplate, LongNamesGrowTheirRowAndNeverSplitIt)
     (*model)[5].name = block;
     (*model)[5].inputs[0].name = signal;
     useNodes(std::move(model));
-    ASSERT_TRUE(report.PrepareInto(pages)) << report.qnvReport2.Errors().join('\n').toStdString();
+    ASSERT_TRUE(report.Prepare()) << report.qnvReport2.Errors().join('\n').toStdString();
 
     struct Row {
         int page = 0;

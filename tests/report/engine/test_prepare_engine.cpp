@@ -14,9 +14,11 @@
 #include "support/testenv.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -408,8 +410,9 @@ TEST_F(PrepareTest, PrepareCommandWritesDumpAndPreparedReport)
     EXPECT_NE(bad.code, 0);
 }
 
-// The batch command shows no windows: a report that asks its questions in a dialog page is
-// prepared with the answers its template holds, and the command says so.
+// Without a display to show windows on (the tests' offscreen platform) a report that asks its
+// questions in a dialog page is prepared with the answers its template holds, and the command
+// says so.
 TEST(PrepareCommand, DialogPagePassesWithTheTemplatesValues)
 {
     QTemporaryDir dir;
@@ -424,6 +427,113 @@ TEST(PrepareCommand, DialogPagePassesWithTheTemplatesValues)
     QFile dumpFile(dump);
     ASSERT_TRUE(dumpFile.open(QIODevice::ReadOnly));
     EXPECT_TRUE(QString::fromUtf8(dumpFile.readAll()).contains(R"(Answer TqnvMemoView l=0.0000 t=0.0000 w=400.0000 h=20.0000 "nobody|False|north")"));
+}
+
+// The command reads a template as the program does: what the load recovers from (an unknown
+// class, a bad attribute) is a warning and the rest is prepared; a data set the template lists
+// without holding it is the program's, made from the rows of that name, and without such rows
+// the preparation reports that it does not exist.
+TEST(PrepareCommand, LoadsAndChecksTheTemplateAsTheProgramDoes)
+{
+    QTemporaryDir dir;
+    const QString templ = test::dataPath("report/prepare/recovered.qv3"), dump = dir.filePath("r.dump"),
+                  data = dir.filePath("rows.json");
+    const struct {
+        QByteArray rows;
+        int code;
+        QStringList messages;
+        const char *station;
+    } cases[] = {
+        {R"({"ds": [{"Name": "Feeder"}], "Outer": [{"Name": "North substation"}]})", 0,
+         {"warning: Cannot find class TqnvNoSuchView", "warning: 'left' is not a valid floating point value"}, "North substation"},
+        {R"({"ds": [{"Name": "Feeder"}]})", 1, {R"(error: Dataset "Outer" does not exist)"}, nullptr},
+    };
+    for (const auto &c : cases) {
+        QFile::remove(dump);
+        QFile json(data);
+        ASSERT_TRUE(json.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        json.write(c.rows);
+        json.close();
+        const auto r = test::runBuilt("tarmin-report", {"prepare", templ, "--data", data, "--dump", dump});
+        EXPECT_EQ(r.code, c.code) << r.errText().toStdString();
+        for (const QString &message : c.messages)
+            EXPECT_TRUE(r.errText().contains(message)) << r.errText().toStdString();
+        EXPECT_EQ(r.errText().contains("error:"), c.code != 0) << r.errText().toStdString();
+        if (!c.station) {
+            EXPECT_FALSE(QFile::exists(dump));
+            continue;
+        }
+        QFile dumpFile(dump);
+        ASSERT_TRUE(dumpFile.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(dumpFile.readAll());
+        EXPECT_TRUE(text.contains(QStringLiteral("Station TqnvMemoView l=0.0000 t=0.0000 w=300.0000 h=20.0000 \"%1\"").arg(c.station)))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(R"(Skewed TqnvMemoView l=0.0000 t=0.0000 w=100.0000 h=20.0000 "kept")")) << text.toStdString();
+        EXPECT_TRUE(text.contains(R"(Row TqnvMemoView l=0.0000 t=0.0000 w=300.0000 h=20.0000 "Feeder")")) << text.toStdString();
+    }
+}
+
+// A password-protected template needs its window: without one nothing is prepared.
+TEST(PrepareCommand, PasswordWithoutAWindowPreparesNothing)
+{
+    QTemporaryDir dir;
+    QFile source(test::dataPath("report/prepare/recovered.qv3"));
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    QByteArray text = source.readAll();
+    // "fgh" is stored for the password "pqr".
+    text.replace(R"(<TqnvReport Version="2023.1.3")", R"(<TqnvReport Version="2023.1.3" ReportOptions.Password="fgh")");
+    const QString templ = dir.filePath("locked.qv3"), data = dir.filePath("rows.json"), dump = dir.filePath("l.dump");
+    QFile locked(templ), json(data);
+    ASSERT_TRUE(locked.open(QIODevice::WriteOnly) && json.open(QIODevice::WriteOnly));
+    locked.write(text);
+    json.write(R"({"Outer": []})");
+    locked.close();
+    json.close();
+    const auto r = test::runBuilt("tarmin-report", {"prepare", templ, "--data", data, "--dump", dump});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.errText().contains("error: Invalid password")) << r.errText().toStdString();
+    EXPECT_FALSE(QFile::exists(dump));
+}
+
+// The page file cache is the command line's to set: pages moved to a file in the folder given
+// read back to the same dump; a folder that is not there or a limit that is no size is refused.
+TEST(PrepareCommand, PageFileCacheOptions)
+{
+    QTemporaryDir dir;
+    const QString templ = test::dataPath("report/prepare/recovered.qv3"), data = dir.filePath("rows.json");
+    QJsonArray rows;
+    for (int i = 0; i < 5000; ++i)
+        rows.append(QJsonObject{{"Name", QStringLiteral("Feeder %1 of the western busbar section").arg(i + 1)}});
+    QFile json(data);
+    ASSERT_TRUE(json.open(QIODevice::WriteOnly));
+    json.write(QJsonDocument(QJsonObject{{"ds", rows}, {"Outer", QJsonArray{QJsonObject{{"Name", "North"}}}}}).toJson());
+    json.close();
+    const QString cached = dir.filePath("cached.dump"), plain = dir.filePath("plain.dump");
+    const QString temp = dir.filePath("temp");
+    ASSERT_TRUE(QDir().mkpath(temp));
+    const auto withCache = test::runBuilt("tarmin-report", {"prepare", templ, "--data", data, "--dump", cached, "--file-cache",
+                                                            "--max-mem", "1", "--temp-dir", temp});
+    ASSERT_EQ(withCache.code, 0) << withCache.errText().toStdString();
+    ASSERT_EQ(test::runBuilt("tarmin-report", {"prepare", templ, "--data", data, "--dump", plain}).code, 0);
+    QFile a(cached), b(plain);
+    ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+    const QByteArray cachedText = a.readAll();
+    EXPECT_TRUE(cachedText.contains("\"Feeder 5000 of the western busbar section\""));
+    EXPECT_TRUE(cachedText == b.readAll());
+
+    const struct {
+        QStringList options;
+        const char *message;
+    } refused[] = {
+        {{"--temp-dir", dir.filePath("missing")}, "no folder"},
+        {{"--max-mem", "0"}, "usage:"},
+        {{"--max-mem"}, "usage:"},
+    };
+    for (const auto &c : refused) {
+        const auto r = test::runBuilt("tarmin-report", QStringList{"prepare", templ, "--data", data, "--dump", plain} + c.options);
+        EXPECT_EQ(r.code, 2) << c.options.join(' ').toStdString();
+        EXPECT_TRUE(r.errText().contains(c.message)) << r.errText().toStdString();
+    }
 }
 
 } // namespace

@@ -17,8 +17,10 @@
 #include "script/vp_script.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QJsonArray>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTextStream>
 #include <gtest/gtest.h>
 #include <functional>
@@ -556,11 +558,15 @@ TEST_F(PrepareRunTest, StoreTakesTheReportsSettings)
     report.ReportOptions()->Name = QStringLiteral("Settings <&>");
     report.EngineOptions()->UseFileCache = true;
     report.EngineOptions()->MaxMemSize = 1;
+    QTemporaryDir tempDir;
+    ASSERT_TRUE(tempDir.isValid());
+    report.EngineOptions()->TempDir = tempDir.path();
     countRows(QStringLiteral("D"), 4000);
     ASSERT_TRUE(prepare()) << report.Errors().join("\n").toStdString();
     EXPECT_EQ(pages.PagesInCache, 3);
     EXPECT_TRUE(pages.UseFileCache);
     EXPECT_EQ(pages.MaxMemSize, 1);
+    EXPECT_TRUE(pages.TempFile().startsWith(QDir(tempDir.path()).filePath(QStringLiteral("qv")))) << pages.TempFile().toStdString();
     ASSERT_GT(pages.Count(), 50);
     EXPECT_EQ(texts(QStringLiteral("Value")).size(), 4000) << "every page still reads back from the file cache";
 

@@ -1,5 +1,6 @@
 // Each case folder holds:
 //   report.qv3      the template, as a user saves it
+//   report2.qv3...  optional: templates appended after it, continuing its pages as one report
 //   data.json       its data sets ({"Name": [{"Field": value, ...}, ...]}); none means no rows
 //   expected.dump   the dump of the prepared pages, derived by hand (see case.md)
 //   errors.txt      optional: texts that the preparation must report (the tool then fails),
@@ -84,6 +85,8 @@ TEST_P(ReportCorpus, PreparesToTheDumpDerivedByHand)
     const QDate began = QDate::currentDate();
     QStringList args{QStringLiteral("prepare"), folder + QStringLiteral("/report.qv3"), QStringLiteral("--data"), data,
                      QStringLiteral("--dump"), dump};
+    for (int n = 2; QFile::exists(folder + QStringLiteral("/report%1.qv3").arg(n)); ++n)
+        args << QStringLiteral("--append") << folder + QStringLiteral("/report%1.qv3").arg(n);
     const QStringList qp3Texts = nonEmptyLines(readFileText(folder + QStringLiteral("/qp3.txt")));
     const QString qp3 = scratch.filePath(QStringLiteral("out.qp3"));
     if (!qp3Texts.isEmpty())

@@ -64,10 +64,15 @@ void TqnvFormsReportUi::ProgressMessage(const QString &Text)
 
 bool TqnvFormsReportUi::ProgressCancelled() { return FProgress && FProgress->Terminated(); }
 
-void InstallReportForms()
+void InstallReportQuestionForms()
 {
     static TqnvFormsReportUi ui;
     SetReportUi(&ui);
+}
+
+void InstallReportForms()
+{
+    InstallReportQuestionForms();
     InstallDialogRunner();
 }
 

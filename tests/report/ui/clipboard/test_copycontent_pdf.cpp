@@ -5,6 +5,7 @@
 #include "app/report/modelbuilder.h"
 #include "report/ui/clipboard/clipboardeditors.h"
 #include "report/model/options.h"
+#include "report/engine/engine.h"
 #include "report/engine/previewpages.h"
 #include "report/pictures/formats/pictureformats.h"
 #include "report/ui/host/quietpreview.h"
@@ -16,6 +17,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -43,11 +45,13 @@ TEST(CopyContent, RowsOfTheConfigurationReportMatchTheWordsOfThePrintedPage)
     InitReportObject();
     initPictureFormats();
     RegisterClipboardEditors();
+    InstallPreparer();
+    const auto uninstall = qScopeGuard([] { UninstallPreparer(); });
     auto nodes = tarmin::test::makeSequentialNodes(60, 40, 30);
     ConfigReport report;
     report.data.nodes = nodes.get();
-    TqnvPreviewPages pages;
-    ASSERT_TRUE(report.PrepareInto(pages)) << report.qnvReport2.Errors().join('\n').toStdString();
+    ASSERT_TRUE(report.Prepare()) << report.qnvReport2.Errors().join('\n').toStdString();
+    TqnvPreviewPages &pages = report.Pages();
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("report.pdf"));
     QString error;

@@ -5,6 +5,7 @@
 #include "report/engine/pagedump.h"
 #include "report/engine/previewpages.h"
 #include "report/model/dialogcontrols.h"
+#include "report/model/pages.h"
 #include "report/model/report.h"
 #include "report/model/reportinit.h"
 #include "script/vp_host.h"
@@ -134,6 +135,33 @@ TEST_F(DialogPageTest, CancelledDialogPreparesNothing)
         answerModal<TqnvDialogForm>(way);
         EXPECT_FALSE(prepare()) << name;
         EXPECT_EQ(pages.Count(), 0) << name;
+    }
+}
+
+// Whether the dialog pages come first is the run's to say, for one page as for the whole
+// report (the report's own preparation asks them, a page it prepares alone does not).
+TEST_F(DialogPageTest, TheRunSaysWhetherDialogsComeFirst)
+{
+    load();
+    int asked = 0;
+    SetDialogRunner([&asked](TqnvDialogPage &) {
+        ++asked;
+        return kModalOk;
+    });
+    auto *page = dynamic_cast<TqnvReportPage *>(report.FindObject(QStringLiteral("Page1")));
+    ASSERT_TRUE(page);
+    const struct {
+        TqnvReportPage *page;
+        bool dialogs;
+        int asked;
+    } cases[] = {{nullptr, true, 1}, {page, true, 1}, {nullptr, false, 0}, {page, false, 0}};
+    for (const auto &c : cases) {
+        asked = 0;
+        pages.Clear();
+        ASSERT_TRUE(report.PrepareScript());
+        EXPECT_TRUE(RunPreparation(report, pages, c.page, c.dialogs));
+        EXPECT_EQ(asked, c.asked) << "page " << (c.page != nullptr) << ", dialogs " << c.dialogs;
+        EXPECT_EQ(pages.Count(), 1);
     }
 }
 

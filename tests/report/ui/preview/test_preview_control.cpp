@@ -650,7 +650,7 @@ TEST_F(PreviewFormTest, ShowReportOpensTheWindowAndPagesAppear)
     runner.NewPages = [](TqnvReport &) { return std::make_shared<TqnvPreviewPages>(); };
     runner.ClearPages = [](TqnvPreviewPages &Pages) { Pages.Clear(); };
     // An engine double: prepares, then tells the report of every page as the engine does.
-    runner.Prepare = [&](TqnvReport &Report, TqnvPreviewPages &Pages, TqnvComponent *) {
+    runner.Prepare = [&](TqnvReport &Report, TqnvPreviewPages &Pages, TqnvComponent *, bool) {
         // Prepared aside first: the start of the progress clears the shown pages.
         TqnvPreviewPages prepared;
         if (!PrepareReport(Report, prepared))

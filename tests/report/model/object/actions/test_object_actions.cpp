@@ -41,8 +41,8 @@ public:
             return std::make_shared<TqnvPreviewPages>();
         };
         r.ClearPages = [this](TqnvPreviewPages &) { log << "clear pages"; };
-        r.Prepare = [this](TqnvReport &Report, TqnvPreviewPages &Pages, TqnvComponent *Page) {
-            log << (Page ? "prepare " + Page->name() : QStringLiteral("prepare"));
+        r.Prepare = [this](TqnvReport &Report, TqnvPreviewPages &Pages, TqnvComponent *Page, bool RunDialogs) {
+            log << (Page ? "prepare " + Page->name() : QStringLiteral("prepare")) + (RunDialogs ? "" : " without dialogs");
             preparedInto = &Pages;
             return engine ? engine(Report) : true;
         };
@@ -417,7 +417,8 @@ TEST_F(ReportActionsTest, PreparingOnePageRegistersTheScriptObjects)
     page->create(&report);
     page->setName("Page1");
     EXPECT_TRUE(report.PreparePage(page));
-    EXPECT_EQ(layers.log.last(), "prepare Page1");
+    // A page prepared alone asks no dialogs; a whole report asks them (above).
+    EXPECT_EQ(layers.log.last(), "prepare Page1 without dialogs");
     EXPECT_TRUE(report.Script()->FindLocal("Page1"));
     EXPECT_TRUE(report.Script()->FindLocal("Report"));
 }
