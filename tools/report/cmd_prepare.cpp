@@ -165,11 +165,16 @@ Outcome prepareAll(TqnvReport &report, const PrepareArgs &p, const QJsonObject &
                    QTextStream &err)
 {
     const bool windows = displayAvailable();
+    // A list of rows is one template's or another's: only one that none of them takes is unknown.
+    const bool composite = p.templates.size() > 1;
+    QStringList fed;
     for (int i = 0; i < p.templates.size(); ++i) {
         const QString &file = p.templates[i];
         if (!loadTemplate(report, file, rows, programSets, err) || !checkDeclarations(file, report, err))
             return Outcome::Unreadable;
-        watchJsonRows(report, rows, p.data, err);
+        watchJsonRows(report, rows, p.data, err, composite ? &fed : nullptr);
+        if (composite && i + 1 == p.templates.size())
+            warnOfUnknownLists(fed, rows, p.data, err);
         for (const QString &w : onePassTotals(report))
             err << "warning: " << w << "\n";
         // Without windows the report's questions keep their answers.

@@ -75,8 +75,21 @@ QStringList fedNames(const TqnvReport &report, const std::vector<TqnvUserDataSet
     return names;
 }
 
-void warnOfUnknownLists(const QStringList &names, const QJsonObject &rows, const QString &fileName, QTextStream &err)
+
+// The key of Rows that names a data set, ignoring case as data set names do; empty for none.
+QString rowsKey(const QJsonObject &Rows, const QString &Name)
 {
+    for (auto it = Rows.begin(); it != Rows.end(); ++it)
+        if (QString::compare(it.key(), Name, Qt::CaseInsensitive) == 0)
+            return it.key();
+    return QString();
+}
+
+} // namespace
+
+void warnOfUnknownLists(const QStringList &names, const QJsonObject &rows, const QString &filePath, QTextStream &err)
+{
+    const QString fileName = QFileInfo(filePath).fileName();
     for (auto it = rows.begin(); it != rows.end(); ++it) {
         if (names.contains(it.key()))
             continue;
@@ -91,23 +104,15 @@ void warnOfUnknownLists(const QStringList &names, const QJsonObject &rows, const
     }
 }
 
-// The key of Rows that names a data set, ignoring case as data set names do; empty for none.
-QString rowsKey(const QJsonObject &Rows, const QString &Name)
-{
-    for (auto it = Rows.begin(); it != Rows.end(); ++it)
-        if (QString::compare(it.key(), Name, Qt::CaseInsensitive) == 0)
-            return it.key();
-    return QString();
-}
-
-} // namespace
-
-void watchJsonRows(TqnvReport &report, const QJsonObject &rows, const QString &filePath, QTextStream &err)
+void watchJsonRows(TqnvReport &report, const QJsonObject &rows, const QString &filePath, QTextStream &err, QStringList *fed)
 {
     // The file's own name is enough to find it, and keeps the lines short.
     const QString fileName = QFileInfo(filePath).fileName();
     const std::vector<TqnvUserDataSet *> sets = userDataSets(report);
-    warnOfUnknownLists(fedNames(report, sets), rows, fileName, err);
+    if (fed)
+        *fed += fedNames(report, sets);
+    else
+        warnOfUnknownLists(fedNames(report, sets), rows, filePath, err);
     for (TqnvUserDataSet *ds : sets) {
         const QString name = ds->UserName();
         if (!rows.contains(name)) {

@@ -3,6 +3,7 @@
 // named row lists ({"DataSet1": [{"Field": value, ...}, ...]}).
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 #include <QTextStream>
 
 #include <memory>
@@ -19,8 +20,13 @@ bool readJsonRows(const QString &fileName, QJsonObject &rows, QTextStream &err);
 // Tells the author on err, as warnings, where the rows and the report's user data sets do not
 // meet: a list that names no data set, a data set that gets no list, and, while the report is
 // prepared, a field asked for that no row of its list has (once per data set and field). Call
-// it after the data sets are given their rows; what the report prints stays the same.
-void watchJsonRows(tarmin::report::TqnvReport &report, const QJsonObject &rows, const QString &fileName, QTextStream &err);
+// it after the data sets are given their rows; what the report prints stays the same. With
+// fed, the names of the data sets the rows may feed are added to it instead of warning of the
+// lists that name none of them, for a caller that loads more templates over the same rows.
+void watchJsonRows(tarmin::report::TqnvReport &report, const QJsonObject &rows, const QString &fileName, QTextStream &err,
+                   QStringList *fed = nullptr);
+// Warns of each list of rows that names none of the data sets in names.
+void warnOfUnknownLists(const QStringList &names, const QJsonObject &rows, const QString &fileName, QTextStream &err);
 
 // The program's own data sets, for rows of a data set that a template lists without holding
 // it (as the configurator's template lists the data sets of its block model). A template finds

@@ -52,11 +52,15 @@ int lineAt(const Source &source, qint64 offset)
     return int(std::upper_bound(source.lineStarts.begin(), source.lineStarts.end(), offset) - source.lineStarts.begin());
 }
 
+// The template's data sets, and the program's that it lists without holding them.
 QStringList dataSetsOf(const TqnvReport &report)
 {
     QStringList names;
     for (TqnvComponent *c : report.AllObjects())
         if (auto *ds = dynamic_cast<TqnvDataSet *>(c))
+            names << ds->UserName() << ds->name();
+    for (int i = 0; i < report.DataSets()->count(); ++i)
+        if (const TqnvDataSet *ds = report.DataSets()->Items(i)->DataSet())
             names << ds->UserName() << ds->name();
     return names;
 }

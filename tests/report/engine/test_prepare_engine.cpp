@@ -432,7 +432,7 @@ TEST(PrepareCommand, DialogPagePassesWithTheTemplatesValues)
 // The command reads a template as the program does: what the load recovers from (an unknown
 // class, a bad attribute) is a warning and the rest is prepared; a data set the template lists
 // without holding it is the program's, made from the rows of that name, and without such rows
-// the preparation reports that it does not exist.
+// the command names it as undeclared and prepares nothing.
 TEST(PrepareCommand, LoadsAndChecksTheTemplateAsTheProgramDoes)
 {
     QTemporaryDir dir;
@@ -446,7 +446,7 @@ TEST(PrepareCommand, LoadsAndChecksTheTemplateAsTheProgramDoes)
     } cases[] = {
         {R"({"ds": [{"Name": "Feeder"}], "Outer": [{"Name": "North substation"}]})", 0,
          {"warning: Cannot find class TqnvNoSuchView", "warning: 'left' is not a valid floating point value"}, "North substation"},
-        {R"({"ds": [{"Name": "Feeder"}]})", 1, {R"(error: Dataset "Outer" does not exist)"}, nullptr},
+        {R"({"ds": [{"Name": "Feeder"}]})", 1, {"error: line 18: item DataSetName=\"Outer\": the template declares no data set Outer"}, nullptr},
     };
     for (const auto &c : cases) {
         QFile::remove(dump);
