@@ -124,24 +124,22 @@ QString parseArgs(const QStringList &args, PrepareArgs &p)
     return QString();
 }
 
-// Loads a template as the program does and gives its data sets the rows. What the load
-// recovered from (an unknown class, a bad attribute) is told as a warning: the program shows
-// it and prepares what was read. False when nothing usable was read.
+// Loads a template as the program does and gives its data sets the rows. What the load met (a
+// bad attribute, an unknown class, a template cut short) is written as errors, each once: the
+// rest is prepared, as the program prepares it, but the template is not what its author meant.
+// False when nothing usable was read.
 bool loadTemplate(TqnvReport &report, const QString &file, const QJsonObject &rows, ProgramDataSets &programSets,
-                  QTextStream &err)
+                  QStringList &written, QTextStream &err)
 {
-    if (!loadTemplateOverRows(report, file, rows, programSets)) {
+    const bool loaded = loadTemplateOverRows(report, file, rows, programSets);
+    writeNewErrors(report, written, err);
+    // A reader that gave up, or a password refused (the report is cleared), leaves nothing to
+    // prepare.
+    if (!loaded || !report.StreamLoaded() || (report.Objects().empty() && !report.Errors().isEmpty())) {
         err << "cannot read " << file << "\n";
         return false;
     }
-    // A reader that gave up, or a password refused (the report is cleared), leaves nothing to
-    // prepare.
-    const bool usable = report.StreamLoaded() && !(report.Objects().empty() && !report.Errors().isEmpty());
-    for (const QString &e : report.Errors())
-        err << (usable ? "warning: " : "error: ") << e << "\n";
-    if (!usable)
-        err << "cannot read " << file << "\n";
-    return usable;
+    return true;
 }
 
 // A name the template uses without declaring it would print nothing, or fail as an expression
@@ -162,7 +160,7 @@ enum class Outcome { Prepared, Failed, Unreadable };
 // that cannot be read, names data sets it does not declare, or fails to prepare (a dialog
 // cancelled too).
 Outcome prepareAll(TqnvReport &report, const PrepareArgs &p, const QJsonObject &rows, ProgramDataSets &programSets,
-                   QTextStream &err)
+                   QStringList &written, QTextStream &err)
 {
     const bool windows = displayAvailable();
     // A list of rows is one template's or another's: only one that none of them takes is unknown.
@@ -170,7 +168,7 @@ Outcome prepareAll(TqnvReport &report, const PrepareArgs &p, const QJsonObject &
     QStringList fed;
     for (int i = 0; i < p.templates.size(); ++i) {
         const QString &file = p.templates[i];
-        if (!loadTemplate(report, file, rows, programSets, err) || !checkDeclarations(file, report, err))
+        if (!loadTemplate(report, file, rows, programSets, written, err) || !checkDeclarations(file, report, err))
             return Outcome::Unreadable;
         watchJsonRows(report, rows, p.data, err, composite ? &fed : nullptr);
         if (composite && i + 1 == p.templates.size())
@@ -231,6 +229,9 @@ int cmd_prepare(const QStringList &args, QTextStream &out, QTextStream &err)
     if (p.caseInsensitive)
         report.SetCaseSensitiveExpressions(false);
     report.MainPreviewPages()->PictureCache().Options().assign(&p.pictureOptions);
+    // Each template is prepared once: restoring it after its run would only read it again (and
+    // report again what its load met).
+    report.EngineOptions()->DestroyForms = false;
     // With a display the report's dialog pages and questions come up as in the program.
     std::optional<ShownDialogs> dialogs;
     std::optional<WindowsWhenAsked> questions;
@@ -244,7 +245,7 @@ int cmd_prepare(const QStringList &args, QTextStream &out, QTextStream &err)
         Outcome outcome = Outcome::Failed;
         {
             const InterruptStopsReport interrupt(report);
-            outcome = prepareAll(report, p, rows, programSets, err);
+            outcome = prepareAll(report, p, rows, programSets, written, err);
         }
         if (InterruptStopsReport::Interrupted()) {
             err << "stopped: the preparation was interrupted; nothing was written\n";
@@ -256,20 +257,20 @@ int cmd_prepare(const QStringList &args, QTextStream &out, QTextStream &err)
         }
         if (outcome == Outcome::Unreadable)
             return 1;
-        const bool clean = report.Errors().isEmpty();
+        const bool preparedCleanly = report.Errors().isEmpty();
         if (outcome == Outcome::Failed && report.PreviewPages()->Count() == 0) {
             writeNewErrors(report, written, err);
             err << "prepare: nothing was prepared\n";
             return 1;
         }
         // Its script may end a report early (Terminated): the pages so far are its output.
-        if (outcome == Outcome::Failed && clean)
+        if (outcome == Outcome::Failed && preparedCleanly)
             err << "note: the report stopped before its end\n";
         // Pages prepared with errors are written too, as the preview shows them; the exit
         // status still says that they are not what the template asks for.
         if (!writeOutputs(report, p, err))
             return 1;
-        if (clean)
+        if (preparedCleanly && written.isEmpty())
             return 0;
     } catch (const Exception &e) {
         err << "error: " << e.message() << "\n";

@@ -430,9 +430,9 @@ TEST(PrepareCommand, DialogPagePassesWithTheTemplatesValues)
 }
 
 // The command reads a template as the program does: what the load recovers from (an unknown
-// class, a bad attribute) is a warning and the rest is prepared; a data set the template lists
-// without holding it is the program's, made from the rows of that name, and without such rows
-// the command names it as undeclared and prepares nothing.
+// class, a bad attribute) is an error, yet the rest is prepared and written; a data set the
+// template lists without holding it is the program's, made from the rows of that name, and
+// without such rows the command names it as undeclared and prepares nothing.
 TEST(PrepareCommand, LoadsAndChecksTheTemplateAsTheProgramDoes)
 {
     QTemporaryDir dir;
@@ -444,8 +444,10 @@ TEST(PrepareCommand, LoadsAndChecksTheTemplateAsTheProgramDoes)
         QStringList messages;
         const char *station;
     } cases[] = {
-        {R"({"ds": [{"Name": "Feeder"}], "Outer": [{"Name": "North substation"}]})", 0,
-         {"warning: Cannot find class TqnvNoSuchView", "warning: 'left' is not a valid floating point value"}, "North substation"},
+        {R"({"ds": [{"Name": "Feeder"}], "Outer": [{"Name": "North substation"}]})", 1,
+         {"error: line 8: Cannot find class TqnvNoSuchView",
+          "error: line 10: Skewed (TqnvMemoView) Left=\"left\": 'left' is not a valid floating point value"},
+         "North substation"},
         {R"({"ds": [{"Name": "Feeder"}]})", 1, {"error: line 18: item DataSetName=\"Outer\": the template declares no data set Outer"}, nullptr},
     };
     for (const auto &c : cases) {
@@ -500,7 +502,16 @@ TEST(PrepareCommand, PasswordWithoutAWindowPreparesNothing)
 TEST(PrepareCommand, PageFileCacheOptions)
 {
     QTemporaryDir dir;
-    const QString templ = test::dataPath("report/prepare/recovered.qv3"), data = dir.filePath("rows.json");
+    // The template without what its load has to recover from, so that it prepares cleanly.
+    QFile source(test::dataPath("report/prepare/recovered.qv3"));
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    QByteArray text = source.readAll();
+    text.replace(R"(<TqnvNoSuchView Name="Odd" Left="0" Top="0" Width="10" Height="10"/>)", "").replace(R"(Left="left")", R"(Left="0")");
+    const QString templ = dir.filePath("clean.qv3"), data = dir.filePath("rows.json");
+    QFile clean(templ);
+    ASSERT_TRUE(clean.open(QIODevice::WriteOnly));
+    clean.write(text);
+    clean.close();
     QJsonArray rows;
     for (int i = 0; i < 5000; ++i)
         rows.append(QJsonObject{{"Name", QStringLiteral("Feeder %1 of the western busbar section").arg(i + 1)}});
