@@ -2,8 +2,6 @@
 
 #include "report/model/report.h"
 
-#include <QCoreApplication>
-
 namespace {
 
 volatile std::sig_atomic_t g_interrupted = 0;
@@ -14,7 +12,7 @@ extern "C" void onInterrupt(int) { g_interrupted = 1; }
 
 InterruptStopsReport::InterruptStopsReport(tarmin::report::TqnvReport &Report)
     : pump_([&Report] {
-          QCoreApplication::processEvents();
+          tarmin::report::HandleApplicationMessages(tarmin::report::PumpTurn::WhenDue);
           if (g_interrupted && !Report.Terminated())
               Report.SetTerminated(true);
       })

@@ -1259,7 +1259,7 @@ void TqnvEngine::UnStretch(TqnvReportComponent *Container)
 void TqnvEngine::PumpMessages()
 {
     if (!FReport.EngineOptions()->EnableThreadSafe)
-        ProcessPendingMessages();
+        ProcessPendingMessages(PumpTurn::WhenDue);
 }
 
 // ---- entry points

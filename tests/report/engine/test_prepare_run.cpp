@@ -17,6 +17,7 @@
 #include "script/vp_script.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
 #include <QJsonArray>
 #include <QScopeGuard>
@@ -24,6 +25,7 @@
 #include <QTextStream>
 #include <gtest/gtest.h>
 #include <functional>
+#include <thread>
 
 using namespace tarmin;
 using namespace tarmin::report;
@@ -299,6 +301,23 @@ TEST_F(PrepareRunTest, MessagesArePumpedAndCanStopTheRun)
     const int masters = int(bands().filter("MasterData1").size());
     EXPECT_EQ(masters, 4);
     EXPECT_EQ(pages.Count(), 1);
+}
+
+// Without a pump the engine's points, met once per row, hand the window its messages once the
+// interval since the last turn has passed, not at every row; an installed pump still hears
+// every point (above).
+TEST_F(PrepareRunTest, RowPointsHandleTheWindowsMessagesWhenDue)
+{
+    bool handled = false;
+    QMetaObject::invokeMethod(qApp, [&] { handled = true; }, Qt::QueuedConnection);
+    std::this_thread::sleep_for(kMessageTurnInterval + std::chrono::milliseconds(5));
+    ProcessPendingMessages(PumpTurn::WhenDue);
+    EXPECT_TRUE(handled);
+
+    handled = false;
+    QMetaObject::invokeMethod(qApp, [&] { handled = true; }, Qt::QueuedConnection);
+    ProcessPendingMessages(PumpTurn::Always);
+    EXPECT_TRUE(handled);
 }
 
 // The outline: the page's entry at the top of every page it starts, each data row's entry at
