@@ -64,7 +64,8 @@ static bool passEnds(TvpScript *p)
 
 // A loop without statements of its own would never reach the line hook, so nothing could
 // stop it: it passes its own line again on every round instead.
-bool TvpStatement::idleLoopStopped() { return Count() == 0 && enter(); }
+// Inline: it runs after every round of every loop.
+[[gnu::always_inline]] inline bool TvpStatement::idleLoopStopped() { return Count() == 0 && enter(); }
 
 // ---- assignments ----
 
@@ -72,6 +73,19 @@ namespace {
 
 // A variable whose reading is its stored value.
 bool readsStored(const TvpCustomVariable *v) { return v->FItemKind == TvpCustomVariable::ikVariable && !v->FOnGetVarValue; }
+
+// An assigned value stored without a call where the variable keeps it as it is: an Integer in
+// an Integer, a Double in a Double, anything in a Variant, the usual cases of a loop. Store
+// takes the rest (its test of the kinds became a jump through a table at every assignment).
+[[gnu::always_inline]] inline void storeAssigned(TvpVariable *var, TvpValue &&value)
+{
+    const uint16_t kind = value.type();
+    const TvpVarType typ = var->FTyp;
+    if (!var->FIsReadOnly && (typ == fvtVariant || (typ == fvtInt && kind == varInteger) || (typ == fvtFloat && kind == varDouble))) [[likely]]
+        var->FValue = std::move(value);
+    else
+        var->Store(std::move(value));
+}
 
 // A compound assignment of Integers or Doubles to such a variable, stored without the value
 // rules' dispatch; false (nothing done) for everything else, errors included.
@@ -81,7 +95,7 @@ template <TvpOperatorType Op>
     TvpValue out;
     if (!readsStored(var) || !plainResult<Op>(left, right, out))
         return false;
-    static_cast<TvpVariable *>(var)->Store(std::move(out));
+    storeAssigned(static_cast<TvpVariable *>(var), std::move(out));
     return true;
 }
 
@@ -105,7 +119,7 @@ void TvpAssignmentStmt::Execute()
     if (enter())
         return;
     if (FVar->FItemKind == TvpCustomVariable::ikVariable) {
-        static_cast<TvpVariable *>(FVar)->Store(FExpr->GetValue());
+        storeAssigned(static_cast<TvpVariable *>(FVar), FExpr->GetValue());
         return;
     }
     FVar->SetValue(FExpr->GetValue());
