@@ -217,7 +217,7 @@ void scanDataBandForAggregates(TqnvAggregateList *List, TqnvBand *Band)
 TqnvEngine::TqnvEngine(TqnvReport &Report, TqnvPreviewPages &Pages)
     : FReport(Report), FPages(Pages), kept_(Report, Pages, cursor_), host_(std::make_unique<Host>(*this)), vbands_(Report, Pages, *host_),
       rows_(Report, Pages, cursor_, *host_), columns_(Pages, cursor_, *host_),
-      groups_(Report, Pages, cursor_, *host_)
+      groups_(Report, Pages, cursor_, *host_), subreports_(Report, Pages, cursor_, *host_)
 {
 }
 
@@ -238,25 +238,6 @@ std::vector<TqnvDataBand *> TqnvEngine::BuildBandTree(TqnvReportPage *Page, QStr
     std::vector<TqnvDataBand *> masters = linkBands(Page, false, Errors);
     linkBands(Page, true, Errors);
     return masters;
-}
-
-TqnvDataSet *TqnvEngine::DataSetOf(TqnvBand *Band)
-{
-    auto *data = dynamic_cast<TqnvDataBand *>(Band);
-    if (!data)
-        return nullptr;
-    if (auto *ds = dynamic_cast<TqnvDataSet *>(data->DataSet()))
-        return ds;
-    if (data->RowCount() <= 0)
-        return nullptr;
-    // A band with only a row count walks a data set of its own with that many records.
-    auto &own = FVirtualDataSets[Band];
-    if (!own) {
-        own = std::make_unique<TqnvUserDataSet>();
-        own->SetRangeEnd(reCount);
-    }
-    own->SetRangeEndCount(data->RowCount());
-    return own.get();
 }
 
 TqnvBand *TqnvEngine::PageBand(const ClassInfo &BandClass) const { return FPage ? FPage->FindBand(BandClass) : nullptr; }
@@ -338,7 +319,7 @@ bool TqnvEngine::Initialize()
         page->AlignChildren(false, 0);
         BuildBandTree(page, errors);
         for (const TqnvBand *band : pageBands(page))
-            bandRuns_.try_emplace(band);
+            runs_.Add(band);
     }
     for (const QString &e : errors)
         FReport.AddError(e);
@@ -352,8 +333,7 @@ void TqnvEngine::Finalize()
                 [this] {
                     FRunning = false;
                     FShiftEngine.Clear();
-                    FVirtualDataSets.clear();
-                    bandRuns_.clear();
+                    runs_.Clear();
                 });
 }
 
@@ -423,7 +403,7 @@ bool TqnvEngine::HasDataToPrint(TqnvComponent *Container, bool Force)
     if (bands.empty() && !Container->IsPage())
         return true;
     for (TqnvBand *band : bands) {
-        TqnvDataSet *ds = DataSetOf(band);
+        TqnvDataSet *ds = runs_.DataSetOf(band);
         if (!ds)
             continue;
         auto *data = static_cast<TqnvDataBand *>(band);
@@ -553,8 +533,8 @@ void TqnvEngine::AddPageWithHeaders(TqnvOutputPhase Phase)
         }
         const bool isTitle = dynamic_cast<TqnvReportTitle *>(item.Band.get()) != nullptr;
         const int saveLine = FCurLine, saveLineThrough = FCurLineThrough;
-        FCurLine = RunOf(band).LineN;
-        FCurLineThrough = RunOf(band).LineThrough;
+        FCurLine = runs_.Of(band).LineN;
+        FCurLineThrough = runs_.Of(band).LineThrough;
         band->SetOverflow(true);
         if (isTitle)
             item.Band = nullptr; // the title prints once
@@ -565,7 +545,7 @@ void TqnvEngine::AddPageWithHeaders(TqnvOutputPhase Phase)
                         FCurLineThrough = saveLineThrough;
                     });
         if (pageHeader)
-            cursor_.SetFirstColumnY(RunOf(pageHeader).StretchedHeight);
+            cursor_.SetFirstColumnY(runs_.Of(pageHeader).StretchedHeight);
         if (isTitle)
             kept_.TitleShown();
     }
@@ -611,7 +591,7 @@ void TqnvEngine::ShowPageObjects()
             for (TqnvComponent *c : objects)
                 c->SetParent(FPage);
             band->SetParent(nullptr);
-            bandRuns_.erase(band.get());
+            runs_.Drop(band.get());
         });
 }
 
@@ -782,7 +762,7 @@ void TqnvEngine::RunDataBands(TqnvComponent *Container, TqnvOutputPhase Phase)
         return;
     for (TqnvBand *band : subBandsOf(Container)) {
         auto *data = dynamic_cast<TqnvDataBand *>(band);
-        if (!data || !DataSetOf(data))
+        if (!data || !runs_.DataSetOf(data))
             continue;
         TqnvPostProcessor &post = FPages.PostProcessor();
         post.EnterData();
@@ -804,14 +784,14 @@ bool TqnvEngine::PassesFilter(TqnvDataBand *Band)
 
 void TqnvEngine::RunDataBand(TqnvDataBand *Band, TqnvOutputPhase Phase)
 {
-    TqnvDataSet *ds = DataSetOf(Band);
+    TqnvDataSet *ds = runs_.DataSetOf(Band);
     auto *header = Band->Header();
     auto *footer = Band->Footer();
     TqnvBand *group = Band->Group();
     // Columns move the band sideways while it runs; the template keeps its own place.
     const double designLeft = Band->Left();
     ds->First();
-    RunOf(Band).StartRecords();
+    runs_.Of(Band).StartRecords();
     Band->SetCurColumn(1);
     ResetSuppressValues(Band);
     bool firstRow = true;
@@ -821,7 +801,7 @@ void TqnvEngine::RunDataBand(TqnvDataBand *Band, TqnvOutputPhase Phase)
     int columnPosition = -1, footerPosition = 0;
     TqnvBand *repeat = nullptr;
     while (!ds->Eof() && !FReport.Terminated()) {
-        if (Band->RowCount() != 0 && RunOf(Band).LineN > Band->RowCount())
+        if (Band->RowCount() != 0 && runs_.Of(Band).LineN > Band->RowCount())
             break;
         if (headerKept && Band->KeepHeader() && header) {
             kept_.End(Band);
@@ -859,8 +839,8 @@ void TqnvEngine::RunDataBand(TqnvDataBand *Band, TqnvOutputPhase Phase)
             }
             columns_.RememberColumnRow(Band);
             rowStartY = cursor_.Y();
-            FCurLine = RunOf(Band).LineN;
-            FCurLineThrough = RunOf(Band).LineThrough;
+            FCurLine = runs_.Of(Band).LineN;
+            FCurLineThrough = runs_.Of(Band).LineThrough;
             repeat = ShowBand(Band, Phase);
             kept_.SetHoldsHeader(false);
             if (firstRow && Band->KeepHeader() && header && !(Band->KeepFooter() && footer)) {
@@ -869,8 +849,8 @@ void TqnvEngine::RunDataBand(TqnvDataBand *Band, TqnvOutputPhase Phase)
             }
             firstRow = false;
             printed = true;
-            groups_.EnterRecord(Band->name(), RunOf(Band).LineThrough);
-            RunOf(Band).NextRecord();
+            groups_.EnterRecord(Band->name(), runs_.Of(Band).LineThrough);
+            runs_.Of(Band).NextRecord();
             columns_.CheckColumn(Band, columnPosition, columnStartY, rowStartY, Phase);
             const bool outlined = AddBandOutline(Band);
             // The row's vertical groups come under its own entry.
@@ -905,7 +885,7 @@ void TqnvEngine::RunDataBand(TqnvDataBand *Band, TqnvOutputPhase Phase)
     }
     rows_.Remember(repeat);
     // Printed on a parent band the rows follow at once: nothing is cut from pages there.
-    if (repeat && FOutputTo)
+    if (repeat && subreports_.PrintsOnParent())
         rows_.Show(Band, false, true, Phase);
     if (printed) {
         if (group)
@@ -926,7 +906,7 @@ void TqnvEngine::RunDataBand(TqnvDataBand *Band, TqnvOutputPhase Phase)
     }
     if (header)
         cursor_.Headers().RemoveItem(header);
-    if (repeat && !FOutputTo)
+    if (repeat && !subreports_.PrintsOnParent())
         rows_.Show(Band, true, false, Phase);
     if (group)
         groups_.RestoreDrillVisibility();
@@ -960,7 +940,7 @@ bool TqnvEngine::AddBandOutline(TqnvBand *Band)
     const QVariant value = FReport.Calc(Band->OutlineText());
     if (!Band->Visible())
         return false;
-    const double height = Band->Stretched() ? RunOf(Band).StretchedHeight : Band->Height();
+    const double height = Band->Stretched() ? runs_.Of(Band).StretchedHeight : Band->Height();
     FPages.Outline().AddItem(value.toString(), int(roundToInt64(cursor_.Y() - height)));
     return true;
 }
@@ -1034,7 +1014,7 @@ void TqnvEngine::MoveBandOn(TqnvBand *Band, TqnvOutputPhase Phase)
         FReport.SetCurrentBand(Band);
     } else {
         Stretch(Band);
-        RunOf(Band).StretchedHeight = Band->Height();
+        runs_.Of(Band).StretchedHeight = Band->Height();
     }
 }
 
@@ -1048,24 +1028,24 @@ void TqnvEngine::OutputBand(TqnvBand *Band, TqnvOutputPhase Phase)
     const ScopedValue phase(scriptPhase_, Phase);
     const bool pageStart = Phase == TqnvOutputPhase::PageStart;
     auto *data = dynamic_cast<TqnvDataBand *>(Band);
-    const bool firstRowOfData = (data || dynamic_cast<TqnvGroupHeader *>(Band)) && RunOf(Band).LineN == 1;
-    if (!pageStart && Band->Visible() && Band->StartNewPage() && !firstRowOfData && !FOutputTo) {
+    const bool firstRowOfData = (data || dynamic_cast<TqnvGroupHeader *>(Band)) && runs_.Of(Band).LineN == 1;
+    if (!pageStart && Band->Visible() && Band->StartNewPage() && !firstRowOfData && !subreports_.PrintsOnParent()) {
         FStartNewPageBand = Band;
         if (auto *group = dynamic_cast<TqnvGroupHeader *>(Band); group && group->ResetPageNumbers())
             FPages.ResetLogicalPageNumber();
         NewPage(Phase);
         FStartNewPageBand = nullptr;
     }
-    if (!FOutputTo)
+    if (!subreports_.PrintsOnParent())
         vbands_.PrepareVBands(Band, FPage, FPageWidth);
     Stretch(Band);
-    RunOf(Band).StretchedHeight = Band->Height();
+    runs_.Of(Band).StretchedHeight = Band->Height();
     bool placed = true;
     runThenCleanUp(
         [&] {
             const bool visible = Band->Visible();
             const bool tested =
-                visible && !FOutputTo && !dynamic_cast<TqnvOverlay *>(Band) && !Band->IsNullBand() && !(data && data->Columns() > 1);
+                visible && !subreports_.PrintsOnParent() && !dynamic_cast<TqnvOverlay *>(Band) && !Band->IsNullBand() && !(data && data->Columns() > 1);
             // A band that does not fit goes to a new page and is placed there without a
             // second test: a band taller than the page is placed once and preparation moves
             // on. On a page that holds only its headers a new page would not give more room,
@@ -1076,7 +1056,7 @@ void TqnvEngine::OutputBand(TqnvBand *Band, TqnvOutputPhase Phase)
                 return;
             }
             if (tested && Band->Height() - FreeSpace() > kFitTolerance && !pageStart && ShouldSplit(Band)) {
-                if (!Band->AllowSplit() && RunOf(Band).LineThrough > 1 && !Band->StartNewPage() && cursor_.Y() > cursor_.BodyTop() + kFitTolerance)
+                if (!Band->AllowSplit() && runs_.Of(Band).LineThrough > 1 && !Band->StartNewPage() && cursor_.Y() > cursor_.BodyTop() + kFitTolerance)
                     MoveBandOn(Band, Phase);
                 kept_.End(Band);
                 SplitBand(Band, Phase);
@@ -1089,8 +1069,8 @@ void TqnvEngine::OutputBand(TqnvBand *Band, TqnvOutputPhase Phase)
                 return;
             MoveToBottom(Band);
             const double left = data && data->Columns() > 1 ? Band->Left() + cursor_.X() : cursor_.X();
-            if (FOutputTo) {
-                OutputToParent(Band, left, cursor_.Y());
+            if (subreports_.PrintsOnParent()) {
+                subreports_.OutputToParent(Band, left, cursor_.Y());
                 cursor_.MoveDown(Band->Height());
                 return;
             }
@@ -1105,7 +1085,7 @@ void TqnvEngine::OutputBand(TqnvBand *Band, TqnvOutputPhase Phase)
     if (placed)
         FinishBand(Band, paDefault);
     if (placed && Band->Visible())
-        RunSubreports(Band, Phase);
+        subreports_.RunBelow(Band, Phase);
     // A row of data gives its vertical groups' entries under its own; any other band has none.
     if (!data)
         vbands_.ReplayVerticalOutline();
@@ -1200,7 +1180,7 @@ void TqnvEngine::Stretch(TqnvReportComponent *Container, bool SkipGetData)
         return;
     if (changed)
         FShiftEngine.ShiftObjects(Container);
-    ShowSubreportsOnParent(Container);
+    subreports_.ShowOnParent(Container);
     double lowest = 0;
     TqnvComponent *lowestObject = nullptr;
     for (TqnvComponent *c : Container->Objects())
@@ -1252,7 +1232,7 @@ void TqnvEngine::UnStretch(TqnvReportComponent *Container)
                 band->AfterPrint();
         },
         [&] { Container->EndAnchorsUpdate(); });
-    FreeOutputCopies(Container);
+    TqnvSubreports::FreeOutputCopies(Container);
     vbands_.FinishVBands(Container);
 }
 

@@ -5,14 +5,17 @@
 // footer. Script events and aggregates are driven at the moments templates rely on.
 #include "report/model/component.h"
 #include "report/model/pages.h"
+#include "report/engine/bandruns.h"
 #include "report/engine/columns.h"
 #include "report/engine/groups.h"
 #include "report/engine/pagecursor.h"
 #include "report/engine/repeatedrows.h"
 #include "report/model/reportrunner.h"
 #include "report/engine/keptblock.h"
+#include "report/engine/outputphase.h"
 #include "report/engine/shiftengine.h"
 #include "report/engine/storemark.h"
+#include "report/engine/subreports.h"
 #include "report/engine/verticalbands.h"
 
 #include <QJsonArray>
@@ -39,17 +42,10 @@ class TqnvPreviewPages;
 class TqnvReport;
 class TqnvReportComponent;
 class TqnvReportPage;
-class TqnvSubreport;
 class TqnvUserDataSet;
 class TqnvView;
 
 class TqnvDialogPage;
-
-// What a band is put out for. The bands that open a page are placed where they stand, never
-// moved, split or started on a page of their own (that would open yet another page). While
-// the report page's summary is out a page it breaks is not the last one: it gets no second
-// summary, no column footer, and a page footer hidden on the last page.
-enum class TqnvOutputPhase { Body, PageStart, Summary };
 
 // Shows a dialog page modally and answers the window's modal result.
 using DialogRunner = std::function<int(TqnvDialogPage &Page)>;
@@ -148,8 +144,6 @@ private:
     // Lets the window work; the store's page objects may change meanwhile.
     void PumpMessages();
 
-    // The rows of a data band: its data set, or the band's own counter of RowCount rows.
-    TqnvDataSet *DataSetOf(TqnvBand *Band);
     TqnvBand *PageBand(const ClassInfo &BandClass) const;
 
     // The values a row shows again at the top of a new page or column (engine_keep.cpp).
@@ -157,43 +151,19 @@ private:
     // Splitting bands across pages (engine_split.cpp).
     bool ShouldSplit(TqnvBand *Band) const;
     void SplitBand(TqnvBand *Band, TqnvOutputPhase Phase);
-    // Subreports (engine_subreports.cpp).
-    void RunSubreports(TqnvBand *Band, TqnvOutputPhase Phase);
-    void ShowSubreportsOnParent(TqnvReportComponent *Container);
-    // Runs the subreport's page with the subreport on the chain of those running; raises an
-    // error for a page that is already on the chain or a chain deeper than the stack holds.
-    void RunSubreportPage(TqnvSubreport *Sub, TqnvOutputPhase Phase);
-    void OutputToParent(TqnvBand *Band, double Left, double Top);
-    void FreeOutputCopies(TqnvReportComponent *Container);
     // Passes, endless pages and bands at the bottom (engine_pages.cpp).
     void RunPasses(TqnvReportPage *Page);
     void SetFinalPass(bool Value);
     void ResizeEndlessPage();
     void MoveToBottom(TqnvBand *Band);
 
-    // What a run keeps about a band of the template, which it reads and never writes for it:
-    // the record counters and the height the band took when it was last put out.
-    struct BandRun {
-        int LineN = 0, LineThrough = 0;
-        double StretchedHeight = 0;
-        void StartRecords() { LineN = LineThrough = 1; }
-        void NextRecord()
-        {
-            ++LineN;
-            ++LineThrough;
-        }
-    };
-    BandRun &RunOf(const TqnvBand *Band) { return bandRuns_[Band]; }
-
     TqnvReport &FReport;
     TqnvPreviewPages &FPages;
-    // The records of the bands: made for the report's bands when the run starts (for a band
-    // made during the run when it first shows) and dropped when it ends.
-    std::map<const TqnvBand *, BandRun> bandRuns_;
+    // The records of the bands, dropped when the run ends.
+    TqnvBandRuns runs_;
     TqnvShiftEngine FShiftEngine;
     TqnvReportPage *FPage = nullptr;
     TqnvGuard<TqnvBand> FCurBand, FLastBandOnPage, FStartNewPageBand;
-    std::map<TqnvBand *, std::unique_ptr<TqnvUserDataSet>> FVirtualDataSets;
     double FPageHeight = 0, FPageWidth = 0;
     // Where the page flow stands, and the headers it prints again.
     TqnvPageCursor cursor_;
@@ -209,21 +179,17 @@ private:
 
     // The block kept together.
     TqnvKeptBlock kept_;
-    // The subreports running inside one another, outermost first, and the page the outermost
-    // one is shown on.
-    std::vector<TqnvSubreport *> subreportChain_;
-    TqnvReportPage *subreportRoot_ = nullptr;
-    // Where bands go while subreports print on their parent band.
-    TqnvBand *FOutputTo = nullptr;
     // What the collaborators below ask of the engine; the vertical bands across the band being
     // put out; the child rows repeated after a data band's last row; the columns of data bands
-    // and of the page; the groups of data bands and their drill-down.
+    // and of the page; the groups of data bands and their drill-down; the subreports shown in
+    // bands.
     class Host;
     std::unique_ptr<Host> host_;
     TqnvVerticalBands vbands_;
     TqnvRepeatedRows rows_;
     TqnvColumns columns_;
     TqnvGroups groups_;
+    TqnvSubreports subreports_;
     // The width a page of endless width takes: its body, or what its vertical bands reached.
     double EndlessPageWidth() const;
 };

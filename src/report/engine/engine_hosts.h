@@ -2,6 +2,7 @@
 // The engine's side of its collaborators: what each may ask of the page flow and of the
 // records being run, and nothing else of the engine's state.
 #include "report/engine/engine.h"
+#include "common/cleanup.h"
 #include "report/engine/previewpages.h"
 #include "report/model/band.h"
 #include "report/model/pages.h"
@@ -13,7 +14,8 @@
 
 namespace tarmin::report {
 
-class TqnvEngine::Host final : public TqnvVerticalHost, public TqnvRepeatedRowsHost, public TqnvColumnsHost, public TqnvGroupsHost {
+class TqnvEngine::Host final : public TqnvVerticalHost, public TqnvRepeatedRowsHost, public TqnvColumnsHost, public TqnvGroupsHost,
+                               public TqnvSubreportsHost {
 public:
     explicit Host(TqnvEngine &Engine) : engine_(Engine) {}
 
@@ -24,19 +26,19 @@ public:
         engine_.FCurBand = Band;
         engine_.FReport.SetCurrentBand(Band);
     }
-    TqnvDataSet *DataSetOf(TqnvBand *Band) override { return engine_.DataSetOf(Band); }
+    TqnvDataSet *DataSetOf(TqnvBand *Band) override { return engine_.runs_.DataSetOf(Band); }
     bool PrintsRecord(TqnvDataBand *Band) override
     {
         return engine_.PassesFilter(Band) && engine_.HasDataToPrint(Band, Band->PrintIfDetailEmpty());
     }
     void StartRecords(TqnvDataBand *Band) override
     {
-        engine_.RunOf(Band).StartRecords();
+        engine_.runs_.Of(Band).StartRecords();
         engine_.FCurLine = engine_.FCurLineThrough = 1;
         engine_.ResetSuppressValues(Band);
     }
-    int RecordNumber(const TqnvBand *Band) override { return engine_.RunOf(Band).LineN; }
-    int RecordNumberThrough(const TqnvBand *Band) override { return engine_.RunOf(Band).LineThrough; }
+    int RecordNumber(const TqnvBand *Band) override { return engine_.runs_.Of(Band).LineN; }
+    int RecordNumberThrough(const TqnvBand *Band) override { return engine_.runs_.Of(Band).LineThrough; }
     int CurLine() const override { return engine_.FCurLine; }
     int CurLineThrough() const override { return engine_.FCurLineThrough; }
     void SetLines(int Line, int LineThrough) override
@@ -47,8 +49,8 @@ public:
     }
     void EnterRecord(TqnvDataBand *Band) override
     {
-        engine_.groups_.EnterRecord(Band->name(), engine_.RunOf(Band).LineThrough);
-        engine_.RunOf(Band).NextRecord();
+        engine_.groups_.EnterRecord(Band->name(), engine_.runs_.Of(Band).LineThrough);
+        engine_.runs_.Of(Band).NextRecord();
     }
     void LeaveRecord(TqnvDataBand *) override { engine_.groups_.LeaveRecord(); }
     void WithOwnDrillDown(const std::function<void()> &Run) override { engine_.groups_.WithOwnDrillDown(Run); }
@@ -90,8 +92,8 @@ public:
     bool LockResetAggregates(bool Lock) override { return std::exchange(engine_.FLockResetAggregates, Lock); }
     void UpdateSystemValues() override { engine_.UpdateSystemValues(); }
 
-    void NextRecord(const TqnvBand *Band) override { engine_.RunOf(Band).NextRecord(); }
-    void FirstRecord(const TqnvBand *Band) override { engine_.RunOf(Band).LineN = 1; }
+    void NextRecord(const TqnvBand *Band) override { engine_.runs_.Of(Band).NextRecord(); }
+    void FirstRecord(const TqnvBand *Band) override { engine_.runs_.Of(Band).LineN = 1; }
     void OutputRepeatedRow(TqnvChild *Child, int Line, int LineThrough, TqnvOutputPhase Phase) override
     {
         engine_.FCurLine = Line;
@@ -103,7 +105,7 @@ public:
 
     TqnvReportPage *Page() const override { return engine_.FPage; }
     double BodyBottom() const override { return engine_.PageHeight() - engine_.FooterHeight(); }
-    bool PrintsOnParent() const override { return engine_.FOutputTo != nullptr; }
+    bool PrintsOnParent() const override { return engine_.subreports_.PrintsOnParent(); }
     TqnvBand *PageBand(const ClassInfo &BandClass) const override { return engine_.PageBand(BandClass); }
     void NewPage(TqnvOutputPhase Phase) override { engine_.NewPage(Phase); }
     bool KeepsBlockInColumn() override
@@ -122,15 +124,15 @@ public:
 
     void StartGroupRecords(TqnvBand *Header) override
     {
-        engine_.RunOf(Header).StartRecords();
+        engine_.runs_.Of(Header).StartRecords();
         engine_.ResetSuppressValues(Header);
     }
-    void SetRecordNumber(const TqnvBand *Band, int Number) override { engine_.RunOf(Band).LineN = Number; }
+    void SetRecordNumber(const TqnvBand *Band, int Number) override { engine_.runs_.Of(Band).LineN = Number; }
     void ResetSuppressValues(TqnvBand *Band) override { engine_.ResetSuppressValues(Band); }
     void UseLinesOf(const TqnvBand *Band) override
     {
-        engine_.FCurLine = engine_.RunOf(Band).LineN;
-        engine_.FCurLineThrough = engine_.RunOf(Band).LineThrough;
+        engine_.FCurLine = engine_.runs_.Of(Band).LineN;
+        engine_.FCurLineThrough = engine_.runs_.Of(Band).LineThrough;
     }
     void ShowBand(TqnvBand *Band, TqnvOutputPhase Phase) override { engine_.ShowBand(Band, Phase); }
     void AddBandOutline(TqnvBand *Band) override { engine_.AddBandOutline(Band); }
@@ -143,6 +145,18 @@ public:
     }
     void VerticalGroupStarted(TqnvBand *Header) override { engine_.vbands_.GroupStarted(Header); }
     void VerticalGroupEnded(TqnvBand *Header) override { engine_.vbands_.GroupEnded(Header); }
+
+    void RunSubreportPage(TqnvReportPage *Page, TqnvOutputPhase Phase) override
+    {
+        TqnvReportPage *shown = engine_.FPage;
+        runThenCleanUp([&] { engine_.RunReportPage(Page, Phase); }, [&] { engine_.FPage = shown; });
+    }
+    double StretchedHeight(const TqnvBand *Band) override { return engine_.runs_.Of(Band).StretchedHeight; }
+    double ColumnOffset(int Column) const override { return engine_.columns_.ColumnOffset(Column); }
+    TqnvMovedBlock MovedBlock() const override { return engine_.kept_.Moved(); }
+    void SetMovedBlock(const TqnvMovedBlock &Moved) override { engine_.kept_.SetMoved(Moved); }
+    bool KeptBlockHoldsFooter() const override { return engine_.kept_.HoldsFooter(); }
+    void SetKeptBlockHoldsFooter(bool Holds) override { engine_.kept_.SetHoldsFooter(Holds); }
 
 private:
     TqnvEngine &engine_;

@@ -67,7 +67,7 @@ void TqnvEngine::MoveToBottom(TqnvBand *Band)
 {
     auto *summary = dynamic_cast<TqnvReportSummary *>(Band);
     if (summary && summary->PrintAtBottom() && !FPage->EndlessHeight())
-        cursor_.MoveDown(FreeSpace() - RunOf(Band).StretchedHeight);
+        cursor_.MoveDown(FreeSpace() - runs_.Of(Band).StretchedHeight);
 }
 
 } // namespace tarmin::report

@@ -3,6 +3,7 @@
 // template's report page, an empty store of that page, and a cursor whose bands go into it.
 #include "prepare_support.h"
 
+#include "report/engine/outputphase.h"
 #include "report/engine/pagecursor.h"
 #include "report/model/band.h"
 #include "report/model/reportinit.h"

@@ -1,12 +1,11 @@
-// Subreports: a page shown inside a band, either run below the band's place on the prepared
-// pages (continuing where the furthest of them ended), or printed on the parent, its output
-// copied into the band so that the band grows with it.
-#include "report/engine/engine.h"
+#include "report/engine/subreports.h"
 #include "common/classcast.h"
 #include "common/cleanup.h"
 #include "common/exception.h"
 #include "script/vp_limits.h"
 
+#include "report/engine/outputphase.h"
+#include "report/engine/pagecursor.h"
 #include "report/engine/previewpages.h"
 #include "report/model/report.h"
 #include "report/model/band.h"
@@ -52,14 +51,20 @@ std::vector<TqnvSubreport *> subreportsOf(const TqnvComponent *Container, bool O
 
 } // namespace
 
-void TqnvEngine::RunSubreports(TqnvBand *Band, TqnvOutputPhase Phase)
+TqnvSubreports::TqnvSubreports(TqnvReport &Report, TqnvPreviewPages &Pages, TqnvPageCursor &Cursor, TqnvSubreportsHost &Host)
+    : report_(Report), pages_(Pages), cursor_(Cursor), host_(Host)
+{
+}
+
+TqnvSubreports::~TqnvSubreports() = default;
+
+void TqnvSubreports::RunBelow(TqnvBand *Band, TqnvOutputPhase Phase)
 {
     const std::vector<TqnvSubreport *> subs = subreportsOf(Band, false);
     if (subs.empty() || FOutputTo)
         return;
-    TqnvReportPage *parent = FPage;
-    int startPage = FPages.CurPage();
-    const double height = RunOf(Band).StretchedHeight;
+    int startPage = pages_.CurPage();
+    const double height = host_.StretchedHeight(Band);
     double bandY = cursor_.Y() - height;
     const double pageCurX = cursor_.PageX();
     double curX = cursor_.X();
@@ -68,23 +73,22 @@ void TqnvEngine::RunSubreports(TqnvBand *Band, TqnvOutputPhase Phase)
     double endY = cursor_.Y();
     // Only a block the band is in takes the band along when it moves; a block kept inside a
     // subreport moves that subreport's rows alone.
-    const bool inKeptBlock = kept_.Active();
+    const bool inKeptBlock = host_.BlockKept();
     TqnvMovedBlock lastMove;
     for (TqnvSubreport *sub : subs) {
-        if (FReport.Terminated())
+        if (report_.Terminated())
             break;
-        kept_.SetMoved({});
+        host_.SetMovedBlock({});
         // Each starts where the band was put out; pages the ones before added are written over.
-        FPages.SetCurPage(startPage);
-        FPages.SetAddPageAction(apWriteOver);
+        pages_.SetCurPage(startPage);
+        pages_.SetAddPageAction(apWriteOver);
         cursor_.SetPageX(pageCurX + sub->Left());
         cursor_.SetX(curX + sub->Left());
         cursor_.SetColumn(column);
         cursor_.SetY(bandY + sub->Top());
-        RunSubreportPage(sub, Phase);
-        FPage = parent;
-        if (inKeptBlock && kept_.Moved().Page >= 0) {
-            lastMove = kept_.Moved();
+        RunPage(sub, Phase);
+        if (inKeptBlock && host_.MovedBlock().Page >= 0) {
+            lastMove = host_.MovedBlock();
             // The band went with its block: the subreports after this one start under it there,
             // and the list goes on no higher than its new end.
             startPage = lastMove.Page;
@@ -98,7 +102,7 @@ void TqnvEngine::RunSubreports(TqnvBand *Band, TqnvOutputPhase Phase)
                 endY = bandY + height;
             }
         }
-        const int page = FPages.CurPage();
+        const int page = pages_.CurPage();
         if (page > endPage || (page == endPage && (cursor_.Column() > endColumn || (cursor_.Column() == endColumn && cursor_.Y() > endY)))) {
             endPage = page;
             endColumn = cursor_.Column();
@@ -106,39 +110,39 @@ void TqnvEngine::RunSubreports(TqnvBand *Band, TqnvOutputPhase Phase)
         }
     }
     // A band further out, whose subreports these are, moved along with this one.
-    kept_.SetMoved(lastMove);
-    FPages.SetAddPageAction(apAdd);
-    FPages.SetCurPage(endPage);
+    host_.SetMovedBlock(lastMove);
+    pages_.SetAddPageAction(apAdd);
+    pages_.SetCurPage(endPage);
     cursor_.SetPageX(pageCurX);
     cursor_.SetColumn(endColumn);
-    cursor_.SetX(endColumn == column ? curX : pageCurX + columns_.ColumnOffset(endColumn));
+    cursor_.SetX(endColumn == column ? curX : pageCurX + host_.ColumnOffset(endColumn));
     cursor_.SetY(endY);
 }
 
-void TqnvEngine::RunSubreportPage(TqnvSubreport *Sub, TqnvOutputPhase Phase)
+void TqnvSubreports::RunPage(TqnvSubreport *Sub, TqnvOutputPhase Phase)
 {
     auto *page = static_cast<TqnvReportPage *>(Sub->Page());
-    if (subreportChain_.empty())
-        subreportRoot_ = FPage;
+    if (chain_.empty())
+        root_ = host_.Page();
     // A page already running would run inside itself again and again.
-    const bool onChain = page == subreportRoot_ ||
-                         std::any_of(subreportChain_.begin(), subreportChain_.end(), [page](const TqnvSubreport *s) { return s->Page() == page; });
+    const bool onChain = page == root_ ||
+                         std::any_of(chain_.begin(), chain_.end(), [page](const TqnvSubreport *s) { return s->Page() == page; });
     if (onChain)
-        throw Exception(QStringLiteral("Subreports embed each other: %1").arg(chainText(subreportRoot_, subreportChain_, Sub)));
+        throw Exception(QStringLiteral("Subreports embed each other: %1").arg(chainText(root_, chain_, Sub)));
     if (script::vpStackLow(kSubreportStackReserve))
         throw Exception(QStringLiteral("Subreports are nested too deeply: %1 inside %2 others")
                             .arg(Sub->name())
-                            .arg(subreportChain_.size()));
-    subreportChain_.push_back(Sub);
-    runThenCleanUp([&] { RunReportPage(page, Phase); },
+                            .arg(chain_.size()));
+    chain_.push_back(Sub);
+    runThenCleanUp([&] { host_.RunSubreportPage(page, Phase); },
                    [this] {
-                       subreportChain_.pop_back();
-                       if (subreportChain_.empty())
-                           subreportRoot_ = nullptr;
+                       chain_.pop_back();
+                       if (chain_.empty())
+                           root_ = nullptr;
                    });
 }
 
-void TqnvEngine::ShowSubreportsOnParent(TqnvReportComponent *Container)
+void TqnvSubreports::ShowOnParent(TqnvReportComponent *Container)
 {
     const std::vector<TqnvSubreport *> subs = subreportsOf(Container, true);
     if (subs.empty() || FOutputTo)
@@ -148,13 +152,11 @@ void TqnvEngine::ShowSubreportsOnParent(TqnvReportComponent *Container)
         Container->SetOriginalObjectsCount(int(Container->Objects().size()));
     auto output = std::make_unique<TqnvNullBand>();
     FOutputTo = output.get();
-    TqnvReportPage *parent = FPage;
     const double curX = cursor_.X(), curY = cursor_.Y(), pageCurX = cursor_.PageX();
-    const int page = FPages.CurPage();
-    const bool keepFooter = kept_.HoldsFooter();
+    const int page = pages_.CurPage();
+    const bool keepFooter = host_.KeptBlockHoldsFooter();
     const auto restore = [&] {
         FOutputTo = nullptr;
-        FPage = parent;
         cursor_.SetX(curX);
         cursor_.SetY(curY);
         cursor_.SetPageX(pageCurX);
@@ -165,10 +167,9 @@ void TqnvEngine::ShowSubreportsOnParent(TqnvReportComponent *Container)
             cursor_.SetX(sub->Left());
             cursor_.SetY(sub->Top());
             // Printed on the parent band nothing is moved or cut: no phase applies.
-            RunSubreportPage(sub, TqnvOutputPhase::Body);
-            FPage = parent;
-            FPages.SetCurPage(page);
-            kept_.SetHoldsFooter(keepFooter);
+            RunPage(sub, TqnvOutputPhase::Body);
+            pages_.SetCurPage(page);
+            host_.SetKeptBlockHoldsFooter(keepFooter);
         }
     } catch (...) {
         restore();
@@ -191,7 +192,7 @@ void TqnvEngine::ShowSubreportsOnParent(TqnvReportComponent *Container)
     }
 }
 
-void TqnvEngine::OutputToParent(TqnvBand *Band, double Left, double Top)
+void TqnvSubreports::OutputToParent(TqnvBand *Band, double Left, double Top)
 {
     // The band's objects as they print now, at their place on the parent.
     for (TqnvComponent *c : Band->Objects()) {
@@ -211,7 +212,7 @@ void TqnvEngine::OutputToParent(TqnvBand *Band, double Left, double Top)
     }
 }
 
-void TqnvEngine::FreeOutputCopies(TqnvReportComponent *Container)
+void TqnvSubreports::FreeOutputCopies(TqnvReportComponent *Container)
 {
     const int original = Container->OriginalObjectsCount();
     if (original < 0)
