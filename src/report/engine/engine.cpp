@@ -37,8 +37,6 @@ namespace {
 constexpr double kFitTolerance = 0.0001;
 // A child chain longer than this points back into itself.
 constexpr int kMaxChildChain = 1000;
-// The free space of a page that grows with its content.
-constexpr double kEndlessFreeSpace = 1000000;
 
 QString bandError(const char *Text, const TqnvBand *Band) { return QString::fromLatin1(Text) + QLatin1Char(' ') + Band->name(); }
 
@@ -74,14 +72,6 @@ std::vector<TqnvBand *> subBandsOf(TqnvComponent *Container)
             if (TqnvBand *b = guard.get())
                 bands.push_back(b);
     return bands;
-}
-
-double chainHeight(const TqnvBand *Band)
-{
-    double height = 0;
-    for (int depth = 0; Band && depth < kMaxChildChain; ++depth, Band = Band->Child())
-        height += Band->Height();
-    return height;
 }
 
 bool isMaxHeightStretch(const TqnvComponent *Object)
@@ -215,7 +205,7 @@ void scanDataBandForAggregates(TqnvAggregateList *List, TqnvBand *Band)
 } // namespace
 
 TqnvEngine::TqnvEngine(TqnvReport &Report, TqnvPreviewPages &Pages)
-    : FReport(Report), FPages(Pages), kept_(Report, Pages, cursor_), host_(std::make_unique<Host>(*this)), vbands_(Report, Pages, *host_),
+    : FReport(Report), FPages(Pages), space_(cursor_), kept_(Report, Pages, cursor_), host_(std::make_unique<Host>(*this)), vbands_(Report, Pages, *host_),
       rows_(Report, Pages, cursor_, *host_), columns_(Pages, cursor_, *host_),
       groups_(Report, Pages, cursor_, *host_), subreports_(Report, Pages, cursor_, *host_)
 {
@@ -240,8 +230,6 @@ std::vector<TqnvDataBand *> TqnvEngine::BuildBandTree(TqnvReportPage *Page, QStr
     return masters;
 }
 
-TqnvBand *TqnvEngine::PageBand(const ClassInfo &BandClass) const { return FPage ? FPage->FindBand(BandClass) : nullptr; }
-
 // ---- the run
 
 bool TqnvEngine::Run(bool ARunDialogs, TqnvReportPage *Page)
@@ -262,7 +250,7 @@ bool TqnvEngine::Run(bool ARunDialogs, TqnvReportPage *Page)
             result = true;
             const std::vector<TqnvReportPage *> pages = Page ? std::vector<TqnvReportPage *>{Page} : reportPages(FReport);
             for (TqnvReportPage *page : pages) {
-                FPage = page;
+                space_.SetPage(page);
                 FPages.AddSourcePage(page);
                 AddAggregateItems(page);
             }
@@ -311,7 +299,7 @@ bool TqnvEngine::Initialize()
     TqnvSystemValues &values = FReport.SystemValues();
     values.StartDate = encodeDateTime(date.year(), date.month(), date.day());
     values.StartTime = encodeDateTime(1899, 12, 30, time.hour(), time.minute(), time.second(), time.msec());
-    FRunning = true;
+    run_.FRunning = true;
     FReport.Aggregates()->Clear();
     const std::vector<TqnvReportPage *> pages = reportPages(FReport);
     QStringList errors;
@@ -331,7 +319,7 @@ void TqnvEngine::Finalize()
 {
     runThenCleanUp([this] { FReport.DataSets()->Finalize(); },
                 [this] {
-                    FRunning = false;
+                    run_.FRunning = false;
                     FShiftEngine.Clear();
                     runs_.Clear();
                 });
@@ -339,7 +327,7 @@ void TqnvEngine::Finalize()
 
 void TqnvEngine::RunPass(TqnvReportPage *Page)
 {
-    FFirstReportPage = true;
+    run_.FFirstReportPage = true;
     vbands_.StartPass();
     TqnvDataSet *ds = FReport.DataSet();
     if (!ds) {
@@ -355,18 +343,18 @@ void TqnvEngine::RunPass(TqnvReportPage *Page)
 void TqnvEngine::RunPages(TqnvReportPage *Page)
 {
     if (Page) {
-        FPage = Page;
+        space_.SetPage(Page);
         RunReportPage(Page, TqnvOutputPhase::Body);
-        FFirstReportPage = false;
+        run_.FFirstReportPage = false;
         return;
     }
     for (TqnvReportPage *page : reportPages(FReport)) {
         if (FReport.Terminated())
             return;
-        FPage = page;
+        space_.SetPage(page);
         if (!page->IsSubReport() && page->Visible())
             RunReportPage(page, TqnvOutputPhase::Body);
-        FFirstReportPage = false;
+        run_.FFirstReportPage = false;
     }
 }
 
@@ -378,7 +366,7 @@ void TqnvEngine::RunReportPage(TqnvReportPage *Page, TqnvOutputPhase Phase)
         RunDataBands(Page, Phase);
         return;
     }
-    FPage = Page;
+    space_.SetPage(Page);
     kept_.StartReportPage();
     FReport.DoNotifyEvent(Page, Page->OnBeforePrint());
     if (auto *ds = dynamic_cast<TqnvDataSet *>(Page->DataSet())) {
@@ -436,8 +424,8 @@ void TqnvEngine::RunPageInstance(TqnvReportPage *Page)
 
 void TqnvEngine::BeginReportPage(TqnvReportPage *Page)
 {
-    auto *title = PageBand(TqnvReportTitle::staticClassInfo());
-    auto *header = PageBand(TqnvPageHeader::staticClassInfo());
+    auto *title = space_.PageBand(TqnvReportTitle::staticClassInfo());
+    auto *header = space_.PageBand(TqnvPageHeader::staticClassInfo());
     cursor_.Headers().Clear();
     if (Page->TitleBeforeHeader()) {
         cursor_.Headers().AddItem(title, 0, false);
@@ -446,8 +434,7 @@ void TqnvEngine::BeginReportPage(TqnvReportPage *Page)
         cursor_.Headers().AddItem(header, 0, false);
         cursor_.Headers().AddItem(title, 0, false);
     }
-    FPageHeight = (Page->PaperHeight() - Page->TopMargin() - Page->BottomMargin()) * kUnitsPerMm;
-    FPageWidth = (Page->PaperWidth() - Page->LeftMargin() - Page->RightMargin()) * kUnitsPerMm;
+    space_.TakePageSize();
     cursor_.StartReportPage();
     vbands_.StartReportPage();
     FPages.Outline().LevelRoot();
@@ -481,9 +468,9 @@ void TqnvEngine::BeginReportPage(TqnvReportPage *Page)
         AddPageWithHeaders(TqnvOutputPhase::Body);
         cursor_.SetFirstColumnY(cursor_.Y());
     }
-    if (FFirstReportPage)
+    if (run_.FFirstReportPage)
         FPages.SetFirstPage(FPages.CurPage());
-    auto *columnHeader = PageBand(TqnvColumnHeader::staticClassInfo());
+    auto *columnHeader = space_.PageBand(TqnvColumnHeader::staticClassInfo());
     ShowBand(columnHeader, TqnvOutputPhase::Body);
     if (columnHeader)
         cursor_.Headers().AddItem(columnHeader, 0, false);
@@ -494,9 +481,9 @@ void TqnvEngine::BeginReportPage(TqnvReportPage *Page)
 
 bool TqnvEngine::SkipHeaderItem(TqnvBand *Band) const
 {
-    if (!Band || Band == FStartNewPageBand.get())
+    if (!Band || Band == run_.FStartNewPageBand.get())
         return true;
-    if (dynamic_cast<TqnvHeader *>(Band) && (vbands_.WritingSlices() || Band == FLastBandOnPage.get()))
+    if (dynamic_cast<TqnvHeader *>(Band) && (vbands_.WritingSlices() || Band == run_.FLastBandOnPage.get()))
         return true;
     return dynamic_cast<TqnvGroupHeader *>(Band) && vbands_.WritingSlices();
 }
@@ -504,11 +491,10 @@ bool TqnvEngine::SkipHeaderItem(TqnvBand *Band) const
 void TqnvEngine::AddPageWithHeaders(TqnvOutputPhase Phase)
 {
     cursor_.StartPage();
-    FPages.AddPage(FPage);
-    ++FPagesAdded;
+    FPages.AddPage(space_.Page());
     UpdateSystemValues();
     // A page written over again already has its overlay.
-    if (auto *overlay = dynamic_cast<TqnvOverlay *>(PageBand(TqnvOverlay::staticClassInfo()));
+    if (auto *overlay = dynamic_cast<TqnvOverlay *>(space_.PageBand(TqnvOverlay::staticClassInfo()));
         overlay && !overlay->PrintOnTop() && !FPages.BandExists(overlay)) {
         // Under everything else.
         ShowBand(overlay, Phase);
@@ -532,17 +518,17 @@ void TqnvEngine::AddPageWithHeaders(TqnvOutputPhase Phase)
                 continue;
         }
         const bool isTitle = dynamic_cast<TqnvReportTitle *>(item.Band.get()) != nullptr;
-        const int saveLine = FCurLine, saveLineThrough = FCurLineThrough;
-        FCurLine = runs_.Of(band).LineN;
-        FCurLineThrough = runs_.Of(band).LineThrough;
+        const int saveLine = run_.FCurLine, saveLineThrough = run_.FCurLineThrough;
+        run_.FCurLine = runs_.Of(band).LineN;
+        run_.FCurLineThrough = runs_.Of(band).LineThrough;
         band->SetOverflow(true);
         if (isTitle)
             item.Band = nullptr; // the title prints once
         runThenCleanUp([&] { ShowBand(band, TqnvOutputPhase::PageStart); },
                     [&] {
                         band->SetOverflow(false);
-                        FCurLine = saveLine;
-                        FCurLineThrough = saveLineThrough;
+                        run_.FCurLine = saveLine;
+                        run_.FCurLineThrough = saveLineThrough;
                     });
         if (pageHeader)
             cursor_.SetFirstColumnY(runs_.Of(pageHeader).StretchedHeight);
@@ -558,10 +544,10 @@ void TqnvEngine::UpdateSystemValues()
     TqnvSystemValues &values = FReport.SystemValues();
     values.PageIndex = FPages.CurPage();
     values.Page = FPages.GetLogicalPageNo();
-    values.TotalPagesN = FTotalPages;
-    values.TotalPages = FPages.GetLogicalTotalPages(FTotalPages);
-    values.Line = FCurLine;
-    values.LineN = FCurLineThrough;
+    values.TotalPagesN = run_.FTotalPages;
+    values.TotalPages = FPages.GetLogicalTotalPages(run_.FTotalPages);
+    values.Line = run_.FCurLine;
+    values.LineN = run_.FCurLineThrough;
 }
 
 void TqnvEngine::ShowPageObjects()
@@ -569,14 +555,15 @@ void TqnvEngine::ShowPageObjects()
     // Objects lying on the page outside every band print once, at their page coordinates,
     // from a container that takes no height. They are lent to it and given back in their
     // order.
+    TqnvReportPage *page = space_.Page();
     std::vector<TqnvComponent *> objects;
-    for (TqnvComponent *c : FPage->Objects())
+    for (TqnvComponent *c : page->Objects())
         if (!c->IsBand() && dynamic_cast<TqnvReportComponent *>(c))
             objects.push_back(c);
     auto band = std::make_unique<TqnvNullBand>();
-    band->SetFont(FPage->Font());
-    band->SetBounds(0, 0, FPageWidth, PageHeight());
-    band->SetParent(FPage);
+    band->SetFont(page->Font());
+    band->SetBounds(0, 0, space_.PageWidth(), space_.PageHeight());
+    band->SetParent(page);
     for (TqnvComponent *c : objects)
         c->SetParent(band.get());
     const double savedY = cursor_.Y();
@@ -589,7 +576,7 @@ void TqnvEngine::ShowPageObjects()
         [&] {
             cursor_.SetY(savedY);
             for (TqnvComponent *c : objects)
-                c->SetParent(FPage);
+                c->SetParent(page);
             band->SetParent(nullptr);
             runs_.Drop(band.get());
         });
@@ -614,23 +601,23 @@ void TqnvEngine::EndPage(TqnvOutputPhase Phase)
         cursor_.BackToFirstColumn();
     }
     if (cursor_.LastPage() && !summaryOut && !endingPages) {
-        if (TqnvBand *summary = PageBand(TqnvReportSummary::staticClassInfo()))
+        if (TqnvBand *summary = space_.PageBand(TqnvReportSummary::staticClassInfo()))
             ShowBand(summary, TqnvOutputPhase::Summary);
         // The summary's own moment is the report page's: the values due when the report is
         // finished come after it, or they would wait for ever on a page that has a summary.
         FinishBand(nullptr, paReportFinished);
     }
-    auto *footer = writingSlices ? nullptr : dynamic_cast<TqnvPageFooter *>(PageBand(TqnvPageFooter::staticClassInfo()));
+    auto *footer = writingSlices ? nullptr : dynamic_cast<TqnvPageFooter *>(space_.PageBand(TqnvPageFooter::staticClassInfo()));
     if (footer) {
         // The footer of a page that other pages follow is no last page's footer.
         const bool lastPage = cursor_.LastPage();
         if (endsOnLaterPage)
             cursor_.SetLastPage(false);
-        cursor_.SetY(PageHeight() - footer->Height());
+        cursor_.SetY(space_.PageHeight() - footer->Height());
         cursor_.SetPrevFooterHeight(cursor_.LastPage() && footer->PrintOnLastPage() && !summaryOut ? footer->Height() : 0);
         runThenCleanUp([&] { ShowPageFooter(footer, Phase); }, [&] { cursor_.SetLastPage(lastPage); });
     }
-    if (auto *overlay = dynamic_cast<TqnvOverlay *>(PageBand(TqnvOverlay::staticClassInfo())); overlay && overlay->PrintOnTop()) {
+    if (auto *overlay = dynamic_cast<TqnvOverlay *>(space_.PageBand(TqnvOverlay::staticClassInfo())); overlay && overlay->PrintOnTop()) {
         cursor_.SetY(0);
         ShowPageFooter(overlay, Phase);
     }
@@ -671,7 +658,7 @@ void TqnvEngine::ShowPageFooter(TqnvBand *Band, TqnvOutputPhase Phase)
 
 void TqnvEngine::FinishBand(TqnvBand *Band, int Moment)
 {
-    if (FLockResetAggregates)
+    if (run_.FLockResetAggregates)
         return;
     if (Moment == paDefault) {
         if (dynamic_cast<TqnvGroupFooter *>(Band))
@@ -718,39 +705,11 @@ void TqnvEngine::AddAggregateItems(TqnvReportPage *Page)
             list->ScanBand(band, bands.front());
 }
 
-double TqnvEngine::PageHeight() const { return FPage && FPage->EndlessHeight() ? FooterHeight() + cursor_.Y() : FPageHeight; }
-
-double TqnvEngine::HeaderHeight(bool AddReprintOnNewPage) const
-{
-    double height = chainHeight(PageBand(TqnvColumnHeader::staticClassInfo())) + chainHeight(PageBand(TqnvPageHeader::staticClassInfo()));
-    if (AddReprintOnNewPage)
-        for (int i = 0; i < cursor_.Headers().Count(); ++i) {
-            const TqnvBand *band = cursor_.Headers().Items(i).Band.get();
-            if (band && !dynamic_cast<const TqnvPageHeader *>(band) && !dynamic_cast<const TqnvColumnHeader *>(band))
-                height += band->Height();
-        }
-    return height;
-}
-
-double TqnvEngine::FooterHeight() const
-{
-    double height = 0;
-    for (const ClassInfo *kind : {&TqnvColumnFooter::staticClassInfo(), &TqnvPageFooter::staticClassInfo()})
-        if (const TqnvBand *band = PageBand(*kind))
-            height += band->Height();
-    return height;
-}
-
 double TqnvEngine::FreeSpace() const
 {
-    if (FPage && FPage->EndlessHeight())
-        return kEndlessFreeSpace;
     // Rows whose vertical bands ran onto pages with taller headers stand lower there; this
     // page keeps the room they need above those pages' footers.
-    const double shifted = vbands_.SpillShift(FPages.CurPage());
-    if (cursor_.PrevFooterHeight() != 0)
-        return PageHeight() - cursor_.PrevFooterHeight() - cursor_.Y() - shifted;
-    return PageHeight() - FooterHeight() - cursor_.Y() - shifted;
+    return space_.FreeSpace(vbands_.SpillShift(FPages.CurPage()));
 }
 
 // ---- data bands
@@ -839,8 +798,8 @@ void TqnvEngine::RunDataBand(TqnvDataBand *Band, TqnvOutputPhase Phase)
             }
             columns_.RememberColumnRow(Band);
             rowStartY = cursor_.Y();
-            FCurLine = runs_.Of(Band).LineN;
-            FCurLineThrough = runs_.Of(Band).LineThrough;
+            run_.FCurLine = runs_.Of(Band).LineN;
+            run_.FCurLineThrough = runs_.Of(Band).LineThrough;
             repeat = ShowBand(Band, Phase);
             kept_.SetHoldsHeader(false);
             if (firstRow && Band->KeepHeader() && header && !(Band->KeepFooter() && footer)) {
@@ -923,11 +882,11 @@ void TqnvEngine::ResetSuppressValues(TqnvBand *Band)
 
 void TqnvEngine::AddPageOutline()
 {
-    const QString text = FPage ? FPage->OutlineText() : QString();
+    const QString text = space_.Page() ? space_.Page()->OutlineText() : QString();
     if (text.isEmpty())
         return;
     FPages.Outline().LevelRoot();
-    FReport.SetCurrentObjectName(FPage->name());
+    FReport.SetCurrentObjectName(space_.Page()->name());
     const QVariant value = FReport.Calc(text);
     FPages.Outline().AddItem(value.toString(), 0);
 }
@@ -1030,14 +989,14 @@ void TqnvEngine::OutputBand(TqnvBand *Band, TqnvOutputPhase Phase)
     auto *data = dynamic_cast<TqnvDataBand *>(Band);
     const bool firstRowOfData = (data || dynamic_cast<TqnvGroupHeader *>(Band)) && runs_.Of(Band).LineN == 1;
     if (!pageStart && Band->Visible() && Band->StartNewPage() && !firstRowOfData && !subreports_.PrintsOnParent()) {
-        FStartNewPageBand = Band;
+        run_.FStartNewPageBand = Band;
         if (auto *group = dynamic_cast<TqnvGroupHeader *>(Band); group && group->ResetPageNumbers())
             FPages.ResetLogicalPageNumber();
         NewPage(Phase);
-        FStartNewPageBand = nullptr;
+        run_.FStartNewPageBand = nullptr;
     }
     if (!subreports_.PrintsOnParent())
-        vbands_.PrepareVBands(Band, FPage, FPageWidth);
+        vbands_.PrepareVBands(Band, space_.Page(), space_.PageWidth());
     Stretch(Band);
     runs_.Of(Band).StretchedHeight = Band->Height();
     bool placed = true;
@@ -1098,7 +1057,7 @@ void TqnvEngine::PlaceBand(TqnvBand *Band, double Left, double Top)
     const double left = Band->Left(), top = Band->Top();
     Band->SetLeft(Left);
     Band->SetTop(Top);
-    if (FFinalPass)
+    if (run_.FFinalPass)
         Band->CreateFillMemo();
     runThenCleanUp([&] { FPages.AddObject(Band); },
                 [&] {
@@ -1110,12 +1069,12 @@ void TqnvEngine::PlaceBand(TqnvBand *Band, double Left, double Top)
 
 void TqnvEngine::NewPage(TqnvOutputPhase Phase)
 {
-    kept_.Cut(FCurBand.get(), PageHeight() - FooterHeight() - HeaderHeight(false));
-    FLastBandOnPage = FCurBand.get();
+    kept_.Cut(FCurBand.get(), space_.PageHeight() - space_.FooterHeight() - space_.HeaderHeight(false));
+    run_.FLastBandOnPage = FCurBand.get();
     EndPage(Phase);
     ResizeEndlessPage();
     AddPageWithHeaders(Phase);
-    FLastBandOnPage = nullptr;
+    run_.FLastBandOnPage = nullptr;
     kept_.Paste();
     AddPageOutline();
 }

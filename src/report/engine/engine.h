@@ -9,6 +9,7 @@
 #include "report/engine/columns.h"
 #include "report/engine/groups.h"
 #include "report/engine/pagecursor.h"
+#include "report/engine/pagespace.h"
 #include "report/engine/repeatedrows.h"
 #include "report/model/reportrunner.h"
 #include "report/engine/keptblock.h"
@@ -54,6 +55,21 @@ using DialogRunner = std::function<int(TqnvDialogPage &Page)>;
 inline DialogRunner CurrentDialogRunner() { return CurrentReportRunner().RunDialog; }
 inline void SetDialogRunner(DialogRunner Runner) { CurrentReportRunner().RunDialog = std::move(Runner); }
 
+// Where a run stands: the record numbers of the band being put out, the pass and the total of
+// pages the first pass counted, the run's modes, and the bands that break the page now (a new
+// page does not print them again at its top).
+struct TqnvRunState {
+    int FCurLine = 0, FCurLineThrough = 0;
+    int FTotalPages = 0;
+    bool FFinalPass = true;
+    // From Initialize until Finalize.
+    bool FRunning = false;
+    bool FFirstReportPage = false;
+    // While set, the totals of the bands put out are not started again.
+    bool FLockResetAggregates = false;
+    TqnvGuard<TqnvBand> FLastBandOnPage, FStartNewPageBand;
+};
+
 class TqnvEngine {
 public:
     TqnvEngine(TqnvReport &Report, TqnvPreviewPages &Pages);
@@ -67,18 +83,7 @@ public:
 
     double CurX() const { return cursor_.X(); }
     double CurY() const { return cursor_.Y(); }
-    int CurLine() const { return FCurLine; }
-    int CurLineThrough() const { return FCurLineThrough; }
-    bool FinalPass() const { return FFinalPass; }
-    int TotalPages() const { return FTotalPages; }
-    bool Running() const { return FRunning; }
-    double PageHeight() const;
-    double PageWidth() const { return FPageWidth; }
-    double HeaderHeight(bool AddReprintOnNewPage) const;
-    double FooterHeight() const;
     double FreeSpace() const;
-    int PagesAdded() const { return FPagesAdded; }
-    TqnvHeaderList &HeaderList() { return cursor_.Headers(); }
 
     // Script-visible operations: they come in the middle of a band's output and go on in its
     // phase.
@@ -144,8 +149,6 @@ private:
     // Lets the window work; the store's page objects may change meanwhile.
     void PumpMessages();
 
-    TqnvBand *PageBand(const ClassInfo &BandClass) const;
-
     // The values a row shows again at the top of a new page or column (engine_keep.cpp).
     void ResetSuppressRepeated(TqnvBand *Band);
     // Splitting bands across pages (engine_split.cpp).
@@ -162,20 +165,14 @@ private:
     // The records of the bands, dropped when the run ends.
     TqnvBandRuns runs_;
     TqnvShiftEngine FShiftEngine;
-    TqnvReportPage *FPage = nullptr;
-    TqnvGuard<TqnvBand> FCurBand, FLastBandOnPage, FStartNewPageBand;
-    double FPageHeight = 0, FPageWidth = 0;
+    TqnvGuard<TqnvBand> FCurBand;
     // Where the page flow stands, and the headers it prints again.
     TqnvPageCursor cursor_;
-    int FCurLine = 0, FCurLineThrough = 0;
-    int FTotalPages = 0;
-    int FPagesAdded = 0;
-    bool FFinalPass = true;
-    bool FRunning = false;
-    bool FFirstReportPage = false;
+    // The report page being run and its room.
+    TqnvPageSpace space_;
+    TqnvRunState run_;
     // The phase of the band being put out, for what its events ask of the engine.
     TqnvOutputPhase scriptPhase_ = TqnvOutputPhase::Body;
-    bool FLockResetAggregates = false;
 
     // The block kept together.
     TqnvKeptBlock kept_;
@@ -190,8 +187,6 @@ private:
     TqnvColumns columns_;
     TqnvGroups groups_;
     TqnvSubreports subreports_;
-    // The width a page of endless width takes: its body, or what its vertical bands reached.
-    double EndlessPageWidth() const;
 };
 
 // Runs the engine over the report's pages (or only Page) into Pages as they are, the dialog

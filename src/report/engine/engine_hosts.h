@@ -34,17 +34,17 @@ public:
     void StartRecords(TqnvDataBand *Band) override
     {
         engine_.runs_.Of(Band).StartRecords();
-        engine_.FCurLine = engine_.FCurLineThrough = 1;
+        engine_.run_.FCurLine = engine_.run_.FCurLineThrough = 1;
         engine_.ResetSuppressValues(Band);
     }
     int RecordNumber(const TqnvBand *Band) override { return engine_.runs_.Of(Band).LineN; }
     int RecordNumberThrough(const TqnvBand *Band) override { return engine_.runs_.Of(Band).LineThrough; }
-    int CurLine() const override { return engine_.FCurLine; }
-    int CurLineThrough() const override { return engine_.FCurLineThrough; }
+    int CurLine() const override { return engine_.run_.FCurLine; }
+    int CurLineThrough() const override { return engine_.run_.FCurLineThrough; }
     void SetLines(int Line, int LineThrough) override
     {
-        engine_.FCurLine = Line;
-        engine_.FCurLineThrough = LineThrough;
+        engine_.run_.FCurLine = Line;
+        engine_.run_.FCurLineThrough = LineThrough;
         engine_.UpdateSystemValues();
     }
     void EnterRecord(TqnvDataBand *Band) override
@@ -89,29 +89,29 @@ public:
         if (engine_.kept_.Active())
             engine_.kept_.Break();
     }
-    bool LockResetAggregates(bool Lock) override { return std::exchange(engine_.FLockResetAggregates, Lock); }
+    bool LockResetAggregates(bool Lock) override { return std::exchange(engine_.run_.FLockResetAggregates, Lock); }
     void UpdateSystemValues() override { engine_.UpdateSystemValues(); }
 
     void NextRecord(const TqnvBand *Band) override { engine_.runs_.Of(Band).NextRecord(); }
     void FirstRecord(const TqnvBand *Band) override { engine_.runs_.Of(Band).LineN = 1; }
     void OutputRepeatedRow(TqnvChild *Child, int Line, int LineThrough, TqnvOutputPhase Phase) override
     {
-        engine_.FCurLine = Line;
-        engine_.FCurLineThrough = LineThrough;
+        engine_.run_.FCurLine = Line;
+        engine_.run_.FCurLineThrough = LineThrough;
         engine_.OutputBand(Child, Phase);
     }
-    double FooterHeight() const override { return engine_.FooterHeight(); }
+    double FooterHeight() const override { return engine_.space_.FooterHeight(); }
     void FinishRepeatedRows(TqnvDataBand *Band) override { engine_.FinishBand(Band->Footer(), paDataFinished); }
 
-    TqnvReportPage *Page() const override { return engine_.FPage; }
-    double BodyBottom() const override { return engine_.PageHeight() - engine_.FooterHeight(); }
+    TqnvReportPage *Page() const override { return engine_.space_.Page(); }
+    double BodyBottom() const override { return engine_.space_.PageHeight() - engine_.space_.FooterHeight(); }
     bool PrintsOnParent() const override { return engine_.subreports_.PrintsOnParent(); }
-    TqnvBand *PageBand(const ClassInfo &BandClass) const override { return engine_.PageBand(BandClass); }
+    TqnvBand *PageBand(const ClassInfo &BandClass) const override { return engine_.space_.PageBand(BandClass); }
     void NewPage(TqnvOutputPhase Phase) override { engine_.NewPage(Phase); }
     bool KeepsBlockInColumn() override
     {
         TqnvKeptBlock &kept = engine_.kept_;
-        if (kept.Active() && engine_.cursor_.Y() - kept.StartY() > BodyBottom() - engine_.HeaderHeight(false))
+        if (kept.Active() && engine_.cursor_.Y() - kept.StartY() > BodyBottom() - engine_.space_.HeaderHeight(false))
             kept.End(kept.Band());
         return kept.Active();
     }
@@ -131,8 +131,8 @@ public:
     void ResetSuppressValues(TqnvBand *Band) override { engine_.ResetSuppressValues(Band); }
     void UseLinesOf(const TqnvBand *Band) override
     {
-        engine_.FCurLine = engine_.runs_.Of(Band).LineN;
-        engine_.FCurLineThrough = engine_.runs_.Of(Band).LineThrough;
+        engine_.run_.FCurLine = engine_.runs_.Of(Band).LineN;
+        engine_.run_.FCurLineThrough = engine_.runs_.Of(Band).LineThrough;
     }
     void ShowBand(TqnvBand *Band, TqnvOutputPhase Phase) override { engine_.ShowBand(Band, Phase); }
     void AddBandOutline(TqnvBand *Band) override { engine_.AddBandOutline(Band); }
@@ -148,8 +148,8 @@ public:
 
     void RunSubreportPage(TqnvReportPage *Page, TqnvOutputPhase Phase) override
     {
-        TqnvReportPage *shown = engine_.FPage;
-        runThenCleanUp([&] { engine_.RunReportPage(Page, Phase); }, [&] { engine_.FPage = shown; });
+        TqnvReportPage *shown = engine_.space_.Page();
+        runThenCleanUp([&] { engine_.RunReportPage(Page, Phase); }, [&] { engine_.space_.SetPage(shown); });
     }
     double StretchedHeight(const TqnvBand *Band) override { return engine_.runs_.Of(Band).StretchedHeight; }
     double ColumnOffset(int Column) const override { return engine_.columns_.ColumnOffset(Column); }

@@ -18,8 +18,8 @@ void TqnvEngine::ResetSuppressRepeated(TqnvBand *Band)
     for (TqnvComponent *c : Band->Objects())
         if (auto *memo = dynamic_cast<TqnvCustomMemoView *>(c); memo && memo->SuppressRepeated())
             memo->ResetSuppress();
-    FCurLine = runs_.Of(Band).LineN;
-    FCurLineThrough = runs_.Of(Band).LineThrough;
+    run_.FCurLine = runs_.Of(Band).LineN;
+    run_.FCurLineThrough = runs_.Of(Band).LineThrough;
 }
 
 } // namespace tarmin::report

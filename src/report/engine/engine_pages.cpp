@@ -17,7 +17,7 @@ void TqnvEngine::RunPasses(TqnvReportPage *Page)
     const bool doublePass = FReport.EngineOptions()->DoublePass;
     FPages.DoublePass = doublePass;
     SetFinalPass(!doublePass);
-    FTotalPages = 0;
+    run_.FTotalPages = 0;
     FPages.BeginPass();
     int column = 0;
     double columnPos = 0;
@@ -27,8 +27,8 @@ void TqnvEngine::RunPasses(TqnvReportPage *Page)
     // A stopped first pass has nothing to count; the second would only repeat the stop.
     if (!doublePass || FReport.Terminated())
         return;
-    FTotalPages = FPages.Count();
-    FPages.SetCurPage(FTotalPages - 1);
+    run_.FTotalPages = FPages.Count();
+    FPages.SetCurPage(run_.FTotalPages - 1);
     FPages.ClearFirstPassPages();
     if (FPages.CurPage() >= 0)
         FPages.UpdatePageLastColumn(column, true, columnPos);
@@ -41,32 +41,29 @@ void TqnvEngine::RunPasses(TqnvReportPage *Page)
 // and the preview tell the first pass from the final one: all three follow the engine.
 void TqnvEngine::SetFinalPass(bool Value)
 {
-    FFinalPass = Value;
+    run_.FFinalPass = Value;
     FPages.FinalPass = Value;
     FReport.SetEngineFinalPass(Value);
 }
 
 void TqnvEngine::ResizeEndlessPage()
 {
-    if (!FPage || (!FPage->EndlessHeight() && !FPage->EndlessWidth()))
+    const TqnvReportPage *page = space_.Page();
+    if (!page || (!page->EndlessHeight() && !page->EndlessWidth()))
         return;
-    const double width = FPage->EndlessWidth() ? FPage->LeftMargin() + EndlessPageWidth() / kUnitsPerMm + FPage->RightMargin() : FPage->PaperWidth();
-    const double height = FPage->EndlessHeight()
-                              ? FPage->TopMargin() + (FPages.GetLastY() + FooterHeight()) / kUnitsPerMm + FPage->BottomMargin()
-                              : FPage->PaperHeight();
+    // An endless width takes the body, or what the page's vertical bands reached.
+    const double width = page->EndlessWidth()
+                             ? page->LeftMargin() + space_.EndlessPageWidth(vbands_.PageRight(FPages.CurPage())) / kUnitsPerMm + page->RightMargin()
+                             : page->PaperWidth();
+    const double height = page->EndlessHeight() ? page->TopMargin() + (FPages.GetLastY() + space_.FooterHeight()) / kUnitsPerMm + page->BottomMargin()
+                                                : page->PaperHeight();
     FPages.UpdatePageDimension(FPages.CurPage(), width, height);
-}
-
-double TqnvEngine::EndlessPageWidth() const
-{
-    const std::optional<double> right = vbands_.PageRight(FPages.CurPage());
-    return right ? std::max(FPageWidth, *right) : FPageWidth;
 }
 
 void TqnvEngine::MoveToBottom(TqnvBand *Band)
 {
     auto *summary = dynamic_cast<TqnvReportSummary *>(Band);
-    if (summary && summary->PrintAtBottom() && !FPage->EndlessHeight())
+    if (summary && summary->PrintAtBottom() && !space_.Page()->EndlessHeight())
         cursor_.MoveDown(FreeSpace() - runs_.Of(Band).StretchedHeight);
 }
 

@@ -22,11 +22,11 @@ bool TqnvEngine::ShouldSplit(TqnvBand *Band) const
     const double height = Band->Height();
     if (Band->AllowSplit()) {
         // A kept block that still fits a page with this band moves instead.
-        const bool blockFits = kept_.Active() && cursor_.Y() - kept_.StartY() + height <= PageHeight() - FooterHeight() - HeaderHeight(false);
+        const bool blockFits = kept_.Active() && cursor_.Y() - kept_.StartY() + height <= space_.PageHeight() - space_.FooterHeight() - space_.HeaderHeight(false);
         if (!blockFits)
             return true;
     }
-    return height > PageHeight() - FooterHeight() && !Band->HasVBands();
+    return height > space_.PageHeight() - space_.FooterHeight() && !Band->HasVBands();
 }
 
 void TqnvEngine::SplitBand(TqnvBand *Band, TqnvOutputPhase Phase)
@@ -39,7 +39,7 @@ void TqnvEngine::SplitBand(TqnvBand *Band, TqnvOutputPhase Phase)
         const double freeSpace = FreeSpace();
         const bool emptyBody = cursor_.Y() <= cursor_.BodyTop() + kEmptyBodyTolerance;
         const bool crossing = parts.Crossing(freeSpace);
-        const bool placed = parts.TakePart(freeSpace, PageHeight() - FooterHeight());
+        const bool placed = parts.TakePart(freeSpace, space_.PageHeight() - space_.FooterHeight());
         // Nothing fits even an empty page: the rest goes out whole, cut at the page end.
         if (emptyBody && !parts.Done() && ((!placed && crossing) || freeSpace <= kEmptyBodyTolerance))
             parts.TakeRest(freeSpace);

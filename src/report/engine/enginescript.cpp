@@ -225,12 +225,12 @@ void TqnvEngineScriptObject::Bind(script::TvpScript *Script)
                          [](const TvpCall &, const TvpValue &v) { onEngine([&](TqnvEngine &e) { return e.cursor_.SetX(v.toDouble()), 0; }); }},
                         {"CurY", "Extended", [](const TvpCall &) { return onEngine([](TqnvEngine &e) { return e.CurY(); }); },
                          [](const TvpCall &, const TvpValue &v) { onEngine([&](TqnvEngine &e) { return e.cursor_.SetY(v.toDouble()), 0; }); }},
-                        {"CurLine", "Integer", [](const TvpCall &) { return onEngine([](TqnvEngine &e) { return e.FCurLine; }); }},
-                        {"CurLineThrough", "Integer", [](const TvpCall &) { return onEngine([](TqnvEngine &e) { return e.FCurLineThrough; }); }},
-                        {"FinalPass", "Boolean", [](const TvpCall &) { return onEngine([](TqnvEngine &e) { return e.FFinalPass; }); }},
-                        {"PageHeight", "Extended", [](const TvpCall &) { return onEngine([](TqnvEngine &e) { return e.PageHeight(); }); }},
-                        {"PageWidth", "Extended", [](const TvpCall &) { return onEngine([](TqnvEngine &e) { return e.FPageWidth; }); }},
-                        {"TotalPages", "Integer", [](const TvpCall &) { return onEngine([](TqnvEngine &e) { return e.FTotalPages; }); }}}});
+                        {"CurLine", "Integer", [](const TvpCall &) { return onEngine([](TqnvEngine &e) { return e.run_.FCurLine; }); }},
+                        {"CurLineThrough", "Integer", [](const TvpCall &) { return onEngine([](TqnvEngine &e) { return e.run_.FCurLineThrough; }); }},
+                        {"FinalPass", "Boolean", [](const TvpCall &) { return onEngine([](TqnvEngine &e) { return e.run_.FFinalPass; }); }},
+                        {"PageHeight", "Extended", [](const TvpCall &) { return onEngine([](TqnvEngine &e) { return e.space_.PageHeight(); }); }},
+                        {"PageWidth", "Extended", [](const TvpCall &) { return onEngine([](TqnvEngine &e) { return e.space_.PageWidth(); }); }},
+                        {"TotalPages", "Integer", [](const TvpCall &) { return onEngine([](TqnvEngine &e) { return e.run_.FTotalPages; }); }}}});
     script::vpBindClass(Script, {.info = staticClassInfo(), .ancestor = "TqnvCustomEngine"});
 }
 
