@@ -105,6 +105,18 @@ QSize decodeOnly(const TqnvCustomGraphicFormat &format, const TGraphic &g)
 
 } // namespace
 
+bool pictureNeedsGui(const QStringList &args)
+{
+    if (args.size() != 2)
+        return true; // --png draws through the painter, and a usage error costs nothing
+    QFile file(args[1]);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    PictureFormatsScope formats;
+    const TqnvCustomGraphicFormat *format = GlobalGraphicFormats().FindByFormat(file, capsOf({gcLoadFrom}));
+    return format && format->IsVector();
+}
+
 int cmd_picture(const QStringList &args, QTextStream &out, QTextStream &err)
 {
     if (args.size() < 2 || (args[0] != "info" && args[0] != "decode"))

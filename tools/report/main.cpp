@@ -6,6 +6,7 @@
 #include "commandtable.inc"
 #include "common/heapreserve.h"
 #include "display.h"
+#include "picturetool.h"
 #include "report/base/environment.h"
 #include "report/engine/engine.h"
 #include "report/output/outputinit.h"
@@ -38,13 +39,24 @@ bool isCommand(const char *name)
     return false;
 }
 
+QStringList commandArguments(int argc, char **argv)
+{
+    QStringList args;
+    for (int i = 2; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    return args;
+}
+
 // Windows open for the preview and the print dialog, and for a preparation that may ask its
-// dialog pages or the password where there is a display to answer them on.
+// dialog pages or the password where there is a display to answer them on. A raster picture
+// is read without fonts or the report's set-up, which cost more than decoding a small one.
 Application applicationFor(int argc, char **argv)
 {
     if (argc < 2 || !isCommand(argv[1]))
         return Application::Core;
     const char *command = argv[1];
+    if (std::strcmp(command, "picture") == 0)
+        return pictureNeedsGui(commandArguments(argc, argv)) ? Application::Gui : Application::Core;
     if (std::strcmp(command, "preview") == 0)
         return Application::Widgets;
     if (std::strcmp(command, "print") == 0)

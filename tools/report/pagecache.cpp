@@ -7,10 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 
-namespace {
-// A limit past what a machine's memory holds is a typing error, not a setting.
-constexpr int kMaxMemSizeLimit = 1 << 20;
-} // namespace
+using tarmin::report::TqnvEngineOptions;
 
 bool takePageCacheOption(const QStringList &args, int &i, PageCacheSettings &settings, QString &problem)
 {
@@ -30,8 +27,8 @@ bool takePageCacheOption(const QStringList &args, int &i, PageCacheSettings &set
     if (a == QLatin1String("--max-mem")) {
         bool ok = false;
         settings.maxMemSize = value.toInt(&ok);
-        if (!ok || settings.maxMemSize < 1 || settings.maxMemSize > kMaxMemSizeLimit)
-            problem = badValue(a, QStringLiteral("a number of megabytes from 1 to %1").arg(kMaxMemSizeLimit), value);
+        if (!ok || settings.maxMemSize < 1 || settings.maxMemSize > TqnvEngineOptions::kMaxMemSizeLimit)
+            problem = badValue(a, QStringLiteral("a number of megabytes from 1 to %1").arg(TqnvEngineOptions::kMaxMemSizeLimit), value);
     } else {
         settings.tempDir = value;
         if (value.isEmpty())

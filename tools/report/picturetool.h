@@ -4,6 +4,7 @@
 // cmd_picture.cpp's table.
 #include <QImage>
 #include <QIODevice>
+#include <QStringList>
 #include <QTextStream>
 
 struct PictureTool {
@@ -17,3 +18,7 @@ struct PictureTool {
 };
 
 extern const PictureTool kGifPictureTool;
+
+// Whether `picture` with these arguments draws text or vectors, which need the GUI application's
+// fonts: a raster picture read or decoded without --png needs neither, nor the report's set-up.
+bool pictureNeedsGui(const QStringList &args);

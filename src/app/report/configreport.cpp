@@ -7,6 +7,7 @@
 #include "report/canvas/paintercanvas.h"
 #include "report/engine/previewpages.h"
 #include "report/engine/engine.h"
+#include "report/model/options.h"
 #include "report/model/pages.h"
 
 #include <QFile>
@@ -22,8 +23,6 @@ namespace {
 constexpr uint8_t kFosKind = 2;
 constexpr uint8_t kDinKind = 3;
 constexpr uint8_t kOutKind = 4;
-// A memory limit past what a machine holds is a typing error, not a setting.
-constexpr int kMaxMemSizeLimit = 1 << 20;
 // Resolution of the PDF that the tools write: what a printer would get.
 constexpr int kPdfResolution = 600;
 constexpr double kReportUnitsPerInch = 96;
@@ -265,7 +264,7 @@ void ReadReportEngineSettings(const QString &settingsFile, report::TqnvEngineOpt
         options.UseFileCache = useFileCache == QLatin1String("1");
     bool ok = false;
     const int maxMemSize = settings.readString(section, QStringLiteral("MaxMemSize"), QString()).trimmed().toInt(&ok);
-    if (ok && maxMemSize >= 1 && maxMemSize <= kMaxMemSizeLimit)
+    if (ok && maxMemSize >= 1 && maxMemSize <= report::TqnvEngineOptions::kMaxMemSizeLimit)
         options.MaxMemSize = maxMemSize;
     if (settings.valueExists(section, QStringLiteral("TempDir")))
         options.TempDir = settings.readString(section, QStringLiteral("TempDir"), QString()).trimmed();

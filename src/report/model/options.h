@@ -42,6 +42,8 @@ public:
     bool DestroyForms = true;
     bool DoublePass = false;
     int MaxMemSize = 10;
+    // A memory limit past what a machine holds is a typing error, not a setting.
+    static constexpr int kMaxMemSizeLimit = 1 << 20;
     bool PrintIfEmpty = true;
     bool EnableThreadSafe = false;
     TqnvSilentMode NewSilentMode = simMessageBoxes;
