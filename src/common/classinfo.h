@@ -48,6 +48,9 @@ struct PropInfo {
     // is written as dotted attributes of the object's own element; otherwise the value is a
     // reference to another object, written by name.
     bool subObject = false;
+    // Class, owned objects made on first use: the value for reading only (a shared default
+    // while the object is not made); empty: get.
+    std::function<QVariant(const Object *)> peek;
     std::function<void(Object *, EventHandler)> setEvent;
     std::function<bool(const Object *)> hasEvent;
 };

@@ -84,7 +84,7 @@ bool isMaxHeightStretch(const TqnvComponent *Object)
 bool hasBottomCellLine(const TqnvComponent *Object)
 {
     const auto *memo = ClassCast<const TqnvDMPMemoView>(Object);
-    return memo && (memo->Frame()->Typ() & ftBottom);
+    return memo && (memo->FrameValues().Typ() & ftBottom);
 }
 
 // Links the page's horizontal bands (or its vertical ones) among themselves: headers and footers

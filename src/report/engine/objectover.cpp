@@ -51,7 +51,7 @@ QVariant objectValue(const TqnvComponent *Object) { return QVariant(int(handleOf
 bool setInteractiveHighlight(TqnvComponent *Object, int Event, bool On)
 {
     auto *memo = ClassCast<TqnvCustomMemoView>(Object);
-    if (!memo || memo->Highlights()->count() == 0)
+    if (!memo || memo->HighlightCount() == 0)
         return false;
     TqnvHighlight *highlight = memo->Highlights()->Items(0);
     if (highlight->InteractiveType() != Event || highlight->Active() == On)
@@ -67,7 +67,7 @@ bool setInteractiveHighlight(TqnvComponent *Object, int Event, bool On)
 bool toggleClickHighlight(TqnvComponent *Object)
 {
     auto *memo = ClassCast<TqnvCustomMemoView>(Object);
-    const bool on = memo && memo->Highlights()->count() > 0 && memo->Highlights()->Items(0)->Active();
+    const bool on = memo && memo->HighlightCount() > 0 && memo->Highlights()->Items(0)->Active();
     return setInteractiveHighlight(Object, ihClick, !on);
 }
 

@@ -81,7 +81,7 @@ const ClassInfo &TqnvDMPMemoView::staticClassInfo()
             .boolean("AllowExpressions", &T::AllowExpressions, &T::SetAllowExpressions, true);
         PublishViewData(t);
         t.template owned<TqnvFormat, T>("DisplayFormat", "TqnvFormat", &T::DisplayFormat)
-            .storedWhen([](const T *o) { return o->Formats()->count() == 1; })
+            .storedWhen([](const T *o) { return o->FormatCount() == 1; })
             .string("ExpressionDelimiters", &T::ExpressionDelimiters, &T::SetExpressionDelimiters)
             .storedWhen([](const T *o) { return o->ExpressionDelimiters() != QLatin1String("[,]"); })
             .template reference<TqnvCustomMemoView, T>("FlowTo", "TqnvCustomMemoView", &T::FlowTo, &T::SetFlowTo);
@@ -183,7 +183,7 @@ const ClassInfo &TqnvDMPLineView::staticClassInfo()
 {
     using T = TqnvDMPLineView;
     static const ClassInfo info = makeClassInfo<T, TqnvCustomLineView>("TqnvDMPLineView", [](PropertyTable<T> &t) {
-        t.template owned<TqnvFrame, TqnvView>("Frame", "TqnvFrame", &TqnvView::Frame);
+        t.template owned<TqnvFrame, TqnvView>("Frame", "TqnvFrame", &TqnvView::Frame, &TqnvView::FrameValues);
         publishFontStyle(t, true);
         t.boolean("ParentFont", &TqnvComponent::ParentFont, &TqnvComponent::SetParentFont, true);
     });

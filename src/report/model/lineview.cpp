@@ -73,7 +73,7 @@ const ClassInfo &TqnvLineView::staticClassInfo()
             .boolean("ArrowSolid", &T::ArrowSolid, &T::SetArrowSolid, false)
             .boolean("ArrowStart", &T::ArrowStart, &T::SetArrowStart, false)
             .integer("ArrowWidth", &T::ArrowWidth, &T::SetArrowWidth, 5)
-            .template owned<TqnvFrame, TqnvView>("Frame", "TqnvFrame", &TqnvView::Frame)
+            .template owned<TqnvFrame, TqnvView>("Frame", "TqnvFrame", &TqnvView::Frame, &TqnvView::FrameValues)
             .boolean("Diagonal", &T::Diagonal, &T::SetDiagonal, false);
     });
     return info;

@@ -162,21 +162,21 @@ void TqnvCustomMemoView::SetUnderlines(bool Value)
 
 void TqnvCustomMemoView::SetStyle(const QString &Value)
 {
-    FStyle = Value;
+    texts_->FStyle = Value;
     if (IqnvReportContext *ctx = ReportContextOf(this))
         ApplyStyle(ctx->FindStyle(Value));
 }
 
 TqnvHighlight *TqnvCustomMemoView::Highlight() const
 {
-    if (FHighlights->count() == 0)
+    if (FHighlights.read().count() == 0)
         FHighlights->Add();
     return FHighlights->Items(0);
 }
 
 TqnvFormat *TqnvCustomMemoView::DisplayFormat() const
 {
-    if (FFormats->count() == 0)
+    if (FFormats.read().count() == 0)
         FFormats->Add();
     return FFormats->Items(0);
 }
@@ -213,13 +213,13 @@ void TqnvCustomMemoView::BeforePrint()
 {
     TqnvStretcheable::BeforePrint();
     if (!IsDataField())
-        FTempMemo = FMemo;
+        output_->FTempMemo = FMemo;
 }
 
 void TqnvCustomMemoView::AfterPrint()
 {
     if (!IsDataField())
-        FMemo = FTempMemo;
+        FMemo = output_->FTempMemo;
     restoreHighlight();
     TqnvStretcheable::AfterPrint();
 }
@@ -237,17 +237,17 @@ void TqnvCustomMemoView::GetData()
         FMemo.clear();
         ds->AssignBlobTo(DataField(), this);
     } else if (ds) {
-        FValue = ds->GetValue(DataField());
-        QString text = DisplayFormat()->Kind() != fkText ? FormatData(FValue) : ds->GetDisplayText(DataField());
-        if (HideZeros() && !FValue.isNull() && FValue.typeId() != QMetaType::QString && isZero(FValue))
+        output_->FValue = ds->GetValue(DataField());
+        QString text = DisplayFormat()->Kind() != fkText ? FormatData(output_->FValue) : ds->GetDisplayText(DataField());
+        if (HideZeros() && !output_->FValue.isNull() && output_->FValue.typeId() != QMetaType::QString && isZero(output_->FValue))
             text.clear();
         FMemo = text;
     } else if (AllowExpressions()) {
         FMemo = ExpandExpressions(FMemo);
     }
-    ctx->SetValue(FValue);
+    ctx->SetValue(output_->FValue);
 
-    for (int i = 0; i < FHighlights->count(); ++i) {
+    for (int i = 0; i < FHighlights.read().count(); ++i) {
         TqnvHighlight *h = FHighlights->Items(i);
         if (h->Condition().trimmed().isEmpty())
             continue;
@@ -260,10 +260,10 @@ void TqnvCustomMemoView::GetData()
     }
 
     if (SuppressRepeated()) {
-        if (FLastValue.isValid() && FMemo == FLastValue.toString())
+        if (output_->FLastValue.isValid() && FMemo == output_->FLastValue.toString())
             FMemo.clear();
         else
-            FLastValue = FMemo;
+            output_->FLastValue = FMemo;
     }
     // The text that does not fit goes on in the flow target, expanded already.
     if (TqnvCustomMemoView *target = FFlowTo.get(); target && target != this) {
@@ -281,16 +281,18 @@ void TqnvCustomMemoView::GetData()
 
 std::shared_ptr<const TqnvCustomMemoView::ExpressionPieces> TqnvCustomMemoView::expressionPieces(const QString &Text)
 {
-    if (FExpressionPieces && FExpressionPieces->Text == Text && FExpressionPieces->Delimiters == FExpressionDelimiters)
-        return FExpressionPieces;
-    const qsizetype comma = FExpressionDelimiters.indexOf(QLatin1Char(','));
-    const QString open = comma < 0 ? FExpressionDelimiters : FExpressionDelimiters.left(comma);
-    const QString close = comma < 0 ? QString() : FExpressionDelimiters.mid(comma + 1, kMaxDelimiter);
+    const QString &delimiters = texts_.read().FExpressionDelimiters;
+    const std::shared_ptr<const ExpressionPieces> &last = output_->FExpressionPieces;
+    if (last && last->Text == Text && last->Delimiters == delimiters)
+        return last;
+    const qsizetype comma = delimiters.indexOf(QLatin1Char(','));
+    const QString open = comma < 0 ? delimiters : delimiters.left(comma);
+    const QString close = comma < 0 ? QString() : delimiters.mid(comma + 1, kMaxDelimiter);
     if (open.isEmpty() || close.isEmpty() || !Text.contains(open))
         return nullptr;
     auto parsed = std::make_shared<ExpressionPieces>();
     parsed->Text = Text;
-    parsed->Delimiters = FExpressionDelimiters;
+    parsed->Delimiters = delimiters;
     qsizetype pos = 0;
     for (;;) {
         const qsizetype at = Text.indexOf(open, pos);
@@ -308,7 +310,7 @@ std::shared_ptr<const TqnvCustomMemoView::ExpressionPieces> TqnvCustomMemoView::
         pos = end + 1;
     }
     parsed->Tail = Text.mid(pos);
-    FExpressionPieces = parsed;
+    output_->FExpressionPieces = parsed;
     return parsed;
 }
 
@@ -322,10 +324,10 @@ QString TqnvCustomMemoView::ExpandExpressions(const QString &Text)
     QString text;
     int formatIndex = 0;
     for (const auto &[literal, expression] : parsed->Pieces) {
-        const TqnvFormat *format = formatIndex < FFormats->count() ? FFormats->Items(formatIndex) : nullptr;
+        const TqnvFormat *format = formatIndex < FFormats.read().count() ? FFormats->Items(formatIndex) : nullptr;
         text += literal;
         text += expressionText(expression, format);
-        if (formatIndex < FFormats->count() - 1)
+        if (formatIndex < FFormats.read().count() - 1)
             ++formatIndex;
     }
     text += parsed->Tail;
@@ -371,7 +373,7 @@ QString TqnvCustomMemoView::expressionText(const QString &Expression, const Tqnv
     if (!calculated)
         return QString();
     const QVariant &value = *calculated;
-    FValue = value;
+    output_->FValue = value;
     if (HideZeros() && isZero(value))
         return QString();
     return FormatData(value, inlineFormat ? inlineFormat.get() : Format);
@@ -383,7 +385,7 @@ QString TqnvCustomMemoView::FormatData(const QVariant &Value, const TqnvFormat *
         return QString();
     const QString plain = ValueToText(Value);
     if (!Format)
-        Format = FFormats->count() ? FFormats->Items(0) : nullptr;
+        Format = FFormats.read().count() ? FFormats->Items(0) : nullptr;
     if (!Format)
         return plain;
     // A value the kind cannot read (a name under a number format, a text that is no date)
@@ -416,8 +418,8 @@ Rect TqnvCustomMemoView::TextRectAt(double ScaleX, double ScaleY, double OffsetX
 {
     // Sizes come from templates unchecked (a width of 1E20): the sums are taken in 64 bits and
     // clamped once, so that no addition of two clamped ints can overflow.
-    const double fw = Frame()->Width();
-    const int typ = Frame()->Typ();
+    const double fw = FrameValues().Width();
+    const int typ = FrameValues().Typ();
     const int64_t e = roundToInt((ScaleX * fw - 1) / 2);
     const int64_t f = roundToInt(ScaleX * fw / 2);
     const int64_t g = roundToInt((ScaleY * fw - 1) / 2);
@@ -436,15 +438,15 @@ Rect TqnvCustomMemoView::TextRectAt(double ScaleX, double ScaleY, double OffsetX
 
 double TqnvCustomMemoView::verticalExtra() const
 {
-    const double fw = Frame()->Width();
-    const int typ = Frame()->Typ();
+    const double fw = FrameValues().Width();
+    const int typ = FrameValues().Typ();
     return 2 * FGapY + ((typ & ftTop) ? (fw - 1) / 2 : 0) + ((typ & ftBottom) ? fw / 2 : 0) + ShadowSize();
 }
 
 double TqnvCustomMemoView::horizontalExtra() const
 {
-    const double fw = Frame()->Width();
-    const int typ = Frame()->Typ();
+    const double fw = FrameValues().Width();
+    const int typ = FrameValues().Typ();
     return 2 * FGapX + ((typ & ftLeft) ? (fw - 1) / 2 : 0) + ((typ & ftRight) ? fw / 2 : 0) + ShadowSize();
 }
 
@@ -574,9 +576,9 @@ QString TqnvCustomMemoView::WrapText(bool WrapWords, std::vector<TqnvWrappedLine
 
 void TqnvCustomMemoView::InitPart()
 {
-    FPartMemo = FMemo;
-    FPartOffset = 0;
-    FPartWindow = 0;
+    output_->FPartMemo = FMemo;
+    output_->FPartOffset = 0;
+    output_->FPartWindow = 0;
     SetFirstParaBreak(false);
     SetLastParaBreak(false);
 }
@@ -592,18 +594,18 @@ double TqnvCustomMemoView::DrawPart()
     // A part lays out only the start of the text still to put out, twice as much each time
     // until the rest can no longer move the cut: a long text split over many parts would
     // otherwise be laid out whole, and its tags read, for every one of them.
-    const qsizetype left = FPartMemo.size() - FPartOffset;
-    qsizetype window = std::max(FPartWindow, g_firstPartWindow);
+    const qsizetype left = output_->FPartMemo.size() - output_->FPartOffset;
+    qsizetype window = std::max(output_->FPartWindow, g_firstPartWindow);
     bool whole = false;
     for (;;) {
         whole = window >= left;
-        FMemo = QStringView(FPartMemo).mid(FPartOffset, whole ? left : window).toString();
+        FMemo = QStringView(output_->FPartMemo).mid(output_->FPartOffset, whole ? left : window).toString();
         setupLayout(layout, 1, 1, 0, 0, !whole);
         if (whole || layout.CutIsFinal())
             break;
         window *= 2;
     }
-    FPartWindow = window;
+    output_->FPartWindow = window;
     bool paraBreak = false;
     QString rest = layout.GetOutBoundsText(paraBreak);
     if (whole) {
@@ -613,7 +615,7 @@ double TqnvCustomMemoView::DrawPart()
         // the break is not the text's and the line goes on after the window.
         if (!FMemo.endsWith(kLineBreak) && rest.endsWith(kLineBreak))
             rest.chop(kLineBreak.size());
-        placePartRest(rest, FPartOffset + FMemo.size());
+        placePartRest(rest, output_->FPartOffset + FMemo.size());
     }
     FMemo = layout.GetInBoundsText();
     SetLastParaBreak(paraBreak);
@@ -626,18 +628,18 @@ void TqnvCustomMemoView::placePartRest(const QString &Rest, qsizetype TailStart)
     // Over text already put out, right before the tail: the tail is never copied.
     if (Rest.size() <= TailStart) {
         const qsizetype start = TailStart - Rest.size();
-        FPartMemo.replace(start, Rest.size(), Rest);
-        FPartOffset = start;
+        output_->FPartMemo.replace(start, Rest.size(), Rest);
+        output_->FPartOffset = start;
         return;
     }
     // Too little put out yet to hold it: copied once with room for the rests to come.
     const qsizetype room = Rest.size();
     QString part(room, u' ');
-    part.reserve(room + Rest.size() + FPartMemo.size() - TailStart);
+    part.reserve(room + Rest.size() + output_->FPartMemo.size() - TailStart);
     part += Rest;
-    part += QStringView(FPartMemo).mid(TailStart);
-    FPartMemo = std::move(part);
-    FPartOffset = room;
+    part += QStringView(output_->FPartMemo).mid(TailStart);
+    output_->FPartMemo = std::move(part);
+    output_->FPartOffset = room;
 }
 
 void TqnvCustomMemoView::Draw(Canvas &Canvas, double ScaleX, double ScaleY, double OffsetX, double OffsetY)
@@ -660,7 +662,7 @@ void TqnvCustomMemoView::Draw(Canvas &Canvas, double ScaleX, double ScaleY, doub
         setupLayout(layout, ScaleX, ScaleY, OffsetX, OffsetY);
         if (FUnderlinesTextMode != ulmNone && FRotation == 0) {
             Pen pen;
-            pen.color = Frame()->Color() == clNone ? clBlack : Frame()->Color();
+            pen.color = FrameValues().Color() == clNone ? clBlack : FrameValues().Color();
             pen.width = FFrameWidth;
             Canvas.setPen(pen);
         }
@@ -692,13 +694,13 @@ void TqnvCustomMemoView::ApplyHighlight(const TqnvHighlight *Highlight)
 
 void TqnvCustomMemoView::saveAppearance()
 {
-    FTempFill = MakeFill(FillType());
-    FTempFill->assign(Fill());
-    FTempFont = std::make_unique<TqnvFont>();
-    FTempFont->assign(Font());
-    FTempFrame = std::make_unique<TqnvFrame>();
-    FTempFrame->assign(Frame());
-    FTempVisible = Visible();
+    output_->FTempFill = MakeFill(FillType());
+    output_->FTempFill->assign(Fill());
+    output_->FTempFont = std::make_unique<TqnvFont>();
+    output_->FTempFont->assign(Font());
+    output_->FTempFrame = std::make_unique<TqnvFrame>();
+    output_->FTempFrame->assign(&FrameValues());
+    output_->FTempVisible = Visible();
     SetFlag(mbfHighlightActivated, true);
 }
 
@@ -706,19 +708,19 @@ void TqnvCustomMemoView::restoreHighlight()
 {
     if (!Flag(mbfHighlightActivated))
         return;
-    if (FTempFill)
-        SetFill(FTempFill.get());
-    if (FTempFont)
-        SetFont(FTempFont.get());
-    if (FTempFrame)
-        SetFrame(FTempFrame.get());
-    SetVisible(FTempVisible);
+    if (output_->FTempFill)
+        SetFill(output_->FTempFill.get());
+    if (output_->FTempFont)
+        SetFont(output_->FTempFont.get());
+    if (output_->FTempFrame)
+        SetFrame(output_->FTempFrame.get());
+    SetVisible(output_->FTempVisible);
     SetFlag(mbfHighlightActivated, false);
 }
 
 void TqnvCustomMemoView::ApplyPreviewHighlight()
 {
-    if (FHighlights->count() == 0 || !FHighlights->Items(0)->Active())
+    if (FHighlights.read().count() == 0 || !FHighlights->Items(0)->Active())
         return;
     // Applied twice, the saved look would be the highlighted one.
     if (!Flag(mbfHighlightActivated))
@@ -728,14 +730,14 @@ void TqnvCustomMemoView::ApplyPreviewHighlight()
 
 void TqnvCustomMemoView::TakeCollectionsFrom(const TqnvCustomMemoView &Source)
 {
-    if (Source.FFormats->count() > 1) {
+    if (Source.FFormats.read().count() > 1) {
         FFormats->clear();
-        for (int i = 0; i < Source.FFormats->count(); ++i)
+        for (int i = 0; i < Source.FFormats.read().count(); ++i)
             FFormats->Add()->assign(Source.FFormats->Items(i));
     }
-    if (Source.FHighlights->count() > 1) {
+    if (Source.FHighlights.read().count() > 1) {
         FHighlights->clear();
-        for (int i = 0; i < Source.FHighlights->count(); ++i)
+        for (int i = 0; i < Source.FHighlights.read().count(); ++i)
             FHighlights->Add()->assign(Source.FHighlights->Items(i));
     }
 }
@@ -802,7 +804,7 @@ void TqnvCustomMemoView::SaveContentToDictionary(TqnvComponent *, TqnvPostProces
     QString text = FMemo;
     if (IsDataField()) {
         auto *ds = dynamic_cast<TqnvDataSet *>(DataSet());
-        text = DisplayFormat()->Kind() != fkText ? FormatData(FValue) : (ds ? ds->GetDisplayText(DataField()) : FMemo);
+        text = DisplayFormat()->Kind() != fkText ? FormatData(output_->FValue) : (ds ? ds->GetDisplayText(DataField()) : FMemo);
     }
     text = withoutFinalBreak(text);
     const int mode = Parent() && TqnvStretcheable::IsPostProcessAllowed() ? Processing()->ProcessAt() : paDefault;
@@ -900,10 +902,10 @@ QString TqnvCustomMemoView::Diff(const TqnvComponent *Reference) const
     DiffInt(out, QStringLiteral("UnderlinesTextMode"), FUnderlinesTextMode, ref->FUnderlinesTextMode);
     DiffInt(out, QStringLiteral("VAlign"), FVAlign, ref->FVAlign);
     DiffBool(out, QStringLiteral("WordWrap"), WordWrap(), ref->WordWrap());
-    if (FFormats->count() == 1) {
+    if (FFormats.read().count() == 1) {
         const TqnvFormat *f = FFormats->Items(0);
         const TqnvFormat none;
-        const TqnvFormat *o = ref->FFormats->count() ? ref->FFormats->Items(0) : &none;
+        const TqnvFormat *o = ref->FFormats.read().count() ? ref->FFormats.read().Items(0) : &none;
         DiffInt(out, QStringLiteral("DisplayFormat.Kind"), f->Kind(), o->Kind());
         report::DiffText(out, QStringLiteral("DisplayFormat.DecimalSeparator"), f->DecimalSeparator(), o->DecimalSeparator());
         report::DiffText(out, QStringLiteral("DisplayFormat.ThousandSeparator"), f->ThousandSeparator(), o->ThousandSeparator());
@@ -941,7 +943,7 @@ void publishMemo(PropertyTable<T> &t, bool all)
         PublishViewData(t);
     }
     t.template owned<TqnvFormat, T>("DisplayFormat", "TqnvFormat", &T::DisplayFormat)
-        .storedWhen([](const T *o) { return o->Formats()->count() == 1; });
+        .storedWhen([](const T *o) { return o->FormatCount() == 1; });
     if (all)
         t.template owned<TqnvDataLink, T>("DataLink", "TqnvDataLink", &T::DataLink)
             .storedWhen([](const T *o) { return o->HasDataLink() && TqnvDataLink::IsDataLinkStored(o->DataLink(), o->ComponentState()); });
@@ -960,7 +962,7 @@ void publishMemo(PropertyTable<T> &t, bool all)
         .enumeration("HAlign", "TqnvHAlign", {"haLeft", "haRight", "haCenter", "haBlock"}, &T::HAlign, &T::SetHAlign, haLeft)
         .boolean("HideZeros", &T::HideZeros, &T::SetHideZeros, false)
         .template owned<TqnvHighlight, T>("Highlight", "TqnvHighlight", &T::Highlight)
-        .storedWhen([](const T *o) { return o->Highlights()->count() == 1 && !o->Highlights()->Items(0)->Condition().trimmed().isEmpty(); });
+        .storedWhen([](const T *o) { return o->HighlightCount() == 1 && !o->Highlights()->Items(0)->Condition().trimmed().isEmpty(); });
     if (all)
         t.number("LineSpacing", &T::LineSpacing, &T::SetLineSpacing)
             .storedWhen([](const T *o) { return FloatDiffers(o->LineSpacing(), 2); })
@@ -1012,12 +1014,12 @@ void TqnvCustomMemoView::WriteNestedProperties(TqnvXMLItem *Item, TqnvComponent 
 {
     TqnvXMLSerializer serializer;
     serializer.SetOwner(Report() ? Report() : this);
-    if (FFormats->count() > 1) {
+    if (FFormats.read().count() > 1) {
         TqnvXMLItem *element = Item->Add(QStringLiteral("Formats"));
-        for (int i = 0; i < FFormats->count(); ++i)
+        for (int i = 0; i < FFormats.read().count(); ++i)
             element->Add(QStringLiteral("item"))->SetText(serializer.ObjToXML(FFormats->Items(i)).trimmed());
     }
-    if (FHighlights->count() > 1) {
+    if (FHighlights.read().count() > 1) {
         auto *ancestor = dynamic_cast<TqnvCustomMemoView *>(Ancestor);
         WriteCollectionXML(serializer, FHighlights.get(), QStringLiteral("Highlights"), Item,
                            ancestor ? ancestor->FHighlights.get() : nullptr);

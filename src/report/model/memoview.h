@@ -54,7 +54,7 @@ public:
     // CR LF), for callers that handle many memos and can do without the list in between.
     const QString &LinesText() const { return FMemo; }
     void SetLinesText(QString Joined) { FMemo = std::move(Joined); }
-    virtual QVariant Value() const { return FValue; }
+    virtual QVariant Value() const { return output_.read().FValue; }
     QString GetComponentText() override;
     bool IsAutoWidth() const override { return AutoWidth(); }
 
@@ -89,12 +89,12 @@ public:
     // The text rectangle inside frame, gaps and shadow at a scale and offset.
     Rect TextRectAt(double ScaleX, double ScaleY, double OffsetX, double OffsetY) const;
     Rect TextRect() const { return FTextRect; }
-    QString PartText() const { return FPartMemo.mid(FPartOffset); }
-    bool HasPartText() const { return FPartMemo.size() > FPartOffset; }
+    QString PartText() const { return output_.read().FPartMemo.mid(output_.read().FPartOffset); }
+    bool HasPartText() const { return output_.read().FPartMemo.size() > output_.read().FPartOffset; }
     virtual void SetPartText(const QString &Value)
     {
-        FPartMemo = Value;
-        FPartOffset = 0;
+        output_->FPartMemo = Value;
+        output_->FPartOffset = 0;
     }
     void ApplyAutoWidth();
 
@@ -112,7 +112,7 @@ public:
     void TakeCollectionsFrom(const TqnvCustomMemoView &Source);
     void ApplyStyle(const TqnvStyleItem *Style);
     // The next value prints again even when it equals the last one.
-    void ResetSuppress() { FLastValue = QString(); }
+    void ResetSuppress() { output_->FLastValue = QString(); }
     // Page and copy macros of the drawing time.
     void ExtractMacros(TqnvPostProcessor *PostProcessor = nullptr);
 
@@ -162,7 +162,7 @@ public:
     // Modulo 360; a negative angle stays negative.
     void SetRotation(int Value) { FRotation = Value % 360; }
     int ReducedAngle() const { return (FRotation % 360 + 360) % 360; }
-    QString Style() const { return FStyle; }
+    QString Style() const { return texts_.read().FStyle; }
     void SetStyle(const QString &Value);
     int Duplicates() const { return FDuplicates; }
     void SetDuplicates(int Value) { FDuplicates = Value; }
@@ -170,13 +170,16 @@ public:
     void SetUnderlinesTextMode(int Value) { FUnderlinesTextMode = Value; }
     bool Underlines() const { return FUnderlinesTextMode != ulmNone; }
     void SetUnderlines(bool Value);
-    QString ExpressionDelimiters() const { return FExpressionDelimiters; }
-    void SetExpressionDelimiters(const QString &Value) { FExpressionDelimiters = Value; }
+    QString ExpressionDelimiters() const { return texts_.read().FExpressionDelimiters; }
+    void SetExpressionDelimiters(const QString &Value) { texts_->FExpressionDelimiters = Value; }
     TqnvCustomMemoView *FlowTo() const { return FFlowTo.get(); }
     void SetFlowTo(TqnvCustomMemoView *Value) { FFlowTo = Value; }
 
+    // Made on first use; the counts read them without making them.
     TqnvHighlightCollection *Highlights() const { return FHighlights.get(); }
     TqnvFormatCollection *Formats() const { return FFormats.get(); }
+    int HighlightCount() const { return FHighlights.read().count(); }
+    int FormatCount() const { return FFormats.read().count(); }
     // The first highlight and format, made when there is none.
     TqnvHighlight *Highlight() const;
     void SetHighlight(const TqnvHighlight *Value) { Highlight()->assign(Value); }
@@ -223,41 +226,49 @@ private:
     double horizontalExtra() const;
     Rect FTextRect;
     Rect FScaledRect;
-    QString FPartMemo;
-    // Where the text still to put out starts in FPartMemo: parts move it on instead of
-    // copying the rest of a long text each time.
-    qsizetype FPartOffset = 0;
-    // How much of the text still to put out the last part laid out (the next starts there).
-    qsizetype FPartWindow = 0;
     void saveAppearance();
     void restoreHighlight();
     double FCharSpacing = 0;
-    InPlace<TqnvFormatCollection> FFormats;
-    QString FExpressionDelimiters = QStringLiteral("[,]");
+    OnDemand<TqnvFormatCollection> FFormats;
     TqnvGuard<TqnvCustomMemoView> FFlowTo;
     double FGapX = 2;
     double FGapY = 1;
     int FHAlign = haLeft;
-    InPlace<TqnvHighlightCollection> FHighlights;
+    OnDemand<TqnvHighlightCollection> FHighlights;
     double FLineSpacing = 2;
     QString FMemo;
     double FParagraphGap = 0;
     int FRotation = 0;
-    QString FStyle;
     int FDuplicates = dmShow;
     mutable std::unique_ptr<TqnvDataLink> FDataLink;
-    QString FTempMemo;
     int FUnderlinesTextMode = ulmNone;
     int FVAlign = vaTop;
-    QVariant FValue;
-    std::unique_ptr<TqnvCustomFill> FTempFill;
-    std::unique_ptr<TqnvFont> FTempFont;
-    std::unique_ptr<TqnvFrame> FTempFrame;
-    bool FTempVisible = true;
     int FMemoBehaviourFlags = 1545;
-    QVariant FLastValue;
-    TqnvGuard<TqnvComponent> FMergeFirst;
-    std::shared_ptr<const ExpressionPieces> FExpressionPieces;
+    // Texts few memos change from their defaults.
+    struct Texts {
+        QString FExpressionDelimiters = QStringLiteral("[,]");
+        QString FStyle;
+    };
+    OnDemand<Texts> texts_;
+    // What a memo keeps only while it is put out (its value, the text it splits, the look a
+    // highlight replaced): a template's memos that are never put out pay a pointer for it.
+    struct Output {
+        QString FPartMemo;
+        // Where the text still to put out starts in FPartMemo: parts move it on instead of
+        // copying the rest of a long text each time.
+        qsizetype FPartOffset = 0;
+        // How much of the text still to put out the last part laid out (the next starts there).
+        qsizetype FPartWindow = 0;
+        QString FTempMemo;
+        QVariant FValue;
+        QVariant FLastValue;
+        std::unique_ptr<TqnvCustomFill> FTempFill;
+        std::unique_ptr<TqnvFont> FTempFont;
+        std::unique_ptr<TqnvFrame> FTempFrame;
+        bool FTempVisible = true;
+        std::shared_ptr<const ExpressionPieces> FExpressionPieces;
+    };
+    OnDemand<Output> output_;
 };
 
 class TqnvMemoView : public TqnvCustomMemoView {

@@ -86,9 +86,10 @@ public:
         add(p, def);
         return *this;
     }
-    // An object T owns (written as dotted attributes); the setter copies what it is given.
+    // An object T owns (written as dotted attributes); the setter copies what it is given. An
+    // object made on first use names `peek` as well, which reads it without making it.
     template <class S, class C>
-    PropertyTable &owned(const char *name, const char *type, S *(C::*get)() const)
+    PropertyTable &owned(const char *name, const char *type, S *(C::*get)() const, const S &(C::*peek)() const = nullptr)
     {
         static_assert(std::is_base_of_v<C, T>);
         PropInfo p = typedProperty<T>(name, PropKind::Class, type, [get](T *o) { return QVariant::fromValue<Object *>((o->*get)()); },
@@ -97,6 +98,11 @@ public:
                                               if (S *dst = (o->*get)())
                                                   dst->assign(src);
                                       });
+        if (peek)
+            p.peek = [peek](const Object *o) {
+                // Only read: the writers of templates compare and write it.
+                return QVariant::fromValue<Object *>(const_cast<S *>(&(static_cast<const T *>(o)->*peek)()));
+            };
         p.subObject = true;
         add(p, QVariant());
         return *this;

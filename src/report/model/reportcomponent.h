@@ -3,6 +3,7 @@
 // draws itself at a scale and offset, draws its children, and takes part in the engine's
 // output protocol (BeforePrint, GetData, output, AfterPrint). Non-visual components of data
 // and dialog pages, and the wrapper of a dialog page's window control, live here as well.
+#include "common/ondemand.h"
 #include "report/canvas/canvas.h"
 #include "report/model/component.h"
 #include "report/model/reflect.h"
@@ -78,18 +79,18 @@ public:
     void SetOriginalObjectsCount(int Value) { FOriginalObjectsCount = Value; }
     TqnvRect OriginalRect() const { return FOriginalRect; }
 
-    QString OnAfterData() const { return FOnAfterData; }
-    void SetOnAfterData(const QString &Value) { FOnAfterData = Value; }
-    QString OnAfterPrint() const { return FOnAfterPrint; }
-    void SetOnAfterPrint(const QString &Value) { FOnAfterPrint = Value; }
-    QString OnBeforePrint() const { return FOnBeforePrint; }
-    void SetOnBeforePrint(const QString &Value) { FOnBeforePrint = Value; }
-    QString OnPreviewClick() const { return FOnPreviewClick; }
-    void SetOnPreviewClick(const QString &Value) { FOnPreviewClick = Value; }
-    QString OnPreviewDblClick() const { return FOnPreviewDblClick; }
-    void SetOnPreviewDblClick(const QString &Value) { FOnPreviewDblClick = Value; }
-    QString OnContentChanged() const { return FOnContentChanged; }
-    void SetOnContentChanged(const QString &Value) { FOnContentChanged = Value; }
+    QString OnAfterData() const { return events_.read().onAfterData; }
+    void SetOnAfterData(const QString &Value) { events_->onAfterData = Value; }
+    QString OnAfterPrint() const { return events_.read().onAfterPrint; }
+    void SetOnAfterPrint(const QString &Value) { events_->onAfterPrint = Value; }
+    QString OnBeforePrint() const { return events_.read().onBeforePrint; }
+    void SetOnBeforePrint(const QString &Value) { events_->onBeforePrint = Value; }
+    QString OnPreviewClick() const { return events_.read().onPreviewClick; }
+    void SetOnPreviewClick(const QString &Value) { events_->onPreviewClick = Value; }
+    QString OnPreviewDblClick() const { return events_.read().onPreviewDblClick; }
+    void SetOnPreviewDblClick(const QString &Value) { events_->onPreviewDblClick = Value; }
+    QString OnContentChanged() const { return events_.read().onContentChanged; }
+    void SetOnContentChanged(const QString &Value) { events_->onContentChanged = Value; }
 
     // IndexTag as templates hold it (32 bits).
     int IndexTag32() const { return int(IndexTag()); }
@@ -99,12 +100,12 @@ public:
     static int SelectionMarkSize(double Scale);
 
 private:
-    QString FOnAfterData;
-    QString FOnAfterPrint;
-    QString FOnBeforePrint;
-    QString FOnPreviewClick;
-    QString FOnPreviewDblClick;
-    QString FOnContentChanged;
+    // The script's handler names, which few objects set: a template of a million objects pays
+    // a pointer each for them.
+    struct EventNames {
+        QString onAfterData, onAfterPrint, onBeforePrint, onPreviewClick, onPreviewDblClick, onContentChanged;
+    };
+    OnDemand<EventNames> events_;
     int FPrintOn = 0;
     IqnvShiftNode *FShiftObject = nullptr;
     int FOriginalObjectsCount = -1;

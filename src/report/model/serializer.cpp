@@ -305,8 +305,9 @@ void TqnvXMLSerializer::writeObject(QString &out, Object *obj, const QString &pr
             ap = sameClass ? p : findProp(ancestor, p->name);
         if (ap && ap->kind != p->kind)
             ap = nullptr;
-        const QVariant value = p->get(obj);
-        const QVariant anc = ap ? ap->get(ancestor) : QVariant();
+        // Read without making what objects make on first use.
+        const QVariant value = p->peek ? p->peek(obj) : p->get(obj);
+        const QVariant anc = !ap ? QVariant() : ap->peek ? ap->peek(ancestor) : ap->get(ancestor);
         switch (p->kind) {
         case PropKind::Integer:
         case PropKind::Char:

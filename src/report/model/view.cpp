@@ -78,7 +78,6 @@ void TqnvObjectProcessing::assign(const Persistent *Source)
 // ---- TqnvView
 
 TqnvView::TqnvView()
-    : FFill(std::make_unique<TqnvBrushFill>())
 {
     SetComponentStyle(ComponentStyle() | csDefaultDiff);
 }
@@ -142,8 +141,23 @@ void TqnvView::SetFillType(int Value)
 {
     if (Value < ftBrush || Value > ftGlass)
         Value = ftBrush;
-    if (Value != FFill->FillType())
+    if (Value != FillType())
         FFill = MakeFill(Value);
+}
+
+TqnvCustomFill *TqnvView::Fill() const
+{
+    if (!FFill)
+        FFill = std::make_unique<TqnvBrushFill>();
+    return FFill.get();
+}
+
+const TqnvCustomFill &TqnvView::FillValues() const
+{
+    static const TqnvBrushFill asMade;
+    if (FFill)
+        return *FFill;
+    return asMade;
 }
 
 void TqnvView::SetFill(const TqnvCustomFill *Value)
@@ -151,38 +165,39 @@ void TqnvView::SetFill(const TqnvCustomFill *Value)
     if (!Value)
         return;
     SetFillType(Value->FillType());
-    FFill->assign(Value);
+    Fill()->assign(Value);
 }
 
 int TqnvView::Color() const
 {
-    if (auto *b = dynamic_cast<const TqnvBrushFill *>(FFill.get()))
+    const TqnvCustomFill *fill = &FillValues();
+    if (auto *b = dynamic_cast<const TqnvBrushFill *>(fill))
         return b->BackColor();
-    if (auto *g = dynamic_cast<const TqnvGradientFill *>(FFill.get()))
+    if (auto *g = dynamic_cast<const TqnvGradientFill *>(fill))
         return g->GetColor();
-    if (auto *g = dynamic_cast<const TqnvGlassFill *>(FFill.get()))
+    if (auto *g = dynamic_cast<const TqnvGlassFill *>(fill))
         return g->Color();
     return clNone;
 }
 
 void TqnvView::SetColor(int Value)
 {
-    if (auto *b = dynamic_cast<TqnvBrushFill *>(FFill.get()))
+    if (auto *b = dynamic_cast<TqnvBrushFill *>(Fill()))
         b->SetBackColor(Value);
-    else if (auto *g = dynamic_cast<TqnvGlassFill *>(FFill.get()))
+    else if (auto *g = dynamic_cast<TqnvGlassFill *>(Fill()))
         g->SetGlassColor(Value);
 }
 
 int TqnvView::BrushStyle() const
 {
-    if (auto *b = dynamic_cast<const TqnvBrushFill *>(FFill.get()))
+    if (auto *b = dynamic_cast<const TqnvBrushFill *>(&FillValues()))
         return b->Style();
     return bsClear;
 }
 
 void TqnvView::SetBrushStyle(int Value)
 {
-    if (auto *b = dynamic_cast<TqnvBrushFill *>(FFill.get()))
+    if (auto *b = dynamic_cast<TqnvBrushFill *>(Fill()))
         b->SetStyle(Value);
 }
 
@@ -199,13 +214,14 @@ void TqnvView::ComputePixelBounds(Canvas &Canvas, double ScaleX, double ScaleY, 
     FY = roundToInt(t * ScaleY + OffsetY);
     FX1 = roundToInt((l + Width()) * ScaleX + OffsetX);
     FY1 = roundToInt((t + Height()) * ScaleY + OffsetY);
-    if (FFrame->DropShadow()) {
-        FX1 -= roundToInt(ScaleX * FFrame->ShadowWidth());
-        FY1 -= roundToInt(ScaleY * FFrame->ShadowWidth());
+    const TqnvFrame &frame = FFrame.read();
+    if (frame.DropShadow()) {
+        FX1 -= roundToInt(ScaleX * frame.ShadowWidth());
+        FY1 -= roundToInt(ScaleY * frame.ShadowWidth());
     }
     FDX = FX1 - FX;
     FDY = FY1 - FY;
-    FFrameWidth = roundToInt(FFrame->Width() * ScaleX);
+    FFrameWidth = roundToInt(frame.Width() * ScaleX);
 }
 
 void TqnvView::PaintBackground()
@@ -213,30 +229,31 @@ void TqnvView::PaintBackground()
     if (!FCanvas || (FObjAsMetafile && !FDrawFillOnMetaFile))
         return;
     // Under the middle of each frame line, so that no gap shows between fill and frame.
-    const int wx = roundToInt(FFrame->Width() * FScaleX);
-    const int wy = roundToInt(FFrame->Width() * FScaleY);
-    const int hx = roundToInt(FFrame->Width() * FScaleX / 2);
-    const int hy = roundToInt(FFrame->Width() * FScaleY / 2);
-    const int typ = FFrame->Typ();
+    const TqnvFrame &frame = FFrame.read();
+    const int wx = roundToInt(frame.Width() * FScaleX);
+    const int wy = roundToInt(frame.Width() * FScaleY);
+    const int hx = roundToInt(frame.Width() * FScaleX / 2);
+    const int hy = roundToInt(frame.Width() * FScaleY / 2);
+    const int typ = frame.Typ();
     const int x = FX - ((typ & ftLeft) ? hx : 0);
     const int x1 = FX1 + ((typ & ftRight) ? hx + wx % 2 : 0);
     const int y = FY - ((typ & ftTop) ? hy : 0);
     const int y1 = FY1 + ((typ & ftBottom) ? hy + wy % 2 : 0);
-    FFill->Draw(*FCanvas, x, y, x1, y1, FScaleX, FScaleY);
+    Fill()->Draw(*FCanvas, x, y, x1, y1, FScaleX, FScaleY);
 }
 
 void TqnvView::DrawFrameAndEditors()
 {
     if (!FCanvas || FObjAsMetafile)
         return;
-    FFrame->Draw(*FCanvas, FX, FY, FX1, FY1, FScaleX, FScaleY);
+    FFrame.read().Draw(*FCanvas, FX, FY, FX1, FY1, FScaleX, FScaleY);
     if (IqnvObjectEditors *editors = ComponentEditors())
         editors->DrawEditors(*FCanvas, FX, FY, FX1, FY1);
 }
 
 void TqnvView::DrawDesignCorners()
 {
-    if (!FCanvas || !IsDesigning() || FFrame->Typ() == (ftLeft | ftRight | ftTop | ftBottom))
+    if (!FCanvas || !IsDesigning() || FFrame.read().Typ() == (ftLeft | ftRight | ftTop | ftBottom))
         return;
     if (Parent() && Parent()->className() == QLatin1String("TqnvDataPage"))
         return;
@@ -302,6 +319,9 @@ void TqnvView::Highlighting(Canvas &Canvas, report::Color HighlightColor)
 void TqnvView::MirrorContent(int Modes)
 {
     TqnvReportComponent::MirrorContent(Modes);
+    // A frame as made has its sides alike and none shown: mirrored, it stays as it is.
+    if (!FFrame.made())
+        return;
     const auto swapSides = [this](int a, int b, TqnvFrameLine *la, TqnvFrameLine *lb) {
         int typ = FFrame->Typ();
         if (bool(typ & a) != bool(typ & b))
@@ -377,8 +397,7 @@ std::unique_ptr<TVectorCanvas> TqnvView::GetVectorCanvas()
 void TqnvView::BeforePrint()
 {
     TqnvReportComponent::BeforePrint();
-    FTempTag = FTagStr;
-    FTempHyperlink = FHyperlink->Value();
+    keepTextsForPrint();
     TqnvDataLink::SaveState(DataLinkObject());
     if (IqnvReportContext *ctx = ReportContextOf(this))
         ctx->SetCurrentObject(this);
@@ -387,9 +406,27 @@ void TqnvView::BeforePrint()
 void TqnvView::AfterPrint()
 {
     TqnvReportComponent::AfterPrint();
-    FTagStr = FTempTag;
-    FHyperlink->SetValue(FTempHyperlink);
+    restoreTextsAfterPrint();
     TqnvDataLink::RestoreState(DataLinkObject());
+}
+
+void TqnvView::keepTextsForPrint()
+{
+    const QString &link = FHyperlink.read().Value();
+    // With no texts made and no link value there is nothing to put back but empty texts.
+    if (!texts_.made() && link.isEmpty())
+        return;
+    texts_->tempTag = texts_->tagStr;
+    texts_->tempHyperlink = link;
+}
+
+void TqnvView::restoreTextsAfterPrint()
+{
+    // Texts made after BeforePrint hold empty saved values: the tag and link were empty then.
+    if (texts_.made())
+        texts_->tagStr = texts_->tempTag;
+    if (FHyperlink.made())
+        FHyperlink->SetValue(texts_.made() ? texts_->tempHyperlink : QString());
 }
 
 QString TqnvView::ExpandBrackets(const QString &Text, const std::function<QString(const QString &)> &Value)
@@ -441,11 +478,11 @@ void TqnvView::GetData()
     if (!ctx)
         return;
     ctx->SetCurrentObject(this);
-    if (FTagStr.contains(QLatin1Char('[')))
-        FTagStr = ExpandBrackets(FTagStr);
+    if (texts_.read().tagStr.contains(QLatin1Char('[')))
+        texts_->tagStr = ExpandBrackets(texts_->tagStr);
 
-    const QChar sep = FHyperlink->SeparatorChar();
-    const QString value = FHyperlink->Value();
+    const QChar sep = FHyperlink.read().SeparatorChar();
+    const QString value = FHyperlink.read().Value();
     if (value.contains(QLatin1Char('['))) {
         QStringList pieces;
         SplitValues(pieces, value, sep);
@@ -457,7 +494,7 @@ void TqnvView::GetData()
             FHyperlink->SetValue(pieces.join(sep));
         }
     }
-    if (!FHyperlink->Expression().isEmpty()) {
+    if (!FHyperlink.read().Expression().isEmpty()) {
         QStringList pieces;
         SplitValues(pieces, FHyperlink->Expression(), sep);
         if (pieces.isEmpty())
@@ -493,14 +530,16 @@ QString TqnvView::Diff(const TqnvComponent *Reference) const
         ref = &defaults;
     QString out = TqnvReportComponent::Diff(Reference);
     DiffInt(out, QStringLiteral("Align"), FAlign, ref->FAlign);
-    out += FFrame->Diff(ref->FFrame.get());
+    out += FFrame.read().Diff(&ref->FFrame.read());
     DiffInt(out, QStringLiteral("Cursor"), FCursor, ref->FCursor);
     DiffInt(out, QStringLiteral("Visibility"), FVisibility, ref->FVisibility);
-    DiffText(out, QStringLiteral("TagStr"), FTagStr, ref->FTagStr);
-    const bool sameKind = FFill->FillType() == ref->FFill->FillType();
-    DiffInt(out, QStringLiteral("FillType"), FFill->FillType(), ref->FFill->FillType());
-    out += FFill->Diff(sameKind ? ref->FFill.get() : nullptr, QStringLiteral("Fill"));
-    out += FHyperlink->Diff(ref->FHyperlink.get(), QStringLiteral("Hyperlink"));
+    DiffText(out, QStringLiteral("TagStr"), texts_.read().tagStr, ref->texts_.read().tagStr);
+    const TqnvCustomFill &fill = FillValues();
+    const TqnvCustomFill &refFill = ref->FillValues();
+    const bool sameKind = fill.FillType() == refFill.FillType();
+    DiffInt(out, QStringLiteral("FillType"), fill.FillType(), refFill.FillType());
+    out += fill.Diff(sameKind ? &refFill : nullptr, QStringLiteral("Fill"));
+    out += FHyperlink.read().Diff(&ref->FHyperlink.read(), QStringLiteral("Hyperlink"));
     DiffInt(out, QStringLiteral("Editable"), Editable(), ref->Editable());
     return out;
 }

@@ -11,6 +11,7 @@
 // FillType always precedes Fill. Clear csDefaultDiff in the constructor when Diff describes
 // the view completely.
 #include "report/canvas/vectorcanvas.h"
+#include "common/ondemand.h"
 #include "report/model/datalink.h"
 #include "report/model/fill.h"
 #include "report/model/frame.h"
@@ -121,7 +122,7 @@ public:
     // Hover highlight of the preview.
     void Highlighting(Canvas &Canvas, report::Color HighlightColor);
     bool IsDataField() const { return DataSet() && !FDataField.isEmpty(); }
-    double ShadowSize() const { return FFrame->DropShadow() ? FFrame->ShadowWidth() : 0; }
+    double ShadowSize() const { return FFrame.read().DropShadow() ? FFrame.read().ShadowWidth() : 0; }
 
     // Replaces bracketed expressions by their values through the report (a view outside any
     // report leaves the text as it is). A failed expression leaves no text.
@@ -140,27 +141,34 @@ public:
     void SetDataSet(TqnvComponent *Value) { FDataSet.Set(this, Value); }
     QString DataSetName() const { return FDataSet.Name(this); }
     void SetDataSetName(const QString &Value) { FDataSet.SetName(this, Value); }
+    // Made on first use; FrameValues reads it without making it.
     TqnvFrame *Frame() const { return FFrame.get(); }
+    const TqnvFrame &FrameValues() const { return FFrame.read(); }
     void SetFrame(const TqnvFrame *Value) { FFrame->assign(Value); }
     int ShiftMode() const { return FShiftMode; }
     void SetShiftMode(int Value) { FShiftMode = Value; }
-    QString TagStr() const { return FTagStr; }
-    void SetTagStr(const QString &Value) { FTagStr = Value; }
-    QString Hint() const { return FHint; }
-    void SetHint(const QString &Value) { FHint = Value; }
+    QString TagStr() const { return texts_.read().tagStr; }
+    void SetTagStr(const QString &Value) { texts_->tagStr = Value; }
+    QString Hint() const { return texts_.read().hint; }
+    void SetHint(const QString &Value) { texts_->hint = Value; }
     bool ShowHint() const { return FShowHint; }
     void SetShowHint(bool Value) { FShowHint = Value; }
-    QString URL() const { return FURL; }
+    // Written into the hyperlink: read, it is always empty.
+    QString URL() const { return QString(); }
     // Old templates: "@12" is a page-number link, "#name" an anchor, anything else a URL.
     void SetURL(const QString &Value);
     bool PlainText() const { return FPlainText; }
     void SetPlainText(bool Value) { FPlainText = Value; }
+    // Made on first use; HyperlinkValues reads it without making it.
     TqnvHyperlink *Hyperlink() const { return FHyperlink.get(); }
+    const TqnvHyperlink &HyperlinkValues() const { return FHyperlink.read(); }
     void SetHyperlink(const TqnvHyperlink *Value) { FHyperlink->assign(Value); }
-    TqnvCustomFill *Fill() const { return FFill.get(); }
+    // A brush fill as made until first changed; FillValues reads it without making it.
+    TqnvCustomFill *Fill() const;
+    const TqnvCustomFill &FillValues() const;
     // Switches the kind first, then copies.
     void SetFill(const TqnvCustomFill *Value);
-    int FillType() const { return FFill->FillType(); }
+    int FillType() const { return FillValues().FillType(); }
     void SetFillType(int Value);
     // The fill as one colour: a brush's back colour, a gradient's middle, the glass colour.
     int Color() const;
@@ -178,16 +186,16 @@ public:
     TqnvObjectProcessing *Processing() const { return FProcessing.get(); }
     void SetProcessing(const TqnvObjectProcessing *Value) { FProcessing->assign(Value); }
 
-    QString OnMouseEnter() const { return FOnMouseEnter; }
-    void SetOnMouseEnter(const QString &Value) { FOnMouseEnter = Value; }
-    QString OnMouseLeave() const { return FOnMouseLeave; }
-    void SetOnMouseLeave(const QString &Value) { FOnMouseLeave = Value; }
-    QString OnMouseDown() const { return FOnMouseDown; }
-    void SetOnMouseDown(const QString &Value) { FOnMouseDown = Value; }
-    QString OnMouseMove() const { return FOnMouseMove; }
-    void SetOnMouseMove(const QString &Value) { FOnMouseMove = Value; }
-    QString OnMouseUp() const { return FOnMouseUp; }
-    void SetOnMouseUp(const QString &Value) { FOnMouseUp = Value; }
+    QString OnMouseEnter() const { return texts_.read().onMouseEnter; }
+    void SetOnMouseEnter(const QString &Value) { texts_->onMouseEnter = Value; }
+    QString OnMouseLeave() const { return texts_.read().onMouseLeave; }
+    void SetOnMouseLeave(const QString &Value) { texts_->onMouseLeave = Value; }
+    QString OnMouseDown() const { return texts_.read().onMouseDown; }
+    void SetOnMouseDown(const QString &Value) { texts_->onMouseDown = Value; }
+    QString OnMouseMove() const { return texts_.read().onMouseMove; }
+    void SetOnMouseMove(const QString &Value) { texts_->onMouseMove = Value; }
+    QString OnMouseUp() const { return texts_.read().onMouseUp; }
+    void SetOnMouseUp(const QString &Value) { texts_->onMouseUp = Value; }
 
     // While drawn into a metafile (and whether with its background).
     void SetDrawingToMetafile(bool Active, bool WithFill)
@@ -220,21 +228,26 @@ private:
     int FCursor = 0;
     QString FDataField;
     TqnvDataSetBinding FDataSet;
-    InPlace<TqnvFrame> FFrame;
+    // Texts few views set; a template of a million views pays a pointer each for them.
+    struct Texts {
+        QString tagStr, hint, onMouseEnter, onMouseLeave, onMouseDown, onMouseMove, onMouseUp;
+        // What BeforePrint found, for AfterPrint to put back.
+        QString tempTag, tempHyperlink;
+    };
+    // The texts BeforePrint keeps for AfterPrint, made only when there is something to keep.
+    void keepTextsForPrint();
+    void restoreTextsAfterPrint();
+    // Few views have a frame or a link: made on their first change, read as the default till then.
+    OnDemand<TqnvFrame> FFrame;
     int FShiftMode = smAlways;
-    QString FTagStr;
-    QString FTempTag;
-    QString FTempHyperlink;
-    QString FHint;
+    OnDemand<Texts> texts_;
     bool FShowHint = false;
-    QString FURL;
     bool FPlainText = false;
-    InPlace<TqnvHyperlink> FHyperlink;
-    std::unique_ptr<TqnvCustomFill> FFill;
+    OnDemand<TqnvHyperlink> FHyperlink;
+    mutable std::unique_ptr<TqnvCustomFill> FFill;
     int FVisibility = vsPreview | vsExport | vsPrint;
     bool FDrawAsMask = false;
     bool FAllowVectorExport = true;
-    QString FOnMouseEnter, FOnMouseLeave, FOnMouseDown, FOnMouseMove, FOnMouseUp;
     InPlace<TqnvObjectProcessing> FProcessing;
 };
 

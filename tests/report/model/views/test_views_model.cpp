@@ -370,6 +370,31 @@ TEST_F(Views, GetDataAndAfterPrintRestore)
     EXPECT_EQ(lone.TagStr(), QStringLiteral("[1+1]"));
 }
 
+// A view's tag, link and frame are made only when first changed: a tag and link the script
+// sets during output, where none was before, go as set ones do; and a frame or link only
+// looked at through their getters is written as one never looked at.
+TEST_F(Views, PartsMadeLateBehaveAsPartsMadeEarly)
+{
+    TFakeReport report;
+    report.eval = [](const QString &e) -> QVariant { return e; };
+    auto *m = new TqnvMemoView;
+    m->create(&report);
+    m->BeforePrint();
+    m->SetTagStr(QStringLiteral("set while output"));
+    m->Hyperlink()->SetValue(QStringLiteral("x"));
+    m->AfterPrint();
+    EXPECT_EQ(m->TagStr(), QString());
+    EXPECT_EQ(m->Hyperlink()->Value(), QString());
+
+    TqnvMemoView untouched, looked;
+    looked.Frame();
+    looked.Hyperlink();
+    TqnvXMLSerializer s;
+    EXPECT_EQ(s.ObjToXML(&looked), s.ObjToXML(&untouched));
+    EXPECT_EQ(looked.Diff(nullptr), untouched.Diff(nullptr));
+    EXPECT_EQ(looked.AllDiff(nullptr), untouched.AllDiff(nullptr));
+}
+
 // Data links: when a link yields its text, when it is written, the prepared pages' keys.
 TEST_F(Views, DataLinks)
 {

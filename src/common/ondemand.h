@@ -1,0 +1,38 @@
+#pragma once
+// A part most owners leave as it was made: made on its first change, and read until then as
+// one default shared by all owners, so that an owner that never changes it (most objects of
+// a large template) pays only a pointer for it.
+#include <memory>
+
+namespace tarmin {
+
+template <class T>
+class OnDemand {
+public:
+    OnDemand() = default;
+    OnDemand(const OnDemand &) = delete;
+    OnDemand &operator=(const OnDemand &) = delete;
+
+    // For change: made now when absent. The part is the owner's own: a const owner still hands
+    // it out for change, as a pointer member would.
+    T *get() const
+    {
+        if (!value_)
+            value_ = std::make_unique<T>();
+        return value_.get();
+    }
+    T *operator->() const { return get(); }
+    // For reading only: the part, or the shared default while it is not made.
+    const T &read() const { return value_ ? *value_ : defaults(); }
+    bool made() const { return value_ != nullptr; }
+
+private:
+    static const T &defaults()
+    {
+        static const T value;
+        return value;
+    }
+    mutable std::unique_ptr<T> value_;
+};
+
+} // namespace tarmin
