@@ -37,6 +37,13 @@ extern "C" void jobOutputMessage(j_common_ptr) {}
 
 [[noreturn]] void raiseJpeg(const char *message) { throw Exception(QString::fromLocal8Bit(message), QStringLiteral("EJPEG")); }
 
+// Names the bytes the file really starts with, so a user can tell a PNG or a text file named .jpg from an empty one.
+[[noreturn]] void raiseNotJpeg(const QByteArray &bytes)
+{
+    const auto byteAt = [&bytes](qsizetype i) { return i < bytes.size() ? uint8_t(bytes[i]) : 0u; };
+    raiseJpeg(qPrintable(QString::asprintf("Not a JPEG file: starts with 0x%02x 0x%02x", byteAt(0), byteAt(1))));
+}
+
 struct DecodeTarget {
     uchar *pixels = nullptr;
     qsizetype bytesPerLine = 0;
@@ -260,11 +267,12 @@ const QImage &TJPEGImage::Bitmap() const
 
 void TJPEGImage::LoadFromBytes(const QByteArray &bytes)
 {
-    const std::optional<FrameSize> size = bytes.size() >= 2 && uint8_t(bytes[0]) == kMarkerPrefix && uint8_t(bytes[1]) == kStartOfImage
-                                              ? peekSize(bytes)
-                                              : std::nullopt;
+    const bool startsAsJpeg = bytes.size() >= 2 && uint8_t(bytes[0]) == kMarkerPrefix && uint8_t(bytes[1]) == kStartOfImage;
+    if (!startsAsJpeg)
+        raiseNotJpeg(bytes);
+    const std::optional<FrameSize> size = peekSize(bytes);
     if (!size)
-        raiseJpeg("Not a JPEG file: starts with 0x00 0x00");
+        raiseJpeg("JPEG datastream contains no image");
     const int w = size->width;
     const int h = size->height;
     const bool grey = size->grey;

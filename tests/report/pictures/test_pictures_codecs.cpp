@@ -135,6 +135,27 @@ TEST_F(Codecs, DamagedJpegsRaiseTheLibrarysError)
     }
 }
 
+TEST_F(Codecs, AnUnreadableJpegSaysWhatItStartsWith)
+{
+    const struct {
+        QByteArray bytes;
+        const char *message;
+    } cases[] = {
+        {QByteArray("\xFF\xD8\xFF\xE0garbage after the marker"), "JPEG datastream contains no image"},
+        {QByteArray("\x89PNG"), "Not a JPEG file: starts with 0x89 0x50"},
+        {QByteArray("\x01"), "Not a JPEG file: starts with 0x01 0x00"},
+    };
+    for (const auto &c : cases) {
+        TJPEGImage jpeg;
+        try {
+            jpeg.LoadFromBytes(c.bytes);
+            ADD_FAILURE() << c.message;
+        } catch (const tarmin::Exception &e) {
+            EXPECT_STREQ(e.what(), c.message);
+        }
+    }
+}
+
 TEST_F(Codecs, BmpVariantsEqualImageMagicksPixels)
 {
     makeSource();

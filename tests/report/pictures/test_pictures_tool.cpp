@@ -86,7 +86,7 @@ TEST_F(PictureTool, DamagedJpegIsAnError)
         SCOPED_TRACE(command);
         const ProcessResult r = runBuilt("tarmin-report", {"picture", command, file});
         EXPECT_EQ(r.code, 1);
-        EXPECT_TRUE(r.errText().contains("Not a JPEG file")) << r.errText().toStdString();
+        EXPECT_TRUE(r.errText().contains("JPEG datastream contains no image")) << r.errText().toStdString();
     }
 }
 
