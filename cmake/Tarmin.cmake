@@ -310,6 +310,46 @@ function(tarmin_command_tool target output)
   target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/generated)
 endfunction()
 
+# tarmin_module_host(PROGRAM WHOLE libraries...): PROGRAM carries every object of these
+# libraries, used by it or not, and exports its symbols: the modules it opens (common/
+# programmodule.h, tarmin_program_module) take them from it, so that one copy of each registry
+# and setting serves the program and its modules.
+function(tarmin_module_host program)
+  cmake_parse_arguments(A "" "" "WHOLE" ${ARGN})
+  set(archives "")
+  foreach(lib ${A_WHOLE})
+    list(APPEND archives $<TARGET_FILE:${lib}>)
+  endforeach()
+  set_target_properties(${program} PROPERTIES ENABLE_EXPORTS ON)
+  target_link_options(${program} PRIVATE "LINKER:--whole-archive" ${archives} "LINKER:--no-whole-archive")
+  target_link_libraries(${program} PRIVATE ${A_WHOLE} ${CMAKE_DL_LIBS})
+endfunction()
+
+# tarmin_program_module(NAME PROGRAM program SOURCES... ARCHIVES libraries... LIBS libs...)
+# A module that PROGRAM opens when a command needs it, built into the program's folder: its
+# sources with what they use of the ARCHIVES libraries (our code is compiled position
+# independent, as Qt asks), linking LIBS. What else it uses it takes from the program
+# (tarmin_module_host), so none of its libraries may be one the program carries.
+function(tarmin_program_module name)
+  cmake_parse_arguments(A "" "PROGRAM" "SOURCES;ARCHIVES;LIBS" ${ARGN})
+  add_library(${name} MODULE ${A_SOURCES})
+  set(archives "")
+  target_compile_options(${name} PRIVATE ${TARMIN_WARNINGS})
+  # The libraries' include paths and definitions without linking them the usual way, which
+  # would bring in the program's libraries below them a second time.
+  foreach(lib ${A_ARCHIVES})
+    target_include_directories(${name} PRIVATE $<TARGET_PROPERTY:${lib},INTERFACE_INCLUDE_DIRECTORIES>)
+    target_compile_definitions(${name} PRIVATE $<TARGET_PROPERTY:${lib},INTERFACE_COMPILE_DEFINITIONS>)
+    list(APPEND archives $<TARGET_FILE:${lib}>)
+  endforeach()
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tools)
+  target_link_libraries(${name} PRIVATE -Wl,--start-group ${archives} -Wl,--end-group ${A_LIBS})
+  add_dependencies(${name} ${A_ARCHIVES})
+  set_target_properties(${name} PROPERTIES PREFIX "lib" LIBRARY_OUTPUT_DIRECTORY $<TARGET_FILE_DIR:${A_PROGRAM}>)
+  tarmin_automoc(${name})
+  add_dependencies(${A_PROGRAM} ${name})
+endfunction()
+
 # tarmin_report_library(NAME SOURCES... LIBS libs...): a library of the report engine. Besides
 # being a tarmin_library it is listed for tarmin-report, which links every report library.
 function(tarmin_report_library name)

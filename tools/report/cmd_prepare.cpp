@@ -13,6 +13,7 @@
 #include "pagecache.h"
 #include "templatechecks.h"
 #include "usage.h"
+#include "windowmodule.h"
 #include "report/engine/engine.h"
 #include "report/engine/previewpages.h"
 #include "report/model/report.h"
@@ -22,7 +23,7 @@
 #include <QStringList>
 #include <QTextStream>
 
-#include <optional>
+#include <memory>
 
 using namespace tarmin;
 using namespace tarmin::report;
@@ -233,12 +234,9 @@ int cmd_prepare(const QStringList &args, QTextStream &out, QTextStream &err)
     // report again what its load met).
     report.EngineOptions()->DestroyForms = false;
     // With a display the report's dialog pages and questions come up as in the program.
-    std::optional<ShownDialogs> dialogs;
-    std::optional<WindowsWhenAsked> questions;
-    if (displayAvailable()) {
-        dialogs.emplace();
-        questions.emplace();
-    }
+    std::unique_ptr<ReportQuestions> questions;
+    if (displayAvailable())
+        questions.reset(reportWindows("prepare").showReportQuestions());
     // Errors already written, so that a list shown again adds only what is new.
     QStringList written;
     try {
@@ -251,7 +249,7 @@ int cmd_prepare(const QStringList &args, QTextStream &out, QTextStream &err)
             err << "stopped: the preparation was interrupted; nothing was written\n";
             return kStoppedExitStatus;
         }
-        if (dialogs && dialogs->Cancelled()) {
+        if (questions && questions->Cancelled()) {
             err << "cancelled: the report's dialog was cancelled; nothing was written\n";
             return kDialogCancelledStatus;
         }

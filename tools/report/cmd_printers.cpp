@@ -2,6 +2,7 @@
 #include "report/base/resources.h"
 #include "report/base/papersizes.h"
 #include "report/output/printers/printers.h"
+#include "windowmodule.h"
 
 #include <QStringList>
 #include <QTextStream>
@@ -86,6 +87,8 @@ int cmd_printers(const QStringList &args, QTextStream &out, QTextStream &err)
         err << "usage: tarmin-report printers " << cmd_printers_help << "\n";
         return 2;
     }
+    // The machine's queues come with the window module.
+    reportWindows("printers");
     const int rc = listPrinters(papersOf, out, err);
     // The printers hold the toolkit's printer objects, which must go before the application.
     FreeGlobalPrinters();

@@ -1,6 +1,6 @@
 // tarmin-report: developer commands over the report engine's libraries (XML layer, templates,
 // text layout, pictures, preparation). Usage: tarmin-report <command> [arguments...]
-#include <QApplication>
+#include <QGuiApplication>
 
 #include "app/report/configreport.h"
 #include "commandtable.inc"
@@ -10,9 +10,8 @@
 #include "report/base/environment.h"
 #include "report/engine/engine.h"
 #include "report/output/outputinit.h"
-#include "report/ui/preview/preview.h"
-#include "report/ui/print/printdialog.h"
 #include "report/model/reportinit.h"
+#include "windowmodule.h"
 
 #include <cstring>
 #include <memory>
@@ -66,6 +65,7 @@ Application applicationFor(int argc, char **argv)
     return Application::Gui;
 }
 
+// The application with widgets comes from the window module, which the command needs anyway.
 std::unique_ptr<QCoreApplication> makeApplication(Application kind, int &argc, char **argv)
 {
     switch (kind) {
@@ -76,17 +76,8 @@ std::unique_ptr<QCoreApplication> makeApplication(Application kind, int &argc, c
     case Application::Widgets:
         break;
     }
-    return std::make_unique<QApplication>(argc, argv);
-}
-
-// The print dialog and the preview's Print button, which print the pages the same way.
-void installPrintWindows()
-{
-    tarmin::report::InstallPrintDialog();
-    tarmin::report::TqnvPreview::SetPrintHandler([](tarmin::report::TqnvPreview &Preview) {
-        if (Preview.PreviewPages())
-            tarmin::report::PrintFromPreview(&Preview, Preview.Report(), *Preview.PreviewPages(), Preview.PageNo());
-    });
+    const ReportWindowModule &windows = reportWindows(argv[1]);
+    return std::unique_ptr<QCoreApplication>(windows.makeApplication(argc, argv));
 }
 
 const char kHelpFooter[] = "How to write a report template (its elements, units, formats, expressions, scripts and the JSON that "
@@ -113,6 +104,6 @@ int main(int argc, char **argv)
     // Reports print and export through the print job.
     tarmin::report::InstallPrinting();
     if (kind == Application::Widgets)
-        installPrintWindows();
+        reportWindows("the print dialog").installPrintWindows();
     return runToolMain("tarmin-report", kToolCommands, kHelpFooter);
 }

@@ -4,6 +4,7 @@
 #include "common/displayenv.h"
 #include "common/exception.h"
 #include "common/heapreserve.h"
+#include "common/programmodule.h"
 #include "common/standardoutput.h"
 #include "script/forms/vp_guinames.h"
 #include "script/vp_grammar.h"
@@ -15,10 +16,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#ifdef Q_OS_UNIX
-#include <dlfcn.h>
-#include <unistd.h>
-#endif
 
 #define VPSCRIPT_COMMAND(name)                        \
     int vpscript_##name(const QStringList &args); \
@@ -41,55 +38,41 @@ constexpr char kWindowModule[] = "libvpscript_windows.so";
 // The modules that every script gets at once: the built-in names, the ini files, the class library.
 constexpr size_t kEagerModules = 3;
 int32_t gApplicationHandle = 0;
-void *gWindowModule = nullptr;
 
-[[noreturn]] void failToLoad(const QByteArray &path, const char *why)
+tarmin::ProgramModule &windowModule()
+{
+    static tarmin::ProgramModule module(kWindowModule);
+    return module;
+}
+
+[[noreturn]] void failToLoad()
 {
     FlushStandardOutput();
-    std::fprintf(stderr, "vpscript: cannot load %s: %s\n", path.constData(), why ? why : "unknown error");
+    std::fprintf(stderr, "vpscript: cannot load %s: %s\n", windowModule().path().constData(), windowModule().error().constData());
     std::exit(2);
-}
-
-QByteArray programFolder()
-{
-    QByteArray path(4096, '\0');
-    const ssize_t n = readlink("/proc/self/exe", path.data(), size_t(path.size()));
-    if (n <= 0 || n >= path.size())
-        return QByteArray(".");
-    path.truncate(n);
-    return path.left(path.lastIndexOf('/') + 1);
-}
-
-// Only the program's own folder is searched: neither the current folder nor the library path.
-const QByteArray &windowModulePath()
-{
-    static const QByteArray path = programFolder() + kWindowModule;
-    return path;
 }
 
 void *windowSymbol(const char *name)
 {
-    void *symbol = dlsym(gWindowModule, name);
+    void *symbol = windowModule().symbol(name);
     if (!symbol)
-        failToLoad(windowModulePath(), dlerror());
+        failToLoad();
     return symbol;
 }
 
 void loadWindowModules()
 {
-    if (gWindowModule)
+    if (windowModule().isLoaded())
         return;
-    const QByteArray &path = windowModulePath();
-    gWindowModule = dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL);
-    if (!gWindowModule)
-        failToLoad(path, dlerror());
+    if (!windowModule().load())
+        failToLoad();
     reinterpret_cast<void (*)(int32_t)>(windowSymbol("vpscriptAddWindowModules"))(gApplicationHandle);
 }
 
 // The application object has its handle from the first script on, as when the modules were linked.
 void keepApplicationHandle()
 {
-    if (!gApplicationHandle && !gWindowModule)
+    if (!gApplicationHandle && !windowModule().isLoaded())
         gApplicationHandle = tarmin::reserveHandle();
 }
 

@@ -3,6 +3,7 @@
 #include "report/ui/forms/reportforms.h"
 #include "report/pictures/formats/pictureformats.h"
 #include "report/output/outputinit.h"
+#include "report/output/printers/machineprinters.h"
 #include "report/engine/engine.h"
 #include "report/ui/preview/previewform.h"
 #include "report/ui/print/printdialog.h"
@@ -17,6 +18,7 @@ ReportEngineSession::ReportEngineSession()
     report::InstallReportForms();
     report::InstallPreparer();
     report::InstallPreview();
+    report::InstallMachinePrinters();
     report::InstallPrinting();
     report::InstallPrintDialog();
 }

@@ -1,30 +1,25 @@
 #include "report/output/printers/printerdevice.h"
 
-#include "report/output/printers/cupsprinters.h"
-#include "report/output/printers/recordingprinters.h"
-
-#include <QDir>
 #include <utility>
 
 namespace tarmin::report {
 namespace {
 
-const char kTestPrintersVariable[] = "TARMIN_TEST_PRINTERS";
-const char kPdfFolderPrefix[] = "pdf:";
+// A machine without a printing system: no queue.
+class NoPrinterBackend : public TqnvPrinterBackend {
+public:
+    QStringList PrinterNames() const override { return {}; }
+    QString DefaultPrinterName() const override { return {}; }
+    std::unique_ptr<TqnvPrinterDevice> CreateDevice(const QString &) override { return nullptr; }
+};
+
+TqnvMachinePrintersMaker gMachinePrintersMaker = nullptr;
 
 std::unique_ptr<TqnvPrinterBackend> machineBackend()
 {
-    const QString setting = qEnvironmentVariable(kTestPrintersVariable);
-    if (setting.startsWith(QLatin1String(kPdfFolderPrefix))) {
-        const QString folder = setting.mid(int(std::strlen(kPdfFolderPrefix)));
-        QDir().mkpath(folder);
-        auto recording = std::make_unique<TqnvRecordingPrinterBackend>(folder);
-        const QString name = QStringLiteral("PDF");
-        recording->Add(TqnvRecordingPrinterBackend::PdfPrinter(name));
-        recording->SetDefault(name);
-        return recording;
-    }
-    return std::make_unique<TqnvCupsPrinterBackend>();
+    if (gMachinePrintersMaker)
+        return gMachinePrintersMaker();
+    return std::make_unique<NoPrinterBackend>();
 }
 
 // The environment's printer settings: the machine's backend is made when first asked for.
@@ -53,6 +48,8 @@ TqnvPrinterBackend *ReportEnvironment::setPrinterBackend(TqnvPrinterBackend *Bac
 {
     return std::exchange(get<PrinterSettings>().chosen, Backend);
 }
+
+void SetMachinePrintersMaker(TqnvMachinePrintersMaker Maker) { gMachinePrintersMaker = Maker; }
 
 void SetPropertiesDialogHook(TqnvPropertiesDialogHook Hook)
 {

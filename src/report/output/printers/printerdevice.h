@@ -123,9 +123,16 @@ public:
     virtual std::unique_ptr<TqnvPrinterDevice> CreateDevice(const QString &Name) = 0;
 };
 
-// The backend the current environment's printer list reads: the machine's queues, or, when the
-// environment variable TARMIN_TEST_PRINTERS holds "pdf:FOLDER", one recording printer that
-// writes every document as a PDF file into FOLDER (so that the real program prints in tests).
+// Makes the machine's backend. Its queues and the recording printers need the toolkit's print
+// support and the printing system's library, which this library does not link, so that a
+// program that only lays out pages and writes PDF files starts without them: the printer
+// devices' library installs the maker (machineprinters.h). Without one the machine has no
+// queue and the list holds the virtual printer.
+using TqnvMachinePrintersMaker = std::unique_ptr<TqnvPrinterBackend> (*)();
+void SetMachinePrintersMaker(TqnvMachinePrintersMaker Maker);
+
+// The backend the current environment's printer list reads: the machine's (made when first
+// asked for), or the one set.
 inline TqnvPrinterBackend &CurrentPrinterBackend() { return ReportEnvironment::current().printerBackend(); }
 // Not owned; null restores the default. Returns the previous one.
 inline TqnvPrinterBackend *SetPrinterBackend(TqnvPrinterBackend *Backend)

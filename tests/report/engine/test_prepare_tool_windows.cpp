@@ -1,0 +1,73 @@
+// tarmin-report loads the window system, the print support and the printing system, with the
+// window module beside it, only for a command that needs them; the module is looked for beside
+// the program wherever that lies, and a missing one is an error that names where it was looked for.
+#include "support/process.h"
+#include "support/testenv.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+using namespace tarmin::test;
+
+namespace {
+
+const char *const kWindowLibraries[] = {"libQt6Widgets", "libQt6PrintSupport", "libcups", "libtarmin_report_windows"};
+
+TEST(ReportToolWindows, OnlyCommandsThatNeedThemLoadTheWindowModule)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString report = dataPath(QStringLiteral("report/reports/display-formats/report.qv3"));
+    const QString data = dir.filePath(QStringLiteral("data.json"));
+    QFile json(data);
+    ASSERT_TRUE(json.open(QIODevice::WriteOnly));
+    json.write("{}");
+    json.close();
+    struct Case {
+        const char *name;
+        QStringList args;
+        bool windows;
+    };
+    const Case cases[] = {
+        {"help", {QStringLiteral("help")}, false},
+        {"prepare --pdf", {QStringLiteral("prepare"), report, QStringLiteral("--data"), data, QStringLiteral("--pdf"), dir.filePath("r.pdf")}, false},
+        {"roundtrip", {QStringLiteral("roundtrip"), report, dir.filePath("r.qv3")}, false},
+        {"printers", {QStringLiteral("printers")}, true},
+    };
+    ProcessOptions options;
+    options.environment = QProcessEnvironment::systemEnvironment();
+    options.environment.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("files"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProcessResult r = runBuilt(QStringLiteral("tarmin-report"), c.args, options);
+        EXPECT_EQ(r.code, 0) << r.errText().toStdString().substr(r.err.size() > 2000 ? r.err.size() - 2000 : 0);
+        for (const char *library : kWindowLibraries)
+            EXPECT_EQ(r.err.contains(library), c.windows) << library;
+    }
+}
+
+TEST(ReportToolWindows, TheModuleIsFoundBesideTheProgramAndAMissingOneIsNamed)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString tool = dir.filePath(QStringLiteral("tarmin-report"));
+    ASSERT_TRUE(QFile::copy(builtProgram(QStringLiteral("tarmin-report")), tool));
+    const ProcessResult help = runProcess(tool, {QStringLiteral("help")});
+    EXPECT_EQ(help.code, 0);
+    EXPECT_TRUE(help.outText().contains(QStringLiteral("preview"))) << help.outText().toStdString();
+    const ProcessResult missing = runProcess(tool, {QStringLiteral("printers")});
+    EXPECT_EQ(missing.code, 2);
+    EXPECT_TRUE(missing.out.isEmpty());
+    EXPECT_EQ(missing.errText().trimmed(), QStringLiteral("tarmin-report: printers needs the window module, not found at ") +
+                                               dir.filePath(QStringLiteral("libtarmin_report_windows.so")));
+    // Laid beside the program, as an installed tree has it, the module is found there.
+    ASSERT_TRUE(QFile::copy(builtProgram(QStringLiteral("libtarmin_report_windows.so")),
+                            dir.filePath(QStringLiteral("libtarmin_report_windows.so"))));
+    const ProcessResult found = runProcess(tool, {QStringLiteral("printers")});
+    EXPECT_EQ(found.code, 0) << found.errText().toStdString();
+    EXPECT_TRUE(found.outText().startsWith(QStringLiteral("printers: "))) << found.outText().toStdString();
+}
+
+} // namespace
