@@ -17,8 +17,8 @@ public:
     // it out for change, as a pointer member would.
     T *get() const
     {
-        if (!value_)
-            value_ = std::make_unique<T>();
+        if (!value_) [[unlikely]]
+            make();
         return value_.get();
     }
     T *operator->() const { return get(); }
@@ -27,6 +27,8 @@ public:
     bool made() const { return value_ != nullptr; }
 
 private:
+    // Out of line, so that the check every access makes stays small enough to inline.
+    [[gnu::noinline]] void make() const { value_ = std::make_unique<T>(); }
     static const T &defaults()
     {
         static const T value;

@@ -465,7 +465,7 @@ void TqnvSubreport::Draw(Canvas &Canvas, double ScaleX, double ScaleY, double Of
     font.color = Font()->Color();
     Canvas.setFont(font);
     Canvas.setBkMode(BkMode::Transparent);
-    Canvas.textOut(FX + 2, FY + 2, name());
+    Canvas.textOut(drawn_->FX + 2, drawn_->FY + 2, name());
 }
 
 } // namespace tarmin::report

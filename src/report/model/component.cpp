@@ -108,8 +108,8 @@ bool TqnvFont::operator==(const TqnvFont &o) const
 
 void TqnvFont::changed()
 {
-    if (OnChange)
-        OnChange();
+    if (notified_)
+        notified_->FontChanged();
 }
 
 void TqnvFont::SetName(const QString &Value)
@@ -222,14 +222,14 @@ int TqnvNameIndex::CountBetween(const QString &Base) const
 
 TqnvComponent::TqnvComponent()
 {
-    FFont.OnChange = [this] { FontChanged(); };
+    FFont.SetNotified(this);
 }
 
 TqnvComponent::~TqnvComponent()
 {
     // Everything this object owns goes below: no name of it needs taking out one by one.
     releaseOwnedNames();
-    FFont.OnChange = nullptr;
+    FFont.SetNotified(nullptr);
     if (loadRead_)
         TqnvXMLSerializer::forgetLoaded(this);
     const std::vector<TqnvComponent *> listeners = rare_ ? std::move(rare_->freeNotifies) : std::vector<TqnvComponent *>();

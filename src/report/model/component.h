@@ -53,7 +53,7 @@ constexpr int kScreenPPI = 96;
 
 // A report font: the name, the height in pixels (negative: the character height, as stored)
 // for PixelsPerInch, colour, style bits, character set and pitch. Size (points) follows from
-// Height and PixelsPerInch. Changes call OnChange.
+// Height and PixelsPerInch. Changes tell the notified object (its FontChanged).
 class TqnvFont : public Persistent {
 public:
     explicit TqnvFont(int PixelsPerInch = kScreenPPI);
@@ -80,10 +80,14 @@ public:
     int PixelsPerInch() const { return FPixelsPerInch; }
     void SetPixelsPerInch(int Value) { FPixelsPerInch = Value; }
 
-    std::function<void()> OnChange;
+    // The object whose FontChanged each change calls; none for a font of its own. A pointer
+    // rather than a callback: every object of a large template keeps a font in place.
+    TqnvComponent *Notified() const { return notified_; }
+    void SetNotified(TqnvComponent *Value) { notified_ = Value; }
 
 private:
     void changed();
+    TqnvComponent *notified_ = nullptr;
     QString FName = QStringLiteral("Arial");
     int FHeight = 0;
     int FColor = 0;

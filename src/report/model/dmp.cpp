@@ -48,12 +48,12 @@ int fontStyleOf(int DMPStyle)
 // its ParentFont.
 void resetFont(TqnvFont *Font, int DMPStyle)
 {
-    std::function<void()> notify = std::move(Font->OnChange);
-    Font->OnChange = nullptr;
+    TqnvComponent *const notified = Font->Notified();
+    Font->SetNotified(nullptr);
     Font->SetName(QLatin1String(kCourierNew));
     Font->SetSize(kDMPFontSize);
     Font->SetStyle(fontStyleOf(DMPStyle));
-    Font->OnChange = std::move(notify);
+    Font->SetNotified(notified);
 }
 
 // Objects write their style only while it is their own, not the page's.
@@ -148,18 +148,19 @@ void TqnvDMPMemoView::SetParentFont(bool Value)
 
 void TqnvDMPMemoView::DrawFrameAndEditors()
 {
+    Drawing &drawn = Drawn();
     // Frames run between the cells, half a cell outside the text.
-    const int x = FX, y = FY, x1 = FX1, y1 = FY1;
+    const int x = drawn.FX, y = drawn.FY, x1 = drawn.FX1, y1 = drawn.FY1;
     const double l = AbsLeft(), t = AbsTop();
-    FX = roundToInt((l - kDMPCharWidth / 2) * FScaleX + FOffsetX);
-    FY = roundToInt((t - kDMPCharHeight / 2) * FScaleY + FOffsetY);
-    FX1 = roundToInt((l + Width() + kDMPCharWidth / 2) * FScaleX + FOffsetX);
-    FY1 = roundToInt((t + Height() + kDMPCharHeight / 2) * FScaleY + FOffsetY);
+    drawn.FX = roundToInt((l - kDMPCharWidth / 2) * drawn.FScaleX + drawn.FOffsetX);
+    drawn.FY = roundToInt((t - kDMPCharHeight / 2) * drawn.FScaleY + drawn.FOffsetY);
+    drawn.FX1 = roundToInt((l + Width() + kDMPCharWidth / 2) * drawn.FScaleX + drawn.FOffsetX);
+    drawn.FY1 = roundToInt((t + Height() + kDMPCharHeight / 2) * drawn.FScaleY + drawn.FOffsetY);
     TqnvCustomMemoView::DrawFrameAndEditors();
-    FX = x;
-    FY = y;
-    FX1 = x1;
-    FY1 = y1;
+    drawn.FX = x;
+    drawn.FY = y;
+    drawn.FX1 = x1;
+    drawn.FY1 = y1;
 }
 
 double TqnvDMPMemoView::CalcHeight() { return roundCells(TqnvCustomMemoView::CalcHeight(), kDMPCharHeight); }

@@ -90,6 +90,7 @@ void TqnvCustomLineView::DesignCreate(int Flags)
 
 void TqnvCustomLineView::Draw(Canvas &Canvas, double ScaleX, double ScaleY, double OffsetX, double OffsetY)
 {
+    Drawing &drawn = Drawn();
     if (!FDiagonal) {
         if (Width() <= Height()) {
             SetWidth(0);
@@ -129,22 +130,22 @@ void TqnvCustomLineView::Draw(Canvas &Canvas, double ScaleX, double ScaleY, doub
             break;
         }
         Canvas.setPen(pen);
-        DrawThickLine(Canvas, FX, FY, FX1, FY1, FFrameWidth);
+        DrawThickLine(Canvas, drawn.FX, drawn.FY, drawn.FX1, drawn.FY1, drawn.FFrameWidth);
     }
     if (FArrowStart)
-        drawArrow(Canvas, FX, FY, FX1, FY1);
+        drawArrow(Canvas, drawn.FX, drawn.FY, drawn.FX1, drawn.FY1);
     if (FArrowEnd)
-        drawArrow(Canvas, FX1, FY1, FX, FY);
+        drawArrow(Canvas, drawn.FX1, drawn.FY1, drawn.FX, drawn.FY);
 }
 
 // A straight line is the one side of its frame; views drawn into a metafile leave their frame
 // to whoever places the picture, but a line left without it would be an empty picture.
 void TqnvCustomLineView::drawStraight()
 {
-    const bool asMetafile = FObjAsMetafile;
-    FObjAsMetafile = false;
+    const bool asMetafile = drawn_->FObjAsMetafile;
+    drawn_->FObjAsMetafile = false;
     DrawFrameAndEditors();
-    FObjAsMetafile = asMetafile;
+    drawn_->FObjAsMetafile = asMetafile;
 }
 
 std::unique_ptr<TqnvMetafile> TqnvCustomLineView::GetVectorGraphic(bool DrawFill)
@@ -177,7 +178,7 @@ void TqnvCustomLineView::drawArrow(Canvas &Canvas, int X1, int Y1, int X2, int Y
     QPointF base;
     QPointF wing1;
     QPointF wing2;
-    if (!ArrowGeometry(X1, Y1, X2, Y2, FArrowWidth * FScaleX, FArrowLength * FScaleX, base, wing1, wing2))
+    if (!ArrowGeometry(X1, Y1, X2, Y2, FArrowWidth * drawn_->FScaleX, FArrowLength * drawn_->FScaleX, base, wing1, wing2))
         return;
     const QPoint tip(X1, Y1);
     const QPoint w1(roundToInt(wing1.x()), roundToInt(wing1.y()));
@@ -190,7 +191,7 @@ void TqnvCustomLineView::drawArrow(Canvas &Canvas, int X1, int Y1, int X2, int Y
         Canvas.setBrush({colour, report::BrushStyle::Solid});
         Canvas.polygon(QPolygon({tip, w1, w2}));
     } else {
-        pen.width = std::max(1, roundToInt(Frame()->Width() * FScaleX));
+        pen.width = std::max(1, roundToInt(Frame()->Width() * drawn_->FScaleX));
         Canvas.setPen(pen);
         Canvas.polyline(QPolygon({w1, tip, w2}));
     }

@@ -469,10 +469,10 @@ void TqnvCustomMemoView::setupLayout(TqnvDrawText &Layout, double ScaleX, double
                                      bool Continues)
 {
     setupFont(Layout);
-    if (!(FCanvas && FCanvas->isPrinter()))
+    if (!(drawn_->FCanvas && drawn_->FCanvas->isPrinter()))
         PrintScale = 1;
     const bool scaled = ScaleX != 1 || ScaleY != 1 || OffsetX != 0 || OffsetY != 0;
-    Layout.SetDimensions(ScaleX, ScaleY, PrintScale, FTextRect, scaled ? FScaledRect : FTextRect);
+    Layout.SetDimensions(ScaleX, ScaleY, PrintScale, drawn_->FTextRect, scaled ? drawn_->FScaledRect : drawn_->FTextRect);
     Layout.SetText(Lines(), FirstParaBreak(), 0, Continues);
     Layout.SetParaBreaks(FirstParaBreak(), LastParaBreak());
 }
@@ -503,8 +503,8 @@ void TqnvCustomMemoView::ComputePixelBounds(Canvas &Canvas, double ScaleX, doubl
 {
     ApplyAutoWidth();
     TqnvStretcheable::ComputePixelBounds(Canvas, ScaleX, ScaleY, OffsetX, OffsetY);
-    FScaledRect = TextRectAt(ScaleX, ScaleY, OffsetX, OffsetY);
-    FTextRect = TextRectAt(1, 1, 0, 0);
+    drawn_->FScaledRect = TextRectAt(ScaleX, ScaleY, OffsetX, OffsetY);
+    drawn_->FTextRect = TextRectAt(1, 1, 0, 0);
 }
 
 double TqnvCustomMemoView::CalcHeight()
@@ -516,8 +516,8 @@ double TqnvCustomMemoView::CalcHeight()
     if (turned || AutoWidth()) {
         layout.SetDimensions(1, 1, 1, kMeasureRect, kMeasureRect);
     } else {
-        FTextRect = TextRectAt(1, 1, 0, 0);
-        layout.SetDimensions(1, 1, 1, FTextRect, FTextRect);
+        drawn_->FTextRect = TextRectAt(1, 1, 0, 0);
+        layout.SetDimensions(1, 1, 1, drawn_->FTextRect, drawn_->FTextRect);
     }
     layout.SetText(Lines(), false, 0);
     return roundToInt((turned ? layout.CalcWidth() : layout.CalcHeight()) + verticalExtra());
@@ -530,8 +530,8 @@ double TqnvCustomMemoView::CalcWidth()
     setupFont(layout);
     const bool turned = ReducedAngle() == 90 || ReducedAngle() == 270;
     if (turned) {
-        FTextRect = TextRectAt(1, 1, 0, 0);
-        layout.SetDimensions(1, 1, 1, FTextRect, FTextRect);
+        drawn_->FTextRect = TextRectAt(1, 1, 0, 0);
+        layout.SetDimensions(1, 1, 1, drawn_->FTextRect, drawn_->FTextRect);
     } else {
         layout.SetDimensions(1, 1, 1, kMeasureRect, kMeasureRect);
     }
@@ -543,23 +543,24 @@ bool TqnvCustomMemoView::HasOutboundContent()
 {
     LayoutLock lock;
     TqnvDrawText &layout = layoutObject();
-    FTextRect = TextRectAt(1, 1, 0, 0);
-    FScaledRect = FTextRect;
+    drawn_->FTextRect = TextRectAt(1, 1, 0, 0);
+    drawn_->FScaledRect = drawn_->FTextRect;
     setupLayout(layout, 1, 1, 0, 0);
     return !(layout.CalcWidth() < Width() && layout.CalcHeight() < Height());
 }
 
 QString TqnvCustomMemoView::WrapText(bool WrapWords, std::vector<TqnvWrappedLine> *ParaText)
 {
+    Drawing &drawn = Drawn();
     LayoutLock lock;
     TqnvDrawText &layout = layoutObject();
-    FTextRect = TextRectAt(1, 1, 0, 0);
-    FScaledRect = FTextRect;
+    drawn.FTextRect = TextRectAt(1, 1, 0, 0);
+    drawn.FScaledRect = drawn.FTextRect;
     // Laid out as on a screen bitmap, whatever device the memo was drawn on last.
-    Canvas *const lastCanvas = FCanvas;
-    FCanvas = nullptr;
+    Canvas *const lastCanvas = drawn.FCanvas;
+    drawn.FCanvas = nullptr;
     setupLayout(layout, 1, 1, 0, 0);
-    FCanvas = lastCanvas;
+    drawn.FCanvas = lastCanvas;
     const QString result = WrapWords ? layout.WrappedText() : layout.DeleteTags(FMemo);
     if (ParaText) {
         ParaText->clear();
@@ -589,8 +590,8 @@ double TqnvCustomMemoView::DrawPart()
 {
     LayoutLock lock;
     TqnvDrawText &layout = layoutObject();
-    FTextRect = TextRectAt(1, 1, 0, 0);
-    FScaledRect = FTextRect;
+    drawn_->FTextRect = TextRectAt(1, 1, 0, 0);
+    drawn_->FScaledRect = drawn_->FTextRect;
     // A part lays out only the start of the text still to put out, twice as much each time
     // until the rest can no longer move the cut: a long text split over many parts would
     // otherwise be laid out whole, and its tags read, for every one of them.
@@ -645,7 +646,7 @@ void TqnvCustomMemoView::placePartRest(const QString &Rest, qsizetype TailStart)
 void TqnvCustomMemoView::Draw(Canvas &Canvas, double ScaleX, double ScaleY, double OffsetX, double OffsetY)
 {
     ComputePixelBounds(Canvas, ScaleX, ScaleY, OffsetX, OffsetY);
-    if (!FVC) {
+    if (!drawn_->FVC) {
         PaintBackground();
         DrawDesignCorners();
         DrawFrameAndEditors();
@@ -663,14 +664,14 @@ void TqnvCustomMemoView::Draw(Canvas &Canvas, double ScaleX, double ScaleY, doub
         if (FUnderlinesTextMode != ulmNone && FRotation == 0) {
             Pen pen;
             pen.color = FrameValues().Color() == clNone ? clBlack : FrameValues().Color();
-            pen.width = FFrameWidth;
+            pen.width = drawn_->FFrameWidth;
             Canvas.setPen(pen);
         }
         struct Attach {
             TVectorCanvas *&slot;
             ~Attach() { slot = nullptr; }
         } attach{layout.VC};
-        layout.VC = FVC;
+        layout.VC = drawn_->FVC;
         layout.DrawText(Canvas, TqnvHAlign(FHAlign), TqnvVAlign(FVAlign), TqnvUnderlinesTextMode(FUnderlinesTextMode), -1);
     }
     if (IsDesigning())

@@ -88,7 +88,7 @@ public:
     QString WrapText(bool WrapWords, std::vector<TqnvWrappedLine> *ParaText = nullptr);
     // The text rectangle inside frame, gaps and shadow at a scale and offset.
     Rect TextRectAt(double ScaleX, double ScaleY, double OffsetX, double OffsetY) const;
-    Rect TextRect() const { return FTextRect; }
+    Rect TextRect() const { return drawn_.read().FTextRect; }
     QString PartText() const { return output_.read().FPartMemo.mid(output_.read().FPartOffset); }
     bool HasPartText() const { return output_.read().FPartMemo.size() > output_.read().FPartOffset; }
     virtual void SetPartText(const QString &Value)
@@ -224,16 +224,14 @@ private:
     void placePartRest(const QString &Rest, qsizetype TailStart);
     double verticalExtra() const;
     double horizontalExtra() const;
-    Rect FTextRect;
-    Rect FScaledRect;
     void saveAppearance();
     void restoreHighlight();
     double FCharSpacing = 0;
     OnDemand<TqnvFormatCollection> FFormats;
-    TqnvGuard<TqnvCustomMemoView> FFlowTo;
     double FGapX = 2;
     double FGapY = 1;
     int FHAlign = haLeft;
+    TqnvGuard<TqnvCustomMemoView> FFlowTo;
     OnDemand<TqnvHighlightCollection> FHighlights;
     double FLineSpacing = 2;
     QString FMemo;

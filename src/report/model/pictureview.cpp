@@ -206,6 +206,7 @@ bool TqnvPictureView::IsEMFExportable() const { return AllowVectorExport() && Gr
 
 void TqnvPictureView::Draw(Canvas &Canvas, double ScaleX, double ScaleY, double OffsetX, double OffsetY)
 {
+    Drawing &drawn = Drawn();
     ComputePixelBounds(Canvas, ScaleX, ScaleY, OffsetX, OffsetY);
     if (!DrawAsMask())
         PaintBackground();
@@ -218,7 +219,7 @@ void TqnvPictureView::Draw(Canvas &Canvas, double ScaleX, double ScaleY, double 
         ext.TransparentColor = FTransparentColor;
         ext.Quality = Canvas.isPrinter() ? gqPrint : HightQuality() ? gqHiQuality : gqDefault;
         try {
-            f->DrawExt(ext, Canvas, *g, Rect{FX, FY, FX1, FY1}, ScaleX, ScaleY);
+            f->DrawExt(ext, Canvas, *g, Rect{drawn.FX, drawn.FY, drawn.FX1, drawn.FY1}, ScaleX, ScaleY);
         } catch (const std::exception &e) {
             // A picture that fails to draw never takes the page's paint down with it; the
             // report lists its error (once: the list keeps each line once).
@@ -230,7 +231,7 @@ void TqnvPictureView::Draw(Canvas &Canvas, double ScaleX, double ScaleY, double 
     } else if (IsDesigning()) {
         const QList<QImage> &images = GlobalResources().ObjectImages();
         if (images.size() > 3)
-            Canvas.stretchDraw(Rect{FX + 1, FY + 2, FX + 1 + images[3].width(), FY + 2 + images[3].height()}, images[3]);
+            Canvas.stretchDraw(Rect{drawn.FX + 1, drawn.FY + 2, drawn.FX + 1 + images[3].width(), drawn.FY + 2 + images[3].height()}, images[3]);
     }
     DrawFrameAndEditors();
     DrawDesignCorners();

@@ -23,9 +23,8 @@ TqnvReportComponent::TqnvReportComponent() = default;
 
 TqnvReportComponent::~TqnvReportComponent()
 {
-    if (FShiftObject) {
-        IqnvShiftNode *node = FShiftObject;
-        FShiftObject = nullptr;
+    if (IqnvShiftNode *node = ShiftObject()) {
+        running_->FShiftObject = nullptr;
         node->ComponentDestroyed(this);
     }
 }
@@ -58,9 +57,10 @@ int TqnvReportComponent::SelectionMarkSize(double Scale)
 
 bool TqnvReportComponent::IsSelected() const
 {
-    if (!FSelectionList)
+    const std::vector<TqnvComponent *> *const selection = running_.read().FSelectionList;
+    if (!selection)
         return false;
-    return std::find(FSelectionList->begin(), FSelectionList->end(), this) != FSelectionList->end();
+    return std::find(selection->begin(), selection->end(), this) != selection->end();
 }
 
 void TqnvReportComponent::SetDesigning(bool Value)
@@ -72,7 +72,8 @@ void TqnvReportComponent::SetDesigning(bool Value)
 
 void TqnvReportComponent::DrawSelectionMarks(Canvas &Canvas, double Scale, bool ForceAll)
 {
-    if (!ForceAll && !(FSelectionList && IsDesigning()))
+    const std::vector<TqnvComponent *> *const selection = running_.read().FSelectionList;
+    if (!ForceAll && !(selection && IsDesigning()))
         return;
     Pen pen;
     pen.color = clWhite;
@@ -97,7 +98,7 @@ void TqnvReportComponent::DrawSelectionMarks(Canvas &Canvas, double Scale, bool 
     if (!IsLineObject()) {
         mark(r, t, Scale);
         mark(l, b, Scale);
-        if (ForceAll || (FSelectionList && FSelectionList->size() == 1)) {
+        if (ForceAll || (selection && selection->size() == 1)) {
             mark(l + Width() / 2, t, Scale);
             mark(l + Width() / 2, b, Scale);
             mark(l, t + Height() / 2, Scale);
@@ -149,11 +150,12 @@ void TqnvReportComponent::DrawWithChilds(Canvas &Canvas, double ScaleX, double S
     DrawChilds(Canvas, ScaleX, ScaleY, OffsetX, OffsetY, Highlighted, IsDesigning);
 }
 
-void TqnvReportComponent::BeforePrint() { FOriginalRect = MakeQnvRect(Left(), Top(), Width(), Height()); }
+void TqnvReportComponent::BeforePrint() { running_->FOriginalRect = MakeQnvRect(Left(), Top(), Width(), Height()); }
 
 void TqnvReportComponent::AfterPrint()
 {
-    SetBounds(FOriginalRect.Left, FOriginalRect.Top, FOriginalRect.Right, FOriginalRect.Bottom);
+    const TqnvRect &r = running_.read().FOriginalRect;
+    SetBounds(r.Left, r.Top, r.Right, r.Bottom);
 }
 
 TqnvRect TqnvReportComponent::GetRealBounds() const

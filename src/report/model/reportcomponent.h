@@ -68,16 +68,28 @@ public:
     bool IsHighlighted() const { return FHighlighted; }
     void SetDesigning(bool Value);
     // The designer's selection (none in this program's windows; kept for the drawing rules).
-    void SetSelectionList(const std::vector<TqnvComponent *> *List) { FSelectionList = List; }
+    void SetSelectionList(const std::vector<TqnvComponent *> *List)
+    {
+        if (List || running_.made())
+            running_->FSelectionList = List;
+    }
     bool IsSelected() const;
 
     int PrintOn() const { return FPrintOn; }
     void SetPrintOn(int Value) { FPrintOn = Value; }
-    IqnvShiftNode *ShiftObject() const { return FShiftObject; }
-    void SetShiftObject(IqnvShiftNode *Value) { FShiftObject = Value; }
-    int OriginalObjectsCount() const { return FOriginalObjectsCount; }
-    void SetOriginalObjectsCount(int Value) { FOriginalObjectsCount = Value; }
-    TqnvRect OriginalRect() const { return FOriginalRect; }
+    IqnvShiftNode *ShiftObject() const { return running_.read().FShiftObject; }
+    void SetShiftObject(IqnvShiftNode *Value)
+    {
+        if (Value || running_.made())
+            running_->FShiftObject = Value;
+    }
+    int OriginalObjectsCount() const { return running_.read().FOriginalObjectsCount; }
+    void SetOriginalObjectsCount(int Value)
+    {
+        if (Value != kNoOriginalObjectsCount || running_.made())
+            running_->FOriginalObjectsCount = Value;
+    }
+    TqnvRect OriginalRect() const { return running_.read().FOriginalRect; }
 
     QString OnAfterData() const { return events_.read().onAfterData; }
     void SetOnAfterData(const QString &Value) { events_->onAfterData = Value; }
@@ -106,12 +118,18 @@ private:
         QString onAfterData, onAfterPrint, onBeforePrint, onPreviewClick, onPreviewDblClick, onContentChanged;
     };
     OnDemand<EventNames> events_;
+    static constexpr int kNoOriginalObjectsCount = -1;
+    // What the engine and the designer keep on an object while they work with it: a template's
+    // objects that are never prepared or selected pay a pointer for it.
+    struct Running {
+        IqnvShiftNode *FShiftObject = nullptr;
+        int FOriginalObjectsCount = kNoOriginalObjectsCount;
+        TqnvRect FOriginalRect;
+        const std::vector<TqnvComponent *> *FSelectionList = nullptr;
+    };
+    OnDemand<Running> running_;
     int FPrintOn = 0;
-    IqnvShiftNode *FShiftObject = nullptr;
-    int FOriginalObjectsCount = -1;
-    TqnvRect FOriginalRect;
     bool FHighlighted = false;
-    const std::vector<TqnvComponent *> *FSelectionList = nullptr;
 };
 
 // A non-visual component of the data page or a dialog page (data sets, connections): a 28 by

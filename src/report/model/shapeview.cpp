@@ -71,7 +71,7 @@ void TqnvShapeView::Draw(Canvas &Canvas, double ScaleX, double ScaleY, double Of
         Pen pen;
         pen.color = Frame()->Color() == clNone ? clBlack : Frame()->Color();
         pen.style = Frame()->Color() == clNone ? PenStyle::Clear : shapePenStyle(Frame()->Style());
-        pen.width = FFrameWidth;
+        pen.width = drawn_->FFrameWidth;
         Canvas.setPen(pen);
         Canvas.setBkMode(BkMode::Opaque);
         const bool solidBrush = Fill()->FillType() == ftBrush && BrushStyle() == bsSolid;
@@ -152,30 +152,31 @@ void TqnvShapeView::Draw(Canvas &Canvas, double ScaleX, double ScaleY, double Of
 
 void TqnvShapeView::drawShape(Canvas &Canvas, bool WithBackground)
 {
+    Drawing &drawn = Drawn();
     const bool diagonal = FShape == skDiagonal1 || FShape == skDiagonal2;
     QPolygon points;
     QPainterPath outline;
-    const Rect box{FX, FY, FX1 + 1, FY1 + 1};
-    const int corner = FCurve != 0 ? roundToInt(FCurve * FScaleX * 10) : std::min(FDX, FDY) / 4;
+    const Rect box{drawn.FX, drawn.FY, drawn.FX1 + 1, drawn.FY1 + 1};
+    const int corner = FCurve != 0 ? roundToInt(FCurve * drawn.FScaleX * 10) : std::min(drawn.FDX, drawn.FDY) / 4;
     switch (FShape) {
     case skTriangle:
         switch (FRotation) {
         case 90:
-            points << QPoint(FX, FY) << QPoint(FX, FY1) << QPoint(FX1, FY + FDY / 2);
+            points << QPoint(drawn.FX, drawn.FY) << QPoint(drawn.FX, drawn.FY1) << QPoint(drawn.FX1, drawn.FY + drawn.FDY / 2);
             break;
         case 180:
-            points << QPoint(FX, FY) << QPoint(FX1, FY) << QPoint(FX + FDX / 2, FY1);
+            points << QPoint(drawn.FX, drawn.FY) << QPoint(drawn.FX1, drawn.FY) << QPoint(drawn.FX + drawn.FDX / 2, drawn.FY1);
             break;
         case 270:
-            points << QPoint(FX1, FY1) << QPoint(FX1, FY) << QPoint(FX, FY + FDY / 2);
+            points << QPoint(drawn.FX1, drawn.FY1) << QPoint(drawn.FX1, drawn.FY) << QPoint(drawn.FX, drawn.FY + drawn.FDY / 2);
             break;
         default:
-            points << QPoint(FX1, FY1) << QPoint(FX, FY1) << QPoint(FX + FDX / 2, FY);
+            points << QPoint(drawn.FX1, drawn.FY1) << QPoint(drawn.FX, drawn.FY1) << QPoint(drawn.FX + drawn.FDX / 2, drawn.FY);
             break;
         }
         break;
     case skDiamond:
-        points << QPoint(FX + FDX / 2, FY) << QPoint(FX1, FY + FDY / 2) << QPoint(FX + FDX / 2, FY1) << QPoint(FX, FY + FDY / 2);
+        points << QPoint(drawn.FX + drawn.FDX / 2, drawn.FY) << QPoint(drawn.FX1, drawn.FY + drawn.FDY / 2) << QPoint(drawn.FX + drawn.FDX / 2, drawn.FY1) << QPoint(drawn.FX, drawn.FY + drawn.FDY / 2);
         break;
     default:
         break;
@@ -194,7 +195,7 @@ void TqnvShapeView::drawShape(Canvas &Canvas, bool WithBackground)
         outline.closeSubpath();
         Canvas.saveClip();
         Canvas.intersectClipPath(outline);
-        Fill()->Draw(Canvas, FX, FY, FX1 + 1, FY1 + 1, FScaleX, FScaleY);
+        Fill()->Draw(Canvas, drawn.FX, drawn.FY, drawn.FX1 + 1, drawn.FY1 + 1, drawn.FScaleX, drawn.FScaleY);
         Canvas.restoreClip();
         Canvas.setBrush({clWhite, report::BrushStyle::Clear});
     }
@@ -217,9 +218,9 @@ void TqnvShapeView::drawShape(Canvas &Canvas, bool WithBackground)
         pen.width = 1;
         Canvas.setPen(pen);
         if (FShape == skDiagonal1)
-            DrawThickLine(Canvas, FX, FY1, FX1, FY, width);
+            DrawThickLine(Canvas, drawn.FX, drawn.FY1, drawn.FX1, drawn.FY, width);
         else
-            DrawThickLine(Canvas, FX, FY, FX1, FY1, width);
+            DrawThickLine(Canvas, drawn.FX, drawn.FY, drawn.FX1, drawn.FY1, width);
         break;
     }
     default:

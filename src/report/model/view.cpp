@@ -203,74 +203,78 @@ void TqnvView::SetBrushStyle(int Value)
 
 void TqnvView::ComputePixelBounds(Canvas &Canvas, double ScaleX, double ScaleY, double OffsetX, double OffsetY)
 {
-    FCanvas = &Canvas;
-    FScaleX = ScaleX;
-    FScaleY = ScaleY;
-    FOffsetX = OffsetX;
-    FOffsetY = OffsetY;
+    Drawing &drawn = Drawn();
+    drawn.FCanvas = &Canvas;
+    drawn.FScaleX = ScaleX;
+    drawn.FScaleY = ScaleY;
+    drawn.FOffsetX = OffsetX;
+    drawn.FOffsetY = OffsetY;
     const double l = AbsLeft();
     const double t = AbsTop();
-    FX = roundToInt(l * ScaleX + OffsetX);
-    FY = roundToInt(t * ScaleY + OffsetY);
-    FX1 = roundToInt((l + Width()) * ScaleX + OffsetX);
-    FY1 = roundToInt((t + Height()) * ScaleY + OffsetY);
+    drawn.FX = roundToInt(l * ScaleX + OffsetX);
+    drawn.FY = roundToInt(t * ScaleY + OffsetY);
+    drawn.FX1 = roundToInt((l + Width()) * ScaleX + OffsetX);
+    drawn.FY1 = roundToInt((t + Height()) * ScaleY + OffsetY);
     const TqnvFrame &frame = FFrame.read();
     if (frame.DropShadow()) {
-        FX1 -= roundToInt(ScaleX * frame.ShadowWidth());
-        FY1 -= roundToInt(ScaleY * frame.ShadowWidth());
+        drawn.FX1 -= roundToInt(ScaleX * frame.ShadowWidth());
+        drawn.FY1 -= roundToInt(ScaleY * frame.ShadowWidth());
     }
-    FDX = FX1 - FX;
-    FDY = FY1 - FY;
-    FFrameWidth = roundToInt(frame.Width() * ScaleX);
+    drawn.FDX = drawn.FX1 - drawn.FX;
+    drawn.FDY = drawn.FY1 - drawn.FY;
+    drawn.FFrameWidth = roundToInt(frame.Width() * ScaleX);
 }
 
 void TqnvView::PaintBackground()
 {
-    if (!FCanvas || (FObjAsMetafile && !FDrawFillOnMetaFile))
+    Drawing &drawn = Drawn();
+    if (!drawn.FCanvas || (drawn.FObjAsMetafile && !drawn.FDrawFillOnMetaFile))
         return;
     // Under the middle of each frame line, so that no gap shows between fill and frame.
     const TqnvFrame &frame = FFrame.read();
-    const int wx = roundToInt(frame.Width() * FScaleX);
-    const int wy = roundToInt(frame.Width() * FScaleY);
-    const int hx = roundToInt(frame.Width() * FScaleX / 2);
-    const int hy = roundToInt(frame.Width() * FScaleY / 2);
+    const int wx = roundToInt(frame.Width() * drawn.FScaleX);
+    const int wy = roundToInt(frame.Width() * drawn.FScaleY);
+    const int hx = roundToInt(frame.Width() * drawn.FScaleX / 2);
+    const int hy = roundToInt(frame.Width() * drawn.FScaleY / 2);
     const int typ = frame.Typ();
-    const int x = FX - ((typ & ftLeft) ? hx : 0);
-    const int x1 = FX1 + ((typ & ftRight) ? hx + wx % 2 : 0);
-    const int y = FY - ((typ & ftTop) ? hy : 0);
-    const int y1 = FY1 + ((typ & ftBottom) ? hy + wy % 2 : 0);
-    Fill()->Draw(*FCanvas, x, y, x1, y1, FScaleX, FScaleY);
+    const int x = drawn.FX - ((typ & ftLeft) ? hx : 0);
+    const int x1 = drawn.FX1 + ((typ & ftRight) ? hx + wx % 2 : 0);
+    const int y = drawn.FY - ((typ & ftTop) ? hy : 0);
+    const int y1 = drawn.FY1 + ((typ & ftBottom) ? hy + wy % 2 : 0);
+    Fill()->Draw(*drawn.FCanvas, x, y, x1, y1, drawn.FScaleX, drawn.FScaleY);
 }
 
 void TqnvView::DrawFrameAndEditors()
 {
-    if (!FCanvas || FObjAsMetafile)
+    Drawing &drawn = Drawn();
+    if (!drawn.FCanvas || drawn.FObjAsMetafile)
         return;
-    FFrame.read().Draw(*FCanvas, FX, FY, FX1, FY1, FScaleX, FScaleY);
+    FFrame.read().Draw(*drawn.FCanvas, drawn.FX, drawn.FY, drawn.FX1, drawn.FY1, drawn.FScaleX, drawn.FScaleY);
     if (IqnvObjectEditors *editors = ComponentEditors())
-        editors->DrawEditors(*FCanvas, FX, FY, FX1, FY1);
+        editors->DrawEditors(*drawn.FCanvas, drawn.FX, drawn.FY, drawn.FX1, drawn.FY1);
 }
 
 void TqnvView::DrawDesignCorners()
 {
-    if (!FCanvas || !IsDesigning() || FFrame.read().Typ() == (ftLeft | ftRight | ftTop | ftBottom))
+    Drawing &drawn = Drawn();
+    if (!drawn.FCanvas || !IsDesigning() || FFrame.read().Typ() == (ftLeft | ftRight | ftTop | ftBottom))
         return;
     if (Parent() && Parent()->className() == QLatin1String("TqnvDataPage"))
         return;
     Pen pen;
     pen.color = clBlack;
-    FCanvas->setPen(pen);
-    Canvas &c = *FCanvas;
+    drawn.FCanvas->setPen(pen);
+    Canvas &c = *drawn.FCanvas;
     const auto corner = [&c](int x, int y, int dx, int dy) {
         c.moveTo(x, y);
         c.lineTo(x + 4 * dx, y);
         c.moveTo(x, y + dy);
         c.lineTo(x, y + 4 * dy);
     };
-    corner(FX, FY, 1, 1);
-    corner(FX1 - 1, FY, -1, 1);
-    corner(FX, FY1 - 1, 1, -1);
-    corner(FX1 - 1, FY1 - 1, -1, -1);
+    corner(drawn.FX, drawn.FY, 1, 1);
+    corner(drawn.FX1 - 1, drawn.FY, -1, 1);
+    corner(drawn.FX, drawn.FY1 - 1, 1, -1);
+    corner(drawn.FX1 - 1, drawn.FY1 - 1, -1, -1);
 }
 
 void TqnvView::Draw(Canvas &Canvas, double ScaleX, double ScaleY, double OffsetX, double OffsetY)
@@ -298,21 +302,22 @@ void TqnvView::DrawHighlight(Canvas &Canvas, double ScaleX, double ScaleY, doubl
     const BkMode mode = Canvas.bkMode();
     Canvas.setBkMode(BkMode::Transparent);
     Canvas.setBrush({kPreviewHatchColor, report::BrushStyle::Dense50});
-    Canvas.fillRect({FX + 1, FY + 1, FX1 - 1, FY1 - 1});
+    Canvas.fillRect({drawn_->FX + 1, drawn_->FY + 1, drawn_->FX1 - 1, drawn_->FY1 - 1});
     Canvas.setBkMode(mode);
     Canvas.setBrush({clWhite, report::BrushStyle::Clear});
 }
 
 void TqnvView::Highlighting(Canvas &Canvas, report::Color HighlightColor)
 {
+    Drawing &drawn = Drawn();
     TqnvFrame frame;
     frame.SetTyp(ftLeft | ftRight | ftTop | ftBottom);
     frame.SetColor(lighter(HighlightColor));
-    frame.Draw(Canvas, FX, FY, FX1, FY1, 1, 1);
+    frame.Draw(Canvas, drawn.FX, drawn.FY, drawn.FX1, drawn.FY1, 1, 1);
     const BkMode mode = Canvas.bkMode();
     Canvas.setBkMode(BkMode::Transparent);
     Canvas.setBrush({HighlightColor, report::BrushStyle::Dense50});
-    Canvas.fillRect({FX, FY, FX1 + 1, FY1 + 1});
+    Canvas.fillRect({drawn.FX, drawn.FY, drawn.FX1 + 1, drawn.FY1 + 1});
     Canvas.setBkMode(mode);
 }
 
@@ -341,8 +346,8 @@ void TqnvView::MirrorContent(int Modes)
 void TqnvView::Notification(TqnvComponent *Component, bool Removing)
 {
     TqnvReportComponent::Notification(Component, Removing);
-    if (Removing && Component && Component == FDataSet.Get())
-        FDataSet.Reset();
+    if (Removing && Component && data_.made() && Component == data_.read().FDataSet.Get())
+        data_->FDataSet.Reset();
 }
 
 TqnvRect TqnvView::GetExportBounds() const
@@ -385,8 +390,8 @@ std::unique_ptr<TVectorCanvas> TqnvView::GetVectorCanvas()
     struct Attach {
         TVectorCanvas *&slot;
         ~Attach() { slot = nullptr; }
-    } attach{FVC};
-    FVC = vc.get();
+    } attach{drawn_->FVC};
+    drawn_->FVC = vc.get();
     PainterCanvas canvas(&image);
     Draw(canvas, 1, 1, -AbsLeft(), -AbsTop());
     return vc;

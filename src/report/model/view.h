@@ -121,7 +121,7 @@ public:
 
     // Hover highlight of the preview.
     void Highlighting(Canvas &Canvas, report::Color HighlightColor);
-    bool IsDataField() const { return DataSet() && !FDataField.isEmpty(); }
+    bool IsDataField() const { return DataSet() && !data_.read().FDataField.isEmpty(); }
     double ShadowSize() const { return FFrame.read().DropShadow() ? FFrame.read().ShadowWidth() : 0; }
 
     // Replaces bracketed expressions by their values through the report (a view outside any
@@ -135,12 +135,20 @@ public:
     void SetAlign(int Value) { FAlign = Value; }
     int Cursor() const { return FCursor; }
     void SetCursor(int Value) { FCursor = Value; }
-    QString DataField() const { return FDataField; }
-    void SetDataField(const QString &Value) { FDataField = Value; }
-    TqnvComponent *DataSet() const { return FDataSet.Get(); }
-    void SetDataSet(TqnvComponent *Value) { FDataSet.Set(this, Value); }
-    QString DataSetName() const { return FDataSet.Name(this); }
-    void SetDataSetName(const QString &Value) { FDataSet.SetName(this, Value); }
+    QString DataField() const { return data_.read().FDataField; }
+    void SetDataField(const QString &Value)
+    {
+        if (!Value.isEmpty() || data_.made())
+            data_->FDataField = Value;
+    }
+    TqnvComponent *DataSet() const { return data_.read().FDataSet.Get(); }
+    void SetDataSet(TqnvComponent *Value)
+    {
+        if (Value || data_.made())
+            data_->FDataSet.Set(this, Value);
+    }
+    QString DataSetName() const { return data_.read().FDataSet.Name(this); }
+    void SetDataSetName(const QString &Value) { data_->FDataSet.SetName(this, Value); }
     // Made on first use; FrameValues reads it without making it.
     TqnvFrame *Frame() const { return FFrame.get(); }
     const TqnvFrame &FrameValues() const { return FFrame.read(); }
@@ -200,15 +208,27 @@ public:
     // While drawn into a metafile (and whether with its background).
     void SetDrawingToMetafile(bool Active, bool WithFill)
     {
-        FObjAsMetafile = Active;
-        FDrawFillOnMetaFile = WithFill;
+        if (Active || WithFill || drawn_.made()) {
+            drawn_->FObjAsMetafile = Active;
+            drawn_->FDrawFillOnMetaFile = WithFill;
+        }
     }
-    TVectorCanvas *VC() const { return FVC; }
+    TVectorCanvas *VC() const { return drawn_.read().FVC; }
 
-    // The last drawing.
-    int FX = 0, FY = 0, FX1 = 0, FY1 = 0, FDX = 0, FDY = 0, FFrameWidth = 0;
-    double FScaleX = 1, FScaleY = 1, FOffsetX = 0, FOffsetY = 0;
-    Canvas *FCanvas = nullptr;
+    // What the last drawing worked out: the view's pixel box, the scale and offset, the canvas.
+    struct Drawing {
+        int FX = 0, FY = 0, FX1 = 0, FY1 = 0, FDX = 0, FDY = 0, FFrameWidth = 0;
+        double FScaleX = 1, FScaleY = 1, FOffsetX = 0, FOffsetY = 0;
+        Canvas *FCanvas = nullptr;
+        TVectorCanvas *FVC = nullptr;
+        // Where a memo's text was laid out, unscaled and as drawn.
+        Rect FTextRect;
+        Rect FScaledRect;
+        // While drawn into a metafile, and whether with its background.
+        bool FObjAsMetafile = false;
+        bool FDrawFillOnMetaFile = false;
+    };
+    Drawing &Drawn() const { return *drawn_.get(); }
 
 protected:
     void DrawDesignCorners();
@@ -216,9 +236,9 @@ protected:
     // and bottom edge outside it).
     virtual int VectorGraphicMargin() const { return 0; }
     QSize VectorGraphicSize(double ScaleX, double ScaleY) const;
-    bool FObjAsMetafile = false;
-    bool FDrawFillOnMetaFile = false;
-    TVectorCanvas *FVC = nullptr;
+    // Made when the view is first drawn or laid out: a template's views that are only read
+    // and saved pay a pointer for it.
+    OnDemand<Drawing> drawn_;
     // The link that GetData loads, if the view carries one (memos and pictures).
     virtual TqnvDataLink *DataLinkObject() const { return nullptr; }
     virtual IqnvDataLinkObject *DataLinkTarget() { return nullptr; }
@@ -226,8 +246,12 @@ protected:
 private:
     int FAlign = baNone;
     int FCursor = 0;
-    QString FDataField;
-    TqnvDataSetBinding FDataSet;
+    // The data a view shows, which most views of a large template leave unset.
+    struct Data {
+        QString FDataField;
+        TqnvDataSetBinding FDataSet;
+    };
+    OnDemand<Data> data_;
     // Texts few views set; a template of a million views pays a pointer each for them.
     struct Texts {
         QString tagStr, hint, onMouseEnter, onMouseLeave, onMouseDown, onMouseMove, onMouseUp;

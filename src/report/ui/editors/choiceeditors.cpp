@@ -98,7 +98,8 @@ void TqnvInPlaceBaseChoiceEditor::UpdateRect()
 {
     const TqnvComponent *c = Component();
     if (const auto *view = dynamic_cast<const TqnvView *>(c)) {
-        FRect = QRect(QPoint(view->FX, view->FY), QPoint(view->FX1 - 1, view->FY1 - 1));
+        const TqnvView::Drawing &drawn = view->Drawn();
+        FRect = QRect(QPoint(drawn.FX, drawn.FY), QPoint(drawn.FX1 - 1, drawn.FY1 - 1));
         return;
     }
     if (!c) {

@@ -112,8 +112,8 @@ TEST_F(ViewPixels, DropShadowStaysInsideTheArea)
     v.Frame()->SetDropShadow(true);
     v.Frame()->SetShadowColor(kBlue);
     const QImage img = drawObject(v, 50, 40);
-    EXPECT_EQ(v.FX1, 26);
-    EXPECT_EQ(v.FY1, 16);
+    EXPECT_EQ(v.Drawn().FX1, 26);
+    EXPECT_EQ(v.Drawn().FY1, 16);
     EXPECT_EQ(inkBounds(img), QRect(QPoint(10, 10), QPoint(29, 19)));
     EXPECT_EQ(img.pixel(26, 12), px(kRed));
     EXPECT_EQ(img.pixel(28, 15), px(kBlue));
@@ -140,12 +140,12 @@ TEST_F(ViewPixels, DashedSidesAreCosmeticLines)
         const QImage img = drawObject(v, 120, 90, c.scale);
         // Rows of the top side that hold any frame ink.
         int rows = 0;
-        for (int y = 0; y < v.FY + 6; ++y)
-            if (countPixels(img, px(kRed), QRect(v.FX + 4, y, v.FDX - 8, 1)) > 0)
+        for (int y = 0; y < v.Drawn().FY + 6; ++y)
+            if (countPixels(img, px(kRed), QRect(v.Drawn().FX + 4, y, v.Drawn().FDX - 8, 1)) > 0)
                 ++rows;
         EXPECT_EQ(rows, c.rows) << c.width << " " << c.scale << " " << c.style;
         // Dots, not a solid line.
-        EXPECT_LT(countPixels(img, px(kRed), QRect(v.FX + 4, v.FY, v.FDX - 8, 1)), v.FDX - 8);
+        EXPECT_LT(countPixels(img, px(kRed), QRect(v.Drawn().FX + 4, v.Drawn().FY, v.Drawn().FDX - 8, 1)), v.Drawn().FDX - 8);
     }
 }
 
@@ -265,10 +265,10 @@ TEST_F(ViewPixels, ShapesAtScaleAndOffset)
         s.SetColor(kGreen);
         s.Frame()->SetWidth(0.5); // a one-pixel pen at scale 2
         const QImage img = drawObject(s, 100, 80, 2, 3, 4);
-        EXPECT_EQ(s.FX, 23);
-        EXPECT_EQ(s.FY, 14);
-        EXPECT_EQ(s.FX1, 83);
-        EXPECT_EQ(s.FY1, 54);
+        EXPECT_EQ(s.Drawn().FX, 23);
+        EXPECT_EQ(s.Drawn().FY, 14);
+        EXPECT_EQ(s.Drawn().FX1, 83);
+        EXPECT_EQ(s.Drawn().FY1, 54);
         const QRect ink = inkBounds(img);
         EXPECT_TRUE(QRect(QPoint(23, 14), QPoint(83, 54)).contains(ink)) << c.shape << " " << c.rotation;
         EXPECT_GE(ink.width(), 55) << c.shape << " " << c.rotation;

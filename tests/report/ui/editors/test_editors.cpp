@@ -177,7 +177,7 @@ TEST(DataFieldEditor, ListsTheBandsFieldsAndTakesDroppedOnes)
     EXPECT_EQ(editor.ButtonSize(), 16);
 
     // A press on the drop-down button opens the list with the current field chosen.
-    memo->FX = 0, memo->FY = 0, memo->FX1 = 100, memo->FY1 = 20;
+    memo->Drawn().FX = 0, memo->Drawn().FY = 0, memo->Drawn().FX1 = 100, memo->Drawn().FY1 = 20;
     int finished = 0;
     p.OnFinish = [&](Object *, bool, bool Modified) { finished += Modified ? 10 : 1; };
     EXPECT_FALSE(editor.DoMouseDown(10, 5, mbLeft, 0, p)); // beside the button
