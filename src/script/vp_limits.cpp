@@ -1,8 +1,14 @@
 #include "script/vp_limits.h"
 
 #include <QString>
+#include <cstring>
 #include <limits>
 #include <pthread.h>
+#ifdef __linux__
+#include <sys/auxv.h>
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
 
 namespace tarmin::script {
 
@@ -33,11 +39,47 @@ QString vpJoinText(const QString &a, const QString &b)
 
 namespace detail {
 
+namespace {
+
+#ifdef __linux__
+// Above this the stack may reach down to the mappings below it, which only the process's map
+// tells.
+constexpr rlim_t kLargestPlainStackLimit = rlim_t(1) << 30;
+
+// The main thread's lowest stack address as the thread library gives it, without the library's
+// read of the process's whole memory map (a twentieth of the start of a small script): the
+// kernel puts the program's file name at the very top of the stack, a pointer's width below
+// its end, and the stack may grow down from there by its limit. Null when the layout is not
+// the one expected.
+const char *mainStackLowEnd()
+{
+    if (getpid() != gettid())
+        return nullptr;
+    rlimit limit{};
+    if (getrlimit(RLIMIT_STACK, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur > kLargestPlainStackLimit)
+        return nullptr;
+    const auto *name = reinterpret_cast<const char *>(getauxval(AT_EXECFN));
+    const long page = sysconf(_SC_PAGESIZE);
+    if (!name || page <= 0)
+        return nullptr;
+    const char *top = name + std::strlen(name) + 1 + sizeof(void *);
+    const auto size = std::ptrdiff_t(limit.rlim_cur & ~rlim_t(page - 1));
+    const auto *here = static_cast<const char *>(__builtin_frame_address(0));
+    if ((reinterpret_cast<uintptr_t>(top) & uintptr_t(page - 1)) != 0 || here >= top || top - here >= size)
+        return nullptr;
+    return top - size;
+}
+#else
+const char *mainStackLowEnd() { return nullptr; }
+#endif
+
+} // namespace
+
 [[gnu::noinline]] const char *findStackLowEnd()
 {
-    const char *result = nullptr;
+    const char *result = mainStackLowEnd();
     pthread_attr_t attr;
-    if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+    if (!result && pthread_getattr_np(pthread_self(), &attr) == 0) {
         void *addr = nullptr;
         size_t size = 0;
         if (pthread_attr_getstack(&attr, &addr, &size) == 0)

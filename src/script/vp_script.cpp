@@ -37,13 +37,46 @@ const TvpDeferredModules *g_deferred = nullptr;
 // Whether the deferred modules were brought into the process: scripts made after that add
 // every module at once.
 bool g_deferredLoaded = false;
-std::vector<QString> g_deferredNames;
+// The deferred modules' names in the order of their ASCII letters ignoring case, kept as the
+// program gave them: making a string of each and sorting those took a thirtieth of the start
+// of a small script.
+std::vector<const char *> g_deferredNames;
+
+char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c; }
+
+bool deferredNameLess(const char *a, const char *b)
+{
+    for (; *a && asciiLower(*a) == asciiLower(*b); ++a, ++b) {
+    }
+    return static_cast<unsigned char>(asciiLower(*a)) < static_cast<unsigned char>(asciiLower(*b));
+}
+
+// The order of deferredNameLess between a listed name and a name of ASCII letters: negative,
+// zero or positive as the listed name sorts before, equals or sorts after it.
+int compareDeferred(const char *listed, const QString &name)
+{
+    const qsizetype n = name.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const auto x = static_cast<unsigned char>(asciiLower(listed[i]));
+        const auto y = static_cast<unsigned char>(asciiLower(char(name[i].unicode())));
+        if (x != y)
+            return int(x) - int(y);
+    }
+    return listed[n] == 0 ? 0 : 1;
+}
 
 bool isDeferredName(const QString &name)
 {
+    const bool ascii = std::all_of(name.begin(), name.end(), [](QChar c) { return c.unicode() < 0x80 && c.unicode() != 0; });
+    if (!ascii) [[unlikely]] {
+        // Letters beyond ASCII may still fold to a listed name's.
+        return std::any_of(g_deferredNames.begin(), g_deferredNames.end(), [&](const char *listed) {
+            return name.compare(QLatin1String(listed), Qt::CaseInsensitive) == 0;
+        });
+    }
     const auto at = std::lower_bound(g_deferredNames.begin(), g_deferredNames.end(), name,
-                                     [](const QString &a, const QString &b) { return compareNames(a, b) < 0; });
-    return at != g_deferredNames.end() && compareNames(*at, name) == 0;
+                                     [](const char *listed, const QString &n) { return compareDeferred(listed, n) < 0; });
+    return at != g_deferredNames.end() && compareDeferred(*at, name) == 0;
 }
 
 } // namespace
@@ -55,10 +88,10 @@ void vpDeferRTTIModules(const TvpDeferredModules *deferred)
     g_deferredNames.clear();
     if (!deferred)
         return;
-    g_deferredNames.reserve(deferred->nameCount);
-    for (size_t i = 0; i < deferred->nameCount; ++i)
-        g_deferredNames.push_back(QString::fromLatin1(deferred->names[i]));
-    std::sort(g_deferredNames.begin(), g_deferredNames.end(), [](const QString &a, const QString &b) { return compareNames(a, b) < 0; });
+    g_deferredNames.assign(deferred->names, deferred->names + deferred->nameCount);
+    // A list kept in order where it is written needs only the check.
+    if (!std::is_sorted(g_deferredNames.begin(), g_deferredNames.end(), deferredNameLess))
+        std::sort(g_deferredNames.begin(), g_deferredNames.end(), deferredNameLess);
 }
 
 TvpObject *const TvpScript::RTTIOwner = &g_rttiOwner;

@@ -175,6 +175,12 @@ void TvpXMLItem::operator delete(void *Item, std::size_t Size)
         ::operator delete(Item);
 }
 
+bool TvpXMLItem::PropExists(const QString &Name) const
+{
+    const qsizetype at = findAsciiProp(Text(), Name);
+    return at == kNotAscii ? XmlItem::PropExists(Name) : at >= 0;
+}
+
 QString TvpXMLItem::GetProp(const QString &Name) const
 {
     const qsizetype at = findAsciiProp(Text(), Name);

@@ -45,6 +45,8 @@ public:
     // intermediate form's usual case) is found without the general case-folding search, which
     // took a fifth of a compile.
     QString GetProp(const QString &Name) const;
+    // Found the same way as GetProp.
+    bool PropExists(const QString &Name) const;
 
 private:
     static TvpXMLItem *cast(XmlItem *item) { return static_cast<TvpXMLItem *>(item); }

@@ -2,10 +2,13 @@
 // nesting end with a result or an error, on the main thread and on a thread with a 2 MB stack.
 #include "exec_support.h"
 
+#include "script/vp_limits.h"
+
 #include <QBuffer>
 #include <QThread>
 #include <functional>
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 using namespace tarmin::script;
 using namespace tarmin::script::test;
@@ -176,6 +179,29 @@ TEST(ScriptHardening, EndlessRecursionOnASmallStackIsAnError)
     });
     EXPECT_TRUE(r.compiled);
     EXPECT_EQ(r.errorClass, QStringLiteral("EStackOverflow"));
+}
+
+// The recursion check's idea of where the stack ends, on the main thread (found without the
+// thread library) and on another, is the thread library's own.
+TEST(ScriptHardening, TheStackEndsWhereTheThreadLibrarySays)
+{
+    const auto libraryLowEnd = [] {
+        pthread_attr_t attr;
+        void *low = nullptr;
+        size_t size = 0;
+        if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+            pthread_attr_getstack(&attr, &low, &size);
+            pthread_attr_destroy(&attr);
+        }
+        return static_cast<const char *>(low);
+    };
+    EXPECT_EQ(detail::findStackLowEnd(), libraryLowEnd());
+    const char *ours = nullptr, *library = nullptr;
+    onSmallStack([&] {
+        ours = detail::findStackLowEnd();
+        library = libraryLowEnd();
+    });
+    EXPECT_EQ(ours, library);
 }
 
 // Compiles and runs a script whose line hook stops it once, at the stopAt-th statement; the
