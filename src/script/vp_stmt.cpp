@@ -6,6 +6,7 @@
 #include "script/vp_poll.h"
 #include "script/vp_script.h"
 
+#include <typeinfo>
 #include <utility>
 
 namespace tarmin::script {
@@ -60,6 +61,22 @@ static bool passEnds(TvpScript *p)
         return true;
     p->FContinueCalled = false;
     return false;
+}
+
+// The list a loop runs on every round: a body that is one plain block (begin ... end) runs
+// that block's own list, as the block would, without a call and a pass over a list of one more
+// on every round (a seventh of a plain loop's round).
+static TvpStatement *innerList(TvpStatement *body)
+{
+    while (body->Count() == 1) {
+        TvpStatement *only = body->GetItem(0);
+        // The descriptions' addresses: comparing the types themselves may compare their names
+        // as text. A block whose description lives in another module merely runs the longer way.
+        if (&typeid(*only) != &typeid(TvpStatement))
+            break;
+        body = only;
+    }
+    return body;
 }
 
 // A loop without statements of its own would never reach the line hook, so nothing could
@@ -272,8 +289,9 @@ void TvpRepeatStmt::Execute()
 {
     if (enter())
         return;
+    TvpStatement *const body = innerList(this);
     for (;;) {
-        TvpStatement::Execute();
+        body->RunList();
         if (passEnds(FProgram) || idleLoopStopped())
             break;
         const bool c = FCondition->Test();
@@ -289,10 +307,11 @@ void TvpWhileStmt::Execute()
 {
     if (enter())
         return;
+    TvpStatement *const body = innerList(this);
     for (;;) {
         if (!FCondition->Test())
             break;
-        TvpStatement::Execute();
+        body->RunList();
         if (passEnds(FProgram) || idleLoopStopped())
             break;
     }
@@ -317,17 +336,18 @@ void TvpForStmt::Execute()
     }
     if (enter())
         return;
+    TvpStatement *const body = innerList(this);
     if (!FDown) {
         for (int64_t i = first; i <= last; ++i) {
             FVariable->FValue = TvpValue(int(i));
-            TvpStatement::Execute();
+            body->RunList();
             if (passEnds(FProgram) || idleLoopStopped())
                 break;
         }
     } else {
         for (int64_t i = first; i >= last; --i) {
             FVariable->FValue = TvpValue(int(i));
-            TvpStatement::Execute();
+            body->RunList();
             if (passEnds(FProgram) || idleLoopStopped())
                 break;
         }
