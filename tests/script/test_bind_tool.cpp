@@ -102,6 +102,30 @@ TEST(BindThroughTool, OnlyScriptsThatNeedWindowsLoadTheWindowSystem)
     }
 }
 
+// The window system's runtime folder and the C library's locale are settled when a script first
+// needs the windows, not at the start: a script that makes the application late warns of no
+// runtime folder, and writes a number after it as it did before.
+TEST(BindThroughTool, TheWindowSystemSettledLateChangesNothingAScriptPrints)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ProcessOptions options;
+    options.environment = QProcessEnvironment::systemEnvironment();
+    options.environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    // A locale whose own decimal separator is a comma, where it is installed.
+    options.environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("ru_RU.UTF-8"));
+    const QString script = writeScript(dir, QStringLiteral("font.pas"),
+                                       QStringLiteral("var F: TFont; begin Print(1.5); F := TFont.Create; Print(F.Size > 0); "
+                                                      "Print(1.5); Print(Format('%.2f', [1.5])); F.Free; end."));
+    const ProcessResult r = runBuilt(QStringLiteral("vpscript"), {QStringLiteral("run"), script}, options);
+    EXPECT_EQ(r.code, 0);
+    const QStringList lines = r.outText().split(QLatin1Char('\n'));
+    ASSERT_GE(lines.size(), 4);
+    EXPECT_EQ(lines[0].toStdString(), lines[2].toStdString());
+    EXPECT_EQ(lines[3].toStdString(), (lines[0] + QLatin1Char('0')).toStdString());
+    EXPECT_EQ(r.errText().toStdString(), "");
+}
+
 TEST(BindThroughTool, AMissingModuleOfWindowsIsAnErrorThatNamesIt)
 {
     QTemporaryDir dir;

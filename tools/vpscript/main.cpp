@@ -60,10 +60,24 @@ void *windowSymbol(const char *name)
     return symbol;
 }
 
+// The window system's settings are made with its module rather than at the start: the runtime
+// folder and the C library's locale serve only the window system and the messages of the
+// loader, and reading the locale's files and checking the folder took a tenth of the start of
+// a script that never opens a window. Nothing headless reads the C library's locale: numbers
+// are written and read by the program's own code.
+void settleWindowSystem()
+{
+    // The tool's error output stays free of the window system's warning about its runtime folder.
+    tarmin::choosePrivateRuntimeFolder();
+    // As the application would set it; set before the module, whose loader's errors it words.
+    std::setlocale(LC_ALL, "");
+}
+
 void loadWindowModules()
 {
     if (windowModule().isLoaded())
         return;
+    settleWindowSystem();
     if (!windowModule().load())
         failToLoad();
     reinterpret_cast<void (*)(int32_t)>(windowSymbol("vpscriptAddWindowModules"))(gApplicationHandle);
@@ -149,11 +163,6 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
         && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The tool's error output stays free of the window system's warning about its runtime folder.
-    tarmin::choosePrivateRuntimeFolder();
-    // The C library's locale follows the environment from the start, as the application would
-    // set it, so that nothing a script does sees it change when the application is made.
-    std::setlocale(LC_ALL, "");
     gArgc = argc;
     gArgv = argv;
     tarmin::script::vpSetGuiHook(&makeApplication);
