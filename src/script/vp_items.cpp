@@ -27,15 +27,40 @@ void TvpItemList::Remove(TvpItemList *item)
         FItems.erase(it);
 }
 
+namespace {
+
+// A name in capitals. The class library's hundreds of names, made at every start, are plain
+// ASCII and many are written in capitals already: such a name is shared as it is or changed in
+// place, where the general mapping looked every character up in the Unicode tables.
+QString upperName(const QString &name)
+{
+    bool lower = false;
+    for (const QChar c : name) {
+        const char16_t u = c.unicode();
+        if (u >= 0x80)
+            return name.toUpper();
+        lower = lower || (u >= u'a' && u <= u'z');
+    }
+    if (!lower)
+        return name;
+    QString upper = name;
+    for (QChar &c : upper)
+        if (c.unicode() >= u'a' && c.unicode() <= u'z')
+            c = QChar(char16_t(c.unicode() - (u'a' - u'A')));
+    return upper;
+}
+
+} // namespace
+
 TvpCustomVariable::TvpCustomVariable(const QString &name, TvpVarType typ, const QString &typeName)
-    : FTyp(typ), FTypeName(typeName), FValue(TvpValue::null()), FName(name), FUppercaseName(name.toUpper())
+    : FTyp(typ), FTypeName(typeName), FValue(TvpValue::null()), FName(name), FUppercaseName(upperName(name))
 {
 }
 
 void TvpCustomVariable::SetName(const QString &name)
 {
     FName = name;
-    FUppercaseName = name.toUpper();
+    FUppercaseName = upperName(name);
 }
 
 TvpValue TvpCustomVariable::GetValue() { return FValue; }

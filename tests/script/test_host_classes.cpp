@@ -180,6 +180,27 @@ TEST(HostClasses, EveryMemberKindFromEveryLanguage)
     }
 }
 
+// A handler gets its member's name in capitals whatever letters it is written in: names of
+// plain ASCII letters, digits and underscores are capitalised the quick way, others by Unicode.
+TEST(HostClasses, HandlersGetTheMembersNameInCapitals)
+{
+    HostRun r;
+    QStringList out;
+    r.script = newScript(QStringLiteral("PascalScript"), QStringLiteral("begin Obj.lower_1; Obj.UPPER; Obj.Ёлка_x2; end."), out);
+    TvpClassVariable *cls = r.script->AddClass(TTestObj::staticClassInfo(), QStringLiteral("TComponent"));
+    ASSERT_NE(cls, nullptr);
+    for (const char *name : {"lower_1", "UPPER", "Ёлка_x2"})
+        cls->AddMethod(QStringLiteral("procedure ") + QString::fromUtf8(name),
+                       TvpCallMethodNewEvent([&r](int32_t, TvpClassVariable *, const QString &called, TvpMethodHelper *) {
+                           r.log.calls << called;
+                           return TvpValue::null();
+                       }));
+    r.script->AddObject(QStringLiteral("Obj"), &r.obj);
+    ASSERT_TRUE(r.script->Compile()) << r.script->FErrorMsg.toStdString();
+    r.script->Execute();
+    EXPECT_EQ(r.log.calls.join(QLatin1Char('|')), QStringLiteral("LOWER_1|UPPER|ЁЛКА_X2"));
+}
+
 TEST(HostClasses, ObjectLongIntegerTextAndSetProperties)
 {
     HostRun r;
