@@ -19,6 +19,7 @@ namespace {
 constexpr std::size_t kTrimFactor = 4;             // keep freed memory up to this many reserves
 constexpr std::size_t kHeapSlack = 64 * 1024;      // beyond the free top, so the heap must grow
 constexpr std::size_t kMaxMapThreshold = 32 << 20; // glibc's own limit for the threshold on 64 bit
+constexpr std::uintptr_t kLargePage = std::uintptr_t(2) << 20;
 
 // The start of the page that holds the address, reached by stepping back from the pointer itself
 // so that no pointer is made out of a number.
@@ -34,9 +35,11 @@ char *pageStart(void *address)
 #define MADV_POPULATE_WRITE 23
 #endif
 
-// The top of the heap, from the block that made it grow to its end, is advised for large pages
-// and its first `prefault` bytes are mapped at once; a block from elsewhere (an allocator that
-// does not use the heap) leaves both out.
+// The top of the heap, from the block that made it grow to its end: its first `prefault` bytes
+// are mapped at once, and the rest is advised for large pages. The mapped part stays in small
+// pages: a large page there is cleared whole when it is mapped, and clearing 2 MiB for the
+// first few hundred KiB a short run uses cost more than the faults it saved. A block from
+// elsewhere (an allocator that does not use the heap) leaves both out.
 void adviseGrownHeap(void *grownFrom, std::size_t grownBy, std::size_t prefault)
 {
     char *const begin = pageStart(grownFrom);
@@ -44,16 +47,21 @@ void adviseGrownHeap(void *grownFrom, std::size_t grownBy, std::size_t prefault)
     if (end <= begin || std::size_t(end - begin) > grownBy + kHeapSlack)
         return;
     const auto size = std::size_t(end - begin);
-    madvise(begin, size, MADV_HUGEPAGE);
-    if (prefault > 0)
-        madvise(begin, std::min(prefault, size), MADV_POPULATE_WRITE);
+    const std::size_t mapped = std::min(prefault, size);
+    // The first large-page boundary at or after the mapped part, reached by stepping from the
+    // heap's own pointer so that no pointer is made out of a number.
+    const std::uintptr_t past = reinterpret_cast<std::uintptr_t>(begin + mapped);
+    const std::size_t toBoundary = std::size_t((kLargePage - (past & (kLargePage - 1))) & (kLargePage - 1));
+    if (mapped + toBoundary < size)
+        madvise(begin + mapped + toBoundary, size - mapped - toBoundary, MADV_HUGEPAGE);
+    if (mapped > 0)
+        madvise(begin, mapped, MADV_POPULATE_WRITE);
 }
 
 } // namespace
 
 void adviseLargePages(void *block, std::size_t bytes)
 {
-    constexpr std::uintptr_t kLargePage = std::uintptr_t(2) << 20;
     auto *const bytesStart = static_cast<char *>(block);
     // Steps from the block itself to the large-page boundaries inside it, so that no pointer
     // is made out of a number.
