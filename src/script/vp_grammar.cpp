@@ -7,6 +7,7 @@
 #include <QBuffer>
 #include <QHash>
 #include <string_view>
+#include <utility>
 
 namespace tarmin::script {
 
@@ -15,6 +16,9 @@ namespace {
 struct RegistryEntry {
     QString name;
     QString document;
+    // A built-in language's document is put together the first time it is asked for: a script
+    // compiles in one language, and joining all four took a hundredth of its start.
+    TvpGrammarDocument make = nullptr;
 };
 
 std::vector<RegistryEntry> &registry()
@@ -26,8 +30,11 @@ std::vector<RegistryEntry> &registry()
 RegistryEntry *findEntry(const QString &name)
 {
     for (RegistryEntry &e : registry())
-        if (QString::compare(e.name, name, Qt::CaseInsensitive) == 0)
+        if (QString::compare(e.name, name, Qt::CaseInsensitive) == 0) {
+            if (e.make)
+                e.document = std::exchange(e.make, nullptr)();
             return &e;
+        }
     return nullptr;
 }
 
@@ -36,10 +43,13 @@ struct CacheEntry {
     std::shared_ptr<const TvpGrammar> grammar;
 };
 
+// Left to the end of the process, like the compiled script: taking the grammars' tables apart at
+// exit took a thirtieth of the run of a small script. Kept reachable, so that leak checkers do
+// not count it.
 QHash<QString, CacheEntry> &cache()
 {
-    static QHash<QString, CacheEntry> entries;
-    return entries;
+    static auto *const entries = new QHash<QString, CacheEntry>;
+    return *entries;
 }
 
 const QHash<QString, TvpGrammar::Kind> &kinds()
@@ -67,6 +77,16 @@ void RegisterLanguageGrammar(const QString &Name, const QString &Grammar)
         e->document = Grammar;
     else
         registry().push_back({Name, Grammar});
+}
+
+void RegisterLanguageGrammar(const QString &Name, TvpGrammarDocument Make)
+{
+    if (RegistryEntry *e = findEntry(Name)) {
+        e->document.clear();
+        e->make = Make;
+    } else {
+        registry().push_back({Name, QString(), Make});
+    }
 }
 
 QString GetLanguageGrammar(const QString &Name)

@@ -14,6 +14,10 @@ class TvpParser;
 // The process-wide grammar registry: language name -> grammar document text. Names compare
 // ignoring case; registering a name again replaces its document in place.
 void RegisterLanguageGrammar(const QString &Name, const QString &Grammar);
+// Makes a grammar document; called once, when the language is first asked for.
+using TvpGrammarDocument = QString (*)();
+// Registers a language whose document is made the first time it is asked for.
+void RegisterLanguageGrammar(const QString &Name, TvpGrammarDocument Make);
 // Raises SLangNotFound (general exception class) for a name that is not registered.
 QString GetLanguageGrammar(const QString &Name);
 // Registers "PascalScript", "C++Script", "JScript" and "BasicScript" in that order. Called once

@@ -6,7 +6,7 @@ namespace tarmin::script {
 
 namespace {
 
-// The four documents are put together from pieces when they are registered: what the languages
+// The four documents are put together from pieces when first asked for: what the languages
 // have in common is written once below, and a correction there reaches every language that
 // shares the piece. Each piece is whole lines of the document.
 
@@ -602,10 +602,10 @@ void vpRegisterBuiltinLanguages()
     if (done)
         return;
     done = true;
-    RegisterLanguageGrammar(QStringLiteral("PascalScript"), pascalGrammar());
-    RegisterLanguageGrammar(QStringLiteral("C++Script"), cppGrammar());
-    RegisterLanguageGrammar(QStringLiteral("JScript"), jscriptGrammar());
-    RegisterLanguageGrammar(QStringLiteral("BasicScript"), basicGrammar());
+    RegisterLanguageGrammar(QStringLiteral("PascalScript"), &pascalGrammar);
+    RegisterLanguageGrammar(QStringLiteral("C++Script"), &cppGrammar);
+    RegisterLanguageGrammar(QStringLiteral("JScript"), &jscriptGrammar);
+    RegisterLanguageGrammar(QStringLiteral("BasicScript"), &basicGrammar);
 }
 
 } // namespace tarmin::script

@@ -195,6 +195,27 @@ TEST_F(FrontGrammar, RegistryFindsIgnoringCaseAndReplacesInPlace)
     EXPECT_EQ(thrownBy([&] { il.SelectLanguage("Cobol"); }), QStringLiteral("Language 'Cobol' not found"));
 }
 
+// A language registered with the maker of its document is made once, when first asked for, and
+// replaces what the name had; a document registered later replaces it in turn.
+TEST_F(FrontGrammar, ALanguageMadeOnFirstUseIsMadeOnce)
+{
+    static int made = 0;
+    made = 0;
+    const QString original = GetLanguageGrammar("JScript");
+    RegisterLanguageGrammar("jscript", [] {
+        ++made;
+        return GetLanguageGrammar("PascalScript");
+    });
+    EXPECT_EQ(made, 0);
+    EXPECT_EQ(GetLanguageGrammar("JScript"), GetLanguageGrammar("PascalScript"));
+    EXPECT_EQ(GetLanguageGrammar("JSCRIPT"), GetLanguageGrammar("PascalScript"));
+    EXPECT_EQ(made, 1);
+    EXPECT_TRUE(TvpGrammar::ForLanguage("JScript")->DeclareVars());
+    RegisterLanguageGrammar("JScript", original);
+    EXPECT_EQ(made, 1);
+    EXPECT_FALSE(TvpGrammar::ForLanguage("JScript")->DeclareVars());
+}
+
 TEST_F(FrontGrammar, BrokenDocumentsFailWhenUsed)
 {
     TvpILContext context;
