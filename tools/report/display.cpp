@@ -13,7 +13,6 @@ bool headless = false;
 
 void chooseOffscreenWithoutDisplay()
 {
-    tarmin::choosePrivateRuntimeFolder();
     // An explicit platform (tests choose offscreen) is the caller's to keep.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !tarmin::windowSystemAvailable()) {
         qputenv("QT_QPA_PLATFORM", "offscreen");

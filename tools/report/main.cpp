@@ -4,6 +4,7 @@
 
 #include "app/report/configreport.h"
 #include "commandtable.inc"
+#include "common/displayenv.h"
 #include "common/heapreserve.h"
 #include "display.h"
 #include "picturetool.h"
@@ -92,6 +93,10 @@ int main(int argc, char **argv)
     // the offscreen platform, and so does the tool itself where there is no display.
     chooseOffscreenWithoutDisplay();
     const Application kind = applicationFor(argc, argv);
+    // The tool's error output stays free of the window system's warning about its runtime
+    // folder; a command without the window system (a raster picture, the usage) skips the check.
+    if (kind != Application::Core)
+        tarmin::choosePrivateRuntimeFolder();
     const std::unique_ptr<QCoreApplication> app = makeApplication(kind, argc, argv);
     if (kind == Application::Core)
         return runToolMain("tarmin-report", kToolCommands, kHelpFooter);
