@@ -134,6 +134,15 @@ TvpGrammar::TvpGrammar(const QString &Document)
         if (sameName(setting->Name(), "declarevars") && setting->GetProp(QStringLiteral("text")) == QLatin1String("0"))
             FDeclareVars = false;
     }
+    if (const int errors = FParser->Find(QStringLiteral("errors")); errors >= 0) {
+        const TvpXMLItem *list = FParser->GetItems(errors);
+        for (int i = 0; i < list->Count(); ++i) {
+            const TvpXMLItem *error = list->GetItems(i);
+            const QString folded = error->Name().toCaseFolded();
+            if (!FErrorTexts.contains(folded))
+                FErrorTexts.insert(folded, error->GetProp(QStringLiteral("text")));
+        }
+    }
 
     // Rules: every other child of the root; when two share a name the first counts.
     for (int i = 0; i < root->Count(); ++i) {
@@ -443,15 +452,7 @@ void TvpGrammar::resolve(Node &node)
         resolve(child);
 }
 
-QString TvpGrammar::ErrorText(const QString &Name) const
-{
-    const int errors = FParser->Find(QStringLiteral("errors"));
-    if (errors < 0)
-        return QString();
-    const TvpXMLItem *list = FParser->GetItems(errors);
-    const int at = list->Find(Name);
-    return at < 0 ? QString() : list->GetItems(at)->GetProp(QStringLiteral("text"));
-}
+QString TvpGrammar::ErrorText(const QString &Name) const { return FErrorTexts.value(Name.toCaseFolded()); }
 
 void TvpGrammar::ConfigureTokenizer(TvpParser &Parser) const
 {

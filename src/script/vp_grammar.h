@@ -1,6 +1,7 @@
 #pragma once
 #include "script/vp_xml.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <bitset>
@@ -96,6 +97,9 @@ private:
 
     TvpXMLDocument FDocument;
     const TvpXMLItem *FParser = nullptr;
+    // The `errors` texts by case-folded name, the first of a name counting: every rule with an
+    // error looks its text up while the table is built.
+    QHash<QString, QString> FErrorTexts;
     const TvpXMLItem *FTypes = nullptr;
     TvpXMLItem FEmpty;
     std::vector<Node> FRules;
