@@ -84,7 +84,14 @@ struct DeclReader {
         while (!atEnd() && t.at(p).unicode() <= ' ')
             ++p;
     }
-    static bool identChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_') || c.unicode() >= 127; }
+    // ASCII, which every declaration of the class library is written in, without the Unicode tables.
+    static bool identChar(QChar c)
+    {
+        const char16_t u = c.unicode();
+        if (u >= 127)
+            return true;
+        return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'_';
+    }
     QString ident()
     {
         skipBlanks();
@@ -136,7 +143,7 @@ TvpCustomVariable *ParseMemberDeclaration(const QString &text, const TvpScript *
     DeclReader r(text);
     QString first = r.ident();
     bool isMacro = false;
-    if (first.left(5).toLower() == QLatin1String("macro")) {
+    if (first.startsWith(QLatin1String("macro"), Qt::CaseInsensitive)) {
         isMacro = true;
         first = first.mid(5);
     }
