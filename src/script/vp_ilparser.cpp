@@ -9,8 +9,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
+#include <cerrno>
 #include <optional>
 #include <string_view>
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace tarmin::script {
 
@@ -145,15 +151,52 @@ bool mayNeedEscape(QStringView value)
     return false;
 }
 
+// A regular file's bytes read through the system's own calls: opening the script through the
+// file class brought in its code and file engine, which a small script otherwise never needs
+// (five of the page faults of its start). False where the file is not one to read so
+// (a resource, a device, an error); the file class then reads it or says why not.
+bool readPlainFile(const QString &path, QByteArray &bytes)
+{
+#ifdef Q_OS_UNIX
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat info {};
+    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= 0 && info.st_size < qint64(kVpMaxStringLength);
+    if (ok) {
+        bytes.resize(qsizetype(info.st_size));
+        qsizetype got = 0;
+        while (ok && got < bytes.size()) {
+            const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
+            if (n > 0)
+                got += n;
+            else if (n == 0)
+                bytes.truncate(got); // the file shrank while it was read
+            else
+                ok = errno == EINTR;
+        }
+    }
+    ::close(fd);
+    return ok;
+#else
+    Q_UNUSED(path);
+    Q_UNUSED(bytes);
+    return false;
+#endif
+}
+
 } // namespace
 
 QString vpLoadScriptText(const QString &FileName)
 {
-    QFile file(FileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Exception(QStringLiteral("Cannot open file \"%1\". %2").arg(FileName, file.errorString()),
-                        QStringLiteral("EFOpenError"));
-    const QByteArray bytes = file.readAll();
+    QByteArray bytes;
+    if (!readPlainFile(FileName, bytes)) {
+        QFile file(FileName);
+        if (!file.open(QIODevice::ReadOnly))
+            throw Exception(QStringLiteral("Cannot open file \"%1\". %2").arg(FileName, file.errorString()),
+                            QStringLiteral("EFOpenError"));
+        bytes = file.readAll();
+    }
     QString text;
     if (auto encoding = QStringConverter::encodingForData(bytes)) {
         QStringDecoder decoder(*encoding);

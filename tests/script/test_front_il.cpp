@@ -91,6 +91,37 @@ TEST_F(FrontIL, ExampleByteForByte)
     EXPECT_TRUE(r.pos.isEmpty());
 }
 
+// A script's file is read as lines ending in CR LF whatever ends them on disk, without its
+// byte-order mark; a file that cannot be read as one says why.
+TEST_F(FrontIL, ScriptFilesReadAsLines)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const struct {
+        const char *bytes;
+        const char *text;
+    } files[] = {
+        {"", ""},
+        {"begin\nend.", "begin\r\nend.\r\n"},
+        {"\xEF\xBB\xBF" "a\r\nb\rc\n", "a\r\nb\r\nc\r\n"},
+        {"\xC0\xC1", "\u0410\u0411\r\n"},
+    };
+    for (const auto &f : files) {
+        const QString path = dir.filePath(QStringLiteral("s.pas"));
+        ASSERT_TRUE(tarmin::test::writeFileBytes(path, QByteArray(f.bytes)));
+        EXPECT_EQ(vpLoadScriptText(path), QString::fromUtf8(f.text)) << f.bytes;
+    }
+    for (const QString &unreadable : {dir.filePath(QStringLiteral("missing.pas")), dir.path()}) {
+        QString message;
+        try {
+            vpLoadScriptText(unreadable);
+        } catch (const tarmin::Exception &e) {
+            message = e.message();
+        }
+        EXPECT_TRUE(message.startsWith(QStringLiteral("Cannot open file \"%1\". ").arg(unreadable))) << message.toStdString();
+    }
+}
+
 TEST_F(FrontIL, GoldenFormsOfEveryStatementKind)
 {
     const QDir dir(tarmin::test::dataPath("script/il"));
