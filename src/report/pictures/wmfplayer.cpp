@@ -8,7 +8,7 @@ namespace tarmin::report {
 
 namespace {
 
-constexpr size_t kRecordHead = 6; // size in words and function
+constexpr size_t kWmfRecordHead = 6; // size in words and function
 constexpr size_t kObjectsAt = 10; // of the WMF header
 constexpr uint16_t kHeaderWords = 9;
 
@@ -47,7 +47,7 @@ QString latin1(ByteReader &in, size_t n)
     return s;
 }
 
-void textOut(MetafileDrawing &d, ByteReader &in)
+void wmfTextOut(MetafileDrawing &d, ByteReader &in)
 {
     const uint16_t length = in.u16le();
     const QString s = latin1(in, length);
@@ -75,24 +75,24 @@ void extTextOut(MetafileDrawing &d, ByteReader &in)
     d.text(at.x, at.y, s, dx, options, options ? &box : nullptr);
 }
 
-constexpr std::pair<uint32_t, PointOperation> kPointRecords[] = {
+constexpr std::pair<uint32_t, PointOperation> kWmfPointRecords[] = {
     {META_SETWINDOWORG, &MetafileDrawing::setWindowOrigin}, {META_SETWINDOWEXT, &MetafileDrawing::setWindowExtent},
     {META_MOVETO, &MetafileDrawing::moveTo}, {META_LINETO, &MetafileDrawing::lineTo},
 };
-constexpr std::pair<uint32_t, BoxOperation> kBoxRecords[] = {
+constexpr std::pair<uint32_t, BoxOperation> kWmfBoxRecords[] = {
     {META_RECTANGLE, &MetafileDrawing::rectangle}, {META_ELLIPSE, &MetafileDrawing::ellipse},
     {META_INTERSECTCLIPRECT, &MetafileDrawing::intersectClip},
 };
 
-void playRecord(MetafileDrawing &d, const MetafileRecord &r)
+void playWmfRecord(MetafileDrawing &d, const MetafileRecord &r)
 {
     ByteReader in(r.params);
-    if (const PointOperation op = operationFor(kPointRecords, r.type)) {
+    if (const PointOperation op = operationFor(kWmfPointRecords, r.type)) {
         const LogicalPoint p = pointYX(in);
         (d.*op)(p.x, p.y);
         return;
     }
-    if (const BoxOperation op = operationFor(kBoxRecords, r.type)) {
+    if (const BoxOperation op = operationFor(kWmfBoxRecords, r.type)) {
         (d.*op)(rectBRTL(in));
         return;
     }
@@ -157,7 +157,7 @@ void playRecord(MetafileDrawing &d, const MetafileRecord &r)
         break;
     }
     case META_TEXTOUT:
-        textOut(d, in);
+        wmfTextOut(d, in);
         break;
     case META_EXTTEXTOUT:
         extTextOut(d, in);
@@ -192,12 +192,12 @@ bool walkWmf(const QByteArray &data, std::vector<MetafileRecord> *out)
     if (header.u16le() != kHeaderWords)
         return false;
     int count = 0;
-    while (in.has(kRecordHead)) {
+    while (in.has(kWmfRecordHead)) {
         const uint64_t words = in.u32le();
         const uint16_t function = in.u16le();
-        if (words < 3 || !in.has(words * 2 - kRecordHead) || ++count > kMaxMetafileRecords)
+        if (words < 3 || !in.has(words * 2 - kWmfRecordHead) || ++count > kMaxMetafileRecords)
             return false;
-        const std::span<const uint8_t> params = in.bytes(size_t(words * 2 - kRecordHead));
+        const std::span<const uint8_t> params = in.bytes(size_t(words * 2 - kWmfRecordHead));
         if (out)
             out->push_back({function, QByteArray(reinterpret_cast<const char *>(params.data()), qsizetype(params.size()))});
         if (function == META_EOF)
@@ -220,7 +220,7 @@ void playWmf(const QByteArray &data, Canvas &canvas, const Rect &rect)
     drawing.setFrame(QRectF(left, top, right - left, bottom - top));
     drawing.setObjectCount(file.slice(kPlaceableSize + kObjectsAt, 2).u16le());
     for (const MetafileRecord &r : records)
-        playRecord(drawing, r);
+        playWmfRecord(drawing, r);
 }
 
 } // namespace tarmin::report
