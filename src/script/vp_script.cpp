@@ -11,6 +11,7 @@
 #include "script/vp_xml.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace tarmin::script {
 
@@ -33,14 +34,17 @@ int compareNames(const QString &a, const QString &b)
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
-const TvpDeferredModules *g_deferred = nullptr;
-// Whether the deferred modules were brought into the process: scripts made after that add
-// every module at once.
-bool g_deferredLoaded = false;
-// The deferred modules' names in the order of their ASCII letters ignoring case, kept as the
-// program gave them: making a string of each and sorting those took a thirtieth of the start
-// of a small script.
-std::vector<const char *> g_deferredNames;
+// A tier the program keeps out of its scripts until they reach for one of its names.
+struct DeferredTier {
+    const TvpDeferredModules *modules;
+    // Whether the tier was brought into the process: scripts made after that add it at once.
+    bool loaded = false;
+    // Its names in the order of their ASCII letters ignoring case, kept as the program gave
+    // them: making a string of each and sorting those took a thirtieth of the start of a small
+    // script.
+    std::vector<const char *> names;
+};
+std::vector<DeferredTier> g_tiers;
 
 char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c; }
 
@@ -65,33 +69,55 @@ int compareDeferred(const char *listed, const QString &name)
     return listed[n] == 0 ? 0 : 1;
 }
 
-bool isDeferredName(const QString &name)
+bool listsName(const std::vector<const char *> &names, const QString &name, bool ascii)
 {
-    const bool ascii = std::all_of(name.begin(), name.end(), [](QChar c) { return c.unicode() < 0x80 && c.unicode() != 0; });
     if (!ascii) [[unlikely]] {
         // Letters beyond ASCII may still fold to a listed name's.
-        return std::any_of(g_deferredNames.begin(), g_deferredNames.end(), [&](const char *listed) {
+        return std::any_of(names.begin(), names.end(), [&](const char *listed) {
             return name.compare(QLatin1String(listed), Qt::CaseInsensitive) == 0;
         });
     }
-    const auto at = std::lower_bound(g_deferredNames.begin(), g_deferredNames.end(), name,
+    const auto at = std::lower_bound(names.begin(), names.end(), name,
                                      [](const char *listed, const QString &n) { return compareDeferred(listed, n) < 0; });
-    return at != g_deferredNames.end() && compareDeferred(*at, name) == 0;
+    return at != names.end() && compareDeferred(*at, name) == 0;
+}
+
+// One more than the last tier from `from` on that publishes the name; 0 when none does.
+size_t deferredTierOf(const QString &name, size_t from)
+{
+    const bool ascii = std::all_of(name.begin(), name.end(), [](QChar c) { return c.unicode() < 0x80 && c.unicode() != 0; });
+    for (size_t t = g_tiers.size(); t-- > from;) {
+        if (listsName(g_tiers[t].names, name, ascii))
+            return t + 1;
+    }
+    return 0;
+}
+
+// A tier is brought in with every tier before it, so the ones loaded are the first ones.
+size_t tiersLoaded()
+{
+    size_t n = 0;
+    while (n < g_tiers.size() && g_tiers[n].loaded)
+        ++n;
+    return n;
 }
 
 } // namespace
 
-void vpDeferRTTIModules(const TvpDeferredModules *deferred)
+void vpDeferRTTIModules(const TvpDeferredModules *tiers, size_t count)
 {
-    g_deferred = deferred;
-    g_deferredLoaded = false;
-    g_deferredNames.clear();
-    if (!deferred)
+    g_tiers.clear();
+    if (!tiers)
         return;
-    g_deferredNames.assign(deferred->names, deferred->names + deferred->nameCount);
-    // A list kept in order where it is written needs only the check.
-    if (!std::is_sorted(g_deferredNames.begin(), g_deferredNames.end(), deferredNameLess))
-        std::sort(g_deferredNames.begin(), g_deferredNames.end(), deferredNameLess);
+    // A script keeps the number of its tiers in a byte.
+    count = std::min<size_t>(count, std::numeric_limits<uint8_t>::max());
+    for (size_t t = 0; t < count; ++t) {
+        DeferredTier tier{&tiers[t], false, {tiers[t].names, tiers[t].names + tiers[t].nameCount}};
+        // A list kept in order where it is written needs only the check.
+        if (!std::is_sorted(tier.names.begin(), tier.names.end(), deferredNameLess))
+            std::sort(tier.names.begin(), tier.names.end(), deferredNameLess);
+        g_tiers.push_back(std::move(tier));
+    }
 }
 
 TvpObject *const TvpScript::RTTIOwner = &g_rttiOwner;
@@ -141,12 +167,15 @@ size_t TvpScript::lowerBound(const QString &name) const
 
 void TvpScript::Add(const QString &name, TvpObject *item)
 {
-    // The deferred modules' entries of this name are older than the one added now.
-    if (FDeferredAt && isDeferredName(name)) [[unlikely]]
-        addDeferredModules();
+    // The entries the tiers left out make of this name are older than the one added now.
+    const bool deferring = FTiersMade != FTiersEnd;
+    if (deferring) [[unlikely]] {
+        if (const size_t tier = deferredTierOf(name, FTiersMade))
+            addDeferredModules(tier);
+    }
     const size_t at = lowerBound(name);
     auto *v = dynamic_cast<TvpCustomVariable *>(item);
-    FItems.insert(FItems.begin() + ptrdiff_t(at), Entry{name, item, v, FNextSeq++, false});
+    FItems.insert(FItems.begin() + ptrdiff_t(at), Entry{name, item, v, deferring, 0});
     if (v)
         v->FAddedBy = FAddedBy;
     tableChanged();
@@ -173,12 +202,15 @@ TvpCustomVariable *TvpScript::FindLocal(const QString &name) const
 {
     size_t at = lowerBound(name);
     bool found = at < FItems.size() && compareNames(FItems[at].name, name) == 0;
-    // Until the deferred modules are in, an entry found may be one they would hide, and a
-    // name missed may be one of theirs.
-    if (FDeferredAt && (found ? FItems[at].deferredName : isDeferredName(name))) [[unlikely]] {
-        const_cast<TvpScript *>(this)->addDeferredModules();
-        at = lowerBound(name);
-        found = at < FItems.size() && compareNames(FItems[at].name, name) == 0;
+    // Until the tiers left out are in, an entry found may be one they would hide, and a name
+    // missed may be one of theirs.
+    if (FTiersMade != FTiersEnd) [[unlikely]] {
+        const size_t tier = found ? FItems[at].deferredTier : deferredTierOf(name, FTiersMade);
+        if (tier > FTiersMade) {
+            const_cast<TvpScript *>(this)->addDeferredModules(tier);
+            at = lowerBound(name);
+            found = at < FItems.size() && compareNames(FItems[at].name, name) == 0;
+        }
     }
     return found ? FItems[at].variable : nullptr;
 }
@@ -250,8 +282,8 @@ void TvpScript::Clear()
 
 void TvpScript::RemoveItems(TvpObject *owner)
 {
-    if (owner == RTTIOwner && FDeferredAt)
-        addDeferredModules();
+    if (owner == RTTIOwner && FTiersMade != FTiersEnd)
+        addDeferredModules(FTiersEnd);
     for (size_t i = FItems.size(); i-- > 0;) {
         auto *v = dynamic_cast<TvpCustomVariable *>(FItems[i].object);
         if (v && v->FAddedBy == owner) {
@@ -698,8 +730,9 @@ void TvpScript::AddRTTI()
     const std::vector<TvpRTTIModuleFactory> &modules = RTTIModuleClasses();
     // A script inside another sees the other's table while its modules are made: it takes
     // every module at once, as the table it would see later may have changed.
-    const bool defer = g_deferred && !g_deferredLoaded && !FParent;
-    const size_t eager = defer ? std::min(g_deferred->eagerCount, modules.size()) : modules.size();
+    const size_t firstLeftOut = FParent ? g_tiers.size() : tiersLoaded();
+    const size_t eager =
+        firstLeftOut < g_tiers.size() ? std::min(g_tiers[firstLeftOut].modules->firstModule, modules.size()) : modules.size();
     TvpObject *savedOwner = FAddedBy;
     FAddedBy = RTTIOwner;
     try {
@@ -711,34 +744,46 @@ void TvpScript::AddRTTI()
     }
     FAddedBy = nullptr;
     FRTTIAdded = true;
-    if (defer) {
-        FEagerModules = eager;
-        FDeferredAt = FNextSeq;
+    if (firstLeftOut < g_tiers.size()) {
+        FTiersMade = uint8_t(firstLeftOut);
+        FTiersEnd = uint8_t(g_tiers.size());
+        for (Entry &e : FItems)
+            e.later = false;
         markDeferredNames();
-        if (g_deferred->deferring)
-            g_deferred->deferring();
+        for (size_t t = firstLeftOut; t < g_tiers.size(); ++t) {
+            if (g_tiers[t].modules->deferring)
+                g_tiers[t].modules->deferring();
+        }
     }
 }
 
 void TvpScript::markDeferredNames()
 {
     for (Entry &e : FItems)
-        e.deferredName = isDeferredName(e.name);
+        e.deferredTier = uint8_t(deferredTierOf(e.name, FTiersMade));
 }
 
-void TvpScript::addDeferredModules()
+void TvpScript::addDeferredModules(size_t tiersEnd)
 {
-    const uint32_t mark = std::exchange(FDeferredAt, 0);
-    if (g_deferred && !g_deferredLoaded) {
-        g_deferredLoaded = true;
-        g_deferred->load();
+    const size_t from = FTiersMade, end = FTiersEnd;
+    tiersEnd = std::min(tiersEnd, end);
+    if (from >= tiersEnd)
+        return;
+    // While the tiers are made the table is the one of a script that never left them out.
+    FTiersMade = FTiersEnd = uint8_t(tiersEnd);
+    for (size_t t = from; t < tiersEnd; ++t) {
+        if (!g_tiers[t].loaded) {
+            g_tiers[t].loaded = true;
+            if (g_tiers[t].modules->load)
+                g_tiers[t].modules->load();
+        }
     }
-    // The modules are made on the table as it stood when the eager ones were added; what came
-    // after is set aside and merged back in as newer than their entries.
+    // The modules are made on the table as it stood when the ones before them were added; what
+    // came after is set aside and merged back in as newer than their entries.
     std::vector<Entry> earlier, later;
     earlier.reserve(FItems.size());
     for (Entry &e : FItems)
-        (e.seq < mark ? earlier : later).push_back(std::move(e));
+        (e.later ? later : earlier).push_back(std::move(e));
     FItems.swap(earlier);
     TvpScript *parent = std::exchange(FParent, nullptr);
     TvpObject *owner = std::exchange(FAddedBy, RTTIOwner);
@@ -751,10 +796,16 @@ void TvpScript::addDeferredModules()
         FItems.swap(merged);
         FParent = parent;
         FAddedBy = owner;
+        FTiersEnd = uint8_t(end);
+        // The entries just made may bear names a tier still left out publishes too.
+        if (FTiersMade != FTiersEnd)
+            markDeferredNames();
     };
     try {
         const std::vector<TvpRTTIModuleFactory> &modules = RTTIModuleClasses();
-        for (size_t i = FEagerModules; i < modules.size(); ++i)
+        const size_t first = g_tiers[from].modules->firstModule;
+        const size_t last = tiersEnd < g_tiers.size() ? g_tiers[tiersEnd].modules->firstModule : modules.size();
+        for (size_t i = first; i < std::min(last, modules.size()); ++i)
             Add(QString(), modules[i](this));
     } catch (...) {
         restore();
@@ -766,7 +817,7 @@ void TvpScript::addDeferredModules()
 void TvpScript::ClearRTTI()
 {
     // Modules never made have nothing to take out.
-    FDeferredAt = 0;
+    FTiersMade = FTiersEnd = 0;
     std::vector<Entry> keep;
     std::vector<TvpObject *> modules, items;
     for (const Entry &e : FItems) {

@@ -38,24 +38,26 @@ using TvpRTTIModuleFactory = TvpRTTIModule *(*)(TvpScript *script);
 // The process-wide ordered list of binding modules; entry 0 registers the built-in names.
 std::vector<TvpRTTIModuleFactory> &RTTIModuleClasses();
 
-// A program that keeps the modules from eagerCount on out of its scripts until one of them
-// reaches for a name those modules publish (or lists the whole table): a command-line run that
-// never draws or opens a window then does without loading the window system. The table a
-// script sees is the one it would have had with every module added at AddRTTI.
+// A program that keeps the modules of a tier out of its scripts until one of them reaches for a
+// name the tier publishes (or lists the whole table): a command-line run that never reads an ini
+// file, makes a list or draws does without registering those modules or loading the window
+// system. The table a script sees is the one it would have had with every module added at AddRTTI.
 struct TvpDeferredModules {
-    size_t eagerCount;
-    // Every name the deferred modules put in a script's table (any order, any case).
+    // The tier is the modules from this one up to the next tier's first (the last tier: to the end).
+    size_t firstModule;
+    // Every name the tier's modules put in a script's table (any order, any case).
     const char *const *names;
     size_t nameCount;
-    // Called once, before the first deferred module is made: brings them into
-    // RTTIModuleClasses() after the eager ones. It does not return when it fails.
+    // Called once (when set), before the tier's first module is made: brings its modules into
+    // RTTIModuleClasses() after those of the tiers before it. It does not return when it fails.
     void (*load)();
-    // Called (when set) whenever a script leaves the modules out: the program keeps what they
+    // Called (when set) whenever a script leaves the tier out: the program keeps what its modules
     // would have taken at that moment, such as the handles of the objects they publish.
     void (*deferring)();
 };
-// nullptr: every module is added at AddRTTI (the default).
-void vpDeferRTTIModules(const TvpDeferredModules *deferred);
+// The tiers in the order of their modules; a tier is made with every tier before it, as its
+// modules may build on theirs. nullptr or none: every module is added at AddRTTI (the default).
+void vpDeferRTTIModules(const TvpDeferredModules *tiers, size_t count = 1);
 
 // One compiled program with its name table: compiles its Lines, runs them, calls its routines
 // by name, evaluates expressions and takes the host's registrations.
@@ -190,18 +192,20 @@ private:
         TvpObject *object;
         // The object as a variable (nil for a binding module): a lookup needs no cast.
         TvpCustomVariable *variable;
-        // The order of adding, and whether a deferred module publishes the name too.
-        uint32_t seq = 0;
-        bool deferredName = false;
+        // Whether the entry came after the modules of AddRTTI while a tier was left out, and one
+        // more than the last tier left out that publishes the name too (0: none).
+        bool later = false;
+        uint8_t deferredTier = 0;
     };
     size_t lowerBound(const QString &name) const;
     const std::vector<Entry> &wholeTable() const
     {
-        if (FDeferredAt) [[unlikely]]
-            const_cast<TvpScript *>(this)->addDeferredModules();
+        if (FTiersMade != FTiersEnd) [[unlikely]]
+            const_cast<TvpScript *>(this)->addDeferredModules(FTiersEnd);
         return FItems;
     }
-    void addDeferredModules();
+    // Makes the tiers left out up to (not including) the tier of this number.
+    void addDeferredModules(size_t tiersEnd);
     void markDeferredNames();
     void tableChanged();
     bool translate(QIODevice *ilOut);
@@ -209,11 +213,9 @@ private:
 
     std::vector<Entry> FItems;
     quint64 FTableVersion = 0;
-    uint32_t FNextSeq = 1;
-    // While the deferred modules are not in the table: the sequence number of the first entry
-    // added after the eager ones (0 when nothing is deferred).
-    uint32_t FDeferredAt = 0;
-    size_t FEagerModules = 0;
+    // The tiers from FTiersMade up to FTiersEnd are left out of the table (none when equal).
+    uint8_t FTiersMade = 0;
+    uint8_t FTiersEnd = 0;
     QStringList FLines;
     TvpStatement *FStatement;
     std::map<QString, std::set<int>> FUnitLines;

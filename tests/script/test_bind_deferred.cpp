@@ -3,6 +3,7 @@
 // it would have seen with every module added at once.
 #include "bind_support.h"
 #include "script/forms/vp_guinames.h"
+#include "script/vp_librarynames.h"
 #include "script/vp_helpers.h"
 
 #include <map>
@@ -12,19 +13,35 @@ using namespace tarmin::script::test;
 
 namespace {
 
-// The class library and what comes before it are added at once; dialogs, graphics and windows wait.
+// The built-in names come at once; the ini files and the class library are the first tier a
+// program may leave out, dialogs, graphics and windows the second.
+constexpr size_t kLibraryModules = 1;
 constexpr size_t kEagerModules = 3;
 int gLoads = 0;
+int gLibraryLoads = 0;
 void countLoad() { ++gLoads; }
+void countLibraryLoad() { ++gLibraryLoads; }
 const TvpDeferredModules kDeferred{kEagerModules, kGuiModuleNames, std::size(kGuiModuleNames), &countLoad, nullptr};
+const TvpDeferredModules kTiers[] = {
+    {kLibraryModules, kLibraryModuleNames, std::size(kLibraryModuleNames), &countLibraryLoad, nullptr},
+    kDeferred,
+};
+
+// Nothing left out, the windows left out, or the library and the windows each left out on its own.
+enum class Deferring { none, windows, tiers };
 
 // Deferral is process-wide state: every case sets it up afresh and leaves it off.
 struct Deferral {
-    explicit Deferral(bool on)
+    explicit Deferral(Deferring how)
     {
         vpRegisterFormsBindings();
-        gLoads = 0;
-        vpDeferRTTIModules(on ? &kDeferred : nullptr);
+        gLoads = gLibraryLoads = 0;
+        if (how == Deferring::windows)
+            vpDeferRTTIModules(&kDeferred);
+        else if (how == Deferring::tiers)
+            vpDeferRTTIModules(kTiers, std::size(kTiers));
+        else
+            vpDeferRTTIModules(nullptr);
     }
     ~Deferral() { vpDeferRTTIModules(nullptr); }
 };
@@ -47,19 +64,21 @@ struct Outcome {
     QString error;
     QStringList table;
     int loads = 0;
+    int libraryLoads = 0;
 };
 
 // Listing the table to compare it brings the modules in, so whether they came is read before.
-Outcome run(bool deferred, const QString &source)
+Outcome run(Deferring how, const QString &source, const char *language = "PascalScript")
 {
-    const Deferral deferral(deferred);
+    const Deferral deferral(how);
     Outcome o;
-    auto script = newScript(QStringLiteral("PascalScript"), source, o.out);
+    auto script = newScript(QLatin1String(language), source, o.out);
     ScriptRun r;
     r.compiled = script->Compile();
     executeScript(*script, r);
     o.error = r.error;
     o.loads = gLoads;
+    o.libraryLoads = gLibraryLoads;
     o.out += r.out;
     o.table = tableOf(*script);
     return o;
@@ -67,81 +86,122 @@ Outcome run(bool deferred, const QString &source)
 
 } // namespace
 
-TEST(BindDeferred, TheNameListHoldsEveryNameTheDeferredModulesPublish)
+namespace {
+
+// The names of a table made of the modules before `end`, counted with repeats, each spelt as
+// its last entry has it.
+std::map<QString, int> namesOfModules(size_t end, std::map<QString, QString> *spelt = nullptr)
 {
-    // The names the whole table has beyond those of the eager modules, counted with repeats.
-    std::map<QString, int> whole, eager;
+    const Deferral deferral(Deferring::none);
+    const std::vector<TvpRTTIModuleFactory> all = RTTIModuleClasses();
+    TvpScript s;
+    RTTIModuleClasses().resize(std::min(end, all.size()));
+    s.AddRTTI();
+    RTTIModuleClasses() = all;
+    std::map<QString, int> names;
+    for (int i = 0; i < s.Count(); ++i) {
+        ++names[s.GetItemName(i).toLower()];
+        if (spelt)
+            (*spelt)[s.GetItemName(i).toLower()] = s.GetItemName(i);
+    }
+    return names;
+}
+
+// The names the modules from `first` to `end` put in the table that the list leaves out, and
+// the names it holds that they do not put there.
+void expectListHoldsNamesOfModules(size_t first, size_t end, const char *const *list, size_t count)
+{
     std::map<QString, QString> spelt;
-    {
-        const Deferral deferral(false);
-        TvpScript s;
-        s.AddRTTI();
-        for (int i = 0; i < s.Count(); ++i) {
-            ++whole[s.GetItemName(i).toLower()];
-            spelt[s.GetItemName(i).toLower()] = s.GetItemName(i);
-        }
-    }
-    {
-        const Deferral deferral(false);
-        TvpScript s;
-        const std::vector<TvpRTTIModuleFactory> all = RTTIModuleClasses();
-        RTTIModuleClasses().resize(kEagerModules);
-        s.AddRTTI();
-        RTTIModuleClasses() = all;
-        for (int i = 0; i < s.Count(); ++i)
-            ++eager[s.GetItemName(i).toLower()];
-    }
+    const std::map<QString, int> whole = namesOfModules(end, &spelt);
+    std::map<QString, int> before = namesOfModules(first);
     std::set<QString> listed;
-    for (const char *name : kGuiModuleNames)
-        EXPECT_TRUE(listed.insert(QString::fromLatin1(name).toLower()).second) << name;
+    for (size_t i = 0; i < count; ++i)
+        EXPECT_TRUE(listed.insert(QString::fromLatin1(list[i]).toLower()).second) << list[i];
     QStringList missing, extra;
     for (const auto &[name, n] : whole) {
-        const bool published = !name.isEmpty() && n > eager[name];
+        const bool published = !name.isEmpty() && n > before[name];
         if (published && !listed.count(name))
-            missing << spelt[name];
+            missing << spelt.at(name);
         if (!published && listed.count(name))
+            extra << name;
+    }
+    for (const QString &name : listed) {
+        if (!whole.count(name))
             extra << name;
     }
     EXPECT_EQ(missing.join(QLatin1Char(' ')).toStdString(), "");
     EXPECT_EQ(extra.join(QLatin1Char(' ')).toStdString(), "");
 }
 
+} // namespace
+
+TEST(BindDeferred, TheNameListsHoldEveryNameTheirModulesPublish)
+{
+    {
+        SCOPED_TRACE("ini files and the class library");
+        expectListHoldsNamesOfModules(kLibraryModules, kEagerModules, kLibraryModuleNames, std::size(kLibraryModuleNames));
+    }
+    {
+        SCOPED_TRACE("dialogs, graphics and windows");
+        expectListHoldsNamesOfModules(kEagerModules, size_t(-1), kGuiModuleNames, std::size(kGuiModuleNames));
+    }
+}
+
 TEST(BindDeferred, ScriptsSeeTheTableTheyWouldHaveSeenWithEveryModuleAtOnce)
 {
+    // Whether the library's tier and the windows' tier are made; the windows' brings the
+    // library's with it, as their modules build on the class library.
     struct Case {
         const char *name;
         const char *source;
-        bool loads;
+        bool library;
+        bool windows;
+        const char *language = "PascalScript";
     };
     const Case cases[] = {
-        {"no window names", "var I: Integer; begin I := 2; Print(I * 3); end.", false},
-        {"a list of strings", "var L: TStringList; begin L := TStringList.Create; L.Add('a'); Print(L.Count); L.Free; end.", false},
-        {"a font", "var F: TFont; begin F := TFont.Create; F.Size := 12; Print(F.Size); F.Free; end.", true},
-        {"a colour constant", "begin Print(clRed); end.", true},
-        {"a graphics name named in lower case", "begin Print(CLRED <> clblue); end.", true},
-        {"a type the graphics use but do not publish", "var C: TColor; begin C := 5; Print(C); end.", false},
-        {"the application", "begin Print(Application.Title = ''); end.", true},
-        {"a dialog's class", "var D: TOpenDialog; begin Print(1); end.", true},
-        {"a variable named as a form class", "var TForm: Integer; begin TForm := 3; Print(TForm); end.", true},
+        {"no window names", "var I: Integer; begin I := 2; Print(I * 3); end.", false, false},
+        {"a list of strings", "var L: TStringList; begin L := TStringList.Create; L.Add('a'); Print(L.Count); L.Free; end.", true, false},
+        {"a font", "var F: TFont; begin F := TFont.Create; F.Size := 12; Print(F.Size); F.Free; end.", true, true},
+        {"a colour constant", "begin Print(clRed); end.", true, true},
+        {"a graphics name named in lower case", "begin Print(CLRED <> clblue); end.", true, true},
+        {"a type the graphics use but do not publish", "var C: TColor; begin C := 5; Print(C); end.", false, false},
+        {"the application", "begin Print(Application.Title = ''); end.", true, true},
+        {"a dialog's class", "var D: TOpenDialog; begin Print(1); end.", true, true},
+        {"a variable named as a form class", "var TForm: Integer; begin TForm := 3; Print(TForm); end.", true, true},
         {"a routine named as a dialog routine",
-         "function InputBox(A, B, C: String): String; begin Result := 'mine ' + A; end; begin Print(InputBox('x', 'y', 'z')); end.", true},
-        {"a constant named as a colour", "const clRed = 7; begin Print(clRed); end.", true},
+         "function InputBox(A, B, C: String): String; begin Result := 'mine ' + A; end; begin Print(InputBox('x', 'y', 'z')); end.", true, true},
+        {"a constant named as a colour", "const clRed = 7; begin Print(clRed); end.", true, true},
         {"a name the graphics build on redeclared before a window name",
-         "var TPersistent: Integer; F: TFont; begin TPersistent := 4; F := TFont.Create; Print(F.Size + TPersistent); F.Free; end.", true},
-        {"a string with a class name", "begin Print('TForm'); end.", false},
-        {"an unknown name", "begin Print(NoSuchThing); end.", false},
-        {"a cast to a window class", "var O: TObject; begin O := TStringList.Create; Print(O is TForm); O.Free; end.", true},
+         "var TPersistent: Integer; F: TFont; begin TPersistent := 4; F := TFont.Create; Print(F.Size + TPersistent); F.Free; end.", true, true},
+        {"a string with a class name", "begin Print('TForm'); end.", false, false},
+        {"an unknown name", "begin Print(NoSuchThing); end.", false, false},
+        {"a cast to a window class", "var O: TObject; begin O := TStringList.Create; Print(O is TForm); O.Free; end.", true, true},
+        {"an ini file's class", "var F: TIniFile; begin Print(1); end.", true, false},
+        {"a library constant in upper case", "begin Print(FMCREATE + SOFROMEND); end.", true, false},
+        {"a routine named as a library class", "function TList(A: Integer): Integer; begin Result := A + 1; end; begin Print(TList(3)); end.",
+         true, false},
+        {"a variable named as a library class before a window name",
+         "var TStrings: Integer; begin TStrings := 5; Print(TStrings + clRed); end.", true, true},
+        {"a list of strings in C++", "TStringList s; { s = new TStringList; s.Add(\"x\"); Print(s.Count); delete s; }", true, false,
+         "C++Script"},
+        {"a library constant in JScript", "Print(fmCreate);", true, false, "JScript"},
+        {"a library constant in Basic", "Print(soFromEnd)", true, false, "BasicScript"},
+        {"an unknown name in JScript", "Print(NoSuchThing);", false, false, "JScript"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const QString source = QString::fromUtf8(c.source);
-        const Outcome eager = run(false, source);
-        const Outcome lazy = run(true, source);
-        EXPECT_EQ(lazy.out.join(QLatin1Char('|')).toStdString(), eager.out.join(QLatin1Char('|')).toStdString());
-        EXPECT_EQ(lazy.error.toStdString(), eager.error.toStdString());
-        EXPECT_EQ(lazy.table, eager.table);
-        EXPECT_EQ(eager.loads, 0);
-        EXPECT_EQ(lazy.loads, c.loads ? 1 : 0);
+        const Outcome eager = run(Deferring::none, source, c.language);
+        for (const Deferring how : {Deferring::windows, Deferring::tiers}) {
+            SCOPED_TRACE(how == Deferring::tiers ? "in two tiers" : "the windows alone");
+            const Outcome lazy = run(how, source, c.language);
+            EXPECT_EQ(lazy.out.join(QLatin1Char('|')).toStdString(), eager.out.join(QLatin1Char('|')).toStdString());
+            EXPECT_EQ(lazy.error.toStdString(), eager.error.toStdString());
+            EXPECT_EQ(lazy.table, eager.table);
+            EXPECT_EQ(lazy.loads, c.windows ? 1 : 0);
+            EXPECT_EQ(lazy.libraryLoads, how == Deferring::tiers && c.library ? 1 : 0);
+        }
+        EXPECT_EQ(eager.loads + eager.libraryLoads, 0);
     }
 }
 
@@ -151,7 +211,8 @@ namespace {
 struct ProbeModule : TvpRTTIModule {
     explicit ProbeModule(TvpScript *script) : TvpRTTIModule(script)
     {
-        if (!script->Find(QStringLiteral("LaterName")) && !script->Find(QStringLiteral("ParentName")))
+        if (!script->Find(QStringLiteral("LaterName")) && !script->Find(QStringLiteral("ParentName"))
+            && !script->Find(QStringLiteral("AfterLibrary")))
             script->AddVariable(QStringLiteral("Probe"), QStringLiteral("Integer"), TvpValue(1));
         script->AddVariable(QStringLiteral("Shared"), QStringLiteral("Integer"), TvpValue(2));
     }
@@ -160,15 +221,22 @@ struct ProbeModule : TvpRTTIModule {
 const char *const kProbeNames[] = {"Probe", "Shared"};
 void noLoad() {}
 const TvpDeferredModules kProbeDeferred{kEagerModules, kProbeNames, std::size(kProbeNames), &noLoad, nullptr};
+const TvpDeferredModules kProbeTiers[] = {
+    {kLibraryModules, kLibraryModuleNames, std::size(kLibraryModuleNames), &noLoad, nullptr},
+    kProbeDeferred,
+};
 
 // The module list of the case, put back afterwards.
 struct ProbeModules {
     std::vector<TvpRTTIModuleFactory> saved = RTTIModuleClasses();
-    explicit ProbeModules(bool deferred)
+    explicit ProbeModules(Deferring how)
     {
         RTTIModuleClasses().resize(kEagerModules);
         RTTIModuleClasses().push_back(&ProbeModule::Make);
-        vpDeferRTTIModules(deferred ? &kProbeDeferred : nullptr);
+        if (how == Deferring::tiers)
+            vpDeferRTTIModules(kProbeTiers, std::size(kProbeTiers));
+        else
+            vpDeferRTTIModules(how == Deferring::windows ? &kProbeDeferred : nullptr);
     }
     ~ProbeModules()
     {
@@ -177,11 +245,11 @@ struct ProbeModules {
     }
 };
 
-// Names added after the modules, by the script itself and through a parent set later, and then
-// what the probe's names find.
-QStringList probe(bool deferred)
+// Names added after the modules, by the script itself and through a parent set later, and after
+// a name of the class library; then what the probe's names find.
+QStringList probe(Deferring how)
 {
-    const ProbeModules modules(deferred);
+    const ProbeModules modules(how);
     TvpScript parent;
     parent.AddVariable(QStringLiteral("ParentName"), QStringLiteral("Integer"), TvpValue(9));
     TvpScript script;
@@ -189,6 +257,8 @@ QStringList probe(bool deferred)
     script.FParent = &parent;
     script.Add(QStringLiteral("LaterName"), new TvpVariable(QStringLiteral("LaterName"), fvtInt, QStringLiteral("Integer")));
     QStringList seen;
+    seen << QStringLiteral("list class=%1").arg(script.FindClass(QStringLiteral("TStringList")) != nullptr);
+    script.Add(QStringLiteral("AfterLibrary"), new TvpVariable(QStringLiteral("AfterLibrary"), fvtInt, QStringLiteral("Integer")));
     for (const char *name : {"Probe", "Shared", "LaterName", "ParentName"}) {
         TvpCustomVariable *v = script.Find(QLatin1String(name));
         seen << QLatin1String(name) + QLatin1Char('=') + (v ? v->GetValue().toString() : QStringLiteral("none"));
@@ -203,7 +273,9 @@ QStringList probe(bool deferred)
 
 TEST(BindDeferred, DeferredModulesAreMadeOnTheTableAsItStoodAtTheirTurn)
 {
-    const QStringList eager = probe(false);
-    EXPECT_EQ(probe(true).join(QLatin1Char(' ')).toStdString(), eager.join(QLatin1Char(' ')).toStdString());
+    const QStringList eager = probe(Deferring::none);
+    EXPECT_EQ(probe(Deferring::windows).join(QLatin1Char(' ')).toStdString(), eager.join(QLatin1Char(' ')).toStdString());
+    EXPECT_EQ(probe(Deferring::tiers).join(QLatin1Char(' ')).toStdString(), eager.join(QLatin1Char(' ')).toStdString());
     EXPECT_TRUE(eager.contains(QStringLiteral("Probe=1")));
+    EXPECT_TRUE(eager.contains(QStringLiteral("list class=1")));
 }

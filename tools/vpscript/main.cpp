@@ -9,6 +9,7 @@
 #include "script/forms/vp_guinames.h"
 #include "script/vp_grammar.h"
 #include "script/vp_host.h"
+#include "script/vp_librarynames.h"
 #include "script/vp_script.h"
 
 #include <QStringList>
@@ -35,8 +36,11 @@ char **gArgv = nullptr;
 // a script names one of theirs or needs the window system: linking them (and with them the
 // window system's libraries) took half the start of a script that never does.
 constexpr char kWindowModule[] = "libvpscript_windows.so";
-// The modules that every script gets at once: the built-in names, the ini files, the class library.
-constexpr size_t kEagerModules = 3;
+// Every script gets the built-in names at once; the ini files and the class library come when a
+// script names one of theirs (registering them took a quarter of the start of a small script),
+// the dialogs, graphics and windows after them.
+constexpr size_t kLibraryModules = 1;
+constexpr size_t kWindowModules = 3;
 int32_t gApplicationHandle = 0;
 
 tarmin::ProgramModule &windowModule()
@@ -90,9 +94,11 @@ void keepApplicationHandle()
         gApplicationHandle = tarmin::reserveHandle();
 }
 
-const tarmin::script::TvpDeferredModules kWindowModules{kEagerModules, tarmin::script::kGuiModuleNames,
-                                                        std::size(tarmin::script::kGuiModuleNames), &loadWindowModules,
-                                                        &keepApplicationHandle};
+const tarmin::script::TvpDeferredModules kDeferredTiers[] = {
+    {kLibraryModules, tarmin::script::kLibraryModuleNames, std::size(tarmin::script::kLibraryModuleNames), nullptr, nullptr},
+    {kWindowModules, tarmin::script::kGuiModuleNames, std::size(tarmin::script::kGuiModuleNames), &loadWindowModules,
+     &keepApplicationHandle},
+};
 
 void makeApplication()
 {
@@ -167,7 +173,7 @@ int main(int argc, char **argv)
     gArgv = argv;
     tarmin::script::vpSetGuiHook(&makeApplication);
     tarmin::script::vpRegisterBuiltinLanguages();
-    tarmin::script::vpDeferRTTIModules(&kWindowModules);
+    tarmin::script::vpDeferRTTIModules(kDeferredTiers, std::size(kDeferredTiers));
     // The application, once made, is left to the end of the process: tearing it down would load
     // the font configuration only to free it again, two fifths of a short run.
     const int code = EndStandardOutput("vpscript", runCommand(arguments(argc, argv)));
