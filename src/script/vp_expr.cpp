@@ -50,7 +50,7 @@ void TvpExpressionNode::SetRight(TvpExpressionNode *n)
 TvpOperandNode::TvpOperandNode(const TvpValue &value)
 {
     FValue = value;
-    FConst = &FValue;
+    FStored = &FValue;
     switch (value.type()) {
     case varBoolean: FTyp = fvtBool; break;
     case varSingle: case varDouble: case varCurrency: FTyp = fvtFloat; break;
@@ -65,8 +65,8 @@ TvpDesignatorNode::TvpDesignatorNode(TvpDesignator *designator) : TvpOperandNode
     FTyp = designator->FTyp;
     FTypeName = designator->FTypeName;
     FVar = designator->FKind == dkVariable && designator->FRefItem ? designator->FRefItem : designator;
-    FConst = nullptr;
-    if (FVar->FItemKind == ikParam || FVar->FItemKind == ikVariable)
+    FStored = FVar->FItemKind == ikParam ? &FVar->FValue : nullptr;
+    if (FVar->FItemKind == ikVariable)
         FPlain = FVar;
 }
 
@@ -83,7 +83,7 @@ TvpValue TvpDesignatorNode::GetValue()
 TvpSetNode::TvpSetNode(TvpSetExpression *set) : TvpOperandNode(TvpValue::null()), FSetExpression(set)
 {
     FTyp = fvtVariant;
-    FConst = nullptr;
+    FStored = nullptr;
 }
 
 TvpSetNode::~TvpSetNode() { delete FSetExpression; }
@@ -415,25 +415,16 @@ class TvpBinaryNode final : public TvpOperatorNode {
 public:
     TvpBinaryNode() : TvpOperatorNode(Op) {}
 
-    // Stored Integers and Doubles give a plain result here, in a function that makes no call and
-    // so needs no frame; everything else (and every error) goes the general way.
+    // Stored Integers and Doubles give a plain result here; everything else (and every error)
+    // goes on in a function of its own, so that this one keeps no values and saves no registers.
     TvpValue GetValue() override
     {
         if (const auto [pl, pr] = storedOperands(); pl) {
             TvpValue out;
             if (plainResult<Op>(*pl, *pr, out))
                 return out;
-        } else if (shallowLeft()) {
-            // The left operator is worked out by its own node: one level deeper, never more.
-            TvpValue l = FLeft->GetValue();
-            if (const TvpValue *pr = FRight->Peek()) {
-                TvpValue out;
-                if (plainResult<Op>(l, *pr, out))
-                    return out;
-            }
-            return chainStep(std::move(l));
         }
-        return generalValue();
+        return computedValue();
     }
 
     bool GetBool() override
@@ -472,7 +463,22 @@ private:
         return {pl, pr};
     }
 
-    [[gnu::noinline]] TvpValue generalValue()
+    [[gnu::noinline]] TvpValue computedValue()
+    {
+        if (shallowLeft()) {
+            // The left operator is worked out by its own node: one level deeper, never more.
+            TvpValue l = FLeft->GetValue();
+            if (const TvpValue *pr = FRight->Peek()) {
+                TvpValue out;
+                if (plainResult<Op>(l, *pr, out))
+                    return out;
+            }
+            return chainStep(std::move(l));
+        }
+        return generalValue();
+    }
+
+    [[gnu::always_inline]] TvpValue generalValue()
     {
         if (FLeft->FIsOperator || !FRight) [[unlikely]]
             return TvpOperatorNode::GetValue();

@@ -38,15 +38,17 @@ public:
     // (a constant, a parameter, a variable without a value hook); null otherwise.
     const TvpValue *Peek() const
     {
-        if (FConst)
-            return FConst;
-        if (FPlain && (FPlain->FItemKind == ikParam || !FPlain->FOnGetVarValue))
+        if (FStored)
+            return FStored;
+        if (FPlain && !FPlain->FOnGetVarValue)
             return &FPlain->FValue;
         return nullptr;
     }
 
 protected:
-    const TvpValue *FConst = nullptr;
+    // Where reading this node always finds its value (a constant's, a parameter's).
+    const TvpValue *FStored = nullptr;
+    // A variable whose value is read where it is stored while it has no value hook.
     TvpCustomVariable *FPlain = nullptr;
 };
 

@@ -149,8 +149,12 @@ void TvpAssignPlusStmt::Execute()
     if (enter())
         return;
     TvpValue right = FExpr->GetValue();
-    if (storePlain<opPlus>(FVar, FVar->FValue, right))
-        return;
+    if (!storePlain<opPlus>(FVar, FVar->FValue, right))
+        addOther(right);
+}
+
+void TvpAssignPlusStmt::addOther(const TvpValue &right)
+{
     if (right.isString() && !FVar->FOnGetVarValue && !FVar->FIsReadOnly) {
         if (FVar->FItemKind == TvpCustomVariable::ikStringVariable) {
             QString &text = static_cast<TvpStringVariable *>(FVar)->FStr;

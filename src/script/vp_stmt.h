@@ -41,6 +41,11 @@ class TvpAssignPlusStmt : public TvpAssignmentStmt {
 public:
     using TvpAssignmentStmt::TvpAssignmentStmt;
     void Execute() override;
+
+private:
+    // Everything but a sum of numbers (text appended in place, the value rules' addition), out
+    // of line so that the common case keeps few registers.
+    [[gnu::noinline]] void addOther(const TvpValue &right);
 };
 
 class TvpAssignMinusStmt : public TvpAssignmentStmt {
