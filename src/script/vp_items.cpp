@@ -417,8 +417,11 @@ template <bool Nested>
         const bool stopped = FProgram->FTerminated;
         FProgram->FExitCalled = wasExecuting && stopped;
         FProgram->FTerminated = wasExecuting && stopped;
-        FProgram->FIsRunning = false;
-        FProgram->FRoutineName = nullptr;
+        // An outer call of the routine goes on running under its name.
+        if (!wasExecuting) {
+            FProgram->FIsRunning = false;
+            FProgram->FRoutineName = nullptr;
+        }
         if (!FProgram->FProgName.isEmpty())
             FProgram->FProgName.clear();
         if (mainProg)
@@ -443,8 +446,11 @@ template <bool Nested>
         const bool stopAsked = mainProg && mainProg->FTerminated && (mainProg->FIsRunning || callDepth > 1);
         FProgram->FExitCalled = stopAsked;
         FProgram->FTerminated = stopAsked;
-        FProgram->FIsRunning = true;
-        FProgram->FRoutineName = &FName;
+        // A nested call finds them so already, from the outer call.
+        if constexpr (!Nested) {
+            FProgram->FIsRunning = true;
+            FProgram->FRoutineName = &FName;
+        }
         FProgram->Statement()->RunList();
     } catch (...) {
         restore();

@@ -40,6 +40,29 @@ TEST(ScriptComponent, EvaluateSeesTheRunningRoutinesLocals)
     EXPECT_EQ(out.join(QLatin1Char('|')), QStringLiteral("42|P"));
 }
 
+// A call of the routine from within itself ends while the outer call goes on: the outer call
+// is still the running routine, by name and by scope, with every kind of locals.
+TEST(ScriptComponent, TheRoutineStillRunsAfterItsNestedCallEnds)
+{
+    for (const char *locals : {"loc: Integer", "loc: Integer; s: String"}) {
+        SCOPED_TRACE(locals);
+        QStringList out;
+        auto script = newScript(QStringLiteral("PascalScript"),
+                                QStringLiteral("procedure P(n: Integer); var %1; begin loc := 40 + n; if n > 0 then P(n - 1); Hook; end;\n"
+                                               "begin P(1); end.")
+                                    .arg(QLatin1String(locals)),
+                                out);
+        TvpScript *s = script.get();
+        script->AddMethod(QStringLiteral("procedure Hook"), TvpCallMethodNewEvent([s, &out](int32_t, TvpClassVariable *, const QString &, TvpMethodHelper *) {
+                              out << s->Evaluate(QStringLiteral("loc + 1")).toString() + s->ProgName();
+                              return TvpValue::null();
+                          }));
+        ASSERT_TRUE(script->Compile()) << script->FErrorMsg.toStdString();
+        script->Execute();
+        EXPECT_EQ(out.join(QLatin1Char('|')), QStringLiteral("41P|42P"));
+    }
+}
+
 TEST(ScriptComponent, CallFunctionAndWriteBack)
 {
     QStringList out;
