@@ -404,7 +404,8 @@ template <bool Nested>
         throw Exception(QStringLiteral("Stack overflow"), QStringLiteral("EStackOverflow"));
     // A nested call finds the routine running: its arguments' calls of it have ended.
     const bool wasExecuting = Nested || FExecuting;
-    FExecuting = true;
+    if constexpr (!Nested)
+        FExecuting = true;
     TvpScript *mainProg = FProgram->FParent;
     while (mainProg && !mainProg->FMainProg)
         mainProg = mainProg->FParent;
@@ -426,16 +427,18 @@ template <bool Nested>
             FProgram->FProgName.clear();
         if (mainProg)
             mainProg->FProgRunning = savedRunning;
-        FExecuting = wasExecuting;
+        if constexpr (!Nested)
+            FExecuting = wasExecuting;
     };
     try {
         if (FIsFunc) {
-            if (FResultInitKnown && FRefItem->FItemKind == ikVariable && !FRefItem->FIsReadOnly) {
+            // Known only for a Result that is a plain variable, which stores it as it is.
+            if (FResultInitKnown && !FRefItem->FIsReadOnly) {
                 FRefItem->FValue = FResultInit;
             } else {
                 FRefItem->SetValue(TvpValue());
                 FResultInit = FRefItem->FValue;
-                FResultInitKnown = true;
+                FResultInitKnown = FRefItem->FItemKind == ikVariable;
             }
         }
         if (mainProg)
