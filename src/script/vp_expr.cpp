@@ -68,12 +68,22 @@ TvpDesignatorNode::TvpDesignatorNode(TvpDesignator *designator) : TvpOperandNode
     FStored = FVar->FItemKind == ikParam ? &FVar->FValue : nullptr;
     if (FVar->FItemKind == ikVariable)
         FPlain = FVar;
+    // The designator is final here; only one whose steps are made at its first use changes.
+    if (designator->FKind == dkCall && !designator->FLateBindingXmlSource) {
+        TvpDesignatorItem *step = designator->GetItem(0);
+        if (step->FRef->FItemKind == ikProc && !step->FWriteBack && !step->FRef->FIsMacro) {
+            FCallee = static_cast<TvpProcVariable *>(step->FRef);
+            FCallStep = step;
+        }
+    }
 }
 
 TvpDesignatorNode::~TvpDesignatorNode() { delete FDesignator; }
 
 TvpValue TvpDesignatorNode::GetValue()
 {
+    if (FCallee)
+        return FCallee->Call(FCallStep, FDesignator->FNeedResult);
     // A call of a script routine goes to it without passing through the designator.
     if (FVar == FDesignator && FDesignator->FKind == dkCall)
         return FDesignator->callRoutine();

@@ -4,6 +4,7 @@
 namespace tarmin::script {
 
 class TvpDesignator;
+class TvpDesignatorItem;
 class TvpScript;
 class TvpSetExpression;
 
@@ -67,6 +68,13 @@ public:
     TvpValue GetValue() override;
     TvpDesignator *FDesignator;
     TvpCustomVariable *FVar;
+
+private:
+    // A call of a script routine that takes the plain way: the routine and the step with the
+    // arguments, kept here so that a call does not first go from pointer to pointer through the
+    // designator to find them.
+    TvpProcVariable *FCallee = nullptr;
+    TvpDesignatorItem *FCallStep = nullptr;
 };
 
 class TvpSetNode : public TvpOperandNode {
