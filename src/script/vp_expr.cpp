@@ -74,6 +74,9 @@ TvpDesignatorNode::TvpDesignatorNode(TvpDesignator *designator) : TvpOperandNode
         if (step->FRef->FItemKind == ikProc && !step->FWriteBack && !step->FRef->FIsMacro) {
             FCallee = static_cast<TvpProcVariable *>(step->FRef);
             FCallStep = step;
+            // Arguments are always expressions.
+            if (step->Count() == 1)
+                FCallOnly = static_cast<TvpExpression *>(step->Child(0));
         }
     }
 }
@@ -83,7 +86,7 @@ TvpDesignatorNode::~TvpDesignatorNode() { delete FDesignator; }
 TvpValue TvpDesignatorNode::GetValue()
 {
     if (FCallee)
-        return FCallee->Call(FCallStep, FDesignator->FNeedResult);
+        return FCallee->Call(FCallStep, FDesignator->FNeedResult, FCallOnly);
     // A call of a script routine goes to it without passing through the designator.
     if (FVar == FDesignator && FDesignator->FKind == dkCall)
         return FDesignator->callRoutine();

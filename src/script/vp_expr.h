@@ -75,6 +75,7 @@ private:
     // designator to find them.
     TvpProcVariable *FCallee = nullptr;
     TvpDesignatorItem *FCallStep = nullptr;
+    TvpExpression *FCallOnly = nullptr;
 };
 
 class TvpSetNode : public TvpOperandNode {

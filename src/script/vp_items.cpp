@@ -365,13 +365,13 @@ void vpPassArguments(TvpItemList *args, TvpCustomVariable *r, int argc)
         r->GetParam(i)->SetValue(vals[i]);
 }
 
-inline void TvpProcVariable::passArguments(TvpItemList *args)
+inline void TvpProcVariable::passArguments(TvpItemList *args, TvpExpression *only)
 {
-    const int argc = std::min(args->Count(), Count());
+    const int argc = only ? std::min(1, Count()) : std::min(args->Count(), Count());
     if (argc == 1) {
         // A parameter stores what it is given; the fresh value is moved in.
         TvpParamItem *param = GetParam(0);
-        TvpValue v = static_cast<TvpExpression *>(args->Child(0))->Evaluate();
+        TvpValue v = (only ? only : static_cast<TvpExpression *>(args->Child(0)))->Evaluate();
         if (!param->FIsReadOnly)
             param->FValue = std::move(v);
     } else if (argc > 1) {
@@ -486,17 +486,17 @@ template <bool Nested>
 
 TvpValue TvpProcVariable::GetValue() { return run<false>(); }
 
-TvpValue TvpProcVariable::callGeneral(TvpItemList *args, bool needResult)
+TvpValue TvpProcVariable::callGeneral(TvpItemList *args, bool needResult, TvpExpression *only)
 {
     if (!FExecuting) {
-        passArguments(args);
+        passArguments(args, only);
         FNeedResult = needResult;
         return run<false>();
     }
     LocalsFrame saved;
     saveFrame(saved);
     try {
-        passArguments(args);
+        passArguments(args, only);
         FNeedResult = needResult;
         TvpValue result = run<false>();
         restoreFrame(saved, false, args);
@@ -542,13 +542,13 @@ private:
 
 } // namespace
 
-TvpValue TvpProcVariable::callNestedPlain(TvpItemList *args, bool needResult)
+TvpValue TvpProcVariable::callNestedPlain(TvpItemList *args, bool needResult, TvpExpression *only)
 {
     // The locals are those of the table as it is now.
     if (FLocalsVersion != FProgram->TableVersion()) [[unlikely]]
-        return callGeneral(args, needResult);
+        return callGeneral(args, needResult, only);
     PlainFrame saved(FLocals);
-    passArguments(args);
+    passArguments(args, only);
     FNeedResult = needResult;
     return run<true>();
 }

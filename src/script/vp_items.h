@@ -7,6 +7,7 @@
 
 namespace tarmin::script {
 
+class TvpExpression;
 class TvpScript;
 
 // Base of everything a script's name table can hold (items, binding modules, adapters).
@@ -183,12 +184,13 @@ public:
     void SetValue(const TvpValue &) override {}
     // A call with the argument expressions of a designator step that passes none by reference;
     // a call while the routine runs keeps the running call's locals aside meanwhile.
-    TvpValue Call(TvpItemList *args, bool needResult)
+    // `only` is the one argument expression when the step has exactly one (null otherwise).
+    TvpValue Call(TvpItemList *args, bool needResult, TvpExpression *only = nullptr)
     {
         // Recursion of a routine with a few plain locals goes straight to its own way.
         if (FExecuting && FFrameLocals) [[likely]]
-            return callNestedPlain(args, needResult);
-        return callGeneral(args, needResult);
+            return callNestedPlain(args, needResult, only);
+        return callGeneral(args, needResult, only);
     }
 
     bool Executing() const { return FExecuting; }
@@ -248,10 +250,10 @@ private:
     template <bool Nested>
     TvpValue resultValue();
     // A nested call of a routine whose locals fit a frame of plain values.
-    TvpValue callNestedPlain(TvpItemList *args, bool needResult);
-    TvpValue callGeneral(TvpItemList *args, bool needResult);
+    TvpValue callNestedPlain(TvpItemList *args, bool needResult, TvpExpression *only);
+    TvpValue callGeneral(TvpItemList *args, bool needResult, TvpExpression *only);
     // The arguments' values to the parameters.
-    void passArguments(TvpItemList *args);
+    void passArguments(TvpItemList *args, TvpExpression *only);
     // The saved sets one after another; FSetStarts holds where each set begins.
     std::vector<Saved> FVarsStack;
     std::vector<size_t> FSetStarts;
