@@ -105,6 +105,18 @@ TvpValue TvpSetNode::GetValue() { return FSetExpression->GetValue(); }
 
 TvpOperatorNode::TvpOperatorNode(TvpOperatorType op, bool strCat) : FOp(op), FStrCat(strCat) { FIsOperator = true; }
 
+void TvpOperatorNode::Seal()
+{
+    if (FLeft && !FLeft->FIsOperator) {
+        FLeftStored = FLeft->StoredSource();
+        FLeftPlain = FLeft->PlainSource();
+    }
+    if (FRight && !FRight->FIsOperator) {
+        FRightStored = FRight->StoredSource();
+        FRightPlain = FRight->PlainSource();
+    }
+}
+
 int TvpOperatorNode::Priority() const
 {
     switch (FOp) {
@@ -469,11 +481,19 @@ private:
     // Both operands read where they are stored; nulls when either needs working out.
     [[gnu::always_inline]] std::pair<const TvpValue *, const TvpValue *> storedOperands() const
     {
-        if (FLeft->FIsOperator || !FRight) [[unlikely]]
-            return {nullptr, nullptr};
-        const TvpValue *pr = FRight->Peek();
-        const TvpValue *pl = pr ? FLeft->Peek() : nullptr;
+        const TvpValue *pr = peekOperand(FRightStored, FRightPlain);
+        const TvpValue *pl = pr ? peekOperand(FLeftStored, FLeftPlain) : nullptr;
         return {pl, pr};
+    }
+
+    // What Peek gives for an operand whose sources Seal took.
+    [[gnu::always_inline]] static const TvpValue *peekOperand(const TvpValue *stored, TvpCustomVariable *plain)
+    {
+        if (stored)
+            return stored;
+        if (plain && !plain->FOnGetVarValue)
+            return &plain->FValue;
+        return nullptr;
     }
 
     [[gnu::noinline]] TvpValue computedValue()
@@ -684,6 +704,8 @@ struct TypeChecker {
 
     TvpTypeRec combine(TvpOperatorNode *op, const TvpTypeRec &l, const TvpTypeRec &r)
     {
+        // The tree is final by now: every operator is passed here once.
+        op->Seal();
         if (l.Typ == fvtBool && r.Typ == fvtBool)
             op->FOptimizeBool = true;
         const TvpOperatorType o = op->FOp;

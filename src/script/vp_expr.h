@@ -46,6 +46,11 @@ public:
         return nullptr;
     }
 
+    // Where Peek looks: the value reading always finds, and the variable whose value it finds
+    // while the variable has no value hook.
+    const TvpValue *StoredSource() const { return FStored; }
+    TvpCustomVariable *PlainSource() const { return FPlain; }
+
 protected:
     // Where reading this node always finds its value (a constant's, a parameter's).
     const TvpValue *FStored = nullptr;
@@ -101,6 +106,14 @@ public:
     // The same for a node up a chain of left operands (kinds of operators may do it faster).
     virtual TvpValue chainStep(TvpValue l) { return withLeft(std::move(l)); }
     bool FOptimizeBool = false;
+    // Takes the operands' sources of Peek once the tree is final, so that reading an operand
+    // goes to its value without passing through the operand's node. An operand that is
+    // worked out (or an operator not yet sealed) has neither.
+    void Seal();
+    const TvpValue *FLeftStored = nullptr;
+    const TvpValue *FRightStored = nullptr;
+    TvpCustomVariable *FLeftPlain = nullptr;
+    TvpCustomVariable *FRightPlain = nullptr;
 
 private:
     // An operator whose left operand is an operator: the chain below it, bottom-up.
