@@ -4,6 +4,7 @@
 #include "common/exception.h"
 #include "common/floatformat.h"
 #include "common/stringlist.h"
+#include "common/scopedvalue.h"
 #include "common/strtoint.h"
 #include "report/base/environment.h"
 #include "report/model/propdata.h"
@@ -29,14 +30,60 @@ constexpr double kFloatTolerance = 1e-6;
 // Owned objects nest a few levels (a frame's lines); more is a cycle in a class description.
 constexpr int kMaxNesting = 16;
 
+// A short hash of a property name's units: names are a few letters long, and a general string
+// hash would cost more than the lookup it serves.
+uint32_t propNameHash(QStringView name)
+{
+    constexpr uint32_t kFnvOffset = 2166136261u, kFnvPrime = 16777619u;
+    uint32_t h = kFnvOffset;
+    for (QChar c : name)
+        h = (h ^ c.unicode()) * kFnvPrime;
+    return h;
+}
+
 // Per class: the published properties in table order and by name, built once per thread.
 struct ClassProps {
     std::vector<const PropInfo *> ordered;
     QHash<QString, const PropInfo *> byName;  // case-folded names
-    QHash<QString, qsizetype> exactly;        // names as declared (the usual spelling in files): their place in ordered
+    // Names as declared (the usual spelling in files): their place in ordered, in an open table
+    // a power of two long probed from propNameHash; -1 marks an empty slot.
+    std::vector<int32_t> exactly;
+    // What a writer walks: the properties that have a getter and are no events, in table order;
+    // `isName` marks the Name property, which the tree writer puts first itself.
+    struct Written {
+        const PropInfo *prop;
+        bool isName;
+    };
+    std::vector<Written> written;
     // Where the next lookup is likely to hit: files list properties in table order, so the ones
     // after the last found usually come next (per thread, as the cache is).
     mutable qsizetype next = 0;
+
+    void indexExactly()
+    {
+        size_t slotCount = 16;
+        while (slotCount < ordered.size() * 2)
+            slotCount *= 2;
+        exactly.assign(slotCount, -1);
+        for (size_t i = 0; i < ordered.size(); ++i) {
+            size_t at = propNameHash(ordered[i]->name) & (slotCount - 1);
+            while (exactly[at] >= 0)
+                at = (at + 1) & (slotCount - 1);
+            exactly[at] = int32_t(i);
+        }
+    }
+    const PropInfo *findExactly(QStringView name) const
+    {
+        const size_t mask = exactly.size() - 1;
+        for (size_t at = propNameHash(name) & mask; exactly[at] >= 0; at = (at + 1) & mask) {
+            const PropInfo *p = ordered[size_t(exactly[at])];
+            if (QStringView(p->name) == name) {
+                next = exactly[at] + 1;
+                return p;
+            }
+        }
+        return nullptr;
+    }
 };
 
 const ClassProps &classProps(const ClassInfo &info)
@@ -58,8 +105,10 @@ const ClassProps &classProps(const ClassInfo &info)
         p.byName.insert(prop->name.toCaseFolded(), prop);
     for (auto i = p.ordered.begin(); i != p.ordered.end();)
         i = p.byName.value((*i)->name.toCaseFolded()) == *i ? i + 1 : p.ordered.erase(i);
-    for (qsizetype i = 0; i < qsizetype(p.ordered.size()); ++i)
-        p.exactly.insert(p.ordered[size_t(i)]->name, i);
+    p.indexExactly();
+    for (const PropInfo *prop : p.ordered)
+        if (prop->kind != PropKind::Event && prop->get)
+            p.written.push_back({prop, prop->name == QLatin1String("Name")});
     const ClassProps &made = cache.emplace(&info, std::move(p)).first->second;
     last = {&info, &made};
     return made;
@@ -80,13 +129,9 @@ const PropInfo *findProp(const Object *obj, QStringView name)
             return props.ordered[size_t(i)];
         }
     }
-    // Looked up in place: the key is only read while the lookup runs.
-    const QString key = QString::fromRawData(name.data(), name.size());
-    if (const auto it = props.exactly.constFind(key); it != props.exactly.cend()) {
-        props.next = *it + 1;
-        return props.ordered[size_t(*it)];
-    }
-    return props.byName.value(key.toCaseFolded(), nullptr);
+    if (const PropInfo *p = props.findExactly(name))
+        return p;
+    return props.byName.value(name.toString().toCaseFolded(), nullptr);
 }
 
 // An element's Name attribute: a view into its text when nothing in it is escaped (as in any
@@ -137,18 +182,42 @@ QString withoutTrailingBreak(QString text)
 
 uint32_t crcOf(const QByteArray &b) { return uint32_t(crc32(0, reinterpret_cast<const Bytef *>(b.constData()), uInt(b.size()))); }
 
+// What the writer asks of an object's type. The casts walk the whole class tree and fail for
+// nearly every object written (an element's font, frame and lines are no components, no lists
+// and keep no data of their own), so each type is asked once per thread.
+struct TypeTraits {
+    bool component = false;
+    bool stringList = false;
+    bool propData = false;
+};
+
+const TypeTraits &traitsOf(const Object &obj)
+{
+    thread_local std::unordered_map<const std::type_info *, TypeTraits> cache;
+    // Entries never move: the last one asked for is kept by address.
+    thread_local std::pair<const std::type_info *, const TypeTraits *> last{nullptr, nullptr};
+    const std::type_info &type = typeid(obj);
+    if (last.first == &type)
+        return *last.second;
+    auto it = cache.find(&type);
+    if (it == cache.end()) {
+        TypeTraits t;
+        t.component = dynamic_cast<const TqnvComponent *>(&obj) != nullptr;
+        t.stringList = dynamic_cast<const StringList *>(&obj) != nullptr;
+        t.propData = dynamic_cast<const TqnvPropDataObject *>(&obj) != nullptr;
+        it = cache.emplace(&type, t).first;
+    }
+    last = {&type, &it->second};
+    return it->second;
+}
+
+// The object as a component or a string list, or null; Object is a single, non-virtual base of both.
+TqnvComponent *asComponent(Object *obj) { return obj && traitsOf(*obj).component ? static_cast<TqnvComponent *>(obj) : nullptr; }
+StringList *asStringList(Object *obj) { return obj && traitsOf(*obj).stringList ? static_cast<StringList *>(obj) : nullptr; }
+
 QByteArray propDataOf(const Object *obj)
 {
-    // The cross cast walks the whole class tree and fails for nearly every object written:
-    // whether a type has data of its own is asked once for a run of objects of that type.
-    thread_local const std::type_info *lastType = nullptr;
-    thread_local bool lastHasData = false;
-    const std::type_info &type = typeid(*obj);
-    if (&type != lastType) {
-        lastType = &type;
-        lastHasData = dynamic_cast<const TqnvPropDataObject *>(obj) != nullptr;
-    }
-    const auto *p = lastHasData ? dynamic_cast<const TqnvPropDataObject *>(obj) : nullptr;
+    const auto *p = traitsOf(*obj).propData ? dynamic_cast<const TqnvPropDataObject *>(obj) : nullptr;
     if (!p)
         return QByteArray();
     TqnvPropDataWriter w;
@@ -171,6 +240,16 @@ void appendAttr(QString &out, const QString &prefix, const QString &name, const 
     out += QLatin1Char('"');
 }
 
+// An integer in decimal, written without a text of its own.
+void appendIntAttr(QString &out, const QString &prefix, const QString &name, qint64 value)
+{
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    openAttr(out, prefix, name);
+    out += QLatin1String(digits, end - digits);
+    out += QLatin1Char('"');
+}
+
 // A float as floatToStr writes it; whole numbers (most of a template's places and sizes) are
 // written without a text of their own.
 void appendFloatAttr(QString &out, const QString &prefix, const QString &name, double value)
@@ -180,11 +259,7 @@ void appendFloatAttr(QString &out, const QString &prefix, const QString &name, d
         appendAttr(out, prefix, name, floatToStr(value));
         return;
     }
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, qint64(value)).ptr;
-    openAttr(out, prefix, name);
-    out += QLatin1String(digits, end - digits);
-    out += QLatin1Char('"');
+    appendIntAttr(out, prefix, name, qint64(value));
 }
 
 // Values as the usual types hold them, without the general conversion when the type fits.
@@ -256,25 +331,26 @@ void TqnvXMLSerializer::NoteTruncation(const TqnvXMLDocument &Document)
 QString TqnvXMLSerializer::ObjToXML(Object *Obj, const QString &Add, Object *Ancestor)
 {
     QString out;
-    writeObject(out, Obj, Add, Ancestor, 0);
+    QString prefix = Add;
+    writeObject(out, Obj, prefix, Ancestor, 0);
     return out;
 }
 
-void TqnvXMLSerializer::writeObject(QString &out, Object *obj, const QString &prefix, Object *ancestor, int depth)
+void TqnvXMLSerializer::writeObject(QString &out, Object *obj, QString &prefix, Object *ancestor, int depth)
 {
     if (!obj || depth > kMaxNesting)
         return;
-    auto *comp = dynamic_cast<TqnvComponent *>(obj);
+    auto *comp = asComponent(obj);
     if (comp && !ancestor && OnGetAncestor) {
         Persistent *a = nullptr;
         OnGetAncestor(comp->name(), a);
         ancestor = a;
-        if (SaveAncestorOnly && dynamic_cast<TqnvComponent *>(a)) {
+        if (SaveAncestorOnly && asComponent(a)) {
             obj = a;
-            comp = static_cast<TqnvComponent *>(a);
+            comp = asComponent(a);
         }
     }
-    auto *ancComp = dynamic_cast<TqnvComponent *>(ancestor);
+    auto *ancComp = asComponent(ancestor);
     // Both objects say they are being written, whatever happens on the way.
     struct Writing {
         TqnvComponent *c;
@@ -293,10 +369,8 @@ void TqnvXMLSerializer::writeObject(QString &out, Object *obj, const QString &pr
 
     const ClassInfo &cls = obj->classInfo();
     const bool sameClass = ancestor && ancestor->classInfo().inheritsFrom(&cls);
-    for (const PropInfo *p : classProps(cls).ordered) {
-        if (p->kind == PropKind::Event || !p->get)
-            continue;
-        if (comp && p->name == QLatin1String("Name"))
+    for (const auto &[p, isName] : classProps(cls).written) {
+        if (comp && isName)
             continue; // the tree writer puts the name first itself
         if (p->stored && !p->stored(obj))
             continue;
@@ -316,7 +390,7 @@ void TqnvXMLSerializer::writeObject(QString &out, Object *obj, const QString &pr
             const qint64 v = ordinalOf(*p, value);
             const bool same = ap ? v == ordinalOf(*ap, anc) : (p->defaultValue.isValid() && v == asInteger(p->defaultValue));
             if (!same || SerializeDefaultValues)
-                appendAttr(out, prefix, p->name, QString::number(p->kind == PropKind::Int64 ? v : qint64(int32_t(v))));
+                appendIntAttr(out, prefix, p->name, p->kind == PropKind::Int64 ? v : qint64(int32_t(v)));
             break;
         }
         case PropKind::Enum:
@@ -366,12 +440,20 @@ void TqnvXMLSerializer::writeObject(QString &out, Object *obj, const QString &pr
         case PropKind::Class: {
             Object *v = value.value<Object *>();
             Object *a = ap ? anc.value<Object *>() : nullptr;
-            if (auto *list = dynamic_cast<StringList *>(v)) {
-                auto *alist = dynamic_cast<StringList *>(a);
+            if (auto *list = asStringList(v)) {
+                auto *alist = asStringList(a);
                 if (SaveAncestorOnly || !alist || alist->text() != list->text())
                     appendAttr(out, prefix, p->name + QLatin1String(".Text"), EscapeXmlText(withoutTrailingBreak(list->text())));
             } else if (p->subObject) {
-                writeObject(out, v, prefix + p->name + QLatin1Char('.'), a, depth + 1);
+                // The owned object's names extend the prefix in place, which keeps its room.
+                const qsizetype mark = prefix.size();
+                prefix += p->name;
+                prefix += QLatin1Char('.');
+                if (sharedTexts_ && p->peek && !a && v && !asComponent(v))
+                    writeShared(out, *p, v, prefix, depth + 1);
+                else
+                    writeObject(out, v, prefix, a, depth + 1);
+                prefix.truncate(mark);
             } else {
                 auto *vc = dynamic_cast<Component *>(v);
                 auto *ac = dynamic_cast<Component *>(a);
@@ -410,6 +492,27 @@ void TqnvXMLSerializer::writeObject(QString &out, Object *obj, const QString &pr
                 appendAttr(out, prefix, QStringLiteral("PropData"), QString::fromLatin1(data.toHex().toUpper()));
         }
     }
+}
+
+// The owners that have not made an object read through peek all show the same default of its
+// class; its text is made once per write for the lot. An object is taken for such a default once it
+// is met a second time (an owner's own object is met once), and its text kept from then on.
+void TqnvXMLSerializer::writeShared(QString &out, const PropInfo &prop, Object *obj, QString &prefix, int depth)
+{
+    SharedText &shared = (*sharedTexts_)[&prop];
+    if (shared.kept == obj && shared.prefix == prefix) {
+        out += shared.text;
+        return;
+    }
+    const qsizetype from = out.size();
+    writeObject(out, obj, prefix, nullptr, depth);
+    if (shared.seen != obj) {
+        shared.seen = obj;
+        return;
+    }
+    shared.kept = obj;
+    shared.prefix = QString(prefix.constData(), prefix.size());
+    shared.text = out.sliced(from);
 }
 
 void TqnvXMLSerializer::XMLToObj(const QString &Text, Object *Obj) { readAttributes(Text, Obj); }
@@ -524,7 +627,7 @@ QString TqnvXMLSerializer::attributeError(Object *obj, QStringView name, QString
 void TqnvXMLSerializer::readAttributes(QStringView Text, Object *Obj)
 {
     if (Obj)
-        readAttributes(Text, Obj, dynamic_cast<TqnvComponent *>(Obj));
+        readAttributes(Text, Obj, asComponent(Obj));
 }
 
 void TqnvXMLSerializer::readAttributes(QStringView Text, Object *Obj, TqnvComponent *ObjComponent)
@@ -564,7 +667,7 @@ void TqnvXMLSerializer::applyPair(Object *obj, TqnvComponent *objComponent, QStr
             return;
         last = last.sliced(dot + 1);
     }
-    auto *comp = target == obj ? objComponent : dynamic_cast<TqnvComponent *>(target);
+    auto *comp = target == obj ? objComponent : asComponent(target);
     const auto memoText = [&](bool reencode) {
         QString v = value.toString();
         if (reencode && OldFormat)
@@ -720,7 +823,7 @@ TqnvElementPlan::Step TqnvXMLSerializer::planPair(Object *obj, TqnvComponent *ob
         last = last.sliced(dot + 1);
     }
     step.targetClass = &target->classInfo();
-    auto *comp = target == obj ? objComponent : dynamic_cast<TqnvComponent *>(target);
+    auto *comp = target == obj ? objComponent : asComponent(target);
     try {
         if (last.size() == 1 && comp) {
             static constexpr std::pair<char16_t, Action> kPlaces[] = {{u'l', Action::Left}, {u't', Action::Top}, {u'w', Action::Width}, {u'h', Action::Height}};
@@ -776,7 +879,7 @@ void TqnvXMLSerializer::applyStep(Object *obj, TqnvComponent *objComponent, cons
     }
     // Cast only for the actions on a component: a cast that fails walks the whole class tree,
     // which every property of an owned frame or font would pay for.
-    auto *comp = target == obj ? objComponent : dynamic_cast<TqnvComponent *>(target);
+    auto *comp = target == obj ? objComponent : asComponent(target);
     switch (step.action) {
     case Action::Left: comp->SetLeft(step.parsed.toDouble()); break;
     case Action::Top: comp->SetTop(step.parsed.toDouble()); break;
@@ -883,6 +986,9 @@ void TqnvXMLSerializer::WriteRootComponent(TqnvComponent *Root, bool SaveChildre
 {
     if (!Owner())
         SetOwner(Root);
+    // Objects stay as they are while the tree is written: a shared default's text holds till the end.
+    std::unordered_map<const PropInfo *, SharedText> shared;
+    const ScopedValue sharing(sharedTexts_, &shared);
     if (!XMLItem && FStream) {
         // Straight to the stream: a tree of a million elements would be made only to be written.
         TqnvXMLWriter writer(*FStream);
@@ -924,7 +1030,8 @@ QString TqnvXMLSerializer::elementHead(TqnvComponent *c, bool root, QString &tex
         text += c->name();
         text += QLatin1Char('"');
     }
-    writeObject(text, c, QString(), nullptr, 0);
+    prefix_.resize(0);
+    writeObject(text, c, prefix_, nullptr, 0);
     return inherited ? QStringLiteral("inherited") : c->className();
 }
 

@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <functional>
 #include <set>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -118,7 +119,10 @@ public:
     void FixupReferences();
 
 private:
-    void writeObject(QString &out, Object *obj, const QString &prefix, Object *ancestor, int depth);
+    // prefix: the dotted names of the owned objects walked into; extended and cut back in place.
+    void writeObject(QString &out, Object *obj, QString &prefix, Object *ancestor, int depth);
+    // An owned object read through prop's peek, without an ancestor, inside a tree's write.
+    void writeShared(QString &out, const PropInfo &prop, Object *obj, QString &prefix, int depth);
     void writeElement(TqnvComponent *c, TqnvXMLItem *item, bool children, bool root);
     void streamElement(TqnvXMLWriter &writer, TqnvComponent *c, bool children, bool root, int level, QString &text);
     QString elementHead(TqnvComponent *c, bool root, QString &text, TqnvComponent *&ancestor);
@@ -156,6 +160,16 @@ private:
     std::vector<TqnvFixupItem> FFixups;
     TqnvGuard<TqnvComponent> FOwner;
     QIODevice *FStream = nullptr;
+    // The prefix of the element being written, kept with its room from element to element.
+    QString prefix_;
+    struct SharedText {
+        const Object *seen = nullptr; // met last, once
+        const Object *kept = nullptr; // met twice: its text is kept
+        QString prefix;
+        QString text;
+    };
+    // The texts of shared defaults by the property that reaches them, while a tree is written.
+    std::unordered_map<const PropInfo *, SharedText> *sharedTexts_ = nullptr;
     // The objects the running read loaded, in order; a freed one's entry is emptied. Each
     // entry keeps the object's place in an enclosing read, given back when this read ends.
     struct Loaded {

@@ -395,6 +395,42 @@ TEST_F(Views, PartsMadeLateBehaveAsPartsMadeEarly)
     EXPECT_EQ(looked.AllDiff(nullptr), untouched.AllDiff(nullptr));
 }
 
+// A tree's write repeats the text of a part that views share while they have not made their own
+// (a frame, a fill, a link): each view's element must still say what the view's own write says,
+// whichever of its neighbours made the part and whatever they set in it.
+TEST_F(Views, TreeWriteGivesEachViewItsOwnParts)
+{
+    TFakeReport report;
+    const std::function<void(TqnvMemoView &)> changes[] = {
+        [](TqnvMemoView &) {},
+        [](TqnvMemoView &m) { m.Frame()->SetTyp(15); },
+        [](TqnvMemoView &) {},
+        [](TqnvMemoView &) {},
+        [](TqnvMemoView &m) { m.Frame()->LeftLine()->SetWidth(3); },
+        [](TqnvMemoView &m) {
+            m.SetFillType(ftGradient);
+            m.Hyperlink()->SetValue(QStringLiteral("x"));
+        },
+        [](TqnvMemoView &m) { m.Frame(); },
+        [](TqnvMemoView &) {},
+        [](TqnvMemoView &m) { m.Frame()->SetTyp(3); },
+    };
+    std::vector<TqnvMemoView *> memos;
+    for (const auto &change : changes) {
+        auto *m = new TqnvMemoView;
+        m->create(&report);
+        m->SetName(QStringLiteral("Memo%1").arg(memos.size() + 1));
+        change(*m);
+        memos.push_back(m);
+    }
+    TqnvXMLItem tree;
+    TqnvXMLSerializer().WriteRootComponent(&report, true, &tree);
+    ASSERT_EQ(tree.Count(), int(memos.size()));
+    for (size_t i = 0; i < memos.size(); ++i)
+        EXPECT_EQ(tree.Items(int(i))->Text(), QStringLiteral("Name=\"%1\"").arg(memos[i]->name()) + TqnvXMLSerializer().ObjToXML(memos[i]))
+            << i;
+}
+
 // Data links: when a link yields its text, when it is written, the prepared pages' keys.
 TEST_F(Views, DataLinks)
 {
