@@ -22,54 +22,54 @@ public:
 
     PropertyTable &integer(const char *name, int (T::*get)() const, void (T::*set)(int), QVariant def = QVariant())
     {
-        add(typedProperty<T>(name, PropKind::Integer, "Integer", [get](T *o) { return QVariant((o->*get)()); },
-                             set ? std::function<void(T *, const QVariant &)>([set](T *o, const QVariant &v) { (o->*set)(v.toInt()); })
-                                 : nullptr),
-            def);
+        PropInfo p = direct(name, PropKind::Integer, "Integer", [get](const T *o) { return QVariant((o->*get)()); });
+        if (set)
+            setter(p, [set](T *o, const QVariant &v) { (o->*set)(v.toInt()); });
+        add(p, def);
         return *this;
     }
     PropertyTable &int64(const char *name, qint64 (T::*get)() const, void (T::*set)(qint64), QVariant def = QVariant())
     {
-        add(typedProperty<T>(name, PropKind::Int64, "Int64", [get](T *o) { return QVariant((o->*get)()); },
-                             [set](T *o, const QVariant &v) { (o->*set)(v.toLongLong()); }),
-            def);
+        PropInfo p = direct(name, PropKind::Int64, "Int64", [get](const T *o) { return QVariant((o->*get)()); });
+        setter(p, [set](T *o, const QVariant &v) { (o->*set)(v.toLongLong()); });
+        add(p, def);
         return *this;
     }
     PropertyTable &boolean(const char *name, bool (T::*get)() const, void (T::*set)(bool), QVariant def = QVariant())
     {
-        PropInfo p = typedProperty<T>(name, PropKind::Bool, "Boolean", [get](T *o) { return QVariant((o->*get)()); },
-                                      [set](T *o, const QVariant &v) { (o->*set)(v.toBool()); });
+        PropInfo p = direct(name, PropKind::Bool, "Boolean", [get](const T *o) { return QVariant((o->*get)()); });
+        setter(p, [set](T *o, const QVariant &v) { (o->*set)(v.toBool()); });
         p.enumNames = QStringList{QStringLiteral("False"), QStringLiteral("True")};
         add(p, def);
         return *this;
     }
     PropertyTable &number(const char *name, double (T::*get)() const, void (T::*set)(double), QVariant def = QVariant())
     {
-        add(typedProperty<T>(name, PropKind::Float, "Extended", [get](T *o) { return QVariant((o->*get)()); },
-                             [set](T *o, const QVariant &v) { (o->*set)(v.toDouble()); }),
-            def);
+        PropInfo p = direct(name, PropKind::Float, "Extended", [get](const T *o) { return QVariant((o->*get)()); });
+        setter(p, [set](T *o, const QVariant &v) { (o->*set)(v.toDouble()); });
+        add(p, def);
         return *this;
     }
     PropertyTable &string(const char *name, QString (T::*get)() const, void (T::*set)(const QString &), QVariant def = QVariant())
     {
-        add(typedProperty<T>(name, PropKind::String, "String", [get](T *o) { return QVariant((o->*get)()); },
-                             [set](T *o, const QVariant &v) { (o->*set)(v.toString()); }),
-            def);
+        PropInfo p = direct(name, PropKind::String, "String", [get](const T *o) { return QVariant((o->*get)()); });
+        setter(p, [set](T *o, const QVariant &v) { (o->*set)(v.toString()); });
+        add(p, def);
         return *this;
     }
     PropertyTable &variant(const char *name, QVariant (T::*get)() const, void (T::*set)(const QVariant &))
     {
-        add(typedProperty<T>(name, PropKind::Variant, "Variant", [get](T *o) { return (o->*get)(); },
-                             [set](T *o, const QVariant &v) { (o->*set)(v); }),
-            QVariant());
+        PropInfo p = direct(name, PropKind::Variant, "Variant", [get](const T *o) { return (o->*get)(); });
+        setter(p, [set](T *o, const QVariant &v) { (o->*set)(v); });
+        add(p, QVariant());
         return *this;
     }
     // An enumeration held as its ordinal.
     PropertyTable &enumeration(const char *name, const char *type, std::initializer_list<const char *> names, int (T::*get)() const,
                                void (T::*set)(int), QVariant def = QVariant())
     {
-        PropInfo p = typedProperty<T>(name, PropKind::Enum, type, [get](T *o) { return QVariant((o->*get)()); },
-                                      [set](T *o, const QVariant &v) { (o->*set)(v.toInt()); });
+        PropInfo p = direct(name, PropKind::Enum, type, [get](const T *o) { return QVariant((o->*get)()); });
+        setter(p, [set](T *o, const QVariant &v) { (o->*set)(v.toInt()); });
         for (const char *n : names)
             p.enumNames << QLatin1String(n);
         add(p, def);
@@ -79,8 +79,8 @@ public:
     PropertyTable &set(const char *name, const char *type, std::initializer_list<const char *> names, int (T::*get)() const,
                        void (T::*set)(int), QVariant def = QVariant())
     {
-        PropInfo p = typedProperty<T>(name, PropKind::Set, type, [get](T *o) { return QVariant((o->*get)()); },
-                                      [set](T *o, const QVariant &v) { (o->*set)(v.toInt()); });
+        PropInfo p = direct(name, PropKind::Set, type, [get](const T *o) { return QVariant((o->*get)()); });
+        setter(p, [set](T *o, const QVariant &v) { (o->*set)(v.toInt()); });
         for (const char *n : names)
             p.enumNames << QLatin1String(n);
         add(p, def);
@@ -92,12 +92,12 @@ public:
     PropertyTable &owned(const char *name, const char *type, S *(C::*get)() const, const S &(C::*peek)() const = nullptr)
     {
         static_assert(std::is_base_of_v<C, T>);
-        PropInfo p = typedProperty<T>(name, PropKind::Class, type, [get](T *o) { return QVariant::fromValue<Object *>((o->*get)()); },
-                                      [get](T *o, const QVariant &v) {
-                                          if (auto *src = dynamic_cast<Persistent *>(v.value<Object *>()))
-                                              if (S *dst = (o->*get)())
-                                                  dst->assign(src);
-                                      });
+        PropInfo p = direct(name, PropKind::Class, type, [get](const T *o) { return QVariant::fromValue<Object *>((o->*get)()); });
+        setter(p, [get](T *o, const QVariant &v) {
+            if (auto *src = dynamic_cast<Persistent *>(v.value<Object *>()))
+                if (S *dst = (o->*get)())
+                    dst->assign(src);
+        });
         if (peek)
             p.peek = [peek](const Object *o) {
                 // Only read: the writers of templates compare and write it.
@@ -112,9 +112,9 @@ public:
     PropertyTable &reference(const char *name, const char *type, S *(C::*get)() const, void (C::*set)(S *))
     {
         static_assert(std::is_base_of_v<C, T>);
-        add(typedProperty<T>(name, PropKind::Class, type, [get](T *o) { return QVariant::fromValue<Object *>((o->*get)()); },
-                             [set](T *o, const QVariant &v) { (o->*set)(dynamic_cast<S *>(v.value<Object *>())); }),
-            QVariant());
+        PropInfo p = direct(name, PropKind::Class, type, [get](const T *o) { return QVariant::fromValue<Object *>((o->*get)()); });
+        setter(p, [set](T *o, const QVariant &v) { (o->*set)(dynamic_cast<S *>(v.value<Object *>())); });
+        add(p, QVariant());
         return *this;
     }
     // A property described by hand (kinds without a helper, such as Char).
@@ -124,13 +124,31 @@ public:
         return *this;
     }
     // Written only while the rule holds.
-    PropertyTable &storedWhen(std::function<bool(const T *)> rule)
+    template <class Rule>
+    PropertyTable &storedWhen(Rule rule)
     {
         last().stored = [rule](const Object *o) { return rule(static_cast<const T *>(o)); };
         return *this;
     }
 
 private:
+    // The accessors are called straight from the description, without a second wrapper between:
+    // a template's million objects are read and written through them property by property.
+    template <class Get>
+    static PropInfo direct(const char *name, PropKind kind, const char *type, Get get)
+    {
+        PropInfo p;
+        p.name = QLatin1String(name);
+        p.kind = kind;
+        p.typeName = QLatin1String(type);
+        p.get = [get](const Object *o) { return get(static_cast<const T *>(o)); };
+        return p;
+    }
+    template <class Set>
+    static void setter(PropInfo &p, Set set)
+    {
+        p.set = [set](Object *o, const QVariant &v) { set(static_cast<T *>(o), v); };
+    }
     void add(PropInfo p, const QVariant &def)
     {
         p.defaultValue = def;
