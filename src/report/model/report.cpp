@@ -191,6 +191,9 @@ TqnvReport::~TqnvReport()
     // A preview still showing the report closes its tabs rather than keep a report that is gone.
     if (IqnvAttachedPreview *preview = std::exchange(FPreview, nullptr))
         preview->UnInit(this);
+    // Everything the report owns goes now: no name of it needs taking out one by one (a large
+    // template's million names would each be looked up again).
+    releaseOwnedNames();
     // Children go first: their free notifications still reach a whole report.
     TqnvComponent::Clear();
     FParentReportObject.reset();
