@@ -173,6 +173,11 @@ QString variantText(const QVariant &v)
     }
 }
 
+bool isAscii(QStringView text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
 QString withoutTrailingBreak(QString text)
 {
     if (text.endsWith(QLatin1String("\r\n")))
@@ -670,7 +675,8 @@ void TqnvXMLSerializer::applyPair(Object *obj, TqnvComponent *objComponent, QStr
     auto *comp = target == obj ? objComponent : asComponent(target);
     const auto memoText = [&](bool reencode) {
         QString v = value.toString();
-        if (reencode && OldFormat)
+        // Plain ASCII reads the same either way: only a text with other characters is re-encoded.
+        if (reencode && OldFormat && !isAscii(v))
             v = QString::fromUtf8(toCp1251(v));
         comp->SetMemoText(UnescapeXmlText(v));
     };

@@ -164,6 +164,27 @@ TEST_F(Serializer, ReadingAttributeTexts)
     EXPECT_EQ(s.Errors().size(), 3);
 }
 
+// A file of the old 8-bit kind keeps a memo's text as UTF-8 in its attribute: the text reads back
+// as the characters the UTF-8 names, and plain ASCII as it stands.
+TEST_F(Serializer, OldFilesKeepMemoTextsAsUtf8)
+{
+    const std::pair<QByteArray, QString> cases[] = {
+        {"plain text", QStringLiteral("plain text")},
+        {"\xD0\x96", QStringLiteral("\u0416")},
+        {"a\xD0\x96" "b &#38; c", QStringLiteral("a\u0416b & c")},
+    };
+    for (const auto &[stored, expected] : cases) {
+        QStringList errors;
+        const std::unique_ptr<TqnvComponent> root = loadTemplate(
+            "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TTestReport><TqnvTestMemoView Name=\"M\" Text=\"" + stored + "\"/></TTestReport>",
+            errors);
+        EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+        auto *memo = dynamic_cast<TqnvTestMemoView *>(root->FindObject(QStringLiteral("M")));
+        ASSERT_TRUE(memo) << stored.toStdString();
+        EXPECT_EQ(memo->GetMemoText(), expected) << stored.toStdString();
+    }
+}
+
 // Fixture templates written by hand: minimal, an unknown class, duplicate names, references
 // across the tree (forward and backward), and a reference to an object freed later.
 TEST_F(Serializer, FixtureTemplates)
