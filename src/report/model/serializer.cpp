@@ -703,7 +703,7 @@ void TqnvXMLSerializer::applyPair(Object *obj, TqnvComponent *objComponent, QStr
         }
     }
     if (last == QLatin1String("Text")) {
-        if (auto *list = dynamic_cast<StringList *>(target)) {
+        if (auto *list = asStringList(target)) {
             list->setText(UnescapeXmlText(value.toString()));
             return;
         }
@@ -841,7 +841,7 @@ TqnvElementPlan::Step TqnvXMLSerializer::planPair(Object *obj, TqnvComponent *ob
                 }
         }
         const bool memoText = last == QLatin1String("Text") || (last.size() == 1 && (last.front() == u'x' || last.front() == u'u'));
-        if (memoText && comp && comp->HasMemoText() && !dynamic_cast<StringList *>(target) && !OldFormat) {
+        if (memoText && comp && comp->HasMemoText() && !asStringList(target) && !OldFormat) {
             step.action = Action::MemoText;
             step.parsed = UnescapeXmlText(step.value);
             return step;
@@ -1260,7 +1260,7 @@ void TqnvXMLSerializer::readElement(TqnvXMLItem *item, TqnvComponent *parent, Tq
             if (inherited)
                 return; // the inherited object is gone: its subtree goes with it
             std::unique_ptr<Object> made(cls->factory ? cls->factory() : nullptr);
-            obj = dynamic_cast<TqnvComponent *>(made.get());
+            obj = asComponent(made.get());
             if (!obj) {
                 noteUnknownClass(item);
                 return;
