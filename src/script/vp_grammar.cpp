@@ -52,22 +52,142 @@ QHash<QString, CacheEntry> &cache()
     return *entries;
 }
 
+// The element names that are kinds of node, lower-case.
+constexpr std::pair<std::string_view, TvpGrammar::Kind> kKinds[] = {
+    {"char", TvpGrammar::Kind::Char},
+    {"keyword", TvpGrammar::Kind::Keyword},
+    {"ident", TvpGrammar::Kind::Ident},
+    {"number", TvpGrammar::Kind::Number},
+    {"string", TvpGrammar::Kind::String},
+    {"qvstring", TvpGrammar::Kind::QVString},
+    {"eol", TvpGrammar::Kind::Eol},
+    {"sequence", TvpGrammar::Kind::Sequence},
+    {"switch", TvpGrammar::Kind::Switch},
+    {"optionalswitch", TvpGrammar::Kind::OptionalSwitch},
+    {"loop", TvpGrammar::Kind::Loop},
+    {"optionalloop", TvpGrammar::Kind::OptionalLoop},
+    {"optional", TvpGrammar::Kind::Optional},
+};
+
+// The same names for a name beyond ASCII, which is lower-cased first.
 const QHash<QString, TvpGrammar::Kind> &kinds()
 {
-    using K = TvpGrammar::Kind;
-    static const QHash<QString, K> table{
-        {QStringLiteral("char"), K::Char},         {QStringLiteral("keyword"), K::Keyword},
-        {QStringLiteral("ident"), K::Ident},       {QStringLiteral("number"), K::Number},
-        {QStringLiteral("string"), K::String},     {QStringLiteral("qvstring"), K::QVString},
-        {QStringLiteral("eol"), K::Eol},           {QStringLiteral("sequence"), K::Sequence},
-        {QStringLiteral("switch"), K::Switch},     {QStringLiteral("optionalswitch"), K::OptionalSwitch},
-        {QStringLiteral("loop"), K::Loop},         {QStringLiteral("optionalloop"), K::OptionalLoop},
-        {QStringLiteral("optional"), K::Optional},
-    };
+    static const QHash<QString, TvpGrammar::Kind> table = [] {
+        QHash<QString, TvpGrammar::Kind> t;
+        for (const auto &[name, kind] : kKinds)
+            t.insert(QString::fromLatin1(name.data(), qsizetype(name.size())), kind);
+        return t;
+    }();
     return table;
 }
 
 bool sameName(const QString &a, const char *b) { return QString::compare(a, QLatin1String(b), Qt::CaseInsensitive) == 0; }
+
+// The attributes a grammar node reads, in the order of kNodeAttributes.
+enum NodeAttribute { kText, kNode, kAdd, kAddText, kErr, kSkip, kTerm, kNodeAttributeCount };
+constexpr std::string_view kNodeAttributes[kNodeAttributeCount] = {"text", "node", "add", "addtext", "err", "skip", "term"};
+
+bool isAscii(QStringView text)
+{
+    for (const QChar c : text)
+        if (c.unicode() >= 0x80)
+            return false;
+    return true;
+}
+
+bool sameAsciiName(QStringView candidate, std::string_view name)
+{
+    if (size_t(candidate.size()) != name.size())
+        return false;
+    for (size_t k = 0; k < name.size(); ++k) {
+        char16_t c = candidate[qsizetype(k)].unicode();
+        if (c >= u'A' && c <= u'Z')
+            c = char16_t(c + (u'a' - u'A'));
+        if (c != char16_t(name[k]))
+            return false;
+    }
+    return true;
+}
+
+// A grammar node's attributes, found in one pass over its text: asking for each of them by name
+// searched the text once per attribute and took most of building the table. Where each is found
+// and what it holds are as GetProp finds them (a name at the start or after a blank, `="` right
+// after it, ignoring case, the first such place counting); text beyond ASCII, where case
+// folding could match differently, is left to GetProp.
+class NodeAttributes {
+public:
+    explicit NodeAttributes(const TvpXMLItem *item) : FItem(item), FText(item->Text())
+    {
+        FFast = isAscii(FText);
+        if (FFast)
+            scan();
+    }
+    bool exists(NodeAttribute a) const
+    {
+        return FFast ? FValueAt[a] >= 0 : FItem->PropExists(nameOf(a));
+    }
+    QString value(NodeAttribute a) const
+    {
+        if (!FFast)
+            return FItem->GetProp(nameOf(a));
+        const qsizetype from = FValueAt[a];
+        if (from < 0)
+            return QString();
+        // The value runs to the closing quote; only a reference in it changes when unescaped.
+        qsizetype to = from;
+        bool reference = false;
+        for (const qsizetype n = FText.size(); to < n && FText[to] != u'"'; ++to)
+            reference = reference || FText[to] == u'&';
+        const QStringView value = QStringView(FText).sliced(from, to - from);
+        return reference ? xmlUnescape(value.toString(), FItem->Rules()) : value.toString();
+    }
+
+private:
+    static QString nameOf(NodeAttribute a)
+    {
+        const std::string_view name = kNodeAttributes[a];
+        return QString::fromLatin1(name.data(), qsizetype(name.size()));
+    }
+    // Every place at the start or after a blank whose run up to '=' is followed by `="`.
+    void scan()
+    {
+        const qsizetype n = FText.size();
+        for (qsizetype at = 0; at < n;) {
+            qsizetype eq = at;
+            while (eq < n && FText[eq] != u'=' && FText[eq] != u' ')
+                ++eq;
+            if (eq + 1 < n && FText[eq] == u'=' && FText[eq + 1] == u'"')
+                note(QStringView(FText).sliced(at, eq - at), eq + 2);
+            while (at < n && FText[at] != u' ')
+                ++at;
+            ++at;
+        }
+    }
+    void note(QStringView name, qsizetype valueAt)
+    {
+        for (int a = 0; a < kNodeAttributeCount; ++a)
+            if (FValueAt[a] < 0 && sameAsciiName(name, kNodeAttributes[a]))
+                FValueAt[a] = valueAt;
+    }
+
+    const TvpXMLItem *FItem;
+    const QString &FText;
+    bool FFast = false;
+    qsizetype FValueAt[kNodeAttributeCount] = {-1, -1, -1, -1, -1, -1, -1};
+};
+
+// An element's kind by its name, ignoring case; a name that is no kind references a rule. An
+// ASCII name is compared in place: lower-casing each of a grammar's elements into a new string
+// to look it up cost more than the lookup.
+TvpGrammar::Kind kindOf(const QString &name)
+{
+    if (!isAscii(name))
+        return kinds().value(name.toLower(), TvpGrammar::Kind::Reference);
+    for (const auto &[kindName, kind] : kKinds)
+        if (sameAsciiName(name, kindName))
+            return kind;
+    return TvpGrammar::Kind::Reference;
+}
 
 } // namespace
 
@@ -419,23 +539,23 @@ TvpGrammar::Node TvpGrammar::build(const TvpXMLItem *item, bool isRule) const
 {
     Node n;
     n.name = item->Name();
-    const QString kindName = item->Name().toLower();
-    n.kind = isRule ? Kind::Rule : kinds().value(kindName, Kind::Reference);
-    n.text = item->GetProp(QStringLiteral("text")).toLower();
-    n.node = item->GetProp(QStringLiteral("node"));
+    n.kind = isRule ? Kind::Rule : kindOf(item->Name());
+    const NodeAttributes attributes(item);
+    n.text = attributes.value(kText).toLower();
+    n.node = attributes.value(kNode);
     n.nodeIsUses = sameName(n.node, "uses");
     n.nodeIsExpr = sameName(n.node, "expr");
-    n.add = item->GetProp(QStringLiteral("add"));
-    n.hasAddText = item->PropExists(QStringLiteral("addtext"));
-    n.addText = item->GetProp(QStringLiteral("addtext"));
-    if (item->PropExists(QStringLiteral("err"))) {
+    n.add = attributes.value(kAdd);
+    n.hasAddText = attributes.exists(kAddText);
+    n.addText = attributes.value(kAddText);
+    if (attributes.exists(kErr)) {
         n.hasErr = true;
-        n.errText = ErrorText(item->GetProp(QStringLiteral("err")));
+        n.errText = ErrorText(attributes.value(kErr));
     }
-    const QString skip = item->GetProp(QStringLiteral("skip"));
+    const QString skip = attributes.value(kSkip);
     n.skip0 = skip == QLatin1String("0");
     n.skip1 = skip == QLatin1String("1");
-    n.term = item->GetProp(QStringLiteral("term")) == QLatin1String("1");
+    n.term = attributes.value(kTerm) == QLatin1String("1");
     n.children.reserve(size_t(item->Count()));
     for (int i = 0; i < item->Count(); ++i)
         n.children.push_back(build(item->GetItems(i), false));

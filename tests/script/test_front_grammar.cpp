@@ -338,3 +338,55 @@ TEST_F(FrontGrammar, ElementNamesAreReadAsTags)
     EXPECT_EQ(box->GetItems(0)->GetProp("text"), QStringLiteral("go"));
     EXPECT_EQ(il.ILScript()->Root()->GetItems(2)->Name(), QString());
 }
+
+// A node's attributes mean what the element's own GetProp finds: names ignoring case, the first
+// of a name counting, only at the start or after a blank and right before `="`, references
+// unescaped, an empty value still present, text beyond ASCII included.
+TEST_F(FrontGrammar, NodeAttributesReadAsTheElementFindsThem)
+{
+    const char *const attributes[] = {
+        R"(TEXT="A" Node="box" ADD="op" AddText="x" ERR="E1" SKIP="0" Term="1")",
+        R"(text="first" text="second" skip="1" skip="0")",
+        R"(text="&#34;q&#62;" add="a&#34;b" addtext="")",
+        R"(xtext="no" text ="no" addtext2="no" err="missing" node="")",
+        R"(text="é" add="ü" err="e1" term="0")",
+        R"(téxt="é" text="É" addtext="ä b")",
+        R"(text="a b=&#34;c" b="d")",
+        R"(text="unclosed)",
+        "",
+    };
+    for (const char *a : attributes) {
+        const QString doc = QStringLiteral("<?xml?><language><parser><errors><e1 text=\"Error one\"/></errors></parser>"
+                                           "<program><char %1/></program></language>")
+                                .arg(QString::fromUtf8(a));
+        const TvpGrammar grammar(doc);
+        ASSERT_NE(grammar.Program(), nullptr) << a;
+        ASSERT_EQ(grammar.Program()->children.size(), 1u) << a;
+        const TvpGrammar::Node &n = grammar.Program()->children[0];
+        const TvpXMLItem *item = grammar.Root()->GetItems(1)->GetItems(0);
+        EXPECT_EQ(n.text, item->GetProp("text").toLower()) << a;
+        EXPECT_EQ(n.node, item->GetProp("node")) << a;
+        EXPECT_EQ(n.add, item->GetProp("add")) << a;
+        EXPECT_EQ(n.hasAddText, item->PropExists("addtext")) << a;
+        EXPECT_EQ(n.addText, item->GetProp("addtext")) << a;
+        EXPECT_EQ(n.hasErr, item->PropExists("err")) << a;
+        EXPECT_EQ(n.errText, grammar.ErrorText(item->GetProp("err"))) << a;
+        EXPECT_EQ(n.skip0, item->GetProp("skip") == "0") << a;
+        EXPECT_EQ(n.skip1, item->GetProp("skip") == "1") << a;
+        EXPECT_EQ(n.term, item->GetProp("term") == "1") << a;
+    }
+    // The first case, spelled out: the comparison above would pass if both sides were wrong.
+    const TvpGrammar grammar(QStringLiteral("<?xml?><language><parser><errors><e1 text=\"Error one\"/></errors></parser>"
+                                            "<program><char %1/></program></language>")
+                                 .arg(QString::fromUtf8(attributes[0])));
+    const TvpGrammar::Node &n = grammar.Program()->children[0];
+    EXPECT_EQ(n.text, "a");
+    EXPECT_EQ(n.node, "box");
+    EXPECT_EQ(n.add, "op");
+    EXPECT_TRUE(n.hasAddText);
+    EXPECT_EQ(n.addText, "x");
+    EXPECT_TRUE(n.hasErr);
+    EXPECT_EQ(n.errText, "Error one");
+    EXPECT_TRUE(n.skip0);
+    EXPECT_TRUE(n.term);
+}
