@@ -175,6 +175,7 @@ const ClassInfo &Component::staticClassInfo()
         name.typeName = QStringLiteral("String");
         name.get = [](const Object *o) { return QVariant(static_cast<const Component *>(o)->name()); };
         name.set = [](Object *o, const QVariant &v) { static_cast<Component *>(o)->setName(v.toString()); };
+        name.getText = [](const Object *o) { return static_cast<const Component *>(o)->name(); };
         c.properties.push_back(name);
         PropInfo tag;
         tag.name = QStringLiteral("Tag");
@@ -182,6 +183,7 @@ const ClassInfo &Component::staticClassInfo()
         tag.typeName = QStringLiteral("Integer");
         tag.get = [](const Object *o) { return QVariant(static_cast<const Component *>(o)->tag()); };
         tag.set = [](Object *o, const QVariant &v) { static_cast<Component *>(o)->setTag(v.toInt()); };
+        tag.getOrdinal = [](const Object *o) { return qint64(static_cast<const Component *>(o)->tag()); };
         tag.defaultValue = 0;
         c.properties.push_back(tag);
         return c;

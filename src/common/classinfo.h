@@ -53,6 +53,12 @@ struct PropInfo {
     std::function<QVariant(const Object *)> peek;
     std::function<void(Object *, EventHandler)> setEvent;
     std::function<bool(const Object *)> hasEvent;
+    // The value as the object holds it, for the writers of templates: a million objects' values
+    // are compared and written without each being boxed in a variant first. Set where the value's
+    // type is known; empty: read through get.
+    std::function<qint64(const Object *)> getOrdinal; // Integer, Int64, Enum, Set, Bool
+    std::function<double(const Object *)> getFloat;   // Float
+    std::function<QString(const Object *)> getText;   // String
 };
 
 // A property of class T from typed accessors; an empty setter makes it read-only. A getter

@@ -23,6 +23,7 @@ public:
     PropertyTable &integer(const char *name, int (T::*get)() const, void (T::*set)(int), QVariant def = QVariant())
     {
         PropInfo p = direct(name, PropKind::Integer, "Integer", [get](const T *o) { return QVariant((o->*get)()); });
+        p.getOrdinal = ordinal(get);
         if (set)
             setter(p, [set](T *o, const QVariant &v) { (o->*set)(v.toInt()); });
         add(p, def);
@@ -31,6 +32,7 @@ public:
     PropertyTable &int64(const char *name, qint64 (T::*get)() const, void (T::*set)(qint64), QVariant def = QVariant())
     {
         PropInfo p = direct(name, PropKind::Int64, "Int64", [get](const T *o) { return QVariant((o->*get)()); });
+        p.getOrdinal = ordinal(get);
         setter(p, [set](T *o, const QVariant &v) { (o->*set)(v.toLongLong()); });
         add(p, def);
         return *this;
@@ -38,6 +40,7 @@ public:
     PropertyTable &boolean(const char *name, bool (T::*get)() const, void (T::*set)(bool), QVariant def = QVariant())
     {
         PropInfo p = direct(name, PropKind::Bool, "Boolean", [get](const T *o) { return QVariant((o->*get)()); });
+        p.getOrdinal = ordinal(get);
         setter(p, [set](T *o, const QVariant &v) { (o->*set)(v.toBool()); });
         p.enumNames = QStringList{QStringLiteral("False"), QStringLiteral("True")};
         add(p, def);
@@ -46,6 +49,7 @@ public:
     PropertyTable &number(const char *name, double (T::*get)() const, void (T::*set)(double), QVariant def = QVariant())
     {
         PropInfo p = direct(name, PropKind::Float, "Extended", [get](const T *o) { return QVariant((o->*get)()); });
+        p.getFloat = [get](const Object *o) { return (static_cast<const T *>(o)->*get)(); };
         setter(p, [set](T *o, const QVariant &v) { (o->*set)(v.toDouble()); });
         add(p, def);
         return *this;
@@ -53,6 +57,7 @@ public:
     PropertyTable &string(const char *name, QString (T::*get)() const, void (T::*set)(const QString &), QVariant def = QVariant())
     {
         PropInfo p = direct(name, PropKind::String, "String", [get](const T *o) { return QVariant((o->*get)()); });
+        p.getText = [get](const Object *o) { return (static_cast<const T *>(o)->*get)(); };
         setter(p, [set](T *o, const QVariant &v) { (o->*set)(v.toString()); });
         add(p, def);
         return *this;
@@ -69,6 +74,7 @@ public:
                                void (T::*set)(int), QVariant def = QVariant())
     {
         PropInfo p = direct(name, PropKind::Enum, type, [get](const T *o) { return QVariant((o->*get)()); });
+        p.getOrdinal = ordinal(get);
         setter(p, [set](T *o, const QVariant &v) { (o->*set)(v.toInt()); });
         for (const char *n : names)
             p.enumNames << QLatin1String(n);
@@ -80,6 +86,7 @@ public:
                        void (T::*set)(int), QVariant def = QVariant())
     {
         PropInfo p = direct(name, PropKind::Set, type, [get](const T *o) { return QVariant((o->*get)()); });
+        p.getOrdinal = ordinal(get);
         setter(p, [set](T *o, const QVariant &v) { (o->*set)(v.toInt()); });
         for (const char *n : names)
             p.enumNames << QLatin1String(n);
@@ -143,6 +150,11 @@ private:
         p.typeName = QLatin1String(type);
         p.get = [get](const Object *o) { return get(static_cast<const T *>(o)); };
         return p;
+    }
+    template <class V>
+    static std::function<qint64(const Object *)> ordinal(V (T::*get)() const)
+    {
+        return [get](const Object *o) { return qint64((static_cast<const T *>(o)->*get)()); };
     }
     template <class Set>
     static void setter(PropInfo &p, Set set)

@@ -41,6 +41,23 @@ uint32_t propNameHash(QStringView name)
     return h;
 }
 
+// Values as the usual types hold them, without the general conversion when the type fits.
+qint64 asInteger(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int: return *static_cast<const int *>(v.constData());
+    case QMetaType::LongLong: return *static_cast<const qlonglong *>(v.constData());
+    default: return v.toLongLong();
+    }
+}
+
+bool asBool(const QVariant &v) { return v.typeId() == QMetaType::Bool ? *static_cast<const bool *>(v.constData()) : v.toBool(); }
+
+double asDouble(const QVariant &v)
+{
+    return v.typeId() == QMetaType::Double ? *static_cast<const double *>(v.constData()) : v.toDouble();
+}
+
 // Per class: the published properties in table order and by name, built once per thread.
 struct ClassProps {
     std::vector<const PropInfo *> ordered;
@@ -49,10 +66,13 @@ struct ClassProps {
     // a power of two long probed from propNameHash; -1 marks an empty slot.
     std::vector<int32_t> exactly;
     // What a writer walks: the properties that have a getter and are no events, in table order;
-    // `isName` marks the Name property, which the tree writer puts first itself.
+    // `isName` marks the Name property, which the tree writer puts first itself. An integer-like
+    // property's default is kept as the ordinal it is compared as.
     struct Written {
         const PropInfo *prop;
         bool isName;
+        bool hasDefault = false;
+        qint64 defaultOrdinal = 0;
     };
     std::vector<Written> written;
     // Where the next lookup is likely to hit: files list properties in table order, so the ones
@@ -86,6 +106,21 @@ struct ClassProps {
     }
 };
 
+ClassProps::Written writtenOf(const PropInfo *prop)
+{
+    ClassProps::Written w{prop, prop->name == QLatin1String("Name")};
+    const QVariant &def = prop->defaultValue;
+    w.hasDefault = def.isValid();
+    if (!w.hasDefault)
+        return w;
+    switch (prop->kind) {
+    case PropKind::Bool: w.defaultOrdinal = int(asBool(def)); break;
+    case PropKind::Enum: w.defaultOrdinal = int(asInteger(def)); break;
+    default: w.defaultOrdinal = asInteger(def); break;
+    }
+    return w;
+}
+
 const ClassProps &classProps(const ClassInfo &info)
 {
     thread_local std::unordered_map<const ClassInfo *, ClassProps> cache;
@@ -108,7 +143,7 @@ const ClassProps &classProps(const ClassInfo &info)
     p.indexExactly();
     for (const PropInfo *prop : p.ordered)
         if (prop->kind != PropKind::Event && prop->get)
-            p.written.push_back({prop, prop->name == QLatin1String("Name")});
+            p.written.push_back(writtenOf(prop));
     const ClassProps &made = cache.emplace(&info, std::move(p)).first->second;
     last = {&info, &made};
     return made;
@@ -267,23 +302,6 @@ void appendFloatAttr(QString &out, const QString &prefix, const QString &name, d
     appendIntAttr(out, prefix, name, qint64(value));
 }
 
-// Values as the usual types hold them, without the general conversion when the type fits.
-qint64 asInteger(const QVariant &v)
-{
-    switch (v.typeId()) {
-    case QMetaType::Int: return *static_cast<const int *>(v.constData());
-    case QMetaType::LongLong: return *static_cast<const qlonglong *>(v.constData());
-    default: return v.toLongLong();
-    }
-}
-
-bool asBool(const QVariant &v) { return v.typeId() == QMetaType::Bool ? *static_cast<const bool *>(v.constData()) : v.toBool(); }
-
-double asDouble(const QVariant &v)
-{
-    return v.typeId() == QMetaType::Double ? *static_cast<const double *>(v.constData()) : v.toDouble();
-}
-
 // The ordinal of an integer-like property value.
 qint64 ordinalOf(const PropInfo &p, const QVariant &v)
 {
@@ -292,6 +310,62 @@ qint64 ordinalOf(const PropInfo &p, const QVariant &v)
         return s.isEmpty() ? 0 : s.front().unicode();
     }
     return asInteger(v);
+}
+
+// Writes a property read as its object holds it, as writeObject does from the variant; false
+// when the property or the ancestor's has no such reading, and the variant is to be read.
+bool writeHeldValue(QString &out, const QString &prefix, const ClassProps::Written &w, const Object *obj, const PropInfo *ap,
+                    const Object *ancestor, bool writeDefaults)
+{
+    const PropInfo &p = *w.prop;
+    switch (p.kind) {
+    case PropKind::Integer:
+    case PropKind::Set:
+    case PropKind::Int64: {
+        if (!p.getOrdinal || (ap && !ap->getOrdinal))
+            return false;
+        const qint64 v = p.getOrdinal(obj);
+        const bool same = ap ? v == ap->getOrdinal(ancestor) : (w.hasDefault && v == w.defaultOrdinal);
+        if (!same || writeDefaults)
+            appendIntAttr(out, prefix, p.name, p.kind == PropKind::Int64 ? v : qint64(int32_t(v)));
+        return true;
+    }
+    case PropKind::Enum:
+    case PropKind::Bool: {
+        if (!p.getOrdinal || (ap && !ap->getOrdinal))
+            return false;
+        const int v = int(p.getOrdinal(obj));
+        const bool same = ap ? v == int(ap->getOrdinal(ancestor)) : (w.hasDefault && v == w.defaultOrdinal);
+        if (!same || writeDefaults) {
+            QString text = p.kind == PropKind::Bool && p.enumNames.isEmpty() ? (v ? QStringLiteral("True") : QStringLiteral("False"))
+                                                                            : ClassInfo::enumName(p, v);
+            appendAttr(out, prefix, p.name, text);
+        }
+        return true;
+    }
+    case PropKind::Float: {
+        if (!p.getFloat || (ap && !ap->getFloat))
+            return false;
+        const double v = p.getFloat(obj);
+        if (!ap || std::abs(v - ap->getFloat(ancestor)) >= kFloatTolerance || writeDefaults)
+            appendFloatAttr(out, prefix, p.name, v);
+        return true;
+    }
+    case PropKind::String: {
+        if (!p.getText || (ap && !ap->getText))
+            return false;
+        const QString v = p.getText(obj);
+        if (ap) {
+            // A text cleared against the ancestor is written as empty, as writeObject does.
+            if (v != ap->getText(ancestor) || writeDefaults)
+                appendAttr(out, prefix, p.name, v.isEmpty() ? QString() : EscapeXmlText(v));
+        } else if (!v.isEmpty()) {
+            appendAttr(out, prefix, p.name, EscapeXmlText(v));
+        }
+        return true;
+    }
+    default: return false;
+    }
 }
 
 // The forms registered in the environment, found by name when a template refers to them.
@@ -374,8 +448,9 @@ void TqnvXMLSerializer::writeObject(QString &out, Object *obj, QString &prefix, 
 
     const ClassInfo &cls = obj->classInfo();
     const bool sameClass = ancestor && ancestor->classInfo().inheritsFrom(&cls);
-    for (const auto &[p, isName] : classProps(cls).written) {
-        if (comp && isName)
+    for (const ClassProps::Written &w : classProps(cls).written) {
+        const PropInfo *p = w.prop;
+        if (comp && w.isName)
             continue; // the tree writer puts the name first itself
         if (p->stored && !p->stored(obj))
             continue;
@@ -384,6 +459,8 @@ void TqnvXMLSerializer::writeObject(QString &out, Object *obj, QString &prefix, 
             ap = sameClass ? p : findProp(ancestor, p->name);
         if (ap && ap->kind != p->kind)
             ap = nullptr;
+        if (writeHeldValue(out, prefix, w, obj, ap, ancestor, SerializeDefaultValues))
+            continue;
         // Read without making what objects make on first use.
         const QVariant value = p->peek ? p->peek(obj) : p->get(obj);
         const QVariant anc = !ap ? QVariant() : ap->peek ? ap->peek(ancestor) : ap->get(ancestor);

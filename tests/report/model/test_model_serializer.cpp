@@ -133,6 +133,71 @@ TEST_F(Serializer, DefaultsAndAncestors)
     EXPECT_EQ(reread.Str(), QString());
 }
 
+namespace {
+
+// The same objects described without the readers of held values: everything is read through
+// variants, as properties described by hand are.
+class TVariantKinds : public TTestKinds {
+public:
+    const ClassInfo &classInfo() const override
+    {
+        static const ClassInfo info = [] {
+            ClassInfo c = TTestKinds::staticClassInfo();
+            c.factory = nullptr;
+            for (PropInfo &p : c.properties) {
+                p.getOrdinal = nullptr;
+                p.getFloat = nullptr;
+                p.getText = nullptr;
+            }
+            return c;
+        }();
+        return info;
+    }
+};
+
+} // namespace
+
+// Values read as the object holds them are compared with defaults and ancestors and written
+// exactly as their variants are, also where only one side of an object and its ancestor has
+// such a reader.
+TEST_F(Serializer, HeldValuesWriteAsVariantsDo)
+{
+    const auto fill = [](TTestKinds &k, int step) {
+        k.SetBounds(0.5 * step, step, 1e-7 * step, 100);
+        k.SetVisible(step % 2 == 0);
+        k.SetInt(7 - step);
+        k.SetNoDefault(step);
+        k.SetBig(step ? -9000000000LL : 0);
+        k.SetKind(step % 3);
+        k.SetFlag(step == 1);
+        k.SetBits(step * 3);
+        k.SetNum(1.0 + 4e-7 * step);
+        k.SetStr(step ? QStringLiteral("<t> %1").arg(step) : QString());
+        k.setTag(step - 1);
+    };
+    constexpr int kSteps = 3;
+    for (bool writeDefaults : {false, true})
+        for (int step = 0; step < kSteps; ++step)
+            for (int ancestorStep = -1; ancestorStep < kSteps; ++ancestorStep) {
+                TTestKinds held, heldAncestor;
+                TVariantKinds boxed, boxedAncestor;
+                for (TTestKinds *k : {static_cast<TTestKinds *>(&held), static_cast<TTestKinds *>(&boxed)})
+                    fill(*k, step);
+                for (TTestKinds *k : {static_cast<TTestKinds *>(&heldAncestor), static_cast<TTestKinds *>(&boxedAncestor)})
+                    fill(*k, std::max(ancestorStep, 0));
+                TqnvXMLSerializer s;
+                s.SerializeDefaultValues = writeDefaults;
+                const auto xml = [&](TTestKinds *obj, TTestKinds *ancestor) {
+                    return s.ObjToXML(obj, QString(), ancestorStep < 0 ? nullptr : ancestor);
+                };
+                const QString expected = xml(&boxed, &boxedAncestor);
+                SCOPED_TRACE(QStringLiteral("step %1, ancestor %2, defaults %3").arg(step).arg(ancestorStep).arg(writeDefaults).toStdString());
+                EXPECT_EQ(xml(&held, &heldAncestor), expected);
+                EXPECT_EQ(xml(&held, &boxedAncestor), expected);
+                EXPECT_EQ(xml(&boxed, &heldAncestor), expected);
+            }
+}
+
 TEST_F(Serializer, ReadingAttributeTexts)
 {
     TTestReport report;
