@@ -9,6 +9,7 @@
 #include "script/vp_tools.h"
 
 #include <cmath>
+#include <typeinfo>
 #include <string_view>
 #include <utility>
 
@@ -366,6 +367,164 @@ TvpValue TvpOperatorNode::apply(const TvpValue &l, const TvpValue &r) const
     case opShr: return vpBinary(TvpBinOp::Shr, l, r);
     default: return TvpValue::null();
     }
+}
+
+// ---- Double arithmetic as steps ----
+
+namespace {
+
+using FloatNode = TvpFloatSteps::Node;
+using FloatOperand = TvpFloatSteps::Operand;
+using FloatKind = TvpFloatSteps::Kind;
+
+bool floatStep(TvpOperatorType op) { return op == opPlus || op == opMinus || op == opMul || op == opDivFloat; }
+
+template <FloatKind K>
+[[gnu::always_inline]] inline bool floatOperand(const FloatOperand &o, double &v)
+{
+    if constexpr (K == TvpFloatSteps::kConstant) {
+        v = o.constant;
+        return true;
+    } else if constexpr (K == TvpFloatSteps::kStored) {
+        if (o.stored->type() != varDouble)
+            return false;
+        v = o.stored->rawDouble();
+        return true;
+    } else if constexpr (K == TvpFloatSteps::kPlain) {
+        if (o.plain->FOnGetVarValue || o.plain->FValue.type() != varDouble)
+            return false;
+        v = o.plain->FValue.rawDouble();
+        return true;
+    } else {
+        return o.node->eval(*o.node, v);
+    }
+}
+
+template <TvpOperatorType Op, FloatKind L, FloatKind R>
+bool evalFloat(const FloatNode &n, double &out)
+{
+    double x, y, v;
+    if (!floatOperand<L>(n.left, x) || !floatOperand<R>(n.right, y))
+        return false;
+    if constexpr (Op == opPlus)
+        v = x + y;
+    else if constexpr (Op == opMinus)
+        v = x - y;
+    else if constexpr (Op == opMul)
+        v = x * y;
+    else {
+        if (y == 0)
+            return false;
+        v = x / y;
+    }
+    if (!std::isfinite(v))
+        return false;
+    out = v;
+    return true;
+}
+
+using FloatEval = bool (*)(const FloatNode &, double &);
+
+template <TvpOperatorType Op, FloatKind L>
+FloatEval floatEvalRight(FloatKind r)
+{
+    switch (r) {
+    case TvpFloatSteps::kConstant: return &evalFloat<Op, L, TvpFloatSteps::kConstant>;
+    case TvpFloatSteps::kStored: return &evalFloat<Op, L, TvpFloatSteps::kStored>;
+    case TvpFloatSteps::kPlain: return &evalFloat<Op, L, TvpFloatSteps::kPlain>;
+    default: return &evalFloat<Op, L, TvpFloatSteps::kNode>;
+    }
+}
+
+template <TvpOperatorType Op>
+FloatEval floatEvalOf(FloatKind l, FloatKind r)
+{
+    switch (l) {
+    case TvpFloatSteps::kConstant: return floatEvalRight<Op, TvpFloatSteps::kConstant>(r);
+    case TvpFloatSteps::kStored: return floatEvalRight<Op, TvpFloatSteps::kStored>(r);
+    case TvpFloatSteps::kPlain: return floatEvalRight<Op, TvpFloatSteps::kPlain>(r);
+    default: return floatEvalRight<Op, TvpFloatSteps::kNode>(r);
+    }
+}
+
+FloatEval floatEval(TvpOperatorType op, FloatKind l, FloatKind r)
+{
+    switch (op) {
+    case opPlus: return floatEvalOf<opPlus>(l, r);
+    case opMinus: return floatEvalOf<opMinus>(l, r);
+    case opMul: return floatEvalOf<opMul>(l, r);
+    default: return floatEvalOf<opDivFloat>(l, r);
+    }
+}
+
+} // namespace
+
+bool TvpFloatSteps::Build(const TvpExpressionNode *top)
+{
+    FNodes.clear();
+    const int nodes = top && top->FIsOperator ? count(top, 0) : 0;
+    if (nodes <= 0)
+        return false;
+    // The nodes point at each other: room for all of them first, so that none moves.
+    FNodes.reserve(size_t(nodes));
+    FNodes.emplace_back();
+    if (!lay(top, FNodes.front()))
+        FNodes.clear();
+    return !FNodes.empty();
+}
+
+// The operators of a tree that fits, or 0.
+int TvpFloatSteps::count(const TvpExpressionNode *n, int depth) const
+{
+    if (!n->FIsOperator)
+        return n->StoredSource() || n->PlainSource() ? 0 : -1;
+    const auto *op = static_cast<const TvpOperatorNode *>(n);
+    if (depth >= kMaxDepth || !floatStep(op->FOp) || op->FStrCat || !op->FLeft || !op->FRight)
+        return -1;
+    const int l = count(op->FLeft, depth + 1);
+    const int r = l < 0 ? -1 : count(op->FRight, depth + 1);
+    return r < 0 ? -1 : l + r + 1;
+}
+
+bool TvpFloatSteps::lay(const TvpExpressionNode *n, Node &into)
+{
+    const auto *op = static_cast<const TvpOperatorNode *>(n);
+    Kind l, r;
+    if (!operand(op->FLeft, into.left, l) || !operand(op->FRight, into.right, r))
+        return false;
+    // Two constants keep the general way, which gives an Integer for two Integers.
+    if (l == kConstant && r == kConstant)
+        return false;
+    into.eval = floatEval(op->FOp, l, r);
+    return true;
+}
+
+bool TvpFloatSteps::operand(const TvpExpressionNode *n, Operand &o, Kind &kind)
+{
+    if (n->FIsOperator) {
+        FNodes.emplace_back();
+        Node &node = FNodes.back();
+        o.node = &node;
+        kind = kNode;
+        return lay(n, node);
+    }
+    const auto *constant = dynamic_cast<const TvpOperandNode *>(n);
+    if (constant && typeid(*constant) == typeid(TvpOperandNode) && n->StoredSource() == &constant->FValue) {
+        // A constant's value never changes: it is converted here once.
+        const TvpValue &v = constant->FValue;
+        if (v.type() != varDouble && v.type() != varInteger)
+            return false;
+        o.constant = v.toDouble();
+        kind = kConstant;
+        return true;
+    }
+    if ((o.stored = n->StoredSource())) {
+        kind = kStored;
+        return true;
+    }
+    o.plain = n->PlainSource();
+    kind = kPlain;
+    return o.plain != nullptr;
 }
 
 // ---- building ----

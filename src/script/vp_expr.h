@@ -120,6 +120,47 @@ private:
     TvpValue chainValue();
 };
 
+// A tree of +, -, * and / on Doubles whose operands are all read where they are stored (with
+// constant Integers beside them), laid out once as nodes that each know the kinds of their two
+// operands: its value comes without making a value of each step or testing the operator.
+// Run gives false where an operand read is not a Double (an Integer variable, a variable with a
+// value hook, another kind) or a step is not finite (a division by 0, an overflow): the general
+// way then works the tree out again, which operands read where they are stored allow, and gives
+// its own result or error.
+class TvpFloatSteps {
+public:
+    TvpFloatSteps() = default;
+    TvpFloatSteps(const TvpFloatSteps &) = delete;
+    TvpFloatSteps &operator=(const TvpFloatSteps &) = delete;
+
+    // False, with nothing laid out, for a tree of another shape, one too deep, or one whose
+    // operands are all constants.
+    bool Build(const TvpExpressionNode *top);
+    bool Run(double &out) const { return !FNodes.empty() && FNodes.front().eval(FNodes.front(), out); }
+
+    // Deeper trees take the general way; it bounds the recursion of Run.
+    static constexpr int kMaxDepth = 16;
+
+    enum Kind : uint8_t { kConstant, kStored, kPlain, kNode };
+    struct Node;
+    struct Operand {
+        double constant = 0;
+        const TvpValue *stored = nullptr;
+        const TvpCustomVariable *plain = nullptr;
+        const Node *node = nullptr;
+    };
+    struct Node {
+        bool (*eval)(const Node &, double &);
+        Operand left, right;
+    };
+
+private:
+    int count(const TvpExpressionNode *n, int depth) const;
+    bool lay(const TvpExpressionNode *n, Node &into);
+    bool operand(const TvpExpressionNode *n, Operand &o, Kind &kind);
+    std::vector<Node> FNodes;
+};
+
 // A compiled expression: a tree placed by operator priorities while the builder feeds it.
 class TvpExpression : public TvpCustomExpression {
 public:

@@ -129,6 +129,8 @@ void TvpAssignmentStmt::Optimize()
     FVar = FDesignator->FKind == dkVariable && FDesignator->FRefItem ? FDesignator->FRefItem : FDesignator;
     // The tree's top node is read straight: one call less for every assignment.
     FExpr = FExpression->Reader();
+    if (auto *top = dynamic_cast<TvpOperatorNode *>(FExpr))
+        FFloatSteps.Build(top);
 }
 
 void TvpAssignmentStmt::Execute()
@@ -136,10 +138,10 @@ void TvpAssignmentStmt::Execute()
     if (enter())
         return;
     if (FVar->FItemKind == TvpCustomVariable::ikVariable) {
-        storeAssigned(static_cast<TvpVariable *>(FVar), FExpr->GetValue());
+        storeAssigned(static_cast<TvpVariable *>(FVar), rightValue());
         return;
     }
-    FVar->SetValue(FExpr->GetValue());
+    FVar->SetValue(rightValue());
 }
 
 // In-place "+": a text variable that already holds text takes a text right side by appending
@@ -148,7 +150,7 @@ void TvpAssignPlusStmt::Execute()
 {
     if (enter())
         return;
-    TvpValue right = FExpr->GetValue();
+    TvpValue right = rightValue();
     if (!storePlain<opPlus>(FVar, FVar->FValue, right))
         addOther(right);
 }
@@ -180,7 +182,7 @@ void TvpAssignMinusStmt::Execute()
     if (enter())
         return;
     const TvpValue left = FVar->GetValue();
-    const TvpValue right = FExpr->GetValue();
+    const TvpValue right = rightValue();
     if (storePlain<opMinus>(FVar, left, right))
         return;
     FVar->SetValue(vpBinary(TvpBinOp::Sub, left, right));
@@ -191,7 +193,7 @@ void TvpAssignMulStmt::Execute()
     if (enter())
         return;
     const TvpValue left = FVar->GetValue();
-    const TvpValue right = FExpr->GetValue();
+    const TvpValue right = rightValue();
     if (storePlain<opMul>(FVar, left, right))
         return;
     FVar->SetValue(vpBinary(TvpBinOp::Mul, left, right));
@@ -202,7 +204,7 @@ void TvpAssignDivStmt::Execute()
     if (enter())
         return;
     const TvpValue left = FVar->GetValue();
-    const TvpValue right = FExpr->GetValue();
+    const TvpValue right = rightValue();
     if (storePlain<opDivFloat>(FVar, left, right))
         return;
     FVar->SetValue(vpBinary(TvpBinOp::DivFloat, left, right));

@@ -35,6 +35,20 @@ public:
     TvpExpression *FExpression = nullptr;
     TvpCustomVariable *FVar = nullptr;
     TvpCustomVariable *FExpr = nullptr;
+
+protected:
+    // The right side's value, a tree of Double arithmetic worked out as a double where it can be.
+    [[gnu::always_inline]] TvpValue rightValue()
+    {
+        double v;
+        if (FFloatSteps.Run(v))
+            return TvpValue(v);
+        return FExpr->GetValue();
+    }
+
+private:
+    // The right side when it is such a tree.
+    TvpFloatSteps FFloatSteps;
 };
 
 class TvpAssignPlusStmt : public TvpAssignmentStmt {

@@ -330,6 +330,80 @@ TEST(ScriptStatements, CompoundAssignmentsGiveTheValueRulesResults)
     runCases(typed, std::size(typed));
 }
 
+// Trees of +, -, * and / on stored operands are worked out as doubles where every step is a
+// finite Double; every other case (Integers only, text, division by 0, overflow) must still give
+// the value rules' result, kind or error, for a plain and a compound assignment alike.
+TEST(ScriptStatements, DoubleArithmeticTreesGiveTheValueRulesResults)
+{
+    using Rule = TvpValue (*)(const TvpValue &, const TvpValue &, const TvpValue &);
+    struct Form {
+        const char *text;
+        Rule rule;
+    };
+    static const auto add = [](const TvpValue &x, const TvpValue &y) { return vpBinary(TvpBinOp::Add, x, y); };
+    static const auto sub = [](const TvpValue &x, const TvpValue &y) { return vpBinary(TvpBinOp::Sub, x, y); };
+    static const auto mul = [](const TvpValue &x, const TvpValue &y) { return vpBinary(TvpBinOp::Mul, x, y); };
+    static const auto div = [](const TvpValue &x, const TvpValue &y) { return vpBinary(TvpBinOp::DivFloat, x, y); };
+    const Form forms[] = {
+        {"a * b + c", [](const TvpValue &a, const TvpValue &b, const TvpValue &c) { return add(mul(a, b), c); }},
+        {"a - b / c", [](const TvpValue &a, const TvpValue &b, const TvpValue &c) { return sub(a, div(b, c)); }},
+        {"(a + b) * (a - c)", [](const TvpValue &a, const TvpValue &b, const TvpValue &c) { return mul(add(a, b), sub(a, c)); }},
+        {"a * 1.000001 + 0.25", [](const TvpValue &a, const TvpValue &, const TvpValue &) { return add(mul(a, TvpValue(1.000001)), TvpValue(0.25)); }},
+        {"2 * a + b * 3", [](const TvpValue &a, const TvpValue &b, const TvpValue &) { return add(mul(TvpValue(2), a), mul(b, TvpValue(3))); }},
+        {"c / (b - 2)", [](const TvpValue &, const TvpValue &b, const TvpValue &c) { return div(c, sub(b, TvpValue(2))); }},
+    };
+    struct Triple {
+        const char *a, *b, *c;
+        TvpValue va, vb, vc;
+    };
+    const Triple triples[] = {
+        {"1.5", "0.25", "3.0", TvpValue(1.5), TvpValue(0.25), TvpValue(3.0)},
+        {"7", "2.5", "4", TvpValue(7), TvpValue(2.5), TvpValue(4)},
+        {"7", "2", "3", TvpValue(7), TvpValue(2), TvpValue(3)},
+        {"1e308", "10.0", "1.0", TvpValue(1e308), TvpValue(10.0), TvpValue(1.0)},
+        {"1.5", "0.0", "0.0", TvpValue(1.5), TvpValue(0.0), TvpValue(0.0)},
+        {"0.0", "2.0", "0.0", TvpValue(0.0), TvpValue(2.0), TvpValue(0.0)},
+        {"'4'", "1.5", "2.0", TvpValue("4"), TvpValue(1.5), TvpValue(2.0)},
+    };
+    for (const Triple &t : triples) {
+        QString source;
+        QStringList expected;
+        for (const Form &f : forms) {
+            source += QStringLiteral("try r := %1; Print(r); Print(VarType(r)); except Print('!' + ExceptionClassName); end;\n"
+                                     "try s := 1.5; s := s + %1; Print(s); except Print('!' + ExceptionClassName); end;\n")
+                          .arg(QLatin1String(f.text));
+            try {
+                const TvpValue v = f.rule(t.va, t.vb, t.vc);
+                expected << v.toString() << QString::number(v.type());
+            } catch (const tarmin::Exception &e) {
+                expected << QLatin1Char('!') + e.className();
+            }
+            try {
+                expected << add(TvpValue(1.5), f.rule(t.va, t.vb, t.vc)).toString();
+            } catch (const tarmin::Exception &e) {
+                expected << QLatin1Char('!') + e.className();
+            }
+        }
+        SCOPED_TRACE(std::string(t.a) + ", " + t.b + ", " + t.c);
+        const ScriptRun r = runScript(QStringLiteral("PascalScript"),
+                                      QStringLiteral("var a, b, c, r: Variant; s: Double;\nbegin a := %1; b := %2; c := %3;\n%4end.")
+                                          .arg(QLatin1String(t.a), QLatin1String(t.b), QLatin1String(t.c), source));
+        EXPECT_EQ(r.error.toStdString(), "");
+        EXPECT_EQ(r.out.join(QLatin1Char('|')).toStdString(), expected.join(QLatin1Char('|')).toStdString());
+    }
+    // A loop of such steps into typed Doubles ends where the same doubles do.
+    double x = 0.5, y = 0;
+    for (int i = 0; i < 1000; ++i) {
+        x = x * 1.000001 + 0.25;
+        y = y + x / 3.5;
+    }
+    const ScriptRun r = runScript(QStringLiteral("PascalScript"),
+                                  QStringLiteral("var i: Integer; x, y: Double; begin x := 0.5; y := 0; for i := 1 to 1000 do begin "
+                                                 "x := x * 1.000001 + 0.25; y := y + x / 3.5; end; Print(y); Print(x - y); end."));
+    EXPECT_EQ(r.out.join(QLatin1Char('|')).toStdString(),
+              (TvpValue(y).toString() + QLatin1Char('|') + TvpValue(x - y).toString()).toStdString());
+}
+
 // Integer operators take their own shortcuts for operands read from variables, worked out by
 // calls, left of a chain and in conditions; each gives the value rules' result or error.
 TEST(ScriptStatements, IntegerOperatorsGiveTheValueRulesResults)
