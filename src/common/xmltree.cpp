@@ -758,6 +758,17 @@ void XmlWriter::openTag(const QString &name, QStringView text, int level)
     appendUtf8(FBuffer, text);
 }
 
+void XmlWriter::openTagUtf8(const QString &name, QByteArrayView text, int level)
+{
+    if (FAutoIndent)
+        FBuffer.append(level, ' ');
+    FBuffer += '<';
+    appendName(FBuffer, name);
+    if (!text.isEmpty() && text.front() != ' ')
+        FBuffer += ' ';
+    FBuffer += text;
+}
+
 namespace {
 
 // A reader takes a tag whose text ends in '/' (after one trailing blank) for an empty element:
@@ -781,6 +792,45 @@ void XmlWriter::WriteStartTag(const QString &Name, QStringView Text, int Level)
     openTag(Name, Text, Level);
     closeStartTag(FBuffer);
     endLine();
+}
+
+void XmlWriter::WriteStartTagUtf8(const QString &Name, QByteArrayView Text, int Level)
+{
+    openTagUtf8(Name, Text, Level);
+    closeStartTag(FBuffer);
+    endLine();
+}
+
+void XmlWriter::WriteEmptyTagUtf8(const QString &Name, QByteArrayView Text, int Level)
+{
+    const QChar *name = Name.constData();
+    const qsizetype nameSize = Name.size();
+    if (std::any_of(name, name + nameSize, [](QChar c) { return c.unicode() >= 0x80; })) {
+        openTagUtf8(Name, Text, Level);
+        FBuffer += "/>";
+        endLine();
+        return;
+    }
+    // Most of a large template's lines: the line is laid out in room made for it at once.
+    const qsizetype indent = FAutoIndent ? qsizetype(std::max(Level, 0)) : 0;
+    const bool blank = !Text.isEmpty() && Text.front() != ' ';
+    const qsizetype at = FBuffer.size();
+    FBuffer.resize(at + indent + 1 + nameSize + (blank ? 1 : 0) + Text.size() + 2 + (FAutoIndent ? 2 : 0));
+    char *d = FBuffer.data() + at;
+    d = std::fill_n(d, indent, ' ');
+    *d++ = '<';
+    d = std::transform(name, name + nameSize, d, [](QChar c) { return char(c.unicode()); });
+    if (blank)
+        *d++ = ' ';
+    d = std::copy_n(Text.data(), Text.size(), d);
+    *d++ = '/';
+    *d++ = '>';
+    if (FAutoIndent) {
+        *d++ = '\r';
+        *d++ = '\n';
+    }
+    if (FBuffer.size() > kWriteBufferSize)
+        flush();
 }
 
 void XmlWriter::WriteEndTag(const QString &Name, int Level)

@@ -7,6 +7,7 @@
 #include "common/classinfo.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QIODevice>
 #include <QString>
 #include <functional>
@@ -229,12 +230,16 @@ public:
     void WriteStartTag(const QString &Name, QStringView Text, int Level);
     void WriteEndTag(const QString &Name, int Level);
     void WriteEmptyTag(const QString &Name, QStringView Text, int Level);
+    // The same for an attribute text made as UTF-8 already, which is copied as it is.
+    void WriteStartTagUtf8(const QString &Name, QByteArrayView Text, int Level);
+    void WriteEmptyTagUtf8(const QString &Name, QByteArrayView Text, int Level);
     void WriteItem(XmlItem *Item, int Level) { writeItem(Item, Level); }
     void Flush() { flush(); }
 
 private:
     void writeItem(XmlItem *item, int level);
     void openTag(const QString &name, QStringView text, int level);
+    void openTagUtf8(const QString &name, QByteArrayView text, int level);
     void endLine();
     void flush();
 

@@ -1,4 +1,5 @@
 #include "report/base/xml.h"
+#include "report/base/xmltext.h"
 
 #include "common/datetime.h"
 #include "common/exception.h"
@@ -8,6 +9,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QStringEncoder>
 #include "common/savefile.h"
 #include <QTemporaryFile>
 
@@ -179,6 +181,12 @@ void TqnvXMLDocument::UnloadItem(XmlItem *Item)
     Item->SetOffset(at);
     Item->SetUnloadStore(UnloadStore);
     Item->SetLoaded(false);
+}
+
+QByteArray xmltext::utf8Of(QStringView Text)
+{
+    QStringEncoder encoder(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
+    return encoder.encode(Text);
 }
 
 QString EscapeXmlText(const QString &Text) { return xmlEscape(Text, kReportXmlRules); }

@@ -12,12 +12,15 @@
 #include "report/model/registry.h"
 #include "report/base/resources.h"
 #include "report/base/utils.h"
+#include "report/base/xmltext.h"
 
 #include <QBuffer>
 #include <QDateTime>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <zlib.h>
@@ -265,34 +268,48 @@ QByteArray propDataOf(const Object *obj)
     return w.Bytes();
 }
 
-void openAttr(QString &out, const QString &prefix, const QString &name)
+template <class Out>
+void openAttr(Out &out, const Out &prefix, QStringView name)
 {
-    out += QLatin1Char(' ');
-    out += prefix;
-    out += name;
-    out += QLatin1String("=\"");
+    out.append(' ');
+    out.append(prefix);
+    out.append(name);
+    out.append(std::string_view("=\""));
 }
 
-void appendAttr(QString &out, const QString &prefix, const QString &name, const QString &value)
+// A value written as it is: a name, a number's or an enumeration's text.
+template <class Out>
+void appendAttr(Out &out, const Out &prefix, QStringView name, QStringView value)
 {
     openAttr(out, prefix, name);
-    out += value;
-    out += QLatin1Char('"');
+    out.append(value);
+    out.append('"');
+}
+
+// A text value, escaped on its way in.
+template <class Out>
+void appendTextAttr(Out &out, const Out &prefix, QStringView name, QStringView value)
+{
+    openAttr(out, prefix, name);
+    out.appendEscaped(value);
+    out.append('"');
 }
 
 // An integer in decimal, written without a text of its own.
-void appendIntAttr(QString &out, const QString &prefix, const QString &name, qint64 value)
+template <class Out>
+void appendIntAttr(Out &out, const Out &prefix, QStringView name, qint64 value)
 {
     char digits[24];
     const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
     openAttr(out, prefix, name);
-    out += QLatin1String(digits, end - digits);
-    out += QLatin1Char('"');
+    out.append(std::string_view(digits, size_t(end - digits)));
+    out.append('"');
 }
 
 // A float as floatToStr writes it; whole numbers (most of a template's places and sizes) are
 // written without a text of their own.
-void appendFloatAttr(QString &out, const QString &prefix, const QString &name, double value)
+template <class Out>
+void appendFloatAttr(Out &out, const Out &prefix, QStringView name, double value)
 {
     constexpr double kWholeLimit = 1e15; // floatToStr's first exponent written as such
     if (value != std::trunc(value) || std::abs(value) >= kWholeLimit) {
@@ -314,7 +331,8 @@ qint64 ordinalOf(const PropInfo &p, const QVariant &v)
 
 // Writes a property read as its object holds it, as writeObject does from the variant; false
 // when the property or the ancestor's has no such reading, and the variant is to be read.
-bool writeHeldValue(QString &out, const QString &prefix, const ClassProps::Written &w, const Object *obj, const PropInfo *ap,
+template <class Out>
+bool writeHeldValue(Out &out, const Out &prefix, const ClassProps::Written &w, const Object *obj, const PropInfo *ap,
                     const Object *ancestor, bool writeDefaults)
 {
     const PropInfo &p = *w.prop;
@@ -337,9 +355,10 @@ bool writeHeldValue(QString &out, const QString &prefix, const ClassProps::Writt
         const int v = int(p.getOrdinal(obj));
         const bool same = ap ? v == int(ap->getOrdinal(ancestor)) : (w.hasDefault && v == w.defaultOrdinal);
         if (!same || writeDefaults) {
-            QString text = p.kind == PropKind::Bool && p.enumNames.isEmpty() ? (v ? QStringLiteral("True") : QStringLiteral("False"))
-                                                                            : ClassInfo::enumName(p, v);
-            appendAttr(out, prefix, p.name, text);
+            if (p.kind == PropKind::Bool && p.enumNames.isEmpty())
+                appendAttr(out, prefix, p.name, v ? u"True" : u"False");
+            else
+                appendAttr(out, prefix, p.name, ClassInfo::enumName(p, v));
         }
         return true;
     }
@@ -358,9 +377,9 @@ bool writeHeldValue(QString &out, const QString &prefix, const ClassProps::Writt
         if (ap) {
             // A text cleared against the ancestor is written as empty, as writeObject does.
             if (v != ap->getText(ancestor) || writeDefaults)
-                appendAttr(out, prefix, p.name, v.isEmpty() ? QString() : EscapeXmlText(v));
+                appendTextAttr(out, prefix, p.name, v);
         } else if (!v.isEmpty()) {
-            appendAttr(out, prefix, p.name, EscapeXmlText(v));
+            appendTextAttr(out, prefix, p.name, v);
         }
         return true;
     }
@@ -409,13 +428,14 @@ void TqnvXMLSerializer::NoteTruncation(const TqnvXMLDocument &Document)
 
 QString TqnvXMLSerializer::ObjToXML(Object *Obj, const QString &Add, Object *Ancestor)
 {
-    QString out;
-    QString prefix = Add;
+    TqnvXMLText<char16_t> out, prefix;
+    prefix.append(Add);
     writeObject(out, Obj, prefix, Ancestor, 0);
-    return out;
+    return out.toString();
 }
 
-void TqnvXMLSerializer::writeObject(QString &out, Object *obj, QString &prefix, Object *ancestor, int depth)
+template <class Out>
+void TqnvXMLSerializer::writeObject(Out &out, Object *obj, Out &prefix, Object *ancestor, int depth)
 {
     if (!obj || depth > kMaxNesting)
         return;
@@ -484,9 +504,10 @@ void TqnvXMLSerializer::writeObject(QString &out, Object *obj, QString &prefix, 
                                  : (p->defaultValue.isValid()
                                     && v == (isBool ? int(asBool(p->defaultValue)) : int(asInteger(p->defaultValue))));
             if (!same || SerializeDefaultValues) {
-                QString text = p->kind == PropKind::Bool && p->enumNames.isEmpty() ? (v ? QStringLiteral("True") : QStringLiteral("False"))
-                                                                                  : ClassInfo::enumName(*p, v);
-                appendAttr(out, prefix, p->name, text);
+                if (p->kind == PropKind::Bool && p->enumNames.isEmpty())
+                    appendAttr(out, prefix, p->name, v ? u"True" : u"False");
+                else
+                    appendAttr(out, prefix, p->name, ClassInfo::enumName(*p, v));
             }
             break;
         }
@@ -502,21 +523,17 @@ void TqnvXMLSerializer::writeObject(QString &out, Object *obj, QString &prefix, 
             if (ap) {
                 // A text the object cleared against its ancestor is written as empty, or the
                 // ancestor's text would come back on reading.
-                if (v != anc.toString() || SerializeDefaultValues) {
-                    if (v.isEmpty())
-                        appendAttr(out, prefix, p->name, QString());
-                    else
-                        appendAttr(out, prefix, p->name, EscapeXmlText(v));
-                }
+                if (v != anc.toString() || SerializeDefaultValues)
+                    appendTextAttr(out, prefix, p->name, v);
             } else if (!v.isEmpty()) {
-                appendAttr(out, prefix, p->name, EscapeXmlText(v));
+                appendTextAttr(out, prefix, p->name, v);
             }
             break;
         }
         case PropKind::Variant: {
             const QString text = variantText(value);
             if ((!ap || text != variantText(anc) || SerializeDefaultValues) && !text.isEmpty())
-                appendAttr(out, prefix, p->name, EscapeXmlText(text));
+                appendTextAttr(out, prefix, p->name, text);
             break;
         }
         case PropKind::Class: {
@@ -525,12 +542,12 @@ void TqnvXMLSerializer::writeObject(QString &out, Object *obj, QString &prefix, 
             if (auto *list = asStringList(v)) {
                 auto *alist = asStringList(a);
                 if (SaveAncestorOnly || !alist || alist->text() != list->text())
-                    appendAttr(out, prefix, p->name + QLatin1String(".Text"), EscapeXmlText(withoutTrailingBreak(list->text())));
+                    appendTextAttr(out, prefix, p->name + QLatin1String(".Text"), withoutTrailingBreak(list->text()));
             } else if (p->subObject) {
                 // The owned object's names extend the prefix in place, which keeps its room.
                 const qsizetype mark = prefix.size();
-                prefix += p->name;
-                prefix += QLatin1Char('.');
+                prefix.append(p->name);
+                prefix.append('.');
                 if (sharedTexts_ && p->peek && !a && v && !asComponent(v))
                     writeShared(out, *p, v, prefix, depth + 1);
                 else
@@ -548,7 +565,7 @@ void TqnvXMLSerializer::writeObject(QString &out, Object *obj, QString &prefix, 
                 } else if (!vc && !ac) {
                 } else if (vc && ac && vc->name().compare(ac->name(), Qt::CaseInsensitive) == 0) {
                 } else if (!vc) {
-                    appendAttr(out, prefix, p->name, QStringLiteral("nil"));
+                    appendAttr(out, prefix, p->name, u"nil");
                 } else {
                     const QString full = ComponentFullName(Owner(), vc);
                     if (!full.isEmpty())
@@ -564,14 +581,14 @@ void TqnvXMLSerializer::writeObject(QString &out, Object *obj, QString &prefix, 
     if (comp && comp->HasMemoText()) {
         const QString text = withoutTrailingBreak(comp->GetMemoText());
         if (SaveAncestorOnly || !ancComp || !ancComp->HasMemoText() || withoutTrailingBreak(ancComp->GetMemoText()) != text)
-            appendAttr(out, QString(), QStringLiteral("Text"), EscapeXmlText(text));
+            appendTextAttr(out, Out(), u"Text", text);
     }
     if (!(comp && (comp->ComponentStyle() & csHandlesNestedProperties) && HandleNestedProperties)) {
         const QByteArray data = propDataOf(obj);
         if (!data.isEmpty()) {
             const QByteArray ancData = ancestor ? propDataOf(ancestor) : QByteArray();
             if (!ancestor || SaveAncestorOnly || crcOf(ancData) != crcOf(data) || ancData.isEmpty())
-                appendAttr(out, prefix, QStringLiteral("PropData"), QString::fromLatin1(data.toHex().toUpper()));
+                appendAttr(out, prefix, u"PropData", QString::fromLatin1(data.toHex().toUpper()));
         }
     }
 }
@@ -579,11 +596,16 @@ void TqnvXMLSerializer::writeObject(QString &out, Object *obj, QString &prefix, 
 // The owners that have not made an object read through peek all show the same default of its
 // class; its text is made once per write for the lot. An object is taken for such a default once it
 // is met a second time (an owner's own object is met once), and its text kept from then on.
-void TqnvXMLSerializer::writeShared(QString &out, const PropInfo &prop, Object *obj, QString &prefix, int depth)
+template <class Out>
+void TqnvXMLSerializer::writeShared(Out &out, const PropInfo &prop, Object *obj, Out &prefix, int depth)
 {
-    SharedText &shared = (*sharedTexts_)[&prop];
-    if (shared.kept == obj && shared.prefix == prefix) {
-        out += shared.text;
+    using Unit = std::remove_cv_t<std::remove_pointer_t<decltype(out.data())>>;
+    const auto bytesOf = [](const Unit *units, qsizetype count) {
+        return QByteArrayView(reinterpret_cast<const char *>(units), count * qsizetype(sizeof(Unit)));
+    };
+    SharedText &shared = (sizeof(Unit) == 1 ? sharedTexts_->utf8 : sharedTexts_->utf16)[&prop];
+    if (shared.kept == obj && QByteArrayView(shared.prefix) == bytesOf(prefix.data(), prefix.size())) {
+        out.appendUnits(reinterpret_cast<const Unit *>(shared.units.constData()), shared.units.size() / qsizetype(sizeof(Unit)));
         return;
     }
     const qsizetype from = out.size();
@@ -593,8 +615,8 @@ void TqnvXMLSerializer::writeShared(QString &out, const PropInfo &prop, Object *
         return;
     }
     shared.kept = obj;
-    shared.prefix = QString(prefix.constData(), prefix.size());
-    shared.text = out.sliced(from);
+    shared.prefix = bytesOf(prefix.data(), prefix.size()).toByteArray();
+    shared.units = bytesOf(out.data() + from, out.size() - from).toByteArray();
 }
 
 void TqnvXMLSerializer::XMLToObj(const QString &Text, Object *Obj) { readAttributes(Text, Obj); }
@@ -1070,14 +1092,14 @@ void TqnvXMLSerializer::WriteRootComponent(TqnvComponent *Root, bool SaveChildre
     if (!Owner())
         SetOwner(Root);
     // Objects stay as they are while the tree is written: a shared default's text holds till the end.
-    std::unordered_map<const PropInfo *, SharedText> shared;
+    SharedTexts shared;
     const ScopedValue sharing(sharedTexts_, &shared);
     if (!XMLItem && FStream) {
         // Straight to the stream: a tree of a million elements would be made only to be written.
         TqnvXMLWriter writer(*FStream);
         writer.SetAutoIndent(true);
         writer.WriteHeader();
-        QString text;
+        TqnvXMLText<char> text;
         streamElement(writer, Root, SaveChildren, true, 0, text);
         writer.Flush();
         return;
@@ -1094,7 +1116,8 @@ void TqnvXMLSerializer::WriteRootComponent(TqnvComponent *Root, bool SaveChildre
         OnSaveCustomDataEvent(item->Add(QStringLiteral("QnvCustomData")));
 }
 
-QString TqnvXMLSerializer::elementHead(TqnvComponent *c, bool root, QString &text, TqnvComponent *&ancestor)
+template <class Out>
+QString TqnvXMLSerializer::elementHead(TqnvComponent *c, bool root, Out &text, TqnvComponent *&ancestor)
 {
     const bool inherited = c->IsAncestor() && OnGetAncestor;
     ancestor = nullptr;
@@ -1106,24 +1129,25 @@ QString TqnvXMLSerializer::elementHead(TqnvComponent *c, bool root, QString &tex
     // The caller's buffer keeps its room from element to element: a large template has a
     // million of them.
     constexpr qsizetype kTypicalAttributes = 64;
-    text.resize(0);
+    text.clear();
     text.reserve(c->name().size() + kTypicalAttributes);
     if (!root && !IgnoreName) {
-        text += QLatin1String("Name=\"");
-        text += c->name();
-        text += QLatin1Char('"');
+        text.append(std::string_view("Name=\""));
+        text.append(c->name());
+        text.append('"');
     }
-    prefix_.resize(0);
-    writeObject(text, c, prefix_, nullptr, 0);
+    Out &prefix = prefixOf(text);
+    prefix.clear();
+    writeObject(text, c, prefix, nullptr, 0);
     return inherited ? QStringLiteral("inherited") : c->className();
 }
 
 void TqnvXMLSerializer::writeElement(TqnvComponent *c, TqnvXMLItem *item, bool children, bool root)
 {
     TqnvComponent *ancestor = nullptr;
-    QString text;
+    TqnvXMLText<char16_t> text;
     item->SetName(elementHead(c, root, text, ancestor));
-    item->SetText(text);
+    item->SetText(text.toString());
     if (children)
         for (TqnvComponent *child : c->Objects())
             writeElement(child, item->Add(), true, false);
@@ -1135,7 +1159,7 @@ void TqnvXMLSerializer::writeElement(TqnvComponent *c, TqnvXMLItem *item, bool c
 
 // The element as writeElement makes it, written as it goes.
 void TqnvXMLSerializer::streamElement(TqnvXMLWriter &writer, TqnvComponent *c, bool children, bool root, int level,
-                                      QString &text)
+                                      TqnvXMLText<char> &text)
 {
     TqnvComponent *ancestor = nullptr;
     const QString name = elementHead(c, root, text, ancestor);
@@ -1146,11 +1170,11 @@ void TqnvXMLSerializer::streamElement(TqnvXMLWriter &writer, TqnvComponent *c, b
     if (root && OnSaveCustomDataEvent)
         OnSaveCustomDataEvent(trailing.Add(QStringLiteral("QnvCustomData")));
     if (!(children && !c->Objects().empty()) && trailing.Count() == 0) {
-        writer.WriteEmptyTag(name, text, level);
+        writer.WriteEmptyTagUtf8(name, QByteArrayView(text.data(), text.size()), level);
         return;
     }
     constexpr int kIndent = 2;
-    writer.WriteStartTag(name, text, level);
+    writer.WriteStartTagUtf8(name, QByteArrayView(text.data(), text.size()), level);
     if (children)
         for (TqnvComponent *child : c->Objects())
             streamElement(writer, child, true, false, level + kIndent, text);

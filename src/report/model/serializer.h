@@ -7,6 +7,7 @@
 // whole tree was read. Reading never stops at a bad value: messages collect in Errors.
 #include "report/model/component.h"
 #include "report/base/xml.h"
+#include "report/base/xmltext.h"
 
 #include <QIODevice>
 #include <QString>
@@ -119,13 +120,18 @@ public:
     void FixupReferences();
 
 private:
-    // prefix: the dotted names of the owned objects walked into; extended and cut back in place.
-    void writeObject(QString &out, Object *obj, QString &prefix, Object *ancestor, int depth);
+    // out: a TqnvXMLText of either width. prefix: the dotted names of the owned objects walked
+    // into; extended and cut back in place.
+    template <class Out>
+    void writeObject(Out &out, Object *obj, Out &prefix, Object *ancestor, int depth);
     // An owned object read through prop's peek, without an ancestor, inside a tree's write.
-    void writeShared(QString &out, const PropInfo &prop, Object *obj, QString &prefix, int depth);
+    template <class Out>
+    void writeShared(Out &out, const PropInfo &prop, Object *obj, Out &prefix, int depth);
     void writeElement(TqnvComponent *c, TqnvXMLItem *item, bool children, bool root);
-    void streamElement(TqnvXMLWriter &writer, TqnvComponent *c, bool children, bool root, int level, QString &text);
-    QString elementHead(TqnvComponent *c, bool root, QString &text, TqnvComponent *&ancestor);
+    // The element's text is made as the UTF-8 it is written in.
+    void streamElement(TqnvXMLWriter &writer, TqnvComponent *c, bool children, bool root, int level, TqnvXMLText<char> &text);
+    template <class Out>
+    QString elementHead(TqnvComponent *c, bool root, Out &text, TqnvComponent *&ancestor);
     void reserveForRead(TqnvComponent *root);
     void readElement(TqnvXMLItem *item, TqnvComponent *parent, TqnvComponent *root, bool top);
     void readAttributes(QStringView Text, Object *Obj);
@@ -161,15 +167,23 @@ private:
     TqnvGuard<TqnvComponent> FOwner;
     QIODevice *FStream = nullptr;
     // The prefix of the element being written, kept with its room from element to element.
-    QString prefix_;
+    TqnvXMLText<char> prefix8_;
+    TqnvXMLText<char16_t> prefix16_;
+    TqnvXMLText<char> &prefixOf(const TqnvXMLText<char> &) { return prefix8_; }
+    TqnvXMLText<char16_t> &prefixOf(const TqnvXMLText<char16_t> &) { return prefix16_; }
     struct SharedText {
         const Object *seen = nullptr; // met last, once
         const Object *kept = nullptr; // met twice: its text is kept
-        QString prefix;
-        QString text;
+        // The prefix and the kept text as code units, of the width of the text they were written into.
+        QByteArray prefix;
+        QByteArray units;
     };
-    // The texts of shared defaults by the property that reaches them, while a tree is written.
-    std::unordered_map<const PropInfo *, SharedText> *sharedTexts_ = nullptr;
+    // The texts of shared defaults by the property that reaches them, while a tree is written;
+    // a text of one width is not the text of the other.
+    struct SharedTexts {
+        std::unordered_map<const PropInfo *, SharedText> utf8, utf16;
+    };
+    SharedTexts *sharedTexts_ = nullptr;
     // The objects the running read loaded, in order; a freed one's entry is emptied. Each
     // entry keeps the object's place in an enclosing read, given back when this read ends.
     struct Loaded {

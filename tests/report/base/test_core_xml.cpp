@@ -3,10 +3,12 @@
 #include "common/exception.h"
 #include "common/formatsettings.h"
 #include "report/base/xml.h"
+#include "report/base/xmltext.h"
 
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -274,6 +276,74 @@ TEST(ReportXml, EscapesBothWays)
             EXPECT_EQ(e.className(), QStringLiteral("EConvertError")) << bad;
         }
     }
+}
+
+// The attribute text built in place must be the escaped text, encoded as the writer encodes a
+// whole element's text (stateless UTF-8) or kept as UTF-16, for every kind of character.
+TEST(ReportXml, TextBuiltInPlaceMatchesEscapeAndEncoding)
+{
+    const QChar high(char16_t(0xD83D)), low(char16_t(0xDE00));
+    const QString texts[] = {
+        QString(),
+        QStringLiteral("plain text 123"),
+        QStringLiteral("a\"b&c<d>e"),
+        QStringLiteral("&quot;x&quot"),
+        QStringLiteral("&&quot;&"),
+        QStringLiteral("line\r\nnext\n"),
+        QStringLiteral("\t\x01\x1f\x7f"),
+        QString(QChar(0)) + QStringLiteral("x"),
+        QString(31, QLatin1Char('a')) + QChar(0),
+        QString(30, QLatin1Char('a')) + QChar(0),
+        QStringLiteral("Жж ü € 中"),
+        QStringLiteral("<Ж>\"€&"),
+        QString::fromUcs4(U"\U0001F600 and \U0001F601"),
+        QStringLiteral("a") + high + QStringLiteral("<b"),
+        QStringLiteral("a") + low + high,
+        QString(high),
+        QStringLiteral("x") + high + QLatin1Char('"') + low,
+    };
+    const auto utf8 = [](const QString &text) {
+        QStringEncoder encoder(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
+        return QByteArray(encoder.encode(text));
+    };
+    for (const QString &text : texts) {
+        const QString escaped = EscapeXmlText(text);
+        TqnvXMLText<char> bytes;
+        TqnvXMLText<char16_t> units;
+        // After a piece already there, as inside an element's text.
+        bytes.append(std::string_view(" v=\""));
+        units.append(std::string_view(" v=\""));
+        bytes.appendEscaped(text);
+        units.appendEscaped(text);
+        EXPECT_EQ(QByteArray(bytes.data(), bytes.size()), utf8(QStringLiteral(" v=\"") + escaped)) << text;
+        EXPECT_EQ(units.toString(), QStringLiteral(" v=\"") + escaped) << text;
+        EXPECT_EQ(bytes.toString(), QString::fromUtf8(utf8(QStringLiteral(" v=\"") + escaped))) << text;
+
+        // As it stands: the same encoding without escapes.
+        TqnvXMLText<char> plain;
+        plain.append(QStringView(text));
+        EXPECT_EQ(QByteArray(plain.data(), plain.size()), utf8(text)) << text;
+    }
+}
+
+// A text grows past its first room and can be cut back and built on again.
+TEST(ReportXml, TextBuiltInPlaceGrowsAndTruncates)
+{
+    TqnvXMLText<char> text;
+    QByteArray expected;
+    for (int i = 0; i < 1000; ++i) {
+        const QByteArray piece = QByteArray::number(i) + ' ';
+        text.append(std::string_view(piece.constData(), size_t(piece.size())));
+        expected += piece;
+    }
+    ASSERT_EQ(QByteArray(text.data(), text.size()), expected);
+    text.truncate(3);
+    text.append(QStringView(u"Ж"));
+    EXPECT_EQ(QByteArray(text.data(), text.size()), QByteArray("0 1") + QByteArray("\xd0\x96"));
+    text.truncate(-1);
+    EXPECT_TRUE(text.isEmpty());
+    text.truncate(10);
+    EXPECT_TRUE(text.isEmpty());
 }
 
 TEST(ReportXml, PartialLoadingAndUnloading)

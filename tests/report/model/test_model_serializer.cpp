@@ -352,14 +352,25 @@ TEST_F(Serializer, StreamedSaveWritesWhatTheTreeWrites)
 {
     struct Case {
         const char *what;
-        bool children, variables, custom;
+        bool children, variables, custom, texts;
     };
     const Case cases[] = {
-        {"empty report", false, false, false},
-        {"objects", true, false, false},
-        {"objects, nested elements and custom data", true, true, true},
-        {"only nested elements", false, true, false},
-        {"only custom data", false, false, true},
+        {"empty report", false, false, false, false},
+        {"objects", true, false, false, false},
+        {"objects, nested elements and custom data", true, true, true, false},
+        {"only nested elements", false, true, false, false},
+        {"only custom data", false, false, true, false},
+        {"texts to escape and beyond ASCII", true, false, false, true},
+    };
+    // Each text goes into a memo's text and a string property, the two ways a text is written.
+    const QString texts[] = {
+        QStringLiteral("<a href=\"x\">&amp; &quot;</a>"),
+        QStringLiteral("line\r\nnext\ttab"),
+        QString(QChar(0)) + QStringLiteral("x") + QString(40, QLatin1Char('y')) + QChar(0),
+        QStringLiteral("Жж € ü"),
+        QString::fromUcs4(U"\U0001F600<\U0001F601>"),
+        QStringLiteral("a") + QChar(char16_t(0xD83D)) + QStringLiteral("\"b"),
+        QString(QChar(char16_t(0xDE00))),
     };
     for (const Case &c : cases) {
         TTestReport report;
@@ -373,6 +384,16 @@ TEST_F(Serializer, StreamedSaveWritesWhatTheTreeWrites)
                 auto *memo = new TqnvTestMemoView;
                 memo->create(band);
                 memo->SetName(QString::fromLatin1(name));
+            }
+            if (c.texts) {
+                int n = 0;
+                for (const QString &text : texts) {
+                    auto *memo = new TqnvTestMemoView;
+                    memo->create(band);
+                    memo->SetName(QStringLiteral("Text%1").arg(++n));
+                    memo->SetMemoText(text);
+                    memo->SetStyle(text);
+                }
             }
             (new TTestBand)->create(&report);
         }
