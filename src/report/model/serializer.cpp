@@ -306,14 +306,58 @@ void appendIntAttr(Out &out, const Out &prefix, QStringView name, qint64 value)
     out.append('"');
 }
 
-// A float as floatToStr writes it; whole numbers (most of a template's places and sizes) are
-// written without a text of their own.
+// A value of at most four decimals (a size of 120.5), written as floatToStr writes it: its 15
+// significant digits, correctly rounded, with no trailing zeros. When value * 10^k rounds to a
+// whole M below 10^13, value lies within 2.3e-16 * |M| / 10^k of M / 10^k, less than half a unit
+// of its 15th digit, so those digits are M's. False for any other value.
+template <class Out>
+bool appendShortDecimal(Out &out, double value)
+{
+    constexpr int kMaxDecimals = 4;
+    constexpr double kScales[kMaxDecimals] = {10, 100, 1000, 10000};
+    constexpr double kDigitsLimit = 1e13;
+    for (int k = 0; k < kMaxDecimals; ++k) {
+        const double scaled = value * kScales[k];
+        if (scaled != std::trunc(scaled))
+            continue;
+        if (!(std::abs(scaled) < kDigitsLimit))
+            return false;
+        const int64_t whole = int64_t(std::abs(scaled));
+        const int64_t scale = int64_t(kScales[k]);
+        char text[32];
+        char *d = text;
+        if (scaled < 0)
+            *d++ = '-';
+        d = std::to_chars(d, text + sizeof text, whole / scale).ptr;
+        if (int64_t fraction = whole % scale) {
+            *d++ = '.';
+            int decimals = k + 1;
+            while (fraction % 10 == 0) {
+                fraction /= 10;
+                --decimals;
+            }
+            char *end = d + decimals;
+            for (char *at = end; at != d; fraction /= 10)
+                *--at = char('0' + fraction % 10);
+            d = end;
+        }
+        out.append(std::string_view(text, size_t(d - text)));
+        return true;
+    }
+    return false;
+}
+
+// A float as floatToStr writes it; whole numbers (most of a template's places and sizes) and
+// short decimals are written without a text of their own.
 template <class Out>
 void appendFloatAttr(Out &out, const Out &prefix, QStringView name, double value)
 {
     constexpr double kWholeLimit = 1e15; // floatToStr's first exponent written as such
     if (value != std::trunc(value) || std::abs(value) >= kWholeLimit) {
-        appendAttr(out, prefix, name, floatToStr(value));
+        openAttr(out, prefix, name);
+        if (!appendShortDecimal(out, value))
+            out.append(floatToStr(value));
+        out.append('"');
         return;
     }
     appendIntAttr(out, prefix, name, qint64(value));

@@ -1,10 +1,13 @@
 #include "model_support.h"
 
 #include "common/exception.h"
+#include "common/floatformat.h"
 #include "report/model/band.h"
 
 #include <QBuffer>
 #include <QTemporaryDir>
+#include <cmath>
+#include <random>
 #include <gtest/gtest.h>
 
 using namespace tarmin;
@@ -196,6 +199,41 @@ TEST_F(Serializer, HeldValuesWriteAsVariantsDo)
                 EXPECT_EQ(xml(&held, &boxedAncestor), expected);
                 EXPECT_EQ(xml(&boxed, &heldAncestor), expected);
             }
+}
+
+// A float is written as floatToStr writes it, however the writer makes its digits: short
+// decimals, their neighbours one unit off, values near the limits of a short text, and others.
+TEST_F(Serializer, FloatsWriteAsFloatToStr)
+{
+    std::vector<double> values = {0.5, -0.5, 120.5, 0.05, -0.05, 0.1, 0.2, 0.3, 1.1, 2.675, 0.0001, 0.00015, 0.00001, 1e-5, 1e-6,
+                                  123456789.1234, 999999999999.9, 999999999999.9999, 9999999999999.5, 99999999999.99995,
+                                  1e14 + 0.5, 1e15 + 0.5, 0.1 + 0.2, 1.0 / 3, 2.0 / 3, 1e300, -1e-300, 4503599627370495.5,
+                                  std::nextafter(0.5, 1.0), std::nextafter(0.1, 0.0), std::numeric_limits<double>::infinity(),
+                                  -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()};
+    for (int decimals = 1; decimals <= 5; ++decimals) {
+        const double scale = std::pow(10.0, decimals);
+        for (int i = -200; i <= 200; i += 7) {
+            const double v = (1234567.0 * i + 13) / scale;
+            values.insert(values.end(), {v, std::nextafter(v, 1e300), std::nextafter(v, -1e300)});
+        }
+    }
+    std::mt19937_64 random(7);
+    std::uniform_real_distribution<double> spread(-1e6, 1e6);
+    for (int i = 0; i < 300; ++i) {
+        const double v = spread(random);
+        values.insert(values.end(), {v, std::round(v * 100) / 100, std::round(v * 1000) / 1e7});
+    }
+    TqnvXMLSerializer s;
+    TTestKinds obj;
+    const QString key = QStringLiteral(" Num=\"");
+    for (double v : values) {
+        obj.SetNum(v);
+        const QString text = s.ObjToXML(&obj);
+        const qsizetype at = text.indexOf(key);
+        ASSERT_GE(at, 0) << v;
+        const qsizetype from = at + key.size();
+        EXPECT_EQ(text.mid(from, text.indexOf(QLatin1Char('"'), from) - from), floatToStr(v)) << v;
+    }
 }
 
 TEST_F(Serializer, ReadingAttributeTexts)
