@@ -149,7 +149,8 @@ void TqnvCustomMemoView::SetFlag(int Bit, bool Value)
 {
     if (Bit < 0 || Bit > 15)
         return;
-    FMemoBehaviourFlags = Value ? (FMemoBehaviourFlags | (1 << Bit)) : (FMemoBehaviourFlags & ~(1 << Bit));
+    const int bit = 1 << Bit;
+    FMemoBehaviourFlags = uint16_t(Value ? (FMemoBehaviourFlags | bit) : (FMemoBehaviourFlags & ~bit));
 }
 
 void TqnvCustomMemoView::SetUnderlines(bool Value)
@@ -808,7 +809,7 @@ void TqnvCustomMemoView::SaveContentToDictionary(TqnvComponent *, TqnvPostProces
         text = DisplayFormat()->Kind() != fkText ? FormatData(output_->FValue) : (ds ? ds->GetDisplayText(DataField()) : FMemo);
     }
     text = withoutFinalBreak(text);
-    const int mode = Parent() && TqnvStretcheable::IsPostProcessAllowed() ? Processing()->ProcessAt() : paDefault;
+    const int mode = Parent() && TqnvStretcheable::IsPostProcessAllowed() ? ProcessingValues().ProcessAt() : paDefault;
     const int index = PostProcessor->Add(Parent() ? Parent()->name() : QString(), name(), text, mode, this, FDuplicates != dmShow, false);
     if (index != -1)
         FMemo = QString::number(index);
@@ -970,7 +971,8 @@ void publishMemo(PropertyTable<T> &t, bool all)
             .number("ParagraphGap", &T::ParagraphGap, &T::SetParagraphGap)
             .storedWhen([](const T *o) { return FloatDiffers(o->ParagraphGap(), 0); });
     t.boolean("ParentFont", &TqnvComponent::ParentFont, &TqnvComponent::SetParentFont, true)
-        .template owned<TqnvObjectProcessing, TqnvView>("Processing", "TqnvObjectProcessing", &TqnvView::Processing)
+        .template owned<TqnvObjectProcessing, TqnvView>("Processing", "TqnvObjectProcessing", &TqnvView::Processing,
+                                                         &TqnvView::ProcessingValues)
         .integer("Rotation", &T::Rotation, &T::SetRotation, 0)
         .boolean("RTLReading", &T::RTLReading, &T::SetRTLReading, false)
         .string("Style", &T::Style, &T::SetStyle)

@@ -160,7 +160,7 @@ public:
     void SetVAlign(int Value) { FVAlign = Value; }
     int Rotation() const { return FRotation; }
     // Modulo 360; a negative angle stays negative.
-    void SetRotation(int Value) { FRotation = Value % 360; }
+    void SetRotation(int Value) { FRotation = int16_t(Value % 360); }
     int ReducedAngle() const { return (FRotation % 360 + 360) % 360; }
     QString Style() const { return texts_.read().FStyle; }
     void SetStyle(const QString &Value);
@@ -227,21 +227,24 @@ private:
     void saveAppearance();
     void restoreHighlight();
     double FCharSpacing = 0;
-    OnDemand<TqnvFormatCollection> FFormats;
     double FGapX = 2;
     double FGapY = 1;
-    int FHAlign = haLeft;
-    TqnvGuard<TqnvCustomMemoView> FFlowTo;
-    OnDemand<TqnvHighlightCollection> FHighlights;
     double FLineSpacing = 2;
-    QString FMemo;
     double FParagraphGap = 0;
-    int FRotation = 0;
-    int FDuplicates = dmShow;
+    OnDemand<TqnvFormatCollection> FFormats;
+    OnDemand<TqnvHighlightCollection> FHighlights;
+    QString FMemo;
     mutable std::unique_ptr<TqnvDataLink> FDataLink;
+    // The numbers after the pointers and texts, the narrow ones last: a million memos pay no
+    // padding between them.
+    TqnvGuard<TqnvCustomMemoView> FFlowTo;
+    int FHAlign = haLeft;
+    int FDuplicates = dmShow;
     int FUnderlinesTextMode = ulmNone;
     int FVAlign = vaTop;
-    int FMemoBehaviourFlags = 1545;
+    // Within a turn either way (SetRotation), and sixteen flag bits (SetFlag).
+    int16_t FRotation = 0;
+    uint16_t FMemoBehaviourFlags = 1545;
     // Texts few memos change from their defaults.
     struct Texts {
         QString FExpressionDelimiters = QStringLiteral("[,]");

@@ -112,6 +112,9 @@ public:
     static int SelectionMarkSize(double Scale);
 
 private:
+    // First, so that they fill the room the component's last flags leave before a pointer.
+    bool FHighlighted = false;
+    int FPrintOn = 0;
     // The script's handler names, which few objects set: a template of a million objects pays
     // a pointer each for them.
     struct EventNames {
@@ -128,8 +131,6 @@ private:
         const std::vector<TqnvComponent *> *FSelectionList = nullptr;
     };
     OnDemand<Running> running_;
-    int FPrintOn = 0;
-    bool FHighlighted = false;
 };
 
 // A non-visual component of the data page or a dialog page (data sets, connections): a 28 by

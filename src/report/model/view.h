@@ -106,7 +106,7 @@ public:
     virtual void SaveContentToDictionary(TqnvComponent *, TqnvPostProcessor *) {}
     virtual bool LoadContentFromDictionary(TqnvComponent *, TqnvMacrosItem *) { return false; }
     virtual void ProcessDictionary(TqnvMacrosItem *, TqnvComponent *, TqnvPostProcessor *) {}
-    virtual bool IsPostProcessAllowed() const { return FProcessing->ProcessAt() != paDefault; }
+    virtual bool IsPostProcessAllowed() const { return FProcessing.read().ProcessAt() != paDefault; }
 
     void Draw(Canvas &Canvas, double ScaleX, double ScaleY, double OffsetX, double OffsetY) override;
     void DrawHighlight(Canvas &Canvas, double ScaleX, double ScaleY, double OffsetX, double OffsetY, report::Color HighlightColor) override;
@@ -191,7 +191,9 @@ public:
     void SetDrawAsMask(bool Value) { FDrawAsMask = Value; }
     bool AllowVectorExport() const { return FAllowVectorExport; }
     void SetAllowVectorExport(bool Value) { FAllowVectorExport = Value; }
+    // Made on first use; ProcessingValues reads it without making it.
     TqnvObjectProcessing *Processing() const { return FProcessing.get(); }
+    const TqnvObjectProcessing &ProcessingValues() const { return FProcessing.read(); }
     void SetProcessing(const TqnvObjectProcessing *Value) { FProcessing->assign(Value); }
 
     QString OnMouseEnter() const { return texts_.read().onMouseEnter; }
@@ -244,8 +246,6 @@ protected:
     virtual IqnvDataLinkObject *DataLinkTarget() { return nullptr; }
 
 private:
-    int FAlign = baNone;
-    int FCursor = 0;
     // The data a view shows, which most views of a large template leave unset.
     struct Data {
         QString FDataField;
@@ -261,18 +261,23 @@ private:
     // The texts BeforePrint keeps for AfterPrint, made only when there is something to keep.
     void keepTextsForPrint();
     void restoreTextsAfterPrint();
-    // Few views have a frame or a link: made on their first change, read as the default till then.
+    // Few views have a frame, a link or a deferred evaluation: made on their first change, read
+    // as the default till then.
     OnDemand<TqnvFrame> FFrame;
-    int FShiftMode = smAlways;
     OnDemand<Texts> texts_;
-    bool FShowHint = false;
-    bool FPlainText = false;
     OnDemand<TqnvHyperlink> FHyperlink;
     mutable std::unique_ptr<TqnvCustomFill> FFill;
+    OnDemand<TqnvObjectProcessing> FProcessing;
+    // The pointers above, then the numbers, then the flags: a million views pay no padding
+    // between them.
+    int FAlign = baNone;
+    int FCursor = 0;
+    int FShiftMode = smAlways;
     int FVisibility = vsPreview | vsExport | vsPrint;
+    bool FShowHint = false;
+    bool FPlainText = false;
     bool FDrawAsMask = false;
     bool FAllowVectorExport = true;
-    InPlace<TqnvObjectProcessing> FProcessing;
 };
 
 // Views whose height follows their content and that can be split across pages.

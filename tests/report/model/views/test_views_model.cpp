@@ -389,6 +389,7 @@ TEST_F(Views, PartsMadeLateBehaveAsPartsMadeEarly)
     TqnvMemoView untouched, looked;
     looked.Frame();
     looked.Hyperlink();
+    looked.Processing();
     TqnvXMLSerializer s;
     EXPECT_EQ(s.ObjToXML(&looked), s.ObjToXML(&untouched));
     EXPECT_EQ(looked.Diff(nullptr), untouched.Diff(nullptr));
@@ -414,6 +415,10 @@ TEST_F(Views, TreeWriteGivesEachViewItsOwnParts)
         [](TqnvMemoView &m) { m.Frame(); },
         [](TqnvMemoView &) {},
         [](TqnvMemoView &m) { m.Frame()->SetTyp(3); },
+        [](TqnvMemoView &m) { m.Processing()->SetProcessAt(paGroupFinished); },
+        [](TqnvMemoView &m) { m.Processing(); },
+        [](TqnvMemoView &) {},
+        [](TqnvMemoView &m) { m.Processing()->SetGroupLevel(2); },
     };
     std::vector<TqnvMemoView *> memos;
     for (const auto &change : changes) {
@@ -429,6 +434,60 @@ TEST_F(Views, TreeWriteGivesEachViewItsOwnParts)
     for (size_t i = 0; i < memos.size(); ++i)
         EXPECT_EQ(tree.Items(int(i))->Text(), QStringLiteral("Name=\"%1\"").arg(memos[i]->name()) + TqnvXMLSerializer().ObjToXML(memos[i]))
             << i;
+}
+
+// A view's deferred evaluation is made on its first change: reading it leaves it shared, a
+// write through the getter or the published property (as scripts write) makes the view's own,
+// and copying a view carries it, whichever side had made its own.
+TEST_F(Views, ProcessingMadeOnChange)
+{
+    TqnvMemoView plain, other;
+    EXPECT_FALSE(plain.IsPostProcessAllowed());
+    EXPECT_EQ(plain.ProcessingValues().ProcessAt(), paDefault);
+    const PropInfo *prop = plain.classInfo().findProperty(QStringLiteral("Processing"));
+    ASSERT_NE(prop, nullptr);
+    auto *viaProperty = dynamic_cast<Persistent *>(prop->get(&plain).value<Object *>());
+    ASSERT_NE(viaProperty, nullptr);
+    const PropInfo *at = viaProperty->classInfo().findProperty(QStringLiteral("ProcessAt"));
+    ASSERT_NE(at, nullptr);
+    at->set(viaProperty, int(paDataFinished));
+    EXPECT_EQ(plain.ProcessingValues().ProcessAt(), paDataFinished);
+    EXPECT_EQ(other.ProcessingValues().ProcessAt(), paDefault) << "a write reached the shared default";
+    EXPECT_TRUE(plain.IsPostProcessAllowed());
+
+    TqnvXMLSerializer s;
+    EXPECT_TRUE(s.ObjToXML(&plain).contains(QLatin1String("Processing.ProcessAt=\"paDataFinished\"")));
+    EXPECT_FALSE(s.ObjToXML(&other).contains(QLatin1String("Processing")));
+
+    struct Case {
+        const char *name;
+        std::function<void(TqnvMemoView &)> source, target;
+        int processAt, groupLevel;
+    };
+    const Case cases[] = {
+        {"own to unmade", [](TqnvMemoView &m) { m.Processing()->SetProcessAt(paCustom); }, [](TqnvMemoView &) {}, paCustom, 0},
+        {"own to own",
+         [](TqnvMemoView &m) {
+             m.Processing()->SetProcessAt(paGroupFinished);
+             m.Processing()->SetGroupLevel(3);
+         },
+         [](TqnvMemoView &m) { m.Processing()->SetProcessAt(paPageFinished); }, paGroupFinished, 3},
+        {"unmade to unmade", [](TqnvMemoView &) {}, [](TqnvMemoView &) {}, paDefault, 0},
+        // A copy carries the defaults as well: they replace the target's own values.
+        {"unmade to own", [](TqnvMemoView &) {}, [](TqnvMemoView &m) { m.Processing()->SetGroupLevel(4); }, paDefault, 0},
+        {"looked-at to unmade", [](TqnvMemoView &m) { m.Processing(); }, [](TqnvMemoView &) {}, paDefault, 0},
+    };
+    for (const Case &c : cases) {
+        TqnvMemoView from, to, copy;
+        c.source(from);
+        c.target(to);
+        to.assign(&from);
+        EXPECT_EQ(to.ProcessingValues().ProcessAt(), c.processAt) << c.name;
+        EXPECT_EQ(to.ProcessingValues().GroupLevel(), c.groupLevel) << c.name;
+        copy.SetProcessing(&from.ProcessingValues());
+        EXPECT_EQ(s.ObjToXML(&copy), s.ObjToXML(&from)) << c.name;
+        EXPECT_EQ(s.ObjToXML(&to), s.ObjToXML(&from)) << c.name;
+    }
 }
 
 // Data links: when a link yields its text, when it is written, the prepared pages' keys.
