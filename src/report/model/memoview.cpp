@@ -15,7 +15,9 @@
 #include "report/model/reportcontext.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <iterator>
 
 namespace tarmin::report {
@@ -151,6 +153,12 @@ void TqnvCustomMemoView::SetFlag(int Bit, bool Value)
         return;
     const int bit = 1 << Bit;
     FMemoBehaviourFlags = uint16_t(Value ? (FMemoBehaviourFlags | bit) : (FMemoBehaviourFlags & ~bit));
+}
+
+void TqnvCustomMemoView::setSpacing(double Spacing::*Field, double Value)
+{
+    if (spacing_.made() || std::bit_cast<uint64_t>(Value) != std::bit_cast<uint64_t>(spacing_.read().*Field))
+        spacing_.get()->*Field = Value;
 }
 
 void TqnvCustomMemoView::SetUnderlines(bool Value)
@@ -430,8 +438,8 @@ Rect TqnvCustomMemoView::TextRectAt(double ScaleX, double ScaleY, double OffsetX
     const int64_t t = roundToInt(OffsetY + ScaleY * AbsTop());
     const int64_t r = l + roundToInt(ScaleX * (Width() - shadow));
     const int64_t b = t + roundToInt(ScaleY * (Height() - shadow));
-    const int64_t gx = roundToInt(ScaleX * FGapX);
-    const int64_t gy = roundToInt(ScaleY * FGapY);
+    const int64_t gx = roundToInt(ScaleX * GapX());
+    const int64_t gy = roundToInt(ScaleY * GapY());
     return {clampToInt(double(l + gx + ((typ & ftLeft) ? e : 0))), clampToInt(double(t + gy + ((typ & ftTop) ? g : 0))),
             clampToInt(double(((typ & ftRight) ? r - f : r) - gx + 1)),
             clampToInt(double(((typ & ftBottom) ? b - h : b) - gy + 1))};
@@ -441,14 +449,14 @@ double TqnvCustomMemoView::verticalExtra() const
 {
     const double fw = FrameValues().Width();
     const int typ = FrameValues().Typ();
-    return 2 * FGapY + ((typ & ftTop) ? (fw - 1) / 2 : 0) + ((typ & ftBottom) ? fw / 2 : 0) + ShadowSize();
+    return 2 * GapY() + ((typ & ftTop) ? (fw - 1) / 2 : 0) + ((typ & ftBottom) ? fw / 2 : 0) + ShadowSize();
 }
 
 double TqnvCustomMemoView::horizontalExtra() const
 {
     const double fw = FrameValues().Width();
     const int typ = FrameValues().Typ();
-    return 2 * FGapX + ((typ & ftLeft) ? (fw - 1) / 2 : 0) + ((typ & ftRight) ? fw / 2 : 0) + ShadowSize();
+    return 2 * GapX() + ((typ & ftLeft) ? (fw - 1) / 2 : 0) + ((typ & ftRight) ? fw / 2 : 0) + ShadowSize();
 }
 
 void TqnvCustomMemoView::setupFont(TqnvDrawText &Layout) const
@@ -463,7 +471,8 @@ void TqnvCustomMemoView::setupFont(TqnvDrawText &Layout) const
     font.Color = Font()->Color();
     Layout.SetFont(font);
     Layout.SetOptions(WordWrap(), AllowHTMLTags(), RTLReading(), WordBreak(), Clipped(), Wysiwyg(), FRotation);
-    Layout.SetGaps(FParagraphGap, FCharSpacing, FLineSpacing);
+    const Spacing &spacing = spacing_.read();
+    Layout.SetGaps(spacing.FParagraphGap, spacing.FCharSpacing, spacing.FLineSpacing);
 }
 
 void TqnvCustomMemoView::setupLayout(TqnvDrawText &Layout, double ScaleX, double ScaleY, double OffsetX, double OffsetY,
@@ -622,7 +631,7 @@ double TqnvCustomMemoView::DrawPart()
     FMemo = layout.GetInBoundsText();
     SetLastParaBreak(paraBreak);
     const double unused = layout.UnusedSpace();
-    return unused == 0 ? Height() : unused + 2 * FGapY;
+    return unused == 0 ? Height() : unused + 2 * GapY();
 }
 
 void TqnvCustomMemoView::placePartRest(const QString &Rest, qsizetype TailStart)
@@ -889,16 +898,16 @@ QString TqnvCustomMemoView::Diff(const TqnvComponent *Reference) const
         ref = &defaults;
     QString out = TqnvStretcheable::Diff(Reference);
     DiffBool(out, QStringLiteral("AutoWidth"), AutoWidth(), ref->AutoWidth());
-    DiffFloat(out, QStringLiteral("CharSpacing"), FCharSpacing, ref->FCharSpacing);
-    DiffFloat(out, QStringLiteral("GapX"), FGapX, ref->FGapX);
-    DiffFloat(out, QStringLiteral("GapY"), FGapY, ref->FGapY);
+    DiffFloat(out, QStringLiteral("CharSpacing"), CharSpacing(), ref->CharSpacing());
+    DiffFloat(out, QStringLiteral("GapX"), GapX(), ref->GapX());
+    DiffFloat(out, QStringLiteral("GapY"), GapY(), ref->GapY());
     DiffInt(out, QStringLiteral("HAlign"), FHAlign, ref->FHAlign);
-    DiffFloat(out, QStringLiteral("LineSpacing"), FLineSpacing, ref->FLineSpacing);
+    DiffFloat(out, QStringLiteral("LineSpacing"), LineSpacing(), ref->LineSpacing());
     DiffBool(out, QStringLiteral("UseDefaultCharset"), UseDefaultCharset(), ref->UseDefaultCharset());
     out += DiffText();
     if (!Hint().isEmpty())
         AddDiffAttr(out, QStringLiteral("Hint"), EscapeXmlText(Hint()));
-    DiffFloat(out, QStringLiteral("ParagraphGap"), FParagraphGap, ref->FParagraphGap);
+    DiffFloat(out, QStringLiteral("ParagraphGap"), ParagraphGap(), ref->ParagraphGap());
     DiffInt(out, QStringLiteral("Rotation"), FRotation, ref->FRotation);
     DiffBool(out, QStringLiteral("RTLReading"), RTLReading(), ref->RTLReading());
     DiffInt(out, QStringLiteral("UnderlinesTextMode"), FUnderlinesTextMode, ref->FUnderlinesTextMode);

@@ -144,16 +144,16 @@ public:
     TQNV_MEMO_FLAG(HideZeros)
 #undef TQNV_MEMO_FLAG
 
-    double CharSpacing() const { return FCharSpacing; }
-    void SetCharSpacing(double Value) { FCharSpacing = Value; }
-    double GapX() const { return FGapX; }
-    void SetGapX(double Value) { FGapX = Value; }
-    double GapY() const { return FGapY; }
-    void SetGapY(double Value) { FGapY = Value; }
-    double LineSpacing() const { return FLineSpacing; }
-    void SetLineSpacing(double Value) { FLineSpacing = Value; }
-    double ParagraphGap() const { return FParagraphGap; }
-    void SetParagraphGap(double Value) { FParagraphGap = Value; }
+    double CharSpacing() const { return spacing_.read().FCharSpacing; }
+    void SetCharSpacing(double Value) { setSpacing(&Spacing::FCharSpacing, Value); }
+    double GapX() const { return spacing_.read().FGapX; }
+    void SetGapX(double Value) { setSpacing(&Spacing::FGapX, Value); }
+    double GapY() const { return spacing_.read().FGapY; }
+    void SetGapY(double Value) { setSpacing(&Spacing::FGapY, Value); }
+    double LineSpacing() const { return spacing_.read().FLineSpacing; }
+    void SetLineSpacing(double Value) { setSpacing(&Spacing::FLineSpacing, Value); }
+    double ParagraphGap() const { return spacing_.read().FParagraphGap; }
+    void SetParagraphGap(double Value) { setSpacing(&Spacing::FParagraphGap, Value); }
     int HAlign() const { return FHAlign; }
     void SetHAlign(int Value) { FHAlign = Value; }
     int VAlign() const { return FVAlign; }
@@ -226,11 +226,17 @@ private:
     double horizontalExtra() const;
     void saveAppearance();
     void restoreHighlight();
-    double FCharSpacing = 0;
-    double FGapX = 2;
-    double FGapY = 1;
-    double FLineSpacing = 2;
-    double FParagraphGap = 0;
+    // Gaps and spacings, which most memos of a large template leave as they are made.
+    struct Spacing {
+        double FCharSpacing = 0;
+        double FGapX = 2;
+        double FGapY = 1;
+        double FLineSpacing = 2;
+        double FParagraphGap = 0;
+    };
+    // Makes the memo's own spacing for a value the shared default does not hold bit for bit.
+    void setSpacing(double Spacing::*Field, double Value);
+    OnDemand<Spacing> spacing_;
     OnDemand<TqnvFormatCollection> FFormats;
     OnDemand<TqnvHighlightCollection> FHighlights;
     QString FMemo;

@@ -8,6 +8,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <cmath>
 #include <gtest/gtest.h>
 
 using namespace tarmin;
@@ -487,6 +488,57 @@ TEST_F(Views, ProcessingMadeOnChange)
         copy.SetProcessing(&from.ProcessingValues());
         EXPECT_EQ(s.ObjToXML(&copy), s.ObjToXML(&from)) << c.name;
         EXPECT_EQ(s.ObjToXML(&to), s.ObjToXML(&from)) << c.name;
+    }
+}
+
+// A memo's gaps and spacings share one default until one of them is set to another value: a
+// value set, through its setter or as a script sets it, reads back exactly (a negative zero
+// too), reaches no other memo, is written and copied; one set back to its default writes as an
+// untouched memo.
+TEST_F(Views, SpacingMadeOnChange)
+{
+    struct Case {
+        const char *name;
+        double (TqnvCustomMemoView::*get)() const;
+        void (TqnvCustomMemoView::*set)(double);
+        double made;
+    };
+    const Case cases[] = {
+        {"CharSpacing", &TqnvCustomMemoView::CharSpacing, &TqnvCustomMemoView::SetCharSpacing, 0},
+        {"GapX", &TqnvCustomMemoView::GapX, &TqnvCustomMemoView::SetGapX, 2},
+        {"GapY", &TqnvCustomMemoView::GapY, &TqnvCustomMemoView::SetGapY, 1},
+        {"LineSpacing", &TqnvCustomMemoView::LineSpacing, &TqnvCustomMemoView::SetLineSpacing, 2},
+        {"ParagraphGap", &TqnvCustomMemoView::ParagraphGap, &TqnvCustomMemoView::SetParagraphGap, 0},
+    };
+    TqnvXMLSerializer s;
+    TqnvMemoView untouched;
+    const QString plainXml = s.ObjToXML(&untouched);
+    for (const Case &c : cases) {
+        const QString name = QLatin1String(c.name);
+        TqnvMemoView m, other, copy;
+        EXPECT_EQ((untouched.*c.get)(), c.made) << c.name;
+        (m.*c.set)(c.made);
+        EXPECT_EQ(s.ObjToXML(&m), plainXml) << c.name;
+
+        const PropInfo *prop = m.classInfo().findProperty(name);
+        ASSERT_NE(prop, nullptr) << c.name;
+        prop->set(&m, 7.5);
+        EXPECT_EQ((m.*c.get)(), 7.5) << c.name;
+        EXPECT_EQ((other.*c.get)(), c.made) << c.name << ": a write reached the shared default";
+        EXPECT_TRUE(s.ObjToXML(&m).contains(name + QLatin1String("=\"7.5\""))) << c.name;
+        EXPECT_TRUE(m.Diff(&other).contains(QLatin1Char(' ') + name + QLatin1String("=\"7.5\""))) << c.name;
+
+        copy.assign(&m);
+        EXPECT_EQ((copy.*c.get)(), 7.5) << c.name;
+        TqnvMemoView fresh;
+        fresh.assign(&untouched);
+        EXPECT_EQ((fresh.*c.get)(), c.made) << c.name;
+        EXPECT_EQ(s.ObjToXML(&fresh), plainXml) << c.name;
+
+        (m.*c.set)(c.made);
+        EXPECT_EQ(s.ObjToXML(&m), plainXml) << c.name;
+        (other.*c.set)(-0.0);
+        EXPECT_EQ(std::signbit((other.*c.get)()), true) << c.name;
     }
 }
 
