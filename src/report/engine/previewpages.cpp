@@ -169,6 +169,7 @@ TqnvPreviewPages::~TqnvPreviewPages()
     FScriptObjects.reset();
     FPageCache.clear();
     copyText_.clear();
+    sourcePageText_.clear();
     FSourcePages.clear();
 }
 
@@ -197,6 +198,7 @@ void TqnvPreviewPages::Clear()
     forgetReloaded();
     FXMLSize = 0;
     copyText_.clear();
+    sourcePageText_.clear();
     FSourcePages.clear();
     FXMLDoc.Clear();
     Root()->SetName(QStringLiteral("preparedreport"));
@@ -420,6 +422,7 @@ void TqnvPreviewPages::UpdatePageDimensions(TqnvComponent *Page, double Width, d
     auto *copy = dynamic_cast<TqnvReportPage *>(sourceCopyOf(Page));
     if (!copy)
         return;
+    sourcePageText_.erase(copy);
     copy->SetPaperSize(256);
     copy->SetPaperWidth(Width / kUnitsPerMm);
     copy->SetPaperHeight(Height / kUnitsPerMm);
@@ -803,7 +806,7 @@ std::shared_ptr<TqnvComponent> TqnvPreviewPages::buildPage(TqnvXMLItem *item, in
         TqnvComponent *copy = FSourcePages[size_t(source)].get();
         page = makeComponent(copy->className());
         page->create(nullptr);
-        page->assign(copy);
+        assignSourcePage(*page, *copy);
         page->SetName(copy->name());
         if (item->Text().size() > kPageAttributeMinLength) {
             TqnvXMLSerializer serializer;
@@ -815,6 +818,23 @@ std::shared_ptr<TqnvComponent> TqnvPreviewPages::buildPage(TqnvXMLItem *item, in
     page->AlignChildren(false, 0);
     FPostProcessor.ResetSuppressed();
     return std::shared_ptr<TqnvComponent>(page.release());
+}
+
+void TqnvPreviewPages::assignSourcePage(TqnvComponent &Page, TqnvComponent &Copy)
+{
+    // What assign would write of the copy, written once: a copy changes only where its
+    // text is dropped, and whether it still knows its design changes what is written.
+    SourcePageText &saved = sourcePageText_[&Copy];
+    if (!saved.written || saved.original != Copy.OriginalComponent()) {
+        QBuffer out(&saved.bytes);
+        out.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        Copy.SaveToStream(out, false, true);
+        saved.original = Copy.OriginalComponent();
+        saved.written = true;
+    }
+    QBuffer in(&saved.bytes);
+    in.open(QIODevice::ReadOnly);
+    Page.LoadFromStream(in);
 }
 
 std::shared_ptr<TqnvComponent> TqnvPreviewPages::GetPage(int Index)

@@ -236,6 +236,8 @@ private:
     void readObjects(TqnvXMLItem *parentItem, TqnvComponent *parent, TqnvComponent *owner, KnownDesigns &Known);
     const TqnvElementPlan *planOf(DesignText &Design);
     std::shared_ptr<TqnvComponent> buildPage(TqnvXMLItem *item, int index);
+    // A page built from its source copy takes the copy's properties as assign would give them.
+    void assignSourcePage(TqnvComponent &Page, TqnvComponent &Copy);
     void prepareForSave();
     void readSourcePages();
     void readDictionary();
@@ -268,6 +270,14 @@ private:
         bool planned = false;
     };
     std::map<const TqnvComponent *, DesignText> copyText_;
+    // Each source page copy as assign writes it, with the design it knew then; dropped when
+    // the copy changes.
+    struct SourcePageText {
+        QByteArray bytes;
+        const TqnvComponent *original = nullptr;
+        bool written = false;
+    };
+    std::map<const TqnvComponent *, SourcePageText> sourcePageText_;
     std::list<std::pair<int, std::shared_ptr<TqnvComponent>>> FPageCache;
     std::shared_ptr<TqnvComponent> FLockedPage;
     // Page elements GetPage brought back from the store whose objects nothing changed since:

@@ -637,6 +637,29 @@ TEST_F(PagesTest, PinnedAndStalePages)
     EXPECT_FALSE(dumpOf(pages).contains(QStringLiteral("late edit")));
 }
 
+// A page is built with its source page's paper as the source has it then: one the engine
+// resized since the page was last built takes the new size, and keeps it once the store is
+// finished.
+TEST_F(PagesTest, PagesTakeTheirSourcePaperAsItIsNow)
+{
+    Design design;
+    TqnvPreviewPages pages;
+    pages.AddSourcePage(design.page.get());
+    pages.AddPage(design.page.get());
+    pages.AddObject(design.band);
+    const auto paper = [&pages] {
+        pages.ClearPageCache();
+        const auto *page = dynamic_cast<TqnvReportPage *>(pages.GetPage(0).get());
+        return page ? QSizeF(page->PaperWidth(), page->PaperHeight()) : QSizeF();
+    };
+    EXPECT_EQ(paper(), QSizeF(210, 297));
+    pages.UpdatePageDimensions(design.page.get(), 300 * kUnitsPerMm, 400 * kUnitsPerMm);
+    EXPECT_EQ(paper(), QSizeF(300, 400));
+    pages.Finish();
+    EXPECT_EQ(paper(), QSizeF(300, 400));
+    EXPECT_EQ(pages.GetPage(0)->name(), QStringLiteral("Page1"));
+}
+
 // A picture view output twice stores its picture once; after saving and loading, the page
 // rebuilt from the store carries the picture again and draws it.
 TEST_F(PagesTest, PictureViewsThroughTheCache)
