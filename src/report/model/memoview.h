@@ -193,8 +193,6 @@ public:
     int TotalPages = 0;
     int CopyNo = 0;
     double PrintScale = 1;
-    int MacroIndex = -1;
-    int MacroLine = -1;
 
     // The data-link protocol: a memo takes the linked bytes as its text.
     bool LoadLinkedData(QIODevice &Stream) override;

@@ -10,6 +10,8 @@
 
 #include <QImage>
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 
 namespace tarmin::report {
 
@@ -566,5 +568,11 @@ const ClassInfo &TqnvStretcheable::staticClassInfo()
 }
 
 const ClassInfo &TqnvStretcheable::classInfo() const { return staticClassInfo(); }
+
+void TqnvStretcheable::setParting(double Parting::*Field, double Value)
+{
+    if (parting_.made() || std::bit_cast<uint64_t>(Value) != std::bit_cast<uint64_t>(parting_.read().*Field))
+        parting_.get()->*Field = Value;
+}
 
 } // namespace tarmin::report

@@ -290,23 +290,30 @@ public:
     virtual double CalcHeight() { return Height(); }
     virtual double DrawPart() { return 0; }
     virtual void InitPart() {}
-    virtual bool HasNextDataPart(double FreeSpace) { return FreeSpace < Top() + FSaveHeight; }
+    virtual bool HasNextDataPart(double FreeSpace) { return FreeSpace < Top() + SaveHeight(); }
     virtual double GetLastShiftAmount(double) { return 0; }
 
     int StretchMode() const { return FStretchMode; }
     void SetStretchMode(int Value) { FStretchMode = Value; }
     bool CanShrink() const { return FCanShrink; }
     void SetCanShrink(bool Value) { FCanShrink = Value; }
-    double SaveHeight() const { return FSaveHeight; }
-    void SetSaveHeight(double Value) { FSaveHeight = Value; }
-    double SavedTop() const { return FSavedTop; }
-    void SetSavedTop(double Value) { FSavedTop = Value; }
+    // The height and top a band split across pages keeps for the view; 0 until it is split.
+    double SaveHeight() const { return parting_.read().FSaveHeight; }
+    void SetSaveHeight(double Value) { setParting(&Parting::FSaveHeight, Value); }
+    double SavedTop() const { return parting_.read().FSavedTop; }
+    void SetSavedTop(double Value) { setParting(&Parting::FSavedTop, Value); }
 
 private:
+    struct Parting {
+        double FSaveHeight = 0;
+        double FSavedTop = 0;
+    };
+    // Made for a value other than the default, bit for bit: views of bands that are never split
+    // (every view of a template only read and saved) pay a pointer for it.
+    void setParting(double Parting::*Field, double Value);
+    OnDemand<Parting> parting_;
     int FStretchMode = smDontStretch;
     bool FCanShrink = false;
-    double FSaveHeight = 0;
-    double FSavedTop = 0;
 };
 
 enum TqnvShapeKind { skRectangle, skRoundRectangle, skEllipse, skTriangle, skDiamond, skDiagonal1, skDiagonal2 };

@@ -542,6 +542,36 @@ TEST_F(Views, SpacingMadeOnChange)
     }
 }
 
+// The height and top a split band keeps for a view start at 0 and are made on their first
+// other value: each reads back exactly (a negative zero too, and 0 again once set), reaches no
+// other view, and decides whether the view has a further part.
+TEST_F(Views, SplitValuesMadeOnChange)
+{
+    const std::pair<double (TqnvStretcheable::*)() const, void (TqnvStretcheable::*)(double)> values[] = {
+        {&TqnvStretcheable::SaveHeight, &TqnvStretcheable::SetSaveHeight},
+        {&TqnvStretcheable::SavedTop, &TqnvStretcheable::SetSavedTop},
+    };
+    for (const auto &[get, set] : values) {
+        TqnvMemoView m, other;
+        EXPECT_EQ((m.*get)(), 0);
+        (m.*set)(0);
+        EXPECT_EQ((m.*get)(), 0);
+        (m.*set)(12.5);
+        EXPECT_EQ((m.*get)(), 12.5);
+        EXPECT_EQ((other.*get)(), 0) << "a write reached the shared default";
+        (m.*set)(0);
+        EXPECT_EQ((m.*get)(), 0);
+        (other.*set)(-0.0);
+        EXPECT_TRUE(std::signbit((other.*get)()));
+    }
+    TqnvMemoView m;
+    m.SetTop(10);
+    EXPECT_FALSE(m.HasNextDataPart(10));
+    m.SetSaveHeight(30);
+    EXPECT_TRUE(m.HasNextDataPart(39));
+    EXPECT_FALSE(m.HasNextDataPart(40));
+}
+
 // Data links: when a link yields its text, when it is written, the prepared pages' keys.
 TEST_F(Views, DataLinks)
 {
