@@ -3,8 +3,14 @@
 // one default shared by all owners, so that an owner that never changes it (most objects of
 // a large template) pays only a pointer for it.
 #include <memory>
+#include <type_traits>
 
 namespace tarmin {
+
+// A part whose default is made at compile time (plain numbers), which then needs no guard of
+// its first use on every read.
+template <class T>
+concept ConstantDefault = requires { typename std::integral_constant<bool, (T(), true)>; };
 
 template <class T>
 class OnDemand {
@@ -31,8 +37,13 @@ private:
     [[gnu::noinline]] void make() const { value_ = std::make_unique<T>(); }
     static const T &defaults()
     {
-        static const T value;
-        return value;
+        if constexpr (ConstantDefault<T>) {
+            static constexpr T value{};
+            return value;
+        } else {
+            static const T value;
+            return value;
+        }
     }
     mutable std::unique_ptr<T> value_;
 };

@@ -897,17 +897,18 @@ QString TqnvCustomMemoView::Diff(const TqnvComponent *Reference) const
     if (!ref)
         ref = &defaults;
     QString out = TqnvStretcheable::Diff(Reference);
+    const Spacing &spacing = spacing_.read(), &refSpacing = ref->spacing_.read();
     DiffBool(out, QStringLiteral("AutoWidth"), AutoWidth(), ref->AutoWidth());
-    DiffFloat(out, QStringLiteral("CharSpacing"), CharSpacing(), ref->CharSpacing());
-    DiffFloat(out, QStringLiteral("GapX"), GapX(), ref->GapX());
-    DiffFloat(out, QStringLiteral("GapY"), GapY(), ref->GapY());
+    DiffFloat(out, QStringLiteral("CharSpacing"), spacing.FCharSpacing, refSpacing.FCharSpacing);
+    DiffFloat(out, QStringLiteral("GapX"), spacing.FGapX, refSpacing.FGapX);
+    DiffFloat(out, QStringLiteral("GapY"), spacing.FGapY, refSpacing.FGapY);
     DiffInt(out, QStringLiteral("HAlign"), FHAlign, ref->FHAlign);
-    DiffFloat(out, QStringLiteral("LineSpacing"), LineSpacing(), ref->LineSpacing());
+    DiffFloat(out, QStringLiteral("LineSpacing"), spacing.FLineSpacing, refSpacing.FLineSpacing);
     DiffBool(out, QStringLiteral("UseDefaultCharset"), UseDefaultCharset(), ref->UseDefaultCharset());
     out += DiffText();
     if (!Hint().isEmpty())
         AddDiffAttr(out, QStringLiteral("Hint"), EscapeXmlText(Hint()));
-    DiffFloat(out, QStringLiteral("ParagraphGap"), ParagraphGap(), ref->ParagraphGap());
+    DiffFloat(out, QStringLiteral("ParagraphGap"), spacing.FParagraphGap, refSpacing.FParagraphGap);
     DiffInt(out, QStringLiteral("Rotation"), FRotation, ref->FRotation);
     DiffBool(out, QStringLiteral("RTLReading"), RTLReading(), ref->RTLReading());
     DiffInt(out, QStringLiteral("UnderlinesTextMode"), FUnderlinesTextMode, ref->FUnderlinesTextMode);

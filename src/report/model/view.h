@@ -106,7 +106,8 @@ public:
     virtual void SaveContentToDictionary(TqnvComponent *, TqnvPostProcessor *) {}
     virtual bool LoadContentFromDictionary(TqnvComponent *, TqnvMacrosItem *) { return false; }
     virtual void ProcessDictionary(TqnvMacrosItem *, TqnvComponent *, TqnvPostProcessor *) {}
-    virtual bool IsPostProcessAllowed() const { return FProcessing.read().ProcessAt() != paDefault; }
+    // A view that never made its own evaluation part evaluates at output.
+    virtual bool IsPostProcessAllowed() const { return FProcessing.made() && FProcessing.read().ProcessAt() != paDefault; }
 
     void Draw(Canvas &Canvas, double ScaleX, double ScaleY, double OffsetX, double OffsetY) override;
     void DrawHighlight(Canvas &Canvas, double ScaleX, double ScaleY, double OffsetX, double OffsetY, report::Color HighlightColor) override;
