@@ -219,47 +219,6 @@ QString VariantToXmlText(const QVariant &Value)
     }
 }
 
-namespace {
-
-// The first place from From on where Text holds C, or -1: a plain walk, as the texts are short.
-qsizetype findFrom(QStringView Text, qsizetype From, char16_t C)
-{
-    const char16_t *s = Text.utf16();
-    for (qsizetype i = From; i < Text.size(); ++i)
-        if (s[i] == C)
-            return i;
-    return -1;
-}
-
-} // namespace
-
-void ForEachXmlAttribute(QStringView Text, const std::function<void(QStringView Name, QStringView Value)> &Visit)
-{
-    const qsizetype n = Text.size();
-    qsizetype i = 0;
-    for (;;) {
-        while (i < n && Text.at(i) == QLatin1Char(' '))
-            ++i;
-        const qsizetype eq = findFrom(Text, i, u'=');
-        if (eq < 0)
-            break;
-        qsizetype nameEnd = eq;
-        while (nameEnd > i && Text.at(nameEnd - 1).isSpace())
-            --nameEnd;
-        const QStringView name = Text.mid(i, nameEnd - i);
-        if (name.isEmpty())
-            break;
-        const qsizetype open = findFrom(Text, eq + 1, u'"');
-        if (open < 0)
-            break;
-        qsizetype close = findFrom(Text, open + 1, u'"');
-        if (close < 0)
-            close = n;
-        Visit(name, Text.mid(open + 1, close - open - 1));
-        i = close + 1;
-    }
-}
-
 QList<QPair<QString, QString>> SplitXmlAttributes(const QString &Text)
 {
     QList<QPair<QString, QString>> out;

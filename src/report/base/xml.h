@@ -133,7 +133,50 @@ QString VariantToXmlText(const QVariant &Value);
 // next '"' to the following '"'. Scanning ends where no '=' follows or a name is empty.
 QList<QPair<QString, QString>> SplitXmlAttributes(const QString &Text);
 // The same pairs as views into Text, in order: reading a template's attributes this way copies
-// only the values a property keeps.
-void ForEachXmlAttribute(QStringView Text, const std::function<void(QStringView Name, QStringView Value)> &Visit);
+// only the values a property keeps. Visit(QStringView Name, QStringView Value) is called in
+// place, without a function object between: a template's millions of attributes pass here.
+template <class Visit>
+void ForEachXmlAttribute(QStringView Text, Visit &&Visit_);
+
+namespace detail {
+// The first place from From on where Text holds C, or -1: a plain walk, as the texts are short.
+inline qsizetype findFrom(QStringView Text, qsizetype From, char16_t C)
+{
+    const char16_t *s = Text.utf16();
+    for (qsizetype i = From; i < Text.size(); ++i)
+        if (s[i] == C)
+            return i;
+    return -1;
+}
+} // namespace detail
+
+template <class Visit>
+void ForEachXmlAttribute(QStringView Text, Visit &&Visit_)
+{
+    const qsizetype n = Text.size();
+    const char16_t *s = Text.utf16();
+    qsizetype i = 0;
+    for (;;) {
+        while (i < n && s[i] == u' ')
+            ++i;
+        const qsizetype eq = detail::findFrom(Text, i, u'=');
+        if (eq < 0)
+            break;
+        qsizetype nameEnd = eq;
+        while (nameEnd > i && QChar(s[nameEnd - 1]).isSpace())
+            --nameEnd;
+        const QStringView name = Text.sliced(i, nameEnd - i);
+        if (name.isEmpty())
+            break;
+        const qsizetype open = detail::findFrom(Text, eq + 1, u'"');
+        if (open < 0)
+            break;
+        qsizetype close = detail::findFrom(Text, open + 1, u'"');
+        if (close < 0)
+            close = n;
+        Visit_(name, Text.sliced(open + 1, close - open - 1));
+        i = close + 1;
+    }
+}
 
 } // namespace tarmin::report
