@@ -176,6 +176,7 @@ const ClassInfo &Component::staticClassInfo()
         name.get = [](const Object *o) { return QVariant(static_cast<const Component *>(o)->name()); };
         name.set = [](Object *o, const QVariant &v) { static_cast<Component *>(o)->setName(v.toString()); };
         name.getText = [](const Object *o) { return static_cast<const Component *>(o)->name(); };
+        name.setText = [](Object *o, const QString &v) { static_cast<Component *>(o)->setName(v); };
         c.properties.push_back(name);
         PropInfo tag;
         tag.name = QStringLiteral("Tag");
@@ -184,6 +185,7 @@ const ClassInfo &Component::staticClassInfo()
         tag.get = [](const Object *o) { return QVariant(static_cast<const Component *>(o)->tag()); };
         tag.set = [](Object *o, const QVariant &v) { static_cast<Component *>(o)->setTag(v.toInt()); };
         tag.getOrdinal = [](const Object *o) { return qint64(static_cast<const Component *>(o)->tag()); };
+        tag.setOrdinal = [](Object *o, qint64 v) { static_cast<Component *>(o)->setTag(int(v)); };
         tag.defaultValue = 0;
         c.properties.push_back(tag);
         return c;

@@ -59,6 +59,12 @@ struct PropInfo {
     std::function<qint64(const Object *)> getOrdinal; // Integer, Int64, Enum, Set, Bool
     std::function<double(const Object *)> getFloat;   // Float
     std::function<QString(const Object *)> getText;   // String
+    // The value given as the object holds it, for the readers of templates: a million objects'
+    // values are set without each being boxed in a variant and unboxed again. Each does what set
+    // does with the variant of that value; set where set is, for the kinds named; empty: set.
+    std::function<void(Object *, qint64)> setOrdinal;        // Integer, Int64, Enum, Set, Bool
+    std::function<void(Object *, double)> setFloat;          // Float
+    std::function<void(Object *, const QString &)> setText;  // String
 };
 
 // A property of class T from typed accessors; an empty setter makes it read-only. A getter

@@ -253,6 +253,7 @@ const ClassInfo &TqnvComponent::staticClassInfo()
         PropInfo name = typedProperty<TqnvComponent>("Name", PropKind::String, "String",
                                                      [](TqnvComponent *o) { return QVariant(o->name()); },
                                                      [](TqnvComponent *o, const QVariant &v) { o->SetName(v.toString()); });
+        name.setText = [](Object *o, const QString &v) { static_cast<TqnvComponent *>(o)->SetName(v); };
         c.properties.push_back(name);
         return c;
     }();

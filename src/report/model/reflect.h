@@ -24,8 +24,10 @@ public:
     {
         PropInfo p = direct(name, PropKind::Integer, "Integer", [get](const T *o) { return QVariant((o->*get)()); });
         p.getOrdinal = ordinal(get);
-        if (set)
+        if (set) {
             setter(p, [set](T *o, const QVariant &v) { (o->*set)(v.toInt()); });
+            p.setOrdinal = ordinalSetter<int>(set);
+        }
         add(p, def);
         return *this;
     }
@@ -34,6 +36,7 @@ public:
         PropInfo p = direct(name, PropKind::Int64, "Int64", [get](const T *o) { return QVariant((o->*get)()); });
         p.getOrdinal = ordinal(get);
         setter(p, [set](T *o, const QVariant &v) { (o->*set)(v.toLongLong()); });
+        p.setOrdinal = ordinalSetter<qint64>(set);
         add(p, def);
         return *this;
     }
@@ -42,6 +45,7 @@ public:
         PropInfo p = direct(name, PropKind::Bool, "Boolean", [get](const T *o) { return QVariant((o->*get)()); });
         p.getOrdinal = ordinal(get);
         setter(p, [set](T *o, const QVariant &v) { (o->*set)(v.toBool()); });
+        p.setOrdinal = [set](Object *o, qint64 v) { (static_cast<T *>(o)->*set)(v != 0); };
         p.enumNames = QStringList{QStringLiteral("False"), QStringLiteral("True")};
         add(p, def);
         return *this;
@@ -51,6 +55,7 @@ public:
         PropInfo p = direct(name, PropKind::Float, "Extended", [get](const T *o) { return QVariant((o->*get)()); });
         p.getFloat = [get](const Object *o) { return (static_cast<const T *>(o)->*get)(); };
         setter(p, [set](T *o, const QVariant &v) { (o->*set)(v.toDouble()); });
+        p.setFloat = [set](Object *o, double v) { (static_cast<T *>(o)->*set)(v); };
         add(p, def);
         return *this;
     }
@@ -59,6 +64,7 @@ public:
         PropInfo p = direct(name, PropKind::String, "String", [get](const T *o) { return QVariant((o->*get)()); });
         p.getText = [get](const Object *o) { return (static_cast<const T *>(o)->*get)(); };
         setter(p, [set](T *o, const QVariant &v) { (o->*set)(v.toString()); });
+        p.setText = [set](Object *o, const QString &v) { (static_cast<T *>(o)->*set)(v); };
         add(p, def);
         return *this;
     }
@@ -76,6 +82,7 @@ public:
         PropInfo p = direct(name, PropKind::Enum, type, [get](const T *o) { return QVariant((o->*get)()); });
         p.getOrdinal = ordinal(get);
         setter(p, [set](T *o, const QVariant &v) { (o->*set)(v.toInt()); });
+        p.setOrdinal = ordinalSetter<int>(set);
         for (const char *n : names)
             p.enumNames << QLatin1String(n);
         add(p, def);
@@ -88,6 +95,7 @@ public:
         PropInfo p = direct(name, PropKind::Set, type, [get](const T *o) { return QVariant((o->*get)()); });
         p.getOrdinal = ordinal(get);
         setter(p, [set](T *o, const QVariant &v) { (o->*set)(v.toInt()); });
+        p.setOrdinal = ordinalSetter<int>(set);
         for (const char *n : names)
             p.enumNames << QLatin1String(n);
         add(p, def);
@@ -155,6 +163,12 @@ private:
     static std::function<qint64(const Object *)> ordinal(V (T::*get)() const)
     {
         return [get](const Object *o) { return qint64((static_cast<const T *>(o)->*get)()); };
+    }
+    // An ordinal read as a V, as the variant's toInt or toLongLong gives it.
+    template <class V>
+    static std::function<void(Object *, qint64)> ordinalSetter(void (T::*set)(V))
+    {
+        return [set](Object *o, qint64 v) { (static_cast<T *>(o)->*set)(V(v)); };
     }
     template <class Set>
     static void setter(PropInfo &p, Set set)

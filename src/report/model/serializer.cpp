@@ -195,6 +195,89 @@ QString nameAttribute(const TqnvXMLItem &Item, QString &Storage)
     throw Exception(QStringLiteral("'%1' is not a valid integer value").arg(value), QStringLiteral("EConvertError"));
 }
 
+// The values of attributes as properties of each kind read them; a text that is none raises.
+int32_t integerValue(QStringView value)
+{
+    const std::optional<int32_t> v = strToInt(value);
+    if (!v)
+        raiseNotInteger(value.toString());
+    return *v;
+}
+
+qint64 int64Value(QStringView value)
+{
+    bool ok = false;
+    const qint64 v = value.trimmed().toLongLong(&ok);
+    if (!ok)
+        raiseNotInteger(value.toString());
+    return v;
+}
+
+// An enumeration's identifier or ordinal; a Bool without names takes True and False as well.
+int ordinalValue(const PropInfo &prop, QStringView value)
+{
+    int ordinal = -1;
+    if (const std::optional<int32_t> v = strToInt(value))
+        ordinal = *v;
+    else
+        ordinal = ClassInfo::enumOrdinal(prop, value.toString());
+    if (ordinal < 0 && prop.kind == PropKind::Bool && prop.enumNames.isEmpty()) {
+        if (value.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
+            ordinal = 1;
+        else if (value.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
+            ordinal = 0;
+    }
+    if (ordinal < 0 || (!prop.enumNames.isEmpty() && ordinal >= prop.enumNames.size()))
+        throw Exception(QStringLiteral("Invalid property value"), QStringLiteral("EPropertyError"));
+    return ordinal;
+}
+
+// A float attribute. Nearly every one a template holds is a short plain decimal ("120.5"): its
+// digits make a double exactly, and one division by an exact power of ten rounds as the full
+// reader does. Any other text (signs but '-', separators, exponents, long digit runs) takes
+// the full reader, with its errors.
+double readFloat(QStringView value)
+{
+    constexpr int kExactDigits = 15; // 10^15 < 2^53: the digits make a double exactly
+    static constexpr double kTens[kExactDigits + 1] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const char16_t *s = value.utf16();
+    const qsizetype n = value.size();
+    const bool negative = n > 0 && s[0] == u'-';
+    const qsizetype first = negative ? 1 : 0;
+    uint64_t digits = 0;
+    int count = 0, fraction = 0;
+    bool point = false;
+    for (qsizetype i = first; i < n; ++i) {
+        const char16_t c = s[i];
+        if (c >= u'0' && c <= u'9') {
+            if (++count > kExactDigits)
+                return ParseFloatText(value);
+            digits = digits * 10 + (c - u'0');
+            fraction += point ? 1 : 0;
+        } else if (c == u'.' && !point && i > first) {
+            point = true;
+        } else {
+            return ParseFloatText(value);
+        }
+    }
+    if (count == 0 || (point && fraction == 0))
+        return ParseFloatText(value);
+    const double v = double(digits) / kTens[fraction];
+    return negative ? -v : v;
+}
+
+// The first '.' in a property name, or -1: names are a few letters long, and a general search
+// costs more than the walk.
+qsizetype dotIn(QStringView name)
+{
+    const char16_t *s = name.utf16();
+    for (qsizetype i = 0; i < name.size(); ++i)
+        if (s[i] == u'.')
+            return i;
+    return -1;
+}
+
 QString variantText(const QVariant &v)
 {
     switch (v.typeId()) {
@@ -781,23 +864,17 @@ void TqnvXMLSerializer::readAttributes(QStringView Text, Object *Obj)
 void TqnvXMLSerializer::readAttributes(QStringView Text, Object *Obj, TqnvComponent *ObjComponent)
 {
     // Cast once per object, not once per attribute: the cast walks the class tree each time.
-    // The visitor captures two pointers only: a third would not fit in place in std::function,
-    // which would then allocate for every object read.
-    const struct {
-        Object *obj;
-        TqnvComponent *comp;
-    } target{Obj, ObjComponent};
-    ForEachXmlAttribute(Text, [this, &target](QStringView name, QStringView value) {
+    ForEachXmlAttribute(Text, [this, Obj, ObjComponent](QStringView name, QStringView value) {
         QString message;
         try {
-            applyPair(target.obj, target.comp, name, value);
+            applyPair(Obj, ObjComponent, name, value);
             return;
         } catch (const Exception &e) {
             message = e.message();
         } catch (const std::exception &e) {
             message = QString::fromLocal8Bit(e.what());
         }
-        AddError(element_ ? attributeError(target.obj, name, value, message) : message);
+        AddError(element_ ? attributeError(Obj, name, value, message) : message);
     });
 }
 
@@ -806,7 +883,7 @@ void TqnvXMLSerializer::applyPair(Object *obj, TqnvComponent *objComponent, QStr
     Object *target = obj;
     QStringView last = name;
     // Each part before the last dot names an owned object; walked in place, without a list of parts.
-    for (qsizetype dot = last.indexOf(QLatin1Char('.')); dot >= 0; dot = last.indexOf(QLatin1Char('.'))) {
+    for (qsizetype dot = dotIn(last); dot >= 0; dot = dotIn(last)) {
         const PropInfo *p = findProp(target, last.first(dot));
         if (!p || p->kind != PropKind::Class || !p->get)
             return;
@@ -825,10 +902,10 @@ void TqnvXMLSerializer::applyPair(Object *obj, TqnvComponent *objComponent, QStr
     };
     if (last.size() == 1 && comp) {
         switch (last.front().unicode()) {
-        case 'l': comp->SetLeft(ParseFloatText(value)); return;
-        case 't': comp->SetTop(ParseFloatText(value)); return;
-        case 'w': comp->SetWidth(ParseFloatText(value)); return;
-        case 'h': comp->SetHeight(ParseFloatText(value)); return;
+        case 'l': comp->SetLeft(readFloat(value)); return;
+        case 't': comp->SetTop(readFloat(value)); return;
+        case 'w': comp->SetWidth(readFloat(value)); return;
+        case 'h': comp->SetHeight(readFloat(value)); return;
         case 'x':
             if (comp->HasMemoText()) {
                 memoText(false);
@@ -881,6 +958,47 @@ void TqnvXMLSerializer::applyPair(Object *obj, TqnvComponent *objComponent, QStr
     assignProperty(target, *prop, value);
 }
 
+namespace {
+
+// Through the property's setter of the value as held where it has one, with the value read as
+// propertyValue reads it; false (nothing done) where it has none.
+bool assignHeld(Object *obj, const PropInfo &prop, QStringView value)
+{
+    switch (prop.kind) {
+    case PropKind::Integer:
+    case PropKind::Set:
+        if (!prop.setOrdinal)
+            return false;
+        prop.setOrdinal(obj, integerValue(value));
+        return true;
+    case PropKind::Int64:
+        if (!prop.setOrdinal)
+            return false;
+        prop.setOrdinal(obj, int64Value(value));
+        return true;
+    case PropKind::Enum:
+    case PropKind::Bool:
+        if (!prop.setOrdinal)
+            return false;
+        prop.setOrdinal(obj, ordinalValue(prop, value));
+        return true;
+    case PropKind::Float:
+        if (!prop.setFloat)
+            return false;
+        prop.setFloat(obj, readFloat(value));
+        return true;
+    case PropKind::String:
+        if (!prop.setText)
+            return false;
+        prop.setText(obj, UnescapeXmlText(value.toString()));
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
 void TqnvXMLSerializer::assignProperty(Object *obj, const PropInfo &prop, QStringView value)
 {
     switch (prop.kind) {
@@ -890,7 +1008,8 @@ void TqnvXMLSerializer::assignProperty(Object *obj, const PropInfo &prop, QStrin
     case PropKind::Event:
         break;
     default:
-        prop.set(obj, propertyValue(prop, value));
+        if (!assignHeld(obj, prop, value))
+            prop.set(obj, propertyValue(prop, value));
         break;
     }
 }
@@ -900,44 +1019,23 @@ QVariant TqnvXMLSerializer::propertyValue(const PropInfo &prop, QStringView valu
 {
     switch (prop.kind) {
     case PropKind::Integer:
-    case PropKind::Set: {
-        const std::optional<int32_t> v = strToInt(value);
-        if (!v)
-            raiseNotInteger(value.toString());
-        return QVariant(*v);
-    }
+    case PropKind::Set:
+        return QVariant(integerValue(value));
     case PropKind::Char: {
         const std::optional<int32_t> v = strToInt(value);
         if (!v || *v < 0 || *v > 0xFFFF)
             raiseNotInteger(value.toString());
         return QVariant(QString(QChar(char16_t(*v))));
     }
-    case PropKind::Int64: {
-        bool ok = false;
-        const qint64 v = value.trimmed().toLongLong(&ok);
-        if (!ok)
-            raiseNotInteger(value.toString());
-        return QVariant(v);
-    }
+    case PropKind::Int64:
+        return QVariant(int64Value(value));
     case PropKind::Enum:
     case PropKind::Bool: {
-        int ordinal = -1;
-        if (const std::optional<int32_t> v = strToInt(value))
-            ordinal = *v;
-        else
-            ordinal = ClassInfo::enumOrdinal(prop, value.toString());
-        if (ordinal < 0 && prop.kind == PropKind::Bool && prop.enumNames.isEmpty()) {
-            if (value.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
-                ordinal = 1;
-            else if (value.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
-                ordinal = 0;
-        }
-        if (ordinal < 0 || (!prop.enumNames.isEmpty() && ordinal >= prop.enumNames.size()))
-            throw Exception(QStringLiteral("Invalid property value"), QStringLiteral("EPropertyError"));
+        const int ordinal = ordinalValue(prop, value);
         return prop.kind == PropKind::Bool ? QVariant(ordinal != 0) : QVariant(ordinal);
     }
     case PropKind::Float:
-        return QVariant(ParseFloatText(value));
+        return QVariant(readFloat(value));
     case PropKind::String:
     case PropKind::AnsiString:
     case PropKind::Variant:

@@ -2,10 +2,12 @@
 
 #include "common/exception.h"
 #include "common/floatformat.h"
+#include "report/base/utils.h"
 #include "report/model/band.h"
 
 #include <QBuffer>
 #include <QTemporaryDir>
+#include <bit>
 #include <cmath>
 #include <random>
 #include <gtest/gtest.h>
@@ -138,8 +140,8 @@ TEST_F(Serializer, DefaultsAndAncestors)
 
 namespace {
 
-// The same objects described without the readers of held values: everything is read through
-// variants, as properties described by hand are.
+// The same objects described without the readers and setters of held values: everything is
+// read and set through variants, as properties described by hand are.
 class TVariantKinds : public TTestKinds {
 public:
     const ClassInfo &classInfo() const override
@@ -151,6 +153,9 @@ public:
                 p.getOrdinal = nullptr;
                 p.getFloat = nullptr;
                 p.getText = nullptr;
+                p.setOrdinal = nullptr;
+                p.setFloat = nullptr;
+                p.setText = nullptr;
             }
             return c;
         }();
@@ -233,6 +238,52 @@ TEST_F(Serializer, FloatsWriteAsFloatToStr)
         ASSERT_GE(at, 0) << v;
         const qsizetype from = at + key.size();
         EXPECT_EQ(text.mid(from, text.indexOf(QLatin1Char('"'), from) - from), floatToStr(v)) << v;
+    }
+}
+
+// Values set as the object holds them land as their variants do, and a text that is no value
+// of its property's kind is refused with the same message either way.
+TEST_F(Serializer, HeldValuesReadAsVariantsDo)
+{
+    const char *const cases[] = {
+        "Name=\"Held\" Tag=\"3\" Int=\"-12\" NoDefault=\"2147483647\" Big=\"-9000000000\" Kind=\"TKTHREE\" Flag=\"True\""
+        " Bits=\"5\" Num=\"0.1\" Str=\"a &#38; b\" Left=\"120.5\" Top=\"-0\" Width=\"1e3\" Height=\"12,5\" Visible=\"False\"",
+        "Kind=\"2\" Flag=\"0\" Num=\"123456789012345678\" Left=\"0.000001\" Top=\"99999999999999.9\" Str=\"\" Int=\" 8\"",
+        "Int=\"x\" Big=\"1.5\" Kind=\"tkFour\" Kind=\"3\" Flag=\"maybe\" Bits=\"\" Num=\"abc\" Left=\"-\" Top=\"5.\""
+        " Width=\".5\" Height=\"inf\" Name=\"1bad\" NoDefault=\"99999999999\" Tag=\"t\"",
+    };
+    for (const char *text : cases) {
+        SCOPED_TRACE(text);
+        TTestReport heldReport, boxedReport;
+        auto *held = new TTestKinds;
+        held->create(&heldReport);
+        auto *boxed = new TVariantKinds;
+        boxed->create(&boxedReport);
+        TqnvXMLSerializer heldReader, boxedReader, writer;
+        heldReader.XMLToObj(QString::fromUtf8(text), held);
+        boxedReader.XMLToObj(QString::fromUtf8(text), boxed);
+        writer.SerializeDefaultValues = true;
+        EXPECT_EQ(writer.ObjToXML(held), writer.ObjToXML(boxed));
+        EXPECT_EQ(held->name(), boxed->name());
+        EXPECT_EQ(heldReader.Errors(), boxedReader.Errors());
+    }
+}
+
+// Plain decimals are read on a short way: each reads to the very double the full reader gives.
+TEST_F(Serializer, FloatAttributesReadAsTheFullReaderDoes)
+{
+    const char *const texts[] = {"0", "-0", "120.5", "0.1", "0.3", "2.675", "-7.25", "00012.50", "-3.0", "0.000001",
+                                 "999999999999999", "123456789.123456", "1234567890123456", "9007199254740993",
+                                 "1.7976931348623157", "0.1000000000000000055511151231257827", "1e-7", "12,5", " 4"};
+    for (const char *text : texts) {
+        SCOPED_TRACE(text);
+        TTestKinds k;
+        TqnvXMLSerializer s;
+        s.XMLToObj(QStringLiteral("Num=\"%1\" l=\"%1\"").arg(QLatin1String(text)), &k);
+        const double expected = ParseFloatText(QString::fromLatin1(text));
+        for (double read : {k.Num(), k.Left()})
+            EXPECT_EQ(std::bit_cast<uint64_t>(read), std::bit_cast<uint64_t>(expected));
+        EXPECT_TRUE(s.Errors().isEmpty());
     }
 }
 
