@@ -317,10 +317,31 @@ bool NameTable::erase(const Component *c)
     return true;
 }
 
+Component *NameTable::insertUnique(Component *c)
+{
+    reserve(count_ + 1);
+    const uint32_t hash = c->nameHash();
+    const FoldedNameEqual equal;
+    size_t i = home(hash);
+    for (; slots_[i].object; i = next(i))
+        if (slots_[i].hash == hash && equal(slots_[i].object->name(), c->name()))
+            return slots_[i].object;
+    slots_[i] = Slot{c, hash};
+    ++count_;
+    if (c != componentBeingNamed)
+        ++namesIndexedCount;
+    return nullptr;
+}
+
 Component *NameTable::find(const QString &name) const
 {
+    return slots_.empty() || name.isEmpty() ? nullptr : find(name, foldedNameHash32(name));
+}
+
+Component *NameTable::find(const QString &name, uint32_t hash) const
+{
     Component *found = nullptr;
-    forEachNamed(name, [&](Component *c) {
+    forEachNamed(name, hash, [&](Component *c) {
         if (!found)
             found = c;
     });
@@ -392,12 +413,14 @@ void Component::setOwner(Component *owner)
         owner->join(this);
 }
 
-void Component::setName(const QString &name)
+void Component::setName(const QString &name) { setName(name, name.isEmpty() ? 0 : foldedNameHash32(name)); }
+
+void Component::setName(const QString &name, uint32_t hash)
 {
     if (owner_)
         owner_->unindexName(this);
     name_ = name;
-    nameHash_ = name.isEmpty() ? 0 : foldedNameHash32(name);
+    nameHash_ = hash;
     if (owner_)
         owner_->indexName(this);
 }

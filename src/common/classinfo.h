@@ -180,13 +180,20 @@ public:
 class NameTable {
 public:
     void insert(Component *c);
+    // Enters c unless a component of a name equal to c's is in already, and gives that one
+    // (null when c entered): the check and the entry take one probe of the table.
+    Component *insertUnique(Component *c);
     // False when c is not in the table.
     bool erase(const Component *c);
     // Each component whose name equals Name ignoring case, in no particular order.
     template <class Visit>
     void forEachNamed(const QString &name, Visit visit) const;
+    template <class Visit>
+    void forEachNamed(const QString &name, uint32_t hash, Visit visit) const;
     // One of them, or null.
     Component *find(const QString &name) const;
+    // The same with the name's foldedNameHash32 known already.
+    Component *find(const QString &name, uint32_t hash) const;
     // Every component, in no particular order.
     template <class Visit>
     void forEach(Visit visit) const
@@ -196,6 +203,13 @@ public:
                 visit(s.object);
     }
     size_t size() const { return count_; }
+    // Asks for the slot where a name of this foldedNameHash32 is looked for first: a reader that
+    // knows the name to come hides the cache miss of a large table behind its other work.
+    void prefetch(uint32_t hash) const
+    {
+        if (!slots_.empty())
+            __builtin_prefetch(&slots_[home(hash)]);
+    }
     void clear();
     // Room for count components without growing.
     void reserve(size_t count);
@@ -238,11 +252,19 @@ public:
     // Room for count owned components in all, so that a load that knows how many will join
     // grows nothing on the way.
     void reserveComponents(size_t count);
+    // NameTable::prefetch of the owned components' names.
+    void prefetchOwnedName(uint32_t hash) const
+    {
+        if (owned_ && !owned_->released)
+            owned_->byName.prefetch(hash);
+    }
 
     int tag() const { return tag_; }
     void setTag(int tag) { tag_ = tag; }
 
 protected:
+    // setName with the name's foldedNameHash32 known already (0 for an empty name).
+    void setName(const QString &name, uint32_t hash);
     // Called when the component is about to free all it owns: the name index goes at once
     // instead of one name per component freed; names are then found by walking the list.
     void releaseOwnedNames();
@@ -278,9 +300,15 @@ private:
 template <class Visit>
 void NameTable::forEachNamed(const QString &name, Visit visit) const
 {
+    if (!slots_.empty() && !name.isEmpty())
+        forEachNamed(name, foldedNameHash32(name), visit);
+}
+
+template <class Visit>
+void NameTable::forEachNamed(const QString &name, uint32_t hash, Visit visit) const
+{
     if (slots_.empty() || name.isEmpty())
         return;
-    const uint32_t hash = foldedNameHash32(name);
     const FoldedNameEqual equal;
     for (size_t i = home(hash); slots_[i].object; i = next(i))
         if (slots_[i].hash == hash && equal(slots_[i].object->name(), name))

@@ -183,14 +183,21 @@ TqnvComponent *TqnvNameIndex::Find(const QString &Name) const
     return static_cast<TqnvComponent *>(names_.find(Name));
 }
 
+TqnvComponent *TqnvNameIndex::Find(const QString &Name, uint32_t Hash) const
+{
+    if (Name.isEmpty())
+        return nullptr;
+    countNameComparisons();
+    return static_cast<TqnvComponent *>(names_.find(Name, Hash));
+}
+
 bool TqnvNameIndex::Contains(const QString &Name) const { return names_.find(Name) != nullptr; }
 
 void TqnvNameIndex::Add(TqnvComponent *Object)
 {
     const QString &name = Object->name();
-    if (name.isEmpty() || names_.find(name))
+    if (name.isEmpty() || names_.insertUnique(Object))
         return;
-    names_.insert(Object);
     for (auto &[base, count] : baseCounts_)
         if (between(base, name))
             ++count;
@@ -516,8 +523,10 @@ void TqnvComponent::SetName(const QString &Value)
         return;
     if (!Value.isEmpty() && !isValidIdent(Value))
         throw Exception(QStringLiteral("'%1' is not a valid component name").arg(Value), QStringLiteral("EComponentError"));
+    // Hashed once for the lookup and the name's entries alike.
+    const uint32_t hash = Value.isEmpty() ? 0 : foldedNameHash32(Value);
     if (!Value.isEmpty() && Report()) {
-        TqnvComponent *other = NameIndex().Find(Value);
+        TqnvComponent *other = NameIndex().Find(Value, hash);
         if (other && other != this)
             throw Exception(DuplicateNameText(), QStringLiteral("EDuplicateName"));
         if (IsAncestor())
@@ -528,7 +537,7 @@ void TqnvComponent::SetName(const QString &Value)
     TqnvNameIndex *index = top ? top->FSortedObjects.get() : nullptr;
     if (index)
         index->Remove(this);
-    setName(Value);
+    setName(Value, hash);
     if (index)
         index->Add(this);
 }

@@ -151,6 +151,8 @@ enum TqnvListAction { laAdded, laExtracted, laDeleted };
 class TqnvNameIndex {
 public:
     TqnvComponent *Find(const QString &Name) const;
+    // The same with the name's foldedNameHash32 known already.
+    TqnvComponent *Find(const QString &Name, uint32_t Hash) const;
     // Adds Object unless it has no name or another object has its name already.
     void Add(TqnvComponent *Object);
     void Remove(TqnvComponent *Object);
@@ -158,6 +160,7 @@ public:
     int CountBetween(const QString &Base) const;
     int Count() const { return int(names_.size()); }
     void Reserve(size_t Count) { names_.reserve(Count); }
+    void Prefetch(uint32_t Hash) const { names_.prefetch(Hash); }
     // Every object indexed, in no particular order.
     template <class Visit>
     void ForEach(Visit visit) const

@@ -44,6 +44,13 @@ uint32_t propNameHash(QStringView name)
     return h;
 }
 
+// Whether a property's name is spelt as Name: names are a few letters long, and most that meet
+// differ in length already.
+bool sameName(const QString &declared, QStringView name)
+{
+    return declared.size() == name.size() && std::equal(name.begin(), name.end(), declared.begin());
+}
+
 // Values as the usual types hold them, without the general conversion when the type fits.
 qint64 asInteger(const QVariant &v)
 {
@@ -100,7 +107,7 @@ struct ClassProps {
         const size_t mask = exactly.size() - 1;
         for (size_t at = propNameHash(name) & mask; exactly[at] >= 0; at = (at + 1) & mask) {
             const PropInfo *p = ordered[size_t(exactly[at])];
-            if (QStringView(p->name) == name) {
+            if (sameName(p->name, name)) {
                 next = exactly[at] + 1;
                 return p;
             }
@@ -162,7 +169,7 @@ const PropInfo *findProp(const Object *obj, QStringView name)
     const qsizetype span = std::min(count, kLookAhead);
     for (qsizetype k = 0; k < span; ++k) {
         const qsizetype i = (props.next + k) % count;
-        if (props.ordered[size_t(i)]->name == name) {
+        if (sameName(props.ordered[size_t(i)]->name, name)) {
             props.next = i + 1;
             return props.ordered[size_t(i)];
         }
@@ -1328,12 +1335,14 @@ void TqnvXMLSerializer::streamElement(TqnvXMLWriter &writer, TqnvComponent *c, b
 void TqnvXMLSerializer::reserveForRead(TqnvComponent *root)
 {
     // Nearly every element becomes an object that the report owns and names in its tree.
+    prefetchNames_ = false;
     if (ExpectedElements <= 0 || !root->IsReport())
         return;
     const size_t expected = size_t(ExpectedElements);
     root->reserveComponents(size_t(root->componentCount()) + expected);
     root->NameIndex().Reserve(size_t(root->NameIndex().Count()) + expected);
     loaded_.reserve(expected);
+    prefetchNames_ = true;
 }
 
 void TqnvXMLSerializer::ReadRootComponent(TqnvComponent *Root, TqnvXMLItem *XMLItem)
@@ -1390,6 +1399,14 @@ struct LastTemplateClass {
     const ClassInfo *cls = nullptr;
 };
 thread_local LastTemplateClass lastTemplateClass;
+
+// Whether the element is named Tag, ignoring case: a name of another length (nearly every
+// element's class name) is told at once, without the comparison.
+bool isTag(const TqnvXMLItem &item, QLatin1String tag)
+{
+    const QString &name = item.Name();
+    return name.size() == tag.size() && name.compare(tag, Qt::CaseInsensitive) == 0;
+}
 
 const ClassInfo *templateClass(const QString &name)
 {
@@ -1462,14 +1479,37 @@ void TqnvXMLSerializer::noteUnknownClass(const TqnvXMLItem *item)
     AddError(placeOf(item) + GlobalResources().Get(QStringLiteral("xrCantFindClass")) + QLatin1Char(' ') + item->Name());
 }
 
+namespace {
+// Brings in the slots of the report's tables where the element's name will be looked up and
+// entered when the element is read. Only a name written first, as the writer puts it, and with
+// nothing escaped is looked at: the search of the whole text would cost more than the miss.
+void prefetchName(const TqnvXMLItem &item, const TqnvComponent &report)
+{
+    static constexpr QStringView kHead = u"Name=\"";
+    const QStringView text(item.Text());
+    if (!text.startsWith(kHead))
+        return;
+    const QStringView value = text.sliced(kHead.size());
+    qsizetype end = 0;
+    for (; end < value.size() && value[end] != u'"'; ++end)
+        if (value[end] == u'&')
+            return;
+    if (end == 0 || end == value.size())
+        return;
+    const uint32_t hash = foldedNameHash32(QString::fromRawData(value.data(), end));
+    report.NameIndex().Prefetch(hash);
+    report.prefetchOwnedName(hash);
+}
+} // namespace
+
 void TqnvXMLSerializer::readElement(TqnvXMLItem *item, TqnvComponent *parent, TqnvComponent *root, bool top)
 {
-    if (item->Name().compare(QLatin1String("QnvCustomData"), Qt::CaseInsensitive) == 0) {
+    if (isTag(*item, QLatin1String("QnvCustomData"))) {
         if (OnGetCustomDataEvent)
             OnGetCustomDataEvent(item);
         return;
     }
-    const bool inherited = item->Name().compare(QLatin1String("inherited"), Qt::CaseInsensitive) == 0;
+    const bool inherited = isTag(*item, QLatin1String("inherited"));
     const ClassInfo *cls = inherited ? nullptr : templateClass(item->Name());
     if (!inherited && !cls) {
         noteUnknownClass(item);
@@ -1535,6 +1575,9 @@ void TqnvXMLSerializer::readElement(TqnvXMLItem *item, TqnvComponent *parent, Tq
     const bool nested = HandleNestedProperties && (obj->ComponentStyle() & csHandlesNestedProperties);
     for (int i = 0; i < item->Count(); ++i) {
         TqnvXMLItem *child = item->Items(i);
+        // A million names land at random places of two tables far larger than the cache.
+        if (prefetchNames_ && i + 1 < item->Count())
+            prefetchName(*item->Items(i + 1), *root);
         if (nested && obj->ReadNestedProperty(child))
             continue;
         readElement(child, obj, root, false);

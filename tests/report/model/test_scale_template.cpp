@@ -308,4 +308,18 @@ TEST(LargeTemplate, TreeIndexFollowsRenameMoveAndFree)
     delete memo;
     EXPECT_EQ(other.FindObject(QStringLiteral("memo2")), nullptr);
     EXPECT_EQ(other.FindObject(QStringLiteral("band1")), band);
+
+    // A subtree that brings a name the tree holds already (ignoring case) leaves the tree's own
+    // object found under it; its other names enter.
+    auto *twin = new TqnvTestMemoView;
+    twin->create(band);
+    twin->SetName(QStringLiteral("Twin"));
+    auto *first = new TqnvTestMemoView;
+    first->create(&report);
+    first->SetName(QStringLiteral("TWIN"));
+    const int indexed = report.NameIndex().Count();
+    band->SetParent(&report);
+    EXPECT_EQ(report.FindObject(QStringLiteral("twin")), first);
+    EXPECT_EQ(report.FindObject(QStringLiteral("band1")), band);
+    EXPECT_EQ(report.NameIndex().Count(), indexed + 1);
 }
