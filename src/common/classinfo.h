@@ -203,13 +203,6 @@ public:
                 visit(s.object);
     }
     size_t size() const { return count_; }
-    // Asks for the slot where a name of this foldedNameHash32 is looked for first: a reader that
-    // knows the name to come hides the cache miss of a large table behind its other work.
-    void prefetch(uint32_t hash) const
-    {
-        if (!slots_.empty())
-            __builtin_prefetch(&slots_[home(hash)]);
-    }
     void clear();
     // Room for count components without growing.
     void reserve(size_t count);
@@ -252,12 +245,6 @@ public:
     // Room for count owned components in all, so that a load that knows how many will join
     // grows nothing on the way.
     void reserveComponents(size_t count);
-    // NameTable::prefetch of the owned components' names.
-    void prefetchOwnedName(uint32_t hash) const
-    {
-        if (owned_ && !owned_->released)
-            owned_->byName.prefetch(hash);
-    }
 
     int tag() const { return tag_; }
     void setTag(int tag) { tag_ = tag; }

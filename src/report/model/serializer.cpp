@@ -1335,14 +1335,12 @@ void TqnvXMLSerializer::streamElement(TqnvXMLWriter &writer, TqnvComponent *c, b
 void TqnvXMLSerializer::reserveForRead(TqnvComponent *root)
 {
     // Nearly every element becomes an object that the report owns and names in its tree.
-    prefetchNames_ = false;
     if (ExpectedElements <= 0 || !root->IsReport())
         return;
     const size_t expected = size_t(ExpectedElements);
     root->reserveComponents(size_t(root->componentCount()) + expected);
     root->NameIndex().Reserve(size_t(root->NameIndex().Count()) + expected);
     loaded_.reserve(expected);
-    prefetchNames_ = true;
 }
 
 void TqnvXMLSerializer::ReadRootComponent(TqnvComponent *Root, TqnvXMLItem *XMLItem)
@@ -1479,29 +1477,6 @@ void TqnvXMLSerializer::noteUnknownClass(const TqnvXMLItem *item)
     AddError(placeOf(item) + GlobalResources().Get(QStringLiteral("xrCantFindClass")) + QLatin1Char(' ') + item->Name());
 }
 
-namespace {
-// Brings in the slots of the report's tables where the element's name will be looked up and
-// entered when the element is read. Only a name written first, as the writer puts it, and with
-// nothing escaped is looked at: the search of the whole text would cost more than the miss.
-void prefetchName(const TqnvXMLItem &item, const TqnvComponent &report)
-{
-    static constexpr QStringView kHead = u"Name=\"";
-    const QStringView text(item.Text());
-    if (!text.startsWith(kHead))
-        return;
-    const QStringView value = text.sliced(kHead.size());
-    qsizetype end = 0;
-    for (; end < value.size() && value[end] != u'"'; ++end)
-        if (value[end] == u'&')
-            return;
-    if (end == 0 || end == value.size())
-        return;
-    const uint32_t hash = foldedNameHash32(QString::fromRawData(value.data(), end));
-    report.NameIndex().Prefetch(hash);
-    report.prefetchOwnedName(hash);
-}
-} // namespace
-
 void TqnvXMLSerializer::readElement(TqnvXMLItem *item, TqnvComponent *parent, TqnvComponent *root, bool top)
 {
     if (isTag(*item, QLatin1String("QnvCustomData"))) {
@@ -1575,9 +1550,6 @@ void TqnvXMLSerializer::readElement(TqnvXMLItem *item, TqnvComponent *parent, Tq
     const bool nested = HandleNestedProperties && (obj->ComponentStyle() & csHandlesNestedProperties);
     for (int i = 0; i < item->Count(); ++i) {
         TqnvXMLItem *child = item->Items(i);
-        // A million names land at random places of two tables far larger than the cache.
-        if (prefetchNames_ && i + 1 < item->Count())
-            prefetchName(*item->Items(i + 1), *root);
         if (nested && obj->ReadNestedProperty(child))
             continue;
         readElement(child, obj, root, false);

@@ -206,9 +206,6 @@ private:
     uint32_t readId_ = 0;
     bool startedEmpty_ = false;
     uint64_t namesIndexedAtStart_ = 0;
-    // A large read into a report: the name of each element's next sibling is looked for in the
-    // report's name tables while the element is read.
-    bool prefetchNames_ = false;
 };
 
 // Reads a whole template whose root element names a registered class: makes the root object
