@@ -1025,6 +1025,10 @@ const ClassInfo &TqnvSysMemoView::classInfo() const { return staticClassInfo(); 
 
 void TqnvCustomMemoView::WriteNestedProperties(TqnvXMLItem *Item, TqnvComponent *Ancestor)
 {
+    // One format or highlight is written as the memo's own attributes: nearly every memo of a
+    // large template has nothing nested, and a serializer is not made for it.
+    if (FFormats.read().count() <= 1 && FHighlights.read().count() <= 1)
+        return;
     TqnvXMLSerializer serializer;
     serializer.SetOwner(Report() ? Report() : this);
     if (FFormats.read().count() > 1) {
