@@ -379,33 +379,30 @@ using FloatKind = TvpFloatSteps::Kind;
 
 bool floatStep(TvpOperatorType op) { return op == opPlus || op == opMinus || op == opMul || op == opDivFloat; }
 
+constexpr double kGeneralWay = std::numeric_limits<double>::quiet_NaN();
+
+// An operand's value, NaN where it is not a Double; a step's NaN passes up by itself, as
+// every step of NaN gives NaN.
 template <FloatKind K>
-[[gnu::always_inline]] inline bool floatOperand(const FloatOperand &o, double &v)
+[[gnu::always_inline]] inline double floatOperand(const FloatOperand &o)
 {
     if constexpr (K == TvpFloatSteps::kConstant) {
-        v = o.constant;
-        return true;
+        return o.constant;
     } else if constexpr (K == TvpFloatSteps::kStored) {
-        if (o.stored->type() != varDouble)
-            return false;
-        v = o.stored->rawDouble();
-        return true;
+        return o.stored->type() == varDouble ? o.stored->rawDouble() : kGeneralWay;
     } else if constexpr (K == TvpFloatSteps::kPlain) {
-        if (o.plain->FOnGetVarValue || o.plain->FValue.type() != varDouble)
-            return false;
-        v = o.plain->FValue.rawDouble();
-        return true;
+        return !o.plain->FOnGetVarValue && o.plain->FValue.type() == varDouble ? o.plain->FValue.rawDouble() : kGeneralWay;
     } else {
-        return o.node->eval(*o.node, v);
+        return o.node->eval(*o.node);
     }
 }
 
 template <TvpOperatorType Op, FloatKind L, FloatKind R>
-bool evalFloat(const FloatNode &n, double &out)
+double evalFloat(const FloatNode &n)
 {
-    double x, y, v;
-    if (!floatOperand<L>(n.left, x) || !floatOperand<R>(n.right, y))
-        return false;
+    const double x = floatOperand<L>(n.left);
+    const double y = floatOperand<R>(n.right);
+    double v;
     if constexpr (Op == opPlus)
         v = x + y;
     else if constexpr (Op == opMinus)
@@ -413,17 +410,16 @@ bool evalFloat(const FloatNode &n, double &out)
     else if constexpr (Op == opMul)
         v = x * y;
     else {
-        if (y == 0)
-            return false;
+        // A constant divisor is never 0 here: Build leaves that to the general way.
+        if (R != TvpFloatSteps::kConstant && y == 0)
+            return kGeneralWay;
         v = x / y;
     }
-    if (!std::isfinite(v))
-        return false;
-    out = v;
-    return true;
+    // An infinite step (an overflow, a NaN or infinity read) takes the general way and its error.
+    return std::isfinite(v) ? v : kGeneralWay;
 }
 
-using FloatEval = bool (*)(const FloatNode &, double &);
+using FloatEval = double (*)(const FloatNode &);
 
 template <TvpOperatorType Op, FloatKind L>
 FloatEval floatEvalRight(FloatKind r)
@@ -492,8 +488,9 @@ bool TvpFloatSteps::lay(const TvpExpressionNode *n, Node &into)
     Kind l, r;
     if (!operand(op->FLeft, into.left, l) || !operand(op->FRight, into.right, r))
         return false;
-    // Two constants keep the general way, which gives an Integer for two Integers.
-    if (l == kConstant && r == kConstant)
+    // Two constants keep the general way, which gives an Integer for two Integers; so does a
+    // division by a constant 0, for its error.
+    if ((l == kConstant && r == kConstant) || (op->FOp == opDivFloat && r == kConstant && into.right.constant == 0))
         return false;
     into.eval = floatEval(op->FOp, l, r);
     return true;

@@ -1,6 +1,9 @@
 #pragma once
 #include "script/vp_items.h"
 
+#include <cmath>
+#include <limits>
+
 namespace tarmin::script {
 
 class TvpDesignator;
@@ -123,10 +126,11 @@ private:
 // A tree of +, -, * and / on Doubles whose operands are all read where they are stored (with
 // constant Integers beside them), laid out once as nodes that each know the kinds of their two
 // operands: its value comes without making a value of each step or testing the operator.
-// Run gives false where an operand read is not a Double (an Integer variable, a variable with a
+// Run gives NaN where an operand read is not a Double (an Integer variable, a variable with a
 // value hook, another kind) or a step is not finite (a division by 0, an overflow): the general
 // way then works the tree out again, which operands read where they are stored allow, and gives
-// its own result or error.
+// its own result or error. The steps hand their results on in registers, NaN passing up through
+// every step above, so that a loop's chain of steps never waits on a store and a load.
 class TvpFloatSteps {
 public:
     TvpFloatSteps() = default;
@@ -136,7 +140,9 @@ public:
     // False, with nothing laid out, for a tree of another shape, one too deep, or one whose
     // operands are all constants.
     bool Build(const TvpExpressionNode *top);
-    bool Run(double &out) const { return !FNodes.empty() && FNodes.front().eval(FNodes.front(), out); }
+    double Run() const { return FNodes.empty() ? std::numeric_limits<double>::quiet_NaN() : FNodes.front().eval(FNodes.front()); }
+    // Whether a result of Run stands for the general way.
+    static bool GeneralWay(double v) { return std::isnan(v); }
 
     // Deeper trees take the general way; it bounds the recursion of Run.
     static constexpr int kMaxDepth = 16;
@@ -150,7 +156,7 @@ public:
         const Node *node = nullptr;
     };
     struct Node {
-        bool (*eval)(const Node &, double &);
+        double (*eval)(const Node &);
         Operand left, right;
     };
 

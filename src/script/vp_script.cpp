@@ -141,6 +141,16 @@ TvpScript::~TvpScript()
         delete it->object;
 }
 
+void TvpScript::callRunLineHook(const QString &unitName, const QString &sourcePos)
+{
+    for (TvpScript *s = this; s; s = s->FParent) {
+        if (s->FOnRunLine) {
+            s->FOnRunLine(this, unitName, sourcePos);
+            return;
+        }
+    }
+}
+
 void TvpScript::SetOnRunLine(TvpRunLineEvent hook)
 {
     const bool had = bool(FOnRunLine);

@@ -111,14 +111,8 @@ public:
     // has a hook the walk up the chain is skipped: it runs before every statement.
     void NotifyRunLine(const QString &unitName, const QString &sourcePos)
     {
-        if (sRunLineHooks.load(std::memory_order_relaxed) == 0)
-            return;
-        for (TvpScript *s = this; s; s = s->FParent) {
-            if (s->FOnRunLine) {
-                s->FOnRunLine(this, unitName, sourcePos);
-                return;
-            }
-        }
+        if (sRunLineHooks.load(std::memory_order_relaxed) != 0) [[unlikely]]
+            callRunLineHook(unitName, sourcePos);
     }
 
     // Registration.
@@ -187,6 +181,8 @@ private:
     TvpRunLineEvent FOnRunLine;
     // How many scripts of the process have a line hook set.
     static inline std::atomic<int> sRunLineHooks{0};
+    // The walk up the chain, out of line: a statement's own code then keeps no registers for it.
+    [[gnu::noinline]] void callRunLineHook(const QString &unitName, const QString &sourcePos);
     struct Entry {
         QString name;
         TvpObject *object;

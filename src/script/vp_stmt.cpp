@@ -6,6 +6,7 @@
 #include "script/vp_poll.h"
 #include "script/vp_script.h"
 
+#include <cmath>
 #include <typeinfo>
 #include <utility>
 
@@ -104,6 +105,12 @@ bool readsStored(const TvpCustomVariable *v) { return v->FItemKind == TvpCustomV
         var->Store(std::move(value));
 }
 
+// A variable that keeps a Double assigned to it as it is, where it is.
+[[gnu::always_inline]] inline bool keepsDouble(const TvpVariable *var)
+{
+    return !var->FIsReadOnly && (var->FTyp == fvtFloat || var->FTyp == fvtVariant);
+}
+
 // A compound assignment of Integers or Doubles to such a variable, stored without the value
 // rules' dispatch; false (nothing done) for everything else, errors included.
 template <TvpOperatorType Op>
@@ -138,10 +145,30 @@ void TvpAssignmentStmt::Execute()
     if (enter())
         return;
     if (FVar->FItemKind == TvpCustomVariable::ikVariable) {
-        storeAssigned(static_cast<TvpVariable *>(FVar), rightValue());
+        auto *var = static_cast<TvpVariable *>(FVar);
+        const double v = FFloatSteps.Run();
+        if (TvpFloatSteps::GeneralWay(v))
+            storeAssigned(var, FExpr->GetValue());
+        else if (keepsDouble(var))
+            var->FValue.setDouble(v);
+        else
+            var->Store(TvpValue(v));
         return;
     }
     FVar->SetValue(rightValue());
+}
+
+// A Double added to a Double variable that keeps it: the sum stays a double to its store.
+// False, nothing done, where it is not (the value rules then decide, an overflow's error too).
+[[gnu::always_inline]] inline bool TvpAssignPlusStmt::addDouble(double right)
+{
+    if (!readsStored(FVar) || FVar->FValue.type() != varDouble || !keepsDouble(static_cast<TvpVariable *>(FVar)))
+        return false;
+    const double sum = FVar->FValue.rawDouble() + right;
+    if (!std::isfinite(sum))
+        return false;
+    FVar->FValue.setDouble(sum);
+    return true;
 }
 
 // In-place "+": a text variable that already holds text takes a text right side by appending
@@ -150,7 +177,10 @@ void TvpAssignPlusStmt::Execute()
 {
     if (enter())
         return;
-    TvpValue right = rightValue();
+    const double v = FFloatSteps.Run();
+    if (!TvpFloatSteps::GeneralWay(v) && addDouble(v))
+        return;
+    TvpValue right = TvpFloatSteps::GeneralWay(v) ? FExpr->GetValue() : TvpValue(v);
     if (!storePlain<opPlus>(FVar, FVar->FValue, right))
         addOther(right);
 }

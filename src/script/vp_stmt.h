@@ -40,13 +40,11 @@ protected:
     // The right side's value, a tree of Double arithmetic worked out as a double where it can be.
     [[gnu::always_inline]] TvpValue rightValue()
     {
-        double v;
-        if (FFloatSteps.Run(v))
+        const double v = FFloatSteps.Run();
+        if (!TvpFloatSteps::GeneralWay(v))
             return TvpValue(v);
         return FExpr->GetValue();
     }
-
-private:
     // The right side when it is such a tree.
     TvpFloatSteps FFloatSteps;
 };
@@ -60,6 +58,7 @@ private:
     // Everything but a sum of numbers (text appended in place, the value rules' addition), out
     // of line so that the common case keeps few registers.
     [[gnu::noinline]] void addOther(const TvpValue &right);
+    bool addDouble(double right);
 };
 
 class TvpAssignMinusStmt : public TvpAssignmentStmt {

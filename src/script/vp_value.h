@@ -136,6 +136,17 @@ public:
     const QString &rawString() const { return held_ == hStr ? str_ : vpNoText; }
     // Text appended to a text value in its own storage (under the string limit).
     void appendText(const QString &text);
+    // A Double in place of the value: a number is overwritten where it is, without a value
+    // made and moved in (an assignment's result stays in a register to its store).
+    void setDouble(double v)
+    {
+        if (held_ != hNone) [[unlikely]] {
+            *this = TvpValue(v);
+            return;
+        }
+        type_ = varDouble;
+        dbl_ = v;
+    }
 
     // Arrays.
     int dimCount() const { return held_ == hArr && arr_ ? int(arr_->bounds.size()) : 0; }

@@ -351,6 +351,8 @@ TEST(ScriptStatements, DoubleArithmeticTreesGiveTheValueRulesResults)
         {"a * 1.000001 + 0.25", [](const TvpValue &a, const TvpValue &, const TvpValue &) { return add(mul(a, TvpValue(1.000001)), TvpValue(0.25)); }},
         {"2 * a + b * 3", [](const TvpValue &a, const TvpValue &b, const TvpValue &) { return add(mul(TvpValue(2), a), mul(b, TvpValue(3))); }},
         {"c / (b - 2)", [](const TvpValue &, const TvpValue &b, const TvpValue &c) { return div(c, sub(b, TvpValue(2))); }},
+        {"a * b / 0.0", [](const TvpValue &a, const TvpValue &b, const TvpValue &) { return div(mul(a, b), TvpValue(0.0)); }},
+        {"a / 0 + c", [](const TvpValue &a, const TvpValue &, const TvpValue &c) { return add(div(a, TvpValue(0)), c); }},
     };
     struct Triple {
         const char *a, *b, *c;
@@ -390,6 +392,27 @@ TEST(ScriptStatements, DoubleArithmeticTreesGiveTheValueRulesResults)
                                           .arg(QLatin1String(t.a), QLatin1String(t.b), QLatin1String(t.c), source));
         EXPECT_EQ(r.error.toStdString(), "");
         EXPECT_EQ(r.out.join(QLatin1Char('|')).toStdString(), expected.join(QLatin1Char('|')).toStdString());
+        // A variable of another type takes such a result as it takes the same value from a
+        // Variant: converted, or refused with the same error, in a plain and a compound form.
+        for (const char *target : {"n: Int64", "t: TDateTime", "e: Extended", "k: Currency"}) {
+            const QString name = QString::fromLatin1(target).section(QLatin1Char(':'), 0, 0);
+            QString steps, general;
+            for (const Form &f : forms) {
+                const QString form = QLatin1String(f.text);
+                const QString tail = QStringLiteral("Print(%1); except Print('!' + ExceptionClassName); end;\n").arg(name);
+                steps += QStringLiteral("try %1 := %2; ").arg(name, form) + tail
+                         + QStringLiteral("try %1 := 2; %1 := %1 + %2; ").arg(name, form) + tail;
+                general += QStringLiteral("try w := %2; %1 := w; ").arg(name, form) + tail
+                           + QStringLiteral("try %1 := 2; w := %2; %1 := %1 + w; ").arg(name, form) + tail;
+            }
+            const QString program = QStringLiteral("var a, b, c, w: Variant; %1;\nbegin a := %2; b := %3; c := %4;\n%5end.")
+                                        .arg(QLatin1String(target), QLatin1String(t.a), QLatin1String(t.b), QLatin1String(t.c));
+            SCOPED_TRACE(target);
+            const ScriptRun viaSteps = runScript(QStringLiteral("PascalScript"), program.arg(steps));
+            const ScriptRun viaVariant = runScript(QStringLiteral("PascalScript"), program.arg(general));
+            EXPECT_EQ(viaSteps.error.toStdString(), "");
+            EXPECT_EQ(viaSteps.out.join(QLatin1Char('|')).toStdString(), viaVariant.out.join(QLatin1Char('|')).toStdString());
+        }
     }
     // A loop of such steps into typed Doubles ends where the same doubles do.
     double x = 0.5, y = 0;
