@@ -140,6 +140,7 @@ public:
     // False, with nothing laid out, for a tree of another shape, one too deep, or one whose
     // operands are all constants.
     bool Build(const TvpExpressionNode *top);
+    bool Laid() const { return !FNodes.empty(); }
     double Run() const { return FNodes.empty() ? std::numeric_limits<double>::quiet_NaN() : FNodes.front().eval(FNodes.front()); }
     // Whether a result of Run stands for the general way.
     static bool GeneralWay(double v) { return std::isnan(v); }

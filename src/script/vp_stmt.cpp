@@ -144,18 +144,29 @@ void TvpAssignmentStmt::Execute()
 {
     if (enter())
         return;
-    if (FVar->FItemKind == TvpCustomVariable::ikVariable) {
-        auto *var = static_cast<TvpVariable *>(FVar);
+    if (FFloatSteps.Laid()) {
         const double v = FFloatSteps.Run();
-        if (TvpFloatSteps::GeneralWay(v))
-            storeAssigned(var, FExpr->GetValue());
-        else if (keepsDouble(var))
-            var->FValue.setDouble(v);
-        else
-            var->Store(TvpValue(v));
+        if (!TvpFloatSteps::GeneralWay(v)) {
+            if (FVar->FItemKind == TvpCustomVariable::ikVariable && keepsDouble(static_cast<TvpVariable *>(FVar)))
+                FVar->FValue.setDouble(v);
+            else
+                assignOther(TvpValue(v));
+            return;
+        }
+    }
+    if (FVar->FItemKind == TvpCustomVariable::ikVariable) {
+        storeAssigned(static_cast<TvpVariable *>(FVar), FExpr->GetValue());
         return;
     }
-    FVar->SetValue(rightValue());
+    FVar->SetValue(FExpr->GetValue());
+}
+
+void TvpAssignmentStmt::assignOther(TvpValue &&value)
+{
+    if (FVar->FItemKind == TvpCustomVariable::ikVariable)
+        static_cast<TvpVariable *>(FVar)->Store(std::move(value));
+    else
+        FVar->SetValue(value);
 }
 
 // A Double added to a Double variable that keeps it: the sum stays a double to its store.
@@ -177,10 +188,21 @@ void TvpAssignPlusStmt::Execute()
 {
     if (enter())
         return;
-    const double v = FFloatSteps.Run();
-    if (!TvpFloatSteps::GeneralWay(v) && addDouble(v))
-        return;
-    TvpValue right = TvpFloatSteps::GeneralWay(v) ? FExpr->GetValue() : TvpValue(v);
+    if (FFloatSteps.Laid()) {
+        const double v = FFloatSteps.Run();
+        if (!TvpFloatSteps::GeneralWay(v)) {
+            if (!addDouble(v))
+                addValue(TvpValue(v));
+            return;
+        }
+    }
+    const TvpValue right = FExpr->GetValue();
+    if (!storePlain<opPlus>(FVar, FVar->FValue, right))
+        addOther(right);
+}
+
+void TvpAssignPlusStmt::addValue(const TvpValue &right)
+{
     if (!storePlain<opPlus>(FVar, FVar->FValue, right))
         addOther(right);
 }
@@ -373,18 +395,20 @@ void TvpForStmt::Execute()
     if (enter())
         return;
     TvpStatement *const body = innerList(this);
+    // A compiled loop's statements stay as they are: whether it has none is asked once.
+    const bool idle = Count() == 0;
     if (!FDown) {
         for (int64_t i = first; i <= last; ++i) {
             FVariable->FValue = TvpValue(int(i));
             body->RunList();
-            if (passEnds(FProgram) || idleLoopStopped())
+            if (passEnds(FProgram) || (idle && enter()))
                 break;
         }
     } else {
         for (int64_t i = first; i >= last; --i) {
             FVariable->FValue = TvpValue(int(i));
             body->RunList();
-            if (passEnds(FProgram) || idleLoopStopped())
+            if (passEnds(FProgram) || (idle && enter()))
                 break;
         }
     }

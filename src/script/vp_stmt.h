@@ -47,6 +47,11 @@ protected:
     }
     // The right side when it is such a tree.
     TvpFloatSteps FFloatSteps;
+
+private:
+    // The tree's Double into a variable that does not keep it as it is, out of line so that the
+    // common cases keep few registers.
+    [[gnu::noinline]] void assignOther(TvpValue &&value);
 };
 
 class TvpAssignPlusStmt : public TvpAssignmentStmt {
@@ -59,6 +64,8 @@ private:
     // of line so that the common case keeps few registers.
     [[gnu::noinline]] void addOther(const TvpValue &right);
     bool addDouble(double right);
+    // The tree's Double added to anything but a Double variable.
+    [[gnu::noinline]] void addValue(const TvpValue &right);
 };
 
 class TvpAssignMinusStmt : public TvpAssignmentStmt {
