@@ -27,6 +27,17 @@ public:
             make();
         return value_.get();
     }
+    // The same, with Tie run once on the part just made: a part that tells its owner of changes
+    // learns the owner here, which the shared default never does.
+    template <class Tie>
+    T *get(Tie tie) const
+    {
+        if (!value_) [[unlikely]] {
+            make();
+            tie(*value_);
+        }
+        return value_.get();
+    }
     T *operator->() const { return get(); }
     // For reading only: the part, or the shared default while it is not made.
     const T &read() const { return value_ ? *value_ : defaults(); }

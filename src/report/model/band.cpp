@@ -32,7 +32,7 @@ void publishEveryBand(PropertyTable<T> &t)
         .template owned<TqnvCustomFill, TqnvBand>("Fill", "TqnvCustomFill", &TqnvBand::Fill)
         .template owned<TqnvFillGaps, TqnvBand>("FillGap", "TqnvFillGaps", &TqnvBand::FillGap)
         .template owned<TqnvFrame, TqnvBand>("Frame", "TqnvFrame", &TqnvBand::Frame)
-        .owned("Font", "TFont", &TqnvComponent::Font)
+        .owned("Font", "TFont", &TqnvComponent::Font, &TqnvComponent::FontValues)
         .storedWhen([](const T *o) { return !o->ParentFont(); })
         .number("Height", &TqnvComponent::Height, &TqnvComponent::SetHeight)
         .number("Left", &TqnvComponent::Left, &TqnvComponent::SetLeft)
@@ -459,10 +459,11 @@ void TqnvSubreport::Draw(Canvas &Canvas, double ScaleX, double ScaleY, double Of
 {
     TqnvView::Draw(Canvas, ScaleX, ScaleY, OffsetX, OffsetY);
     CanvasFont font;
-    font.name = Font()->Name();
-    font.height = roundToInt(-Font()->Height() * ScaleY);
-    font.style = Font()->Style();
-    font.color = Font()->Color();
+    const TqnvFont &own = FontValues();
+    font.name = own.Name();
+    font.height = roundToInt(-own.Height() * ScaleY);
+    font.style = own.Style();
+    font.color = own.Color();
     Canvas.setFont(font);
     Canvas.setBkMode(BkMode::Transparent);
     Canvas.textOut(drawn_->FX + 2, drawn_->FY + 2, name());

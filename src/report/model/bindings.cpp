@@ -35,7 +35,7 @@ namespace {
 // hold comes back empty, as the conversion gives nothing for it.
 QString throughFontCharset(const TqnvCustomMemoView &Memo, const QString &Text)
 {
-    const int charset = Memo.Font()->Charset();
+    const int charset = Memo.FontValues().Charset();
     return AnsiToWideText(WideToAnsiText(Text, charset), charset);
 }
 

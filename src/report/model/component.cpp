@@ -227,16 +227,14 @@ int TqnvNameIndex::CountBetween(const QString &Base) const
 // ---------------------------------------------------------------------------------------------
 // TqnvComponent
 
-TqnvComponent::TqnvComponent()
-{
-    FFont.SetNotified(this);
-}
+TqnvComponent::TqnvComponent() = default;
 
 TqnvComponent::~TqnvComponent()
 {
     // Everything this object owns goes below: no name of it needs taking out one by one.
     releaseOwnedNames();
-    FFont.SetNotified(nullptr);
+    if (FFont.made())
+        Font()->SetNotified(nullptr);
     if (loadRead_)
         TqnvXMLSerializer::forgetLoaded(this);
     const std::vector<TqnvComponent *> listeners = rare_ ? std::move(rare_->freeNotifies) : std::vector<TqnvComponent *>();
@@ -339,7 +337,8 @@ void TqnvComponent::SetParent(TqnvComponent *Value)
 {
     if (Value == parent_)
         return;
-    if (Value && (Value == this || isUnder(Value, this)))
+    // Only an object with children can have Value below it.
+    if (Value && (Value == this || (!FObjects.empty() && isUnder(Value, this))))
         throw Exception(GlobalResources().Get(QStringLiteral("clCirRefNotAllow")));
     detachFromParent();
     if (!Value)
@@ -476,10 +475,13 @@ TqnvNameIndex &TqnvComponent::NameIndex() const
 
 void TqnvComponent::addToIndex(TqnvComponent *subtree)
 {
+    subtree->FSortedObjects.reset();
+    // An object just made has no name and no children yet: nothing of it enters the index.
+    if (subtree->name().isEmpty() && subtree->FObjects.empty())
+        return;
     const TqnvComponent *top = TopParent();
     if (!top)
         top = this;
-    subtree->FSortedObjects.reset();
     if (!top->FSortedObjects)
         return;
     top->FSortedObjects->Add(subtree);
@@ -830,13 +832,15 @@ void TqnvComponent::ApplyMirrorMode(int Modes)
 void TqnvComponent::SetFont(const TqnvFont *Value)
 {
     if (Value)
-        FFont.assign(Value);
+        Font()->assign(Value);
 }
 
 void TqnvComponent::SetParentFont(bool Value)
 {
-    if (Value && parent_)
-        FFont.assign(parent_->Font());
+    // Where neither font is made both read the one default: nothing to copy, and a large
+    // template's objects stay without a font of their own.
+    if (Value && parent_ && (parent_->HasOwnFont() || HasOwnFont()))
+        Font()->assign(&parent_->FontValues());
     FParentFont = Value;
 }
 
@@ -911,8 +915,8 @@ std::vector<std::pair<const char *, QString>> TqnvComponent::baseDiffPairs(const
     if (FVisible != ref->FVisible)
         out.emplace_back("Visible", boolText(FVisible));
     if (!FParentFont) {
-        const TqnvFont &f = FFont;
-        const TqnvFont &r = ref->FFont;
+        const TqnvFont &f = FontValues();
+        const TqnvFont &r = ref->FontValues();
         if (f.Name() != r.Name())
             out.emplace_back("Font.Name", EscapeXmlText(f.Name()));
         if (f.Size() != r.Size())
@@ -1163,7 +1167,7 @@ TqnvPage::~TqnvPage() = default;
 const ClassInfo &TqnvPage::staticClassInfo()
 {
     static const ClassInfo info = makeClassInfo<TqnvPage, TqnvComponent>("TqnvPage", [](PropertyTable<TqnvPage> &t) {
-        t.owned("Font", "TFont", &TqnvComponent::Font).storedWhen([](const TqnvPage *p) { return !p->ParentFont(); });
+        t.owned("Font", "TFont", &TqnvComponent::Font, &TqnvComponent::FontValues).storedWhen([](const TqnvPage *p) { return !p->ParentFont(); });
         t.owned("HGuides", "TStrings", &TqnvPage::HGuides);
         t.owned("VGuides", "TStrings", &TqnvPage::VGuides);
         t.boolean("Visible", &TqnvComponent::Visible, &TqnvComponent::SetVisible, true);

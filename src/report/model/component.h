@@ -5,6 +5,7 @@
 // object serializer.
 #include "common/classcast.h"
 #include "common/classinfo.h"
+#include "common/ondemand.h"
 #include "report/base/utils.h"
 #include "report/model/interactive.h"
 
@@ -274,7 +275,14 @@ public:
     virtual void MirrorContent(int) {}
 
     // Font: stored only when ParentFont is off; FontChanged flows to the children that follow.
-    TqnvFont *Font() const { return &FFont; }
+    // Made on first change (most objects keep the default their parents have); FontValues
+    // reads it without making it.
+    TqnvFont *Font() const
+    {
+        return FFont.get([this](TqnvFont &Made) { Made.SetNotified(const_cast<TqnvComponent *>(this)); });
+    }
+    const TqnvFont &FontValues() const { return FFont.read(); }
+    bool HasOwnFont() const { return FFont.made(); }
     virtual void SetFont(const TqnvFont *Value);
     bool ParentFont() const { return FParentFont; }
     virtual void SetParentFont(bool Value);
@@ -422,8 +430,7 @@ private:
     };
     Rare &rare();
 
-    // Kept in place: a large template's objects would each cost an allocation more.
-    mutable TqnvFont FFont;
+    OnDemand<TqnvFont> FFont;
     std::vector<TqnvComponent *> FObjects;
     mutable std::unique_ptr<TqnvNameIndex> FSortedObjects;
     std::unique_ptr<Rare> rare_;

@@ -464,11 +464,12 @@ void TqnvCustomMemoView::setupFont(TqnvDrawText &Layout) const
     Layout.UseDefaultCharset = UseDefaultCharset();
     Layout.UseMonoFont = DrawAsMask();
     TextFont font;
-    font.Name = Font()->Name();
-    font.Size = Font()->Size();
-    font.Style = Font()->Style();
-    font.Charset = Font()->Charset();
-    font.Color = Font()->Color();
+    const TqnvFont &own = FontValues();
+    font.Name = own.Name();
+    font.Size = own.Size();
+    font.Style = own.Style();
+    font.Charset = own.Charset();
+    font.Color = own.Color();
     Layout.SetFont(font);
     Layout.SetOptions(WordWrap(), AllowHTMLTags(), RTLReading(), WordBreak(), Clipped(), Wysiwyg(), FRotation);
     const Spacing &spacing = spacing_.read();
@@ -708,7 +709,7 @@ void TqnvCustomMemoView::saveAppearance()
     output_->FTempFill = MakeFill(FillType());
     output_->FTempFill->assign(Fill());
     output_->FTempFont = std::make_unique<TqnvFont>();
-    output_->FTempFont->assign(Font());
+    output_->FTempFont->assign(&FontValues());
     output_->FTempFrame = std::make_unique<TqnvFrame>();
     output_->FTempFrame->assign(&FrameValues());
     output_->FTempVisible = Visible();
@@ -965,7 +966,7 @@ void publishMemo(PropertyTable<T> &t, bool all)
         t.string("ExpressionDelimiters", &T::ExpressionDelimiters, &T::SetExpressionDelimiters)
             .storedWhen([](const T *o) { return o->ExpressionDelimiters() != QLatin1String("[,]"); })
             .template reference<TqnvCustomMemoView, T>("FlowTo", "TqnvCustomMemoView", &T::FlowTo, &T::SetFlowTo);
-    t.owned("Font", "TFont", &TqnvComponent::Font)
+    t.owned("Font", "TFont", &TqnvComponent::Font, &TqnvComponent::FontValues)
         .storedWhen([](const T *o) { return !o->ParentFont(); })
         .number("GapX", &T::GapX, &T::SetGapX)
         .storedWhen([](const T *o) { return FloatDiffers(o->GapX(), 2); })

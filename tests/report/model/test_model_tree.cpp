@@ -68,6 +68,34 @@ TEST_F(Tree, NamesInAReport)
     EXPECT_EQ(page->FindObject(QStringLiteral("Band1")), nullptr);
 }
 
+TEST_F(Tree, IndexFollowsAttachingAndFreeing)
+{
+    TTestReport report;
+    TqnvPage *page = make<TqnvPage>(&report, "Page1");
+    ASSERT_EQ(report.FindObject(QStringLiteral("Page1")), page); // the index is built from here on
+    // Named once attached, as a reader names what it made; and subtrees made apart, with a name
+    // and without one, attached whole.
+    TTestBand *band = make<TTestBand>(page, "Band1");
+    auto *named = new TTestBand;
+    named->SetName(QStringLiteral("Band2"));
+    make<TqnvTestMemoView>(named, "Memo2");
+    auto *nameless = new TTestBand;
+    make<TqnvTestMemoView>(nameless, "Memo3");
+    named->SetParent(page);
+    nameless->SetParent(page);
+    for (const char *n : {"Band1", "Band2", "Memo2", "Memo3"})
+        EXPECT_NE(report.FindObject(QLatin1String(n)), nullptr) << n;
+    EXPECT_EQ(report.FindObject(QStringLiteral("Band1")), band);
+
+    // A band freed takes its children's names with it: they are free again.
+    delete named;
+    delete nameless;
+    for (const char *n : {"Band2", "Memo2", "Memo3"}) {
+        EXPECT_EQ(report.FindObject(QLatin1String(n)), nullptr) << n;
+        EXPECT_NO_THROW(make<TqnvTestMemoView>(band, n)) << n;
+    }
+}
+
 TEST_F(Tree, UniqueNames)
 {
     // The stand-in memo class's base name is "TestMemo".
@@ -251,6 +279,59 @@ TEST_F(Tree, FontsFlowDownAndAlign)
     EXPECT_DOUBLE_EQ(leaf->Left(), 270);
     leaf->ApplyMirrorMode(mcmRTLObjects | mcmOnlyAllowed);
     EXPECT_DOUBLE_EQ(leaf->Left(), 270);
+}
+
+TEST_F(Tree, FontsMadeOnFirstChange)
+{
+    TTestBand band;
+    auto *plain = make<TqnvTestMemoView>(&band);
+    TqnvTestMemoView reference;
+    // Reading and comparing a font nobody changed makes none.
+    EXPECT_EQ(plain->FontValues().Size(), 10);
+    EXPECT_EQ(plain->BaseDiff(&reference), QString());
+    EXPECT_FALSE(plain->HasOwnFont());
+
+    // A change makes the object's own font; what the others read stays the default.
+    auto *changed = make<TqnvTestMemoView>(&band);
+    changed->Font()->SetSize(20);
+    EXPECT_TRUE(changed->HasOwnFont());
+    EXPECT_FALSE(changed->ParentFont());
+    const TqnvTestMemoView fresh;
+    for (const TqnvComponent *c : {static_cast<const TqnvComponent *>(plain), static_cast<const TqnvComponent *>(&fresh)}) {
+        EXPECT_EQ(c->FontValues().Size(), 10);
+        EXPECT_EQ(c->FontValues().Notified(), nullptr);
+    }
+
+    // Followers take the parent's font once it has one, and the default again under a parent
+    // without one.
+    band.Font()->SetName(QStringLiteral("Courier New"));
+    EXPECT_EQ(plain->FontValues().Name(), QStringLiteral("Courier New"));
+    EXPECT_TRUE(plain->ParentFont());
+    EXPECT_EQ(changed->FontValues().Name(), QStringLiteral("Arial"));
+    TTestBand other;
+    plain->SetParent(&other);
+    EXPECT_EQ(plain->FontValues().Name(), QStringLiteral("Arial"));
+    EXPECT_TRUE(plain->ParentFont());
+
+    // Copies through the serializer, of a view with and without a font of its own.
+    auto *unset = make<TqnvTestMemoView>(&other);
+    unset->SetParentFont(false);
+    const struct {
+        const char *what;
+        TqnvTestMemoView *source;
+        bool parentFont;
+        int size;
+    } copies[] = {{"follows its parent", make<TqnvTestMemoView>(&other), true, 10},
+                  {"own font", changed, false, 20},
+                  {"own font never changed", unset, false, 10}};
+    for (const auto &c : copies) {
+        TqnvTestMemoView copy;
+        copy.assign(c.source);
+        EXPECT_EQ(copy.ParentFont(), c.parentFont) << c.what;
+        EXPECT_EQ(copy.HasOwnFont(), !c.parentFont) << c.what;
+        EXPECT_EQ(copy.FontValues().Size(), c.size) << c.what;
+        EXPECT_EQ(copy.BaseDiff(c.source), QString()) << c.what;
+    }
 }
 
 TEST_F(Tree, FreeNotificationsAndCopies)
