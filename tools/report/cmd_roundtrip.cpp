@@ -18,6 +18,26 @@ extern const char cmd_roundtrip_help[] = "IN OUT: load a template and save it ag
 
 namespace {
 
+// The process ends right after the round trip, and its memory goes back with it: the release
+// tool leaves the loaded tree to that rather than free a million objects one by one (a tenth of
+// a large template's run). Its objects hold nothing beyond memory here, as the round trip
+// prepares and shows nothing: no temporary files, no previews, no windows. Builds with the
+// sanitizers and debug builds free it all, so that the leak checks keep seeing every object.
+#if defined(NDEBUG) && !defined(__SANITIZE_ADDRESS__)
+constexpr bool kTreeGoesWithProcess = true;
+#else
+constexpr bool kTreeGoesWithProcess = false;
+#endif
+
+struct LoadedTree {
+    std::unique_ptr<TqnvComponent> root;
+    ~LoadedTree()
+    {
+        if (kTreeGoesWithProcess)
+            (void)root.release();
+    }
+};
+
 // A report is saved as the report saves itself: objects of its parent template only where they
 // differ, and the parent named relative to the folder it is saved in.
 bool saveReport(TqnvReport &Report, const QString &FileName, QTextStream &err)
@@ -52,10 +72,11 @@ int cmd_roundtrip(const QStringList &args, QTextStream &out, QTextStream &err)
     // Picture views read and write their pictures through the formats.
     PictureFormatsScope formats;
     QStringList errors;
-    const std::unique_ptr<TqnvComponent> root = readTemplateFile(in, errors);
+    const LoadedTree loaded{readTemplateFile(in, errors)};
+    TqnvComponent *const root = loaded.root.get();
     for (const QString &e : errors)
         err << "error: " << e << "\n";
-    if (auto *report = dynamic_cast<TqnvReport *>(root.get())) {
+    if (auto *report = dynamic_cast<TqnvReport *>(root)) {
         if (!saveReport(*report, args[1], err))
             return 1;
     } else {
