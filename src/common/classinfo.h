@@ -65,6 +65,9 @@ struct PropInfo {
     std::function<void(Object *, qint64)> setOrdinal;        // Integer, Int64, Enum, Set, Bool
     std::function<void(Object *, double)> setFloat;          // Float
     std::function<void(Object *, const QString &)> setText;  // String
+    // Class, owned objects made on first use: peek's object without a variant around it, for
+    // the writers of templates; empty: peek.
+    std::function<const Object *(const Object *)> peekObject;
 };
 
 // A property of class T from typed accessors; an empty setter makes it read-only. A getter

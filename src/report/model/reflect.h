@@ -113,11 +113,13 @@ public:
                 if (S *dst = (o->*get)())
                     dst->assign(src);
         });
-        if (peek)
+        if (peek) {
             p.peek = [peek](const Object *o) {
                 // Only read: the writers of templates compare and write it.
                 return QVariant::fromValue<Object *>(const_cast<S *>(&(static_cast<const T *>(o)->*peek)()));
             };
+            p.peekObject = [peek](const Object *o) -> const Object * { return &(static_cast<const T *>(o)->*peek)(); };
+        }
         p.subObject = true;
         add(p, QVariant());
         return *this;

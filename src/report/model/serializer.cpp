@@ -19,7 +19,10 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
+#include <string>
 #include <string_view>
+#include <typeinfo>
 #include <type_traits>
 #include <unordered_map>
 #include <utility>
@@ -68,6 +71,49 @@ double asDouble(const QVariant &v)
     return v.typeId() == QMetaType::Double ? *static_cast<const double *>(v.constData()) : v.toDouble();
 }
 
+// What the writer asks of an object's type. The casts walk the whole class tree and fail for
+// nearly every object written (an element's font, frame and lines are no components, no lists
+// and keep no data of their own), so each type is asked once per thread.
+struct TypeTraits {
+    bool component = false;
+    bool stringList = false;
+    bool propData = false;
+};
+
+const TypeTraits &traitsOf(const Object &obj);
+
+// One written property of a class's save plan. A value read as its object holds it is compared
+// with a default converted once and written after a head made once; an owned object made on
+// first use is read without a variant, and the text of the default it shares with other owners
+// is kept in a slot of its own. Anything else (no typed reader, Char, AnsiString, Variant,
+// references, string lists) is written as writeProperty writes it.
+struct SaveStep {
+    enum class Way : uint8_t { Integer, Int64, Named, Float, Text, Owned, General };
+    const PropInfo *prop = nullptr;
+    // The property's stored rule, or null when it is always stored.
+    const std::function<bool(const Object *)> *stored = nullptr;
+    Way way = Way::General;
+    bool hasDefault = false;
+    qint64 defaultOrdinal = 0;
+    // ` Name="` for an ASCII name; empty otherwise, when the head is made from the name.
+    std::string head;
+    // Owned: the step's slot among a write's shared default texts, and the type of the object
+    // peeked last, whose traits are kept beside it (owners of one class share one type or two).
+    size_t sharedSlot = 0;
+    mutable const std::type_info *lastType = nullptr;
+    mutable TypeTraits lastTraits;
+
+    const TypeTraits &traitsOfOwned(const Object &owned) const
+    {
+        const std::type_info &type = typeid(owned);
+        if (lastType != &type) {
+            lastTraits = traitsOf(owned);
+            lastType = &type;
+        }
+        return lastTraits;
+    }
+};
+
 // Per class: the published properties in table order and by name, built once per thread.
 struct ClassProps {
     std::vector<const PropInfo *> ordered;
@@ -85,6 +131,10 @@ struct ClassProps {
         qint64 defaultOrdinal = 0;
     };
     std::vector<Written> written;
+    // What an object's save without an ancestor walks: `written` with the way each value is read
+    // and written worked out once per class (see SaveStep).
+    // The Name step is left out of those of a component (savingComponent).
+    std::vector<struct SaveStep> saving, savingComponent;
     // Where the next lookup is likely to hit: files list properties in table order, so the ones
     // after the last found usually come next (per thread, as the cache is).
     mutable qsizetype next = 0;
@@ -131,6 +181,45 @@ ClassProps::Written writtenOf(const PropInfo *prop)
     return w;
 }
 
+bool isAsciiName(const QString &name)
+{
+    return std::all_of(name.begin(), name.end(), [](QChar c) { return c.unicode() > 0x20 && c.unicode() < 0x7F; });
+}
+
+// The way a property's value is written when its typed reader is there; General otherwise.
+SaveStep::Way saveWayOf(const PropInfo &p)
+{
+    using Way = SaveStep::Way;
+    switch (p.kind) {
+    case PropKind::Integer:
+    case PropKind::Set: return p.getOrdinal ? Way::Integer : Way::General;
+    case PropKind::Int64: return p.getOrdinal ? Way::Int64 : Way::General;
+    case PropKind::Enum:
+    case PropKind::Bool: return p.getOrdinal ? Way::Named : Way::General;
+    case PropKind::Float: return p.getFloat ? Way::Float : Way::General;
+    case PropKind::String: return p.getText ? Way::Text : Way::General;
+    case PropKind::Class: return p.subObject && p.peek && p.peekObject ? Way::Owned : Way::General;
+    default: return Way::General;
+    }
+}
+
+SaveStep saveStepOf(const ClassProps::Written &w)
+{
+    // Numbered per thread, as the plans are: a write's slots are those of its own thread.
+    thread_local size_t sharedSlots = 0;
+    SaveStep s;
+    s.prop = w.prop;
+    s.stored = w.prop->stored ? &w.prop->stored : nullptr;
+    s.way = saveWayOf(*w.prop);
+    s.hasDefault = w.hasDefault;
+    s.defaultOrdinal = w.defaultOrdinal;
+    if (isAsciiName(w.prop->name))
+        s.head = ' ' + w.prop->name.toStdString() + "=\"";
+    if (s.way == SaveStep::Way::Owned)
+        s.sharedSlot = sharedSlots++;
+    return s;
+}
+
 const ClassProps &classProps(const ClassInfo &info)
 {
     thread_local std::unordered_map<const ClassInfo *, ClassProps> cache;
@@ -154,6 +243,11 @@ const ClassProps &classProps(const ClassInfo &info)
     for (const PropInfo *prop : p.ordered)
         if (prop->kind != PropKind::Event && prop->get)
             p.written.push_back(writtenOf(prop));
+    for (const ClassProps::Written &w : p.written) {
+        p.saving.push_back(saveStepOf(w));
+        if (!w.isName)
+            p.savingComponent.push_back(p.saving.back());
+    }
     const ClassProps &made = cache.emplace(&info, std::move(p)).first->second;
     last = {&info, &made};
     return made;
@@ -313,16 +407,20 @@ QString withoutTrailingBreak(QString text)
     return text;
 }
 
-uint32_t crcOf(const QByteArray &b) { return uint32_t(crc32(0, reinterpret_cast<const Bytef *>(b.constData()), uInt(b.size()))); }
+// Whether the bytes are those kept; most prefixes compared are empty.
+bool sameBytes(const QByteArray &kept, QByteArrayView bytes)
+{
+    return kept.size() == bytes.size() && (bytes.isEmpty() || std::memcmp(kept.constData(), bytes.data(), size_t(bytes.size())) == 0);
+}
 
-// What the writer asks of an object's type. The casts walk the whole class tree and fail for
-// nearly every object written (an element's font, frame and lines are no components, no lists
-// and keep no data of their own), so each type is asked once per thread.
-struct TypeTraits {
-    bool component = false;
-    bool stringList = false;
-    bool propData = false;
-};
+// The same in place: a memo's text is written without the copy.
+QStringView lessTrailingBreak(QStringView text)
+{
+    const qsizetype n = text.size();
+    return n >= 2 && text[n - 2] == u'\r' && text[n - 1] == u'\n' ? text.first(n - 2) : text;
+}
+
+uint32_t crcOf(const QByteArray &b) { return uint32_t(crc32(0, reinterpret_cast<const Bytef *>(b.constData()), uInt(b.size()))); }
 
 const TypeTraits &traitsOf(const Object &obj)
 {
@@ -521,6 +619,88 @@ bool writeHeldValue(Out &out, const Out &prefix, const ClassProps::Written &w, c
     }
 }
 
+// The head of a planned step's attribute: made once for a top-level name, else around the prefix.
+template <class Out>
+void openStep(Out &out, const Out &prefix, const SaveStep &step)
+{
+    if (step.head.empty()) {
+        openAttr(out, prefix, step.prop->name);
+    } else if (prefix.isEmpty()) {
+        out.append(std::string_view(step.head));
+    } else {
+        out.append(' ');
+        out.append(prefix);
+        out.append(std::string_view(step.head).substr(1));
+    }
+}
+
+template <class Out>
+void appendIntValue(Out &out, qint64 value)
+{
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out.append(std::string_view(digits, size_t(end - digits)));
+}
+
+// As appendFloatAttr writes the value.
+template <class Out>
+void appendFloatValue(Out &out, double value)
+{
+    constexpr double kWholeLimit = 1e15; // floatToStr's first exponent written as such
+    if (value == std::trunc(value) && std::abs(value) < kWholeLimit)
+        appendIntValue(out, qint64(value));
+    else if (!appendShortDecimal(out, value))
+        out.append(floatToStr(value));
+}
+
+// A planned step's value read as its object holds it, written unless it is its default (or
+// unless defaults are left out, for the numbers and names); false for the other ways.
+template <class Out>
+bool writeStepValue(Out &out, const Out &prefix, const SaveStep &step, const Object *obj, bool writeDefaults)
+{
+    using Way = SaveStep::Way;
+    const PropInfo &p = *step.prop;
+    switch (step.way) {
+    case Way::Integer:
+    case Way::Int64: {
+        const qint64 v = p.getOrdinal(obj);
+        if (step.hasDefault && v == step.defaultOrdinal && !writeDefaults)
+            return true;
+        openStep(out, prefix, step);
+        appendIntValue(out, step.way == Way::Int64 ? v : qint64(int32_t(v)));
+        break;
+    }
+    case Way::Named: {
+        const int v = int(p.getOrdinal(obj));
+        if (step.hasDefault && v == step.defaultOrdinal && !writeDefaults)
+            return true;
+        openStep(out, prefix, step);
+        if (p.kind == PropKind::Bool && p.enumNames.isEmpty())
+            out.append(v ? std::string_view("True") : std::string_view("False"));
+        else if (v >= 0 && v < p.enumNames.size())
+            out.append(QStringView(p.enumNames[v]));
+        else
+            appendIntValue(out, v);
+        break;
+    }
+    case Way::Float:
+        openStep(out, prefix, step);
+        appendFloatValue(out, p.getFloat(obj));
+        break;
+    case Way::Text: {
+        const QString v = p.getText(obj);
+        if (v.isEmpty())
+            return true;
+        openStep(out, prefix, step);
+        out.appendEscaped(v);
+        break;
+    }
+    default: return false;
+    }
+    out.append('"');
+    return true;
+}
+
 // The forms registered in the environment, found by name when a template refers to them.
 struct RegisteredForms {
     QList<Component *> list;
@@ -600,121 +780,28 @@ void TqnvXMLSerializer::writeObject(Out &out, Object *obj, Out &prefix, Object *
         }
     } writingObj(comp), writingAnc(ancComp != comp ? ancComp : nullptr);
 
-    const ClassInfo &cls = obj->classInfo();
-    const bool sameClass = ancestor && ancestor->classInfo().inheritsFrom(&cls);
-    for (const ClassProps::Written &w : classProps(cls).written) {
-        const PropInfo *p = w.prop;
-        if (comp && w.isName)
-            continue; // the tree writer puts the name first itself
-        if (p->stored && !p->stored(obj))
-            continue;
-        const PropInfo *ap = nullptr;
-        if (ancestor)
-            ap = sameClass ? p : findProp(ancestor, p->name);
-        if (ap && ap->kind != p->kind)
-            ap = nullptr;
-        if (writeHeldValue(out, prefix, w, obj, ap, ancestor, SerializeDefaultValues))
-            continue;
-        // Read without making what objects make on first use.
-        const QVariant value = p->peek ? p->peek(obj) : p->get(obj);
-        const QVariant anc = !ap ? QVariant() : ap->peek ? ap->peek(ancestor) : ap->get(ancestor);
-        switch (p->kind) {
-        case PropKind::Integer:
-        case PropKind::Char:
-        case PropKind::Set:
-        case PropKind::Int64: {
-            const qint64 v = ordinalOf(*p, value);
-            const bool same = ap ? v == ordinalOf(*ap, anc) : (p->defaultValue.isValid() && v == asInteger(p->defaultValue));
-            if (!same || SerializeDefaultValues)
-                appendIntAttr(out, prefix, p->name, p->kind == PropKind::Int64 ? v : qint64(int32_t(v)));
-            break;
-        }
-        case PropKind::Enum:
-        case PropKind::Bool: {
-            const bool isBool = p->kind == PropKind::Bool;
-            const int v = isBool ? int(asBool(value)) : int(asInteger(value));
-            const int a = ap ? (isBool ? int(asBool(anc)) : int(asInteger(anc))) : 0;
-            const bool same = ap ? v == a
-                                 : (p->defaultValue.isValid()
-                                    && v == (isBool ? int(asBool(p->defaultValue)) : int(asInteger(p->defaultValue))));
-            if (!same || SerializeDefaultValues) {
-                if (p->kind == PropKind::Bool && p->enumNames.isEmpty())
-                    appendAttr(out, prefix, p->name, v ? u"True" : u"False");
-                else
-                    appendAttr(out, prefix, p->name, ClassInfo::enumName(*p, v));
-            }
-            break;
-        }
-        case PropKind::Float: {
-            const double v = asDouble(value);
-            if (!ap || std::abs(v - asDouble(anc)) >= kFloatTolerance || SerializeDefaultValues)
-                appendFloatAttr(out, prefix, p->name, v);
-            break;
-        }
-        case PropKind::String:
-        case PropKind::AnsiString: {
-            const QString v = value.toString();
-            if (ap) {
-                // A text the object cleared against its ancestor is written as empty, or the
-                // ancestor's text would come back on reading.
-                if (v != anc.toString() || SerializeDefaultValues)
-                    appendTextAttr(out, prefix, p->name, v);
-            } else if (!v.isEmpty()) {
-                appendTextAttr(out, prefix, p->name, v);
-            }
-            break;
-        }
-        case PropKind::Variant: {
-            const QString text = variantText(value);
-            if ((!ap || text != variantText(anc) || SerializeDefaultValues) && !text.isEmpty())
-                appendTextAttr(out, prefix, p->name, text);
-            break;
-        }
-        case PropKind::Class: {
-            Object *v = value.value<Object *>();
-            Object *a = ap ? anc.value<Object *>() : nullptr;
-            if (auto *list = asStringList(v)) {
-                auto *alist = asStringList(a);
-                if (SaveAncestorOnly || !alist || alist->text() != list->text())
-                    appendTextAttr(out, prefix, p->name + QLatin1String(".Text"), withoutTrailingBreak(list->text()));
-            } else if (p->subObject) {
-                // The owned object's names extend the prefix in place, which keeps its room.
-                const qsizetype mark = prefix.size();
-                prefix.append(p->name);
-                prefix.append('.');
-                if (sharedTexts_ && p->peek && !a && v && !asComponent(v))
-                    writeShared(out, *p, v, prefix, depth + 1);
-                else
-                    writeObject(out, v, prefix, a, depth + 1);
-                prefix.truncate(mark);
-            } else {
-                auto *vc = dynamic_cast<Component *>(v);
-                auto *ac = dynamic_cast<Component *>(a);
-                if (!ap) {
-                    if (vc) {
-                        const QString full = ComponentFullName(Owner(), vc);
-                        if (!full.isEmpty())
-                            appendAttr(out, prefix, p->name, full);
-                    }
-                } else if (!vc && !ac) {
-                } else if (vc && ac && vc->name().compare(ac->name(), Qt::CaseInsensitive) == 0) {
-                } else if (!vc) {
-                    appendAttr(out, prefix, p->name, u"nil");
-                } else {
-                    const QString full = ComponentFullName(Owner(), vc);
-                    if (!full.isEmpty())
-                        appendAttr(out, prefix, p->name, full);
-                }
-            }
-            break;
-        }
-        case PropKind::Event:
-            break;
+    if (!ancestor) {
+        writePlanned(out, obj, comp != nullptr, prefix, depth);
+    } else {
+        const ClassInfo &cls = obj->classInfo();
+        const bool sameClass = ancestor->classInfo().inheritsFrom(&cls);
+        for (const ClassProps::Written &w : classProps(cls).written) {
+            const PropInfo *p = w.prop;
+            if (comp && w.isName)
+                continue; // the tree writer puts the name first itself
+            if (p->stored && !p->stored(obj))
+                continue;
+            const PropInfo *ap = sameClass ? p : findProp(ancestor, p->name);
+            if (ap && ap->kind != p->kind)
+                ap = nullptr;
+            if (!writeHeldValue(out, prefix, w, obj, ap, ancestor, SerializeDefaultValues))
+                writeProperty(out, obj, *p, ap, ancestor, prefix, depth);
         }
     }
     if (comp && comp->HasMemoText()) {
-        const QString text = withoutTrailingBreak(comp->GetMemoText());
-        if (SaveAncestorOnly || !ancComp || !ancComp->HasMemoText() || withoutTrailingBreak(ancComp->GetMemoText()) != text)
+        const QString full = comp->GetMemoText();
+        const QStringView text = lessTrailingBreak(full);
+        if (SaveAncestorOnly || !ancComp || !ancComp->HasMemoText() || lessTrailingBreak(ancComp->GetMemoText()) != text)
             appendTextAttr(out, Out(), u"Text", text);
     }
     if (!(comp && (comp->ComponentStyle() & csHandlesNestedProperties) && HandleNestedProperties)) {
@@ -727,17 +814,191 @@ void TqnvXMLSerializer::writeObject(Out &out, Object *obj, Out &prefix, Object *
     }
 }
 
+template <class Out>
+TqnvXMLSerializer::SharedText &TqnvXMLSerializer::sharedText(SharedTexts &texts, const PropInfo &prop)
+{
+    return (std::is_same_v<Out, TqnvXMLText<char>> ? texts.utf8 : texts.utf16)[&prop];
+}
+
+template <class Out>
+TqnvXMLSerializer::SharedText &TqnvXMLSerializer::sharedText(SharedTexts &texts, size_t slot)
+{
+    std::deque<SharedText> &planned = std::is_same_v<Out, TqnvXMLText<char>> ? texts.planned8 : texts.planned16;
+    if (slot >= planned.size())
+        planned.resize(slot + 1);
+    return planned[slot];
+}
+
+template <class Out>
+void TqnvXMLSerializer::writePlanned(Out &out, Object *obj, bool component, Out &prefix, int depth)
+{
+    using Way = SaveStep::Way;
+    const ClassProps &props = classProps(obj->classInfo());
+    const bool writeDefaults = SerializeDefaultValues;
+    // A component's name is put first by the tree writer itself.
+    for (const SaveStep &step : component ? props.savingComponent : props.saving) {
+        if (step.stored && !(*step.stored)(obj))
+            continue;
+        if (writeStepValue(out, prefix, step, obj, writeDefaults))
+            continue;
+        if (step.way != Way::Owned || !writeOwned(out, obj, step, prefix, depth))
+            writeProperty(out, obj, *step.prop, nullptr, nullptr, prefix, depth);
+    }
+}
+
+// An owned object reached through a plan's step, as writeProperty writes it; false for a
+// component or a string list, which writeProperty writes.
+template <class Out, class Step>
+bool TqnvXMLSerializer::writeOwned(Out &out, Object *obj, const Step &step, Out &prefix, int depth)
+{
+    const PropInfo &p = *step.prop;
+    auto *owned = const_cast<Object *>(p.peekObject(obj));
+    if (!owned)
+        return true;
+    const TypeTraits &traits = step.traitsOfOwned(*owned);
+    if (traits.component || traits.stringList)
+        return false;
+    using Unit = std::remove_cv_t<std::remove_pointer_t<decltype(out.data())>>;
+    const auto bytesOf = [](const Unit *units, qsizetype count) {
+        return QByteArrayView(reinterpret_cast<const char *>(units), count * qsizetype(sizeof(Unit)));
+    };
+    SharedText *shared = sharedTexts_ ? &sharedText<Out>(*sharedTexts_, step.sharedSlot) : nullptr;
+    // The step's name is the same each time: the prefix it extends tells the kept text apart.
+    if (shared && shared->kept == owned && sameBytes(shared->outer, bytesOf(prefix.data(), prefix.size()))) {
+        out.appendUnits(reinterpret_cast<const Unit *>(shared->units.constData()), shared->units.size() / qsizetype(sizeof(Unit)));
+        return true;
+    }
+    // The owned object's names extend the prefix in place, which keeps its room.
+    const qsizetype mark = prefix.size();
+    if (step.head.empty())
+        prefix.append(p.name);
+    else
+        prefix.append(std::string_view(step.head).substr(1, step.head.size() - 3));
+    prefix.append('.');
+    if (shared) {
+        writeShared(out, *shared, owned, prefix, depth + 1);
+        if (shared->kept == owned)
+            shared->outer = bytesOf(prefix.data(), mark).toByteArray();
+    } else {
+        writeObject(out, owned, prefix, nullptr, depth + 1);
+    }
+    prefix.truncate(mark);
+    return true;
+}
+
+template <class Out>
+void TqnvXMLSerializer::writeProperty(Out &out, Object *obj, const PropInfo &prop, const PropInfo *ap, Object *ancestor,
+                                      Out &prefix, int depth)
+{
+    const PropInfo *p = &prop;
+    // Read without making what objects make on first use.
+    const QVariant value = p->peek ? p->peek(obj) : p->get(obj);
+    const QVariant anc = !ap ? QVariant() : ap->peek ? ap->peek(ancestor) : ap->get(ancestor);
+    switch (p->kind) {
+    case PropKind::Integer:
+    case PropKind::Char:
+    case PropKind::Set:
+    case PropKind::Int64: {
+        const qint64 v = ordinalOf(*p, value);
+        const bool same = ap ? v == ordinalOf(*ap, anc) : (p->defaultValue.isValid() && v == asInteger(p->defaultValue));
+        if (!same || SerializeDefaultValues)
+            appendIntAttr(out, prefix, p->name, p->kind == PropKind::Int64 ? v : qint64(int32_t(v)));
+        break;
+    }
+    case PropKind::Enum:
+    case PropKind::Bool: {
+        const bool isBool = p->kind == PropKind::Bool;
+        const int v = isBool ? int(asBool(value)) : int(asInteger(value));
+        const int a = ap ? (isBool ? int(asBool(anc)) : int(asInteger(anc))) : 0;
+        const bool same = ap ? v == a
+                             : (p->defaultValue.isValid()
+                                && v == (isBool ? int(asBool(p->defaultValue)) : int(asInteger(p->defaultValue))));
+        if (!same || SerializeDefaultValues) {
+            if (p->kind == PropKind::Bool && p->enumNames.isEmpty())
+                appendAttr(out, prefix, p->name, v ? u"True" : u"False");
+            else
+                appendAttr(out, prefix, p->name, ClassInfo::enumName(*p, v));
+        }
+        break;
+    }
+    case PropKind::Float: {
+        const double v = asDouble(value);
+        if (!ap || std::abs(v - asDouble(anc)) >= kFloatTolerance || SerializeDefaultValues)
+            appendFloatAttr(out, prefix, p->name, v);
+        break;
+    }
+    case PropKind::String:
+    case PropKind::AnsiString: {
+        const QString v = value.toString();
+        if (ap) {
+            // A text the object cleared against its ancestor is written as empty, or the
+            // ancestor's text would come back on reading.
+            if (v != anc.toString() || SerializeDefaultValues)
+                appendTextAttr(out, prefix, p->name, v);
+        } else if (!v.isEmpty()) {
+            appendTextAttr(out, prefix, p->name, v);
+        }
+        break;
+    }
+    case PropKind::Variant: {
+        const QString text = variantText(value);
+        if ((!ap || text != variantText(anc) || SerializeDefaultValues) && !text.isEmpty())
+            appendTextAttr(out, prefix, p->name, text);
+        break;
+    }
+    case PropKind::Class: {
+        Object *v = value.value<Object *>();
+        Object *a = ap ? anc.value<Object *>() : nullptr;
+        if (auto *list = asStringList(v)) {
+            auto *alist = asStringList(a);
+            if (SaveAncestorOnly || !alist || alist->text() != list->text())
+                appendTextAttr(out, prefix, p->name + QLatin1String(".Text"), withoutTrailingBreak(list->text()));
+        } else if (p->subObject) {
+            // The owned object's names extend the prefix in place, which keeps its room.
+            const qsizetype mark = prefix.size();
+            prefix.append(p->name);
+            prefix.append('.');
+            if (sharedTexts_ && p->peek && !a && v && !asComponent(v))
+                writeShared(out, sharedText<Out>(*sharedTexts_, *p), v, prefix, depth + 1);
+            else
+                writeObject(out, v, prefix, a, depth + 1);
+            prefix.truncate(mark);
+        } else {
+            auto *vc = dynamic_cast<Component *>(v);
+            auto *ac = dynamic_cast<Component *>(a);
+            if (!ap) {
+                if (vc) {
+                    const QString full = ComponentFullName(Owner(), vc);
+                    if (!full.isEmpty())
+                        appendAttr(out, prefix, p->name, full);
+                }
+            } else if (!vc && !ac) {
+            } else if (vc && ac && vc->name().compare(ac->name(), Qt::CaseInsensitive) == 0) {
+            } else if (!vc) {
+                appendAttr(out, prefix, p->name, u"nil");
+            } else {
+                const QString full = ComponentFullName(Owner(), vc);
+                if (!full.isEmpty())
+                    appendAttr(out, prefix, p->name, full);
+            }
+        }
+        break;
+    }
+    case PropKind::Event:
+        break;
+    }
+}
+
 // The owners that have not made an object read through peek all show the same default of its
 // class; its text is made once per write for the lot. An object is taken for such a default once it
 // is met a second time (an owner's own object is met once), and its text kept from then on.
 template <class Out>
-void TqnvXMLSerializer::writeShared(Out &out, const PropInfo &prop, Object *obj, Out &prefix, int depth)
+void TqnvXMLSerializer::writeShared(Out &out, SharedText &shared, Object *obj, Out &prefix, int depth)
 {
     using Unit = std::remove_cv_t<std::remove_pointer_t<decltype(out.data())>>;
     const auto bytesOf = [](const Unit *units, qsizetype count) {
         return QByteArrayView(reinterpret_cast<const char *>(units), count * qsizetype(sizeof(Unit)));
     };
-    SharedText &shared = (sizeof(Unit) == 1 ? sharedTexts_->utf8 : sharedTexts_->utf16)[&prop];
     if (shared.kept == obj && QByteArrayView(shared.prefix) == bytesOf(prefix.data(), prefix.size())) {
         out.appendUnits(reinterpret_cast<const Unit *>(shared.units.constData()), shared.units.size() / qsizetype(sizeof(Unit)));
         return;

@@ -12,6 +12,7 @@
 #include <QIODevice>
 #include <QString>
 #include <QStringList>
+#include <deque>
 #include <functional>
 #include <set>
 #include <unordered_map>
@@ -124,9 +125,21 @@ private:
     // into; extended and cut back in place.
     template <class Out>
     void writeObject(Out &out, Object *obj, Out &prefix, Object *ancestor, int depth);
-    // An owned object read through prop's peek, without an ancestor, inside a tree's write.
+    // One published property of obj read through its variant, compared with the ancestor's (ap,
+    // the property as the ancestor's class has it, or null) or else with its default.
     template <class Out>
-    void writeShared(Out &out, const PropInfo &prop, Object *obj, Out &prefix, int depth);
+    void writeProperty(Out &out, Object *obj, const PropInfo &prop, const PropInfo *ap, Object *ancestor, Out &prefix, int depth);
+    // The published properties of an object written without an ancestor, from its class's plan.
+    template <class Out>
+    void writePlanned(Out &out, Object *obj, bool component, Out &prefix, int depth);
+    // An owned object reached through a step of the plan; false when writeProperty is to write it.
+    template <class Out, class Step>
+    bool writeOwned(Out &out, Object *obj, const Step &step, Out &prefix, int depth);
+    struct SharedText;
+    // An owned object read through peek, without an ancestor, inside a tree's write: its text is
+    // kept in shared once it is met a second time.
+    template <class Out>
+    void writeShared(Out &out, SharedText &shared, Object *obj, Out &prefix, int depth);
     void writeElement(TqnvComponent *c, TqnvXMLItem *item, bool children, bool root);
     // The element's text is made as the UTF-8 it is written in.
     void streamElement(TqnvXMLWriter &writer, TqnvComponent *c, bool children, bool root, int level, TqnvXMLText<char> &text);
@@ -177,12 +190,22 @@ private:
         // The prefix and the kept text as code units, of the width of the text they were written into.
         QByteArray prefix;
         QByteArray units;
+        // Reached from a plan's step: the prefix that the step's name extended.
+        QByteArray outer;
     };
     // The texts of shared defaults by the property that reaches them, while a tree is written;
     // a text of one width is not the text of the other.
     struct SharedTexts {
         std::unordered_map<const PropInfo *, SharedText> utf8, utf16;
+        // Those reached from the class plans' steps, by the step's slot; they stay in place as
+        // more are added, while a nested write still holds one.
+        std::deque<SharedText> planned8, planned16;
     };
+    // The kept text of the default reached through prop, or from a plan's slot, in the width of Out.
+    template <class Out>
+    static SharedText &sharedText(SharedTexts &texts, const PropInfo &prop);
+    template <class Out>
+    static SharedText &sharedText(SharedTexts &texts, size_t slot);
     SharedTexts *sharedTexts_ = nullptr;
     // The objects the running read loaded, in order; a freed one's entry is emptied. Each
     // entry keeps the object's place in an enclosing read, given back when this read ends.

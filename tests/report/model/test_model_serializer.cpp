@@ -4,6 +4,7 @@
 #include "common/floatformat.h"
 #include "report/base/utils.h"
 #include "report/model/band.h"
+#include "report/model/memoview.h"
 
 #include <QBuffer>
 #include <QTemporaryDir>
@@ -204,6 +205,129 @@ TEST_F(Serializer, HeldValuesWriteAsVariantsDo)
                 EXPECT_EQ(xml(&held, &boxedAncestor), expected);
                 EXPECT_EQ(xml(&boxed, &heldAncestor), expected);
             }
+}
+
+namespace {
+
+// A memo whose class is described without the readers of held values and without the peeks that
+// hand out an owned part as it is: every value goes through its variant and every part made on
+// first use through the variant peek, as properties described by hand do. Same name, same
+// properties in the same order (its own hide the memo's).
+class TVariantMemo : public TqnvMemoView {
+public:
+    const ClassInfo &classInfo() const override
+    {
+        static const ClassInfo info = [] {
+            ClassInfo c;
+            c.name = TqnvMemoView::staticClassInfo().name;
+            c.ancestor = &TqnvMemoView::staticClassInfo();
+            for (const PropInfo *p : TqnvMemoView::staticClassInfo().allProperties()) {
+                PropInfo copy = *p;
+                copy.getOrdinal = nullptr;
+                copy.getFloat = nullptr;
+                copy.getText = nullptr;
+                copy.peekObject = nullptr;
+                c.properties.push_back(std::move(copy));
+            }
+            return c;
+        }();
+        return info;
+    }
+};
+
+} // namespace
+
+// A memo is written alike whether its values are read as it holds them or through variants:
+// values equal to and differing from their defaults (also set back to them, and a negative
+// zero), names out of an enumeration's range, and parts made on first use left unmade, made
+// and left as made, or changed. Alike in an object's own text, and in a tree's write of either
+// width, where parts that owners share are written once and repeated.
+TEST_F(Serializer, PlannedWritesAsVariantsDo)
+{
+    const std::function<void(TqnvMemoView &)> changes[] = {
+        [](TqnvMemoView &) {},
+        [](TqnvMemoView &m) {
+            m.SetBounds(-0.0, 120.5, 1e-7, 18);
+            m.SetMemoText(QStringLiteral("a\r\n"));
+        },
+        [](TqnvMemoView &m) {
+            m.SetWordWrap(false);
+            m.SetAutoWidth(true);
+            m.SetAutoWidth(false);
+            m.SetHAlign(haCenter);
+            m.SetVAlign(7);
+            m.SetMemoText(QStringLiteral("\r\n"));
+        },
+        [](TqnvMemoView &m) {
+            m.SetRotation(90);
+            m.SetGroupIndex(-1);
+            m.SetRestrictions(5);
+            m.SetAnchors(0);
+            m.SetCharSpacing(-0.0);
+            m.SetGapX(2.5);
+        },
+        [](TqnvMemoView &m) {
+            m.SetTagStr(QStringLiteral("<t> & \u0416"));
+            m.SetHint(QStringLiteral("x"));
+            m.SetHint(QString());
+            m.SetOnBeforePrint(QStringLiteral("Go"));
+            m.SetStyle(QStringLiteral("s"));
+        },
+        [](TqnvMemoView &m) { m.Frame(); },
+        [](TqnvMemoView &m) {
+            m.Frame()->SetTyp(15);
+            m.Frame()->SetTyp(0);
+            m.Processing();
+        },
+        [](TqnvMemoView &m) {
+            m.Frame()->SetTyp(3);
+            m.Frame()->LeftLine()->SetWidth(3);
+        },
+        [](TqnvMemoView &m) {
+            m.SetFillType(ftGradient);
+            m.Hyperlink()->SetValue(QStringLiteral("x"));
+            m.Processing()->SetProcessAt(paGroupFinished);
+        },
+        [](TqnvMemoView &m) {
+            m.SetParentFont(false);
+            m.Font()->SetName(QStringLiteral("Courier New"));
+            m.DisplayFormat();
+        },
+    };
+    constexpr int kCopies = 3; // a shared part's text is kept when met twice, then repeated
+    TTestBand heldTree, boxedTree;
+    for (int copy = 0; copy < kCopies; ++copy)
+        for (size_t i = 0; i < std::size(changes); ++i) {
+            auto *held = new TqnvMemoView;
+            auto *boxed = new TVariantMemo;
+            for (TqnvMemoView *m : {held, static_cast<TqnvMemoView *>(boxed)}) {
+                changes[i](*m);
+                m->create(m == held ? &heldTree : &boxedTree);
+                m->SetName(QStringLiteral("Memo%1_%2").arg(copy).arg(i));
+            }
+            if (copy > 0)
+                continue;
+            for (bool writeDefaults : {false, true}) {
+                SCOPED_TRACE(QStringLiteral("change %1, defaults %2").arg(i).arg(writeDefaults).toStdString());
+                TqnvXMLSerializer s;
+                s.SerializeDefaultValues = writeDefaults;
+                EXPECT_EQ(s.ObjToXML(held), s.ObjToXML(boxed));
+            }
+        }
+    TqnvXMLItem heldItems, boxedItems;
+    TqnvXMLSerializer().WriteRootComponent(&heldTree, true, &heldItems);
+    TqnvXMLSerializer().WriteRootComponent(&boxedTree, true, &boxedItems);
+    ASSERT_EQ(heldItems.Count(), int(kCopies * std::size(changes)));
+    ASSERT_EQ(boxedItems.Count(), heldItems.Count());
+    for (int i = 0; i < heldItems.Count(); ++i)
+        EXPECT_EQ(heldItems.Items(i)->Text(), boxedItems.Items(i)->Text()) << i;
+    const auto streamed = [](TqnvComponent &root) {
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        TqnvXMLSerializer(&buffer).WriteRootComponent(&root, true, nullptr);
+        return buffer.data();
+    };
+    EXPECT_EQ(streamed(heldTree), streamed(boxedTree));
 }
 
 // A float is written as floatToStr writes it, however the writer makes its digits: short
