@@ -68,6 +68,9 @@ struct PropInfo {
     // Class, owned objects made on first use: peek's object without a variant around it, for
     // the writers of templates; empty: peek.
     std::function<const Object *(const Object *)> peekObject;
+    // Class: get's object without a variant around it (an owned object, made if it is made on
+    // first use, or the object referred to), for the writers of templates; empty: get.
+    std::function<Object *(const Object *)> getObject;
 };
 
 // A property of class T from typed accessors; an empty setter makes it read-only. A getter

@@ -108,6 +108,7 @@ public:
     {
         static_assert(std::is_base_of_v<C, T>);
         PropInfo p = direct(name, PropKind::Class, type, [get](const T *o) { return QVariant::fromValue<Object *>((o->*get)()); });
+        p.getObject = objectReader(get);
         setter(p, [get](T *o, const QVariant &v) {
             if (auto *src = dynamic_cast<Persistent *>(v.value<Object *>()))
                 if (S *dst = (o->*get)())
@@ -130,6 +131,7 @@ public:
     {
         static_assert(std::is_base_of_v<C, T>);
         PropInfo p = direct(name, PropKind::Class, type, [get](const T *o) { return QVariant::fromValue<Object *>((o->*get)()); });
+        p.getObject = objectReader(get);
         setter(p, [set](T *o, const QVariant &v) { (o->*set)(dynamic_cast<S *>(v.value<Object *>())); });
         add(p, QVariant());
         return *this;
@@ -165,6 +167,11 @@ private:
     static std::function<qint64(const Object *)> ordinal(V (T::*get)() const)
     {
         return [get](const Object *o) { return qint64((static_cast<const T *>(o)->*get)()); };
+    }
+    template <class S, class C>
+    static std::function<Object *(const Object *)> objectReader(S *(C::*get)() const)
+    {
+        return [get](const Object *o) -> Object * { return (static_cast<const T *>(o)->*get)(); };
     }
     // An ordinal read as a V, as the variant's toInt or toLongLong gives it.
     template <class V>

@@ -86,9 +86,9 @@ const TypeTraits &traitsOf(const Object &obj);
 // with a default converted once and written after a head made once; an owned object made on
 // first use is read without a variant, and the text of the default it shares with other owners
 // is kept in a slot of its own. Anything else (no typed reader, Char, AnsiString, Variant,
-// references, string lists) is written as writeProperty writes it.
+// string lists) is written as writeProperty writes it.
 struct SaveStep {
-    enum class Way : uint8_t { Integer, Int64, Named, Float, Text, Owned, General };
+    enum class Way : uint8_t { Integer, Int64, Named, Float, Text, Owned, Reference, General };
     const PropInfo *prop = nullptr;
     // The property's stored rule, or null when it is always stored.
     const std::function<bool(const Object *)> *stored = nullptr;
@@ -132,8 +132,8 @@ struct ClassProps {
     };
     std::vector<Written> written;
     // What an object's save without an ancestor walks: `written` with the way each value is read
-    // and written worked out once per class (see SaveStep).
-    // The Name step is left out of those of a component (savingComponent).
+    // and written worked out once per class (see SaveStep), and the same without the Name step
+    // for a component.
     std::vector<struct SaveStep> saving, savingComponent;
     // Where the next lookup is likely to hit: files list properties in table order, so the ones
     // after the last found usually come next (per thread, as the cache is).
@@ -198,7 +198,10 @@ SaveStep::Way saveWayOf(const PropInfo &p)
     case PropKind::Bool: return p.getOrdinal ? Way::Named : Way::General;
     case PropKind::Float: return p.getFloat ? Way::Float : Way::General;
     case PropKind::String: return p.getText ? Way::Text : Way::General;
-    case PropKind::Class: return p.subObject && p.peek && p.peekObject ? Way::Owned : Way::General;
+    case PropKind::Class:
+        if (p.subObject)
+            return (p.peek ? bool(p.peekObject) : bool(p.getObject)) ? Way::Owned : Way::General;
+        return p.getObject ? Way::Reference : Way::General;
     default: return Way::General;
     }
 }
@@ -701,6 +704,24 @@ bool writeStepValue(Out &out, const Out &prefix, const SaveStep &step, const Obj
     return true;
 }
 
+// A reference of a plan's step, as writeProperty writes one without an ancestor: by the full
+// name of the component it refers to. False for a string list, which writeProperty writes.
+template <class Out>
+bool writeReference(Out &out, const Out &prefix, const SaveStep &step, const Object *obj, Component *owner)
+{
+    Object *v = step.prop->getObject(obj);
+    if (!v)
+        return true;
+    if (step.traitsOfOwned(*v).stringList)
+        return false;
+    if (auto *vc = dynamic_cast<Component *>(v)) {
+        const QString full = ComponentFullName(owner, vc);
+        if (!full.isEmpty())
+            appendAttr(out, prefix, step.prop->name, full);
+    }
+    return true;
+}
+
 // The forms registered in the environment, found by name when a template refers to them.
 struct RegisteredForms {
     QList<Component *> list;
@@ -801,8 +822,12 @@ void TqnvXMLSerializer::writeObject(Out &out, Object *obj, Out &prefix, Object *
     if (comp && comp->HasMemoText()) {
         const QString full = comp->GetMemoText();
         const QStringView text = lessTrailingBreak(full);
-        if (SaveAncestorOnly || !ancComp || !ancComp->HasMemoText() || lessTrailingBreak(ancComp->GetMemoText()) != text)
-            appendTextAttr(out, Out(), u"Text", text);
+        if (SaveAncestorOnly || !ancComp || !ancComp->HasMemoText() || lessTrailingBreak(ancComp->GetMemoText()) != text) {
+            // Never under a prefix: the text is the component's own.
+            out.append(std::string_view(" Text=\""));
+            out.appendEscaped(text);
+            out.append('"');
+        }
     }
     if (!(comp && (comp->ComponentStyle() & csHandlesNestedProperties) && HandleNestedProperties)) {
         const QByteArray data = propDataOf(obj);
@@ -841,7 +866,10 @@ void TqnvXMLSerializer::writePlanned(Out &out, Object *obj, bool component, Out 
             continue;
         if (writeStepValue(out, prefix, step, obj, writeDefaults))
             continue;
-        if (step.way != Way::Owned || !writeOwned(out, obj, step, prefix, depth))
+        const bool written = step.way == Way::Owned       ? writeOwned(out, obj, step, prefix, depth)
+                             : step.way == Way::Reference ? writeReference(out, prefix, step, obj, Owner())
+                                                          : false;
+        if (!written)
             writeProperty(out, obj, *step.prop, nullptr, nullptr, prefix, depth);
     }
 }
@@ -852,7 +880,7 @@ template <class Out, class Step>
 bool TqnvXMLSerializer::writeOwned(Out &out, Object *obj, const Step &step, Out &prefix, int depth)
 {
     const PropInfo &p = *step.prop;
-    auto *owned = const_cast<Object *>(p.peekObject(obj));
+    auto *owned = p.peekObject ? const_cast<Object *>(p.peekObject(obj)) : p.getObject(obj);
     if (!owned)
         return true;
     const TypeTraits &traits = step.traitsOfOwned(*owned);
@@ -862,7 +890,8 @@ bool TqnvXMLSerializer::writeOwned(Out &out, Object *obj, const Step &step, Out 
     const auto bytesOf = [](const Unit *units, qsizetype count) {
         return QByteArrayView(reinterpret_cast<const char *>(units), count * qsizetype(sizeof(Unit)));
     };
-    SharedText *shared = sharedTexts_ ? &sharedText<Out>(*sharedTexts_, step.sharedSlot) : nullptr;
+    // Only a part read through peek may be a default that owners share.
+    SharedText *shared = sharedTexts_ && p.peek ? &sharedText<Out>(*sharedTexts_, step.sharedSlot) : nullptr;
     // The step's name is the same each time: the prefix it extends tells the kept text apart.
     if (shared && shared->kept == owned && sameBytes(shared->outer, bytesOf(prefix.data(), prefix.size()))) {
         out.appendUnits(reinterpret_cast<const Unit *>(shared->units.constData()), shared->units.size() / qsizetype(sizeof(Unit)));

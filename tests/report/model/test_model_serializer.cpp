@@ -157,6 +157,8 @@ public:
                 p.setOrdinal = nullptr;
                 p.setFloat = nullptr;
                 p.setText = nullptr;
+                p.peekObject = nullptr;
+                p.getObject = nullptr;
             }
             return c;
         }();
@@ -227,6 +229,7 @@ public:
                 copy.getFloat = nullptr;
                 copy.getText = nullptr;
                 copy.peekObject = nullptr;
+                copy.getObject = nullptr;
                 c.properties.push_back(std::move(copy));
             }
             return c;
@@ -239,8 +242,8 @@ public:
 
 // A memo is written alike whether its values are read as it holds them or through variants:
 // values equal to and differing from their defaults (also set back to them, and a negative
-// zero), names out of an enumeration's range, and parts made on first use left unmade, made
-// and left as made, or changed. Alike in an object's own text, and in a tree's write of either
+// zero), names out of an enumeration's range, owned parts and references, and parts made on
+// first use left unmade, made and left as made, or changed. Alike in an object's own text, and in a tree's write of either
 // width, where parts that owners share are written once and repeated.
 TEST_F(Serializer, PlannedWritesAsVariantsDo)
 {
@@ -293,6 +296,7 @@ TEST_F(Serializer, PlannedWritesAsVariantsDo)
             m.Font()->SetName(QStringLiteral("Courier New"));
             m.DisplayFormat();
         },
+        [](TqnvMemoView &m) { m.SetFlowTo(&m); },
     };
     constexpr int kCopies = 3; // a shared part's text is kept when met twice, then repeated
     TTestBand heldTree, boxedTree;
