@@ -156,6 +156,20 @@ void blankSeparators(QByteArray &tag)
     }
 }
 
+// The buffer the last reader of this thread left. A prepared page that went to the unload file
+// is read back by a reader of its own; a fresh buffer for each was a large block taken right
+// after the page before was freed, which made the allocator sort all of that page's small
+// blocks at once.
+thread_local QByteArray spareReadBuffer;
+
+QByteArray takeReadBuffer()
+{
+    QByteArray buffer = std::move(spareReadBuffer);
+    if (buffer.size() != kBufferSize || !buffer.isDetached())
+        buffer = QByteArray(kBufferSize, Qt::Uninitialized);
+    return buffer;
+}
+
 // Three bytes that begin a tag which goes on past them and is no comment: taken at once
 // rather than byte by byte.
 bool startsPlainTag(const char *p)
@@ -461,7 +475,7 @@ void XmlItem::DeleteProp(const QString &Name)
 // XmlReader
 
 XmlReader::XmlReader(QIODevice &Stream, const XmlRules &rules)
-    : rules_(rules), FStream(Stream), FBuffer(kBufferSize, Qt::Uninitialized)
+    : rules_(rules), FStream(Stream), FBuffer(takeReadBuffer())
 {
     FPosition = Stream.pos();
     FSize = Stream.size();
@@ -471,6 +485,7 @@ XmlReader::~XmlReader()
 {
     if (!FStream.isSequential())
         FStream.seek(FPosition);
+    spareReadBuffer = std::move(FBuffer);
 }
 
 void XmlReader::SetPosition(qint64 Value)

@@ -211,6 +211,44 @@ TEST(ReportXml, TagsAcrossTheBufferAndStreamPosition)
     EXPECT_EQ(second.Root()->Name(), QStringLiteral("second"));
 }
 
+// Readers take a buffer left by readers before them: two alive at once never share one, so
+// that documents read side by side (a page read back while another is read) stay apart.
+TEST(ReportXml, ReadersAliveTogetherKeepTheirOwnBuffers)
+{
+    const auto document = [](char fill) {
+        QByteArray bytes = kHeader + "<r>";
+        for (int i = 0; bytes.size() < 3 * 4096; ++i)
+            bytes += "<e v=\"" + QByteArray(40, fill) + QByteArray::number(i) + "\"/>";
+        return bytes + "</r>";
+    };
+    QByteArray first = document('a'), second = document('b');
+    QBuffer firstStream(&first), secondStream(&second);
+    firstStream.open(QIODevice::ReadOnly);
+    secondStream.open(QIODevice::ReadOnly);
+    TqnvXMLItem firstRoot, secondRoot;
+    {
+        TqnvXMLReader early(firstStream);
+        {
+            QByteArray other = document('c');
+            QBuffer otherStream(&other);
+            otherStream.open(QIODevice::ReadOnly);
+            TqnvXMLReader done(otherStream);
+            done.ReadHeader();
+        }
+        TqnvXMLReader late(secondStream);
+        early.ReadHeader();
+        late.ReadHeader();
+        early.ReadRootItem(&firstRoot);
+        late.ReadRootItem(&secondRoot);
+    }
+    ASSERT_GT(firstRoot.Count(), 100);
+    ASSERT_EQ(firstRoot.Count(), secondRoot.Count());
+    for (int i = 0; i < firstRoot.Count(); ++i) {
+        EXPECT_EQ(firstRoot.Items(i)->GetProp(QStringLiteral("v")), QString(40, u'a') + QString::number(i));
+        EXPECT_EQ(secondRoot.Items(i)->GetProp(QStringLiteral("v")), QString(40, u'b') + QString::number(i));
+    }
+}
+
 TEST(ReportXml, AttributeLookup)
 {
     TqnvXMLItem item;
