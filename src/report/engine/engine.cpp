@@ -1166,6 +1166,7 @@ void TqnvEngine::UnStretch(TqnvReportComponent *Container)
     // Of the band with vertical bands only its own objects were printed as such: the copies
     // and their sources had their events record by record.
     std::vector<TqnvReportComponent *> printed;
+    printed.reserve(Container->Objects().size());
     const int copiesFrom = vbands_.IsVerticalMaster(Container) ? Container->OriginalObjectsCount() : -1;
     int index = 0;
     for (TqnvComponent *c : Container->Objects()) {

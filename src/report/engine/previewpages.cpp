@@ -747,7 +747,10 @@ void TqnvPreviewPages::readObjects(TqnvXMLItem *parentItem, TqnvComponent *paren
                 obj = serializer.ReadPlannedComponent(owner, *plan, item->Text());
             else
                 obj = serializer.ReadComponentStr(owner, joined(design.text ? design.text->text : item->Name(), item->Text()));
-            for (const QString &e : serializer.Errors())
+            // Walked as a constant list: a loop over the returned list itself would detach it,
+            // which makes and frees a block for each element of every page rebuilt.
+            const QStringList errors = serializer.Errors();
+            for (const QString &e : errors)
                 errors_ << QStringLiteral("%1: %2").arg(item->Name(), e);
         } catch (const Exception &e) {
             errors_ << QStringLiteral("%1: %2").arg(item->Name(), e.message());
@@ -794,7 +797,8 @@ std::shared_ptr<TqnvComponent> TqnvPreviewPages::buildPage(TqnvXMLItem *item, in
         page->create(nullptr);
         TqnvXMLSerializer serializer;
         serializer.ReadRootComponent(page.get(), item);
-        for (const QString &e : serializer.Errors())
+        const QStringList errors = serializer.Errors();
+        for (const QString &e : errors)
             errors_ << QStringLiteral("page %1: %2").arg(index + 1).arg(e);
     } else {
         bool ok = name.startsWith(QLatin1String("page"), Qt::CaseInsensitive);
