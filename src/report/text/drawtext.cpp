@@ -428,7 +428,8 @@ int TqnvDrawText::layoutWidth(int line, int spacing)
 void TqnvDrawText::SetText(const QStringList &Text, bool FirstParaBreak, int TopLineIndex, bool Continues)
 {
     std::lock_guard<std::recursive_mutex> lock(canvasLock_);
-    FPlainText.clear();
+    // Emptied, not freed: every memo drawn sets a text, and its room serves the next one.
+    FPlainText.resize(0);
     FText.clear();
     FLineWidth.clear();
     FHTMLTags.Clear();
