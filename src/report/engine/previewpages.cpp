@@ -63,10 +63,21 @@ QString joined(const QString &head, const QString &attributes)
 }
 
 
-// An element record's share of the memory estimate of page text: the record as it is in memory,
-// so that the estimate meets MaxMemSize near the memory the pages really take.
+// An element's share of the memory estimate of page text: the record and its attribute text as
+// they are in memory, so that the estimate meets MaxMemSize near the memory the pages really
+// take. A text holds two bytes a character and its terminator after a block header; the
+// allocator adds its own header to each block, and the parent lists the element in a slot.
 constexpr qint64 kElementRecordSize = sizeof(TqnvXMLItem);
+constexpr qint64 kHeapBlockOverhead = 16;
+constexpr qint64 kTextBlockHeader = 16;
+constexpr qint64 kChildSlot = sizeof(TqnvXMLItem *);
 constexpr qint64 kMegabyte = 1024 * 1024;
+
+qint64 elementMemory(const TqnvXMLItem &item)
+{
+    const qint64 text = item.Text().isEmpty() ? 0 : kTextBlockHeader + kHeapBlockOverhead + qint64(sizeof(char16_t)) * (item.Text().size() + 1);
+    return kElementRecordSize + kHeapBlockOverhead + kChildSlot + text;
+}
 
 // Device coordinates beyond this are no drawing anyone can see; objects of a damaged file that
 // reach them are left out rather than overflow the drawing code's integers.
@@ -378,7 +389,7 @@ void TqnvPreviewPages::writeObject(TqnvComponent *obj, TqnvXMLItem *parent, bool
             picture->SetIsImageIndexStored(indexStored);
         }
     }
-    FXMLSize += item->Name().size() + item->Text().size() + kElementRecordSize + 16;
+    FXMLSize += elementMemory(*item);
     for (TqnvComponent *c : obj->Objects())
         writeObject(c, item, full);
 }

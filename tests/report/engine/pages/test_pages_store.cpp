@@ -451,6 +451,44 @@ TEST_F(PagesTest, UnloadedAndPartiallyLoadedPages)
     EXPECT_EQ(dumpOf(partial), dump);
 }
 
+// With the file cache the pages left in memory hold no more than the limit: a text takes two
+// bytes a character there, so pages of long texts leave memory twice as soon as their length
+// alone would say. The page being written may still take objects and stays.
+TEST_F(PagesTest, FileCacheKeepsNoMoreTextInMemoryThanTheLimit)
+{
+    constexpr int kPages = 7;
+    constexpr int kTextLength = 300 * 1000;
+    Design design;
+    TqnvPreviewPages pages;
+    pages.UseFileCache = true;
+    pages.MaxMemSize = 1;
+    pages.AddSourcePage(design.page.get());
+    for (int p = 0; p < kPages; ++p) {
+        pages.AddPage(design.page.get());
+        design.memo->SetMemoText(QString(kTextLength, QChar(u'a' + p)));
+        pages.AddObject(design.band);
+    }
+    pages.Finish();
+    const std::function<qint64(const TqnvXMLItem *)> textBytes = [&](const TqnvXMLItem *item) {
+        qint64 bytes = qint64(sizeof(char16_t)) * item->Text().size();
+        for (int i = 0; i < item->Count(); ++i)
+            bytes += textBytes(item->Items(i));
+        return bytes;
+    };
+    TqnvXMLItem *items = pages.Root()->FindItem(QStringLiteral("previewpages"));
+    ASSERT_EQ(items->Count(), kPages);
+    qint64 held = 0;
+    for (int i = 0; i + 1 < items->Count(); ++i)
+        if (items->Items(i)->Unloadable() && items->Items(i)->Loaded())
+            held += textBytes(items->Items(i));
+    EXPECT_LE(held, qint64(pages.MaxMemSize) * 1024 * 1024);
+    for (int p = 0; p < kPages; ++p) {
+        const std::shared_ptr<TqnvComponent> page = pages.GetPage(p);
+        ASSERT_TRUE(page);
+        EXPECT_EQ(page->Objects()[0]->Objects()[0]->GetMemoText(), QString(kTextLength, QChar(u'a' + p))) << "page " << p;
+    }
+}
+
 // Reading every page once with the file cache on (as a print job does) puts the pages that
 // came from the store back there, and they read the same next time; a page a caller still
 // holds stays in memory until it lets go, one that was edited stays.
