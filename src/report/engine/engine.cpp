@@ -483,9 +483,9 @@ bool TqnvEngine::SkipHeaderItem(TqnvBand *Band) const
 {
     if (!Band || Band == run_.FStartNewPageBand.get())
         return true;
-    if (dynamic_cast<TqnvHeader *>(Band) && (vbands_.WritingSlices() || Band == run_.FLastBandOnPage.get()))
+    if (ClassCast<TqnvHeader>(Band) && (vbands_.WritingSlices() || Band == run_.FLastBandOnPage.get()))
         return true;
-    return dynamic_cast<TqnvGroupHeader *>(Band) && vbands_.WritingSlices();
+    return ClassCast<TqnvGroupHeader>(Band) && vbands_.WritingSlices();
 }
 
 void TqnvEngine::AddPageWithHeaders(TqnvOutputPhase Phase)
@@ -639,7 +639,7 @@ void TqnvEngine::ShowPageFooter(TqnvBand *Band, TqnvOutputPhase Phase)
         [&] {
             if (!Band->Visible())
                 return;
-            if (auto *footer = dynamic_cast<TqnvPageFooter *>(Band)) {
+            if (auto *footer = ClassCast<TqnvPageFooter>(Band)) {
                 const bool hidden = (cursor_.FirstPage() && !footer->PrintOnFirstPage()) ||
                                     (cursor_.LastPage() && !footer->PrintOnLastPage() && Phase != TqnvOutputPhase::Summary);
                 if (hidden && !(footer->PrintOnSinglePage() && cursor_.FirstPage() && cursor_.LastPage())) {
@@ -661,13 +661,13 @@ void TqnvEngine::FinishBand(TqnvBand *Band, int Moment)
     if (run_.FLockResetAggregates)
         return;
     if (Moment == paDefault) {
-        if (dynamic_cast<TqnvGroupFooter *>(Band))
+        if (ClassCast<TqnvGroupFooter>(Band))
             Moment = paGroupFinished;
-        else if (dynamic_cast<TqnvFooter *>(Band))
+        else if (ClassCast<TqnvFooter>(Band))
             Moment = paDataFinished;
-        else if (dynamic_cast<TqnvPageFooter *>(Band))
+        else if (ClassCast<TqnvPageFooter>(Band))
             Moment = paPageFinished;
-        else if (dynamic_cast<TqnvReportSummary *>(Band))
+        else if (ClassCast<TqnvReportSummary>(Band))
             Moment = paReportPageFinished;
     }
     if (Moment != paDefault) {
@@ -720,7 +720,7 @@ void TqnvEngine::RunDataBands(TqnvComponent *Container, TqnvOutputPhase Phase)
     if (FReport.Terminated())
         return;
     for (TqnvBand *band : subBandsOf(Container)) {
-        auto *data = dynamic_cast<TqnvDataBand *>(band);
+        auto *data = ClassCast<TqnvDataBand>(band);
         if (!data || !runs_.DataSetOf(data))
             continue;
         TqnvPostProcessor &post = FPages.PostProcessor();
@@ -778,7 +778,7 @@ void TqnvEngine::RunDataBand(TqnvDataBand *Band, TqnvOutputPhase Phase)
                         kept_.Begin(Band, 0);
                         headerKept = true;
                     }
-                    if (auto *h = dynamic_cast<TqnvHeader *>(header); h && h->ReprintOnNewPage())
+                    if (auto *h = ClassCast<TqnvHeader>(header); h && h->ReprintOnNewPage())
                         cursor_.Headers().AddItem(header, cursor_.PageX(), false);
                     ShowBand(header, Phase);
                 }
@@ -876,7 +876,7 @@ void TqnvEngine::ResetSuppressValues(TqnvBand *Band)
 {
     FPages.PostProcessor().ResetDuplicates(Band->name());
     for (TqnvComponent *c : Band->Objects())
-        if (auto *memo = dynamic_cast<TqnvCustomMemoView *>(c))
+        if (auto *memo = ClassCast<TqnvCustomMemoView>(c))
             memo->ResetSuppress();
 }
 
@@ -944,14 +944,14 @@ TqnvBand *TqnvEngine::ShowBand(TqnvBand *Band, TqnvOutputPhase Phase)
             repeat = band;
             break;
         }
-        auto *data = dynamic_cast<TqnvDataBand *>(band);
+        auto *data = ClassCast<TqnvDataBand>(band);
         if (!(band->Visible() || band->PrintChildIfInvisible()) || (data && data->CurColumn() > 1))
             break;
         band = child;
     }
     for (auto it = keepingChild.rbegin(); it != keepingChild.rend(); ++it)
         kept_.End(*it);
-    if (dynamic_cast<TqnvDataBand *>(Band))
+    if (ClassCast<TqnvDataBand>(Band))
         FReport.Aggregates()->AddValue(Band, 0);
     return repeat == Band ? Band : nullptr;
 }
@@ -986,11 +986,11 @@ void TqnvEngine::OutputBand(TqnvBand *Band, TqnvOutputPhase Phase)
     }
     const ScopedValue phase(scriptPhase_, Phase);
     const bool pageStart = Phase == TqnvOutputPhase::PageStart;
-    auto *data = dynamic_cast<TqnvDataBand *>(Band);
-    const bool firstRowOfData = (data || dynamic_cast<TqnvGroupHeader *>(Band)) && runs_.Of(Band).LineN == 1;
+    auto *data = ClassCast<TqnvDataBand>(Band);
+    const bool firstRowOfData = (data || ClassCast<TqnvGroupHeader>(Band)) && runs_.Of(Band).LineN == 1;
     if (!pageStart && Band->Visible() && Band->StartNewPage() && !firstRowOfData && !subreports_.PrintsOnParent()) {
         run_.FStartNewPageBand = Band;
-        if (auto *group = dynamic_cast<TqnvGroupHeader *>(Band); group && group->ResetPageNumbers())
+        if (auto *group = ClassCast<TqnvGroupHeader>(Band); group && group->ResetPageNumbers())
             FPages.ResetLogicalPageNumber();
         NewPage(Phase);
         run_.FStartNewPageBand = nullptr;
@@ -1004,7 +1004,7 @@ void TqnvEngine::OutputBand(TqnvBand *Band, TqnvOutputPhase Phase)
         [&] {
             const bool visible = Band->Visible();
             const bool tested =
-                visible && !subreports_.PrintsOnParent() && !dynamic_cast<TqnvOverlay *>(Band) && !Band->IsNullBand() && !(data && data->Columns() > 1);
+                visible && !subreports_.PrintsOnParent() && !ClassCast<TqnvOverlay>(Band) && !Band->IsNullBand() && !(data && data->Columns() > 1);
             // A band that does not fit goes to a new page and is placed there without a
             // second test: a band taller than the page is placed once and preparation moves
             // on. On a page that holds only its headers a new page would not give more room,

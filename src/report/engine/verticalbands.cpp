@@ -5,6 +5,7 @@
 // vertical groups frame their records. The copies go when the band has been put out.
 #include "report/engine/verticalbands.h"
 
+#include "common/classcast.h"
 #include "common/exception.h"
 #include "common/rounding.h"
 #include "report/engine/previewpages.h"
@@ -54,7 +55,7 @@ void collectVerticalParts(const std::vector<TqnvGuard<TqnvBand>> &Bands, std::ve
 {
     for (const auto &guard : Bands) {
         TqnvBand *band = guard.get();
-        auto *data = dynamic_cast<TqnvDataBand *>(band);
+        auto *data = ClassCast<TqnvDataBand>(band);
         // A band with no rows never runs: the objects under it stay where they were drawn.
         if (!data || (!data->DataSet() && data->RowCount() <= 0))
             continue;
