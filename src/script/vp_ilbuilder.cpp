@@ -435,15 +435,19 @@ void TvpILBuilder::buildAssignment(TvpXMLItem *n, const QString &pos, TvpStateme
         if (op == QLatin1String(" "))
             op.clear();
     }
+    // A tree of Double steps gets a statement that starts with it.
+    const bool steps = (op.isEmpty() || op == QLatin1String("+")) && TvpAssignmentStmt::LaysSteps(expr.get());
     TvpAssignmentStmt *stmt;
     if (op == QLatin1String("+"))
-        stmt = newStatementAt<TvpAssignPlusStmt>(pos, list, s);
+        stmt = steps ? newStatementAt<TvpFloatAssignPlusStmt>(pos, list, s) : newStatementAt<TvpAssignPlusStmt>(pos, list, s);
     else if (op == QLatin1String("-"))
         stmt = newStatementAt<TvpAssignMinusStmt>(pos, list, s);
     else if (op == QLatin1String("*"))
         stmt = newStatementAt<TvpAssignMulStmt>(pos, list, s);
     else if (op == QLatin1String("/"))
         stmt = newStatementAt<TvpAssignDivStmt>(pos, list, s);
+    else if (steps)
+        stmt = newStatementAt<TvpFloatAssignmentStmt>(pos, list, s);
     else
         stmt = newStatementAt<TvpAssignmentStmt>(pos, list, s);
     stmt->FDesignator = d.release();

@@ -140,6 +140,13 @@ void TvpAssignmentStmt::Optimize()
         FFloatSteps.Build(top);
 }
 
+bool TvpAssignmentStmt::LaysSteps(TvpExpression *expression)
+{
+    auto *top = dynamic_cast<TvpOperatorNode *>(expression->Reader());
+    TvpFloatSteps steps;
+    return top && steps.Build(top);
+}
+
 void TvpAssignmentStmt::Execute()
 {
     if (enter())
@@ -167,6 +174,31 @@ void TvpAssignmentStmt::assignOther(TvpValue &&value)
         static_cast<TvpVariable *>(FVar)->Store(std::move(value));
     else
         FVar->SetValue(value);
+}
+
+void TvpAssignmentStmt::assignSteps(double steps)
+{
+    if (!TvpFloatSteps::GeneralWay(steps)) {
+        assignOther(TvpValue(steps));
+        return;
+    }
+    if (FVar->FItemKind == TvpCustomVariable::ikVariable)
+        storeAssigned(static_cast<TvpVariable *>(FVar), FExpr->GetValue());
+    else
+        FVar->SetValue(FExpr->GetValue());
+}
+
+void TvpFloatAssignmentStmt::Execute()
+{
+    if (enter())
+        return;
+    const double v = FFloatSteps.Run();
+    if (!TvpFloatSteps::GeneralWay(v) && FVar->FItemKind == TvpCustomVariable::ikVariable
+        && keepsDouble(static_cast<TvpVariable *>(FVar))) {
+        FVar->FValue.setDouble(v);
+        return;
+    }
+    assignSteps(v);
 }
 
 // A Double added to a Double variable that keeps it: the sum stays a double to its store.
@@ -205,6 +237,21 @@ void TvpAssignPlusStmt::addValue(const TvpValue &right)
 {
     if (!storePlain<opPlus>(FVar, FVar->FValue, right))
         addOther(right);
+}
+
+void TvpAssignPlusStmt::addSteps(double steps)
+{
+    addValue(TvpFloatSteps::GeneralWay(steps) ? FExpr->GetValue() : TvpValue(steps));
+}
+
+void TvpFloatAssignPlusStmt::Execute()
+{
+    if (enter())
+        return;
+    const double v = FFloatSteps.Run();
+    if (!TvpFloatSteps::GeneralWay(v) && addDouble(v))
+        return;
+    addSteps(v);
 }
 
 void TvpAssignPlusStmt::addOther(const TvpValue &right)

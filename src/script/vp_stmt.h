@@ -31,6 +31,9 @@ public:
     ~TvpAssignmentStmt() override;
     void Execute() override;
     void Optimize();
+    // Whether the expression's value is a tree that TvpFloatSteps lays out (the statement of a
+    // Double tree is built as one of the classes below that start with it).
+    static bool LaysSteps(TvpExpression *expression);
     TvpDesignator *FDesignator = nullptr;
     TvpExpression *FExpression = nullptr;
     TvpCustomVariable *FVar = nullptr;
@@ -47,11 +50,11 @@ protected:
     }
     // The right side when it is such a tree.
     TvpFloatSteps FFloatSteps;
-
-private:
     // The tree's Double into a variable that does not keep it as it is, out of line so that the
     // common cases keep few registers.
     [[gnu::noinline]] void assignOther(TvpValue &&value);
+    // What follows the tree's result (NaN: the general way) when it is not stored in place.
+    [[gnu::noinline]] void assignSteps(double steps);
 };
 
 class TvpAssignPlusStmt : public TvpAssignmentStmt {
@@ -59,13 +62,30 @@ public:
     using TvpAssignmentStmt::TvpAssignmentStmt;
     void Execute() override;
 
-private:
+protected:
     // Everything but a sum of numbers (text appended in place, the value rules' addition), out
     // of line so that the common case keeps few registers.
     [[gnu::noinline]] void addOther(const TvpValue &right);
     bool addDouble(double right);
     // The tree's Double added to anything but a Double variable.
     [[gnu::noinline]] void addValue(const TvpValue &right);
+    // What follows the tree's result (NaN: the general way) when it is not added in place.
+    [[gnu::noinline]] void addSteps(double steps);
+};
+
+// The same statements where the right side is a tree of Double steps: the tree's result goes
+// straight to a Double variable, and every other case is left to a call, so that a loop's
+// Double statement keeps no registers or frame for the general way.
+class TvpFloatAssignmentStmt final : public TvpAssignmentStmt {
+public:
+    using TvpAssignmentStmt::TvpAssignmentStmt;
+    void Execute() override;
+};
+
+class TvpFloatAssignPlusStmt final : public TvpAssignPlusStmt {
+public:
+    using TvpAssignPlusStmt::TvpAssignPlusStmt;
+    void Execute() override;
 };
 
 class TvpAssignMinusStmt : public TvpAssignmentStmt {

@@ -368,12 +368,14 @@ TEST(ScriptStatements, DoubleArithmeticTreesGiveTheValueRulesResults)
         {"'4'", "1.5", "2.0", TvpValue("4"), TvpValue(1.5), TvpValue(2.0)},
     };
     for (const Triple &t : triples) {
-        QString source;
-        QStringList expected;
+        QString source, cppSource;
+        QStringList expected, expectedSums;
         for (const Form &f : forms) {
             source += QStringLiteral("try r := %1; Print(r); Print(VarType(r)); except Print('!' + ExceptionClassName); end;\n"
                                      "try s := 1.5; s := s + %1; Print(s); except Print('!' + ExceptionClassName); end;\n")
                           .arg(QLatin1String(f.text));
+            cppSource += QStringLiteral("try { s = 1.5; s += %1; Print(s); } except { Print(\"!\" + ExceptionClassName); }\n")
+                             .arg(QLatin1String(f.text));
             try {
                 const TvpValue v = f.rule(t.va, t.vb, t.vc);
                 expected << v.toString() << QString::number(v.type());
@@ -385,6 +387,7 @@ TEST(ScriptStatements, DoubleArithmeticTreesGiveTheValueRulesResults)
             } catch (const tarmin::Exception &e) {
                 expected << QLatin1Char('!') + e.className();
             }
+            expectedSums << expected.back();
         }
         SCOPED_TRACE(std::string(t.a) + ", " + t.b + ", " + t.c);
         const ScriptRun r = runScript(QStringLiteral("PascalScript"),
@@ -392,6 +395,13 @@ TEST(ScriptStatements, DoubleArithmeticTreesGiveTheValueRulesResults)
                                           .arg(QLatin1String(t.a), QLatin1String(t.b), QLatin1String(t.c), source));
         EXPECT_EQ(r.error.toStdString(), "");
         EXPECT_EQ(r.out.join(QLatin1Char('|')).toStdString(), expected.join(QLatin1Char('|')).toStdString());
+        // The same sums written as += of a braced language.
+        const ScriptRun cpp = runScript(QStringLiteral("C++Script"),
+                                        QStringLiteral("Variant a, b, c; double s;\n{ a = %1; b = %2; c = %3;\n%4}")
+                                            .arg(QString::fromLatin1(t.a).replace(QLatin1Char('\''), QLatin1Char('"')),
+                                                 QLatin1String(t.b), QLatin1String(t.c), cppSource));
+        EXPECT_EQ(cpp.error.toStdString(), "");
+        EXPECT_EQ(cpp.out.join(QLatin1Char('|')).toStdString(), expectedSums.join(QLatin1Char('|')).toStdString());
         // A variable of another type takes such a result as it takes the same value from a
         // Variant: converted, or refused with the same error, in a plain and a compound form.
         for (const char *target : {"n: Int64", "t: TDateTime", "e: Extended", "k: Currency"}) {
