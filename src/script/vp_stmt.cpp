@@ -446,14 +446,14 @@ void TvpForStmt::Execute()
     const bool idle = Count() == 0;
     if (!FDown) {
         for (int64_t i = first; i <= last; ++i) {
-            FVariable->FValue = TvpValue(int(i));
+            FVariable->FValue.setInt(int(i));
             body->RunList();
             if (passEnds(FProgram) || (idle && enter()))
                 break;
         }
     } else {
         for (int64_t i = first; i >= last; --i) {
-            FVariable->FValue = TvpValue(int(i));
+            FVariable->FValue.setInt(int(i));
             body->RunList();
             if (passEnds(FProgram) || (idle && enter()))
                 break;

@@ -147,6 +147,16 @@ public:
         type_ = varDouble;
         dbl_ = v;
     }
+    // The same for an Integer (a loop's counter on every round).
+    void setInt(int v)
+    {
+        if (held_ != hNone) [[unlikely]] {
+            *this = TvpValue(v);
+            return;
+        }
+        type_ = varInteger;
+        i64_ = v;
+    }
 
     // Arrays.
     int dimCount() const { return held_ == hArr && arr_ ? int(arr_->bounds.size()) : 0; }
