@@ -2,6 +2,7 @@
 
 #include "common/exception.h"
 #include "common/floatformat.h"
+#include "common/ondemand.h"
 #include "report/base/utils.h"
 #include "report/model/band.h"
 #include "report/model/memoview.h"
@@ -332,6 +333,86 @@ TEST_F(Serializer, PlannedWritesAsVariantsDo)
         return buffer.data();
     };
     EXPECT_EQ(streamed(heldTree), streamed(boxedTree));
+}
+
+namespace {
+
+// A record with a number it always writes.
+class TLazyPart : public Persistent {
+public:
+    const ClassInfo &classInfo() const override { return staticClassInfo(); }
+    static const ClassInfo &staticClassInfo()
+    {
+        static const ClassInfo info = makeClassInfo<TLazyPart, Persistent>(
+            "TLazyPart", [](PropertyTable<TLazyPart> &t) { t.integer("N", &TLazyPart::N, &TLazyPart::SetN); });
+        return info;
+    }
+    int N() const { return n_; }
+    void SetN(int v) { n_ = v; }
+
+private:
+    int n_ = 0;
+};
+
+// An owned record whose part is made on first change and read as the shared default till then.
+class TLazyHolder : public Persistent {
+public:
+    const ClassInfo &classInfo() const override { return staticClassInfo(); }
+    static const ClassInfo &staticClassInfo()
+    {
+        static const ClassInfo info = makeClassInfo<TLazyHolder, Persistent>("TLazyHolder", [](PropertyTable<TLazyHolder> &t) {
+            t.owned("Part", "TLazyPart", &TLazyHolder::Part, &TLazyHolder::PartValues);
+        });
+        return info;
+    }
+    TLazyPart *Part() const { return part_.get(); }
+    const TLazyPart &PartValues() const { return part_.read(); }
+
+private:
+    OnDemand<TLazyPart> part_;
+};
+
+// Two such records under their own names.
+class TTwoHolders : public TqnvComponent {
+public:
+    const ClassInfo &classInfo() const override { return staticClassInfo(); }
+    static const ClassInfo &staticClassInfo()
+    {
+        static const ClassInfo info = makeClassInfo<TTwoHolders, TqnvComponent>("TTwoHolders", [](PropertyTable<TTwoHolders> &t) {
+            t.owned("A", "TLazyHolder", &TTwoHolders::A).owned("B", "TLazyHolder", &TTwoHolders::B);
+        });
+        return info;
+    }
+    TLazyHolder *A() const { return a_.get(); }
+    TLazyHolder *B() const { return b_.get(); }
+
+private:
+    std::unique_ptr<TLazyHolder> a_ = std::make_unique<TLazyHolder>(), b_ = std::make_unique<TLazyHolder>();
+};
+
+} // namespace
+
+// A tree's write repeats the text of a shared default only under the names it was written
+// under: one part's default reached as A.Part and as B.Part is written under each name.
+TEST_F(Serializer, SharedDefaultsKeepTheirNames)
+{
+    TTestBand root;
+    constexpr int kHolders = 3;
+    std::vector<TTwoHolders *> holders;
+    for (int i = 0; i < kHolders; ++i) {
+        holders.push_back(new TTwoHolders);
+        holders.back()->create(&root);
+        holders.back()->SetName(QStringLiteral("H%1").arg(i));
+    }
+    holders.back()->B()->Part()->SetN(4);
+    TqnvXMLItem tree;
+    TqnvXMLSerializer().WriteRootComponent(&root, true, &tree);
+    ASSERT_EQ(tree.Count(), kHolders);
+    for (int i = 0; i < kHolders; ++i) {
+        TTwoHolders *h = holders[size_t(i)];
+        EXPECT_EQ(tree.Items(i)->Text(), QStringLiteral("Name=\"%1\"").arg(h->name()) + TqnvXMLSerializer().ObjToXML(h)) << i;
+    }
+    EXPECT_EQ(tree.Items(0)->Text(), QStringLiteral("Name=\"H0\" A.Part.N=\"0\" B.Part.N=\"0\""));
 }
 
 // A float is written as floatToStr writes it, however the writer makes its digits: short
