@@ -71,6 +71,12 @@ struct PropInfo {
     // Class: get's object without a variant around it (an owned object, made if it is made on
     // first use, or the object referred to), for the writers of templates; empty: get.
     std::function<Object *(const Object *)> getObject;
+    // Whether the part of its object that holds the value (a part made on its first change) is
+    // made, or null when the value is held elsewhere. While the part is unmade the value is the
+    // part's shared default, which a save without defaults never writes: the writers of templates
+    // then pass over all the part's properties after one question. Properties of one part answer
+    // through the same function.
+    bool (*partMade)(const Object *) = nullptr;
 };
 
 // A property of class T from typed accessors; an empty setter makes it read-only. A getter

@@ -950,6 +950,7 @@ void publishMemo(PropertyTable<T> &t, bool all)
             .boolean("AllowHTMLTags", &T::AllowHTMLTags, &T::SetAllowHTMLTags, false);
     t.number("CharSpacing", &T::CharSpacing, &T::SetCharSpacing)
         .storedWhen([](const T *o) { return FloatDiffers(o->CharSpacing(), 0); });
+    HeldIn(t, &T::SpacingMade);
     if (all) {
         t.boolean("ClearEmptyLines", &T::ClearEmptyLines, &T::SetClearEmptyLines, false)
             .boolean("Clipped", &T::Clipped, &T::SetClipped, true);
@@ -962,32 +963,40 @@ void publishMemo(PropertyTable<T> &t, bool all)
             .storedWhen([](const T *o) { return o->HasDataLink() && TqnvDataLink::IsDataLinkStored(o->DataLink(), o->ComponentState()); });
     t.enumeration("Duplicates", "TqnvDuplicateMode", {"dmShow", "dmHide", "dmClear", "dmMerge"}, &T::Duplicates, &T::SetDuplicates,
                   dmShow);
-    if (all)
+    if (all) {
         t.string("ExpressionDelimiters", &T::ExpressionDelimiters, &T::SetExpressionDelimiters)
-            .storedWhen([](const T *o) { return o->ExpressionDelimiters() != QLatin1String("[,]"); })
-            .template reference<TqnvCustomMemoView, T>("FlowTo", "TqnvCustomMemoView", &T::FlowTo, &T::SetFlowTo);
+            .storedWhen([](const T *o) { return o->ExpressionDelimiters() != QLatin1String("[,]"); });
+        HeldIn(t, &T::MemoTextsMade);
+        t.template reference<TqnvCustomMemoView, T>("FlowTo", "TqnvCustomMemoView", &T::FlowTo, &T::SetFlowTo);
+    }
     t.owned("Font", "TFont", &TqnvComponent::Font, &TqnvComponent::FontValues)
         .storedWhen([](const T *o) { return !o->ParentFont(); })
         .number("GapX", &T::GapX, &T::SetGapX)
-        .storedWhen([](const T *o) { return FloatDiffers(o->GapX(), 2); })
-        .number("GapY", &T::GapY, &T::SetGapY)
-        .storedWhen([](const T *o) { return FloatDiffers(o->GapY(), 1); })
-        .enumeration("HAlign", "TqnvHAlign", {"haLeft", "haRight", "haCenter", "haBlock"}, &T::HAlign, &T::SetHAlign, haLeft)
+        .storedWhen([](const T *o) { return FloatDiffers(o->GapX(), 2); });
+    HeldIn(t, &T::SpacingMade);
+    t.number("GapY", &T::GapY, &T::SetGapY)
+        .storedWhen([](const T *o) { return FloatDiffers(o->GapY(), 1); });
+    HeldIn(t, &T::SpacingMade);
+    t.enumeration("HAlign", "TqnvHAlign", {"haLeft", "haRight", "haCenter", "haBlock"}, &T::HAlign, &T::SetHAlign, haLeft)
         .boolean("HideZeros", &T::HideZeros, &T::SetHideZeros, false)
         .template owned<TqnvHighlight, T>("Highlight", "TqnvHighlight", &T::Highlight)
         .storedWhen([](const T *o) { return o->HighlightCount() == 1 && !o->Highlights()->Items(0)->Condition().trimmed().isEmpty(); });
-    if (all)
+    if (all) {
         t.number("LineSpacing", &T::LineSpacing, &T::SetLineSpacing)
-            .storedWhen([](const T *o) { return FloatDiffers(o->LineSpacing(), 2); })
-            .number("ParagraphGap", &T::ParagraphGap, &T::SetParagraphGap)
+            .storedWhen([](const T *o) { return FloatDiffers(o->LineSpacing(), 2); });
+        HeldIn(t, &T::SpacingMade);
+        t.number("ParagraphGap", &T::ParagraphGap, &T::SetParagraphGap)
             .storedWhen([](const T *o) { return FloatDiffers(o->ParagraphGap(), 0); });
+        HeldIn(t, &T::SpacingMade);
+    }
     t.boolean("ParentFont", &TqnvComponent::ParentFont, &TqnvComponent::SetParentFont, true)
         .template owned<TqnvObjectProcessing, TqnvView>("Processing", "TqnvObjectProcessing", &TqnvView::Processing,
                                                          &TqnvView::ProcessingValues)
         .integer("Rotation", &T::Rotation, &T::SetRotation, 0)
         .boolean("RTLReading", &T::RTLReading, &T::SetRTLReading, false)
-        .string("Style", &T::Style, &T::SetStyle)
-        .boolean("SuppressRepeated", &T::SuppressRepeated, &T::SetSuppressRepeated, false);
+        .string("Style", &T::Style, &T::SetStyle);
+    HeldIn(t, &T::MemoTextsMade);
+    t.boolean("SuppressRepeated", &T::SuppressRepeated, &T::SetSuppressRepeated, false);
     if (all)
         t.boolean("Underlines", &T::Underlines, &T::SetUnderlines, false)
             .enumeration("UnderlinesTextMode", "TqnvUnderlinesTextMode",

@@ -162,6 +162,9 @@ public:
     // Modulo 360; a negative angle stays negative.
     void SetRotation(int Value) { FRotation = int16_t(Value % 360); }
     int ReducedAngle() const { return (FRotation % 360 + 360) % 360; }
+    // Whether the memo's own texts, and its spacing, are made (see PropInfo::partMade).
+    static bool MemoTextsMade(const Object *Memo) { return static_cast<const TqnvCustomMemoView *>(Memo)->texts_.made(); }
+    static bool SpacingMade(const Object *Memo) { return static_cast<const TqnvCustomMemoView *>(Memo)->spacing_.made(); }
     QString Style() const { return texts_.read().FStyle; }
     void SetStyle(const QString &Value);
     int Duplicates() const { return FDuplicates; }

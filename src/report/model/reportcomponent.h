@@ -91,6 +91,11 @@ public:
     }
     TqnvRect OriginalRect() const { return running_.read().FOriginalRect; }
 
+    // Whether the script's handler names are made (see PropInfo::partMade).
+    static bool EventNamesMade(const Object *Component)
+    {
+        return static_cast<const TqnvReportComponent *>(Component)->events_.made();
+    }
     QString OnAfterData() const { return events_.read().onAfterData; }
     void SetOnAfterData(const QString &Value) { events_->onAfterData = Value; }
     QString OnAfterPrint() const { return events_.read().onAfterPrint; }

@@ -114,6 +114,15 @@ struct SaveStep {
     }
 };
 
+// Steps of a save plan held in one part its objects make on first change (PropInfo::partMade),
+// or, with no partMade, steps held in none. While the part is unmade every value of the run is
+// the part's shared default, which a save that leaves defaults out writes nothing of.
+struct SaveRun {
+    const SaveStep *begin;
+    const SaveStep *end;
+    bool (*partMade)(const Object *);
+};
+
 // Per class: the published properties in table order and by name, built once per thread.
 struct ClassProps {
     std::vector<const PropInfo *> ordered;
@@ -135,6 +144,9 @@ struct ClassProps {
     // and written worked out once per class (see SaveStep), and the same without the Name step
     // for a component.
     std::vector<struct SaveStep> saving, savingComponent;
+    // The same cut into runs of steps held in one part made on first change, and runs held in
+    // none; made once the steps are in the cache, whose entries never move.
+    std::vector<SaveRun> savingRuns, savingComponentRuns;
     // Where the next lookup is likely to hit: files list properties in table order, so the ones
     // after the last found usually come next (per thread, as the cache is).
     mutable qsizetype next = 0;
@@ -223,6 +235,21 @@ SaveStep saveStepOf(const ClassProps::Written &w)
     return s;
 }
 
+// The steps cut into runs of those held in one part and runs of those held in none.
+std::vector<SaveRun> partRunsOf(const std::vector<SaveStep> &steps)
+{
+    std::vector<SaveRun> runs;
+    for (size_t i = 0; i < steps.size();) {
+        bool (*made)(const Object *) = steps[i].prop->partMade;
+        size_t end = i + 1;
+        while (end < steps.size() && steps[end].prop->partMade == made)
+            ++end;
+        runs.push_back({steps.data() + i, steps.data() + end, made});
+        i = end;
+    }
+    return runs;
+}
+
 const ClassProps &classProps(const ClassInfo &info)
 {
     thread_local std::unordered_map<const ClassInfo *, ClassProps> cache;
@@ -251,7 +278,9 @@ const ClassProps &classProps(const ClassInfo &info)
         if (!w.isName)
             p.savingComponent.push_back(p.saving.back());
     }
-    const ClassProps &made = cache.emplace(&info, std::move(p)).first->second;
+    ClassProps &made = cache.emplace(&info, std::move(p)).first->second;
+    made.savingRuns = partRunsOf(made.saving);
+    made.savingComponentRuns = partRunsOf(made.savingComponent);
     last = {&info, &made};
     return made;
 }
@@ -861,16 +890,20 @@ void TqnvXMLSerializer::writePlanned(Out &out, Object *obj, bool component, Out 
     const ClassProps &props = classProps(obj->classInfo());
     const bool writeDefaults = SerializeDefaultValues;
     // A component's name is put first by the tree writer itself.
-    for (const SaveStep &step : component ? props.savingComponent : props.saving) {
-        if (step.stored && !(*step.stored)(obj))
+    for (const SaveRun &run : component ? props.savingComponentRuns : props.savingRuns) {
+        if (run.partMade && !writeDefaults && !run.partMade(obj))
             continue;
-        if (writeStepValue(out, prefix, step, obj, writeDefaults))
-            continue;
-        const bool written = step.way == Way::Owned       ? writeOwned(out, obj, step, prefix, depth)
-                             : step.way == Way::Reference ? writeReference(out, prefix, step, obj, Owner())
-                                                          : false;
-        if (!written)
-            writeProperty(out, obj, *step.prop, nullptr, nullptr, prefix, depth);
+        for (const SaveStep *step = run.begin; step != run.end; ++step) {
+            if (step->stored && !(*step->stored)(obj))
+                continue;
+            if (writeStepValue(out, prefix, *step, obj, writeDefaults))
+                continue;
+            const bool written = step->way == Way::Owned       ? writeOwned(out, obj, *step, prefix, depth)
+                                 : step->way == Way::Reference ? writeReference(out, prefix, *step, obj, Owner())
+                                                               : false;
+            if (!written)
+                writeProperty(out, obj, *step->prop, nullptr, nullptr, prefix, depth);
+        }
     }
 }
 

@@ -156,6 +156,9 @@ public:
     void SetFrame(const TqnvFrame *Value) { FFrame->assign(Value); }
     int ShiftMode() const { return FShiftMode; }
     void SetShiftMode(int Value) { FShiftMode = Value; }
+    // Whether the view's texts, and its data binding, are made (see PropInfo::partMade).
+    static bool TextsMade(const Object *View) { return static_cast<const TqnvView *>(View)->texts_.made(); }
+    static bool DataMade(const Object *View) { return static_cast<const TqnvView *>(View)->data_.made(); }
     QString TagStr() const { return texts_.read().tagStr; }
     void SetTagStr(const QString &Value) { texts_->tagStr = Value; }
     QString Hint() const { return texts_.read().hint; }
@@ -349,6 +352,12 @@ private:
 };
 
 // Publishing helpers, so that every view class writes the shared properties alike.
+// Marks the property published last as held in the part whose making Made tells.
+template <class T>
+void HeldIn(PropertyTable<T> &t, bool (*Made)(const Object *))
+{
+    t.last().partMade = Made;
+}
 template <class T>
 void PublishViewCore(PropertyTable<T> &t);
 template <class T>

@@ -31,21 +31,36 @@ void PublishViewCore(PropertyTable<T> &t)
         .set("Restrictions", "TqnvRestrictions",
              {"rfDontModify", "rfDontSize", "rfDontMove", "rfDontDelete", "rfDontEdit", "rfDontEditInPreview", "rfDontCopy"},
              &TqnvComponent::Restrictions, &TqnvComponent::SetRestrictions, 0)
-        .boolean("Visible", &TqnvComponent::Visible, &TqnvComponent::SetVisible, true)
-        .string("OnAfterData", &TqnvReportComponent::OnAfterData, &TqnvReportComponent::SetOnAfterData)
-        .string("OnAfterPrint", &TqnvReportComponent::OnAfterPrint, &TqnvReportComponent::SetOnAfterPrint)
-        .string("OnBeforePrint", &TqnvReportComponent::OnBeforePrint, &TqnvReportComponent::SetOnBeforePrint)
-        .string("OnContentChanged", &TqnvReportComponent::OnContentChanged, &TqnvReportComponent::SetOnContentChanged)
-        .string("OnMouseEnter", &TqnvView::OnMouseEnter, &TqnvView::SetOnMouseEnter)
-        .string("OnMouseLeave", &TqnvView::OnMouseLeave, &TqnvView::SetOnMouseLeave)
-        .string("OnMouseDown", &TqnvView::OnMouseDown, &TqnvView::SetOnMouseDown)
-        .string("OnMouseMove", &TqnvView::OnMouseMove, &TqnvView::SetOnMouseMove)
-        .string("OnMouseUp", &TqnvView::OnMouseUp, &TqnvView::SetOnMouseUp)
-        .string("OnPreviewClick", &TqnvReportComponent::OnPreviewClick, &TqnvReportComponent::SetOnPreviewClick)
-        .string("OnPreviewDblClick", &TqnvReportComponent::OnPreviewDblClick, &TqnvReportComponent::SetOnPreviewDblClick)
-        .owned("Hyperlink", "TqnvHyperlink", &TqnvView::Hyperlink, &TqnvView::HyperlinkValues)
-        .string("Hint", &TqnvView::Hint, &TqnvView::SetHint)
-        .boolean("ShowHint", &TqnvView::ShowHint, &TqnvView::SetShowHint, false)
+        .boolean("Visible", &TqnvComponent::Visible, &TqnvComponent::SetVisible, true);
+    // The handler names and the view's texts live in parts made on their first change.
+    const auto events = &TqnvReportComponent::EventNamesMade;
+    const auto texts = &TqnvView::TextsMade;
+    t.string("OnAfterData", &TqnvReportComponent::OnAfterData, &TqnvReportComponent::SetOnAfterData);
+    HeldIn(t, events);
+    t.string("OnAfterPrint", &TqnvReportComponent::OnAfterPrint, &TqnvReportComponent::SetOnAfterPrint);
+    HeldIn(t, events);
+    t.string("OnBeforePrint", &TqnvReportComponent::OnBeforePrint, &TqnvReportComponent::SetOnBeforePrint);
+    HeldIn(t, events);
+    t.string("OnContentChanged", &TqnvReportComponent::OnContentChanged, &TqnvReportComponent::SetOnContentChanged);
+    HeldIn(t, events);
+    t.string("OnMouseEnter", &TqnvView::OnMouseEnter, &TqnvView::SetOnMouseEnter);
+    HeldIn(t, texts);
+    t.string("OnMouseLeave", &TqnvView::OnMouseLeave, &TqnvView::SetOnMouseLeave);
+    HeldIn(t, texts);
+    t.string("OnMouseDown", &TqnvView::OnMouseDown, &TqnvView::SetOnMouseDown);
+    HeldIn(t, texts);
+    t.string("OnMouseMove", &TqnvView::OnMouseMove, &TqnvView::SetOnMouseMove);
+    HeldIn(t, texts);
+    t.string("OnMouseUp", &TqnvView::OnMouseUp, &TqnvView::SetOnMouseUp);
+    HeldIn(t, texts);
+    t.string("OnPreviewClick", &TqnvReportComponent::OnPreviewClick, &TqnvReportComponent::SetOnPreviewClick);
+    HeldIn(t, events);
+    t.string("OnPreviewDblClick", &TqnvReportComponent::OnPreviewDblClick, &TqnvReportComponent::SetOnPreviewDblClick);
+    HeldIn(t, events);
+    t.owned("Hyperlink", "TqnvHyperlink", &TqnvView::Hyperlink, &TqnvView::HyperlinkValues)
+        .string("Hint", &TqnvView::Hint, &TqnvView::SetHint);
+    HeldIn(t, texts);
+    t.boolean("ShowHint", &TqnvView::ShowHint, &TqnvView::SetShowHint, false)
         .set("Visibility", "TqnvVisibility", {"vsPreview", "vsExport", "vsPrint"}, &TqnvView::Visibility, &TqnvView::SetVisibility,
              vsPreview | vsExport | vsPrint);
 }
@@ -62,8 +77,9 @@ void PublishViewFrameFill(PropertyTable<T> &t)
                      ftBrush)
         .template owned<TqnvCustomFill, TqnvView>("Fill", "TqnvCustomFill", &TqnvView::Fill, &TqnvView::FillValues)
         .template owned<TqnvFrame, TqnvView>("Frame", "TqnvFrame", &TqnvView::Frame, &TqnvView::FrameValues)
-        .string("TagStr", &TqnvView::TagStr, &TqnvView::SetTagStr)
-        .string("URL", &TqnvView::URL, &TqnvView::SetURL)
+        .string("TagStr", &TqnvView::TagStr, &TqnvView::SetTagStr);
+    HeldIn(t, &TqnvView::TextsMade);
+    t.string("URL", &TqnvView::URL, &TqnvView::SetURL)
         .storedWhen([](const T *) { return false; })
         .enumeration("BrushStyle", "TBrushStyle",
                      {"bsSolid", "bsClear", "bsHorizontal", "bsVertical", "bsFDiagonal", "bsBDiagonal", "bsCross", "bsDiagCross"},
@@ -75,10 +91,14 @@ void PublishViewFrameFill(PropertyTable<T> &t)
 template <class T>
 void PublishViewData(PropertyTable<T> &t)
 {
-    t.string("DataField", &TqnvView::DataField, &TqnvView::SetDataField)
-        .template reference<TqnvComponent, TqnvView>("DataSet", "TqnvDataSet", &TqnvView::DataSet, &TqnvView::SetDataSet)
-        .storedWhen([](const T *) { return false; })
-        .string("DataSetName", &TqnvView::DataSetName, &TqnvView::SetDataSetName);
+    const auto data = &TqnvView::DataMade;
+    t.string("DataField", &TqnvView::DataField, &TqnvView::SetDataField);
+    HeldIn(t, data);
+    t.template reference<TqnvComponent, TqnvView>("DataSet", "TqnvDataSet", &TqnvView::DataSet, &TqnvView::SetDataSet)
+        .storedWhen([](const T *) { return false; });
+    HeldIn(t, data);
+    t.string("DataSetName", &TqnvView::DataSetName, &TqnvView::SetDataSetName);
+    HeldIn(t, data);
 }
 
 } // namespace tarmin::report

@@ -231,6 +231,7 @@ public:
                 copy.getText = nullptr;
                 copy.peekObject = nullptr;
                 copy.getObject = nullptr;
+                copy.partMade = nullptr; // every value read, made part or not
                 c.properties.push_back(std::move(copy));
             }
             return c;
@@ -244,8 +245,9 @@ public:
 // A memo is written alike whether its values are read as it holds them or through variants:
 // values equal to and differing from their defaults (also set back to them, and a negative
 // zero), names out of an enumeration's range, owned parts and references, and parts made on
-// first use left unmade, made and left as made, or changed. Alike in an object's own text, and in a tree's write of either
-// width, where parts that owners share are written once and repeated.
+// first use left unmade, made and left as made, made by a read, set back, or changed. Alike in
+// an object's own text, and in a tree's write of either width, where parts that owners share
+// are written once and repeated.
 TEST_F(Serializer, PlannedWritesAsVariantsDo)
 {
     const std::function<void(TqnvMemoView &)> changes[] = {
@@ -298,6 +300,36 @@ TEST_F(Serializer, PlannedWritesAsVariantsDo)
             m.DisplayFormat();
         },
         [](TqnvMemoView &m) { m.SetFlowTo(&m); },
+        // Parts made on first change: the last value of each run of a part's properties, parts
+        // made and set back to their defaults, and parts made by a read of default values.
+        [](TqnvMemoView &m) {
+            m.SetOnPreviewDblClick(QStringLiteral("d"));
+            m.SetDataSetName(QStringLiteral("Missing"));
+            m.SetExpressionDelimiters(QStringLiteral("<,>"));
+            m.SetParagraphGap(1.5);
+        },
+        [](TqnvMemoView &m) {
+            m.SetDataField(QStringLiteral("F"));
+            m.SetOnMouseUp(QStringLiteral("u"));
+            m.SetLineSpacing(3);
+        },
+        [](TqnvMemoView &m) {
+            m.SetOnBeforePrint(QStringLiteral("Go"));
+            m.SetOnBeforePrint(QString());
+            m.SetTagStr(QStringLiteral("t"));
+            m.SetTagStr(QString());
+            m.SetStyle(QStringLiteral("s"));
+            m.SetStyle(QString());
+            m.SetDataField(QStringLiteral("F"));
+            m.SetDataField(QString());
+            m.SetGapY(4);
+            m.SetGapY(1);
+        },
+        [](TqnvMemoView &m) {
+            TqnvXMLSerializer().XMLToObj(
+                QStringLiteral("OnAfterData=\"\" Hint=\"\" DataSetName=\"\" ExpressionDelimiters=\"[,]\" CharSpacing=\"3\""), &m);
+            m.SetCharSpacing(0);
+        },
     };
     constexpr int kCopies = 3; // a shared part's text is kept when met twice, then repeated
     TTestBand heldTree, boxedTree;
