@@ -20,10 +20,11 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <typeinfo>
 #include <type_traits>
+#include <typeinfo>
 #include <unordered_map>
 #include <utility>
 #include <zlib.h>
@@ -400,16 +401,18 @@ double readFloat(QStringView value)
     return negative ? -v : v;
 }
 
-// The first '.' in a property name, or -1: names are a few letters long, and a general search
-// costs more than the walk.
-qsizetype dotIn(QStringView name)
+// The first Unit in a short text (a property name, a value), or -1: the texts are a few letters
+// long, and a general search costs more than the walk.
+qsizetype unitIn(QStringView text, char16_t unit)
 {
-    const char16_t *s = name.utf16();
-    for (qsizetype i = 0; i < name.size(); ++i)
-        if (s[i] == u'.')
+    const char16_t *s = text.utf16();
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (s[i] == unit)
             return i;
     return -1;
 }
+
+qsizetype dotIn(QStringView name) { return unitIn(name, u'.'); }
 
 QString variantText(const QVariant &v)
 {
@@ -1149,6 +1152,150 @@ QString valuesTaken(const PropInfo &prop)
     return QString();
 }
 
+// An attribute's value as a property keeps it: only a value with a reference in it is unescaped.
+QString attributeText(QStringView value)
+{
+    const QString text = value.toString();
+    return unitIn(value, u'&') >= 0 ? UnescapeXmlText(text) : text;
+}
+
+} // namespace
+
+// What applyPair does with an attribute of one spelling on objects of one type. It depends on
+// nothing but the two, so that it is decided once for the millions of attributes of a template.
+struct TqnvAttributeRoute {
+    enum class Action : uint8_t { Pair, Ignore, Left, Top, Width, Height, MemoText, MemoTextReencoded, Property };
+    QString name;
+    Action action = Action::Pair;
+    const PropInfo *prop = nullptr; // Property
+    // The route of the attribute that followed this one the last time: a template repeats the
+    // same attributes in the same order element after element, so one comparison of names
+    // usually finds the next route.
+    TqnvAttributeRoute *next = nullptr;
+};
+
+namespace {
+
+// The decision applyPair takes for Name on obj, whose component is comp (or null). Dotted names
+// walk into owned objects, whose types may differ from object to object: applyPair walks them.
+TqnvAttributeRoute::Action routeAction(Object *obj, TqnvComponent *comp, QStringView name, const PropInfo *&prop)
+{
+    using Action = TqnvAttributeRoute::Action;
+    if (dotIn(name) >= 0)
+        return Action::Pair;
+    if (name.size() == 1 && comp) {
+        switch (name.front().unicode()) {
+        case 'l': return Action::Left;
+        case 't': return Action::Top;
+        case 'w': return Action::Width;
+        case 'h': return Action::Height;
+        case 'x':
+            if (comp->HasMemoText())
+                return Action::MemoText;
+            break;
+        case 'u':
+            if (comp->HasMemoText())
+                return Action::MemoTextReencoded;
+            break;
+        default:
+            break;
+        }
+    }
+    if (name == QLatin1String("Text")) {
+        if (asStringList(obj))
+            return Action::Pair;
+        if (comp && comp->HasMemoText())
+            return Action::MemoTextReencoded;
+    }
+    if (name == QLatin1String("PropData"))
+        return Action::Pair;
+    if (comp && comp->IsReport() && name == QLatin1String("Name"))
+        return Action::Ignore;
+    prop = findProp(obj, name);
+    return prop && prop->set ? Action::Property : Action::Ignore;
+}
+
+// The routes met on the objects of one type, found by their names' spelling.
+class TypeRoutes {
+public:
+    explicit TypeRoutes(const ClassInfo &info) : info_(&info) {}
+    const ClassInfo *info() const { return info_; }
+    // The route of Name on obj (of this type), decided now if it was not met before; null when
+    // the type met too many names to keep another (a file that names its attributes at random).
+    TqnvAttributeRoute *route(Object *obj, TqnvComponent *comp, QStringView name)
+    {
+        if (TqnvAttributeRoute *known = find(name))
+            return known;
+        if (routes_.size() >= kMostRoutes)
+            return nullptr;
+        auto made = std::make_unique<TqnvAttributeRoute>();
+        made->name = name.toString();
+        made->action = routeAction(obj, comp, name, made->prop);
+        routes_.push_back(std::move(made));
+        index();
+        return routes_.back().get();
+    }
+    // Where the route of an object's first attribute is guessed.
+    TqnvAttributeRoute *first = nullptr;
+
+private:
+    // A class has a few dozen properties, with their owned objects' dotted names a few hundred.
+    static constexpr size_t kMostRoutes = 1024;
+
+    TqnvAttributeRoute *find(QStringView name) const
+    {
+        if (slots_.empty())
+            return nullptr;
+        const size_t mask = slots_.size() - 1;
+        for (size_t at = propNameHash(name) & mask; slots_[at] >= 0; at = (at + 1) & mask)
+            if (sameName(routes_[size_t(slots_[at])]->name, name))
+                return routes_[size_t(slots_[at])].get();
+        return nullptr;
+    }
+    // An open table at most half full, a power of two long; -1 marks an empty slot.
+    void index()
+    {
+        size_t slotCount = 16;
+        while (slotCount < routes_.size() * 2)
+            slotCount *= 2;
+        if (slotCount != slots_.size()) {
+            slots_.assign(slotCount, -1);
+            for (size_t i = 0; i + 1 < routes_.size(); ++i)
+                place(i);
+        }
+        place(routes_.size() - 1);
+    }
+    void place(size_t i)
+    {
+        const size_t mask = slots_.size() - 1;
+        size_t at = propNameHash(routes_[i]->name) & mask;
+        while (slots_[at] >= 0)
+            at = (at + 1) & mask;
+        slots_[at] = int32_t(i);
+    }
+
+    const ClassInfo *info_;
+    std::vector<std::unique_ptr<TqnvAttributeRoute>> routes_; // entries never move
+    std::vector<int32_t> slots_;
+};
+
+// The routes of obj's type, per thread as the classes' property tables are; null where the type
+// does not describe itself the same way for every object (read pair by pair then).
+TypeRoutes *routesOf(const Object &obj)
+{
+    thread_local std::unordered_map<const std::type_info *, TypeRoutes> cache;
+    // Elements come in runs of one class: the last type asked for is kept.
+    thread_local std::pair<const std::type_info *, TypeRoutes *> last{nullptr, nullptr};
+    const std::type_info &type = typeid(obj);
+    const ClassInfo &info = obj.classInfo();
+    TypeRoutes *routes = last.second;
+    if (last.first != &type) {
+        routes = &cache.try_emplace(&type, info).first->second;
+        last = {&type, routes};
+    }
+    return routes->info() == &info ? routes : nullptr;
+}
+
 } // namespace
 
 QString TqnvXMLSerializer::placeOf(const TqnvXMLItem *Element)
@@ -1194,10 +1341,22 @@ void TqnvXMLSerializer::readAttributes(QStringView Text, Object *Obj)
 void TqnvXMLSerializer::readAttributes(QStringView Text, Object *Obj, TqnvComponent *ObjComponent)
 {
     // Cast once per object, not once per attribute: the cast walks the class tree each time.
-    ForEachXmlAttribute(Text, [this, Obj, ObjComponent](QStringView name, QStringView value) {
+    TypeRoutes *routes = routesOf(*Obj);
+    TqnvAttributeRoute *previous = nullptr;
+    ForEachXmlAttribute(Text, [this, Obj, ObjComponent, routes, &previous](QStringView name, QStringView value) {
         QString message;
         try {
-            applyPair(Obj, ObjComponent, name, value);
+            TqnvAttributeRoute *route = nullptr;
+            if (routes) {
+                TqnvAttributeRoute *&guess = previous ? previous->next : routes->first;
+                if (!guess || !sameName(guess->name, name))
+                    guess = routes->route(Obj, ObjComponent, name);
+                route = previous = guess;
+            }
+            if (route)
+                applyRoute(*route, Obj, ObjComponent, name, value);
+            else
+                applyPair(Obj, ObjComponent, name, value);
             return;
         } catch (const Exception &e) {
             message = e.message();
@@ -1223,13 +1382,7 @@ void TqnvXMLSerializer::applyPair(Object *obj, TqnvComponent *objComponent, QStr
         last = last.sliced(dot + 1);
     }
     auto *comp = target == obj ? objComponent : asComponent(target);
-    const auto memoText = [&](bool reencode) {
-        QString v = value.toString();
-        // Plain ASCII reads the same either way: only a text with other characters is re-encoded.
-        if (reencode && OldFormat && !isAscii(v))
-            v = QString::fromUtf8(toCp1251(v));
-        comp->SetMemoText(UnescapeXmlText(v));
-    };
+    const auto memoText = [&](bool reencode) { setMemoText(comp, value, reencode); };
     if (last.size() == 1 && comp) {
         switch (last.front().unicode()) {
         case 'l': comp->SetLeft(readFloat(value)); return;
@@ -1288,6 +1441,33 @@ void TqnvXMLSerializer::applyPair(Object *obj, TqnvComponent *objComponent, QStr
     assignProperty(target, *prop, value);
 }
 
+void TqnvXMLSerializer::setMemoText(TqnvComponent *comp, QStringView value, bool reencode)
+{
+    // Plain ASCII reads the same either way: only a text with other characters is re-encoded.
+    if (reencode && OldFormat && !isAscii(value)) {
+        comp->SetMemoText(UnescapeXmlText(QString::fromUtf8(toCp1251(value.toString()))));
+        return;
+    }
+    comp->SetMemoText(attributeText(value));
+}
+
+void TqnvXMLSerializer::applyRoute(const TqnvAttributeRoute &route, Object *obj, TqnvComponent *objComponent, QStringView name,
+                                   QStringView value)
+{
+    using Action = TqnvAttributeRoute::Action;
+    switch (route.action) {
+    case Action::Pair: applyPair(obj, objComponent, name, value); return;
+    case Action::Ignore: return;
+    case Action::Left: objComponent->SetLeft(readFloat(value)); return;
+    case Action::Top: objComponent->SetTop(readFloat(value)); return;
+    case Action::Width: objComponent->SetWidth(readFloat(value)); return;
+    case Action::Height: objComponent->SetHeight(readFloat(value)); return;
+    case Action::MemoText: setMemoText(objComponent, value, false); return;
+    case Action::MemoTextReencoded: setMemoText(objComponent, value, true); return;
+    case Action::Property: assignProperty(obj, *route.prop, value); return;
+    }
+}
+
 namespace {
 
 // Through the property's setter of the value as held where it has one, with the value read as
@@ -1320,7 +1500,7 @@ bool assignHeld(Object *obj, const PropInfo &prop, QStringView value)
     case PropKind::String:
         if (!prop.setText)
             return false;
-        prop.setText(obj, UnescapeXmlText(value.toString()));
+        prop.setText(obj, attributeText(value));
         return true;
     default:
         return false;

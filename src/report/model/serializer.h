@@ -47,6 +47,8 @@ public:
     std::vector<Step> Steps;
 };
 
+struct TqnvAttributeRoute;
+
 class TqnvXMLSerializer {
 public:
     explicit TqnvXMLSerializer(QIODevice *Stream = nullptr);
@@ -152,6 +154,9 @@ private:
     void readAttributes(QStringView Text, Object *Obj, TqnvComponent *ObjComponent);
     // objComponent: obj as a component, or null.
     void applyPair(Object *obj, TqnvComponent *objComponent, QStringView name, QStringView value);
+    // What applyPair does with an attribute of the route's name, decided once per type and name.
+    void applyRoute(const TqnvAttributeRoute &route, Object *obj, TqnvComponent *objComponent, QStringView name, QStringView value);
+    void setMemoText(TqnvComponent *comp, QStringView value, bool reencode);
     void assignProperty(Object *obj, const PropInfo &prop, QStringView value);
     static QVariant propertyValue(const PropInfo &prop, QStringView value);
     TqnvElementPlan::Step planPair(Object *obj, TqnvComponent *objComponent, QStringView name, QStringView value);

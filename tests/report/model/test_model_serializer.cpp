@@ -12,6 +12,7 @@
 #include <bit>
 #include <cmath>
 #include <random>
+#include <thread>
 #include <gtest/gtest.h>
 
 using namespace tarmin;
@@ -526,6 +527,105 @@ TEST_F(Serializer, FloatAttributesReadAsTheFullReaderDoes)
             EXPECT_EQ(std::bit_cast<uint64_t>(read), std::bit_cast<uint64_t>(expected));
         EXPECT_TRUE(s.Errors().isEmpty());
     }
+}
+
+namespace {
+
+// What reading an attribute text makes of a fresh object of one kind: its attributes as written,
+// its name and the messages.
+struct AttributeRead {
+    QString xml, name;
+    QStringList errors;
+    bool operator==(const AttributeRead &) const = default;
+};
+
+[[maybe_unused]] void PrintTo(const AttributeRead &r, std::ostream *os)
+{
+    *os << r.xml.toStdString() << " | " << r.name.toStdString() << " | " << r.errors.join(QLatin1Char('\n')).toStdString();
+}
+
+enum class Reader { Kinds, Memo, Report, Sub, Lines };
+
+AttributeRead readAttributes(Reader kind, const QString &text)
+{
+    TTestReport report;
+    TTestSub sub;
+    StringList lines;
+    Object *target = &report;
+    TqnvComponent *component = &report;
+    switch (kind) {
+    case Reader::Kinds: component = new TTestKinds; break;
+    case Reader::Memo: component = new TqnvTestMemoView; break;
+    case Reader::Report: break;
+    case Reader::Sub: target = &sub; component = nullptr; break;
+    case Reader::Lines: target = &lines; component = nullptr; break;
+    }
+    if (component && component != &report) {
+        component->create(&report);
+        target = component;
+    }
+    TqnvXMLSerializer reader, writer;
+    reader.OldFormat = true;
+    reader.XMLToObj(text, target);
+    writer.SerializeDefaultValues = true;
+    return {writer.ObjToXML(target), component ? component->name() : QString(), reader.Errors()};
+}
+
+} // namespace
+
+// Each attribute's reading is decided once per kind of object and spelling, and the next one's is
+// guessed from the order met before: whatever was read before, on objects of the same kind or
+// of others, with the same names or in another order, a text reads as it does on a thread that
+// never read one (the same spelling meaning other things on other kinds of object).
+TEST_F(Serializer, AttributesReadAlikeWhateverWasReadBefore)
+{
+    const std::pair<Reader, const char *> reads[] = {
+        {Reader::Kinds, "Name=\"A\" Int=\"1\" Kind=\"tkTwo\" Num=\"2.5\" Str=\"s &#38; t\" l=\"3\""},
+        {Reader::Kinds, "Int=\"2\" Name=\"B\" Num=\"x\" Kind=\"tkFour\" Str=\"u\""},
+        {Reader::Kinds, "Name=\"C\" Int=\"1\" Kind=\"tkTwo\" Num=\"2.5\" Text=\"t\" l=\"3\""},
+        {Reader::Kinds, "kind=\"1\" INT=\"3\" Lines.Text=\"a\" Sub.Typ=\"5\" Sub.l=\"6\" w=\"1\" PropData=\"FF\" Nothing=\"1\""},
+        {Reader::Kinds, "Name=\"1bad\" Int=\"1\" Kind=\"tkTwo\" Num=\"2.5\" Str=\"s &#38; t\" l=\"z\""},
+        {Reader::Memo, "Name=\"M\" l=\"3\" Text=\"a &#38; \xD0\x96\" Align=\"baLeft\" Style=\"s\""},
+        {Reader::Memo, "Name=\"N\" x=\"b\" u=\"\xD0\x96\" Int=\"1\" Kind=\"tkTwo\""},
+        {Reader::Memo, "Name=\"O\" l=\"3\" Text=\"c\" Align=\"baNowhere\" Style=\"s\""},
+        {Reader::Report, "Name=\"R\" l=\"4\" Text=\"t\" EngineOptions.DoublePass=\"True\" ReportOptions.CreateDate=\"1\" ReportOptions.LastChange=\"2\""},
+        {Reader::Sub, "Typ=\"9\" l=\"1\" Caption=\"c &#38; d\" Text=\"t\" Name=\"S\""},
+        {Reader::Sub, "Name=\"S\" Typ=\"y\" Caption=\"e\""},
+        {Reader::Lines, "Text=\"one&#13;&#10;two\" Count=\"5\" Name=\"L\""},
+    };
+    std::vector<AttributeRead> cold(std::size(reads));
+    for (size_t i = 0; i < std::size(reads); ++i)
+        std::thread([&, i] { cold[i] = readAttributes(reads[i].first, QString::fromUtf8(reads[i].second)); }).join();
+    // Forwards and backwards, twice each: every text follows others of its kind and of other kinds.
+    for (int pass = 0; pass < 4; ++pass)
+        for (size_t k = 0; k < std::size(reads); ++k) {
+            const size_t i = pass % 2 ? std::size(reads) - 1 - k : k;
+            SCOPED_TRACE(reads[i].second);
+            EXPECT_EQ(readAttributes(reads[i].first, QString::fromUtf8(reads[i].second)), cold[i]);
+        }
+    EXPECT_FALSE(cold[1].errors.isEmpty());
+    EXPECT_FALSE(cold[7].errors.isEmpty());
+}
+
+// A file that names its attributes at random keeps no reading for each name past a bound, and
+// still reads every attribute.
+TEST_F(Serializer, AttributesPastTheKeptNamesStillRead)
+{
+    constexpr int kNames = 3000;
+    QString text;
+    for (int i = 0; i < kNames; ++i)
+        text += QStringLiteral("U%1=\"1\" ").arg(i);
+    text += QStringLiteral("Int=\"5\" U7=\"2\" Kind=\"tkThree\" Num=\"x\"");
+    std::thread([&] {
+        for (int round = 0; round < 2; ++round) {
+            TTestKinds k;
+            TqnvXMLSerializer s;
+            s.XMLToObj(text, &k);
+            EXPECT_EQ(k.Int(), 5);
+            EXPECT_EQ(k.Kind(), 2);
+            EXPECT_EQ(s.Errors(), QStringList{QStringLiteral("'x' is not a valid floating point value")});
+        }
+    }).join();
 }
 
 TEST_F(Serializer, ReadingAttributeTexts)
