@@ -427,14 +427,36 @@ void Component::setName(const QString &name, uint32_t hash)
 
 void Component::indexName(Component *owned)
 {
-    if (!owned->name_.isEmpty() && !owned_->released)
+    if (owned->name_.isEmpty() || owned_->released)
+        return;
+    if (owned_->indexed)
         owned_->byName.insert(owned);
+    else if (owned != componentBeingNamed)
+        ++namesIndexedCount; // entered as far as the readers that watch for names can tell
 }
 
 void Component::unindexName(Component *owned)
 {
-    if (!owned->name_.isEmpty() && !owned_->released)
+    if (!owned->name_.isEmpty() && !owned_->released && owned_->indexed)
         owned_->byName.erase(owned);
+}
+
+void Component::buildNameIndex() const
+{
+    Owned &o = *owned_;
+    if (o.indexed || o.released)
+        return;
+    // The names are in already as the watchers count them: the table only catches up.
+    const uint64_t counted = namesIndexedCount;
+    size_t named = 0;
+    for (const Component *c : o.components)
+        named += c && !c->name_.isEmpty() ? 1 : 0;
+    o.byName.reserve(named);
+    for (Component *c : o.components)
+        if (c && !c->name_.isEmpty())
+            o.byName.insert(c);
+    o.indexed = true;
+    namesIndexedCount = counted;
 }
 
 void Component::releaseOwnedNames()
@@ -450,7 +472,7 @@ void Component::reserveComponents(size_t count)
     if (!owned_)
         owned_ = std::make_unique<Owned>();
     owned_->components.reserve(count);
-    if (!owned_->released)
+    if (owned_->indexed && !owned_->released)
         owned_->byName.reserve(count);
 }
 
@@ -520,6 +542,7 @@ Component *Component::findComponent(const QString &name) const
                 return c;
         return nullptr;
     }
+    buildNameIndex();
     owned_->byName.forEachNamed(name, [&](Component *c) {
         // Slots keep the owning order, closed up or not.
         if (first)

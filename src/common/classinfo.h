@@ -273,6 +273,7 @@ private:
     void leave(Component *owned);
     void indexName(Component *owned);
     void unindexName(Component *owned);
+    void buildNameIndex() const;
     void compact() const;
 
     // Owned components in the order they joined. One that leaves only empties its slot, so
@@ -281,8 +282,11 @@ private:
     struct Owned {
         std::vector<Component *> components;
         size_t vacant = 0;
-        // Those with a name, by that name ignoring case; not kept once released.
+        // Those with a name, by that name ignoring case; not kept once released. Made when a
+        // name is first looked for: a load of a million components into one owner that is saved
+        // and freed without a lookup then never probes a table far larger than the cache.
         NameTable byName;
+        bool indexed = false;
         bool released = false;
     };
 

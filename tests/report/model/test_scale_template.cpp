@@ -245,46 +245,52 @@ TEST(LargeTemplate, OwnerIndexFollowsRenameMoveAndFree)
 
 // The owner's table keeps every name reachable while names come and go in any order: a slot
 // freed in the middle of a run of equal hashes must not cut off the names probed past it, and
-// freeing the owner finds each name by walking its list once the table is dropped.
+// freeing the owner finds each name by walking its list once the table is dropped. The table is
+// made at the first lookup: before the churn, or after it from the names then held.
 TEST(LargeTemplate, OwnerIndexSurvivesChurn)
 {
     constexpr int kNames = 1500;
-    auto owner = std::make_unique<Component>();
-    std::vector<Component *> made;
-    for (int i = 0; i < kNames; ++i) {
-        made.push_back(new Component(owner.get()));
-        // Many equal names (in differing case) and many distinct ones share the table.
-        made.back()->setName(i % 3 ? QStringLiteral("N%1").arg(i) : QString::fromLatin1(i % 2 ? "Same" : "SAME"));
-    }
-    uint64_t seed = 12345;
-    const auto random = [&seed](int below) {
-        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
-        return int((seed >> 33) % uint64_t(below));
-    };
-    std::vector<bool> alive(kNames, true);
-    for (int step = 0; step < kNames * 2; ++step) {
-        const int i = random(kNames);
-        if (alive[size_t(i)] && random(2)) {
-            delete made[size_t(i)];
-            alive[size_t(i)] = false;
-        } else if (alive[size_t(i)]) {
-            made[size_t(i)]->setName(QStringLiteral("R%1").arg(step));
+    for (const bool lookUpFirst : {true, false}) {
+        SCOPED_TRACE(lookUpFirst ? "looked up first" : "looked up last");
+        auto owner = std::make_unique<Component>();
+        std::vector<Component *> made;
+        for (int i = 0; i < kNames; ++i) {
+            made.push_back(new Component(owner.get()));
+            // Many equal names (in differing case) and many distinct ones share the table.
+            made.back()->setName(i % 3 ? QStringLiteral("N%1").arg(i) : QString::fromLatin1(i % 2 ? "Same" : "SAME"));
         }
+        if (lookUpFirst)
+            EXPECT_EQ(owner->findComponent(QStringLiteral("n1")), made[1]);
+        uint64_t seed = 12345;
+        const auto random = [&seed](int below) {
+            seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+            return int((seed >> 33) % uint64_t(below));
+        };
+        std::vector<bool> alive(kNames, true);
+        for (int step = 0; step < kNames * 2; ++step) {
+            const int i = random(kNames);
+            if (alive[size_t(i)] && random(2)) {
+                delete made[size_t(i)];
+                alive[size_t(i)] = false;
+            } else if (alive[size_t(i)]) {
+                made[size_t(i)]->setName(QStringLiteral("R%1").arg(step));
+            }
+        }
+        // What the owner must answer: the first living component of that name in owning order.
+        const auto firstNamed = [&](const QString &name) -> Component * {
+            for (int i = 0; i < kNames; ++i)
+                if (alive[size_t(i)] && made[size_t(i)]->name().compare(name, Qt::CaseInsensitive) == 0)
+                    return made[size_t(i)];
+            return nullptr;
+        };
+        for (int i = 0; i < kNames; ++i) {
+            const QString probes[] = {QStringLiteral("n%1").arg(i), QStringLiteral("r%1").arg(i * 2)};
+            for (const QString &probe : probes)
+                ASSERT_EQ(owner->findComponent(probe), firstNamed(probe)) << probe.toStdString();
+        }
+        EXPECT_EQ(owner->findComponent(QStringLiteral("same")), firstNamed(QStringLiteral("Same")));
+        owner.reset();
     }
-    // What the owner must answer: the first living component of that name in owning order.
-    const auto firstNamed = [&](const QString &name) -> Component * {
-        for (int i = 0; i < kNames; ++i)
-            if (alive[size_t(i)] && made[size_t(i)]->name().compare(name, Qt::CaseInsensitive) == 0)
-                return made[size_t(i)];
-        return nullptr;
-    };
-    for (int i = 0; i < kNames; ++i) {
-        const QString probes[] = {QStringLiteral("n%1").arg(i), QStringLiteral("r%1").arg(i * 2)};
-        for (const QString &probe : probes)
-            ASSERT_EQ(owner->findComponent(probe), firstNamed(probe)) << probe.toStdString();
-    }
-    EXPECT_EQ(owner->findComponent(QStringLiteral("same")), firstNamed(QStringLiteral("Same")));
-    owner.reset();
 }
 
 // The report's tree index: names follow renames, moves between trees and frees.
