@@ -206,6 +206,13 @@ public:
     Component *find(const QString &name) const;
     // The same with the name's foldedNameHash32 known already.
     Component *find(const QString &name, uint32_t hash) const;
+    // Asks for the slot where a name of this foldedNameHash32 is looked for first: a reader that
+    // knows the name to come hides the cache miss of a large table behind its other work.
+    void prefetch(uint32_t hash) const
+    {
+        if (!slots_.empty())
+            __builtin_prefetch(&slots_[home(hash)]);
+    }
     // Every component, in no particular order.
     template <class Visit>
     void forEach(Visit visit) const

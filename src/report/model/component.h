@@ -161,6 +161,8 @@ public:
     int CountBetween(const QString &Base) const;
     int Count() const { return int(names_.size()); }
     void Reserve(size_t Count) { names_.reserve(Count); }
+    // NameTable::prefetch.
+    void Prefetch(uint32_t Hash) const { names_.prefetch(Hash); }
     // Every object indexed, in no particular order.
     template <class Visit>
     void ForEach(Visit visit) const

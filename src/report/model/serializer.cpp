@@ -36,6 +36,8 @@ namespace {
 constexpr double kFloatTolerance = 1e-6;
 // Owned objects nest a few levels (a frame's lines); more is a cycle in a class description.
 constexpr int kMaxNesting = 16;
+// The names of a read this large fill a table larger than the processor's caches.
+constexpr int kPrefetchedNames = 1 << 16;
 
 // A short hash of a property name's units: names are a few letters long, and a general string
 // hash would cost more than the lookup it serves.
@@ -1838,8 +1840,10 @@ void TqnvXMLSerializer::streamElement(TqnvXMLWriter &writer, TqnvComponent *c, b
 void TqnvXMLSerializer::reserveForRead(TqnvComponent *root)
 {
     // Nearly every element becomes an object that the report owns and names in its tree.
+    prefetchNames_ = false;
     if (ExpectedElements <= 0 || !root->IsReport())
         return;
+    prefetchNames_ = ExpectedElements >= kPrefetchedNames;
     const size_t expected = size_t(ExpectedElements);
     root->reserveComponents(size_t(root->componentCount()) + expected);
     root->NameIndex().Reserve(size_t(root->NameIndex().Count()) + expected);
@@ -1980,6 +1984,24 @@ void TqnvXMLSerializer::noteUnknownClass(const TqnvXMLItem *item)
     AddError(placeOf(item) + GlobalResources().Get(QStringLiteral("xrCantFindClass")) + QLatin1Char(' ') + item->Name());
 }
 
+namespace {
+// Brings in the slot of the report's name table where the element's name will be looked up and
+// entered when the element is read. Only a name written first, as the writer puts it, and with
+// nothing escaped is looked at: the search of the whole text would cost more than the miss.
+void prefetchName(const TqnvXMLItem &item, const TqnvComponent &report)
+{
+    static constexpr QStringView kHead = u"Name=\"";
+    const QStringView text(item.Text());
+    if (!text.startsWith(kHead))
+        return;
+    const QStringView value = text.sliced(kHead.size());
+    const qsizetype end = unitIn(value, u'"');
+    if (end <= 0 || unitIn(value.first(end), u'&') >= 0)
+        return;
+    report.NameIndex().Prefetch(foldedNameHash32(QString::fromRawData(value.data(), end)));
+}
+} // namespace
+
 void TqnvXMLSerializer::readElement(TqnvXMLItem *item, TqnvComponent *parent, TqnvComponent *root, bool top)
 {
     if (isTag(*item, QLatin1String("QnvCustomData"))) {
@@ -2053,6 +2075,9 @@ void TqnvXMLSerializer::readElement(TqnvXMLItem *item, TqnvComponent *parent, Tq
     const bool nested = HandleNestedProperties && (obj->ComponentStyle() & csHandlesNestedProperties);
     for (int i = 0; i < item->Count(); ++i) {
         TqnvXMLItem *child = item->Items(i);
+        // A million names land at random places of a table far larger than the cache.
+        if (prefetchNames_ && i + 1 < item->Count())
+            prefetchName(*item->Items(i + 1), *root);
         if (nested && obj->ReadNestedProperty(child))
             continue;
         readElement(child, obj, root, false);

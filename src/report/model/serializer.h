@@ -231,6 +231,9 @@ private:
     // so the elements' names need not be looked up.
     bool namesAreOwn() const;
     std::vector<Loaded> loaded_;
+    // A read into a report of more names than the cache holds: the name of each element's next
+    // sibling is looked for in the report's name table while the element is read.
+    bool prefetchNames_ = false;
     uint32_t readId_ = 0;
     bool startedEmpty_ = false;
     uint64_t namesIndexedAtStart_ = 0;

@@ -87,6 +87,34 @@ TEST(LargeTemplate, LoadComparesAFewNamesPerObject)
     EXPECT_EQ(root->findComponent(QStringLiteral("band1000")), root->FindObject(QStringLiteral("Band1000")));
 }
 
+// A large load looks each next element's name up ahead from the start of its text: names written
+// elsewhere, escaped, empty or never closed are read as in a small load, and the file's
+// duplicate is refused as there.
+TEST(LargeTemplate, NamesReadAheadInAnyForm)
+{
+    registerTestClasses();
+    constexpr int kMemos = 70000;
+    QByteArray xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TTestReport><TTestBand Name=\"Band1\">";
+    const char *const odd[] = {"<TqnvTestMemoView Left=\"3\" Name=\"Late\"/>", "<TqnvTestMemoView Name=\"&#77;arked\"/>",
+                               "<TqnvTestMemoView Name=\"\" Left=\"4\"/>", "<TqnvTestMemoView Name=\"Memo5\"/>",
+                               "<TqnvTestMemoView Name=\"Open/>"};
+    for (int m = 1; m <= kMemos; ++m) {
+        xml += "<TqnvTestMemoView Name=\"Memo" + QByteArray::number(m) + "\" Left=\"" + QByteArray::number(m % 50) + "\"/>";
+        if (m % 10000 == 0 && size_t(m / 10000) <= std::size(odd))
+            xml += odd[m / 10000 - 1];
+    }
+    xml += "</TTestBand></TTestReport>\n";
+    QStringList errors;
+    std::unique_ptr<TqnvComponent> root = load(xml, errors);
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(errors.size(), 1) << errors.join(u'\n').toStdString();
+    EXPECT_TRUE(errors.value(0).contains(QStringLiteral("Duplicate name"))) << errors.join(u'\n').toStdString();
+    EXPECT_EQ(root->FindObject(QStringLiteral("late"))->Left(), 3);
+    EXPECT_NE(root->FindObject(QStringLiteral("Marked")), nullptr);
+    EXPECT_EQ(root->FindObject(QStringLiteral("Memo69999"))->Left(), 49);
+    EXPECT_EQ(root->FindObject(QStringLiteral("Memo5"))->Left(), 5);
+}
+
 // A load into an empty report looks no element's name up, since every name in the tree is one
 // the load gave itself; it still finds the objects that were there before or that a constructor
 // made, and fills them rather than making a second object of the name.
@@ -259,8 +287,9 @@ TEST(LargeTemplate, OwnerIndexSurvivesChurn)
             // Many equal names (in differing case) and many distinct ones share the table.
             made.back()->setName(i % 3 ? QStringLiteral("N%1").arg(i) : QString::fromLatin1(i % 2 ? "Same" : "SAME"));
         }
-        if (lookUpFirst)
+        if (lookUpFirst) {
             EXPECT_EQ(owner->findComponent(QStringLiteral("n1")), made[1]);
+        }
         uint64_t seed = 12345;
         const auto random = [&seed](int below) {
             seed = seed * 6364136223846793005ull + 1442695040888963407ull;
