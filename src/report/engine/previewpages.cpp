@@ -747,6 +747,7 @@ TqnvPreviewPages::ElementDesign TqnvPreviewPages::designOf(const QString &Name, 
 
 void TqnvPreviewPages::readObjects(TqnvXMLItem *parentItem, TqnvComponent *parent, TqnvComponent *owner, KnownDesigns &Known)
 {
+    parent->ReserveObjects(parentItem->Count());
     for (int i = 0; i < parentItem->Count(); ++i) {
         TqnvXMLItem *item = parentItem->Items(i);
         const ElementDesign design = designOf(item->Name(), Known);

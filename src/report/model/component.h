@@ -204,6 +204,13 @@ public:
     virtual void SetParent(TqnvComponent *Value);
     const std::vector<TqnvComponent *> &Objects() const { return FObjects; }
     int ObjectCount() const { return int(FObjects.size()); }
+    // Room for Count more children, for a reader that knows how many follow: a list grown one
+    // child at a time makes and frees a block at each doubling.
+    void ReserveObjects(int Count)
+    {
+        if (Count > 0)
+            FObjects.reserve(FObjects.size() + size_t(Count));
+    }
     // Every descendant, each parent before its children.
     std::vector<TqnvComponent *> AllObjects() const;
     TqnvComponent *TopParent() const;
