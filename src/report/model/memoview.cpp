@@ -423,26 +423,55 @@ QString TqnvCustomMemoView::FormatData(const QVariant &Value, const TqnvFormat *
 
 // ---- measuring, splitting and drawing
 
-Rect TqnvCustomMemoView::TextRectAt(double ScaleX, double ScaleY, double OffsetX, double OffsetY) const
+namespace {
+
+// What a memo's text box is made of, read once for the two boxes a drawing computes: the
+// reads walk the parents for the absolute place and the frame's owned values.
+struct MemoTextBox {
+    double frameWidth;
+    int frameTyp;
+    double shadow;
+    double left;
+    double top;
+    double width;
+    double height;
+    double gapX;
+    double gapY;
+};
+
+MemoTextBox memoTextBox(const TqnvCustomMemoView &Memo)
 {
-    // Sizes come from templates unchecked (a width of 1E20): the sums are taken in 64 bits and
-    // clamped once, so that no addition of two clamped ints can overflow.
-    const double fw = FrameValues().Width();
-    const int typ = FrameValues().Typ();
+    const TqnvFrame &frame = Memo.FrameValues();
+    return {frame.Width(), frame.Typ(),   Memo.ShadowSize(), Memo.AbsLeft(), Memo.AbsTop(),
+            Memo.Width(),  Memo.Height(), Memo.GapX(),       Memo.GapY()};
+}
+
+// Sizes come from templates unchecked (a width of 1E20): the sums are taken in 64 bits and
+// clamped once, so that no addition of two clamped ints can overflow.
+Rect textRectOf(const MemoTextBox &Box, double ScaleX, double ScaleY, double OffsetX, double OffsetY)
+{
+    const double fw = Box.frameWidth;
+    const int typ = Box.frameTyp;
     const int64_t e = roundToInt((ScaleX * fw - 1) / 2);
     const int64_t f = roundToInt(ScaleX * fw / 2);
     const int64_t g = roundToInt((ScaleY * fw - 1) / 2);
     const int64_t h = roundToInt(ScaleY * fw / 2);
-    const double shadow = ShadowSize();
-    const int64_t l = roundToInt(OffsetX + ScaleX * AbsLeft());
-    const int64_t t = roundToInt(OffsetY + ScaleY * AbsTop());
-    const int64_t r = l + roundToInt(ScaleX * (Width() - shadow));
-    const int64_t b = t + roundToInt(ScaleY * (Height() - shadow));
-    const int64_t gx = roundToInt(ScaleX * GapX());
-    const int64_t gy = roundToInt(ScaleY * GapY());
+    const int64_t l = roundToInt(OffsetX + ScaleX * Box.left);
+    const int64_t t = roundToInt(OffsetY + ScaleY * Box.top);
+    const int64_t r = l + roundToInt(ScaleX * (Box.width - Box.shadow));
+    const int64_t b = t + roundToInt(ScaleY * (Box.height - Box.shadow));
+    const int64_t gx = roundToInt(ScaleX * Box.gapX);
+    const int64_t gy = roundToInt(ScaleY * Box.gapY);
     return {clampToInt(double(l + gx + ((typ & ftLeft) ? e : 0))), clampToInt(double(t + gy + ((typ & ftTop) ? g : 0))),
             clampToInt(double(((typ & ftRight) ? r - f : r) - gx + 1)),
             clampToInt(double(((typ & ftBottom) ? b - h : b) - gy + 1))};
+}
+
+} // namespace
+
+Rect TqnvCustomMemoView::TextRectAt(double ScaleX, double ScaleY, double OffsetX, double OffsetY) const
+{
+    return textRectOf(memoTextBox(*this), ScaleX, ScaleY, OffsetX, OffsetY);
 }
 
 double TqnvCustomMemoView::verticalExtra() const
@@ -514,8 +543,9 @@ void TqnvCustomMemoView::ComputePixelBounds(Canvas &Canvas, double ScaleX, doubl
 {
     ApplyAutoWidth();
     TqnvStretcheable::ComputePixelBounds(Canvas, ScaleX, ScaleY, OffsetX, OffsetY);
-    drawn_->FScaledRect = TextRectAt(ScaleX, ScaleY, OffsetX, OffsetY);
-    drawn_->FTextRect = TextRectAt(1, 1, 0, 0);
+    const MemoTextBox box = memoTextBox(*this);
+    drawn_->FScaledRect = textRectOf(box, ScaleX, ScaleY, OffsetX, OffsetY);
+    drawn_->FTextRect = textRectOf(box, 1, 1, 0, 0);
 }
 
 double TqnvCustomMemoView::CalcHeight()
