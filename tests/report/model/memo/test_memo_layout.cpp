@@ -2,6 +2,7 @@
 #include "../views/views_support.h"
 
 #include "report/canvas/recordingcanvas.h"
+#include "report/model/band.h"
 #include "support/process.h"
 #include "support/testenv.h"
 
@@ -55,6 +56,28 @@ TEST_F(MemoLayout, TextRectangle)
     const Rect r = huge.TextRectAt(1, 1, 0, 0);
     EXPECT_EQ(r.left, INT_MAX);
     EXPECT_EQ(r.right, INT_MAX);
+}
+
+// Drawing works out the text box twice, at the canvas's scale and at none: each must be its own,
+// both from the memo's place below its band and its frame and shadow.
+TEST_F(MemoLayout, PixelBoundsKeepBothTextBoxes)
+{
+    TqnvMasterData band;
+    band.SetBounds(20, 30, 400, 100);
+    auto *m = new TqnvMemoView;
+    m->SetParent(&band);
+    m->SetBounds(10, 20, 100, 50);
+    m->Frame()->SetTyp(ftLeft | ftTop | ftRight | ftBottom);
+    m->Frame()->SetWidth(3);
+    m->Frame()->SetDropShadow(true);
+    m->Frame()->SetShadowWidth(4);
+    RecordingCanvas rec;
+    m->ComputePixelBounds(rec, 2, 1.5, 5, 7);
+    EXPECT_EQ(m->TextRect(), m->TextRectAt(1, 1, 0, 0));
+    EXPECT_EQ(m->TextRect().left, 33);
+    EXPECT_EQ(m->TextRect().top, 52);
+    EXPECT_EQ(m->Drawn().FScaledRect, m->TextRectAt(2, 1.5, 5, 7));
+    EXPECT_NE(m->Drawn().FScaledRect, m->TextRect());
 }
 
 // A long text split over parts of a fixed height: every part but the last fills its height,
