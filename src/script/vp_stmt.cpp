@@ -147,25 +147,35 @@ bool TvpAssignmentStmt::LaysSteps(TvpExpression *expression)
     return top && steps.Build(top);
 }
 
+// The tree's result stored in place where the variable keeps Doubles; every other case, the
+// general way included, is left to a call.
+[[gnu::always_inline]] inline void TvpAssignmentStmt::storeSteps()
+{
+    const double v = FFloatSteps.Run();
+    if (!TvpFloatSteps::GeneralWay(v) && FVar->FItemKind == TvpCustomVariable::ikVariable
+        && keepsDouble(static_cast<TvpVariable *>(FVar))) {
+        FVar->FValue.setDouble(v);
+        return;
+    }
+    assignSteps(v);
+}
+
+[[gnu::always_inline]] inline void TvpAssignmentStmt::assignGeneral()
+{
+    if (FVar->FItemKind == TvpCustomVariable::ikVariable)
+        storeAssigned(static_cast<TvpVariable *>(FVar), FExpr->GetValue());
+    else
+        FVar->SetValue(FExpr->GetValue());
+}
+
 void TvpAssignmentStmt::Execute()
 {
     if (enter())
         return;
-    if (FFloatSteps.Laid()) {
-        const double v = FFloatSteps.Run();
-        if (!TvpFloatSteps::GeneralWay(v)) {
-            if (FVar->FItemKind == TvpCustomVariable::ikVariable && keepsDouble(static_cast<TvpVariable *>(FVar)))
-                FVar->FValue.setDouble(v);
-            else
-                assignOther(TvpValue(v));
-            return;
-        }
-    }
-    if (FVar->FItemKind == TvpCustomVariable::ikVariable) {
-        storeAssigned(static_cast<TvpVariable *>(FVar), FExpr->GetValue());
-        return;
-    }
-    FVar->SetValue(FExpr->GetValue());
+    if (FFloatSteps.Laid())
+        storeSteps();
+    else
+        assignGeneral();
 }
 
 void TvpAssignmentStmt::assignOther(TvpValue &&value)
@@ -178,27 +188,17 @@ void TvpAssignmentStmt::assignOther(TvpValue &&value)
 
 void TvpAssignmentStmt::assignSteps(double steps)
 {
-    if (!TvpFloatSteps::GeneralWay(steps)) {
+    if (!TvpFloatSteps::GeneralWay(steps))
         assignOther(TvpValue(steps));
-        return;
-    }
-    if (FVar->FItemKind == TvpCustomVariable::ikVariable)
-        storeAssigned(static_cast<TvpVariable *>(FVar), FExpr->GetValue());
     else
-        FVar->SetValue(FExpr->GetValue());
+        assignGeneral();
 }
 
 void TvpFloatAssignmentStmt::Execute()
 {
     if (enter())
         return;
-    const double v = FFloatSteps.Run();
-    if (!TvpFloatSteps::GeneralWay(v) && FVar->FItemKind == TvpCustomVariable::ikVariable
-        && keepsDouble(static_cast<TvpVariable *>(FVar))) {
-        FVar->FValue.setDouble(v);
-        return;
-    }
-    assignSteps(v);
+    storeSteps();
 }
 
 // A Double added to a Double variable that keeps it: the sum stays a double to its store.

@@ -55,6 +55,9 @@ protected:
     [[gnu::noinline]] void assignOther(TvpValue &&value);
     // What follows the tree's result (NaN: the general way) when it is not stored in place.
     [[gnu::noinline]] void assignSteps(double steps);
+    void storeSteps();
+    // The right side's value by the value rules, into the variable as any value is assigned.
+    void assignGeneral();
 };
 
 class TvpAssignPlusStmt : public TvpAssignmentStmt {
