@@ -518,7 +518,23 @@ QString DuplicateNameText()
     return text != key ? text : GlobalResources().Get(QStringLiteral("clDupName"));
 }
 
-void TqnvComponent::SetName(const QString &Value)
+void TqnvComponent::SetName(const QString &Value) { rename(Value, nullptr); }
+
+void TqnvComponent::SetNameHashed(const QString &Value, uint32_t Hash) { rename(Value, &Hash); }
+
+bool TqnvComponent::IsNameProperty(const PropInfo &Prop)
+{
+    // The table's own entry is copied into every class's table: its setter is of one type.
+    static const std::type_info &setter = [] {
+        for (const PropInfo &p : staticClassInfo().properties)
+            if (p.name == QLatin1String("Name"))
+                return std::cref(p.setText.target_type());
+        return std::cref(typeid(void));
+    }();
+    return Prop.kind == PropKind::String && Prop.setText && Prop.setText.target_type() == setter && setter != typeid(void);
+}
+
+void TqnvComponent::rename(const QString &Value, const uint32_t *KnownHash)
 {
     const QString old = name();
     if (QString::compare(Value, old, Qt::CaseInsensitive) == 0)
@@ -526,7 +542,7 @@ void TqnvComponent::SetName(const QString &Value)
     if (!Value.isEmpty() && !isValidIdent(Value))
         throw Exception(QStringLiteral("'%1' is not a valid component name").arg(Value), QStringLiteral("EComponentError"));
     // Hashed once for the lookup and the name's entries alike.
-    const uint32_t hash = Value.isEmpty() ? 0 : foldedNameHash32(Value);
+    const uint32_t hash = Value.isEmpty() ? 0 : KnownHash ? *KnownHash : foldedNameHash32(Value);
     if (!Value.isEmpty() && Report()) {
         TqnvComponent *other = NameIndex().Find(Value, hash);
         if (other && other != this)

@@ -242,6 +242,12 @@ public:
     // another object of the tree has raises EDuplicateName ("prDupl"), and renaming an object
     // inherited from a template raises the "clCantRen" text.
     void SetName(const QString &Value);
+    // The same with Hash, the name's foldedNameHash32, known already: a reader that hashed the
+    // name ahead of time does not hash it again.
+    void SetNameHashed(const QString &Value, uint32_t Hash);
+    // Whether Prop is this class's Name property as its table declares it (not one of the same
+    // name that a class declares anew): its setter is then SetName.
+    static bool IsNameProperty(const PropInfo &Prop);
     // Base name + the number the name index suggests ("Memo1, Memo2, Memo5" gives Memo3).
     void CreateUniqueName(TqnvComponent *DefaultReport = nullptr);
     // The class name without the first "Tqnv" and the first "View" (TqnvMemoView: "Memo").
@@ -410,6 +416,8 @@ protected:
     virtual bool DoDragDrop(void *, int, int, TqnvInteractiveEventsParams &) { return false; }
 
 private:
+    // SetName's work, with the name's hash when the caller knows it (null: hashed here).
+    void rename(const QString &Value, const uint32_t *KnownHash);
     // Whether the record's event may reach the object at all.
     bool EventAllowed(const TqnvInteractiveEventsParams &EventParams) const;
     // The editors of the object's class in the record's list, attached to the object at the

@@ -17,6 +17,7 @@
 #include <QBuffer>
 #include <QDateTime>
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -28,6 +29,9 @@
 #include <unordered_map>
 #include <utility>
 #include <zlib.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tarmin::report {
 
@@ -415,6 +419,47 @@ qsizetype unitIn(QStringView text, char16_t unit)
 }
 
 qsizetype dotIn(QStringView name) { return unitIn(name, u'.'); }
+
+// The first '"' in Text, or -1: an attribute's value ends there, a few units on as a rule and a
+// few dozen in a memo's text, looked for eight units at a time.
+qsizetype quoteIn(QStringView text)
+{
+    const char16_t *s = text.utf16();
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    constexpr qsizetype kUnitsAtOnce = sizeof(__m128i) / sizeof(char16_t);
+    const __m128i quote = _mm_set1_epi16(short(u'"'));
+    for (; i + kUnitsAtOnce <= n; i += kUnitsAtOnce) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
+        const unsigned found = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(units, quote)));
+        if (found)
+            return i + std::countr_zero(found) / qsizetype(sizeof(char16_t));
+    }
+#endif
+    for (; i < n; ++i)
+        if (s[i] == u'"')
+            return i;
+    return -1;
+}
+
+// Whether the n units at a and b are the same: an attribute's head is a few units long, compared
+// eight bytes at a time, the last eight overlapping the ones before.
+bool sameUnits(const char16_t *a, const char16_t *b, qsizetype n)
+{
+    const size_t bytes = size_t(n) * sizeof(char16_t);
+    if (bytes < sizeof(uint64_t))
+        return std::memcmp(a, b, bytes) == 0;
+    const auto word = [](const char16_t *p, size_t at) {
+        uint64_t w;
+        std::memcpy(&w, reinterpret_cast<const char *>(p) + at, sizeof w);
+        return w;
+    };
+    for (size_t at = 0; at + sizeof(uint64_t) < bytes; at += sizeof(uint64_t))
+        if (word(a, at) != word(b, at))
+            return false;
+    return word(a, bytes - sizeof(uint64_t)) == word(b, bytes - sizeof(uint64_t));
+}
 
 QString variantText(const QVariant &v)
 {
@@ -1166,8 +1211,11 @@ QString attributeText(QStringView value)
 // What applyPair does with an attribute of one spelling on objects of one type. It depends on
 // nothing but the two, so that it is decided once for the millions of attributes of a template.
 struct TqnvAttributeRoute {
-    enum class Action : uint8_t { Pair, Ignore, Left, Top, Width, Height, MemoText, MemoTextReencoded, Property };
+    enum class Action : uint8_t { Pair, Ignore, Left, Top, Width, Height, MemoText, MemoTextReencoded, Name, Float, Property };
     QString name;
+    // The name with the '=' and the opening quote that follow it as the writer puts them: the
+    // text of an attribute of this route where it is expected.
+    QString head;
     Action action = Action::Pair;
     const PropInfo *prop = nullptr; // Property
     // The route of the attribute that followed this one the last time: a template repeats the
@@ -1214,7 +1262,11 @@ TqnvAttributeRoute::Action routeAction(Object *obj, TqnvComponent *comp, QString
     if (comp && comp->IsReport() && name == QLatin1String("Name"))
         return Action::Ignore;
     prop = findProp(obj, name);
-    return prop && prop->set ? Action::Property : Action::Ignore;
+    if (!prop || !prop->set)
+        return Action::Ignore;
+    if (prop->kind == PropKind::Float && prop->setFloat)
+        return Action::Float;
+    return comp && TqnvComponent::IsNameProperty(*prop) ? Action::Name : Action::Property;
 }
 
 // The routes met on the objects of one type, found by their names' spelling.
@@ -1232,6 +1284,7 @@ public:
             return nullptr;
         auto made = std::make_unique<TqnvAttributeRoute>();
         made->name = name.toString();
+        made->head = made->name + QStringLiteral("=\"");
         made->action = routeAction(obj, comp, name, made->prop);
         routes_.push_back(std::move(made));
         index();
@@ -1298,6 +1351,39 @@ TypeRoutes *routesOf(const Object &obj)
     return routes->info() == &info ? routes : nullptr;
 }
 
+// Elements of one type repeat the same attributes in the same order: while each attribute is
+// the one expected after the last, spelt and quoted as the writer puts it, its head is compared
+// at once instead of searched for the '=' and the quote and compared again. Gives where the
+// attributes not read yet begin (past the end when none are left); they are read as any text.
+template <class Apply>
+qsizetype readExpectedAttributes(QStringView Text, TypeRoutes &Routes, TqnvAttributeRoute *&Previous, const Apply &Apply_)
+{
+    const char16_t *s = Text.utf16();
+    const qsizetype n = Text.size();
+    qsizetype at = 0;
+    for (;;) {
+        qsizetype i = at;
+        while (i < n && s[i] == u' ')
+            ++i;
+        TqnvAttributeRoute *expected = Previous ? Previous->next : Routes.first;
+        if (!expected)
+            return at;
+        const qsizetype headSize = expected->head.size();
+        if (n - i < headSize || !sameUnits(s + i, reinterpret_cast<const char16_t *>(expected->head.constData()), headSize))
+            return at;
+        const qsizetype open = i + headSize;
+        const qsizetype close = quoteIn(Text.sliced(open));
+        Previous = expected;
+        if (close < 0) {
+            // The value runs to the end of the text, as the general reading takes it.
+            Apply_(expected, Text.sliced(i, expected->name.size()), Text.sliced(open));
+            return n;
+        }
+        Apply_(expected, Text.sliced(i, expected->name.size()), Text.sliced(open, close));
+        at = open + close + 1;
+    }
+}
+
 } // namespace
 
 QString TqnvXMLSerializer::placeOf(const TqnvXMLItem *Element)
@@ -1345,16 +1431,9 @@ void TqnvXMLSerializer::readAttributes(QStringView Text, Object *Obj, TqnvCompon
     // Cast once per object, not once per attribute: the cast walks the class tree each time.
     TypeRoutes *routes = routesOf(*Obj);
     TqnvAttributeRoute *previous = nullptr;
-    ForEachXmlAttribute(Text, [this, Obj, ObjComponent, routes, &previous](QStringView name, QStringView value) {
+    const auto apply = [this, Obj, ObjComponent](TqnvAttributeRoute *route, QStringView name, QStringView value) {
         QString message;
         try {
-            TqnvAttributeRoute *route = nullptr;
-            if (routes) {
-                TqnvAttributeRoute *&guess = previous ? previous->next : routes->first;
-                if (!guess || !sameName(guess->name, name))
-                    guess = routes->route(Obj, ObjComponent, name);
-                route = previous = guess;
-            }
             if (route)
                 applyRoute(*route, Obj, ObjComponent, name, value);
             else
@@ -1366,6 +1445,19 @@ void TqnvXMLSerializer::readAttributes(QStringView Text, Object *Obj, TqnvCompon
             message = QString::fromLocal8Bit(e.what());
         }
         AddError(element_ ? attributeError(Obj, name, value, message) : message);
+    };
+    const qsizetype rest = routes ? readExpectedAttributes(Text, *routes, previous, apply) : 0;
+    if (rest >= Text.size())
+        return;
+    ForEachXmlAttribute(Text.sliced(rest), [Obj, ObjComponent, routes, &previous, &apply](QStringView name, QStringView value) {
+        TqnvAttributeRoute *route = nullptr;
+        if (routes) {
+            TqnvAttributeRoute *&guess = previous ? previous->next : routes->first;
+            if (!guess || !sameName(guess->name, name))
+                guess = routes->route(Obj, ObjComponent, name);
+            route = previous = guess;
+        }
+        apply(route, name, value);
     });
 }
 
@@ -1466,8 +1558,19 @@ void TqnvXMLSerializer::applyRoute(const TqnvAttributeRoute &route, Object *obj,
     case Action::Height: objComponent->SetHeight(readFloat(value)); return;
     case Action::MemoText: setMemoText(objComponent, value, false); return;
     case Action::MemoTextReencoded: setMemoText(objComponent, value, true); return;
+    case Action::Name: nameObject(*objComponent, value); return;
+    case Action::Float: route.prop->setFloat(obj, readFloat(value)); return;
     case Action::Property: assignProperty(obj, *route.prop, value); return;
     }
+}
+
+void TqnvXMLSerializer::nameObject(TqnvComponent &comp, QStringView value)
+{
+    const NameHint &hint = nameHint_;
+    if (hint.at && value.data() == hint.at && value.size() == hint.size && hint.item == element_)
+        comp.SetNameHashed(value.toString(), hint.hash);
+    else
+        comp.SetName(attributeText(value));
 }
 
 namespace {
@@ -1881,7 +1984,7 @@ void TqnvXMLSerializer::ReadRootComponent(TqnvComponent *Root, TqnvXMLItem *XMLI
             reader.endRead();
         }
     } finish{*this};
-    readElement(item, nullptr, Root, true);
+    readElement(item, nullptr, Root, true, NameHint{});
     FixupReferences();
     // A Loaded handler may free objects of the list; their entries empty as they go.
     for (size_t i = 0; i < loaded_.size(); ++i)
@@ -1984,25 +2087,31 @@ void TqnvXMLSerializer::noteUnknownClass(const TqnvXMLItem *item)
     AddError(placeOf(item) + GlobalResources().Get(QStringLiteral("xrCantFindClass")) + QLatin1Char(' ') + item->Name());
 }
 
-namespace {
-// Brings in the slot of the report's name table where the element's name will be looked up and
-// entered when the element is read. Only a name written first, as the writer puts it, and with
-// nothing escaped is looked at: the search of the whole text would cost more than the miss.
-void prefetchName(const TqnvXMLItem &item, const TqnvComponent &report)
+// Only a name written first, as the writer puts it, and with nothing escaped is looked at: the
+// search of the whole text would cost more than the miss.
+TqnvXMLSerializer::NameHint TqnvXMLSerializer::nameHintOf(const TqnvXMLItem &item, const TqnvComponent &report)
 {
     static constexpr QStringView kHead = u"Name=\"";
-    const QStringView text(item.Text());
-    if (!text.startsWith(kHead))
-        return;
-    const QStringView value = text.sliced(kHead.size());
-    const qsizetype end = unitIn(value, u'"');
-    if (end <= 0 || unitIn(value.first(end), u'&') >= 0)
-        return;
-    report.NameIndex().Prefetch(foldedNameHash32(QString::fromRawData(value.data(), end)));
+    const QString &text = item.Text();
+    const auto *units = reinterpret_cast<const char16_t *>(text.constData());
+    if (text.size() <= kHead.size() || !sameUnits(units, kHead.utf16(), kHead.size()))
+        return {};
+    // The value up to its closing quote, in one walk that gives up at a reference.
+    const char16_t *value = units + kHead.size();
+    const qsizetype room = text.size() - kHead.size();
+    qsizetype end = 0;
+    for (; end < room && value[end] != u'"'; ++end)
+        if (value[end] == u'&')
+            return {};
+    if (end == 0 || end == room)
+        return {};
+    const auto *name = reinterpret_cast<const QChar *>(value);
+    const uint32_t hash = foldedNameHash32(QString::fromRawData(name, end));
+    report.NameIndex().Prefetch(hash);
+    return {&item, name, end, hash};
 }
-} // namespace
 
-void TqnvXMLSerializer::readElement(TqnvXMLItem *item, TqnvComponent *parent, TqnvComponent *root, bool top)
+void TqnvXMLSerializer::readElement(TqnvXMLItem *item, TqnvComponent *parent, TqnvComponent *root, bool top, const NameHint &hint)
 {
     if (isTag(*item, QLatin1String("QnvCustomData"))) {
         if (OnGetCustomDataEvent)
@@ -2065,22 +2174,30 @@ void TqnvXMLSerializer::readElement(TqnvXMLItem *item, TqnvComponent *parent, Tq
         // root's name enters no table of the owner's either.
         Component *const outer = setComponentBeingNamed(fresh || (top && obj == Owner()) ? obj : nullptr);
         const struct Restore {
+            TqnvXMLSerializer &reader;
             Component *outer;
-            ~Restore() { setComponentBeingNamed(outer); }
-        } restore{outer};
+            NameHint outerHint;
+            ~Restore()
+            {
+                setComponentBeingNamed(outer);
+                reader.nameHint_ = outerHint;
+            }
+        } restore{*this, outer, std::exchange(nameHint_, hint.item == item ? hint : NameHint{})};
         ElementToObj(item, obj);
     }
     if (ConsumeTree)
         item->SetText(QString());
     const bool nested = HandleNestedProperties && (obj->ComponentStyle() & csHandlesNestedProperties);
+    // A million names land at random places of a table far larger than the cache: each child's
+    // is hashed and its slot brought in while the child before it is read.
+    NameHint next = prefetchNames_ && item->Count() > 0 ? nameHintOf(*item->Items(0), *root) : NameHint{};
     for (int i = 0; i < item->Count(); ++i) {
         TqnvXMLItem *child = item->Items(i);
-        // A million names land at random places of a table far larger than the cache.
-        if (prefetchNames_ && i + 1 < item->Count())
-            prefetchName(*item->Items(i + 1), *root);
+        const NameHint childHint = next;
+        next = prefetchNames_ && i + 1 < item->Count() ? nameHintOf(*item->Items(i + 1), *root) : NameHint{};
         if (nested && obj->ReadNestedProperty(child))
             continue;
-        readElement(child, obj, root, false);
+        readElement(child, obj, root, false, childHint);
     }
     // The objects made next reuse what the element held.
     if (ConsumeTree)

@@ -148,7 +148,19 @@ private:
     template <class Out>
     QString elementHead(TqnvComponent *c, bool root, Out &text, TqnvComponent *&ancestor);
     void reserveForRead(TqnvComponent *root);
-    void readElement(TqnvXMLItem *item, TqnvComponent *parent, TqnvComponent *root, bool top);
+    // The Name an element starts with, hashed ahead of its reading (the hash also brings in the
+    // report's name table slot): naming the element's object then does not hash it again. The
+    // name is a view into the element's text, which holds no reference to unescape.
+    struct NameHint {
+        const TqnvXMLItem *item = nullptr;
+        const QChar *at = nullptr;
+        qsizetype size = 0;
+        uint32_t hash = 0;
+    };
+    static NameHint nameHintOf(const TqnvXMLItem &item, const TqnvComponent &report);
+    void readElement(TqnvXMLItem *item, TqnvComponent *parent, TqnvComponent *root, bool top, const NameHint &hint);
+    // Names the object of the element being read after its Name attribute.
+    void nameObject(TqnvComponent &comp, QStringView value);
     void readAttributes(QStringView Text, Object *Obj);
     // ObjComponent: Obj as a component, or null.
     void readAttributes(QStringView Text, Object *Obj, TqnvComponent *ObjComponent);
@@ -181,6 +193,8 @@ private:
     bool linesCounted_ = false;
     // The element whose attributes are being assigned, for the messages of their failures.
     const TqnvXMLItem *element_ = nullptr;
+    // The hint of the element whose object readElement is reading.
+    NameHint nameHint_;
     std::vector<TqnvFixupItem> FFixups;
     TqnvGuard<TqnvComponent> FOwner;
     QIODevice *FStream = nullptr;

@@ -592,6 +592,13 @@ TEST_F(Serializer, AttributesReadAlikeWhateverWasReadBefore)
         {Reader::Sub, "Typ=\"9\" l=\"1\" Caption=\"c &#38; d\" Text=\"t\" Name=\"S\""},
         {Reader::Sub, "Name=\"S\" Typ=\"y\" Caption=\"e\""},
         {Reader::Lines, "Text=\"one&#13;&#10;two\" Count=\"5\" Name=\"L\""},
+        // The first text's attributes again, spelt, spaced and quoted otherwise at each place.
+        {Reader::Kinds, "Name=\"D\" Int=\"1\" Kind=\"tkTwo\" Num=\"2.5\" Str=\"s &#38; t\" l=\"3\""},
+        {Reader::Kinds, "Name=\"E\" Int =\"1\"  Kind=\"tkTwo\" Num=\"2.5\" Str=\"s\" l=\"3"},
+        {Reader::Kinds, "Name=\"F\" int=\"1\" Kind=tkTwo\" Num=\"2.5\" Str=\"s\" l=\"3\"   "},
+        {Reader::Kinds, "Name=\"G\"\tInt=\"1\" Kind=\"tkTwo\" Num=\"2.5\"Str=\"s\" l=\"3\" l=\"4\""},
+        {Reader::Kinds, "Name=\"H\" Int=\"1\" Kind=\"tkTwo\" Num=\"2.5\" Str=\"s\" l="},
+        {Reader::Kinds, "Name=\"I\" Int=\"1\" Kind= \"tkTwo\" Num=\"\" Str=\"s\" l=\"3\""},
     };
     std::vector<AttributeRead> cold(std::size(reads));
     for (size_t i = 0; i < std::size(reads); ++i)

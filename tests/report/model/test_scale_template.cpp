@@ -87,32 +87,48 @@ TEST(LargeTemplate, LoadComparesAFewNamesPerObject)
     EXPECT_EQ(root->findComponent(QStringLiteral("band1000")), root->FindObject(QStringLiteral("Band1000")));
 }
 
-// A large load looks each next element's name up ahead from the start of its text: names written
-// elsewhere, escaped, empty or never closed are read as in a small load, and the file's
-// duplicate is refused as there.
+// A large load looks each next element's name up ahead from the start of its text, and names
+// the element's object with the name's hash worked out then: names written elsewhere, escaped,
+// empty, never closed, invalid, of other letter cases or beyond ASCII are read as in a small
+// load, the file's duplicates are refused as there, and each name given is found again.
 TEST(LargeTemplate, NamesReadAheadInAnyForm)
 {
     registerTestClasses();
-    constexpr int kMemos = 70000;
+    constexpr int kMemos = 70000, kOddEvery = 5000;
     QByteArray xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TTestReport><TTestBand Name=\"Band1\">";
-    const char *const odd[] = {"<TqnvTestMemoView Left=\"3\" Name=\"Late\"/>", "<TqnvTestMemoView Name=\"&#77;arked\"/>",
-                               "<TqnvTestMemoView Name=\"\" Left=\"4\"/>", "<TqnvTestMemoView Name=\"Memo5\"/>",
-                               "<TqnvTestMemoView Name=\"Open/>"};
+    const char *const odd[] = {"<TqnvTestMemoView Left=\"3\" Name=\"Late\"/>",
+                               "<TqnvTestMemoView Name=\"&#77;arked\"/>",
+                               "<TqnvTestMemoView Name=\"\" Left=\"4\"/>",
+                               "<TqnvTestMemoView Name=\"Memo5\"/>",
+                               "<TqnvTestMemoView Name=\"Open/>",
+                               "<TqnvTestMemoView Name=\"9Lives\" Left=\"6\"/>",
+                               "<TqnvTestMemoView Name=\"MEMO7\" Left=\"8\"/>",
+                               "<TqnvTestMemoView Name=\"\xC6\xF3\xEA\" Left=\"9\"/>"}; // a file without a version is 8-bit
     for (int m = 1; m <= kMemos; ++m) {
         xml += "<TqnvTestMemoView Name=\"Memo" + QByteArray::number(m) + "\" Left=\"" + QByteArray::number(m % 50) + "\"/>";
-        if (m % 10000 == 0 && size_t(m / 10000) <= std::size(odd))
-            xml += odd[m / 10000 - 1];
+        if (m % kOddEvery == 0 && size_t(m / kOddEvery) <= std::size(odd))
+            xml += odd[m / kOddEvery - 1];
     }
     xml += "</TTestBand></TTestReport>\n";
     QStringList errors;
     std::unique_ptr<TqnvComponent> root = load(xml, errors);
     ASSERT_NE(root, nullptr);
-    EXPECT_EQ(errors.size(), 1) << errors.join(u'\n').toStdString();
-    EXPECT_TRUE(errors.value(0).contains(QStringLiteral("Duplicate name"))) << errors.join(u'\n').toStdString();
+    const std::string all = errors.join(u'\n').toStdString();
+    ASSERT_EQ(errors.size(), 3) << all;
+    EXPECT_EQ(errors.filter(QStringLiteral("Duplicate name")).size(), 2) << all;
+    EXPECT_EQ(errors.filter(QStringLiteral("Name=\"Memo5\": Duplicate name")).size(), 1) << all;
+    EXPECT_EQ(errors.filter(QStringLiteral("Name=\"MEMO7\": Duplicate name")).size(), 1) << all;
+    EXPECT_EQ(errors.filter(QStringLiteral("'9Lives' is not a valid component name")).size(), 1) << all;
     EXPECT_EQ(root->FindObject(QStringLiteral("late"))->Left(), 3);
     EXPECT_NE(root->FindObject(QStringLiteral("Marked")), nullptr);
     EXPECT_EQ(root->FindObject(QStringLiteral("Memo69999"))->Left(), 49);
     EXPECT_EQ(root->FindObject(QStringLiteral("Memo5"))->Left(), 5);
+    EXPECT_EQ(root->FindObject(QStringLiteral("memo7"))->Left(), 7);
+    EXPECT_EQ(root->FindObject(QStringLiteral("9Lives")), nullptr);
+    ASSERT_NE(root->FindObject(QString::fromUtf8("\xD0\xB6\xD0\xA3\xD0\x9A")), nullptr);
+    EXPECT_EQ(root->FindObject(QString::fromUtf8("\xD0\xB6\xD0\xA3\xD0\x9A"))->Left(), 9);
+    // Every memo of the file is there: those refused a name stay, unnamed.
+    EXPECT_EQ(size_t(root->FindObject(QStringLiteral("Band1"))->ObjectCount()), kMemos + std::size(odd));
 }
 
 // A load into an empty report looks no element's name up, since every name in the tree is one
