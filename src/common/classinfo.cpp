@@ -201,11 +201,12 @@ thread_local uint64_t nameComparisonCount = 0;
 thread_local uint64_t namesIndexedCount = 0;
 thread_local Component *componentBeingNamed = nullptr;
 
-// Calls unit(c) for each UTF-16 unit of the name case-folded.
+// Calls unit(c) for each UTF-16 unit of the name case-folded, from the unit at From on (where
+// no surrogate pair is split).
 template <typename Unit>
-void forEachFoldedUnit(const QString &name, Unit unit)
+void forEachFoldedUnit(const QString &name, Unit unit, qsizetype from = 0)
 {
-    for (qsizetype i = 0; i < name.size(); ++i) {
+    for (qsizetype i = from; i < name.size(); ++i) {
         const char16_t u = name[i].unicode();
         if (u < 0x80) {
             unit(u >= 'A' && u <= 'Z' ? char16_t(u + ('a' - 'A')) : u);
@@ -239,7 +240,17 @@ size_t FoldedNameHash::operator()(const QString &name) const noexcept
     constexpr uint64_t kFnvOffset = 14695981039346656037ull;
     constexpr uint64_t kFnvPrime = 1099511628211ull;
     uint64_t h = kFnvOffset;
-    forEachFoldedUnit(name, [&](char16_t u) { h = (h ^ u) * kFnvPrime; });
+    // Names are nearly always ASCII, folded here without the general walk's cases: a large
+    // template's load hashes each of its million names.
+    const auto *units = reinterpret_cast<const char16_t *>(name.constData());
+    const qsizetype n = name.size();
+    qsizetype i = 0;
+    for (; i < n && units[i] < 0x80; ++i) {
+        const char16_t u = units[i];
+        h = (h ^ (unsigned(u) - u'A' < 26u ? u + ('a' - 'A') : u)) * kFnvPrime;
+    }
+    if (i < n)
+        forEachFoldedUnit(name, [&](char16_t u) { h = (h ^ u) * kFnvPrime; }, i);
     return size_t(h);
 }
 

@@ -384,24 +384,25 @@ double readFloat(QStringView value)
     const char16_t *s = value.utf16();
     const qsizetype n = value.size();
     const bool negative = n > 0 && s[0] == u'-';
-    const qsizetype first = negative ? 1 : 0;
+    qsizetype i = negative ? 1 : 0;
+    // The digits before the point and after it, each run in a loop of its own; a run too long
+    // to be exact wraps and is left to the full reader.
     uint64_t digits = 0;
-    int count = 0, fraction = 0;
-    bool point = false;
-    for (qsizetype i = first; i < n; ++i) {
-        const char16_t c = s[i];
-        if (c >= u'0' && c <= u'9') {
-            if (++count > kExactDigits)
-                return ParseFloatText(value);
-            digits = digits * 10 + (c - u'0');
-            fraction += point ? 1 : 0;
-        } else if (c == u'.' && !point && i > first) {
-            point = true;
-        } else {
+    const auto readDigits = [&] {
+        const qsizetype from = i;
+        for (unsigned d; i < n && (d = unsigned(s[i]) - u'0') <= 9; ++i)
+            digits = digits * 10 + d;
+        return i - from;
+    };
+    const qsizetype whole = readDigits();
+    qsizetype fraction = 0;
+    if (whole > 0 && i < n && s[i] == u'.') {
+        ++i;
+        fraction = readDigits();
+        if (fraction == 0)
             return ParseFloatText(value);
-        }
     }
-    if (count == 0 || (point && fraction == 0))
+    if (i != n || whole == 0 || whole + fraction > kExactDigits)
         return ParseFloatText(value);
     const double v = double(digits) / kTens[fraction];
     return negative ? -v : v;
@@ -2186,7 +2187,7 @@ void TqnvXMLSerializer::readElement(TqnvXMLItem *item, TqnvComponent *parent, Tq
         ElementToObj(item, obj);
     }
     if (ConsumeTree)
-        item->SetText(QString());
+        item->TextRef() = QString(); // moved in: no copy of the empty string's reference
     const bool nested = HandleNestedProperties && (obj->ComponentStyle() & csHandlesNestedProperties);
     // A million names land at random places of a table far larger than the cache: each child's
     // is hashed and its slot brought in while the child before it is read.

@@ -511,21 +511,28 @@ TEST_F(Serializer, HeldValuesReadAsVariantsDo)
     }
 }
 
-// Plain decimals are read on a short way: each reads to the very double the full reader gives.
+// Plain decimals are read on a short way: each reads to the very double the full reader gives,
+// and a text that is none raises what the full reader raises.
 TEST_F(Serializer, FloatAttributesReadAsTheFullReaderDoes)
 {
     const char *const texts[] = {"0", "-0", "120.5", "0.1", "0.3", "2.675", "-7.25", "00012.50", "-3.0", "0.000001",
                                  "999999999999999", "123456789.123456", "1234567890123456", "9007199254740993",
-                                 "1.7976931348623157", "0.1000000000000000055511151231257827", "1e-7", "12,5", " 4"};
+                                 "1.7976931348623157", "0.1000000000000000055511151231257827", "1e-7", "12,5", " 4",
+                                 "99999999999999999999999", "12345678.12345678", ".5", "5.", "-.5", "1.2.3", "-", "",
+                                 "--1", "12a", "1 ", "7.x"};
     for (const char *text : texts) {
         SCOPED_TRACE(text);
         TTestKinds k;
         TqnvXMLSerializer s;
         s.XMLToObj(QStringLiteral("Num=\"%1\" l=\"%1\"").arg(QLatin1String(text)), &k);
-        const double expected = ParseFloatText(QString::fromLatin1(text));
-        for (double read : {k.Num(), k.Left()})
-            EXPECT_EQ(std::bit_cast<uint64_t>(read), std::bit_cast<uint64_t>(expected));
-        EXPECT_TRUE(s.Errors().isEmpty());
+        try {
+            const double expected = ParseFloatText(QString::fromLatin1(text));
+            for (double read : {k.Num(), k.Left()})
+                EXPECT_EQ(std::bit_cast<uint64_t>(read), std::bit_cast<uint64_t>(expected));
+            EXPECT_TRUE(s.Errors().isEmpty());
+        } catch (const Exception &e) {
+            EXPECT_EQ(s.Errors(), QStringList{e.message()}); // the same message for both, kept once
+        }
     }
 }
 
