@@ -42,6 +42,11 @@ struct PropInfo {
     std::function<void(Object *, const QVariant &)> set; // empty: read-only
     QVariant defaultValue;                               // invalid: no default
     std::function<bool(const Object *)> stored;          // empty: always stored
+    // The stored rule as a plain function, where the rule needs no state (null otherwise), and
+    // whether it never holds: the writers of templates call the one straight and leave a
+    // property of the other out of their plans. Set beside `stored` by the property tables.
+    bool (*storedRule)(const Object *) = nullptr;
+    bool neverStored = false;
     // Enum: the identifiers by ordinal; Set: the names of the bits from bit 0.
     QStringList enumNames;
     // Class: the value belongs to the object (a font, a frame, a nested options record), so it
@@ -59,6 +64,20 @@ struct PropInfo {
     std::function<qint64(const Object *)> getOrdinal; // Integer, Int64, Enum, Set, Bool
     std::function<double(const Object *)> getFloat;   // Float
     std::function<QString(const Object *)> getText;   // String
+    // The same readers as plain functions handed the accessor they were made for, which they
+    // keep in `accessor` (a member function's pointer, copied in as bytes): a template's writer
+    // calls them straight, without a std::function's check and second call around the accessor.
+    // Set beside the readers above by the property tables; null: read through those. A property
+    // described by hand that changes a reader above changes (or clears) these as well.
+    struct Accessor {
+        alignas(void *) unsigned char bytes[2 * sizeof(void *)] = {};
+    };
+    Accessor accessor;
+    qint64 (*readOrdinal)(const Object *, const Accessor &) = nullptr;
+    double (*readFloat)(const Object *, const Accessor &) = nullptr;
+    QString (*readText)(const Object *, const Accessor &) = nullptr;
+    // peekObject's plain form, kept the same way.
+    const Object *(*readPart)(const Object *, const Accessor &) = nullptr;
     // The value given as the object holds it, for the readers of templates: a million objects'
     // values are set without each being boxed in a variant and unboxed again. Each does what set
     // does with the variant of that value; set where set is, for the kinds named; empty: set.

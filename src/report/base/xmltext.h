@@ -38,6 +38,10 @@ public:
             grow(Size);
     }
 
+    // Room for Count more units at the end, to be written there and then taken in by advance.
+    Unit *tail(qsizetype Count) { return room(Count); }
+    void advance(qsizetype Count) { size_ += Count; }
+
     void append(char Ascii)
     {
         reserve(size_ + 1);

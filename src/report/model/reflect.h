@@ -5,6 +5,7 @@
 #include "common/classinfo.h"
 
 #include <QStringList>
+#include <cstring>
 #include <initializer_list>
 #include <type_traits>
 
@@ -23,7 +24,7 @@ public:
     PropertyTable &integer(const char *name, int (T::*get)() const, void (T::*set)(int), QVariant def = QVariant())
     {
         PropInfo p = direct(name, PropKind::Integer, "Integer", [get](const T *o) { return QVariant((o->*get)()); });
-        p.getOrdinal = ordinal(get);
+        readsOrdinal(p, get);
         if (set) {
             setter(p, [set](T *o, const QVariant &v) { (o->*set)(v.toInt()); });
             p.setOrdinal = ordinalSetter<int>(set);
@@ -34,7 +35,7 @@ public:
     PropertyTable &int64(const char *name, qint64 (T::*get)() const, void (T::*set)(qint64), QVariant def = QVariant())
     {
         PropInfo p = direct(name, PropKind::Int64, "Int64", [get](const T *o) { return QVariant((o->*get)()); });
-        p.getOrdinal = ordinal(get);
+        readsOrdinal(p, get);
         setter(p, [set](T *o, const QVariant &v) { (o->*set)(v.toLongLong()); });
         p.setOrdinal = ordinalSetter<qint64>(set);
         add(p, def);
@@ -43,7 +44,7 @@ public:
     PropertyTable &boolean(const char *name, bool (T::*get)() const, void (T::*set)(bool), QVariant def = QVariant())
     {
         PropInfo p = direct(name, PropKind::Bool, "Boolean", [get](const T *o) { return QVariant((o->*get)()); });
-        p.getOrdinal = ordinal(get);
+        readsOrdinal(p, get);
         setter(p, [set](T *o, const QVariant &v) { (o->*set)(v.toBool()); });
         p.setOrdinal = [set](Object *o, qint64 v) { (static_cast<T *>(o)->*set)(v != 0); };
         p.enumNames = QStringList{QStringLiteral("False"), QStringLiteral("True")};
@@ -54,6 +55,8 @@ public:
     {
         PropInfo p = direct(name, PropKind::Float, "Extended", [get](const T *o) { return QVariant((o->*get)()); });
         p.getFloat = [get](const Object *o) { return (static_cast<const T *>(o)->*get)(); };
+        keepAccessor(p, get);
+        p.readFloat = [](const Object *o, const PropInfo::Accessor &a) { return (static_cast<const T *>(o)->*accessorOf<decltype(get)>(a))(); };
         setter(p, [set](T *o, const QVariant &v) { (o->*set)(v.toDouble()); });
         p.setFloat = [set](Object *o, double v) { (static_cast<T *>(o)->*set)(v); };
         add(p, def);
@@ -63,6 +66,8 @@ public:
     {
         PropInfo p = direct(name, PropKind::String, "String", [get](const T *o) { return QVariant((o->*get)()); });
         p.getText = [get](const Object *o) { return (static_cast<const T *>(o)->*get)(); };
+        keepAccessor(p, get);
+        p.readText = [](const Object *o, const PropInfo::Accessor &a) { return (static_cast<const T *>(o)->*accessorOf<decltype(get)>(a))(); };
         setter(p, [set](T *o, const QVariant &v) { (o->*set)(v.toString()); });
         p.setText = [set](Object *o, const QString &v) { (static_cast<T *>(o)->*set)(v); };
         add(p, def);
@@ -80,7 +85,7 @@ public:
                                void (T::*set)(int), QVariant def = QVariant())
     {
         PropInfo p = direct(name, PropKind::Enum, type, [get](const T *o) { return QVariant((o->*get)()); });
-        p.getOrdinal = ordinal(get);
+        readsOrdinal(p, get);
         setter(p, [set](T *o, const QVariant &v) { (o->*set)(v.toInt()); });
         p.setOrdinal = ordinalSetter<int>(set);
         for (const char *n : names)
@@ -93,7 +98,7 @@ public:
                        void (T::*set)(int), QVariant def = QVariant())
     {
         PropInfo p = direct(name, PropKind::Set, type, [get](const T *o) { return QVariant((o->*get)()); });
-        p.getOrdinal = ordinal(get);
+        readsOrdinal(p, get);
         setter(p, [set](T *o, const QVariant &v) { (o->*set)(v.toInt()); });
         p.setOrdinal = ordinalSetter<int>(set);
         for (const char *n : names)
@@ -120,6 +125,10 @@ public:
                 return QVariant::fromValue<Object *>(const_cast<S *>(&(static_cast<const T *>(o)->*peek)()));
             };
             p.peekObject = [peek](const Object *o) -> const Object * { return &(static_cast<const T *>(o)->*peek)(); };
+            keepAccessor(p, peek);
+            p.readPart = [](const Object *o, const PropInfo::Accessor &a) -> const Object * {
+                return &(static_cast<const T *>(o)->*accessorOf<decltype(peek)>(a))();
+            };
         }
         p.subObject = true;
         add(p, QVariant());
@@ -147,6 +156,20 @@ public:
     PropertyTable &storedWhen(Rule rule)
     {
         last().stored = [rule](const Object *o) { return rule(static_cast<const T *>(o)); };
+        // A rule without state is made again where it is called, and inlined there.
+        if constexpr (std::is_empty_v<Rule> && std::is_default_constructible_v<Rule>)
+            last().storedRule = [](const Object *o) { return bool(Rule{}(static_cast<const T *>(o))); };
+        else
+            last().storedRule = nullptr;
+        last().neverStored = false;
+        return *this;
+    }
+    // Never written (a value that another property carries in templates).
+    PropertyTable &neverStored()
+    {
+        last().stored = [](const Object *) { return false; };
+        last().storedRule = [](const Object *) { return false; };
+        last().neverStored = true;
         return *this;
     }
 
@@ -163,10 +186,29 @@ private:
         p.get = [get](const Object *o) { return get(static_cast<const T *>(o)); };
         return p;
     }
+    // The typed reader as a std::function and as a plain function of the accessor kept beside it.
     template <class V>
-    static std::function<qint64(const Object *)> ordinal(V (T::*get)() const)
+    static void readsOrdinal(PropInfo &p, V (T::*get)() const)
     {
-        return [get](const Object *o) { return qint64((static_cast<const T *>(o)->*get)()); };
+        p.getOrdinal = [get](const Object *o) { return qint64((static_cast<const T *>(o)->*get)()); };
+        keepAccessor(p, get);
+        p.readOrdinal = [](const Object *o, const PropInfo::Accessor &a) {
+            return qint64((static_cast<const T *>(o)->*accessorOf<V (T::*)() const>(a))());
+        };
+    }
+    // An accessor kept as its bytes, and read back as its own type (see PropInfo::accessor).
+    template <class Get>
+    static void keepAccessor(PropInfo &p, Get get)
+    {
+        static_assert(std::is_trivially_copyable_v<Get> && sizeof(Get) <= sizeof(PropInfo::Accessor::bytes));
+        std::memcpy(p.accessor.bytes, &get, sizeof get);
+    }
+    template <class Get>
+    static Get accessorOf(const PropInfo::Accessor &a)
+    {
+        Get get;
+        std::memcpy(&get, a.bytes, sizeof get);
+        return get;
     }
     template <class S, class C>
     static std::function<Object *(const Object *)> objectReader(S *(C::*get)() const)

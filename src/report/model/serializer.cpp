@@ -96,14 +96,35 @@ const TypeTraits &traitsOf(const Object &obj);
 // string lists) is written as writeProperty writes it.
 struct SaveStep {
     enum class Way : uint8_t { Integer, Int64, Named, Float, Text, Owned, Reference, General };
-    const PropInfo *prop = nullptr;
-    // The property's stored rule, or null when it is always stored.
-    const std::function<bool(const Object *)> *stored = nullptr;
     Way way = Way::General;
     bool hasDefault = false;
+    // An Integer, Int64 or Named value with a default and no stored rule: the plain case, which
+    // a save that leaves defaults out passes over after one call and one comparison.
+    bool plainOrdinal = false;
+    // The property's stored rule as a plain function, or else as a std::function; both null
+    // when it is always stored.
+    bool (*storedRule)(const Object *) = nullptr;
+    const std::function<bool(const Object *)> *stored = nullptr;
+    // The value's reader for the way (the property's plain reader, or one that calls its
+    // std::function), handed `accessor`.
+    union {
+        qint64 (*ordinal)(const Object *, const PropInfo::Accessor &);
+        double (*real)(const Object *, const PropInfo::Accessor &);
+        QString (*text)(const Object *, const PropInfo::Accessor &);
+        const Object *(*part)(const Object *, const PropInfo::Accessor &);
+    } read{nullptr};
+    PropInfo::Accessor accessor;
     qint64 defaultOrdinal = 0;
+    const PropInfo *prop = nullptr;
     // ` Name="` for an ASCII name; empty otherwise, when the head is made from the name.
     std::string head;
+    // The head again in room copied whole, of which headSize bytes count (0: it does not fit),
+    // and for a Named step the whole attribute for each ordinal that has a name: what a save
+    // writes at the top level of an element without a prefix.
+    static constexpr size_t kHeadRoom = 32;
+    char headText[kHeadRoom] = {};
+    uint8_t headSize = 0;
+    std::vector<std::string> namedAttributes;
     // Owned: the step's slot among a write's shared default texts, and the type of the object
     // peeked last, whose traits are kept beside it (owners of one class share one type or two).
     size_t sharedSlot = 0;
@@ -121,13 +142,64 @@ struct SaveStep {
     }
 };
 
+// A plain step (SaveStep::plainOrdinal) as a save walks it:
+// what it reads and the default it compares with, side by side with its neighbours'.
+struct PlainStep {
+    qint64 (*read)(const Object *, const PropInfo::Accessor &);
+    PropInfo::Accessor accessor;
+    qint64 defaultOrdinal;
+    const SaveStep *step; // what writes the value when it is not its default
+};
+
+// A run of plain steps, then one other step (or none): a plan cut so, where most steps are
+// plain, passes over each plain step with one call and one comparison.
+struct SaveSegment {
+    const PlainStep *plainBegin;
+    const PlainStep *plainEnd;
+    const SaveStep *step;
+};
+
 // Steps of a save plan held in one part its objects make on first change (PropInfo::partMade),
 // or, with no partMade, steps held in none. While the part is unmade every value of the run is
 // the part's shared default, which a save that leaves defaults out writes nothing of.
 struct SaveRun {
-    const SaveStep *begin;
-    const SaveStep *end;
+    const SaveSegment *begin;
+    const SaveSegment *end;
     bool (*partMade)(const Object *);
+};
+
+// What an object's save without an ancestor walks: steps in table order, with the way each
+// value is read and written worked out once per class (see SaveStep), cut into segments and
+// those into runs. Cut once the steps are in the cache, whose entries never move.
+struct SavePlan {
+    std::vector<SaveStep> steps;
+    std::vector<PlainStep> plain;
+    std::vector<SaveSegment> segments;
+    std::vector<SaveRun> runs;
+
+    void cut()
+    {
+        // Room for all at once: the segments and runs point into plain and segments.
+        plain.reserve(steps.size());
+        segments.reserve(2 * steps.size() + 1);
+        for (size_t i = 0; i < steps.size();) {
+            bool (*made)(const Object *) = steps[i].prop->partMade;
+            const size_t firstSegment = segments.size();
+            const PlainStep *from = plain.data() + plain.size();
+            for (; i < steps.size() && steps[i].prop->partMade == made; ++i) {
+                const SaveStep &step = steps[i];
+                if (step.plainOrdinal) {
+                    plain.push_back({step.read.ordinal, step.accessor, step.defaultOrdinal, &step});
+                    continue;
+                }
+                segments.push_back({from, plain.data() + plain.size(), &step});
+                from = plain.data() + plain.size();
+            }
+            if (from != plain.data() + plain.size())
+                segments.push_back({from, plain.data() + plain.size(), nullptr});
+            runs.push_back({segments.data() + firstSegment, segments.data() + segments.size(), made});
+        }
+    }
 };
 
 // Per class: the published properties in table order and by name, built once per thread.
@@ -147,13 +219,11 @@ struct ClassProps {
         qint64 defaultOrdinal = 0;
     };
     std::vector<Written> written;
-    // What an object's save without an ancestor walks: `written` with the way each value is read
-    // and written worked out once per class (see SaveStep), and the same without the Name step
-    // for a component.
-    std::vector<struct SaveStep> saving, savingComponent;
-    // The same cut into runs of steps held in one part made on first change, and runs held in
-    // none; made once the steps are in the cache, whose entries never move.
-    std::vector<SaveRun> savingRuns, savingComponentRuns;
+    // The save plans of an object without an ancestor, and of a component, whose name the tree
+    // writer puts first itself; the same with only the steps held in no part made on first
+    // change, for an object whose parts are all unmade, as most are; and those parts.
+    SavePlan saving, savingComponent, savingUnmade, savingComponentUnmade;
+    std::vector<bool (*)(const Object *)> parts;
     // Where the next lookup is likely to hit: files list properties in table order, so the ones
     // after the last found usually come next (per thread, as the cache is).
     mutable qsizetype next = 0;
@@ -211,12 +281,12 @@ SaveStep::Way saveWayOf(const PropInfo &p)
     using Way = SaveStep::Way;
     switch (p.kind) {
     case PropKind::Integer:
-    case PropKind::Set: return p.getOrdinal ? Way::Integer : Way::General;
-    case PropKind::Int64: return p.getOrdinal ? Way::Int64 : Way::General;
+    case PropKind::Set: return p.readOrdinal || p.getOrdinal ? Way::Integer : Way::General;
+    case PropKind::Int64: return p.readOrdinal || p.getOrdinal ? Way::Int64 : Way::General;
     case PropKind::Enum:
-    case PropKind::Bool: return p.getOrdinal ? Way::Named : Way::General;
-    case PropKind::Float: return p.getFloat ? Way::Float : Way::General;
-    case PropKind::String: return p.getText ? Way::Text : Way::General;
+    case PropKind::Bool: return p.readOrdinal || p.getOrdinal ? Way::Named : Way::General;
+    case PropKind::Float: return p.readFloat || p.getFloat ? Way::Float : Way::General;
+    case PropKind::String: return p.readText || p.getText ? Way::Text : Way::General;
     case PropKind::Class:
         if (p.subObject)
             return (p.peek ? bool(p.peekObject) : bool(p.getObject)) ? Way::Owned : Way::General;
@@ -225,36 +295,95 @@ SaveStep::Way saveWayOf(const PropInfo &p)
     }
 }
 
+// Readers of a property's value through its std::function, for properties without a plain
+// reader: the accessor holds the function's address.
+template <class Function>
+const Function &functionIn(const PropInfo::Accessor &a)
+{
+    const Function *f = nullptr;
+    std::memcpy(&f, a.bytes, sizeof f);
+    return *f;
+}
+
+qint64 ordinalThroughFunction(const Object *o, const PropInfo::Accessor &a)
+{
+    return functionIn<std::function<qint64(const Object *)>>(a)(o);
+}
+
+double floatThroughFunction(const Object *o, const PropInfo::Accessor &a)
+{
+    return functionIn<std::function<double(const Object *)>>(a)(o);
+}
+
+QString textThroughFunction(const Object *o, const PropInfo::Accessor &a)
+{
+    return functionIn<std::function<QString(const Object *)>>(a)(o);
+}
+
+const Object *partThroughFunction(const Object *o, const PropInfo::Accessor &a)
+{
+    return functionIn<std::function<const Object *(const Object *)>>(a)(o);
+}
+
+// The step reads with the property's plain reader, or else with one that calls Function.
+template <class Reader, class Function>
+void readWith(SaveStep &s, Reader &read, Reader plain, const Function &function, Reader throughFunction)
+{
+    if (plain) {
+        read = plain;
+        s.accessor = s.prop->accessor;
+    } else {
+        read = throughFunction;
+        const Function *f = &function;
+        std::memcpy(s.accessor.bytes, &f, sizeof f);
+    }
+}
+
 SaveStep saveStepOf(const ClassProps::Written &w)
 {
     // Numbered per thread, as the plans are: a write's slots are those of its own thread.
     thread_local size_t sharedSlots = 0;
+    using Way = SaveStep::Way;
     SaveStep s;
-    s.prop = w.prop;
-    s.stored = w.prop->stored ? &w.prop->stored : nullptr;
-    s.way = saveWayOf(*w.prop);
+    const PropInfo &p = *w.prop;
+    s.prop = &p;
+    s.storedRule = p.storedRule;
+    s.stored = p.stored && !p.storedRule ? &p.stored : nullptr;
+    s.way = saveWayOf(p);
     s.hasDefault = w.hasDefault;
     s.defaultOrdinal = w.defaultOrdinal;
-    if (isAsciiName(w.prop->name))
+    switch (s.way) {
+    case Way::Integer:
+    case Way::Int64:
+    case Way::Named:
+        readWith(s, s.read.ordinal, p.readOrdinal, p.getOrdinal, &ordinalThroughFunction);
+        s.plainOrdinal = s.hasDefault && !s.stored && !s.storedRule;
+        break;
+    case Way::Float: readWith(s, s.read.real, p.readFloat, p.getFloat, &floatThroughFunction); break;
+    case Way::Text: readWith(s, s.read.text, p.readText, p.getText, &textThroughFunction); break;
+    case Way::Owned:
+        if (p.peek && p.peekObject)
+            readWith(s, s.read.part, p.readPart, p.peekObject, &partThroughFunction);
+        break;
+    default: break;
+    }
+    if (isAsciiName(w.prop->name)) {
         s.head = ' ' + w.prop->name.toStdString() + "=\"";
+        if (s.head.size() <= SaveStep::kHeadRoom) {
+            std::memcpy(s.headText, s.head.data(), s.head.size());
+            s.headSize = uint8_t(s.head.size());
+        }
+        if (s.way == Way::Named) {
+            const QStringList names = p.kind == PropKind::Bool && p.enumNames.isEmpty()
+                                          ? QStringList{QStringLiteral("False"), QStringLiteral("True")}
+                                          : p.enumNames;
+            for (const QString &name : names)
+                s.namedAttributes.push_back(s.head + name.toStdString() + '"');
+        }
+    }
     if (s.way == SaveStep::Way::Owned)
         s.sharedSlot = sharedSlots++;
     return s;
-}
-
-// The steps cut into runs of those held in one part and runs of those held in none.
-std::vector<SaveRun> partRunsOf(const std::vector<SaveStep> &steps)
-{
-    std::vector<SaveRun> runs;
-    for (size_t i = 0; i < steps.size();) {
-        bool (*made)(const Object *) = steps[i].prop->partMade;
-        size_t end = i + 1;
-        while (end < steps.size() && steps[end].prop->partMade == made)
-            ++end;
-        runs.push_back({steps.data() + i, steps.data() + end, made});
-        i = end;
-    }
-    return runs;
 }
 
 const ClassProps &classProps(const ClassInfo &info)
@@ -281,13 +410,24 @@ const ClassProps &classProps(const ClassInfo &info)
         if (prop->kind != PropKind::Event && prop->get)
             p.written.push_back(writtenOf(prop));
     for (const ClassProps::Written &w : p.written) {
-        p.saving.push_back(saveStepOf(w));
-        if (!w.isName)
-            p.savingComponent.push_back(p.saving.back());
+        if (w.prop->neverStored)
+            continue;
+        const SaveStep step = saveStepOf(w);
+        const bool unmade = !w.prop->partMade;
+        p.saving.steps.push_back(step);
+        if (unmade)
+            p.savingUnmade.steps.push_back(step);
+        if (!w.isName) {
+            p.savingComponent.steps.push_back(step);
+            if (unmade)
+                p.savingComponentUnmade.steps.push_back(step);
+        }
+        if (!unmade && std::find(p.parts.begin(), p.parts.end(), w.prop->partMade) == p.parts.end())
+            p.parts.push_back(w.prop->partMade);
     }
     ClassProps &made = cache.emplace(&info, std::move(p)).first->second;
-    made.savingRuns = partRunsOf(made.saving);
-    made.savingComponentRuns = partRunsOf(made.savingComponent);
+    for (SavePlan *plan : {&made.saving, &made.savingComponent, &made.savingUnmade, &made.savingComponentUnmade})
+        plan->cut();
     last = {&info, &made};
     return made;
 }
@@ -577,45 +717,89 @@ void appendIntAttr(Out &out, const Out &prefix, QStringView name, qint64 value)
     out.append('"');
 }
 
-// A value of at most four decimals (a size of 120.5), written as floatToStr writes it: its 15
+// The digits of a whole number at d, returning their end (room for kNumberRoom).
+constexpr size_t kNumberRoom = 32;
+
+char *wholeDigits(char *d, qint64 value)
+{
+    // Most are a digit or two: a place, a size, a flag's ordinal.
+    if (value >= 0 && value < 100) {
+        if (value >= 10)
+            *d++ = char('0' + value / 10);
+        *d++ = char('0' + value % 10);
+        return d;
+    }
+    return std::to_chars(d, d + kNumberRoom, value).ptr;
+}
+
+// The digits of the fraction part F of a number of Decimals decimals (F below 10^Decimals),
+// without trailing zeros.
+template <int Decimals>
+char *fractionDigits(char *d, int64_t fraction)
+{
+    int decimals = Decimals;
+    while (fraction % 10 == 0) {
+        fraction /= 10;
+        --decimals;
+    }
+    char *end = d + decimals;
+    for (char *at = end; at != d; fraction /= 10)
+        *--at = char('0' + fraction % 10);
+    return end;
+}
+
+// The whole Scaled (value * 10^Decimals) written as value at d.
+template <int Decimals>
+char *scaledDigits(char *d, int64_t scaled)
+{
+    constexpr int64_t kScale = Decimals == 1 ? 10 : Decimals == 2 ? 100 : Decimals == 3 ? 1000 : 10000;
+    const int64_t whole = scaled < 0 ? -scaled : scaled;
+    if (scaled < 0)
+        *d++ = '-';
+    d = std::to_chars(d, d + kNumberRoom, whole / kScale).ptr;
+    if (const int64_t fraction = whole % kScale) {
+        *d++ = '.';
+        d = fractionDigits<Decimals>(d, fraction);
+    }
+    return d;
+}
+
+// A value of at most four decimals (a size of 120.5) at d, as floatToStr writes it: its 15
 // significant digits, correctly rounded, with no trailing zeros. When value * 10^k rounds to a
 // whole M below 10^13, value lies within 2.3e-16 * |M| / 10^k of M / 10^k, less than half a unit
-// of its 15th digit, so those digits are M's. False for any other value.
-template <class Out>
-bool appendShortDecimal(Out &out, double value)
+// of its 15th digit, so those digits are M's. Null for any other value (a larger value * 10^k
+// is larger for every larger k).
+char *shortDecimalDigits(char *d, double value)
 {
     constexpr int kMaxDecimals = 4;
     constexpr double kScales[kMaxDecimals] = {10, 100, 1000, 10000};
     constexpr double kDigitsLimit = 1e13;
     for (int k = 0; k < kMaxDecimals; ++k) {
         const double scaled = value * kScales[k];
-        if (scaled != std::trunc(scaled))
-            continue;
         if (!(std::abs(scaled) < kDigitsLimit))
-            return false;
-        const int64_t whole = int64_t(std::abs(scaled));
-        const int64_t scale = int64_t(kScales[k]);
-        char text[32];
-        char *d = text;
-        if (scaled < 0)
-            *d++ = '-';
-        d = std::to_chars(d, text + sizeof text, whole / scale).ptr;
-        if (int64_t fraction = whole % scale) {
-            *d++ = '.';
-            int decimals = k + 1;
-            while (fraction % 10 == 0) {
-                fraction /= 10;
-                --decimals;
-            }
-            char *end = d + decimals;
-            for (char *at = end; at != d; fraction /= 10)
-                *--at = char('0' + fraction % 10);
-            d = end;
+            return nullptr;
+        const int64_t whole = int64_t(scaled);
+        if (double(whole) != scaled)
+            continue;
+        switch (k) {
+        case 0: return scaledDigits<1>(d, whole);
+        case 1: return scaledDigits<2>(d, whole);
+        case 2: return scaledDigits<3>(d, whole);
+        default: return scaledDigits<4>(d, whole);
         }
-        out.append(std::string_view(text, size_t(d - text)));
-        return true;
     }
-    return false;
+    return nullptr;
+}
+
+template <class Out>
+bool appendShortDecimal(Out &out, double value)
+{
+    char text[kNumberRoom];
+    const char *end = shortDecimalDigits(text, value);
+    if (!end)
+        return false;
+    out.append(std::string_view(text, size_t(end - text)));
+    return true;
 }
 
 // A float as floatToStr writes it; whole numbers (most of a template's places and sizes) and
@@ -720,9 +904,46 @@ void openStep(Out &out, const Out &prefix, const SaveStep &step)
 template <class Out>
 void appendIntValue(Out &out, qint64 value)
 {
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    out.append(std::string_view(digits, size_t(end - digits)));
+    if constexpr (std::is_same_v<Out, TqnvXMLText<char>>) {
+        char *d = out.tail(kNumberRoom);
+        out.advance(wholeDigits(d, value) - d);
+    } else {
+        char digits[kNumberRoom];
+        const char *end = wholeDigits(digits, value);
+        out.append(std::string_view(digits, size_t(end - digits)));
+    }
+}
+
+// A float's digits as appendFloatValue writes them at d, or null for the general text.
+char *floatDigits(char *d, double value)
+{
+    constexpr double kWholeLimit = 1e15; // floatToStr's first exponent written as such
+    if (value == std::trunc(value) && std::abs(value) < kWholeLimit)
+        return wholeDigits(d, qint64(value));
+    return shortDecimalDigits(d, value);
+}
+
+// A top-level step's attribute written at once in the room at the end of a UTF-8 text: the head
+// copied whole, the value's digits made by Digits at its end (null: none such), the quote.
+// False, with nothing written, for a step under a prefix, a head that does not fit, a text of
+// the other width, or a value Digits declines.
+template <class Out, class Digits>
+bool appendQuickly(Out &out, const Out &prefix, const SaveStep &step, Digits digits)
+{
+    if constexpr (!std::is_same_v<Out, TqnvXMLText<char>>) {
+        return false;
+    } else {
+        if (!prefix.isEmpty() || step.headSize == 0)
+            return false;
+        char *start = out.tail(qsizetype(SaveStep::kHeadRoom + kNumberRoom + 1));
+        std::memcpy(start, step.headText, SaveStep::kHeadRoom);
+        char *end = digits(start + step.headSize);
+        if (!end)
+            return false;
+        *end++ = '"';
+        out.advance(end - start);
+        return true;
+    }
 }
 
 // As appendFloatAttr writes the value.
@@ -736,42 +957,58 @@ void appendFloatValue(Out &out, double value)
         out.append(floatToStr(value));
 }
 
+// A planned step's ordinal, written unless it is its default (or unless defaults are left out).
+template <class Out>
+void writeStepOrdinal(Out &out, const Out &prefix, const SaveStep &step, qint64 v, bool writeDefaults)
+{
+    const PropInfo &p = *step.prop;
+    if (step.way == SaveStep::Way::Named) {
+        const int named = int(v);
+        if (step.hasDefault && named == step.defaultOrdinal && !writeDefaults)
+            return;
+        if (prefix.isEmpty() && named >= 0 && size_t(named) < step.namedAttributes.size()) {
+            out.append(std::string_view(step.namedAttributes[size_t(named)]));
+            return;
+        }
+        openStep(out, prefix, step);
+        if (p.kind == PropKind::Bool && p.enumNames.isEmpty())
+            out.append(named ? std::string_view("True") : std::string_view("False"));
+        else if (named >= 0 && named < p.enumNames.size())
+            out.append(QStringView(p.enumNames[named]));
+        else
+            appendIntValue(out, named);
+    } else {
+        if (step.hasDefault && v == step.defaultOrdinal && !writeDefaults)
+            return;
+        const qint64 written = step.way == SaveStep::Way::Int64 ? v : qint64(int32_t(v));
+        if (appendQuickly(out, prefix, step, [written](char *d) { return wholeDigits(d, written); }))
+            return;
+        openStep(out, prefix, step);
+        appendIntValue(out, written);
+    }
+    out.append('"');
+}
+
 // A planned step's value read as its object holds it, written unless it is its default (or
 // unless defaults are left out, for the numbers and names); false for the other ways.
 template <class Out>
 bool writeStepValue(Out &out, const Out &prefix, const SaveStep &step, const Object *obj, bool writeDefaults)
 {
     using Way = SaveStep::Way;
-    const PropInfo &p = *step.prop;
     switch (step.way) {
     case Way::Integer:
-    case Way::Int64: {
-        const qint64 v = p.getOrdinal(obj);
-        if (step.hasDefault && v == step.defaultOrdinal && !writeDefaults)
+    case Way::Int64:
+    case Way::Named: writeStepOrdinal(out, prefix, step, step.read.ordinal(obj, step.accessor), writeDefaults); return true;
+    case Way::Float: {
+        const double v = step.read.real(obj, step.accessor);
+        if (appendQuickly(out, prefix, step, [v](char *d) { return floatDigits(d, v); }))
             return true;
         openStep(out, prefix, step);
-        appendIntValue(out, step.way == Way::Int64 ? v : qint64(int32_t(v)));
+        appendFloatValue(out, v);
         break;
     }
-    case Way::Named: {
-        const int v = int(p.getOrdinal(obj));
-        if (step.hasDefault && v == step.defaultOrdinal && !writeDefaults)
-            return true;
-        openStep(out, prefix, step);
-        if (p.kind == PropKind::Bool && p.enumNames.isEmpty())
-            out.append(v ? std::string_view("True") : std::string_view("False"));
-        else if (v >= 0 && v < p.enumNames.size())
-            out.append(QStringView(p.enumNames[v]));
-        else
-            appendIntValue(out, v);
-        break;
-    }
-    case Way::Float:
-        openStep(out, prefix, step);
-        appendFloatValue(out, p.getFloat(obj));
-        break;
     case Way::Text: {
-        const QString v = p.getText(obj);
+        const QString v = step.read.text(obj, step.accessor);
         if (v.isEmpty())
             return true;
         openStep(out, prefix, step);
@@ -928,33 +1165,52 @@ TqnvXMLSerializer::SharedText &TqnvXMLSerializer::sharedText(SharedTexts &texts,
 template <class Out>
 TqnvXMLSerializer::SharedText &TqnvXMLSerializer::sharedText(SharedTexts &texts, size_t slot)
 {
-    std::deque<SharedText> &planned = std::is_same_v<Out, TqnvXMLText<char>> ? texts.planned8 : texts.planned16;
+    std::vector<std::unique_ptr<SharedText>> &planned = std::is_same_v<Out, TqnvXMLText<char>> ? texts.planned8 : texts.planned16;
     if (slot >= planned.size())
         planned.resize(slot + 1);
-    return planned[slot];
+    if (!planned[slot])
+        planned[slot] = std::make_unique<SharedText>();
+    return *planned[slot];
 }
 
 template <class Out>
 void TqnvXMLSerializer::writePlanned(Out &out, Object *obj, bool component, Out &prefix, int depth)
 {
-    using Way = SaveStep::Way;
     const ClassProps &props = classProps(obj->classInfo());
+    if (!SerializeDefaultValues && std::none_of(props.parts.begin(), props.parts.end(), [obj](auto made) { return made(obj); })) {
+        const SavePlan &plan = component ? props.savingComponentUnmade : props.savingUnmade;
+        writeSegments(out, obj, plan.segments.data(), plan.segments.data() + plan.segments.size(), prefix, depth);
+        return;
+    }
+    for (const SaveRun &run : (component ? props.savingComponent : props.saving).runs)
+        if (!run.partMade || SerializeDefaultValues || run.partMade(obj))
+            writeSegments(out, obj, run.begin, run.end, prefix, depth);
+}
+
+template <class Out, class Segment>
+void TqnvXMLSerializer::writeSegments(Out &out, Object *obj, const Segment *begin, const Segment *end, Out &prefix, int depth)
+{
+    using Way = SaveStep::Way;
     const bool writeDefaults = SerializeDefaultValues;
-    // A component's name is put first by the tree writer itself.
-    for (const SaveRun &run : component ? props.savingComponentRuns : props.savingRuns) {
-        if (run.partMade && !writeDefaults && !run.partMade(obj))
-            continue;
-        for (const SaveStep *step = run.begin; step != run.end; ++step) {
-            if (step->stored && !(*step->stored)(obj))
-                continue;
-            if (writeStepValue(out, prefix, *step, obj, writeDefaults))
-                continue;
-            const bool written = step->way == Way::Owned       ? writeOwned(out, obj, *step, prefix, depth)
-                                 : step->way == Way::Reference ? writeReference(out, prefix, *step, obj, Owner())
-                                                               : false;
-            if (!written)
-                writeProperty(out, obj, *step->prop, nullptr, nullptr, prefix, depth);
+    for (const SaveSegment *segment = begin; segment != end; ++segment) {
+        // Most steps of a large template's objects: a value at its default, passed over.
+        for (const PlainStep *plain = segment->plainBegin; plain != segment->plainEnd; ++plain) {
+            const qint64 v = plain->read(obj, plain->accessor);
+            if (v != plain->defaultOrdinal || writeDefaults) [[unlikely]]
+                writeStepOrdinal(out, prefix, *plain->step, v, writeDefaults);
         }
+        const SaveStep *step = segment->step;
+        if (!step)
+            continue;
+        if (step->storedRule ? !step->storedRule(obj) : step->stored && !(*step->stored)(obj))
+            continue;
+        if (writeStepValue(out, prefix, *step, obj, writeDefaults))
+            continue;
+        const bool written = step->way == Way::Owned       ? writeOwned(out, obj, *step, prefix, depth)
+                             : step->way == Way::Reference ? writeReference(out, prefix, *step, obj, Owner())
+                                                           : false;
+        if (!written)
+            writeProperty(out, obj, *step->prop, nullptr, nullptr, prefix, depth);
     }
 }
 
@@ -964,7 +1220,9 @@ template <class Out, class Step>
 bool TqnvXMLSerializer::writeOwned(Out &out, Object *obj, const Step &step, Out &prefix, int depth)
 {
     const PropInfo &p = *step.prop;
-    auto *owned = p.peekObject ? const_cast<Object *>(p.peekObject(obj)) : p.getObject(obj);
+    auto *owned = step.read.part ? const_cast<Object *>(step.read.part(obj, step.accessor))
+                  : p.peekObject ? const_cast<Object *>(p.peekObject(obj))
+                                 : p.getObject(obj);
     if (!owned)
         return true;
     const TypeTraits &traits = step.traitsOfOwned(*owned);

@@ -12,7 +12,7 @@
 #include <QIODevice>
 #include <QString>
 #include <QStringList>
-#include <deque>
+#include <memory>
 #include <functional>
 #include <set>
 #include <unordered_map>
@@ -134,6 +134,9 @@ private:
     // The published properties of an object written without an ancestor, from its class's plan.
     template <class Out>
     void writePlanned(Out &out, Object *obj, bool component, Out &prefix, int depth);
+    // The plan's segments from begin to end.
+    template <class Out, class Segment>
+    void writeSegments(Out &out, Object *obj, const Segment *begin, const Segment *end, Out &prefix, int depth);
     // An owned object reached through a step of the plan; false when writeProperty is to write it.
     template <class Out, class Step>
     bool writeOwned(Out &out, Object *obj, const Step &step, Out &prefix, int depth);
@@ -218,7 +221,7 @@ private:
         std::unordered_map<const PropInfo *, SharedText> utf8, utf16;
         // Those reached from the class plans' steps, by the step's slot; they stay in place as
         // more are added, while a nested write still holds one.
-        std::deque<SharedText> planned8, planned16;
+        std::vector<std::unique_ptr<SharedText>> planned8, planned16;
     };
     // The kept text of the default reached through prop, or from a plan's slot, in the width of Out.
     template <class Out>

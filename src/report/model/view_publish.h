@@ -14,7 +14,7 @@ void PublishViewCore(PropertyTable<T> &t)
                      &TqnvView::Align, &TqnvView::SetAlign, baNone)
         .boolean("AllowVectorExport", &TqnvView::AllowVectorExport, &TqnvView::SetAllowVectorExport)
         .boolean("Printable", &TqnvView::Printable, &TqnvView::SetPrintable, true)
-        .storedWhen([](const T *) { return false; })
+        .neverStored()
         .enumeration("ShiftMode", "TqnvShiftMode", {"smDontShift", "smAlways", "smWhenOverlapped"}, &TqnvView::ShiftMode,
                      &TqnvView::SetShiftMode, smAlways)
         .number("Left", &TqnvComponent::Left, &TqnvComponent::SetLeft)
@@ -71,7 +71,7 @@ template <class T>
 void PublishViewFrameFill(PropertyTable<T> &t)
 {
     t.integer("Color", &TqnvView::Color, &TqnvView::SetColor)
-        .storedWhen([](const T *) { return false; })
+        .neverStored()
         .integer("Cursor", &TqnvView::Cursor, &TqnvView::SetCursor, 0)
         .enumeration("FillType", "TqnvFillType", {"ftBrush", "ftGradient", "ftGlass"}, &TqnvView::FillType, &TqnvView::SetFillType,
                      ftBrush)
@@ -80,11 +80,11 @@ void PublishViewFrameFill(PropertyTable<T> &t)
         .string("TagStr", &TqnvView::TagStr, &TqnvView::SetTagStr);
     HeldIn(t, &TqnvView::TextsMade);
     t.string("URL", &TqnvView::URL, &TqnvView::SetURL)
-        .storedWhen([](const T *) { return false; })
+        .neverStored()
         .enumeration("BrushStyle", "TBrushStyle",
                      {"bsSolid", "bsClear", "bsHorizontal", "bsVertical", "bsFDiagonal", "bsBDiagonal", "bsCross", "bsDiagCross"},
                      &TqnvView::BrushStyle, &TqnvView::SetBrushStyle)
-        .storedWhen([](const T *) { return false; });
+        .neverStored();
 }
 
 // The bound data set (written by its name) and field.
@@ -95,7 +95,7 @@ void PublishViewData(PropertyTable<T> &t)
     t.string("DataField", &TqnvView::DataField, &TqnvView::SetDataField);
     HeldIn(t, data);
     t.template reference<TqnvComponent, TqnvView>("DataSet", "TqnvDataSet", &TqnvView::DataSet, &TqnvView::SetDataSet)
-        .storedWhen([](const T *) { return false; });
+        .neverStored();
     HeldIn(t, data);
     t.string("DataSetName", &TqnvView::DataSetName, &TqnvView::SetDataSetName);
     HeldIn(t, data);

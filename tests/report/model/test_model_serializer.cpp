@@ -156,6 +156,12 @@ public:
                 p.getOrdinal = nullptr;
                 p.getFloat = nullptr;
                 p.getText = nullptr;
+                p.readOrdinal = nullptr;
+                p.readFloat = nullptr;
+                p.readText = nullptr;
+                p.readPart = nullptr;
+                p.storedRule = nullptr;
+                p.neverStored = false;
                 p.setOrdinal = nullptr;
                 p.setFloat = nullptr;
                 p.setText = nullptr;
@@ -230,6 +236,12 @@ public:
                 copy.getOrdinal = nullptr;
                 copy.getFloat = nullptr;
                 copy.getText = nullptr;
+                copy.readOrdinal = nullptr;
+                copy.readFloat = nullptr;
+                copy.readText = nullptr;
+                copy.readPart = nullptr;
+                copy.storedRule = nullptr;
+                copy.neverStored = false;
                 copy.peekObject = nullptr;
                 copy.getObject = nullptr;
                 copy.partMade = nullptr; // every value read, made part or not
