@@ -818,9 +818,14 @@ void XmlWriter::WriteStartTagUtf8(const QString &Name, QByteArrayView Text, int 
 
 void XmlWriter::WriteEmptyTagUtf8(const QString &Name, QByteArrayView Text, int Level)
 {
-    const QChar *name = Name.constData();
-    const qsizetype nameSize = Name.size();
-    if (std::any_of(name, name + nameSize, [](QChar c) { return c.unicode() >= 0x80; })) {
+    // A large template names a million elements after a few classes: the bytes of the name met
+    // last are kept, and only an ASCII name is copied as such.
+    if (!Name.isSharedWith(lastName_)) {
+        lastName_ = Name;
+        const bool ascii = std::all_of(Name.begin(), Name.end(), [](QChar c) { return c.unicode() < 0x80; });
+        lastNameBytes_ = ascii ? Name.toLatin1() : QByteArray();
+    }
+    if (lastNameBytes_.isEmpty()) {
         openTagUtf8(Name, Text, Level);
         FBuffer += "/>";
         endLine();
@@ -829,15 +834,20 @@ void XmlWriter::WriteEmptyTagUtf8(const QString &Name, QByteArrayView Text, int 
     // Most of a large template's lines: the line is laid out in room made for it at once.
     const qsizetype indent = FAutoIndent ? qsizetype(std::max(Level, 0)) : 0;
     const bool blank = !Text.isEmpty() && Text.front() != ' ';
+    const qsizetype nameSize = lastNameBytes_.size();
     const qsizetype at = FBuffer.size();
     FBuffer.resize(at + indent + 1 + nameSize + (blank ? 1 : 0) + Text.size() + 2 + (FAutoIndent ? 2 : 0));
     char *d = FBuffer.data() + at;
-    d = std::fill_n(d, indent, ' ');
+    std::memset(d, ' ', size_t(indent));
+    d += indent;
     *d++ = '<';
-    d = std::transform(name, name + nameSize, d, [](QChar c) { return char(c.unicode()); });
+    std::memcpy(d, lastNameBytes_.constData(), size_t(nameSize));
+    d += nameSize;
     if (blank)
         *d++ = ' ';
-    d = std::copy_n(Text.data(), Text.size(), d);
+    if (!Text.isEmpty())
+        std::memcpy(d, Text.data(), size_t(Text.size()));
+    d += Text.size();
     *d++ = '/';
     *d++ = '>';
     if (FAutoIndent) {

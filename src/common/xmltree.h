@@ -248,6 +248,9 @@ private:
     bool FAutoIndent = false;
     QByteArray FBuffer;
     std::function<void(XmlItem *)> readBack_;
+    // The element name written last by WriteEmptyTagUtf8, and its bytes when it is ASCII.
+    QString lastName_;
+    QByteArray lastNameBytes_;
 };
 
 } // namespace tarmin

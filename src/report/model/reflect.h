@@ -11,12 +11,54 @@
 
 namespace tarmin::report {
 
+// An accessor named where the table is compiled: `held<&C::Visible>` in place of `&C::Visible`
+// gives the writers of templates a reader with the accessor inlined into it, for a value read
+// from a million objects. The property is otherwise the same.
+template <auto Get>
+struct Held {};
+template <auto Get>
+inline constexpr Held<Get> held{};
+
 // Adds properties of class T to a ClassInfo under construction, in declaration order (the
 // order in which the serializer writes them).
 template <class T>
 class PropertyTable {
 public:
     explicit PropertyTable(ClassInfo &info) : info_(info) {}
+
+    template <auto Get>
+    PropertyTable &integer(const char *name, Held<Get>, void (T::*set)(int), QVariant def = QVariant())
+    {
+        integer(name, Get, set, def);
+        return readsInline<Get>();
+    }
+    template <auto Get>
+    PropertyTable &boolean(const char *name, Held<Get>, void (T::*set)(bool), QVariant def = QVariant())
+    {
+        boolean(name, Get, set, def);
+        return readsInline<Get>();
+    }
+    template <auto Get>
+    PropertyTable &enumeration(const char *name, const char *type, std::initializer_list<const char *> names, Held<Get>,
+                               void (T::*set)(int), QVariant def = QVariant())
+    {
+        enumeration(name, type, names, Get, set, def);
+        return readsInline<Get>();
+    }
+    template <auto Get>
+    PropertyTable &set(const char *name, const char *type, std::initializer_list<const char *> names, Held<Get>, void (T::*set)(int),
+                       QVariant def = QVariant())
+    {
+        this->set(name, type, names, Get, set, def);
+        return readsInline<Get>();
+    }
+    template <auto Get>
+    PropertyTable &number(const char *name, Held<Get>, void (T::*set)(double), QVariant def = QVariant())
+    {
+        number(name, Get, set, def);
+        last().readFloat = [](const Object *o, const PropInfo::Accessor &) { return double((static_cast<const T *>(o)->*Get)()); };
+        return *this;
+    }
 
     // The last property added, for extra settings (stored rule, default).
     PropInfo &last() { return info_.properties.back(); }
@@ -185,6 +227,13 @@ private:
         p.typeName = QLatin1String(type);
         p.get = [get](const Object *o) { return get(static_cast<const T *>(o)); };
         return p;
+    }
+    // The last property's plain reader with Get inlined into it.
+    template <auto Get>
+    PropertyTable &readsInline()
+    {
+        last().readOrdinal = [](const Object *o, const PropInfo::Accessor &) { return qint64((static_cast<const T *>(o)->*Get)()); };
+        return *this;
     }
     // The typed reader as a std::function and as a plain function of the accessor kept beside it.
     template <class V>

@@ -1194,10 +1194,15 @@ void TqnvXMLSerializer::writeSegments(Out &out, Object *obj, const Segment *begi
     const bool writeDefaults = SerializeDefaultValues;
     for (const SaveSegment *segment = begin; segment != end; ++segment) {
         // Most steps of a large template's objects: a value at its default, passed over.
-        for (const PlainStep *plain = segment->plainBegin; plain != segment->plainEnd; ++plain) {
-            const qint64 v = plain->read(obj, plain->accessor);
-            if (v != plain->defaultOrdinal || writeDefaults) [[unlikely]]
-                writeStepOrdinal(out, prefix, *plain->step, v, writeDefaults);
+        if (!writeDefaults) {
+            for (const PlainStep *plain = segment->plainBegin; plain != segment->plainEnd; ++plain) {
+                const qint64 v = plain->read(obj, plain->accessor);
+                if (v != plain->defaultOrdinal) [[unlikely]]
+                    writeStepOrdinal(out, prefix, *plain->step, v, false);
+            }
+        } else {
+            for (const PlainStep *plain = segment->plainBegin; plain != segment->plainEnd; ++plain)
+                writeStepOrdinal(out, prefix, *plain->step, plain->read(obj, plain->accessor), true);
         }
         const SaveStep *step = segment->step;
         if (!step)
@@ -1225,20 +1230,21 @@ bool TqnvXMLSerializer::writeOwned(Out &out, Object *obj, const Step &step, Out 
                                  : p.getObject(obj);
     if (!owned)
         return true;
-    const TypeTraits &traits = step.traitsOfOwned(*owned);
-    if (traits.component || traits.stringList)
-        return false;
     using Unit = std::remove_cv_t<std::remove_pointer_t<decltype(out.data())>>;
     const auto bytesOf = [](const Unit *units, qsizetype count) {
         return QByteArrayView(reinterpret_cast<const char *>(units), count * qsizetype(sizeof(Unit)));
     };
-    // Only a part read through peek may be a default that owners share.
-    SharedText *shared = sharedTexts_ && p.peek ? &sharedText<Out>(*sharedTexts_, step.sharedSlot) : nullptr;
+    // Only a part read through peek (a step's part reader) may be a default that owners share.
+    SharedText *shared = sharedTexts_ && step.read.part ? &sharedText<Out>(*sharedTexts_, step.sharedSlot) : nullptr;
     // The step's name is the same each time: the prefix it extends tells the kept text apart.
+    // A kept text is an owned object's own, no component's or string list's.
     if (shared && shared->kept == owned && sameBytes(shared->outer, bytesOf(prefix.data(), prefix.size()))) {
         out.appendUnits(reinterpret_cast<const Unit *>(shared->units.constData()), shared->units.size() / qsizetype(sizeof(Unit)));
         return true;
     }
+    const TypeTraits &traits = step.traitsOfOwned(*owned);
+    if (traits.component || traits.stringList)
+        return false;
     // The owned object's names extend the prefix in place, which keeps its room.
     const qsizetype mark = prefix.size();
     if (step.head.empty())

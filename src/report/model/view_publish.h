@@ -7,31 +7,31 @@ namespace tarmin::report {
 template <class T>
 void PublishViewCore(PropertyTable<T> &t)
 {
-    t.set("Anchors", "TqnvAnchors", {"fraLeft", "fraTop", "fraRight", "fraBottom"}, &TqnvComponent::Anchors,
+    t.set("Anchors", "TqnvAnchors", {"fraLeft", "fraTop", "fraRight", "fraBottom"}, held<&TqnvComponent::Anchors>,
           &TqnvComponent::SetAnchors, qvaLeft | qvaTop)
-        .boolean("AllowMirrorMode", &TqnvComponent::AllowMirrorMode, &TqnvComponent::SetAllowMirrorMode, false)
+        .boolean("AllowMirrorMode", held<&TqnvComponent::AllowMirrorMode>, &TqnvComponent::SetAllowMirrorMode, false)
         .enumeration("Align", "TqnvAlign", {"baNone", "baLeft", "baRight", "baCenter", "baWidth", "baBottom", "baClient", "baHidden"},
-                     &TqnvView::Align, &TqnvView::SetAlign, baNone)
-        .boolean("AllowVectorExport", &TqnvView::AllowVectorExport, &TqnvView::SetAllowVectorExport)
+                     held<&TqnvView::Align>, &TqnvView::SetAlign, baNone)
+        .boolean("AllowVectorExport", held<&TqnvView::AllowVectorExport>, &TqnvView::SetAllowVectorExport)
         .boolean("Printable", &TqnvView::Printable, &TqnvView::SetPrintable, true)
         .neverStored()
-        .enumeration("ShiftMode", "TqnvShiftMode", {"smDontShift", "smAlways", "smWhenOverlapped"}, &TqnvView::ShiftMode,
+        .enumeration("ShiftMode", "TqnvShiftMode", {"smDontShift", "smAlways", "smWhenOverlapped"}, held<&TqnvView::ShiftMode>,
                      &TqnvView::SetShiftMode, smAlways)
-        .number("Left", &TqnvComponent::Left, &TqnvComponent::SetLeft)
+        .number("Left", held<&TqnvComponent::Left>, &TqnvComponent::SetLeft)
         .storedWhen([](const T *o) { return o->IsLeftStored(); })
-        .number("Top", &TqnvComponent::Top, &TqnvComponent::SetTop)
+        .number("Top", held<&TqnvComponent::Top>, &TqnvComponent::SetTop)
         .storedWhen([](const T *o) { return o->IsTopStored(); })
-        .number("Width", &TqnvComponent::Width, &TqnvComponent::SetWidth)
+        .number("Width", held<&TqnvComponent::Width>, &TqnvComponent::SetWidth)
         .storedWhen([](const T *o) { return o->IsWidthStored(); })
-        .number("Height", &TqnvComponent::Height, &TqnvComponent::SetHeight)
+        .number("Height", held<&TqnvComponent::Height>, &TqnvComponent::SetHeight)
         .storedWhen([](const T *o) { return o->IsHeightStored(); })
-        .integer("GroupIndex", &TqnvComponent::GroupIndex, &TqnvComponent::SetGroupIndex, 0)
-        .set("Editable", "TqnvEditableRights", {"ferAllowInPreview", "ferAllowInExport"}, &TqnvComponent::Editable,
+        .integer("GroupIndex", held<&TqnvComponent::GroupIndex>, &TqnvComponent::SetGroupIndex, 0)
+        .set("Editable", "TqnvEditableRights", {"ferAllowInPreview", "ferAllowInExport"}, held<&TqnvComponent::Editable>,
              &TqnvComponent::SetEditable, 0)
         .set("Restrictions", "TqnvRestrictions",
              {"rfDontModify", "rfDontSize", "rfDontMove", "rfDontDelete", "rfDontEdit", "rfDontEditInPreview", "rfDontCopy"},
-             &TqnvComponent::Restrictions, &TqnvComponent::SetRestrictions, 0)
-        .boolean("Visible", &TqnvComponent::Visible, &TqnvComponent::SetVisible, true);
+             held<&TqnvComponent::Restrictions>, &TqnvComponent::SetRestrictions, 0)
+        .boolean("Visible", held<&TqnvComponent::Visible>, &TqnvComponent::SetVisible, true);
     // The handler names and the view's texts live in parts made on their first change.
     const auto events = &TqnvReportComponent::EventNamesMade;
     const auto texts = &TqnvView::TextsMade;
@@ -60,8 +60,8 @@ void PublishViewCore(PropertyTable<T> &t)
     t.owned("Hyperlink", "TqnvHyperlink", &TqnvView::Hyperlink, &TqnvView::HyperlinkValues)
         .string("Hint", &TqnvView::Hint, &TqnvView::SetHint);
     HeldIn(t, texts);
-    t.boolean("ShowHint", &TqnvView::ShowHint, &TqnvView::SetShowHint, false)
-        .set("Visibility", "TqnvVisibility", {"vsPreview", "vsExport", "vsPrint"}, &TqnvView::Visibility, &TqnvView::SetVisibility,
+    t.boolean("ShowHint", held<&TqnvView::ShowHint>, &TqnvView::SetShowHint, false)
+        .set("Visibility", "TqnvVisibility", {"vsPreview", "vsExport", "vsPrint"}, held<&TqnvView::Visibility>, &TqnvView::SetVisibility,
              vsPreview | vsExport | vsPrint);
 }
 
@@ -72,8 +72,8 @@ void PublishViewFrameFill(PropertyTable<T> &t)
 {
     t.integer("Color", &TqnvView::Color, &TqnvView::SetColor)
         .neverStored()
-        .integer("Cursor", &TqnvView::Cursor, &TqnvView::SetCursor, 0)
-        .enumeration("FillType", "TqnvFillType", {"ftBrush", "ftGradient", "ftGlass"}, &TqnvView::FillType, &TqnvView::SetFillType,
+        .integer("Cursor", held<&TqnvView::Cursor>, &TqnvView::SetCursor, 0)
+        .enumeration("FillType", "TqnvFillType", {"ftBrush", "ftGradient", "ftGlass"}, held<&TqnvView::FillType>, &TqnvView::SetFillType,
                      ftBrush)
         .template owned<TqnvCustomFill, TqnvView>("Fill", "TqnvCustomFill", &TqnvView::Fill, &TqnvView::FillValues)
         .template owned<TqnvFrame, TqnvView>("Frame", "TqnvFrame", &TqnvView::Frame, &TqnvView::FrameValues)

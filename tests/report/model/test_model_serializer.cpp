@@ -380,6 +380,59 @@ TEST_F(Serializer, PlannedWritesAsVariantsDo)
     EXPECT_EQ(streamed(heldTree), streamed(boxedTree));
 }
 
+// Each published value of a memo changed alone is written alike through the plan and through
+// variants, under no prefix and under one, in an object's text and in a tree's UTF-8 stream: a
+// plan's step that read another property's accessor, compared with another default, or took
+// another property's stored rule, writes it otherwise.
+TEST_F(Serializer, PlannedWritesEachValueAsVariantsDo)
+{
+    // A value other than the memo's own as made.
+    const auto changed = [](const PropInfo &p, const Object &m) -> QVariant {
+        const int current = p.get(&m).toInt();
+        switch (p.kind) {
+        case PropKind::Bool: return !p.get(&m).toBool();
+        case PropKind::Enum: return (current + 1) % int(std::max<qsizetype>(p.enumNames.size(), 2));
+        case PropKind::Set: return current ^ 1;
+        case PropKind::Integer:
+        case PropKind::Int64: return current + 3;
+        case PropKind::Float: return 12.25;
+        case PropKind::String: return QStringLiteral("v<1>");
+        default: return QVariant();
+        }
+    };
+    TqnvMemoView untouched;
+    const QString untouchedText = TqnvXMLSerializer().ObjToXML(&untouched);
+    TTestBand heldTree, boxedTree;
+    for (const PropInfo *p : TqnvMemoView::staticClassInfo().allProperties()) {
+        const QVariant value = changed(*p, untouched);
+        if (!value.isValid() || !p->set || p->name == QLatin1String("Name"))
+            continue;
+        auto *held = new TqnvMemoView;
+        auto *boxed = new TVariantMemo;
+        for (TqnvMemoView *m : {held, static_cast<TqnvMemoView *>(boxed)}) {
+            p->set(m, value);
+            m->create(m == held ? &heldTree : &boxedTree);
+            m->SetName(p->name);
+        }
+        SCOPED_TRACE(p->name.toStdString());
+        for (const QString &prefix : {QString(), QStringLiteral("Outer.")}) {
+            TqnvXMLSerializer s;
+            EXPECT_EQ(s.ObjToXML(held, prefix), s.ObjToXML(boxed, prefix)) << prefix.toStdString();
+        }
+        // A property always stored shows its change: the writes compared do not both leave it out.
+        if (!p->stored) {
+            EXPECT_NE(TqnvXMLSerializer().ObjToXML(held), untouchedText);
+        }
+    }
+    const auto streamed = [](TqnvComponent &root) {
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        TqnvXMLSerializer(&buffer).WriteRootComponent(&root, true, nullptr);
+        return buffer.data();
+    };
+    EXPECT_EQ(streamed(heldTree), streamed(boxedTree));
+}
+
 namespace {
 
 // A record with a number it always writes.
