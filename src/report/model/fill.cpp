@@ -90,7 +90,7 @@ void TqnvBrushFill::assign(const Persistent *Source)
     }
 }
 
-void TqnvBrushFill::Draw(Canvas &Canvas, int X, int Y, int X1, int Y1, double, double)
+void TqnvBrushFill::Draw(Canvas &Canvas, int X, int Y, int X1, int Y1, double, double) const
 {
     const Rect r{X, Y, X1, Y1};
     const BrushStyle style = canvasBrushStyle(FStyle);
@@ -146,7 +146,7 @@ void TqnvGradientFill::assign(const Persistent *Source)
 
 int TqnvGradientFill::GetColor() const { return gradientStep(FStartColor, FEndColor, 127, 255); }
 
-void TqnvGradientFill::Draw(Canvas &Canvas, int X, int Y, int X1, int Y1, double, double)
+void TqnvGradientFill::Draw(Canvas &Canvas, int X, int Y, int X1, int Y1, double, double) const
 {
     const int W = X1 - X;
     const int H = Y1 - Y;
@@ -273,7 +273,7 @@ int TqnvGlassFill::HatchColor() const
     return rgb(std::max(0, channel(b, 0) - 6), std::max(0, channel(b, 8) - 6), std::max(0, channel(b, 16) - 6));
 }
 
-void TqnvGlassFill::Draw(Canvas &Canvas, int X, int Y, int X1, int Y1, double, double)
+void TqnvGlassFill::Draw(Canvas &Canvas, int X, int Y, int X1, int Y1, double, double) const
 {
     if (FColor == clNone)
         return;

@@ -27,7 +27,7 @@ public:
     TqnvFillType FillType() const override { return ftBrush; }
     int GetColor() const override { return FBackColor; }
     void SetColor(int Value) override { FBackColor = Value; }
-    void Draw(Canvas &Canvas, int X, int Y, int X1, int Y1, double ScaleX, double ScaleY) override;
+    void Draw(Canvas &Canvas, int X, int Y, int X1, int Y1, double ScaleX, double ScaleY) const override;
     QString Diff(const TqnvCustomFill *Other, const QString &Prefix) const override;
 
     int BackColor() const { return FBackColor; }
@@ -49,7 +49,7 @@ public:
     static const ClassInfo &staticClassInfo();
     void assign(const Persistent *Source) override;
     TqnvFillType FillType() const override { return ftGradient; }
-    void Draw(Canvas &Canvas, int X, int Y, int X1, int Y1, double ScaleX, double ScaleY) override;
+    void Draw(Canvas &Canvas, int X, int Y, int X1, int Y1, double ScaleX, double ScaleY) const override;
     QString Diff(const TqnvCustomFill *Other, const QString &Prefix) const override;
     // The colour the gradient shows as one colour: its middle.
     int GetColor() const override;
@@ -74,7 +74,7 @@ public:
     void assign(const Persistent *Source) override;
     TqnvFillType FillType() const override { return ftGlass; }
     int GetColor() const override { return FColor; }
-    void Draw(Canvas &Canvas, int X, int Y, int X1, int Y1, double ScaleX, double ScaleY) override;
+    void Draw(Canvas &Canvas, int X, int Y, int X1, int Y1, double ScaleX, double ScaleY) const override;
     QString Diff(const TqnvCustomFill *Other, const QString &Prefix) const override;
     // Each channel moved towards white by Blend.
     int BlendColor() const;

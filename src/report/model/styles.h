@@ -27,8 +27,9 @@ public:
     virtual void SetColor(int) {}
     // The views layer's fills draw themselves into a pixel rectangle (right and bottom
     // excluded) and write their differences from another fill as compact attributes with a
-    // prefix ("Fill"); the base has nothing to draw or write.
-    virtual void Draw(Canvas &, int /*X*/, int /*Y*/, int /*X1*/, int /*Y1*/, double /*ScaleX*/, double /*ScaleY*/) {}
+    // prefix ("Fill"); the base has nothing to draw or write. Drawing leaves the fill as it
+    // is, so that a view draws the shared default without making a fill of its own.
+    virtual void Draw(Canvas &, int /*X*/, int /*Y*/, int /*X1*/, int /*Y1*/, double /*ScaleX*/, double /*ScaleY*/) const {}
     virtual QString Diff(const TqnvCustomFill *, const QString &) const { return QString(); }
 };
 

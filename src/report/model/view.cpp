@@ -243,7 +243,8 @@ void TqnvView::PaintBackground()
     const int x1 = drawn.FX1 + ((typ & ftRight) ? hx + wx % 2 : 0);
     const int y = drawn.FY - ((typ & ftTop) ? hy : 0);
     const int y1 = drawn.FY1 + ((typ & ftBottom) ? hy + wy % 2 : 0);
-    Fill()->Draw(*drawn.FCanvas, x, y, x1, y1, drawn.FScaleX, drawn.FScaleY);
+    // Read, not made: a page of memos without fills of their own would make one each.
+    FillValues().Draw(*drawn.FCanvas, x, y, x1, y1, drawn.FScaleX, drawn.FScaleY);
 }
 
 void TqnvView::DrawFrameAndEditors()

@@ -166,6 +166,23 @@ TEST_F(ViewPixels, DoubleLines)
     EXPECT_EQ(img.pixel(11, 11), px(kRed)) << "the inner outline closes";
 }
 
+// A view without a fill of its own draws the default fill (nothing) and is left reading the
+// shared default: drawing a page of memos must not make a fill for each.
+TEST_F(ViewPixels, DrawingMakesNoFillOfItsOwn)
+{
+    const TqnvView unfilled;
+    TqnvView v;
+    v.SetBounds(10, 10, 20, 10);
+    v.Frame()->SetTyp(0);
+    EXPECT_TRUE(inkBounds(drawObject(v, 50, 40)).isNull());
+    EXPECT_EQ(&v.FillValues(), &unfilled.FillValues());
+
+    // One with its own colour still fills.
+    v.SetColor(kGreen);
+    EXPECT_EQ(countPixels(drawObject(v, 50, 40), px(kGreen)), 20 * 10);
+    EXPECT_NE(&v.FillValues(), &unfilled.FillValues());
+}
+
 // Fills by their own rules.
 TEST_F(ViewPixels, Fills)
 {
