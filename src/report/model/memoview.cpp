@@ -513,7 +513,11 @@ void TqnvCustomMemoView::setupLayout(TqnvDrawText &Layout, double ScaleX, double
         PrintScale = 1;
     const bool scaled = ScaleX != 1 || ScaleY != 1 || OffsetX != 0 || OffsetY != 0;
     Layout.SetDimensions(ScaleX, ScaleY, PrintScale, drawn_->FTextRect, scaled ? drawn_->FScaledRect : drawn_->FTextRect);
-    Layout.SetText(Lines(), FirstParaBreak(), 0, Continues);
+    // A memo of one line, as most are, is laid out as it is: Lines would make a list to hold it.
+    if (!FMemo.isEmpty() && !FMemo.contains(kLineBreak))
+        Layout.SetLine(FMemo, FirstParaBreak(), Continues);
+    else
+        Layout.SetText(Lines(), FirstParaBreak(), 0, Continues);
     Layout.SetParaBreaks(FirstParaBreak(), LastParaBreak());
 }
 

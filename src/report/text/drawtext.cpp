@@ -427,6 +427,16 @@ int TqnvDrawText::layoutWidth(int line, int spacing)
 
 void TqnvDrawText::SetText(const QStringList &Text, bool FirstParaBreak, int TopLineIndex, bool Continues)
 {
+    setLines(Text.constData(), Text.size(), FirstParaBreak, TopLineIndex, Continues);
+}
+
+void TqnvDrawText::SetLine(const QString &Line, bool FirstParaBreak, bool Continues)
+{
+    setLines(&Line, 1, FirstParaBreak, 0, Continues);
+}
+
+void TqnvDrawText::setLines(const QString *Text, qsizetype Count, bool FirstParaBreak, int TopLineIndex, bool Continues)
+{
     std::lock_guard<std::recursive_mutex> lock(canvasLock_);
     // Emptied, not freed: every memo drawn sets a text, and its room serves the next one.
     FPlainText.resize(0);
@@ -434,21 +444,21 @@ void TqnvDrawText::SetText(const QStringList &Text, bool FirstParaBreak, int Top
     FLineWidth.clear();
     FHTMLTags.Clear();
     finalLines_ = 0;
-    if (Text.isEmpty())
+    if (Count <= 0)
         return;
     FHTMLTags.SetDefaults(UseMonoFont ? clBlack : FFontColor, FFontSize, FFontStyle);
     const bool sideways = (FRotation >= 90 && FRotation <= 179) || (FRotation >= 270 && FRotation <= 359);
     const double W = sideways ? FOriginalRect.height() : FOriginalRect.width();
     const int width = roundToInt(W * k());
     const int spacing = roundToInt(FCharSpacing * k());
-    for (qsizetype index = std::max(0, TopLineIndex); index < Text.size(); ++index) {
+    for (qsizetype index = std::max(0, TopLineIndex); index < Count; ++index) {
         const QString line = Text[index].isEmpty() ? QStringLiteral(" ") : Text[index];
         FPlainText += line;
         FPlainText += QStringLiteral("\r\n");
         // A paragraph continued from the part before has no indent.
         const int first = index == 0 && FirstParaBreak ? width : roundToInt((W - FParagraphGap) * k());
         const size_t before = FText.size();
-        WrapLine(line, width, first, spacing, Continues && index == Text.size() - 1);
+        WrapLine(line, width, first, spacing, Continues && index == Count - 1);
         if (FText.size() > before) {
             FText[before].Flags |= 1;
             FText.back().Flags |= 2;

@@ -83,6 +83,8 @@ public:
     // CutIsFinal then tells whether the rest could still move the cut that GetOutBoundsText
     // makes.
     void SetText(const QStringList &Text, bool FirstParaBreak = false, int TopLineIndex = 0, bool Continues = false);
+    // SetText of a text of one line, without a list made to hold it.
+    void SetLine(const QString &Line, bool FirstParaBreak = false, bool Continues = false);
     void SetParaBreaks(bool FirstParaBreak, bool LastParaBreak);
 
     QString DeleteTags(const QString &Txt) const;
@@ -114,6 +116,7 @@ public:
     int MeasureLine(int lineIndex, int spacing, std::vector<int> &out) const;
 
 private:
+    void setLines(const QString *Text, qsizetype Count, bool FirstParaBreak, int TopLineIndex, bool Continues);
     struct Run {
         qsizetype from = 0;
         qsizetype count = 0;

@@ -87,10 +87,40 @@ std::optional<Color> tagColor(const QString &value)
     return colorFromName(QStringLiteral("cl") + value);
 }
 
+// A few emptied entries of ordinary length are kept: one long text must not hold its room.
+constexpr size_t kSpareLines = 4;
+constexpr size_t kSpareRecords = 1024;
+
+TqnvHTMLTags &TqnvHTMLTagsList::newLine()
+{
+    if (spare_.empty())
+        return FItems.emplace_back();
+    FItems.push_back(std::move(spare_.back()));
+    spare_.pop_back();
+    return FItems.back();
+}
+
+void TqnvHTMLTagsList::dropLinesFrom(size_t index)
+{
+    for (size_t i = index; i < FItems.size(); ++i) {
+        TqnvHTMLTags &line = FItems[i];
+        if (spare_.size() >= kSpareLines || line.capacity() == 0 || line.capacity() > kSpareRecords)
+            continue;
+        if (spare_.capacity() == 0)
+            spare_.reserve(kSpareLines);
+        line.clear();
+        spare_.push_back(std::move(line));
+    }
+    if (index < FItems.size())
+        FItems.resize(index);
+}
+
+void TqnvHTMLTagsList::Clear() { dropLinesFrom(0); }
+
 void TqnvHTMLTagsList::Truncate(int index)
 {
-    if (index >= 0 && size_t(index) < FItems.size())
-        FItems.resize(size_t(index));
+    if (index >= 0)
+        dropLinesFrom(size_t(index));
 }
 
 void TqnvHTMLTagsList::SetDefaults(Color DefColor, int DefSize, int DefStyle)
@@ -103,13 +133,13 @@ void TqnvHTMLTagsList::SetDefaults(Color DefColor, int DefSize, int DefStyle)
     FPosition = 1;
     FSubStyle = ssNormal;
     FUniform = true;
-    FItems.clear();
+    dropLinesFrom(0);
 }
 
 void TqnvHTMLTagsList::NewLine()
 {
     if (!FItems.empty())
-        FItems.emplace_back();
+        newLine();
 }
 
 bool TqnvHTMLTagsList::parseTag(const QString &s, qsizetype at, ParsedTag &tag) const
@@ -236,7 +266,7 @@ void TqnvHTMLTagsList::close(int kind, std::vector<OpenTag> &stack)
 void TqnvHTMLTagsList::AddRecord()
 {
     if (FItems.empty())
-        FItems.emplace_back();
+        newLine();
     const TqnvHTMLTag *previous = nullptr;
     for (auto it = FItems.rbegin(); it != FItems.rend() && !previous; ++it)
         if (!it->empty())
@@ -282,7 +312,7 @@ void TqnvHTMLTagsList::ExpandHTMLTags(QString &s, qsizetype *cutShort)
         return;
     // A record a character: room for them at once.
     if (FItems.empty())
-        FItems.emplace_back();
+        newLine();
     FItems.back().reserve(FItems.back().size() + size_t(s.size()));
     const size_t before = FItems.back().size();
     // Most lines have no tag: the text stays as it is, and the style in force holds for all of it.
@@ -340,7 +370,7 @@ void TqnvHTMLTagsList::SplitTags(const std::vector<Cut> &cuts)
         if (cut.kept < 0 || all.size() - from <= size_t(cut.kept))
             continue;
         const size_t end = from + size_t(cut.kept);
-        TqnvHTMLTags &line = FItems.emplace_back();
+        TqnvHTMLTags &line = newLine();
         line.reserve(size_t(cut.kept) + (cut.hyphen ? 1 : 0));
         line.insert(line.end(), all.begin() + ptrdiff_t(from), all.begin() + ptrdiff_t(end));
         TqnvHTMLTag &next = all[end];

@@ -44,7 +44,7 @@ public:
     bool Uniform() const { return FUniform; }
     void SetPosition(int v) { FPosition = v; }
 
-    void Clear() { FItems.clear(); }
+    void Clear();
     int Count() const { return int(FItems.size()); }
     TqnvHTMLTags &Items(int index) { return FItems.at(size_t(index)); }
     const TqnvHTMLTags &Items(int index) const { return FItems.at(size_t(index)); }
@@ -96,6 +96,10 @@ private:
     void AddRecord();
     // `count` records of the state in force, for text without tags.
     void AddRecords(qsizetype count);
+    // Line entries come from the ones dropped before where there are: every text laid out
+    // starts a list, and a page draws thousands of texts.
+    TqnvHTMLTags &newLine();
+    void dropLinesFrom(size_t index);
 
     bool FAllowTags = true;
     int FAddY = 0;
@@ -104,6 +108,7 @@ private:
     int FDefSize = 10;
     int FDefStyle = 0;
     std::vector<TqnvHTMLTags> FItems;
+    std::vector<TqnvHTMLTags> spare_;
     int FPosition = 1;
     int FSize = 10;
     int FStyle = 0;

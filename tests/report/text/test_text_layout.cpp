@@ -284,3 +284,61 @@ TEST(TextLayout, InAndOutHalvesGiveBackTheSource)
             << seed << "\nin:  " << in.toStdString() << "\nout: " << out.toStdString() << "\nsrc: " << whole.toStdString();
     }
 }
+
+namespace {
+
+// Everything a laid-out text tells: its lines, the records of each, and the cut at a page end.
+QStringList layoutState(TqnvDrawText &dt)
+{
+    QStringList out;
+    for (const TqnvWrappedLine &l : dt.Text())
+        out << QString::number(l.Flags) + u':' + l.Text;
+    for (int i = 0; i < dt.Tags().Count(); ++i) {
+        QString records;
+        for (const TqnvHTMLTag &t : dt.Tags().Items(i))
+            records += QStringLiteral("%1/%2/%3/%4/%5 ").arg(t.Position).arg(t.Style).arg(t.Color).arg(t.Default).arg(t.DontWRAP);
+        out << records;
+    }
+    out << QString::number(dt.CalcHeight()) << QString::number(dt.CutIsFinal());
+    bool paraBreak = false;
+    out << dt.GetOutBoundsText(paraBreak) << QString::number(paraBreak) << dt.GetInBoundsText();
+    return out;
+}
+
+} // namespace
+
+// One layout lays out text after text, as a page's memos are drawn: each comes out as a fresh
+// layout gives it, whether it came as a list of lines or as one line, with no record of the
+// text before it left over.
+TEST(TextLayout, AReusedLayoutGivesEachTextAsAFreshOne)
+{
+    struct Case {
+        const char *source;
+        bool firstParaBreak, continues;
+    };
+    const Case cases[] = {
+        {"aaa <font color=\"#FF0000\"><b>bbb ccc</b></font> ddd|eee", false, false},
+        {"Row 17 cell 3", false, false},
+        {"<i>x</i> y <nowrap>z w</nowrap> v u t s", true, false},
+        {"abcdefghij", false, true},
+        {"ab||cd", true, false},
+        {"a", false, false},
+        {"<b>bold", false, true},
+        {"plain text that wraps more than twice over", false, false},
+    };
+    Layout reused(64, 29);
+    reused.dt.SetOptions(true, true, false, true, false, true, 0);
+    for (int round = 0; round < 2; ++round)
+        for (const Case &c : cases) {
+            const QStringList source = split(c.source);
+            Layout fresh(64, 29);
+            fresh.dt.SetOptions(true, true, false, true, false, true, 0);
+            fresh.dt.SetText(source, c.firstParaBreak, 0, c.continues);
+            const QStringList expected = layoutState(fresh.dt);
+            if (source.size() == 1 && round == 1)
+                reused.dt.SetLine(source[0], c.firstParaBreak, c.continues);
+            else
+                reused.dt.SetText(source, c.firstParaBreak, 0, c.continues);
+            EXPECT_EQ(layoutState(reused.dt), expected) << c.source << " round " << round;
+        }
+}
