@@ -756,6 +756,8 @@ bool TqnvComponent::IsInRect(const TqnvRect &Rect) const
 void TqnvComponent::AlignChildren(bool IgnoreInvisible, int MirrorModes)
 {
     std::vector<TqnvComponent *> aligned;
+    // Room for every child at once: a band of a rebuilt page grows the list child by child.
+    aligned.reserve(FObjects.size());
     bool sideways = false;
     for (TqnvComponent *c : FObjects) {
         const int a = c->Align();
