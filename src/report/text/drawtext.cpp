@@ -440,6 +440,8 @@ void TqnvDrawText::setLines(const QString *Text, qsizetype Count, bool FirstPara
     std::lock_guard<std::recursive_mutex> lock(canvasLock_);
     // Emptied, not freed: every memo drawn sets a text, and its room serves the next one.
     FPlainText.resize(0);
+    sourceLines_.clear();
+    plainMade_ = false;
     FText.clear();
     FLineWidth.clear();
     FHTMLTags.Clear();
@@ -453,8 +455,7 @@ void TqnvDrawText::setLines(const QString *Text, qsizetype Count, bool FirstPara
     const int spacing = roundToInt(FCharSpacing * k());
     for (qsizetype index = std::max(0, TopLineIndex); index < Count; ++index) {
         const QString line = Text[index].isEmpty() ? QStringLiteral(" ") : Text[index];
-        FPlainText += line;
-        FPlainText += QStringLiteral("\r\n");
+        sourceLines_.push_back(line);
         // A paragraph continued from the part before has no indent.
         const int first = index == 0 && FirstParaBreak ? width : roundToInt((W - FParagraphGap) * k());
         const size_t before = FText.size();
@@ -593,9 +594,23 @@ bool TqnvDrawText::CutIsFinal() const
     return lines < int(FText.size()) && lines <= finalLines_;
 }
 
+const QString &TqnvDrawText::plainText() const
+{
+    if (!plainMade_) {
+        for (const QString &line : sourceLines_) {
+            FPlainText += line;
+            FPlainText += QStringLiteral("\r\n");
+        }
+        sourceLines_.clear();
+        plainMade_ = true;
+    }
+    return FPlainText;
+}
+
 QString TqnvDrawText::GetOutBoundsText(bool &ParaBreak)
 {
     ParaBreak = false;
+    plainText();
     const int lines = LinesInBounds();
     if (lines >= int(FText.size()))
         return QString();

@@ -99,7 +99,7 @@ public:
     // The line pitch of the layout font in layout units.
     int GetFontHeight() const;
     std::vector<int> GetLineY() const;
-    QString GetInBoundsText() const { return FPlainText; }
+    QString GetInBoundsText() const { return plainText(); }
     QString GetOutBoundsText(bool &ParaBreak);
     // The lines that fit the rectangle, of those laid out.
     int LinesInBounds() const;
@@ -157,7 +157,12 @@ private:
     int FOptions = 0;
     Rect FOriginalRect;
     double FParagraphGap = 0;
-    QString FPlainText;
+    // The source lines joined, each ended by a line break: made when first asked for, since
+    // only a text cut at a page end needs it; until then the lines given are held.
+    const QString &plainText() const;
+    mutable QString FPlainText;
+    mutable std::vector<QString> sourceLines_;
+    mutable bool plainMade_ = true;
     double FPrintScale = 1;
     int FRotation = 0;
     bool FRTLReading = false;

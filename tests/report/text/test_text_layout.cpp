@@ -308,8 +308,8 @@ QStringList layoutState(TqnvDrawText &dt)
 } // namespace
 
 // One layout lays out text after text, as a page's memos are drawn: each comes out as a fresh
-// layout gives it, whether it came as a list of lines or as one line, with no record of the
-// text before it left over.
+// layout gives it, whether it came as a list of lines or as one line, with no record or source
+// line of the text before it left over.
 TEST(TextLayout, AReusedLayoutGivesEachTextAsAFreshOne)
 {
     struct Case {
@@ -335,6 +335,9 @@ TEST(TextLayout, AReusedLayoutGivesEachTextAsAFreshOne)
             fresh.dt.SetOptions(true, true, false, true, false, true, 0);
             fresh.dt.SetText(source, c.firstParaBreak, 0, c.continues);
             const QStringList expected = layoutState(fresh.dt);
+            // In the second round a text laid out and never asked about comes between.
+            if (round == 1)
+                reused.dt.SetText(split("zz top|zz"), true, 0, true);
             if (source.size() == 1 && round == 1)
                 reused.dt.SetLine(source[0], c.firstParaBreak, c.continues);
             else
