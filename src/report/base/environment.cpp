@@ -7,6 +7,8 @@ namespace tarmin::report {
 namespace {
 
 ReportEnvironment *g_current = nullptr;
+// The last state given to any environment; 0 is never given, so an empty cache matches none.
+std::atomic<uint64_t> g_lastState{0};
 
 // A step is kept as an entry of this type, so that parts and steps share one teardown order.
 struct StepMark {};
@@ -28,7 +30,13 @@ std::function<void()> takeEntry(Entries &entries, Index &index, const Chooser &P
 
 } // namespace
 
-ReportEnvironment::ReportEnvironment() : previous_(g_current) { g_current = this; }
+ReportEnvironment::ReportEnvironment() : previous_(g_current)
+{
+    newState();
+    g_current = this;
+}
+
+void ReportEnvironment::newState() { state_.store(g_lastState.fetch_add(1, std::memory_order_relaxed) + 1, std::memory_order_release); }
 
 ReportEnvironment::~ReportEnvironment()
 {
@@ -59,8 +67,10 @@ bool ReportEnvironment::popLast(Entry &Out)
         return false;
     Out = std::move(entries_.back());
     entries_.pop_back();
-    if (Out.part)
+    if (Out.part) {
         index_.erase(Out.type);
+        newState();
+    }
     return true;
 }
 
@@ -69,6 +79,18 @@ void *ReportEnvironment::findPart(std::type_index Type) const
     std::lock_guard guard(lock_);
     const auto it = index_.find(Type);
     return it == index_.end() ? nullptr : it->second;
+}
+
+void *ReportEnvironment::findCached(std::type_index Type, CachedPart &Cache) const
+{
+    if (Cache.state == state_.load(std::memory_order_acquire))
+        return Cache.part;
+    // The state changes only under the lock: read inside it, it is the state of the answer.
+    std::lock_guard guard(lock_);
+    const auto it = index_.find(Type);
+    Cache.part = it == index_.end() ? nullptr : it->second;
+    Cache.state = state_.load(std::memory_order_relaxed);
+    return Cache.part;
 }
 
 void *ReportEnvironment::findOrMake(std::type_index Type, const std::function<Made()> &Make)
@@ -86,12 +108,14 @@ void ReportEnvironment::push(std::type_index Type, Made Part)
     std::lock_guard guard(lock_);
     entries_.push_back({Type, Part.part, QString(), std::move(Part.destroy)});
     index_[Type] = Part.part;
+    newState();
 }
 
 void ReportEnvironment::drop(std::type_index Type)
 {
     std::unique_lock guard(lock_);
     std::function<void()> undo = takeEntry(entries_, index_, [&](const auto &e) { return e.part && e.type == Type; });
+    newState();
     guard.unlock();
     if (undo)
         undo();

@@ -10,6 +10,8 @@
 // below are defined in the layer that owns the part's type.
 #include <QString>
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -43,11 +45,14 @@ public:
     // layer, a static helper) gets the process's own, made on first use and kept to the end.
     static ReportEnvironment &current();
 
-    // The part of type T, or nullptr when none was installed.
+    // The part of type T, or nullptr when none was installed. Asked for every value a report
+    // looks up: each thread keeps the last answer for each type with the state it came from,
+    // and asks the tables again only when that state has changed.
     template <class T>
     T *find() const
     {
-        return static_cast<T *>(findPart(std::type_index(typeid(T))));
+        thread_local CachedPart cache;
+        return static_cast<T *>(findCached(std::type_index(typeid(T)), cache));
     }
     // The part of type T, made with its default constructor on first use (once, also when
     // threads of a thread-safe report ask at the same time).
@@ -99,6 +104,11 @@ public:
     TqnvPrinterBackend *setPrinterBackend(TqnvPrinterBackend *Backend);
 
 private:
+    // A part as one thread last found it, and the state of the tables it was found in.
+    struct CachedPart {
+        uint64_t state = 0;
+        void *part = nullptr;
+    };
     struct Made {
         void *part;
         std::function<void()> destroy;
@@ -116,6 +126,11 @@ private:
         std::function<void()> undo;
     };
     void *findPart(std::type_index Type) const;
+    void *findCached(std::type_index Type, CachedPart &Cache) const;
+    // A state no other environment had or will have: set when the environment is made and
+    // each time a part comes or goes, so that neither a part replaced in this environment nor
+    // one of an environment made later at the same address is ever taken from a cache.
+    void newState();
     void *findOrMake(std::type_index Type, const std::function<Made()> &Make);
     void push(std::type_index Type, Made Part);
     void drop(std::type_index Type);
@@ -127,6 +142,7 @@ private:
     mutable std::recursive_mutex lock_;
     std::vector<Entry> entries_;
     std::unordered_map<std::type_index, void *> index_;
+    std::atomic<uint64_t> state_{0};
     ReportEnvironment *previous_ = nullptr;
 };
 

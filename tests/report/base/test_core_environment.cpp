@@ -9,6 +9,10 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 
+#include <future>
+#include <optional>
+#include <thread>
+
 using namespace tarmin;
 using namespace tarmin::report;
 
@@ -94,4 +98,51 @@ TEST(ReportEnvironment, NestedEnvironmentHasItsOwnStateAndGivesTheOuterBack)
     InitReportObject();
     EXPECT_EQ(FindClass(QStringLiteral("TqnvReport")), reportClass);
     EXPECT_NE(GlobalDataSetList(), nullptr);
+}
+
+// A part is found as the environment holds it now, whatever was asked before: after it was
+// replaced, dropped and installed again, in the environment asked rather than another of the
+// same thread, not in an environment made later at a dropped one's address, and on another
+// thread that asked before the change.
+TEST(ReportEnvironment, FindGivesThePartHeldNow)
+{
+    using P = Part<3>;
+    ReportEnvironment outer;
+    EXPECT_EQ(outer.find<P>(), nullptr);
+    P *first = &outer.install(std::make_unique<P>());
+    EXPECT_EQ(outer.find<P>(), first);
+    outer.remove<P>();
+    EXPECT_EQ(outer.find<P>(), nullptr);
+    P *second = &outer.install(std::make_unique<P>());
+    EXPECT_EQ(outer.find<P>(), second);
+
+    std::optional<ReportEnvironment> inner;
+    inner.emplace();
+    EXPECT_EQ(inner->find<P>(), nullptr);
+    P *own = &inner->install(std::make_unique<P>());
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(outer.find<P>(), second);
+        EXPECT_EQ(inner->find<P>(), own);
+    }
+    const ReportEnvironment *address = &*inner;
+    inner.reset();
+    inner.emplace();
+    ASSERT_EQ(&*inner, address) << "the next environment takes the same place";
+    // As many changes as the dropped one had seen when it answered.
+    inner->install(std::make_unique<Part<4>>());
+    EXPECT_EQ(inner->find<P>(), nullptr);
+    inner.reset();
+
+    std::promise<void> changed;
+    std::promise<P *> before;
+    std::future<P *> seenBefore = before.get_future();
+    std::future<P *> seenAfter = std::async(std::launch::async, [&outer, &before, done = changed.get_future()]() mutable {
+        before.set_value(outer.find<P>());
+        done.wait();
+        return outer.find<P>();
+    });
+    EXPECT_EQ(seenBefore.get(), second);
+    P *third = &outer.install(std::make_unique<P>());
+    changed.set_value();
+    EXPECT_EQ(seenAfter.get(), third);
 }
