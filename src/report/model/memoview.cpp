@@ -33,6 +33,17 @@ constexpr int kMaxFormatStr = 255;
 // Values closer to 0 than this count as zero for HideZeros.
 constexpr double kZeroPrecision = 1e-17;
 
+// Appends a piece of an expanded text. Nothing before it yet, the piece is taken as it is
+// rather than copied: a memo that is one expression, as a table's cell is, then holds its value's
+// own text instead of a copy made and freed for every row.
+void appendPiece(QString &Text, const QString &Piece)
+{
+    if (!Text.isEmpty())
+        Text += Piece;
+    else if (!Piece.isEmpty() || Text.isNull())
+        Text = Piece;
+}
+
 bool isZero(const QVariant &v) { return isNumber(v) && std::abs(v.toDouble()) <= kZeroPrecision; }
 
 bool isTrue(const QVariant &v)
@@ -315,7 +326,7 @@ std::shared_ptr<const TqnvCustomMemoView::ExpressionPieces> TqnvCustomMemoView::
         // would only give a wrong value or an error.
         if (end - start + 1 != open.size() + inner.size() + close.size())
             break;
-        parsed->Pieces.emplace_back(Text.mid(pos, start - pos), inner);
+        parsed->Pieces.emplace_back(Text.mid(pos, start - pos), parseExpression(inner));
         pos = end + 1;
     }
     parsed->Tail = Text.mid(pos);
@@ -334,58 +345,69 @@ QString TqnvCustomMemoView::ExpandExpressions(const QString &Text)
     int formatIndex = 0;
     for (const auto &[literal, expression] : parsed->Pieces) {
         const TqnvFormat *format = formatIndex < FFormats.read().count() ? FFormats->Items(formatIndex) : nullptr;
-        text += literal;
-        text += expressionText(expression, format);
+        appendPiece(text, literal);
+        appendPiece(text, expressionText(expression, format));
         if (formatIndex < FFormats.read().count() - 1)
             ++formatIndex;
     }
-    text += parsed->Tail;
+    appendPiece(text, parsed->Tail);
     return text;
 }
 
-QString TqnvCustomMemoView::expressionText(const QString &Expression, const TqnvFormat *Format)
+TqnvCustomMemoView::ParsedExpression TqnvCustomMemoView::parseExpression(const QString &Written)
 {
-    QString expr = Expression;
-    std::unique_ptr<TqnvFormat> inlineFormat;
-    const qsizetype mark = Expression.indexOf(QLatin1String(" #"));
+    ParsedExpression parsed;
+    parsed.Written = Written;
+    parsed.Expression = Written;
+    const qsizetype mark = Written.indexOf(QLatin1String(" #"));
     if (mark >= 0) {
-        const QString spec = Expression.mid(mark + 2);
+        const QString spec = Written.mid(mark + 2);
         if (!spec.contains(QLatin1Char(')')) && !spec.isEmpty()) {
-            expr = Expression.left(mark);
-            inlineFormat = std::make_unique<TqnvFormat>();
+            parsed.Expression = Written.left(mark);
+            auto format = std::make_shared<TqnvFormat>();
             const QChar kind = spec[0].toUpper();
-            inlineFormat->SetKind(kind == QLatin1Char('N')   ? fkNumeric
-                                  : kind == QLatin1Char('D') || kind == QLatin1Char('T') ? fkDateTime
-                                  : kind == QLatin1Char('B')                           ? fkBoolean
-                                                                                        : fkText);
+            format->SetKind(kind == QLatin1Char('N')                                  ? fkNumeric
+                            : kind == QLatin1Char('D') || kind == QLatin1Char('T') ? fkDateTime
+                            : kind == QLatin1Char('B')                             ? fkBoolean
+                                                                                   : fkText);
             QString formatStr = spec.mid(1, kMaxFormatStr);
-            if (inlineFormat->Kind() == fkNumeric) {
+            if (format->Kind() == fkNumeric) {
                 for (QChar &c : formatStr) {
                     if (c == QLatin1Char(',') || c == QLatin1Char('-') || c == QLatin1Char('.')) {
-                        inlineFormat->SetDecimalSeparator(QString(c));
+                        format->SetDecimalSeparator(QString(c));
                         c = QLatin1Char('.');
                     }
                 }
             }
-            inlineFormat->SetFormatStr(formatStr);
+            format->SetFormatStr(formatStr);
+            parsed.InlineFormat = std::move(format);
         }
     }
-    if (expr.compare(QLatin1String("TOTALPAGES#"), Qt::CaseInsensitive) == 0)
+    if (parsed.Expression.compare(QLatin1String("TOTALPAGES#"), Qt::CaseInsensitive) == 0)
+        parsed.Later = ParsedExpression::TotalPages;
+    else if (parsed.Expression.compare(QLatin1String("COPYNAME#"), Qt::CaseInsensitive) == 0)
+        parsed.Later = ParsedExpression::CopyName;
+    return parsed;
+}
+
+QString TqnvCustomMemoView::expressionText(const ParsedExpression &Expression, const TqnvFormat *Format)
+{
+    if (Expression.Later == ParsedExpression::TotalPages)
         return QStringLiteral("[TotalPages#]");
-    if (expr.compare(QLatin1String("COPYNAME#"), Qt::CaseInsensitive) == 0)
+    if (Expression.Later == ParsedExpression::CopyName)
         return QStringLiteral("[CopyName#]");
     IqnvReportContext *ctx = ReportContextOf(this);
     if (!ctx)
-        return Expression;
+        return Expression.Written;
     // The report keeps the message of a failed expression; the memo prints the rest of its text.
-    const std::optional<QVariant> calculated = ExpressionValue(*ctx, expr);
+    const std::optional<QVariant> calculated = ExpressionValue(*ctx, Expression.Expression);
     if (!calculated)
         return QString();
     const QVariant &value = *calculated;
     output_->FValue = value;
     if (HideZeros() && isZero(value))
         return QString();
-    return FormatData(value, inlineFormat ? inlineFormat.get() : Format);
+    return FormatData(value, Expression.InlineFormat ? Expression.InlineFormat.get() : Format);
 }
 
 QString TqnvCustomMemoView::FormatData(const QVariant &Value, const TqnvFormat *Format) const

@@ -207,17 +207,27 @@ protected:
     IqnvDataLinkObject *DataLinkTarget() override { return FDataLink ? this : nullptr; }
 
 private:
+    // An expression as written between the delimiters, read once for every row that expands it:
+    // the expression without its inline format (" #N0.00"), that format, and whether it names
+    // the total of pages or the copy's name, which are filled in after the preparation.
+    struct ParsedExpression {
+        enum Placeholder { None, TotalPages, CopyName };
+        QString Written, Expression;
+        std::shared_ptr<const TqnvFormat> InlineFormat;
+        Placeholder Later = None;
+    };
+    static ParsedExpression parseExpression(const QString &Written);
     // A text taken apart at its expressions: the literal run before each expression and the
     // expression, then the rest.
     struct ExpressionPieces {
         QString Text, Delimiters;
-        std::vector<std::pair<QString, QString>> Pieces;
+        std::vector<std::pair<QString, ParsedExpression>> Pieces;
         QString Tail;
     };
     // The pieces of Text under the memo's delimiters, or null when no expression starts in it;
     // the last text's are kept, since a data band's memo expands the same text row after row.
     std::shared_ptr<const ExpressionPieces> expressionPieces(const QString &Text);
-    QString expressionText(const QString &Expression, const TqnvFormat *Format);
+    QString expressionText(const ParsedExpression &Expression, const TqnvFormat *Format);
     void setupFont(TqnvDrawText &Layout) const;
     // `Continues`: the memo's text is the start of a longer one (a part being split off).
     void setupLayout(TqnvDrawText &Layout, double ScaleX, double ScaleY, double OffsetX, double OffsetY, bool Continues = false);

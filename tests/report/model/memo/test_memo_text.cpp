@@ -40,6 +40,8 @@ protected:
                 return 0;
             if (e == QLatin1String("ShortZero"))
                 return QVariant::fromValue<short>(0);
+            if (e == QLatin1String("Empty"))
+                return QString();
             if (e == QLatin1String("Bad"))
                 throw Exception(QStringLiteral("Unknown identifier: Bad"));
             return QStringLiteral("<%1>").arg(e);
@@ -78,6 +80,11 @@ TEST_F(MemoText, Expressions)
         {"[,]", "[1+1]\r\nline [1+1]", "2\r\nline 2"},
         {"<,>", "[1+1] <1+1>", "[1+1] 2"},
         {"<%,%>", "<%1+1%>!", "2!"},
+        {"[,]", "[1+1]", "2"},
+        {"[,]", "[1+1][1+1]", "22"},
+        {"[,]", "[Empty]", ""},
+        {"[,]", "[Empty][1+1]", "2"},
+        {"[,]", "a[Empty]b[Empty]", "ab"},
         {"[,]", "no expressions", "no expressions"},
     };
     for (const Case &c : cases) {
@@ -190,6 +197,8 @@ TEST_F(MemoText, DisplayFormats)
         {fkText, "", "", "", "[Pi #n%2.2f]", "3.14"},
         {fkText, "", "", "", "[Yes #bOff,On]", "On"},
         {fkText, "", "", "", "[f(1) #x)]", "<f(1) #x)>"},
+        {fkNumeric, "%.3f", "", "", "[Pi #n%2,2f] [Pi]", "3,14 3,142"},
+        {fkText, "", "", "", "[totalpages# #n0] [CopyName#] [x #]", "[TotalPages#] [CopyName#] <x #>"},
     };
     for (const Case &c : cases) {
         memo->Formats()->clear();
@@ -198,7 +207,9 @@ TEST_F(MemoText, DisplayFormats)
         f->SetFormatStr(QLatin1String(c.formatStr));
         f->SetDecimalSeparator(QLatin1String(c.decimal));
         f->SetThousandSeparator(QLatin1String(c.thousand));
-        EXPECT_EQ(expand(QLatin1String(c.text)), QString::fromUtf8(c.expected)) << c.text << " " << c.formatStr;
+        // The second time the memo expands the text it read before, as row after row of a band.
+        for (int row = 0; row < 2; ++row)
+            EXPECT_EQ(expand(QLatin1String(c.text)), QString::fromUtf8(c.expected)) << c.text << " " << c.formatStr << " row " << row;
     }
     // Three expressions, two formats: the first takes format 0, the others format 1.
     memo->Formats()->clear();
