@@ -26,7 +26,12 @@ struct ListLock {
 bool sameName(const QString &a, const QString &b) { return QString::compare(a, b, Qt::CaseInsensitive) == 0; }
 } // namespace
 
-QVariant NullValue() { return QVariant(QMetaType::fromType<std::nullptr_t>()); }
+QVariant NullValue()
+{
+    // Given to every value a report looks up before it is found: a copy costs less than a make.
+    static const QVariant null(QMetaType::fromType<std::nullptr_t>());
+    return null;
+}
 
 void TqnvGlobalDataSetList::Add(TqnvDataSet *DataSet)
 {

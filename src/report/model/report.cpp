@@ -258,9 +258,16 @@ void TqnvReport::SetDataSetName(const QString &Value)
 TqnvDataSet *TqnvReport::GetDataset(const QString &Alias) const { return FDataSets->FindDataSet(Alias); }
 
 // The alias and the field of a whole alias."field" name; false for any other text.
+// Asked for every value a memo looks up: the first `."` is sought by hand, as the search for a
+// two-character text costs a short name more than the rest of the lookup.
 static bool splitDataFieldName(QStringView Name, QStringView &Alias, QStringView &Field)
 {
-    const qsizetype pair = Name.indexOf(u".\"");
+    qsizetype pair = -1;
+    for (qsizetype i = 0; i + 1 < Name.size(); ++i)
+        if (Name[i] == u'.' && Name[i + 1] == u'"') {
+            pair = i;
+            break;
+        }
     if (pair <= 0 || Name.size() < pair + 3 || !Name.endsWith(u'"'))
         return false;
     Field = Name.mid(pair + 2, Name.size() - pair - 3);

@@ -64,9 +64,17 @@ TEST_F(CalcTest, ExpressionsStartingWithAFieldAreCompiled)
     report.EngineOptions()->IgnoreExprError = true;
     EXPECT_EQ(report.Calc("qnvUserDataSet1.\"FosName\" + '!'").toString(), "qnvUserDataSet1.\"FosName\" + '!'");
     report.EngineOptions()->IgnoreExprError = false;
-    EXPECT_FALSE(TqnvReport::IsDataFieldName("ds.\"a\" + ds.\"b\""));
-    EXPECT_FALSE(TqnvReport::IsDataFieldName(".\"a\""));
-    EXPECT_TRUE(TqnvReport::IsDataFieldName("ds.\"a b\""));
+    const struct {
+        const char *name;
+        bool field;
+    } names[] = {
+        {"ds.\"a\" + ds.\"b\"", false}, {".\"a\"", false},      {"ds.\"a b\"", true},  {"ds.\"\"", true},
+        {"a.b.\"c\"", true},            {"ds.\"a\"\"", false}, {"ds.\"a", false},     {"ds.\"", false},
+        {"ds.a\"", false},              {"ds\"", false},         {".\"", false},        {"\"", false},
+        {"", false},                     {"d.\".\"", true},       {"ds..\"x\"", true},
+    };
+    for (const auto &n : names)
+        EXPECT_EQ(TqnvReport::IsDataFieldName(QString::fromUtf8(n.name)), n.field) << n.name;
 }
 
 TEST_F(CalcTest, VariablesReferringToThemselvesStopWithAnError)
