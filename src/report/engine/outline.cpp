@@ -8,10 +8,17 @@ namespace tarmin::report {
 
 bool ReadIntProp(const TqnvXMLItem *Item, const QString &Name, int &Value)
 {
-    if (!Item || !Item->PropExists(Name))
+    const qsizetype at = Item ? Item->FindProp(Name) : -1;
+    if (at < 0)
         return false;
+    // Read for every band the engine puts out (its page number): a number written without a
+    // reference is read where it stands, not from an unescaped and a trimmed copy.
+    const QString &text = Item->Text();
+    const qsizetype from = at + Name.size() + 2;
+    const qsizetype to = text.indexOf(QLatin1Char('"'), from);
+    const QStringView written = QStringView(text).sliced(from, (to < 0 ? text.size() : to) - from);
     bool ok = false;
-    const int v = Item->GetProp(Name).trimmed().toInt(&ok);
+    const int v = written.contains(QLatin1Char('&')) ? Item->GetProp(Name).trimmed().toInt(&ok) : written.trimmed().toInt(&ok);
     if (ok)
         Value = v;
     return ok;

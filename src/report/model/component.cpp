@@ -14,6 +14,7 @@
 #include <QBuffer>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace tarmin::report {
 
@@ -957,8 +958,16 @@ std::vector<std::pair<const char *, QString>> TqnvComponent::baseDiffPairs(const
 
 QString TqnvComponent::BaseDiff(const TqnvComponent *Reference) const
 {
+    const std::vector<std::pair<const char *, QString>> pairs = baseDiffPairs(Reference);
+    // Made at its length at once: every band a page holds writes its place here, and the text
+    // keeps its room in the page store.
+    qsizetype length = 0;
+    for (const auto &[key, value] : pairs)
+        length += qsizetype(std::strlen(key)) + value.size() + 4;
     QString out;
-    for (const auto &[key, value] : baseDiffPairs(Reference)) {
+    if (length > 0)
+        out.reserve(length);
+    for (const auto &[key, value] : pairs) {
         out += QLatin1Char(' ');
         out += QLatin1String(key);
         out += QLatin1String("=\"");

@@ -973,7 +973,7 @@ QString TqnvCustomMemoView::Diff(const TqnvComponent *Reference) const
     DiffBool(out, QStringLiteral("WordWrap"), WordWrap(), ref->WordWrap());
     if (FFormats.read().count() == 1) {
         const TqnvFormat *f = FFormats->Items(0);
-        const TqnvFormat none;
+        static const TqnvFormat none;
         const TqnvFormat *o = ref->FFormats.read().count() ? ref->FFormats.read().Items(0) : &none;
         DiffInt(out, QStringLiteral("DisplayFormat.Kind"), f->Kind(), o->Kind());
         report::DiffText(out, QStringLiteral("DisplayFormat.DecimalSeparator"), f->DecimalSeparator(), o->DecimalSeparator());

@@ -2,6 +2,7 @@
 // page numbers, the outline, the page cache under a painter and hostile files.
 #include "report/model/coreinit.h"
 #include "common/classcast.h"
+#include "report/engine/outline.h"
 #include "report/engine/pagedump.h"
 #include "report/pictures/formats/pictureformats.h"
 #include "report/engine/previewpages.h"
@@ -614,6 +615,31 @@ TEST_F(PagesTest, SecondPassKeepsLogicalTotals)
     pages.SetCurPage(1);
     EXPECT_EQ(pages.GetLogicalPageNo(), 2);
     EXPECT_EQ(pages.GetLogicalTotalPages(0), 3);
+}
+
+// The store's numbers as its elements hold them: blanks around the digits, references in them,
+// the name in any case; the value stays as it was when the attribute is missing or no number.
+TEST(PagesStoreNumbers, ReadIntPropReadsTheAttributeOrLeavesTheValue)
+{
+    const struct {
+        const char *text;
+        bool read;
+        int value;
+    } cases[] = {
+        {R"(n="12")", true, 12},          {R"(a="1" n=" 7 " b="2")", true, 7}, {R"(n="&#49;2")", true, 12},
+        {R"(n="-4")", true, -4},          {R"(N="5")", true, 5},               {R"(n="9)", true, 9},
+        {R"(n="x")", false, 99},          {R"(n="")", false, 99},              {R"(nn="3")", false, 99},
+        {R"(a="n=&quot;3&quot;")", false, 99}, {"", false, 99},               {R"(n="1&amp;")", false, 99},
+    };
+    for (const auto &c : cases) {
+        TqnvXMLItem item;
+        item.SetText(QString::fromUtf8(c.text));
+        int value = 99;
+        EXPECT_EQ(ReadIntProp(&item, QStringLiteral("n"), value), c.read) << c.text;
+        EXPECT_EQ(value, c.value) << c.text;
+    }
+    int value = 99;
+    EXPECT_FALSE(ReadIntProp(nullptr, QStringLiteral("n"), value));
 }
 
 // Cut and paste of a page's last objects, the last Y, anchors moved to the next page.
