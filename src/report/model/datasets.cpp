@@ -311,20 +311,21 @@ TqnvDataSetItem *TqnvReportDataSets::Find(const QString &Name) const
     return at >= 0 ? Items(at) : nullptr;
 }
 
+// Asked for every data field a memo reads: each item's data set is asked for once, and its
+// names are compared where they are.
 TqnvDataSet *TqnvReportDataSets::FindDataSet(QStringView Name) const
 {
-    const int at = indexOf(Name);
-    return at >= 0 ? Items(at)->DataSet() : nullptr;
+    for (int i = 0; i < count(); ++i)
+        if (TqnvDataSet *ds = Items(i)->DataSet(); ds && ds->AnswersTo(Name))
+            return ds;
+    return nullptr;
 }
 
-// Each item is asked for its data set once.
 int TqnvReportDataSets::indexOf(QStringView Name) const
 {
-    for (int i = 0; i < count(); ++i) {
-        const TqnvDataSet *ds = Items(i)->DataSet();
-        if (ds && (Name.compare(ds->UserName(), Qt::CaseInsensitive) == 0 || Name.compare(ds->name(), Qt::CaseInsensitive) == 0))
+    for (int i = 0; i < count(); ++i)
+        if (const TqnvDataSet *ds = Items(i)->DataSet(); ds && ds->AnswersTo(Name))
             return i;
-    }
     return -1;
 }
 

@@ -34,6 +34,11 @@ public:
 
     // The component name while no UserName was given, so a renamed data set is found by it.
     QString UserName() const { return FUserName.isEmpty() ? name() : FUserName; }
+    // Whether Name, in any case, is the data set's UserName or its component name.
+    bool AnswersTo(QStringView Name) const
+    {
+        return (!FUserName.isEmpty() && Name.compare(FUserName, Qt::CaseInsensitive) == 0) || Name.compare(name(), Qt::CaseInsensitive) == 0;
+    }
     // A blank text raises the "prInvProp" error and keeps the old name.
     virtual void SetUserName(const QString &Value);
 

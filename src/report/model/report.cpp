@@ -331,7 +331,12 @@ void TqnvReport::GetActiveDataSetList(QStringList &List) const
 
 void TqnvReport::SetCurrentObject(TqnvComponent *Object)
 {
-    FCurObject = Object ? Object->name() : QString();
+    // Set three or four times for each object a band puts out: taking the same name again would
+    // only count its reference up and down, which costs a memo more than the rest of this.
+    static const QString kNone;
+    const QString &name = Object ? Object->name() : kNone;
+    if (FCurObject.constData() != name.constData() || FCurObject.size() != name.size())
+        FCurObject = name;
     SetSelf(Object);
 }
 

@@ -167,6 +167,68 @@ TEST_F(CalcTest, ExpressionErrorsFollowTheEngineOptions)
     EXPECT_NO_THROW(report.Calc("1 / 0"));
 }
 
+// A data set of the report answers to its user name and to its component name, in any case;
+// the first one that answers is the one found.
+TEST_F(CalcTest, DataSetsAreFoundByUserNameOrName)
+{
+    TqnvUserDataSet *plain = addUserDataSet(report, "dsPlain", "F");
+    TqnvUserDataSet *named = addUserDataSet(report, "dsNamed", "F");
+    named->SetUserName("Users");
+    TqnvUserDataSet *shadow = addUserDataSet(report, "dsShadow", "F");
+    shadow->SetUserName("dsPlain");
+    const struct {
+        const char *name;
+        TqnvDataSet *found;
+    } cases[] = {
+        {"dsPlain", plain}, {"DSPLAIN", plain}, {"users", named}, {"dsNamed", named},
+        {"dsShadow", shadow}, {"User", nullptr}, {"", nullptr}, {"dsNamed ", nullptr},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(report.DataSets()->FindDataSet(QString::fromUtf8(c.name)), c.found) << c.name;
+        const TqnvDataSetItem *item = report.DataSets()->Find(QString::fromUtf8(c.name));
+        EXPECT_EQ(item ? item->DataSet() : nullptr, c.found) << c.name;
+    }
+}
+
+// The current object's name is the one it has when it is set, set again and again as a band
+// sets it, after a rename, after a name set by hand and after no object.
+TEST_F(CalcTest, CurrentObjectNameIsTheNameAtTheTimeItWasSet)
+{
+    prepare();
+    auto *a = new TqnvMemoView;
+    a->create(&report);
+    a->SetName("MemoA");
+    auto *b = new TqnvMemoView;
+    b->create(&report);
+    b->SetName("MemoB");
+    struct Step {
+        std::function<void()> act;
+        const char *name;
+    };
+    const Step steps[] = {
+        {[&] { report.SetCurrentObject(a); }, "MemoA"},
+        {[&] { report.SetCurrentObject(a); }, "MemoA"},
+        {[&] { a->SetName("Renamed"); }, "MemoA"},
+        {[&] { report.SetCurrentObject(a); }, "Renamed"},
+        {[&] { report.SetCurrentObjectName("ByHand"); }, "ByHand"},
+        {[&] { report.SetCurrentObject(a); }, "Renamed"},
+        {[&] { report.SetCurrentObject(b); }, "MemoB"},
+        {[&] { report.SetCurrentObject(nullptr); }, ""},
+        {[&] { report.SetCurrentObject(nullptr); }, ""},
+        {[&] { report.SetCurrentObject(b); }, "MemoB"},
+    };
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        steps[i].act();
+        EXPECT_EQ(report.CurrentObjectName(), QLatin1String(steps[i].name)) << "step " << i;
+    }
+    try {
+        report.Calc("1 +");
+        ADD_FAILURE();
+    } catch (const Exception &e) {
+        EXPECT_TRUE(e.message().startsWith("MemoB: ")) << e.message().toStdString();
+    }
+}
+
 TEST_F(CalcTest, OtherLanguagesAndUnknownOnes)
 {
     const std::pair<const char *, const char *> languages[] = {{"C++Script", "{}"}, {"JScript", ""}, {"BasicScript", ""}};
