@@ -365,7 +365,7 @@ void TqnvPreviewPages::writeObject(TqnvComponent *obj, TqnvXMLItem *parent, bool
     TqnvXMLItem *item;
     if (!copy || full) {
         item = parent->Add(obj->className());
-        item->SetText(obj->AllDiff(nullptr));
+        item->TextRef() = obj->AllDiff(nullptr);
     } else {
         item = parent->Add(obj->AliasName());
         auto *picture = ClassCast<TqnvPictureView>(obj);
@@ -378,12 +378,13 @@ void TqnvPreviewPages::writeObject(TqnvComponent *obj, TqnvXMLItem *parent, bool
             picture->SetIsPictureStored(false);
             picture->SetIsImageIndexStored(true);
         }
+        // Taken over, not shared: the object's text is made for the element alone.
         if (DoublePass && !FinalPass)
-            item->SetText(obj->BaseDiff(copy));
+            item->TextRef() = obj->BaseDiff(copy);
         else if (obj->ComponentStyle() & csDefaultDiff)
-            item->SetText(obj->AllDiff(copy));
+            item->TextRef() = obj->AllDiff(copy);
         else
-            item->SetText(obj->Diff(copy));
+            item->TextRef() = obj->Diff(copy);
         if (picture) {
             picture->SetIsPictureStored(pictureStored);
             picture->SetIsImageIndexStored(indexStored);

@@ -962,7 +962,12 @@ QString TqnvCustomMemoView::Diff(const TqnvComponent *Reference) const
     DiffInt(out, QStringLiteral("HAlign"), FHAlign, ref->FHAlign);
     DiffFloat(out, QStringLiteral("LineSpacing"), spacing.FLineSpacing, refSpacing.FLineSpacing);
     DiffBool(out, QStringLiteral("UseDefaultCharset"), UseDefaultCharset(), ref->UseDefaultCharset());
-    out += DiffText();
+    // Nearly every prepared memo differs from its design in its text alone: then the text is
+    // the whole attribute text, taken over rather than shared.
+    if (out.isEmpty())
+        out = DiffText();
+    else
+        out += DiffText();
     if (!Hint().isEmpty())
         AddDiffAttr(out, QStringLiteral("Hint"), EscapeXmlText(Hint()));
     DiffFloat(out, QStringLiteral("ParagraphGap"), spacing.FParagraphGap, refSpacing.FParagraphGap);
