@@ -1005,16 +1005,16 @@ namespace {
 template <class T>
 void publishMemo(PropertyTable<T> &t, bool all)
 {
-    t.boolean("AutoWidth", &T::AutoWidth, &T::SetAutoWidth, false);
+    t.boolean("AutoWidth", held<&T::AutoWidth>, &T::SetAutoWidth, false);
     if (all)
-        t.boolean("AllowExpressions", &T::AllowExpressions, &T::SetAllowExpressions, true)
-            .boolean("AllowHTMLTags", &T::AllowHTMLTags, &T::SetAllowHTMLTags, false);
-    t.number("CharSpacing", &T::CharSpacing, &T::SetCharSpacing)
+        t.boolean("AllowExpressions", held<&T::AllowExpressions>, &T::SetAllowExpressions, true)
+            .boolean("AllowHTMLTags", held<&T::AllowHTMLTags>, &T::SetAllowHTMLTags, false);
+    t.number("CharSpacing", held<&T::CharSpacing>, &T::SetCharSpacing)
         .storedWhen([](const T *o) { return FloatDiffers(o->CharSpacing(), 0); });
     HeldIn(t, &T::SpacingMade);
     if (all) {
-        t.boolean("ClearEmptyLines", &T::ClearEmptyLines, &T::SetClearEmptyLines, false)
-            .boolean("Clipped", &T::Clipped, &T::SetClipped, true);
+        t.boolean("ClearEmptyLines", held<&T::ClearEmptyLines>, &T::SetClearEmptyLines, false)
+            .boolean("Clipped", held<&T::Clipped>, &T::SetClipped, true);
         PublishViewData(t);
     }
     t.template owned<TqnvFormat, T>("DisplayFormat", "TqnvFormat", &T::DisplayFormat)
@@ -1022,7 +1022,7 @@ void publishMemo(PropertyTable<T> &t, bool all)
     if (all)
         t.template owned<TqnvDataLink, T>("DataLink", "TqnvDataLink", &T::DataLink)
             .storedWhen([](const T *o) { return o->HasDataLink() && TqnvDataLink::IsDataLinkStored(o->DataLink(), o->ComponentState()); });
-    t.enumeration("Duplicates", "TqnvDuplicateMode", {"dmShow", "dmHide", "dmClear", "dmMerge"}, &T::Duplicates, &T::SetDuplicates,
+    t.enumeration("Duplicates", "TqnvDuplicateMode", {"dmShow", "dmHide", "dmClear", "dmMerge"}, held<&T::Duplicates>, &T::SetDuplicates,
                   dmShow);
     if (all) {
         t.string("ExpressionDelimiters", &T::ExpressionDelimiters, &T::SetExpressionDelimiters)
@@ -1032,44 +1032,44 @@ void publishMemo(PropertyTable<T> &t, bool all)
     }
     t.owned("Font", "TFont", &TqnvComponent::Font, &TqnvComponent::FontValues)
         .storedWhen([](const T *o) { return !o->ParentFont(); })
-        .number("GapX", &T::GapX, &T::SetGapX)
+        .number("GapX", held<&T::GapX>, &T::SetGapX)
         .storedWhen([](const T *o) { return FloatDiffers(o->GapX(), 2); });
     HeldIn(t, &T::SpacingMade);
-    t.number("GapY", &T::GapY, &T::SetGapY)
+    t.number("GapY", held<&T::GapY>, &T::SetGapY)
         .storedWhen([](const T *o) { return FloatDiffers(o->GapY(), 1); });
     HeldIn(t, &T::SpacingMade);
-    t.enumeration("HAlign", "TqnvHAlign", {"haLeft", "haRight", "haCenter", "haBlock"}, &T::HAlign, &T::SetHAlign, haLeft)
-        .boolean("HideZeros", &T::HideZeros, &T::SetHideZeros, false)
+    t.enumeration("HAlign", "TqnvHAlign", {"haLeft", "haRight", "haCenter", "haBlock"}, held<&T::HAlign>, &T::SetHAlign, haLeft)
+        .boolean("HideZeros", held<&T::HideZeros>, &T::SetHideZeros, false)
         .template owned<TqnvHighlight, T>("Highlight", "TqnvHighlight", &T::Highlight)
         .storedWhen([](const T *o) { return o->HighlightCount() == 1 && !o->Highlights()->Items(0)->Condition().trimmed().isEmpty(); });
     if (all) {
-        t.number("LineSpacing", &T::LineSpacing, &T::SetLineSpacing)
+        t.number("LineSpacing", held<&T::LineSpacing>, &T::SetLineSpacing)
             .storedWhen([](const T *o) { return FloatDiffers(o->LineSpacing(), 2); });
         HeldIn(t, &T::SpacingMade);
-        t.number("ParagraphGap", &T::ParagraphGap, &T::SetParagraphGap)
+        t.number("ParagraphGap", held<&T::ParagraphGap>, &T::SetParagraphGap)
             .storedWhen([](const T *o) { return FloatDiffers(o->ParagraphGap(), 0); });
         HeldIn(t, &T::SpacingMade);
     }
-    t.boolean("ParentFont", &TqnvComponent::ParentFont, &TqnvComponent::SetParentFont, true)
+    t.boolean("ParentFont", held<&TqnvComponent::ParentFont>, &TqnvComponent::SetParentFont, true)
         .template owned<TqnvObjectProcessing, TqnvView>("Processing", "TqnvObjectProcessing", &TqnvView::Processing,
                                                          &TqnvView::ProcessingValues)
-        .integer("Rotation", &T::Rotation, &T::SetRotation, 0)
-        .boolean("RTLReading", &T::RTLReading, &T::SetRTLReading, false)
+        .integer("Rotation", held<&T::Rotation>, &T::SetRotation, 0)
+        .boolean("RTLReading", held<&T::RTLReading>, &T::SetRTLReading, false)
         .string("Style", &T::Style, &T::SetStyle);
     HeldIn(t, &T::MemoTextsMade);
-    t.boolean("SuppressRepeated", &T::SuppressRepeated, &T::SetSuppressRepeated, false);
+    t.boolean("SuppressRepeated", held<&T::SuppressRepeated>, &T::SetSuppressRepeated, false);
     if (all)
-        t.boolean("Underlines", &T::Underlines, &T::SetUnderlines, false)
+        t.boolean("Underlines", held<&T::Underlines>, &T::SetUnderlines, false)
             .enumeration("UnderlinesTextMode", "TqnvUnderlinesTextMode",
-                         {"ulmNone", "ulmUnderlinesAll", "ulmUnderlinesText", "ulmUnderlinesTextAndEmptyLines"}, &T::UnderlinesTextMode,
-                         &T::SetUnderlinesTextMode, ulmNone)
-            .boolean("UseDefaultCharset", &T::UseDefaultCharset, &T::SetUseDefaultCharset, false);
-    t.enumeration("VAlign", "TqnvVAlign", {"vaTop", "vaBottom", "vaCenter"}, &T::VAlign, &T::SetVAlign, vaTop);
+                         {"ulmNone", "ulmUnderlinesAll", "ulmUnderlinesText", "ulmUnderlinesTextAndEmptyLines"},
+                         held<&T::UnderlinesTextMode>, &T::SetUnderlinesTextMode, ulmNone)
+            .boolean("UseDefaultCharset", held<&T::UseDefaultCharset>, &T::SetUseDefaultCharset, false);
+    t.enumeration("VAlign", "TqnvVAlign", {"vaTop", "vaBottom", "vaCenter"}, held<&T::VAlign>, &T::SetVAlign, vaTop);
     if (all)
-        t.boolean("WordBreak", &T::WordBreak, &T::SetWordBreak, false);
-    t.boolean("WordWrap", &T::WordWrap, &T::SetWordWrap, true);
+        t.boolean("WordBreak", held<&T::WordBreak>, &T::SetWordBreak, false);
+    t.boolean("WordWrap", held<&T::WordWrap>, &T::SetWordWrap, true);
     if (all)
-        t.boolean("Wysiwyg", &T::Wysiwyg, &T::SetWysiwyg, true);
+        t.boolean("Wysiwyg", held<&T::Wysiwyg>, &T::SetWysiwyg, true);
 }
 
 } // namespace

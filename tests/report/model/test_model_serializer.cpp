@@ -415,6 +415,12 @@ TEST_F(Serializer, PlannedWritesEachValueAsVariantsDo)
             m->SetName(p->name);
         }
         SCOPED_TRACE(p->name.toStdString());
+        // Both writes read the value through the table's accessor: one that names another
+        // property's accessor gives back something other than what was set. (A property never
+        // stored, such as the old URL text, only hands its value on.)
+        if (p->kind != PropKind::Class && !p->neverStored) {
+            EXPECT_EQ(p->get(held), value);
+        }
         for (const QString &prefix : {QString(), QStringLiteral("Outer.")}) {
             TqnvXMLSerializer s;
             EXPECT_EQ(s.ObjToXML(held, prefix), s.ObjToXML(boxed, prefix)) << prefix.toStdString();
