@@ -1094,24 +1094,36 @@ const ClassInfo &TqnvSysMemoView::classInfo() const { return staticClassInfo(); 
 
 // ---- formats and highlights as child elements
 
+namespace {
+
+// Two or more formats or highlights as child elements, the ancestor's highlights naming the
+// inherited ones. Apart from WriteNestedProperties: the serializer this makes needs a frame that
+// a memo with nothing nested, nearly every one, would otherwise set up and take down for nothing.
+[[gnu::noinline]] void writeNestedLists(TqnvCustomMemoView &Memo, TqnvXMLItem *Item, TqnvComponent *Ancestor)
+{
+    TqnvXMLSerializer serializer;
+    serializer.SetOwner(Memo.Report() ? Memo.Report() : &Memo);
+    // A list that is not written is not made either, nor the ancestor's highlights.
+    if (Memo.FormatCount() > 1) {
+        TqnvFormatCollection *formats = Memo.Formats();
+        TqnvXMLItem *element = Item->Add(QStringLiteral("Formats"));
+        for (int i = 0; i < formats->count(); ++i)
+            element->Add(QStringLiteral("item"))->SetText(serializer.ObjToXML(formats->Items(i)).trimmed());
+    }
+    if (Memo.HighlightCount() > 1) {
+        auto *ancestor = dynamic_cast<TqnvCustomMemoView *>(Ancestor);
+        WriteCollectionXML(serializer, Memo.Highlights(), QStringLiteral("Highlights"), Item, ancestor ? ancestor->Highlights() : nullptr);
+    }
+}
+
+} // namespace
+
 void TqnvCustomMemoView::WriteNestedProperties(TqnvXMLItem *Item, TqnvComponent *Ancestor)
 {
-    // One format or highlight is written as the memo's own attributes: nearly every memo of a
-    // large template has nothing nested, and a serializer is not made for it.
-    if (FFormats.read().count() <= 1 && FHighlights.read().count() <= 1)
-        return;
-    TqnvXMLSerializer serializer;
-    serializer.SetOwner(Report() ? Report() : this);
-    if (FFormats.read().count() > 1) {
-        TqnvXMLItem *element = Item->Add(QStringLiteral("Formats"));
-        for (int i = 0; i < FFormats.read().count(); ++i)
-            element->Add(QStringLiteral("item"))->SetText(serializer.ObjToXML(FFormats->Items(i)).trimmed());
-    }
-    if (FHighlights.read().count() > 1) {
-        auto *ancestor = dynamic_cast<TqnvCustomMemoView *>(Ancestor);
-        WriteCollectionXML(serializer, FHighlights.get(), QStringLiteral("Highlights"), Item,
-                           ancestor ? ancestor->FHighlights.get() : nullptr);
-    }
+    // One format or highlight is written as the memo's own attributes. A list not made is the
+    // shared default, which is empty: asking it its count would pass its guard on every memo.
+    if ((FFormats.made() && FFormats.read().count() > 1) || (FHighlights.made() && FHighlights.read().count() > 1))
+        writeNestedLists(*this, Item, Ancestor);
 }
 
 bool TqnvCustomMemoView::ReadNestedProperty(TqnvXMLItem *Item)
