@@ -2186,7 +2186,15 @@ void TqnvXMLSerializer::streamElement(TqnvXMLWriter &writer, TqnvComponent *c, b
     TqnvComponent *ancestor = nullptr;
     const QString name = elementHead(c, root, text, ancestor);
     // What follows the children is made first, so that the tag knows whether it closes at once.
-    TqnvXMLItem trailing;
+    TqnvXMLItem &trailing = trailingItem(level);
+    const struct Emptied {
+        TqnvXMLItem &item;
+        ~Emptied()
+        {
+            if (item.Count() > 0)
+                item.Clear();
+        }
+    } emptied{trailing};
     if (HandleNestedProperties && (c->ComponentStyle() & csHandlesNestedProperties))
         c->WriteNestedProperties(&trailing, ancestor);
     if (root && OnSaveCustomDataEvent)
@@ -2203,6 +2211,14 @@ void TqnvXMLSerializer::streamElement(TqnvXMLWriter &writer, TqnvComponent *c, b
     for (int i = 0; i < trailing.Count(); ++i)
         writer.WriteItem(trailing.Items(i), level + kIndent);
     writer.WriteEndTag(name, level);
+}
+
+TqnvXMLItem &TqnvXMLSerializer::addTrailingItem(size_t slot)
+{
+    if (slot >= trailing_.size())
+        trailing_.resize(slot + 1);
+    trailing_[slot] = std::make_unique<TqnvXMLItem>();
+    return *trailing_[slot];
 }
 
 void TqnvXMLSerializer::reserveForRead(TqnvComponent *root)

@@ -148,6 +148,16 @@ private:
     void writeElement(TqnvComponent *c, TqnvXMLItem *item, bool children, bool root);
     // The element's text is made as the UTF-8 it is written in.
     void streamElement(TqnvXMLWriter &writer, TqnvComponent *c, bool children, bool root, int level, TqnvXMLText<char> &text);
+    // The item that collects what follows an element's children at its level, empty. It is kept
+    // for the level: nearly no element of a large template has anything to trail, and making and
+    // freeing one for each of a million elements costs more than the rest of its closing.
+    TqnvXMLItem &trailingItem(int level)
+    {
+        const size_t slot = size_t(std::max(level, 0));
+        return slot < trailing_.size() && trailing_[slot] ? *trailing_[slot] : addTrailingItem(slot);
+    }
+    TqnvXMLItem &addTrailingItem(size_t slot);
+    std::vector<std::unique_ptr<TqnvXMLItem>> trailing_;
     template <class Out>
     QString elementHead(TqnvComponent *c, bool root, Out &text, TqnvComponent *&ancestor);
     void reserveForRead(TqnvComponent *root);

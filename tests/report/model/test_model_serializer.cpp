@@ -867,7 +867,7 @@ TEST_F(Serializer, StreamedSaveWritesWhatTheTreeWrites)
 {
     struct Case {
         const char *what;
-        bool children, variables, custom, texts;
+        bool children, variables, custom, texts, lists = false;
     };
     const Case cases[] = {
         {"empty report", false, false, false, false},
@@ -876,6 +876,7 @@ TEST_F(Serializer, StreamedSaveWritesWhatTheTreeWrites)
         {"only nested elements", false, true, false, false},
         {"only custom data", false, false, true, false},
         {"texts to escape and beyond ASCII", true, false, false, true},
+        {"memos with and without nested lists, beside and under the report's", true, true, true, false, true},
     };
     // Each text goes into a memo's text and a string property, the two ways a text is written.
     const QString texts[] = {
@@ -910,6 +911,22 @@ TEST_F(Serializer, StreamedSaveWritesWhatTheTreeWrites)
                     memo->SetStyle(text);
                 }
             }
+            // Memos with two formats or two highlights, each followed by one with neither: what a
+            // memo trails is its own, not also the one's before it at its level.
+            if (c.lists) {
+                for (const char *name : {"Formats", "Plain1", "Highlights", "Plain2", "Both"}) {
+                    auto *memo = new TqnvMemoView;
+                    memo->create(band);
+                    memo->SetName(QString::fromLatin1(name));
+                    const QByteArrayView kind(name);
+                    for (int i = 0; i < 2; ++i) {
+                        if (kind == "Formats" || kind == "Both")
+                            memo->Formats()->Add()->SetFormatStr(QStringLiteral("#,##%1").arg(i));
+                        if (kind == "Highlights" || kind == "Both")
+                            memo->Highlights()->Add()->SetCondition(QStringLiteral("Value > %1").arg(i));
+                    }
+                }
+            }
             (new TTestBand)->create(&report);
         }
         const auto prepared = [&](TqnvXMLSerializer &s) {
@@ -934,6 +951,10 @@ TEST_F(Serializer, StreamedSaveWritesWhatTheTreeWrites)
         prepared(toStream);
         toStream.WriteRootComponent(&report);
         EXPECT_EQ(streamed.data(), fromTree.data()) << c.what;
+        if (c.lists) {
+            EXPECT_EQ(streamed.data().count("<Formats>"), 2) << c.what;
+            EXPECT_EQ(streamed.data().count("<Highlights>"), 2) << c.what;
+        }
     }
 }
 
