@@ -1052,7 +1052,7 @@ void publishMemo(PropertyTable<T> &t, bool all)
     }
     t.boolean("ParentFont", held<&TqnvComponent::ParentFont>, &TqnvComponent::SetParentFont, true)
         .template owned<TqnvObjectProcessing, TqnvView>("Processing", "TqnvObjectProcessing", &TqnvView::Processing,
-                                                         &TqnvView::ProcessingValues)
+                                                         held<&TqnvView::ProcessingValues>)
         .integer("Rotation", held<&T::Rotation>, &T::SetRotation, 0)
         .boolean("RTLReading", held<&T::RTLReading>, &T::SetRTLReading, false)
         .string("Style", &T::Style, &T::SetStyle);

@@ -60,6 +60,17 @@ public:
         return *this;
     }
 
+    // An owned part read without making it through Peek, inlined into the writers' part reader.
+    template <class S, class C, auto Peek>
+    PropertyTable &owned(const char *name, const char *type, S *(C::*get)() const, Held<Peek>)
+    {
+        owned<S, C>(name, type, get, Peek);
+        last().readPart = [](const Object *o, const PropInfo::Accessor &) -> const Object * {
+            return &(static_cast<const T *>(o)->*Peek)();
+        };
+        return *this;
+    }
+
     // The last property added, for extra settings (stored rule, default).
     PropInfo &last() { return info_.properties.back(); }
 

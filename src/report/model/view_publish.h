@@ -57,7 +57,7 @@ void PublishViewCore(PropertyTable<T> &t)
     HeldIn(t, events);
     t.string("OnPreviewDblClick", &TqnvReportComponent::OnPreviewDblClick, &TqnvReportComponent::SetOnPreviewDblClick);
     HeldIn(t, events);
-    t.owned("Hyperlink", "TqnvHyperlink", &TqnvView::Hyperlink, &TqnvView::HyperlinkValues)
+    t.owned("Hyperlink", "TqnvHyperlink", &TqnvView::Hyperlink, held<&TqnvView::HyperlinkValues>)
         .string("Hint", &TqnvView::Hint, &TqnvView::SetHint);
     HeldIn(t, texts);
     t.boolean("ShowHint", held<&TqnvView::ShowHint>, &TqnvView::SetShowHint, false)
@@ -75,8 +75,8 @@ void PublishViewFrameFill(PropertyTable<T> &t)
         .integer("Cursor", held<&TqnvView::Cursor>, &TqnvView::SetCursor, 0)
         .enumeration("FillType", "TqnvFillType", {"ftBrush", "ftGradient", "ftGlass"}, held<&TqnvView::FillType>, &TqnvView::SetFillType,
                      ftBrush)
-        .template owned<TqnvCustomFill, TqnvView>("Fill", "TqnvCustomFill", &TqnvView::Fill, &TqnvView::FillValues)
-        .template owned<TqnvFrame, TqnvView>("Frame", "TqnvFrame", &TqnvView::Frame, &TqnvView::FrameValues)
+        .template owned<TqnvCustomFill, TqnvView>("Fill", "TqnvCustomFill", &TqnvView::Fill, held<&TqnvView::FillValues>)
+        .template owned<TqnvFrame, TqnvView>("Frame", "TqnvFrame", &TqnvView::Frame, held<&TqnvView::FrameValues>)
         .string("TagStr", &TqnvView::TagStr, &TqnvView::SetTagStr);
     HeldIn(t, &TqnvView::TextsMade);
     t.string("URL", &TqnvView::URL, &TqnvView::SetURL)
