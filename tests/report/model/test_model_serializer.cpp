@@ -43,6 +43,15 @@ public:
     static inline std::function<void(TLoadedHook *)> onLoaded;
 };
 
+// A tree as a streamed save writes it, in UTF-8 as it goes to a file.
+QByteArray streamedSave(TqnvComponent &Root)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    TqnvXMLSerializer(&buffer).WriteRootComponent(&Root, true, nullptr);
+    return buffer.data();
+}
+
 } // namespace
 
 // One object of every property kind: the attribute text, and save -> load -> save byte for byte.
@@ -371,13 +380,7 @@ TEST_F(Serializer, PlannedWritesAsVariantsDo)
     ASSERT_EQ(boxedItems.Count(), heldItems.Count());
     for (int i = 0; i < heldItems.Count(); ++i)
         EXPECT_EQ(heldItems.Items(i)->Text(), boxedItems.Items(i)->Text()) << i;
-    const auto streamed = [](TqnvComponent &root) {
-        QBuffer buffer;
-        buffer.open(QIODevice::WriteOnly);
-        TqnvXMLSerializer(&buffer).WriteRootComponent(&root, true, nullptr);
-        return buffer.data();
-    };
-    EXPECT_EQ(streamed(heldTree), streamed(boxedTree));
+    EXPECT_EQ(streamedSave(heldTree), streamedSave(boxedTree));
 }
 
 // Each published value of a memo changed alone is written alike through the plan and through
@@ -430,13 +433,7 @@ TEST_F(Serializer, PlannedWritesEachValueAsVariantsDo)
             EXPECT_NE(TqnvXMLSerializer().ObjToXML(held), untouchedText);
         }
     }
-    const auto streamed = [](TqnvComponent &root) {
-        QBuffer buffer;
-        buffer.open(QIODevice::WriteOnly);
-        TqnvXMLSerializer(&buffer).WriteRootComponent(&root, true, nullptr);
-        return buffer.data();
-    };
-    EXPECT_EQ(streamed(heldTree), streamed(boxedTree));
+    EXPECT_EQ(streamedSave(heldTree), streamedSave(boxedTree));
 }
 
 namespace {
