@@ -610,10 +610,11 @@ const QString &TqnvDrawText::plainText() const
 QString TqnvDrawText::GetOutBoundsText(bool &ParaBreak)
 {
     ParaBreak = false;
-    plainText();
     const int lines = LinesInBounds();
     if (lines >= int(FText.size()))
         return QString();
+    // Only a text that is cut needs its lines joined: made here, then cut in place below.
+    plainText();
     const TqnvHTMLTag first = recordAt(lines, 0);
     ParaBreak = lines > 0 && !(FText[size_t(lines - 1)].Flags & 2);
     const qsizetype cut = std::clamp<qsizetype>(qsizetype(first.Position) - 1, 0, FPlainText.size());
