@@ -655,12 +655,12 @@ void XmlReader::ReadRootItem(XmlItem *Item, bool ReadChildren)
     readChildren_ = ReadChildren;
     top_ = Item;
     itemsRead_ = 0;
-    readItem(Item, 0);
+    readItem(Item, 0, sink_ && ReadChildren);
 }
 
-// True when the tag read ends the current level (an end tag or the end of the stream): the
-// caller then drops Item.
-bool XmlReader::readItem(XmlItem *Item, int depth)
+// End when the tag read ends the current level (an end tag or the end of the stream): the
+// caller then drops Item. Streamed when the sink took the element as it was read.
+XmlReader::ItemRead XmlReader::readItem(XmlItem *Item, int depth, bool toSink)
 {
     if (depth > kMaxDepth)
         RaiseException(QStringLiteral("elements nested deeper than %1 levels").arg(kMaxDepth), FPosition);
@@ -671,7 +671,7 @@ bool XmlReader::readItem(XmlItem *Item, int depth)
     const bool keep = !Item->Name().isEmpty() && !top_->Loaded();
     lastTag_ = name;
     if (name.isEmpty() || name.startsWith(QLatin1Char('/')))
-        return true;
+        return ItemRead::End;
     bool empty = false;
     if (name.endsWith(QLatin1Char('/'))) {
         name.chop(1);
@@ -686,25 +686,41 @@ bool XmlReader::readItem(XmlItem *Item, int depth)
         // Where the element stands in its stream, for the messages of whoever reads the tree.
         Item->SetOffset(tagStart_);
     }
-    if (empty) {
+    const bool root = Item == top_;
+    if (toSink) {
+        // A sink reads whole documents only, where the flag is merely taken out of the text: the
+        // sink sees the text a tree would hold.
         applyUnloadFlag(Item, start);
-        return false;
+        if (empty && !root)
+            return ItemRead::Whole;
+    }
+    const bool streams = toSink && sink_->Opened(*Item);
+    if (empty) {
+        if (toSink) {
+            sink_->Closed(*Item);
+            return ItemRead::Streamed;
+        }
+        applyUnloadFlag(Item, start);
+        return ItemRead::Whole;
     }
     for (;;) {
         std::unique_ptr<XmlItem> child(Item->NewItem());
-        bool end = false;
+        ItemRead read = ItemRead::End;
         try {
-            end = readItem(child.get(), depth + 1);
+            read = readItem(child.get(), depth + 1, streams);
         } catch (...) {
             // What was read before a format error stays in the tree.
-            if (!child->Name().isEmpty())
+            if (!streams && !child->Name().isEmpty())
                 Item->AddItem(child.release());
             throw;
         }
-        if (end)
+        if (read == ItemRead::End)
             break;
-        Item->AddItem(child.release());
         ++itemsRead_;
+        if (!streams)
+            Item->AddItem(child.release());
+        else if (read == ItemRead::Whole)
+            sink_->Element(std::move(child));
     }
     if (!lastTag_.isEmpty()) {
         const QString &own = Item->Name();
@@ -715,8 +731,13 @@ bool XmlReader::readItem(XmlItem *Item, int depth)
         // The stream ended inside this element: the innermost one still open is named.
         openAtEnd_ = Item->Name();
     }
-    applyUnloadFlag(Item, start);
-    return false;
+    if (toSink && (streams || root)) {
+        sink_->Closed(*Item);
+        return ItemRead::Streamed;
+    }
+    if (!toSink)
+        applyUnloadFlag(Item, start);
+    return ItemRead::Whole;
 }
 
 // The partial-load flag leaves the text; with a partial load the element stays on disk. A

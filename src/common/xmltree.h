@@ -144,6 +144,22 @@ private:
     const XmlRules *rules_;
 };
 
+// Whoever makes something other than a tree of a document, element by element as they are read,
+// so that a large document never stands whole in memory.
+class XmlSink {
+public:
+    virtual ~XmlSink() = default;
+    // The start tag of the root or of an element with children: Item holds its name, attribute
+    // text and offset. True: its children come one by one as they are read (a child without
+    // children of its own through Element) and Closed follows them. False: it is read whole, as
+    // a tree, and comes to Element (the root to Closed).
+    virtual bool Opened(XmlItem &Item) = 0;
+    // An element read whole below an element Opened took; the sink keeps it or lets it go.
+    virtual void Element(std::unique_ptr<XmlItem> Item) = 0;
+    // The end of the root, or of an element Opened took.
+    virtual void Closed(XmlItem &Item) = 0;
+};
+
 // Reads one document over a stream through a 4096-byte buffer. The stream is left right after
 // the last byte consumed when the reader is freed.
 class XmlReader {
@@ -160,6 +176,9 @@ public:
     // start tag begins. An Item that has a name and is not loaded is being read back: it keeps
     // its name and attribute text and only gains its children.
     void ReadRootItem(XmlItem *Item, bool ReadChildren = true);
+    // The elements of a ReadRootItem that reads children go to Sink as they are read instead of
+    // into a tree (whole subtrees only where the sink asks for them). Null reads trees again.
+    void SetSink(XmlSink *Sink) { sink_ = Sink; }
     // "Invalid file format", with the reason and the offset At when the rules want them.
     [[noreturn]] void RaiseException(const QString &Reason, qint64 At);
     // The innermost element that was still open when the stream ended during the last
@@ -183,7 +202,10 @@ public:
 private:
     bool fillBuffer();
     void readTag(QString &Name, QString &Text);
-    bool readItem(XmlItem *Item, int depth);
+    // What readItem did with its element.
+    enum class ItemRead : uint8_t { End, Whole, Streamed };
+    // toSink: the element goes to the sink rather than into its parent's list.
+    ItemRead readItem(XmlItem *Item, int depth, bool toSink);
     void applyUnloadFlag(XmlItem *Item, qint64 start);
     QString nameOf(const char *data, qsizetype size);
 
@@ -200,6 +222,7 @@ private:
     bool FOldFormat = false;
     bool readChildren_ = true;
     XmlItem *top_ = nullptr;
+    XmlSink *sink_ = nullptr;
     QString lastTag_;
     QString openAtEnd_;
     qsizetype itemsRead_ = 0;

@@ -70,12 +70,14 @@ void TqnvXMLDocument::readInto(QIODevice &Stream, bool ReadChildren)
     FElementCount = reader.ItemsRead();
 }
 
-QString TqnvXMLDocument::TruncationWarning() const
+QString TruncationWarning(const QString &OpenAtEnd)
 {
-    if (openAtEnd_.isEmpty())
+    if (OpenAtEnd.isEmpty())
         return QString();
-    return QStringLiteral("The file is cut short inside <%1>; the elements still open there were closed").arg(openAtEnd_);
+    return QStringLiteral("The file is cut short inside <%1>; the elements still open there were closed").arg(OpenAtEnd);
 }
+
+QString TqnvXMLDocument::TruncationWarning() const { return report::TruncationWarning(openAtEnd_); }
 
 void TqnvXMLDocument::LoadFromStream(QIODevice &Stream)
 {

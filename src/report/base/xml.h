@@ -50,6 +50,10 @@ public:
     void SetTempStream(QIODevice *TempStream);
 };
 
+// The warning of a load that met the end of the stream inside OpenAtEnd (the innermost element
+// still open); empty when every element closed.
+QString TruncationWarning(const QString &OpenAtEnd);
+
 // A document: its root, and where unloaded subtrees live. An element unloaded by a partial
 // load points into the source the load kept; one unloaded by UnloadItem points into the
 // document's unload file ("qv..." in TempDir or the system's temporary folder). Both stay

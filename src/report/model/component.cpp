@@ -889,6 +889,7 @@ void TqnvComponent::LoadFromStream(QIODevice &Stream)
         Clear();
     TqnvXMLSerializer serializer(&Stream);
     serializer.HandleNestedProperties = true;
+    serializer.ReadClearedRoot = !FAncestorOnlyStream;
     ConnectCustomData(serializer);
     const auto keepErrors = [&] {
         QStringList errors = serializer.Errors();

@@ -341,6 +341,10 @@ public:
     // of the object's own kept as PropData), and the end of a load.
     virtual void WriteNestedProperties(TqnvXMLItem *, TqnvComponent *) {}
     virtual bool ReadNestedProperty(TqnvXMLItem *) { return false; }
+    // Whether ReadNestedProperty may take a child element of this name: such an element is read
+    // whole before it is offered, where any other is made into an object as it is read. A class
+    // that does not say which names it takes is offered each element whole.
+    virtual bool TakesNestedElement(const QString &) const { return true; }
     virtual void Loaded() {}
     // Data the program keeps in a template beside its objects: a root hands the serializer
     // what fills it on writing and what receives it on reading.

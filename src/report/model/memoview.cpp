@@ -1126,8 +1126,15 @@ void TqnvCustomMemoView::WriteNestedProperties(TqnvXMLItem *Item, TqnvComponent 
         writeNestedLists(*this, Item, Ancestor);
 }
 
+bool TqnvCustomMemoView::TakesNestedElement(const QString &Name) const
+{
+    return Name.compare(QLatin1String("Formats"), Qt::CaseInsensitive) == 0 || Name.compare(QLatin1String("Highlights"), Qt::CaseInsensitive) == 0;
+}
+
 bool TqnvCustomMemoView::ReadNestedProperty(TqnvXMLItem *Item)
 {
+    if (!TakesNestedElement(Item->Name()))
+        return false;
     // Inside a template's read the items' failures join its list, with their lines.
     TqnvXMLSerializer own;
     own.SetOwner(Report() ? Report() : this);

@@ -69,6 +69,7 @@ public:
     // More than one format or highlight: the child elements "Formats" and "Highlights".
     void WriteNestedProperties(TqnvXMLItem *Item, TqnvComponent *Ancestor) override;
     bool ReadNestedProperty(TqnvXMLItem *Item) override;
+    bool TakesNestedElement(const QString &Name) const override;
 
     // Measuring, splitting and drawing through the text layout.
     void ComputePixelBounds(Canvas &Canvas, double ScaleX, double ScaleY, double OffsetX, double OffsetY) override;

@@ -692,8 +692,15 @@ void TqnvReport::WriteNestedProperties(TqnvXMLItem *Item, TqnvComponent *Ancesto
         WriteCollectionXML(serializer, FStyles.get(), QStringLiteral("Styles"), Item, parent ? parent->Styles() : nullptr);
 }
 
+bool TqnvReport::TakesNestedElement(const QString &Name) const
+{
+    return SameText(Name, QLatin1String("Datasets")) || SameText(Name, QLatin1String("Variables")) || SameText(Name, QLatin1String("Styles"));
+}
+
 bool TqnvReport::ReadNestedProperty(TqnvXMLItem *Item)
 {
+    if (!TakesNestedElement(Item->Name()))
+        return false;
     TqnvXMLSerializer serializer;
     serializer.SetOwner(this);
     if (SameText(Item->Name(), QLatin1String("Datasets"))) {

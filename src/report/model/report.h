@@ -174,6 +174,7 @@ public:
     TqnvComponent *FindObject(const QString &Name) const override;
     void WriteNestedProperties(TqnvXMLItem *Item, TqnvComponent *Ancestor) override;
     bool ReadNestedProperty(TqnvXMLItem *Item) override;
+    bool TakesNestedElement(const QString &Name) const override;
     void Notification(TqnvComponent *Component, bool Removing) override;
 
     // Report actions and delayed commands.

@@ -12,6 +12,7 @@
 #include "report/model/registry.h"
 #include "report/base/resources.h"
 #include "report/base/utils.h"
+#include "report/base/xmlthread.h"
 #include "report/base/xmltext.h"
 
 #include <QBuffer>
@@ -2240,7 +2241,10 @@ void TqnvXMLSerializer::ReadRootComponent(TqnvComponent *Root, TqnvXMLItem *XMLI
         SetOwner(Root);
     std::unique_ptr<TqnvXMLDocument> doc;
     TqnvXMLItem *item = XMLItem;
-    if (!item) {
+    const bool elementByElement = !item && ReadClearedRoot && Root == Owner() && ownerIsEmpty();
+    if (elementByElement && !source_)
+        SetSource(FStream);
+    if (!item && !elementByElement) {
         doc = std::make_unique<TqnvXMLDocument>();
         if (!source_)
             SetSource(FStream);
@@ -2253,7 +2257,7 @@ void TqnvXMLSerializer::ReadRootComponent(TqnvComponent *Root, TqnvXMLItem *XMLI
     }
     reserveForRead(Root);
     beginRead();
-    startedEmpty_ = Owner() && !Owner()->Parent() && Owner()->ObjectCount() == 0 && Owner()->componentCount() == 0;
+    startedEmpty_ = ownerIsEmpty();
     namesIndexedAtStart_ = namesIndexedBesidesNaming();
     struct Finish {
         TqnvXMLSerializer &reader;
@@ -2265,7 +2269,10 @@ void TqnvXMLSerializer::ReadRootComponent(TqnvComponent *Root, TqnvXMLItem *XMLI
             reader.endRead();
         }
     } finish{*this};
-    readElement(item, nullptr, Root, true, NameHint{});
+    if (elementByElement)
+        readElements(Root);
+    else
+        readElement(item, nullptr, Root, true, NameHint{});
     FixupReferences();
     // A Loaded handler may free objects of the list; their entries empty as they go.
     for (size_t i = 0; i < loaded_.size(); ++i)
@@ -2305,6 +2312,11 @@ const ClassInfo *templateClass(const QString &name)
     return last.cls;
 }
 } // namespace
+
+bool TqnvXMLSerializer::ownerIsEmpty() const
+{
+    return Owner() && !Owner()->Parent() && Owner()->ObjectCount() == 0 && Owner()->componentCount() == 0;
+}
 
 TqnvXMLSerializer *TqnvXMLSerializer::RunningRead() { return runningReads.empty() ? nullptr : runningReads.back(); }
 
@@ -2392,18 +2404,18 @@ TqnvXMLSerializer::NameHint TqnvXMLSerializer::nameHintOf(const TqnvXMLItem &ite
     return {&item, name, end, hash};
 }
 
-void TqnvXMLSerializer::readElement(TqnvXMLItem *item, TqnvComponent *parent, TqnvComponent *root, bool top, const NameHint &hint)
+TqnvComponent *TqnvXMLSerializer::openElement(TqnvXMLItem *item, TqnvComponent *parent, TqnvComponent *root, bool top, const NameHint &hint)
 {
     if (isTag(*item, QLatin1String("QnvCustomData"))) {
         if (OnGetCustomDataEvent)
             OnGetCustomDataEvent(item);
-        return;
+        return nullptr;
     }
     const bool inherited = isTag(*item, QLatin1String("inherited"));
     const ClassInfo *cls = inherited ? nullptr : templateClass(item->Name());
     if (!inherited && !cls) {
         noteUnknownClass(item);
-        return;
+        return nullptr;
     }
     TqnvComponent *obj = nullptr;
     bool fresh = false;
@@ -2431,12 +2443,12 @@ void TqnvXMLSerializer::readElement(TqnvXMLItem *item, TqnvComponent *parent, Tq
         }
         if (!obj) {
             if (inherited)
-                return; // the inherited object is gone: its subtree goes with it
+                return nullptr; // the inherited object is gone: its subtree goes with it
             std::unique_ptr<Object> made(cls->factory ? cls->factory() : nullptr);
             obj = asComponent(made.get());
             if (!obj) {
                 noteUnknownClass(item);
-                return;
+                return nullptr;
             }
             made.release();
             obj->create(parent);
@@ -2468,7 +2480,20 @@ void TqnvXMLSerializer::readElement(TqnvXMLItem *item, TqnvComponent *parent, Tq
     }
     if (ConsumeTree)
         item->TextRef() = QString(); // moved in: no copy of the empty string's reference
-    const bool nested = HandleNestedProperties && (obj->ComponentStyle() & csHandlesNestedProperties);
+    return obj;
+}
+
+bool TqnvXMLSerializer::readsNested(const TqnvComponent &obj) const
+{
+    return HandleNestedProperties && (obj.ComponentStyle() & csHandlesNestedProperties);
+}
+
+void TqnvXMLSerializer::readElement(TqnvXMLItem *item, TqnvComponent *parent, TqnvComponent *root, bool top, const NameHint &hint)
+{
+    TqnvComponent *obj = openElement(item, parent, root, top, hint);
+    if (!obj)
+        return;
+    const bool nested = readsNested(*obj);
     // A million names land at random places of a table far larger than the cache: each child's
     // is hashed and its slot brought in while the child before it is read.
     NameHint next = prefetchNames_ && item->Count() > 0 ? nameHintOf(*item->Items(0), *root) : NameHint{};
@@ -2483,6 +2508,170 @@ void TqnvXMLSerializer::readElement(TqnvXMLItem *item, TqnvComponent *parent, Tq
     // The objects made next reuse what the element held.
     if (ConsumeTree)
         item->Clear();
+}
+
+// Makes the objects of a document while its elements are read, so that a template of a million
+// elements is never held as a tree beside the objects made from it. Objects are made in the
+// order a tree's read makes them. Subtrees whose reading needs them whole (custom data, the
+// children of an object that reads nested properties) are read whole and go the tree's way.
+class TqnvXMLSerializer::ElementStream final : public XmlSink {
+public:
+    // The document's elements start at From (where its declaration ended) and end by Size.
+    ElementStream(TqnvXMLSerializer &reader, TqnvComponent *root, qint64 from, qint64 size) : reader_(reader), root_(root), from_(from), size_(size) {}
+
+    bool Opened(XmlItem &Item) override
+    {
+        return guarded([&] { return open(static_cast<TqnvXMLItem &>(Item)); });
+    }
+    void Element(std::unique_ptr<XmlItem> Item) override
+    {
+        guarded([&] {
+            take(std::unique_ptr<TqnvXMLItem>(static_cast<TqnvXMLItem *>(Item.release())));
+            return true;
+        });
+    }
+    void Closed(XmlItem &Item) override
+    {
+        guarded([&] {
+            close(static_cast<TqnvXMLItem &>(Item));
+            return true;
+        });
+    }
+    // Whether what failed was the making of the objects rather than the document.
+    bool FailedInside() const { return failedInside_; }
+
+private:
+    // An element whose children come one by one: its object (null: the element was left out
+    // with its subtree) and whether that object reads them as nested properties.
+    struct Level {
+        TqnvComponent *obj = nullptr;
+        bool nested = false;
+    };
+    // After this many elements the document's size is judged from how far they reached, for the
+    // report's lists to be sized once.
+    static constexpr qsizetype kElementsJudged = 4096;
+
+    template <class Step>
+    bool guarded(const Step &step)
+    {
+        try {
+            return step();
+        } catch (...) {
+            failedInside_ = true;
+            throw;
+        }
+    }
+
+    bool open(TqnvXMLItem &item)
+    {
+        makePending();
+        counted(item);
+        if (levels_.empty()) {
+            if (isTag(item, QLatin1String("QnvCustomData")))
+                return false;
+            push(reader_.openElement(&item, nullptr, root_, true, NameHint{}));
+            return true;
+        }
+        const Level &up = levels_.back();
+        if (!up.obj || (up.nested && up.obj->TakesNestedElement(item.Name())) || isTag(item, QLatin1String("QnvCustomData")))
+            return false;
+        push(reader_.openElement(&item, up.obj, root_, false, NameHint{}));
+        return true;
+    }
+
+    // A whole element waits until the next one is read: meanwhile the report's name table slot
+    // of its name is brought in.
+    void take(std::unique_ptr<TqnvXMLItem> item)
+    {
+        counted(*item);
+        if (!levels_.back().obj)
+            return;
+        const NameHint hint = reader_.prefetchNames_ ? nameHintOf(*item, *root_) : NameHint{};
+        makePending();
+        pending_ = std::move(item);
+        pendingHint_ = hint;
+    }
+
+    void close(TqnvXMLItem &item)
+    {
+        makePending();
+        if (levels_.empty()) {
+            reader_.readElement(&item, nullptr, root_, true, NameHint{});
+            return;
+        }
+        levels_.pop_back();
+    }
+
+    void push(TqnvComponent *obj) { levels_.push_back({obj, obj && reader_.readsNested(*obj)}); }
+
+    void makePending()
+    {
+        if (!pending_)
+            return;
+        const std::unique_ptr<TqnvXMLItem> item = std::move(pending_);
+        const Level &up = levels_.back();
+        if (up.nested && up.obj->ReadNestedProperty(item.get()))
+            return;
+        reader_.readElement(item.get(), up.obj, root_, false, pendingHint_);
+    }
+
+    void counted(const TqnvXMLItem &item)
+    {
+        const qint64 reached = item.Offset() - from_;
+        if (++elements_ != kElementsJudged || !root_->IsReport() || reached <= 0)
+            return;
+        reader_.ExpectedElements = qsizetype(double(elements_) * double(size_ - from_) / double(reached));
+        reader_.reserveForRead(root_);
+    }
+
+    TqnvXMLSerializer &reader_;
+    TqnvComponent *const root_;
+    const qint64 from_, size_;
+    std::vector<Level> levels_;
+    std::unique_ptr<TqnvXMLItem> pending_;
+    NameHint pendingHint_;
+    qsizetype elements_ = 0;
+    bool failedInside_ = false;
+};
+
+void TqnvXMLSerializer::readElements(TqnvComponent *root)
+{
+    auto xml = std::make_unique<TqnvXMLReader>(*FStream);
+    xml->ReadHeader();
+    OldFormat = xml->OldFormat();
+    ConsumeTree = true;
+    const qint64 from = xml->Position(), size = xml->Size();
+    std::unique_ptr<TqnvThreadedXMLReader> threaded;
+    if (size - from >= ThreadedReadFrom) {
+        // The header's reader leaves the stream where the header ended, for the other thread.
+        xml.reset();
+        threaded = TqnvThreadedXMLReader::Open(*FStream, from, OldFormat);
+        if (!threaded) {
+            xml = std::make_unique<TqnvXMLReader>(*FStream);
+            xml->SetOldFormat(OldFormat);
+        }
+    }
+    ElementStream stream(*this, root, from, size);
+    try {
+        if (threaded) {
+            threaded->ReadRootItem(stream);
+        } else {
+            xml->SetSink(&stream);
+            TqnvXMLItem top;
+            xml->ReadRootItem(&top, true);
+        }
+    } catch (...) {
+        // A document found damaged midway leaves the root as a damaged document always left
+        // it, read before anything was made: as the caller cleared it, without messages.
+        if (!stream.FailedInside()) {
+            root->Clear();
+            FErrors.clear();
+            FFixups.clear();
+        }
+        throw;
+    }
+    if (const QString warning = TruncationWarning(threaded ? threaded->OpenAtEnd() : xml->OpenAtEnd()); !warning.isEmpty())
+        AddError(warning);
 }
 
 // ---- single objects

@@ -79,6 +79,13 @@ public:
     // dropped after the read (the objects made from a large template's tree would otherwise
     // be made beside all of it). ReadRootComponent sets it for the document it loads itself.
     bool ConsumeTree = false;
+    // The caller cleared the root before reading a document from Stream into it: the objects
+    // are then made while the elements are read, and a document found damaged midway clears
+    // the root again.
+    bool ReadClearedRoot = false;
+    // Such a document, from this many bytes on, is scanned on a thread of its own while the
+    // objects are made.
+    qint64 ThreadedReadFrom = qint64(8) << 20;
     // Supplies the ancestor object of a component by name (template inheritance).
     std::function<void(const QString &ComponentName, Persistent *&Ancestor)> OnGetAncestor;
     // Receives the "QnvCustomData" element while reading; fills it while writing.
@@ -172,6 +179,14 @@ private:
     };
     static NameHint nameHintOf(const TqnvXMLItem &item, const TqnvComponent &report);
     void readElement(TqnvXMLItem *item, TqnvComponent *parent, TqnvComponent *root, bool top, const NameHint &hint);
+    // The object of an element made (or found) and read from its attributes, before its
+    // children; null when the element is left out with its subtree.
+    TqnvComponent *openElement(TqnvXMLItem *item, TqnvComponent *parent, TqnvComponent *root, bool top, const NameHint &hint);
+    bool readsNested(const TqnvComponent &obj) const;
+    class ElementStream;
+    // Reads the document of Stream into root element by element.
+    void readElements(TqnvComponent *root);
+    bool ownerIsEmpty() const;
     // Names the object of the element being read after its Name attribute.
     void nameObject(TqnvComponent &comp, QStringView value);
     void readAttributes(QStringView Text, Object *Obj);

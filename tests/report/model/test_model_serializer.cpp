@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <bit>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <thread>
 #include <gtest/gtest.h>
@@ -953,6 +954,154 @@ TEST_F(Serializer, StreamedSaveWritesWhatTheTreeWrites)
             EXPECT_EQ(streamed.data().count("<Highlights>"), 2) << c.what;
         }
     }
+}
+
+namespace {
+
+// A template with every kind of element a read meets: objects under objects, a nested element
+// its object takes whole, memos with nested lists, custom data, an unknown class with a child,
+// a duplicate name and a value refused.
+QByteArray elementKindsTemplate()
+{
+    RegisterClass(TqnvMemoView::staticClassInfo());
+    TTestReport report;
+    report.Variables.SetVariables(QStringLiteral("a"), QStringLiteral("1"));
+    auto *band = new TTestBand;
+    band->create(&report);
+    band->SetName(QStringLiteral("Band1"));
+    for (int i = 0; i < 3; ++i) {
+        auto *memo = new TqnvMemoView;
+        memo->create(band);
+        memo->SetName(QStringLiteral("Memo%1").arg(i + 1));
+        memo->SetMemoText(QStringLiteral("Text %1").arg(i + 1));
+        for (int k = 0; k < i; ++k) {
+            memo->Formats()->Add()->SetFormatStr(QStringLiteral("#,##%1").arg(k));
+            memo->Highlights()->Add()->SetCondition(QStringLiteral("Value > %1").arg(k));
+        }
+    }
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    TqnvXMLSerializer writer(&buffer);
+    writer.HandleNestedProperties = true;
+    writer.OnSaveCustomDataEvent = [](TqnvXMLItem *i) { i->Add(QStringLiteral("Connection"))->SetProp(QStringLiteral("Host"), QStringLiteral("h")); };
+    writer.WriteRootComponent(&report);
+    QByteArray bytes = buffer.data();
+    const qsizetype end = bytes.lastIndexOf("</TTestReport>");
+    bytes.insert(end, "  <TqnvNoSuchView Name=\"Lost\">\r\n    <TTestBand Name=\"LostChild\"/>\r\n  </TqnvNoSuchView>\r\n"
+                      "  <TTestBand Name=\"BAND1\" Left=\"x\">\r\n    <TqnvTestMemoView Name=\"Under\"/>\r\n  </TTestBand>\r\n");
+    return bytes;
+}
+
+struct ReadResult {
+    QByteArray saved;
+    QStringList errors;
+    QString custom;
+};
+
+ReadResult treeRead(const QByteArray &Bytes)
+{
+    QByteArray copy = Bytes;
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    TqnvXMLDocument doc;
+    doc.LoadFromStream(buffer);
+    TTestReport root;
+    ReadResult result;
+    TqnvXMLSerializer reader;
+    reader.SetSource(&buffer);
+    reader.HandleNestedProperties = true;
+    reader.ConsumeTree = true;
+    reader.NoteTruncation(doc);
+    reader.OnGetCustomDataEvent = [&result](TqnvXMLItem *i) { result.custom = i->Items(0)->GetProp(QStringLiteral("Host")); };
+    reader.ReadRootComponent(&root, doc.Root());
+    result.saved = savedBytes(root);
+    result.errors = reader.Errors();
+    return result;
+}
+
+// Read element by element from a buffer, or from a file with the text scanned on a thread of
+// its own; Position is where the read left the stream.
+ReadResult streamedRead(const QByteArray &Bytes, TTestReport &Root, bool Threaded, qint64 *Position = nullptr)
+{
+    QByteArray copy = Bytes;
+    QBuffer buffer(&copy);
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("t.qv3")));
+    QIODevice &stream = Threaded ? static_cast<QIODevice &>(file) : buffer;
+    if (Threaded) {
+        file.open(QIODevice::WriteOnly);
+        file.write(Bytes);
+        file.close();
+    }
+    stream.open(QIODevice::ReadOnly);
+    ReadResult result;
+    TqnvXMLSerializer reader(&stream);
+    reader.HandleNestedProperties = true;
+    reader.ReadClearedRoot = true;
+    reader.ThreadedReadFrom = Threaded ? 0 : std::numeric_limits<qint64>::max();
+    reader.OnGetCustomDataEvent = [&result](TqnvXMLItem *i) { result.custom = i->Items(0)->GetProp(QStringLiteral("Host")); };
+    struct Keep {
+        TqnvXMLSerializer &reader;
+        ReadResult &result;
+        ~Keep() { result.errors = reader.Errors(); }
+    } keep{reader, result};
+    reader.ReadRootComponent(&Root);
+    result.saved = savedBytes(Root);
+    if (Position)
+        *Position = stream.pos();
+    return result;
+}
+
+} // namespace
+
+// A template read element by element, as its elements come, makes what the read of its whole
+// tree makes: the same objects in the same places, the same messages with the same lines, the
+// same custom data; a file cut short closes what is open in both.
+TEST_F(Serializer, ElementByElementReadMakesWhatTheTreeReadMakes)
+{
+    const QByteArray whole = elementKindsTemplate();
+    const qsizetype cut = whole.indexOf("<TqnvMemoView Name=\"Memo3\"");
+    ASSERT_GT(cut, 0);
+    const QByteArray documents[] = {whole, whole.left(cut)};
+    for (const QByteArray &bytes : documents) {
+        const ReadResult tree = treeRead(bytes);
+        qint64 left[2] = {};
+        for (const bool threaded : {false, true}) {
+            TTestReport root;
+            const ReadResult streamed = streamedRead(bytes, root, threaded, &left[threaded]);
+            EXPECT_EQ(streamed.saved, tree.saved) << bytes.size() << threaded;
+            EXPECT_EQ(streamed.errors, tree.errors) << bytes.size() << threaded;
+            EXPECT_EQ(streamed.custom, tree.custom) << bytes.size() << threaded;
+        }
+        EXPECT_EQ(left[1], left[0]) << bytes.size();
+    }
+    const ReadResult full = treeRead(whole);
+    EXPECT_EQ(full.custom, QStringLiteral("h"));
+    EXPECT_TRUE(full.saved.contains("<Formats>"));
+    EXPECT_TRUE(full.saved.contains("Name=\"Under\""));
+    EXPECT_FALSE(full.saved.contains("LostChild"));
+    ASSERT_EQ(full.errors.size(), 3) << full.errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(treeRead(whole.left(cut)).errors.join(QLatin1Char('\n')).contains(QStringLiteral("cut short")));
+}
+
+// A document found damaged after some of its objects were made leaves the root as a damaged
+// document always did: no object made, and no message but the one thrown.
+TEST_F(Serializer, ElementByElementReadOfADamagedDocumentMakesNothing)
+{
+    QByteArray bytes = elementKindsTemplate();
+    bytes.replace("<TqnvMemoView Name=\"Memo2\"", "<TqnvMemoView <Name=\"Memo2\"");
+    for (const bool threaded : {false, true}) {
+        TTestReport root;
+        try {
+            streamedRead(bytes, root, threaded);
+            ADD_FAILURE() << "a damaged document was read";
+        } catch (const Exception &e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("'<' inside a tag"))) << e.message().toStdString();
+        }
+        EXPECT_EQ(root.ObjectCount(), 0) << threaded;
+        EXPECT_EQ(root.componentCount(), 0) << threaded;
+    }
+    EXPECT_THROW(treeRead(bytes), Exception);
 }
 
 TEST_F(Serializer, SingleObjectsAndCollections)
