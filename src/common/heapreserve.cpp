@@ -7,9 +7,14 @@
 #if defined(__GLIBC__) && defined(__linux__)
 #include <malloc.h>
 #include <sys/mman.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #define TARMIN_HEAP_CONTROL 1
 #endif
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
 
 namespace tarmin {
 
@@ -89,9 +94,63 @@ void reserveHeap(std::size_t bytes, std::size_t prefault)
     adviseGrownHeap(block, grow + bytes, prefault);
     std::free(block);
 }
+
+namespace {
+constexpr std::size_t kWarmStep = kLargePage;
+constexpr auto kWarmPause = std::chrono::microseconds(500);
+
+// The kernel's own word on where the heap ends (the C library's copy is the allocating thread's
+// to change), as a number.
+std::uintptr_t heapEndNumber() { return std::uintptr_t(syscall(SYS_brk, 0)); }
+
+// Maps the heap's pages from its free top on as the heap grows, until told to stop. Addresses
+// are reached by stepping from the heap's own pointer, so that no pointer is made out of a number.
+void warmHeap(char *const base, const std::atomic<bool> &stop)
+{
+    const std::uintptr_t baseNumber = reinterpret_cast<std::uintptr_t>(base);
+    const auto page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+    // What lies below the free top is in use, and mapped already.
+    std::uintptr_t done = baseNumber - std::min<std::uintptr_t>(mallinfo2().keepcost, baseNumber);
+    done += (kLargePage - (done & (kLargePage - 1))) & (kLargePage - 1);
+    while (!stop.load(std::memory_order_relaxed)) {
+        const std::uintptr_t end = heapEndNumber() & ~(page - 1);
+        done = std::min(done, end);
+        if (done == end) {
+            std::this_thread::sleep_for(kWarmPause);
+            continue;
+        }
+        // A step the heap gave back meanwhile fails; the next is tried from where it ends.
+        const std::size_t step = std::min<std::size_t>(kWarmStep, end - done);
+        madvise(base + std::ptrdiff_t(done - baseNumber), step, MADV_POPULATE_WRITE);
+        done += step;
+    }
+}
+
+} // namespace
+
+struct HeapWarmer::State {
+    std::atomic<bool> stop{false};
+    std::thread thread;
+};
+
+HeapWarmer::HeapWarmer() : state_(std::make_unique<State>())
+{
+    // The break is read here, on the thread that allocates; the warming thread asks the kernel.
+    char *const end = static_cast<char *>(sbrk(0));
+    state_->thread = std::thread([end, state = state_.get()] { warmHeap(end, state->stop); });
+}
+
+HeapWarmer::~HeapWarmer()
+{
+    state_->stop = true;
+    state_->thread.join();
+}
 #else
 void adviseLargePages(void *, std::size_t) {}
 void reserveHeap(std::size_t, std::size_t) {}
+struct HeapWarmer::State {};
+HeapWarmer::HeapWarmer() = default;
+HeapWarmer::~HeapWarmer() = default;
 #endif
 
 } // namespace tarmin

@@ -5,6 +5,7 @@
 // faults into a few dozen. Memory is only committed when touched; what the process frees is
 // kept for reuse rather than handed back.
 #include <cstddef>
+#include <memory>
 
 namespace tarmin {
 
@@ -20,5 +21,20 @@ void reserveHeap(std::size_t bytes, std::size_t prefault = 0);
 // virtual machine a decoded photograph's faults took longer than its decoding. Only the large
 // pages that lie wholly inside the block are advised; a small block is left as it is.
 void adviseLargePages(void *block, std::size_t bytes);
+
+// While it lives, a thread of its own maps the heap's new pages as the heap grows, so that the
+// thread filling it (a large template's objects) does not stop at each page it touches first.
+// Nothing happens where the C library or the kernel offers no such control.
+class HeapWarmer {
+public:
+    HeapWarmer();
+    ~HeapWarmer();
+    HeapWarmer(const HeapWarmer &) = delete;
+    HeapWarmer &operator=(const HeapWarmer &) = delete;
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
 
 } // namespace tarmin

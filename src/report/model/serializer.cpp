@@ -3,6 +3,7 @@
 #include "common/cp1251.h"
 #include "common/exception.h"
 #include "common/floatformat.h"
+#include "common/heapreserve.h"
 #include "common/stringlist.h"
 #include "common/scopedvalue.h"
 #include "common/strtoint.h"
@@ -2654,6 +2655,7 @@ void TqnvXMLSerializer::readElements(TqnvComponent *root)
     ElementStream stream(*this, root, from, size);
     try {
         if (threaded) {
+            const HeapWarmer warmer;
             threaded->ReadRootItem(stream);
         } else {
             xml->SetSink(&stream);
