@@ -1025,8 +1025,10 @@ bool writeStepValue(Out &out, const Out &prefix, const SaveStep &step, const Obj
 
 // A reference of a plan's step, as writeProperty writes one without an ancestor: by the full
 // name of the component it refers to. False for a string list, which writeProperty writes.
-template <class Out>
-bool writeReference(Out &out, const Out &prefix, const SaveStep &step, const Object *obj, Component *owner)
+// The owner the name is made relative to is looked up only for a component referred to: most
+// references of a large template (a memo's FlowTo) are empty, and the lookup costs a search.
+template <class Out, class OwnerOf>
+bool writeReference(Out &out, const Out &prefix, const SaveStep &step, const Object *obj, const OwnerOf &ownerOf)
 {
     Object *v = step.prop->getObject(obj);
     if (!v)
@@ -1034,7 +1036,7 @@ bool writeReference(Out &out, const Out &prefix, const SaveStep &step, const Obj
     if (step.traitsOfOwned(*v).stringList)
         return false;
     if (auto *vc = dynamic_cast<Component *>(v)) {
-        const QString full = ComponentFullName(owner, vc);
+        const QString full = ComponentFullName(ownerOf(), vc);
         if (!full.isEmpty())
             appendAttr(out, prefix, step.prop->name, full);
     }
@@ -1214,7 +1216,7 @@ void TqnvXMLSerializer::writeSegments(Out &out, Object *obj, const Segment *begi
         if (writeStepValue(out, prefix, *step, obj, writeDefaults))
             continue;
         const bool written = step->way == Way::Owned       ? writeOwned(out, obj, *step, prefix, depth)
-                             : step->way == Way::Reference ? writeReference(out, prefix, *step, obj, Owner())
+                             : step->way == Way::Reference ? writeReference(out, prefix, *step, obj, [this] { return Owner(); })
                                                            : false;
         if (!written)
             writeProperty(out, obj, *step->prop, nullptr, nullptr, prefix, depth);
