@@ -14,6 +14,10 @@
 #include <string_view>
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tarmin::report {
 
 namespace xmltext {
@@ -71,11 +75,7 @@ public:
             appendUnits(s, n);
         } else {
             Unit *d = room(n);
-            qsizetype i = 0;
-            while (i < n && s[i] < kFirstNonAscii) {
-                d[i] = char(s[i]);
-                ++i;
-            }
+            const qsizetype i = copyPlain<false>(s, n, d);
             size_ += i;
             if (i < n)
                 appendEncoded(Text.sliced(i));
@@ -89,11 +89,7 @@ public:
         const qsizetype n = Text.size();
         const char16_t *s = Text.utf16();
         Unit *d = room(n);
-        qsizetype i = 0;
-        while (i < n && s[i] < kFirstNonAscii && !escapedAscii(s[i])) {
-            d[i] = Unit(s[i]);
-            ++i;
-        }
+        const qsizetype i = copyPlain<true>(s, n, d);
         size_ += i;
         if (i < n)
             appendEscapedRest(Text, i);
@@ -116,6 +112,40 @@ private:
                                              (uint64_t(1) << 34) | (uint64_t(1) << 38) | (uint64_t(1) << 60) |
                                              (uint64_t(1) << 62);
     static bool escapedAscii(char16_t u) { return u < 64 && ((kEscapedMask >> u) & 1); }
+
+    // Copies the leading units of s (n of them) that are ASCII and, when Escaping, none that
+    // an attribute escapes, to d; returns how many. A template's names and texts are such runs
+    // of a few dozen units: eight are told and copied at once where the processor can.
+    template <bool Escaping>
+    static qsizetype copyPlain(const char16_t *s, qsizetype n, Unit *d)
+    {
+        qsizetype i = 0;
+#if defined(__SSE2__)
+        constexpr qsizetype kBlock = 8;
+        const __m128i nonAsciiBits = _mm_set1_epi16(short(0xFF80));
+        const __m128i zero = _mm_setzero_si128();
+        for (; i + kBlock <= n; i += kBlock) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
+            // All ones in the lanes of an ASCII unit.
+            __m128i plain = _mm_cmpeq_epi16(_mm_and_si128(v, nonAsciiBits), zero);
+            if constexpr (Escaping) {
+                __m128i escaped = zero;
+                for (const char c : {'\0', '\n', '\r', '"', '&', '<', '>'})
+                    escaped = _mm_or_si128(escaped, _mm_cmpeq_epi16(v, _mm_set1_epi16(short(c))));
+                plain = _mm_andnot_si128(escaped, plain);
+            }
+            if (_mm_movemask_epi8(plain) != 0xFFFF)
+                break; // the units one by one from here, up to the first that is not plain
+            if constexpr (std::is_same_v<Unit, char>)
+                _mm_storel_epi64(reinterpret_cast<__m128i *>(d + i), _mm_packus_epi16(v, v));
+            else
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(d + i), v);
+        }
+#endif
+        for (; i < n && s[i] < kFirstNonAscii && !(Escaping && escapedAscii(s[i])); ++i)
+            d[i] = Unit(s[i]);
+        return i;
+    }
 
     // Room for Count more units at the end, returned; size_ is the caller's to advance.
     Unit *room(qsizetype Count)

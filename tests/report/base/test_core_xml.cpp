@@ -12,6 +12,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <vector>
+
 using namespace tarmin;
 using namespace tarmin::report;
 using namespace tarmin::test;
@@ -344,7 +347,20 @@ TEST(ReportXml, TextBuiltInPlaceMatchesEscapeAndEncoding)
         QStringEncoder encoder(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
         return QByteArray(encoder.encode(text));
     };
-    for (const QString &text : texts) {
+    // Plain runs are copied several units at a time: each kind of unit that ends such a run, at
+    // every place of runs a little shorter and longer than a few such blocks. Among them units
+    // beyond ASCII whose low byte is one that is escaped, and the last and first units either side
+    // of ASCII.
+    std::vector<QString> all(std::begin(texts), std::end(texts));
+    const char16_t stoppers[] = {u'"', u'&', u'<', u'>', u'\n', u'\r', 0, 0x7F, 0x80, 0x122, 0xFF3C, 0x426, 0xD83D};
+    for (const int length : {1, 7, 8, 9, 15, 16, 17, 33})
+        for (int at = 0; at < length; ++at)
+            for (const char16_t stopper : stoppers) {
+                QString text(length, QLatin1Char('a'));
+                text[at] = QChar(stopper);
+                all.push_back(text);
+            }
+    for (const QString &text : all) {
         const QString escaped = EscapeXmlText(text);
         TqnvXMLText<char> bytes;
         TqnvXMLText<char16_t> units;
