@@ -19,6 +19,7 @@
 #include <QBuffer>
 #include <QDateTime>
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -722,14 +723,35 @@ void appendIntAttr(Out &out, const Out &prefix, QStringView name, qint64 value)
 // The digits of a whole number at d, returning their end (room for kNumberRoom).
 constexpr size_t kNumberRoom = 32;
 
+// The two digits of each number below 100, one after the other.
+constexpr auto kDigitPairs = [] {
+    std::array<char, 200> pairs{};
+    for (int i = 0; i < 100; ++i) {
+        pairs[size_t(2 * i)] = char('0' + i / 10);
+        pairs[size_t(2 * i + 1)] = char('0' + i % 10);
+    }
+    return pairs;
+}();
+
 char *wholeDigits(char *d, qint64 value)
 {
-    // Most are a digit or two: a place, a size, a flag's ordinal.
-    if (value >= 0 && value < 100) {
+    // Most are a digit or two: a flag's ordinal, a size; a place on a page has three or four.
+    constexpr qint64 kTwoDigits = 100;
+    constexpr qint64 kFourDigits = 10000;
+    if (value >= 0 && value < kTwoDigits) {
         if (value >= 10)
             *d++ = char('0' + value / 10);
         *d++ = char('0' + value % 10);
         return d;
+    }
+    if (value >= 0 && value < kFourDigits) {
+        const size_t high = size_t(value / kTwoDigits);
+        const size_t low = size_t(value % kTwoDigits);
+        if (high >= 10)
+            *d++ = kDigitPairs[2 * high];
+        *d++ = kDigitPairs[2 * high + 1];
+        std::memcpy(d, &kDigitPairs[2 * low], 2);
+        return d + 2;
     }
     return std::to_chars(d, d + kNumberRoom, value).ptr;
 }
@@ -758,7 +780,7 @@ char *scaledDigits(char *d, int64_t scaled)
     const int64_t whole = scaled < 0 ? -scaled : scaled;
     if (scaled < 0)
         *d++ = '-';
-    d = std::to_chars(d, d + kNumberRoom, whole / kScale).ptr;
+    d = wholeDigits(d, whole / kScale);
     if (const int64_t fraction = whole % kScale) {
         *d++ = '.';
         d = fractionDigits<Decimals>(d, fraction);

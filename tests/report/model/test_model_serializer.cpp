@@ -533,6 +533,10 @@ TEST_F(Serializer, FloatsWriteAsFloatToStr)
             values.insert(values.end(), {v, std::nextafter(v, 1e300), std::nextafter(v, -1e300)});
         }
     }
+    // Whole numbers, and short decimals of them, either side of each count of digits.
+    for (double power = 1; power <= 1e14; power *= 10)
+        for (const double v : {power - 1, power, power + 1, -power, -(power + 1)})
+            values.insert(values.end(), {v, v + 0.5, v - 0.25});
     std::mt19937_64 random(7);
     std::uniform_real_distribution<double> spread(-1e6, 1e6);
     for (int i = 0; i < 300; ++i) {
