@@ -258,6 +258,10 @@ qint64 SaveFile::writeData(const char *data, qint64 size)
 {
     if (failed_ || sink() < 0)
         return -1;
+    // A block as large as the buffer (a template writer's) goes to the file as it is, after what
+    // is gathered: copying it into the buffer first would only copy every byte once more.
+    if (size >= kBufferSize)
+        return flushBuffer() && writeAll(sink(), data, size) ? size : -1;
     buffer_.append(data, size);
     if (buffer_.size() >= kBufferSize && !flushBuffer())
         return -1;

@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <csignal>
+#include <optional>
+#include <vector>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -96,6 +98,41 @@ TEST(SaveLayer, FailuresLeaveNothingBehind)
     cancelled.cancelWriting();
     EXPECT_EQ(contents(target), "old contents");
     EXPECT_EQ(entries(dir.path()), QStringList{"target"});
+}
+
+// Small writes are gathered and large ones go to the file at once: mixed in any order, the bytes
+// land in the order written, and a full disk met in either kind fails the save.
+TEST(SaveLayer, WritesOfEverySizeLandInOrder)
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath("target");
+    const std::vector<std::vector<int>> orders = {
+        {1, 70000, 3},
+        {65535, 1, 65536, 2},
+        {200000, 10, 65537},
+        {7, 7, 131072, 65535, 65536},
+    };
+    for (const std::vector<int> &sizes : orders) {
+        QByteArray expected;
+        for (const int size : sizes)
+            expected += QByteArray(size, char('a' + expected.size() % 26));
+        for (const qint64 fullAt : {qint64(-1), qint64(3), qint64(65540), expected.size() - 1}) {
+            writeOld(target, 0644);
+            std::optional<ScopedDiskFull> full;
+            if (fullAt >= 0)
+                full.emplace(fullAt);
+            SaveFile f(target);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            qsizetype at = 0;
+            for (const int size : sizes) {
+                f.write(expected.constData() + at, size);
+                at += size;
+            }
+            EXPECT_EQ(f.commit(), fullAt < 0) << sizes.front() << " " << fullAt;
+            EXPECT_EQ(contents(target), fullAt < 0 ? expected : QByteArray("old contents")) << sizes.front() << " " << fullAt;
+            EXPECT_EQ(entries(dir.path()), QStringList{"target"});
+        }
+    }
 }
 
 TEST(SaveLayer, AProtectedFileIsRefused)
