@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string_view>
 #include <type_traits>
@@ -53,9 +54,23 @@ public:
     }
     void append(std::string_view Ascii)
     {
-        Unit *d = room(qsizetype(Ascii.size()));
-        std::copy(Ascii.begin(), Ascii.end(), d);
-        size_ += qsizetype(Ascii.size());
+        const size_t n = Ascii.size();
+        Unit *d = room(qsizetype(n));
+        if constexpr (std::is_same_v<Unit, char>) {
+            // Most pieces are an attribute's head or a whole short attribute, of a few bytes to
+            // a few dozen: copied as two blocks that may overlap rather than through a call.
+            if (n >= 16 && n <= 32)
+                copyEnds<16>(d, Ascii.data(), n);
+            else if (n >= 8 && n < 16)
+                copyEnds<8>(d, Ascii.data(), n);
+            else if (n >= 4 && n < 8)
+                copyEnds<4>(d, Ascii.data(), n);
+            else
+                std::copy(Ascii.begin(), Ascii.end(), d);
+        } else {
+            std::copy(Ascii.begin(), Ascii.end(), d);
+        }
+        size_ += qsizetype(n);
     }
     void appendUnits(const Unit *Units, qsizetype Count)
     {
@@ -112,6 +127,17 @@ private:
                                              (uint64_t(1) << 34) | (uint64_t(1) << 38) | (uint64_t(1) << 60) |
                                              (uint64_t(1) << 62);
     static bool escapedAscii(char16_t u) { return u < 64 && ((kEscapedMask >> u) & 1); }
+
+    // Copies n bytes, Block <= n <= 2 * Block, as the first and the last Block of them.
+    template <size_t Block>
+    static void copyEnds(char *d, const char *s, size_t n)
+    {
+        char first[Block], last[Block];
+        std::memcpy(first, s, Block);
+        std::memcpy(last, s + n - Block, Block);
+        std::memcpy(d, first, Block);
+        std::memcpy(d + n - Block, last, Block);
+    }
 
     // Copies the leading units of s (n of them) that are ASCII and, when Escaping, none that
     // an attribute escapes, to d; returns how many. A template's names and texts are such runs

@@ -391,6 +391,13 @@ TEST(ReportXml, TextBuiltInPlaceGrowsAndTruncates)
         expected += piece;
     }
     ASSERT_EQ(QByteArray(text.data(), text.size()), expected);
+    // Pieces of every length up to and past those copied as two blocks, each its own bytes.
+    const QByteArray pattern("abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGH");
+    for (qsizetype n = 0; n <= pattern.size(); ++n) {
+        text.append(std::string_view(pattern.constData(), size_t(n)));
+        expected += pattern.first(n);
+    }
+    ASSERT_EQ(QByteArray(text.data(), text.size()), expected);
     text.truncate(3);
     text.append(QStringView(u"Ж"));
     EXPECT_EQ(QByteArray(text.data(), text.size()), QByteArray("0 1") + QByteArray("\xd0\x96"));
