@@ -2164,8 +2164,14 @@ void TqnvXMLSerializer::WriteRootComponent(TqnvComponent *Root, bool SaveChildre
         OnSaveCustomDataEvent(item->Add(QStringLiteral("QnvCustomData")));
 }
 
+namespace {
+const QString kInheritedElement = QStringLiteral("inherited");
+} // namespace
+
+// The element's name is the class's own, not a copy: a million elements would count its
+// references up and down.
 template <class Out>
-QString TqnvXMLSerializer::elementHead(TqnvComponent *c, bool root, Out &text, TqnvComponent *&ancestor)
+const QString &TqnvXMLSerializer::elementHead(TqnvComponent *c, bool root, Out &text, TqnvComponent *&ancestor)
 {
     const bool inherited = c->IsAncestor() && OnGetAncestor;
     ancestor = nullptr;
@@ -2187,7 +2193,7 @@ QString TqnvXMLSerializer::elementHead(TqnvComponent *c, bool root, Out &text, T
     Out &prefix = prefixOf(text);
     prefix.clear();
     writeObject(text, c, prefix, nullptr, 0);
-    return inherited ? QStringLiteral("inherited") : c->className();
+    return inherited ? kInheritedElement : c->classInfo().name;
 }
 
 void TqnvXMLSerializer::writeElement(TqnvComponent *c, TqnvXMLItem *item, bool children, bool root)
@@ -2210,7 +2216,7 @@ void TqnvXMLSerializer::streamElement(TqnvXMLWriter &writer, TqnvComponent *c, b
                                       TqnvXMLText<char> &text)
 {
     TqnvComponent *ancestor = nullptr;
-    const QString name = elementHead(c, root, text, ancestor);
+    const QString &name = elementHead(c, root, text, ancestor);
     // What follows the children is made first, so that the tag knows whether it closes at once.
     TqnvXMLItem &trailing = trailingItem(level);
     const struct Emptied {

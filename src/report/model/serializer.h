@@ -166,7 +166,7 @@ private:
     TqnvXMLItem &addTrailingItem(size_t slot);
     std::vector<std::unique_ptr<TqnvXMLItem>> trailing_;
     template <class Out>
-    QString elementHead(TqnvComponent *c, bool root, Out &text, TqnvComponent *&ancestor);
+    const QString &elementHead(TqnvComponent *c, bool root, Out &text, TqnvComponent *&ancestor);
     void reserveForRead(TqnvComponent *root);
     // The Name an element starts with, hashed ahead of its reading (the hash also brings in the
     // report's name table slot): naming the element's object then does not hash it again. The
