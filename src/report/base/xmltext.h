@@ -179,7 +179,8 @@ private:
         reserve(size_ + Count);
         return units_.get() + size_;
     }
-    void grow(qsizetype Size)
+    // Out of line: the room is there for nearly every piece, and the inline appends stay short.
+    [[gnu::noinline]] void grow(qsizetype Size)
     {
         constexpr qsizetype kFirstCapacity = 256;
         const qsizetype capacity = std::max({Size, capacity_ * 2, kFirstCapacity});
