@@ -179,6 +179,18 @@ struct SavePlan {
     std::vector<PlainStep> plain;
     std::vector<SaveSegment> segments;
     std::vector<SaveRun> runs;
+    // The steps that are not plain, in table order: all there is to write of an object whose
+    // plain steps are all at their defaults, as a large template's objects mostly are.
+    std::vector<const SaveStep *> others;
+
+    // Whether every plain step of the plan reads its default from obj.
+    bool plainAtDefaults(const Object *obj) const
+    {
+        for (const PlainStep &p : plain)
+            if (p.read(obj, p.accessor) != p.defaultOrdinal)
+                return false;
+        return true;
+    }
 
     void cut()
     {
@@ -196,6 +208,7 @@ struct SavePlan {
                     continue;
                 }
                 segments.push_back({from, plain.data() + plain.size(), &step});
+                others.push_back(&step);
                 from = plain.data() + plain.size();
             }
             if (from != plain.data() + plain.size())
@@ -952,7 +965,7 @@ char *floatDigits(char *d, double value)
 // False, with nothing written, for a step under a prefix, a head that does not fit, a text of
 // the other width, or a value Digits declines.
 template <class Out, class Digits>
-bool appendQuickly(Out &out, const Out &prefix, const SaveStep &step, Digits digits)
+[[gnu::always_inline]] inline bool appendQuickly(Out &out, const Out &prefix, const SaveStep &step, Digits digits)
 {
     if constexpr (!std::is_same_v<Out, TqnvXMLText<char>>) {
         return false;
@@ -1016,7 +1029,7 @@ void writeStepOrdinal(Out &out, const Out &prefix, const SaveStep &step, qint64 
 // A planned step's value read as its object holds it, written unless it is its default (or
 // unless defaults are left out, for the numbers and names); false for the other ways.
 template <class Out>
-bool writeStepValue(Out &out, const Out &prefix, const SaveStep &step, const Object *obj, bool writeDefaults)
+[[gnu::always_inline]] inline bool writeStepValue(Out &out, const Out &prefix, const SaveStep &step, const Object *obj, bool writeDefaults)
 {
     using Way = SaveStep::Way;
     switch (step.way) {
@@ -1189,7 +1202,7 @@ TqnvXMLSerializer::SharedText &TqnvXMLSerializer::sharedText(SharedTexts &texts,
 }
 
 template <class Out>
-TqnvXMLSerializer::SharedText &TqnvXMLSerializer::sharedText(SharedTexts &texts, size_t slot)
+[[gnu::always_inline]] inline TqnvXMLSerializer::SharedText &TqnvXMLSerializer::sharedText(SharedTexts &texts, size_t slot)
 {
     std::vector<std::unique_ptr<SharedText>> &planned = std::is_same_v<Out, TqnvXMLText<char>> ? texts.planned8 : texts.planned16;
     if (slot >= planned.size())
@@ -1205,6 +1218,13 @@ void TqnvXMLSerializer::writePlanned(Out &out, Object *obj, bool component, Out 
     const ClassProps &props = classProps(obj->classInfo());
     if (!SerializeDefaultValues && std::none_of(props.parts.begin(), props.parts.end(), [obj](auto made) { return made(obj); })) {
         const SavePlan &plan = component ? props.savingComponentUnmade : props.savingUnmade;
+        // The plain steps are read in one run first; when they all hold their defaults, which
+        // are not written, only the other steps are left, without the segments between them.
+        if (plan.plainAtDefaults(obj)) {
+            for (const SaveStep *step : plan.others)
+                writeStep(out, obj, *step, prefix, depth);
+            return;
+        }
         writeSegments(out, obj, plan.segments.data(), plan.segments.data() + plan.segments.size(), prefix, depth);
         return;
     }
@@ -1213,10 +1233,24 @@ void TqnvXMLSerializer::writePlanned(Out &out, Object *obj, bool component, Out 
             writeSegments(out, obj, run.begin, run.end, prefix, depth);
 }
 
+template <class Out, class Step>
+[[gnu::always_inline]] inline void TqnvXMLSerializer::writeStep(Out &out, Object *obj, const Step &step, Out &prefix, int depth)
+{
+    using Way = SaveStep::Way;
+    if (step.storedRule ? !step.storedRule(obj) : step.stored && !(*step.stored)(obj))
+        return;
+    if (writeStepValue(out, prefix, step, obj, SerializeDefaultValues))
+        return;
+    const bool written = step.way == Way::Owned       ? writeOwned(out, obj, step, prefix, depth)
+                         : step.way == Way::Reference ? writeReference(out, prefix, step, obj, [this] { return Owner(); })
+                                                      : false;
+    if (!written)
+        writeProperty(out, obj, *step.prop, nullptr, nullptr, prefix, depth);
+}
+
 template <class Out, class Segment>
 void TqnvXMLSerializer::writeSegments(Out &out, Object *obj, const Segment *begin, const Segment *end, Out &prefix, int depth)
 {
-    using Way = SaveStep::Way;
     const bool writeDefaults = SerializeDefaultValues;
     for (const SaveSegment *segment = begin; segment != end; ++segment) {
         // Most steps of a large template's objects: a value at its default, passed over.
@@ -1230,25 +1264,15 @@ void TqnvXMLSerializer::writeSegments(Out &out, Object *obj, const Segment *begi
             for (const PlainStep *plain = segment->plainBegin; plain != segment->plainEnd; ++plain)
                 writeStepOrdinal(out, prefix, *plain->step, plain->read(obj, plain->accessor), true);
         }
-        const SaveStep *step = segment->step;
-        if (!step)
-            continue;
-        if (step->storedRule ? !step->storedRule(obj) : step->stored && !(*step->stored)(obj))
-            continue;
-        if (writeStepValue(out, prefix, *step, obj, writeDefaults))
-            continue;
-        const bool written = step->way == Way::Owned       ? writeOwned(out, obj, *step, prefix, depth)
-                             : step->way == Way::Reference ? writeReference(out, prefix, *step, obj, [this] { return Owner(); })
-                                                           : false;
-        if (!written)
-            writeProperty(out, obj, *step->prop, nullptr, nullptr, prefix, depth);
+        if (const SaveStep *step = segment->step)
+            writeStep(out, obj, *step, prefix, depth);
     }
 }
 
 // An owned object reached through a plan's step, as writeProperty writes it; false for a
 // component or a string list, which writeProperty writes.
 template <class Out, class Step>
-bool TqnvXMLSerializer::writeOwned(Out &out, Object *obj, const Step &step, Out &prefix, int depth)
+[[gnu::always_inline]] inline bool TqnvXMLSerializer::writeOwned(Out &out, Object *obj, const Step &step, Out &prefix, int depth)
 {
     const PropInfo &p = *step.prop;
     auto *owned = step.read.part ? const_cast<Object *>(step.read.part(obj, step.accessor))

@@ -141,6 +141,9 @@ private:
     // The published properties of an object written without an ancestor, from its class's plan.
     template <class Out>
     void writePlanned(Out &out, Object *obj, bool component, Out &prefix, int depth);
+    // A step of the plan other than a plain one (see SaveStep in the source).
+    template <class Out, class Step>
+    void writeStep(Out &out, Object *obj, const Step &step, Out &prefix, int depth);
     // The plan's segments from begin to end.
     template <class Out, class Segment>
     void writeSegments(Out &out, Object *obj, const Segment *begin, const Segment *end, Out &prefix, int depth);
