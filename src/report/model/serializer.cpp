@@ -746,7 +746,7 @@ constexpr auto kDigitPairs = [] {
     return pairs;
 }();
 
-char *wholeDigits(char *d, qint64 value)
+[[gnu::always_inline]] inline char *wholeDigits(char *d, qint64 value)
 {
     // Most are a digit or two: a flag's ordinal, a size; a place on a page has three or four.
     constexpr qint64 kTwoDigits = 100;
