@@ -228,6 +228,8 @@ int TqnvNameIndex::CountBetween(const QString &Base) const
 // ---------------------------------------------------------------------------------------------
 // TqnvComponent
 
+constinit const std::vector<TqnvComponent *> TqnvComponent::kNoObjects;
+
 TqnvComponent::TqnvComponent() = default;
 
 TqnvComponent::~TqnvComponent()
@@ -244,12 +246,13 @@ TqnvComponent::~TqnvComponent()
         back.erase(std::remove(back.begin(), back.end(), this), back.end());
         c->Notification(this, true);
     }
-    FSortedObjects.reset();
+    if (rare_)
+        rare_->nameIndex.reset();
     detachFromParent();
     Clear();
     // Inherited children are only cleared by Clear; with their parent gone they go too.
-    while (!FObjects.empty())
-        delete FObjects.back();
+    while (!Objects().empty())
+        delete Objects().back();
 }
 
 const ClassInfo &TqnvComponent::staticClassInfo()
@@ -328,9 +331,9 @@ void TqnvComponent::AssignAllWithOriginals(TqnvComponent *Source, bool Streaming
         auto [from, to] = work.back();
         work.pop_back();
         to->AssignOriginals(from);
-        const size_t n = std::min(from->FObjects.size(), to->FObjects.size());
+        const size_t n = std::min(from->Objects().size(), to->Objects().size());
         for (size_t i = 0; i < n; ++i)
-            work.emplace_back(from->FObjects[i], to->FObjects[i]);
+            work.emplace_back(from->Objects()[i], to->Objects()[i]);
     }
 }
 
@@ -339,13 +342,13 @@ void TqnvComponent::SetParent(TqnvComponent *Value)
     if (Value == parent_)
         return;
     // Only an object with children can have Value below it.
-    if (Value && (Value == this || (!FObjects.empty() && isUnder(Value, this))))
+    if (Value && (Value == this || (!Objects().empty() && isUnder(Value, this))))
         throw Exception(GlobalResources().Get(QStringLiteral("clCirRefNotAllow")));
     detachFromParent();
     if (!Value)
         return;
     parent_ = Value;
-    Value->FObjects.push_back(this);
+    Value->objectList().push_back(this);
     Value->ObjectListNotify(this, laAdded);
     SetParentFont(FParentFont);
 }
@@ -355,7 +358,7 @@ void TqnvComponent::detachFromParent()
     TqnvComponent *p = parent_;
     if (!p)
         return;
-    auto &list = p->FObjects;
+    auto &list = *p->FObjects;
     // While the parent frees its children the one leaving is at the end.
     const auto it = std::find(list.rbegin(), list.rend(), this);
     if (it != list.rend())
@@ -368,17 +371,17 @@ std::vector<TqnvComponent *> TqnvComponent::AllObjects() const
 {
     std::vector<TqnvComponent *> out;
     // A leaf, as nearly every object of a large tree is, allocates nothing.
-    if (FObjects.empty())
+    if (Objects().empty())
         return out;
     // Depth first, parents before children, children in order.
     std::vector<std::pair<const TqnvComponent *, size_t>> walk{{this, 0}};
     while (!walk.empty()) {
         auto &[node, next] = walk.back();
-        if (next >= node->FObjects.size()) {
+        if (next >= node->Objects().size()) {
             walk.pop_back();
             continue;
         }
-        TqnvComponent *child = node->FObjects[next++];
+        TqnvComponent *child = node->Objects()[next++];
         out.push_back(child);
         walk.emplace_back(child, 0);
     }
@@ -421,8 +424,8 @@ bool TqnvComponent::IsAcceptControl(const TqnvComponent *Other) const
 
 TqnvComponent *TqnvComponent::GetContainedComponent(double X, double Y, const TqnvComponent *Candidate)
 {
-    for (size_t i = FObjects.size(); i-- > 0;) {
-        TqnvComponent *hit = FObjects[i]->GetContainedComponent(X, Y, Candidate);
+    for (size_t i = Objects().size(); i-- > 0;) {
+        TqnvComponent *hit = Objects()[i]->GetContainedComponent(X, Y, Candidate);
         if (hit && !hit->IsNullBand())
             return hit;
     }
@@ -434,7 +437,7 @@ TqnvComponent *TqnvComponent::GetContainedComponent(double X, double Y, const Tq
 void TqnvComponent::GetContainedComponents(const TqnvRect &Rect, const ClassInfo &Class, std::vector<TqnvComponent *> &List,
                                            bool IncludeContainers)
 {
-    for (TqnvComponent *c : FObjects) {
+    for (TqnvComponent *c : Objects()) {
         if (c->classInfo().inheritsFrom(&Class) && c->IsInRect(Rect)
             && (IncludeContainers || !(c->ComponentStyle() & csObjectsContainer))
             && std::find(List.begin(), List.end(), c) == List.end())
@@ -445,12 +448,13 @@ void TqnvComponent::GetContainedComponents(const TqnvRect &Rect, const ClassInfo
 
 void TqnvComponent::Clear()
 {
-    FSortedObjects.reset();
+    if (rare_)
+        rare_->nameIndex.reset();
     clearing_ = true;
-    for (size_t i = FObjects.size(); i-- > 0;) {
-        if (i >= FObjects.size())
+    for (size_t i = Objects().size(); i-- > 0;) {
+        if (i >= Objects().size())
             continue;
-        TqnvComponent *child = FObjects[i];
+        TqnvComponent *child = Objects()[i];
         if (child->IsAncestor())
             child->Clear();
         else
@@ -466,28 +470,31 @@ TqnvNameIndex &TqnvComponent::NameIndex() const
     const TqnvComponent *top = TopParent();
     if (!top)
         top = this;
-    if (!top->FSortedObjects) {
-        top->FSortedObjects = std::make_unique<TqnvNameIndex>();
-        for (TqnvComponent *c : top->AllObjects())
-            top->FSortedObjects->Add(c);
-    }
-    return *top->FSortedObjects;
+    if (TqnvNameIndex *index = top->ownIndex())
+        return *index;
+    auto &made = const_cast<TqnvComponent *>(top)->rare().nameIndex;
+    made = std::make_unique<TqnvNameIndex>();
+    for (TqnvComponent *c : top->AllObjects())
+        made->Add(c);
+    return *made;
 }
 
 void TqnvComponent::addToIndex(TqnvComponent *subtree)
 {
-    subtree->FSortedObjects.reset();
+    if (subtree->rare_)
+        subtree->rare_->nameIndex.reset();
     // An object just made has no name and no children yet: nothing of it enters the index.
-    if (subtree->name().isEmpty() && subtree->FObjects.empty())
+    if (subtree->name().isEmpty() && subtree->Objects().empty())
         return;
     const TqnvComponent *top = TopParent();
     if (!top)
         top = this;
-    if (!top->FSortedObjects)
+    TqnvNameIndex *index = top->ownIndex();
+    if (!index)
         return;
-    top->FSortedObjects->Add(subtree);
+    index->Add(subtree);
     for (TqnvComponent *c : subtree->AllObjects())
-        top->FSortedObjects->Add(c);
+        index->Add(c);
 }
 
 void TqnvComponent::removeFromIndex(TqnvComponent *subtree)
@@ -495,11 +502,12 @@ void TqnvComponent::removeFromIndex(TqnvComponent *subtree)
     const TqnvComponent *top = TopParent();
     if (!top)
         top = this;
-    if (!top->FSortedObjects)
+    TqnvNameIndex *index = top->ownIndex();
+    if (!index)
         return;
-    top->FSortedObjects->Remove(subtree);
+    index->Remove(subtree);
     for (TqnvComponent *c : subtree->AllObjects())
-        top->FSortedObjects->Remove(c);
+        index->Remove(c);
 }
 
 void TqnvComponent::ObjectListNotify(TqnvComponent *Item, TqnvListAction Action)
@@ -553,7 +561,7 @@ void TqnvComponent::rename(const QString &Value, const uint32_t *KnownHash)
     }
     // The tree's index knows the object under its name (a top object is not in its own index).
     const TqnvComponent *top = parent_ ? TopParent() : nullptr;
-    TqnvNameIndex *index = top ? top->FSortedObjects.get() : nullptr;
+    TqnvNameIndex *index = top ? top->ownIndex() : nullptr;
     if (index)
         index->Remove(this);
     setName(Value, hash);
@@ -668,7 +676,7 @@ void TqnvComponent::SetWidth(double Value)
 {
     if (IsDesigning() && (FRestrictions & rfDontSize))
         return;
-    if (!FObjects.empty() && std::abs(Value - FWidth) > kBoundsTolerance)
+    if (!Objects().empty() && std::abs(Value - FWidth) > kBoundsTolerance)
         ReanchorChildren(Value - FWidth, 0);
     FWidth = Value;
 }
@@ -677,7 +685,7 @@ void TqnvComponent::SetHeight(double Value)
 {
     if (IsDesigning() && (FRestrictions & rfDontSize))
         return;
-    if (!FObjects.empty() && std::abs(Value - FHeight) > kBoundsTolerance)
+    if (!Objects().empty() && std::abs(Value - FHeight) > kBoundsTolerance)
         ReanchorChildren(0, Value - FHeight);
     FHeight = Value;
 }
@@ -703,10 +711,10 @@ void TqnvComponent::ReanchorChildren(double dx, double dy)
         return;
     FAnchorsUpdating = true;
     struct Reset {
-        bool &flag;
-        ~Reset() { flag = false; }
-    } reset{FAnchorsUpdating};
-    const std::vector<TqnvComponent *> children = FObjects;
+        TqnvComponent *self;
+        ~Reset() { self->FAnchorsUpdating = false; }
+    } reset{this};
+    const std::vector<TqnvComponent *> children = Objects();
     for (TqnvComponent *c : children) {
         if (c->FAnchorsUpdating)
             continue;
@@ -758,9 +766,9 @@ void TqnvComponent::AlignChildren(bool IgnoreInvisible, int MirrorModes)
 {
     std::vector<TqnvComponent *> aligned;
     // Room for every child at once: a band of a rebuilt page grows the list child by child.
-    aligned.reserve(FObjects.size());
+    aligned.reserve(Objects().size());
     bool sideways = false;
-    for (TqnvComponent *c : FObjects) {
+    for (TqnvComponent *c : Objects()) {
         const int a = c->Align();
         if (a < 0 || a == baHidden || (IgnoreInvisible && !c->Visible()))
             continue;
@@ -839,7 +847,7 @@ void TqnvComponent::ApplyMirrorMode(int Modes)
     MirrorContent(Modes);
     if (!parent_)
         return;
-    const bool leaf = FObjects.empty();
+    const bool leaf = Objects().empty();
     if ((leaf && (Modes & mcmRTLObjects)) || (IsBand() && (Modes & mcmRTLBands)))
         SetLeft(parent_->Width() - (FLeft + FWidth));
     if ((leaf && (Modes & mcmBTTObjects)) || (IsBand() && (Modes & mcmBTTBands)))
@@ -866,7 +874,7 @@ void TqnvComponent::SetParentFont(bool Value)
 void TqnvComponent::FontChanged()
 {
     FParentFont = false;
-    for (TqnvComponent *c : FObjects)
+    for (TqnvComponent *c : Objects())
         if (c->FParentFont)
             c->SetParentFont(true);
 }

@@ -202,14 +202,14 @@ public:
     // Tree.
     TqnvComponent *Parent() const { return parent_; }
     virtual void SetParent(TqnvComponent *Value);
-    const std::vector<TqnvComponent *> &Objects() const { return FObjects; }
-    int ObjectCount() const { return int(FObjects.size()); }
+    const std::vector<TqnvComponent *> &Objects() const { return FObjects ? *FObjects : kNoObjects; }
+    int ObjectCount() const { return FObjects ? int(FObjects->size()) : 0; }
     // Room for Count more children, for a reader that knows how many follow: a list grown one
     // child at a time makes and frees a block at each doubling.
     void ReserveObjects(int Count)
     {
         if (Count > 0)
-            FObjects.reserve(FObjects.size() + size_t(Count));
+            objectList().reserve(FObjects->size() + size_t(Count));
     }
     // Every descendant, each parent before its children.
     std::vector<TqnvComponent *> AllObjects() const;
@@ -442,6 +442,8 @@ private:
 
     // What few objects set, made on first use: a large template's objects leave it all out.
     struct Rare {
+        // The tree's name index, kept by its top object (made on first use).
+        std::unique_ptr<TqnvNameIndex> nameIndex;
         QString description;
         QString aliasName;
         TqnvGuard<TqnvComponent> original;
@@ -450,10 +452,22 @@ private:
         IqnvObjectEditors *editors = nullptr;
     };
     Rare &rare();
+    // The name index the object keeps as the top of its tree, or null while it keeps none.
+    TqnvNameIndex *ownIndex() const { return rare_ ? rare_->nameIndex.get() : nullptr; }
+    // The children for change, the list made when the first one comes.
+    std::vector<TqnvComponent *> &objectList()
+    {
+        if (!FObjects)
+            FObjects = std::make_unique<std::vector<TqnvComponent *>>();
+        return *FObjects;
+    }
 
+    // What a childless object reads as its children.
+    static constinit const std::vector<TqnvComponent *> kNoObjects;
     OnDemand<TqnvFont> FFont;
-    std::vector<TqnvComponent *> FObjects;
-    mutable std::unique_ptr<TqnvNameIndex> FSortedObjects;
+    // Made with the first child: nearly every object of a large tree is a leaf, and a pointer
+    // is a third of an empty list.
+    std::unique_ptr<std::vector<TqnvComponent *>> FObjects;
     std::unique_ptr<Rare> rare_;
     TqnvXMLItem *serializedItem_ = nullptr;
     TqnvComponent *parent_ = nullptr;
@@ -473,15 +487,16 @@ private:
     friend class TqnvXMLSerializer;
     uint32_t loadRead_ = 0;
     uint32_t loadSlot_ = 0;
-    bool FParentFont = true;
-    bool FIsLoading = false;
-    bool FVisible = true;
-    bool FAncestorOnlyStream = false;
-    bool FAnchorsUpdating = false;
-    bool FAllowMirrorMode = false;
-    bool FAncestor = false;
-    bool FMouseInView = false;
-    bool clearing_ = false;
+    // One bit each: the bytes they leave take the derived classes' first members.
+    bool FParentFont : 1 = true;
+    bool FIsLoading : 1 = false;
+    bool FVisible : 1 = true;
+    bool FAncestorOnlyStream : 1 = false;
+    bool FAnchorsUpdating : 1 = false;
+    bool FAllowMirrorMode : 1 = false;
+    bool FAncestor : 1 = false;
+    bool FMouseInView : 1 = false;
+    bool clearing_ : 1 = false;
 };
 
 // The area an object covers on its page: its absolute left and top, its width and height.

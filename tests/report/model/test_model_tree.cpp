@@ -96,6 +96,45 @@ TEST_F(Tree, IndexFollowsAttachingAndFreeing)
     }
 }
 
+// A leaf keeps no list of children until its first child comes, and a subtree keeps no index of
+// its own names once it joins a tree: each leaf's children stay its own, a list emptied takes
+// children again in order, and the names of a subtree searched before it was attached are
+// found, and renamed, through the tree it joined.
+TEST_F(Tree, ChildListsAndIndexesMadeWhenNeeded)
+{
+    TTestReport report;
+    TqnvPage *page = make<TqnvPage>(&report, "Page1");
+    TTestBand *band = make<TTestBand>(page, "Band1");
+    TqnvTestMemoView *leaf = make<TqnvTestMemoView>(band, "Leaf");
+    TqnvTestMemoView *other = make<TqnvTestMemoView>(band, "Other");
+    leaf->ReserveObjects(3);
+    EXPECT_TRUE(leaf->Objects().empty());
+    EXPECT_EQ(leaf->ObjectCount(), 0);
+    TqnvTestMemoView *child = make<TqnvTestMemoView>(leaf, "Child");
+    EXPECT_EQ(leaf->Objects(), std::vector<TqnvComponent *>{child});
+    EXPECT_TRUE(other->Objects().empty()) << "a child reached another leaf";
+    EXPECT_TRUE(child->AllObjects().empty());
+    delete child;
+    EXPECT_EQ(leaf->ObjectCount(), 0);
+    TqnvTestMemoView *first = make<TqnvTestMemoView>(leaf, "First");
+    TqnvTestMemoView *second = make<TqnvTestMemoView>(leaf, "Second");
+    EXPECT_EQ(leaf->Objects(), (std::vector<TqnvComponent *>{first, second}));
+    EXPECT_EQ(band->AllObjects(), (std::vector<TqnvComponent *>{leaf, first, second, other}));
+
+    ASSERT_EQ(report.FindObject(QStringLiteral("Leaf")), leaf);
+    auto *apart = new TTestBand;
+    apart->SetName(QStringLiteral("Apart"));
+    TqnvTestMemoView *inner = make<TqnvTestMemoView>(apart, "Inner");
+    ASSERT_EQ(apart->FindObject(QStringLiteral("inner")), inner); // its own index, made here
+    apart->SetParent(page);
+    EXPECT_EQ(report.FindObject(QStringLiteral("Inner")), inner);
+    inner->SetName(QStringLiteral("Renamed"));
+    EXPECT_EQ(report.FindObject(QStringLiteral("Renamed")), inner);
+    EXPECT_EQ(report.FindObject(QStringLiteral("Inner")), nullptr);
+    EXPECT_EQ(apart->FindObject(QStringLiteral("Renamed")), inner);
+    EXPECT_EQ(errorOf([&] { inner->SetName(QStringLiteral("Leaf")); }), QStringLiteral("EDuplicateName:Duplicate name"));
+}
+
 TEST_F(Tree, UniqueNames)
 {
     // The stand-in memo class's base name is "TestMemo".
