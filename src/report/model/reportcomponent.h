@@ -33,6 +33,27 @@ constexpr Color kNoHighlightColor = 0x1FFFFFFF;
 // The preview's mark of the objects it may edit in place.
 constexpr Color kEditableHighlightColor = 0xF0CAA6;
 
+// One part of a group of parts that few objects make, kept behind one pointer of the object:
+// read through the group's shared default (none of whose parts is ever made) until the group is
+// made, and for change through the group, made first. Each part is still made on its own first
+// change, so that asking whether one is made answers as it would of a part of its own.
+template <class Group, class T>
+class GroupedPart {
+public:
+    GroupedPart(const OnDemand<Group> &Parts, OnDemand<T> Group::*Part) : group_(Parts), part_(Part) {}
+    const T &read() const { return (group_.made() ? group_.read().*part_ : kUnmade).read(); }
+    bool made() const { return group_.made() && (group_.read().*part_).made(); }
+    T *get() const { return (group_.get()->*part_).get(); }
+    T *operator->() const { return get(); }
+
+private:
+    // What the part reads as while the group is unmade: made at compile time, so that a read
+    // of an object without the group asks no guard whether the group's default is made yet.
+    static constinit inline const OnDemand<T> kUnmade{};
+    const OnDemand<Group> &group_;
+    OnDemand<T> Group::*part_;
+};
+
 class TqnvReportComponent : public TqnvComponent {
 public:
     TqnvReportComponent();
@@ -94,20 +115,20 @@ public:
     // Whether the script's handler names are made (see PropInfo::partMade).
     static bool EventNamesMade(const Object *Component)
     {
-        return static_cast<const TqnvReportComponent *>(Component)->events_.made();
+        return static_cast<const TqnvReportComponent *>(Component)->eventsPart().made();
     }
-    QString OnAfterData() const { return events_.read().onAfterData; }
-    void SetOnAfterData(const QString &Value) { events_->onAfterData = Value; }
-    QString OnAfterPrint() const { return events_.read().onAfterPrint; }
-    void SetOnAfterPrint(const QString &Value) { events_->onAfterPrint = Value; }
-    QString OnBeforePrint() const { return events_.read().onBeforePrint; }
-    void SetOnBeforePrint(const QString &Value) { events_->onBeforePrint = Value; }
-    QString OnPreviewClick() const { return events_.read().onPreviewClick; }
-    void SetOnPreviewClick(const QString &Value) { events_->onPreviewClick = Value; }
-    QString OnPreviewDblClick() const { return events_.read().onPreviewDblClick; }
-    void SetOnPreviewDblClick(const QString &Value) { events_->onPreviewDblClick = Value; }
-    QString OnContentChanged() const { return events_.read().onContentChanged; }
-    void SetOnContentChanged(const QString &Value) { events_->onContentChanged = Value; }
+    QString OnAfterData() const { return eventsPart().read().onAfterData; }
+    void SetOnAfterData(const QString &Value) { eventsPart()->onAfterData = Value; }
+    QString OnAfterPrint() const { return eventsPart().read().onAfterPrint; }
+    void SetOnAfterPrint(const QString &Value) { eventsPart()->onAfterPrint = Value; }
+    QString OnBeforePrint() const { return eventsPart().read().onBeforePrint; }
+    void SetOnBeforePrint(const QString &Value) { eventsPart()->onBeforePrint = Value; }
+    QString OnPreviewClick() const { return eventsPart().read().onPreviewClick; }
+    void SetOnPreviewClick(const QString &Value) { eventsPart()->onPreviewClick = Value; }
+    QString OnPreviewDblClick() const { return eventsPart().read().onPreviewDblClick; }
+    void SetOnPreviewDblClick(const QString &Value) { eventsPart()->onPreviewDblClick = Value; }
+    QString OnContentChanged() const { return eventsPart().read().onContentChanged; }
+    void SetOnContentChanged(const QString &Value) { eventsPart()->onContentChanged = Value; }
 
     // IndexTag as templates hold it (32 bits).
     int IndexTag32() const { return int(IndexTag()); }
@@ -120,22 +141,23 @@ private:
     // First, so that they fill the room the component's last flags leave before a pointer.
     bool FHighlighted = false;
     int FPrintOn = 0;
-    // The script's handler names, which few objects set: a template of a million objects pays
-    // a pointer each for them.
+    // The script's handler names, which few objects set.
     struct EventNames {
         QString onAfterData, onAfterPrint, onBeforePrint, onPreviewClick, onPreviewDblClick, onContentChanged;
     };
-    OnDemand<EventNames> events_;
     static constexpr int kNoOriginalObjectsCount = -1;
-    // What the engine and the designer keep on an object while they work with it: a template's
-    // objects that are never prepared or selected pay a pointer for it.
+    // What the engine and the designer keep on an object while they work with it, and the handler
+    // names in a part of their own (see GroupedPart): a template's objects that are never
+    // prepared or selected and set no handler pay one pointer for both.
     struct Running {
         IqnvShiftNode *FShiftObject = nullptr;
         int FOriginalObjectsCount = kNoOriginalObjectsCount;
         TqnvRect FOriginalRect;
         const std::vector<TqnvComponent *> *FSelectionList = nullptr;
+        OnDemand<EventNames> events;
     };
     OnDemand<Running> running_;
+    GroupedPart<Running, EventNames> eventsPart() const { return {running_, &Running::events}; }
 };
 
 // A non-visual component of the data page or a dialog page (data sets, connections): a 28 by

@@ -128,14 +128,14 @@ void TqnvView::SetURL(const QString &Value)
         return;
     const QChar first = Value[0];
     if (first == QLatin1Char('@')) {
-        FHyperlink->SetKind(hkPageNumber);
-        FHyperlink->SetValue(Value.mid(1, kMaxURLValue));
+        hyperlinkPart()->SetKind(hkPageNumber);
+        hyperlinkPart()->SetValue(Value.mid(1, kMaxURLValue));
     } else if (first == QLatin1Char('#')) {
-        FHyperlink->SetKind(hkAnchor);
-        FHyperlink->SetValue(Value.mid(1, kMaxURLValue));
+        hyperlinkPart()->SetKind(hkAnchor);
+        hyperlinkPart()->SetValue(Value.mid(1, kMaxURLValue));
     } else {
-        FHyperlink->SetKind(hkURL);
-        FHyperlink->SetValue(Value.left(kMaxURLValue + 1));
+        hyperlinkPart()->SetKind(hkURL);
+        hyperlinkPart()->SetValue(Value.left(kMaxURLValue + 1));
     }
 }
 
@@ -144,22 +144,23 @@ void TqnvView::SetFillType(int Value)
     if (Value < ftBrush || Value > ftGlass)
         Value = ftBrush;
     if (Value != FillType())
-        FFill = MakeFill(Value);
+        seldom_->fill = MakeFill(Value);
 }
 
 TqnvCustomFill *TqnvView::Fill() const
 {
-    if (!FFill)
-        FFill = std::make_unique<TqnvBrushFill>();
-    return FFill.get();
+    std::unique_ptr<TqnvCustomFill> &fill = seldom_->fill;
+    if (!fill)
+        fill = std::make_unique<TqnvBrushFill>();
+    return fill.get();
 }
 
 const TqnvCustomFill &TqnvView::FillValues() const
 {
     static const TqnvBrushFill asMade;
-    if (FFill)
-        return *FFill;
-    return asMade;
+    if (!seldom_.made() || !seldom_.read().fill)
+        return asMade;
+    return *seldom_.read().fill;
 }
 
 void TqnvView::SetFill(const TqnvCustomFill *Value)
@@ -349,8 +350,8 @@ void TqnvView::MirrorContent(int Modes)
 void TqnvView::Notification(TqnvComponent *Component, bool Removing)
 {
     TqnvReportComponent::Notification(Component, Removing);
-    if (Removing && Component && data_.made() && Component == data_.read().FDataSet.Get())
-        data_->FDataSet.Reset();
+    if (Removing && Component && dataPart().made() && Component == dataPart().read().FDataSet.Get())
+        dataPart()->FDataSet.Reset();
 }
 
 TqnvRect TqnvView::GetExportBounds() const
@@ -420,21 +421,21 @@ void TqnvView::AfterPrint()
 
 void TqnvView::keepTextsForPrint()
 {
-    const QString &link = FHyperlink.read().Value();
+    const QString &link = hyperlinkPart().read().Value();
     // With no texts made and no link value there is nothing to put back but empty texts.
-    if (!texts_.made() && link.isEmpty())
+    if (!textsPart().made() && link.isEmpty())
         return;
-    texts_->tempTag = texts_->tagStr;
-    texts_->tempHyperlink = link;
+    textsPart()->tempTag = textsPart()->tagStr;
+    textsPart()->tempHyperlink = link;
 }
 
 void TqnvView::restoreTextsAfterPrint()
 {
     // Texts made after BeforePrint hold empty saved values: the tag and link were empty then.
-    if (texts_.made())
-        texts_->tagStr = texts_->tempTag;
-    if (FHyperlink.made())
-        FHyperlink->SetValue(texts_.made() ? texts_->tempHyperlink : QString());
+    if (textsPart().made())
+        textsPart()->tagStr = textsPart()->tempTag;
+    if (hyperlinkPart().made())
+        hyperlinkPart()->SetValue(textsPart().made() ? textsPart()->tempHyperlink : QString());
 }
 
 QString TqnvView::ExpandBrackets(const QString &Text, const std::function<QString(const QString &)> &Value)
@@ -486,36 +487,36 @@ void TqnvView::GetData()
     if (!ctx)
         return;
     ctx->SetCurrentObject(this);
-    if (texts_.read().tagStr.contains(QLatin1Char('[')))
-        texts_->tagStr = ExpandBrackets(texts_->tagStr);
+    if (textsPart().read().tagStr.contains(QLatin1Char('[')))
+        textsPart()->tagStr = ExpandBrackets(textsPart()->tagStr);
 
-    const QChar sep = FHyperlink.read().SeparatorChar();
-    const QString value = FHyperlink.read().Value();
+    const QChar sep = hyperlinkPart().read().SeparatorChar();
+    const QString value = hyperlinkPart().read().Value();
     if (value.contains(QLatin1Char('['))) {
         QStringList pieces;
         SplitValues(pieces, value, sep);
         if (pieces.isEmpty()) {
-            FHyperlink->SetValue(ExpandBrackets(value));
+            hyperlinkPart()->SetValue(ExpandBrackets(value));
         } else {
             for (QString &p : pieces)
                 p = ExpandBrackets(p);
-            FHyperlink->SetValue(pieces.join(sep));
+            hyperlinkPart()->SetValue(pieces.join(sep));
         }
     }
-    if (!FHyperlink.read().Expression().isEmpty()) {
+    if (!hyperlinkPart().read().Expression().isEmpty()) {
         QStringList pieces;
-        SplitValues(pieces, FHyperlink->Expression(), sep);
+        SplitValues(pieces, hyperlinkPart()->Expression(), sep);
         if (pieces.isEmpty())
-            pieces << FHyperlink->Expression();
+            pieces << hyperlinkPart()->Expression();
         QStringList values;
         for (const QString &p : pieces) {
             const QVariant v = ExpressionValue(*ctx, p).value_or(QVariant());
             QString text = ValueToText(v);
-            if (v.typeId() == QMetaType::QString && FHyperlink->Kind() != hkURL)
+            if (v.typeId() == QMetaType::QString && hyperlinkPart()->Kind() != hkURL)
                 text = quotedForLanguage(text, ctx->ScriptLanguage());
             values << text;
         }
-        FHyperlink->SetValue(values.join(sep));
+        hyperlinkPart()->SetValue(values.join(sep));
     }
 
     if (IqnvDataLinkObject *target = DataLinkTarget()) {
@@ -541,13 +542,13 @@ QString TqnvView::Diff(const TqnvComponent *Reference) const
     out += FFrame.read().Diff(&ref->FFrame.read());
     DiffInt(out, QStringLiteral("Cursor"), FCursor, ref->FCursor);
     DiffInt(out, QStringLiteral("Visibility"), FVisibility, ref->FVisibility);
-    DiffText(out, QStringLiteral("TagStr"), texts_.read().tagStr, ref->texts_.read().tagStr);
+    DiffText(out, QStringLiteral("TagStr"), textsPart().read().tagStr, ref->textsPart().read().tagStr);
     const TqnvCustomFill &fill = FillValues();
     const TqnvCustomFill &refFill = ref->FillValues();
     const bool sameKind = fill.FillType() == refFill.FillType();
     DiffInt(out, QStringLiteral("FillType"), fill.FillType(), refFill.FillType());
     out += fill.Diff(sameKind ? &refFill : nullptr, QStringLiteral("Fill"));
-    out += FHyperlink.read().Diff(&ref->FHyperlink.read(), QStringLiteral("Hyperlink"));
+    out += hyperlinkPart().read().Diff(&ref->hyperlinkPart().read(), QStringLiteral("Hyperlink"));
     DiffInt(out, QStringLiteral("Editable"), Editable(), ref->Editable());
     return out;
 }

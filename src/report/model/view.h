@@ -107,7 +107,7 @@ public:
     virtual bool LoadContentFromDictionary(TqnvComponent *, TqnvMacrosItem *) { return false; }
     virtual void ProcessDictionary(TqnvMacrosItem *, TqnvComponent *, TqnvPostProcessor *) {}
     // A view that never made its own evaluation part evaluates at output.
-    virtual bool IsPostProcessAllowed() const { return FProcessing.made() && FProcessing.read().ProcessAt() != paDefault; }
+    virtual bool IsPostProcessAllowed() const { return processingPart().made() && processingPart().read().ProcessAt() != paDefault; }
 
     void Draw(Canvas &Canvas, double ScaleX, double ScaleY, double OffsetX, double OffsetY) override;
     void DrawHighlight(Canvas &Canvas, double ScaleX, double ScaleY, double OffsetX, double OffsetY, report::Color HighlightColor) override;
@@ -122,7 +122,7 @@ public:
 
     // Hover highlight of the preview.
     void Highlighting(Canvas &Canvas, report::Color HighlightColor);
-    bool IsDataField() const { return DataSet() && !data_.read().FDataField.isEmpty(); }
+    bool IsDataField() const { return DataSet() && !dataPart().read().FDataField.isEmpty(); }
     double ShadowSize() const { return FFrame.read().DropShadow() ? FFrame.read().ShadowWidth() : 0; }
 
     // Replaces bracketed expressions by their values through the report (a view outside any
@@ -136,20 +136,20 @@ public:
     void SetAlign(int Value) { FAlign = Value; }
     int Cursor() const { return FCursor; }
     void SetCursor(int Value) { FCursor = Value; }
-    QString DataField() const { return data_.read().FDataField; }
+    QString DataField() const { return dataPart().read().FDataField; }
     void SetDataField(const QString &Value)
     {
-        if (!Value.isEmpty() || data_.made())
-            data_->FDataField = Value;
+        if (!Value.isEmpty() || dataPart().made())
+            dataPart()->FDataField = Value;
     }
-    TqnvComponent *DataSet() const { return data_.read().FDataSet.Get(); }
+    TqnvComponent *DataSet() const { return dataPart().read().FDataSet.Get(); }
     void SetDataSet(TqnvComponent *Value)
     {
-        if (Value || data_.made())
-            data_->FDataSet.Set(this, Value);
+        if (Value || dataPart().made())
+            dataPart()->FDataSet.Set(this, Value);
     }
-    QString DataSetName() const { return data_.read().FDataSet.Name(this); }
-    void SetDataSetName(const QString &Value) { data_->FDataSet.SetName(this, Value); }
+    QString DataSetName() const { return dataPart().read().FDataSet.Name(this); }
+    void SetDataSetName(const QString &Value) { dataPart()->FDataSet.SetName(this, Value); }
     // Made on first use; FrameValues reads it without making it.
     TqnvFrame *Frame() const { return FFrame.get(); }
     const TqnvFrame &FrameValues() const { return FFrame.read(); }
@@ -157,12 +157,12 @@ public:
     int ShiftMode() const { return FShiftMode; }
     void SetShiftMode(int Value) { FShiftMode = Value; }
     // Whether the view's texts, and its data binding, are made (see PropInfo::partMade).
-    static bool TextsMade(const Object *View) { return static_cast<const TqnvView *>(View)->texts_.made(); }
-    static bool DataMade(const Object *View) { return static_cast<const TqnvView *>(View)->data_.made(); }
-    QString TagStr() const { return texts_.read().tagStr; }
-    void SetTagStr(const QString &Value) { texts_->tagStr = Value; }
-    QString Hint() const { return texts_.read().hint; }
-    void SetHint(const QString &Value) { texts_->hint = Value; }
+    static bool TextsMade(const Object *View) { return static_cast<const TqnvView *>(View)->textsPart().made(); }
+    static bool DataMade(const Object *View) { return static_cast<const TqnvView *>(View)->dataPart().made(); }
+    QString TagStr() const { return textsPart().read().tagStr; }
+    void SetTagStr(const QString &Value) { textsPart()->tagStr = Value; }
+    QString Hint() const { return textsPart().read().hint; }
+    void SetHint(const QString &Value) { textsPart()->hint = Value; }
     bool ShowHint() const { return FShowHint; }
     void SetShowHint(bool Value) { FShowHint = Value; }
     // Written into the hyperlink: read, it is always empty.
@@ -172,9 +172,9 @@ public:
     bool PlainText() const { return FPlainText; }
     void SetPlainText(bool Value) { FPlainText = Value; }
     // Made on first use; HyperlinkValues reads it without making it.
-    TqnvHyperlink *Hyperlink() const { return FHyperlink.get(); }
-    const TqnvHyperlink &HyperlinkValues() const { return FHyperlink.read(); }
-    void SetHyperlink(const TqnvHyperlink *Value) { FHyperlink->assign(Value); }
+    TqnvHyperlink *Hyperlink() const { return hyperlinkPart().get(); }
+    const TqnvHyperlink &HyperlinkValues() const { return hyperlinkPart().read(); }
+    void SetHyperlink(const TqnvHyperlink *Value) { hyperlinkPart()->assign(Value); }
     // A brush fill as made until first changed; FillValues reads it without making it.
     TqnvCustomFill *Fill() const;
     const TqnvCustomFill &FillValues() const;
@@ -196,20 +196,20 @@ public:
     bool AllowVectorExport() const { return FAllowVectorExport; }
     void SetAllowVectorExport(bool Value) { FAllowVectorExport = Value; }
     // Made on first use; ProcessingValues reads it without making it.
-    TqnvObjectProcessing *Processing() const { return FProcessing.get(); }
-    const TqnvObjectProcessing &ProcessingValues() const { return FProcessing.read(); }
-    void SetProcessing(const TqnvObjectProcessing *Value) { FProcessing->assign(Value); }
+    TqnvObjectProcessing *Processing() const { return processingPart().get(); }
+    const TqnvObjectProcessing &ProcessingValues() const { return processingPart().read(); }
+    void SetProcessing(const TqnvObjectProcessing *Value) { processingPart()->assign(Value); }
 
-    QString OnMouseEnter() const { return texts_.read().onMouseEnter; }
-    void SetOnMouseEnter(const QString &Value) { texts_->onMouseEnter = Value; }
-    QString OnMouseLeave() const { return texts_.read().onMouseLeave; }
-    void SetOnMouseLeave(const QString &Value) { texts_->onMouseLeave = Value; }
-    QString OnMouseDown() const { return texts_.read().onMouseDown; }
-    void SetOnMouseDown(const QString &Value) { texts_->onMouseDown = Value; }
-    QString OnMouseMove() const { return texts_.read().onMouseMove; }
-    void SetOnMouseMove(const QString &Value) { texts_->onMouseMove = Value; }
-    QString OnMouseUp() const { return texts_.read().onMouseUp; }
-    void SetOnMouseUp(const QString &Value) { texts_->onMouseUp = Value; }
+    QString OnMouseEnter() const { return textsPart().read().onMouseEnter; }
+    void SetOnMouseEnter(const QString &Value) { textsPart()->onMouseEnter = Value; }
+    QString OnMouseLeave() const { return textsPart().read().onMouseLeave; }
+    void SetOnMouseLeave(const QString &Value) { textsPart()->onMouseLeave = Value; }
+    QString OnMouseDown() const { return textsPart().read().onMouseDown; }
+    void SetOnMouseDown(const QString &Value) { textsPart()->onMouseDown = Value; }
+    QString OnMouseMove() const { return textsPart().read().onMouseMove; }
+    void SetOnMouseMove(const QString &Value) { textsPart()->onMouseMove = Value; }
+    QString OnMouseUp() const { return textsPart().read().onMouseUp; }
+    void SetOnMouseUp(const QString &Value) { textsPart()->onMouseUp = Value; }
 
     // While drawn into a metafile (and whether with its background).
     void SetDrawingToMetafile(bool Active, bool WithFill)
@@ -255,8 +255,7 @@ private:
         QString FDataField;
         TqnvDataSetBinding FDataSet;
     };
-    OnDemand<Data> data_;
-    // Texts few views set; a template of a million views pays a pointer each for them.
+    // Texts few views set.
     struct Texts {
         QString tagStr, hint, onMouseEnter, onMouseLeave, onMouseDown, onMouseMove, onMouseUp;
         // What BeforePrint found, for AfterPrint to put back.
@@ -265,23 +264,34 @@ private:
     // The texts BeforePrint keeps for AfterPrint, made only when there is something to keep.
     void keepTextsForPrint();
     void restoreTextsAfterPrint();
-    // Few views have a frame, a link or a deferred evaluation: made on their first change, read
-    // as the default till then.
+    // Few views have a frame: made on its first change, read as the default till then.
     OnDemand<TqnvFrame> FFrame;
-    OnDemand<Texts> texts_;
-    OnDemand<TqnvHyperlink> FHyperlink;
-    mutable std::unique_ptr<TqnvCustomFill> FFill;
-    OnDemand<TqnvObjectProcessing> FProcessing;
+    // The parts even fewer views make (a data binding, texts, a link, a deferred evaluation, a
+    // fill), behind one pointer of the view (see GroupedPart); the fill is made by Fill and
+    // SetFillType only, of the kind asked for.
+    struct Seldom {
+        OnDemand<Data> data;
+        OnDemand<Texts> texts;
+        OnDemand<TqnvHyperlink> hyperlink;
+        OnDemand<TqnvObjectProcessing> processing;
+        std::unique_ptr<TqnvCustomFill> fill;
+    };
+    OnDemand<Seldom> seldom_;
+    GroupedPart<Seldom, Data> dataPart() const { return {seldom_, &Seldom::data}; }
+    GroupedPart<Seldom, Texts> textsPart() const { return {seldom_, &Seldom::texts}; }
+    GroupedPart<Seldom, TqnvHyperlink> hyperlinkPart() const { return {seldom_, &Seldom::hyperlink}; }
+    GroupedPart<Seldom, TqnvObjectProcessing> processingPart() const { return {seldom_, &Seldom::processing}; }
     // The pointers above, then the numbers, then the flags: a million views pay no padding
     // between them.
     int FAlign = baNone;
     int FCursor = 0;
     int FShiftMode = smAlways;
     int FVisibility = vsPreview | vsExport | vsPrint;
-    bool FShowHint = false;
-    bool FPlainText = false;
-    bool FDrawAsMask = false;
-    bool FAllowVectorExport = true;
+    // One bit each: the stretching views' first members take the bytes they leave.
+    bool FShowHint : 1 = false;
+    bool FPlainText : 1 = false;
+    bool FDrawAsMask : 1 = false;
+    bool FAllowVectorExport : 1 = true;
 };
 
 // Views whose height follows their content and that can be split across pages.
@@ -315,9 +325,10 @@ private:
     // Made for a value other than the default, bit for bit: views of bands that are never split
     // (every view of a template only read and saved) pay a pointer for it.
     void setParting(double Parting::*Field, double Value);
-    OnDemand<Parting> parting_;
-    int FStretchMode = smDontStretch;
+    // The narrow members first, in the room the view's last flags leave before a pointer.
     bool FCanShrink = false;
+    int FStretchMode = smDontStretch;
+    OnDemand<Parting> parting_;
 };
 
 enum TqnvShapeKind { skRectangle, skRoundRectangle, skEllipse, skTriangle, skDiamond, skDiagonal1, skDiagonal2 };
