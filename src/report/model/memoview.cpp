@@ -175,37 +175,38 @@ void TqnvCustomMemoView::setSpacing(double Spacing::*Field, double Value)
 void TqnvCustomMemoView::SetUnderlines(bool Value)
 {
     if (!Value)
-        FUnderlinesTextMode = ulmNone;
-    else if (FUnderlinesTextMode == ulmNone)
-        FUnderlinesTextMode = ulmUnderlinesAll;
+        SetUnderlinesTextMode(ulmNone);
+    else if (UnderlinesTextMode() == ulmNone)
+        SetUnderlinesTextMode(ulmUnderlinesAll);
 }
 
 void TqnvCustomMemoView::SetStyle(const QString &Value)
 {
-    texts_->FStyle = Value;
+    memoTexts()->FStyle = Value;
     if (IqnvReportContext *ctx = ReportContextOf(this))
         ApplyStyle(ctx->FindStyle(Value));
 }
 
 TqnvHighlight *TqnvCustomMemoView::Highlight() const
 {
-    if (FHighlights.read().count() == 0)
-        FHighlights->Add();
-    return FHighlights->Items(0);
+    if (highlightsPart().read().count() == 0)
+        highlightsPart()->Add();
+    return highlightsPart()->Items(0);
 }
 
 TqnvFormat *TqnvCustomMemoView::DisplayFormat() const
 {
-    if (FFormats.read().count() == 0)
-        FFormats->Add();
-    return FFormats->Items(0);
+    if (formatsPart().read().count() == 0)
+        formatsPart()->Add();
+    return formatsPart()->Items(0);
 }
 
 TqnvDataLink *TqnvCustomMemoView::DataLink() const
 {
-    if (!FDataLink)
-        FDataLink = std::make_unique<TqnvDataLink>();
-    return FDataLink.get();
+    std::unique_ptr<TqnvDataLink> &link = memoSeldom_->dataLink;
+    if (!link)
+        link = std::make_unique<TqnvDataLink>();
+    return link.get();
 }
 
 bool TqnvCustomMemoView::LoadLinkedData(QIODevice &Stream)
@@ -267,8 +268,8 @@ void TqnvCustomMemoView::GetData()
     }
     ctx->SetValue(output_->FValue);
 
-    for (int i = 0; i < FHighlights.read().count(); ++i) {
-        TqnvHighlight *h = FHighlights->Items(i);
+    for (int i = 0; i < highlightsPart().read().count(); ++i) {
+        TqnvHighlight *h = highlightsPart()->Items(i);
         if (h->Condition().trimmed().isEmpty())
             continue;
         const std::optional<QVariant> v = ExpressionValue(*ctx, h->Condition());
@@ -286,7 +287,7 @@ void TqnvCustomMemoView::GetData()
             output_->FLastValue = FMemo;
     }
     // The text that does not fit goes on in the flow target, expanded already.
-    if (TqnvCustomMemoView *target = FFlowTo.get(); target && target != this) {
+    if (TqnvCustomMemoView *target = FlowTo(); target && target != this) {
         InitPart();
         DrawPart();
         target->SetText(PartText());
@@ -301,7 +302,7 @@ void TqnvCustomMemoView::GetData()
 
 std::shared_ptr<const TqnvCustomMemoView::ExpressionPieces> TqnvCustomMemoView::expressionPieces(const QString &Text)
 {
-    const QString &delimiters = texts_.read().FExpressionDelimiters;
+    const QString &delimiters = memoTexts().read().FExpressionDelimiters;
     const std::shared_ptr<const ExpressionPieces> &last = output_->FExpressionPieces;
     if (last && last->Text == Text && last->Delimiters == delimiters)
         return last;
@@ -344,10 +345,10 @@ QString TqnvCustomMemoView::ExpandExpressions(const QString &Text)
     QString text;
     int formatIndex = 0;
     for (const auto &[literal, expression] : parsed->Pieces) {
-        const TqnvFormat *format = formatIndex < FFormats.read().count() ? FFormats->Items(formatIndex) : nullptr;
+        const TqnvFormat *format = formatIndex < formatsPart().read().count() ? formatsPart()->Items(formatIndex) : nullptr;
         appendPiece(text, literal);
         appendPiece(text, expressionText(expression, format));
-        if (formatIndex < FFormats.read().count() - 1)
+        if (formatIndex < formatsPart().read().count() - 1)
             ++formatIndex;
     }
     appendPiece(text, parsed->Tail);
@@ -416,7 +417,7 @@ QString TqnvCustomMemoView::FormatData(const QVariant &Value, const TqnvFormat *
         return QString();
     const QString plain = ValueToText(Value);
     if (!Format)
-        Format = FFormats.read().count() ? FFormats->Items(0) : nullptr;
+        Format = formatsPart().read().count() ? formatsPart()->Items(0) : nullptr;
     if (!Format)
         return plain;
     // A value the kind cannot read (a name under a number format, a text that is no date)
@@ -728,7 +729,7 @@ void TqnvCustomMemoView::Draw(Canvas &Canvas, double ScaleX, double ScaleY, doub
         LayoutLock lock;
         TqnvDrawText &layout = layoutObject();
         setupLayout(layout, ScaleX, ScaleY, OffsetX, OffsetY);
-        if (FUnderlinesTextMode != ulmNone && FRotation == 0) {
+        if (UnderlinesTextMode() != ulmNone && FRotation == 0) {
             Pen pen;
             pen.color = FrameValues().Color() == clNone ? clBlack : FrameValues().Color();
             pen.width = drawn_->FFrameWidth;
@@ -739,7 +740,7 @@ void TqnvCustomMemoView::Draw(Canvas &Canvas, double ScaleX, double ScaleY, doub
             ~Attach() { slot = nullptr; }
         } attach{layout.VC};
         layout.VC = drawn_->FVC;
-        layout.DrawText(Canvas, TqnvHAlign(FHAlign), TqnvVAlign(FVAlign), TqnvUnderlinesTextMode(FUnderlinesTextMode), -1);
+        layout.DrawText(Canvas, TqnvHAlign(FHAlign), TqnvVAlign(FVAlign), TqnvUnderlinesTextMode(UnderlinesTextMode()), -1);
     }
     if (IsDesigning())
         FMemo = saved;
@@ -788,25 +789,25 @@ void TqnvCustomMemoView::restoreHighlight()
 
 void TqnvCustomMemoView::ApplyPreviewHighlight()
 {
-    if (FHighlights.read().count() == 0 || !FHighlights->Items(0)->Active())
+    if (highlightsPart().read().count() == 0 || !highlightsPart()->Items(0)->Active())
         return;
     // Applied twice, the saved look would be the highlighted one.
     if (!Flag(mbfHighlightActivated))
         saveAppearance();
-    ApplyHighlight(FHighlights->Items(0));
+    ApplyHighlight(highlightsPart()->Items(0));
 }
 
 void TqnvCustomMemoView::TakeCollectionsFrom(const TqnvCustomMemoView &Source)
 {
-    if (Source.FFormats.read().count() > 1) {
-        FFormats->clear();
-        for (int i = 0; i < Source.FFormats.read().count(); ++i)
-            FFormats->Add()->assign(Source.FFormats->Items(i));
+    if (Source.formatsPart().read().count() > 1) {
+        formatsPart()->clear();
+        for (int i = 0; i < Source.formatsPart().read().count(); ++i)
+            formatsPart()->Add()->assign(Source.formatsPart()->Items(i));
     }
-    if (Source.FHighlights.read().count() > 1) {
-        FHighlights->clear();
-        for (int i = 0; i < Source.FHighlights.read().count(); ++i)
-            FHighlights->Add()->assign(Source.FHighlights->Items(i));
+    if (Source.highlightsPart().read().count() > 1) {
+        highlightsPart()->clear();
+        for (int i = 0; i < Source.highlightsPart().read().count(); ++i)
+            highlightsPart()->Add()->assign(Source.highlightsPart()->Items(i));
     }
 }
 
@@ -973,13 +974,13 @@ QString TqnvCustomMemoView::Diff(const TqnvComponent *Reference) const
     DiffFloat(out, QStringLiteral("ParagraphGap"), spacing.FParagraphGap, refSpacing.FParagraphGap);
     DiffInt(out, QStringLiteral("Rotation"), FRotation, ref->FRotation);
     DiffBool(out, QStringLiteral("RTLReading"), RTLReading(), ref->RTLReading());
-    DiffInt(out, QStringLiteral("UnderlinesTextMode"), FUnderlinesTextMode, ref->FUnderlinesTextMode);
+    DiffInt(out, QStringLiteral("UnderlinesTextMode"), UnderlinesTextMode(), ref->UnderlinesTextMode());
     DiffInt(out, QStringLiteral("VAlign"), FVAlign, ref->FVAlign);
     DiffBool(out, QStringLiteral("WordWrap"), WordWrap(), ref->WordWrap());
-    if (FFormats.read().count() == 1) {
-        const TqnvFormat *f = FFormats->Items(0);
+    if (formatsPart().read().count() == 1) {
+        const TqnvFormat *f = formatsPart()->Items(0);
         static const TqnvFormat none;
-        const TqnvFormat *o = ref->FFormats.read().count() ? ref->FFormats.read().Items(0) : &none;
+        const TqnvFormat *o = ref->formatsPart().read().count() ? ref->formatsPart().read().Items(0) : &none;
         DiffInt(out, QStringLiteral("DisplayFormat.Kind"), f->Kind(), o->Kind());
         report::DiffText(out, QStringLiteral("DisplayFormat.DecimalSeparator"), f->DecimalSeparator(), o->DecimalSeparator());
         report::DiffText(out, QStringLiteral("DisplayFormat.ThousandSeparator"), f->ThousandSeparator(), o->ThousandSeparator());
@@ -1122,7 +1123,7 @@ void TqnvCustomMemoView::WriteNestedProperties(TqnvXMLItem *Item, TqnvComponent 
 {
     // One format or highlight is written as the memo's own attributes. A list not made is the
     // shared default, which is empty: asking it its count would pass its guard on every memo.
-    if ((FFormats.made() && FFormats.read().count() > 1) || (FHighlights.made() && FHighlights.read().count() > 1))
+    if ((formatsPart().made() && formatsPart().read().count() > 1) || (highlightsPart().made() && highlightsPart().read().count() > 1))
         writeNestedLists(*this, Item, Ancestor);
 }
 
@@ -1141,9 +1142,9 @@ bool TqnvCustomMemoView::ReadNestedProperty(TqnvXMLItem *Item)
     TqnvXMLSerializer *running = TqnvXMLSerializer::RunningRead();
     TqnvXMLSerializer &serializer = running ? *running : own;
     if (Item->Name().compare(QLatin1String("Formats"), Qt::CaseInsensitive) == 0) {
-        FFormats->clear();
+        formatsPart()->clear();
         for (int i = 0; i < Item->Count(); ++i)
-            serializer.ElementToObj(Item->Items(i), FFormats->Add());
+            serializer.ElementToObj(Item->Items(i), formatsPart()->Add());
         return true;
     }
     if (Item->Name().compare(QLatin1String("Highlights"), Qt::CaseInsensitive) == 0) {
@@ -1151,8 +1152,8 @@ bool TqnvCustomMemoView::ReadNestedProperty(TqnvXMLItem *Item)
         // inherited names and changes them, and adds only the memo's own.
         const bool inherited = IsAncestor();
         if (!inherited)
-            FHighlights->clear();
-        ReadCollectionXML(serializer, FHighlights.get(), Item, inherited);
+            highlightsPart()->clear();
+        ReadCollectionXML(serializer, highlightsPart().get(), Item, inherited);
         return true;
     }
     return false;

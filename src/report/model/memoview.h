@@ -164,26 +164,34 @@ public:
     void SetRotation(int Value) { FRotation = int16_t(Value % 360); }
     int ReducedAngle() const { return (FRotation % 360 + 360) % 360; }
     // Whether the memo's own texts, and its spacing, are made (see PropInfo::partMade).
-    static bool MemoTextsMade(const Object *Memo) { return static_cast<const TqnvCustomMemoView *>(Memo)->texts_.made(); }
+    static bool MemoTextsMade(const Object *Memo) { return static_cast<const TqnvCustomMemoView *>(Memo)->memoTexts().made(); }
     static bool SpacingMade(const Object *Memo) { return static_cast<const TqnvCustomMemoView *>(Memo)->spacing_.made(); }
-    QString Style() const { return texts_.read().FStyle; }
+    QString Style() const { return memoTexts().read().FStyle; }
     void SetStyle(const QString &Value);
     int Duplicates() const { return FDuplicates; }
     void SetDuplicates(int Value) { FDuplicates = Value; }
-    int UnderlinesTextMode() const { return FUnderlinesTextMode; }
-    void SetUnderlinesTextMode(int Value) { FUnderlinesTextMode = Value; }
-    bool Underlines() const { return FUnderlinesTextMode != ulmNone; }
+    int UnderlinesTextMode() const { return memoSeldom_.made() ? memoSeldom_.read().underlinesTextMode : int(ulmNone); }
+    void SetUnderlinesTextMode(int Value)
+    {
+        if (Value != ulmNone || memoSeldom_.made())
+            memoSeldom_->underlinesTextMode = Value;
+    }
+    bool Underlines() const { return UnderlinesTextMode() != ulmNone; }
     void SetUnderlines(bool Value);
-    QString ExpressionDelimiters() const { return texts_.read().FExpressionDelimiters; }
-    void SetExpressionDelimiters(const QString &Value) { texts_->FExpressionDelimiters = Value; }
-    TqnvCustomMemoView *FlowTo() const { return FFlowTo.get(); }
-    void SetFlowTo(TqnvCustomMemoView *Value) { FFlowTo = Value; }
+    QString ExpressionDelimiters() const { return memoTexts().read().FExpressionDelimiters; }
+    void SetExpressionDelimiters(const QString &Value) { memoTexts()->FExpressionDelimiters = Value; }
+    TqnvCustomMemoView *FlowTo() const { return memoSeldom_.made() ? memoSeldom_.read().flowTo.get() : nullptr; }
+    void SetFlowTo(TqnvCustomMemoView *Value)
+    {
+        if (Value || memoSeldom_.made())
+            memoSeldom_->flowTo = Value;
+    }
 
     // Made on first use; the counts read them without making them.
-    TqnvHighlightCollection *Highlights() const { return FHighlights.get(); }
-    TqnvFormatCollection *Formats() const { return FFormats.get(); }
-    int HighlightCount() const { return FHighlights.read().count(); }
-    int FormatCount() const { return FFormats.read().count(); }
+    TqnvHighlightCollection *Highlights() const { return highlightsPart().get(); }
+    TqnvFormatCollection *Formats() const { return formatsPart().get(); }
+    int HighlightCount() const { return highlightsPart().read().count(); }
+    int FormatCount() const { return formatsPart().read().count(); }
     // The first highlight and format, made when there is none.
     TqnvHighlight *Highlight() const;
     void SetHighlight(const TqnvHighlight *Value) { Highlight()->assign(Value); }
@@ -192,7 +200,7 @@ public:
     // Made on first use.
     TqnvDataLink *DataLink() const;
     void SetDataLink(const TqnvDataLink *Value) { DataLink()->assign(Value); }
-    bool HasDataLink() const { return FDataLink != nullptr; }
+    bool HasDataLink() const { return dataLinkMade() != nullptr; }
 
     int TotalPages = 0;
     int CopyNo = 0;
@@ -200,12 +208,12 @@ public:
 
     // The data-link protocol: a memo takes the linked bytes as its text.
     bool LoadLinkedData(QIODevice &Stream) override;
-    QString LinkFor(TqnvDataLinkLoadMethod LoadMethod) const override { return TqnvDataLink::GetLink(FDataLink.get(), LoadMethod); }
-    bool IsExpressionLinked() const override { return TqnvDataLink::IsExpressionLink(FDataLink.get()); }
+    QString LinkFor(TqnvDataLinkLoadMethod LoadMethod) const override { return TqnvDataLink::GetLink(dataLinkMade(), LoadMethod); }
+    bool IsExpressionLinked() const override { return TqnvDataLink::IsExpressionLink(dataLinkMade()); }
 
 protected:
-    TqnvDataLink *DataLinkObject() const override { return FDataLink.get(); }
-    IqnvDataLinkObject *DataLinkTarget() override { return FDataLink ? this : nullptr; }
+    TqnvDataLink *DataLinkObject() const override { return dataLinkMade(); }
+    IqnvDataLinkObject *DataLinkTarget() override { return HasDataLink() ? this : nullptr; }
 
 private:
     // An expression as written between the delimiters, read once for every row that expands it:
@@ -249,16 +257,11 @@ private:
     // Makes the memo's own spacing for a value the shared default does not hold bit for bit.
     void setSpacing(double Spacing::*Field, double Value);
     OnDemand<Spacing> spacing_;
-    OnDemand<TqnvFormatCollection> FFormats;
-    OnDemand<TqnvHighlightCollection> FHighlights;
     QString FMemo;
-    mutable std::unique_ptr<TqnvDataLink> FDataLink;
     // The numbers after the pointers and texts, the narrow ones last: a million memos pay no
     // padding between them.
-    TqnvGuard<TqnvCustomMemoView> FFlowTo;
     int FHAlign = haLeft;
     int FDuplicates = dmShow;
-    int FUnderlinesTextMode = ulmNone;
     int FVAlign = vaTop;
     // Within a turn either way (SetRotation), and sixteen flag bits (SetFlag).
     int16_t FRotation = 0;
@@ -268,7 +271,21 @@ private:
         QString FExpressionDelimiters = QStringLiteral("[,]");
         QString FStyle;
     };
-    OnDemand<Texts> texts_;
+    // The memo's parts that few memos make, behind one pointer (see GroupedPart); the data link
+    // is made by DataLink only.
+    struct Seldom {
+        OnDemand<TqnvFormatCollection> formats;
+        OnDemand<TqnvHighlightCollection> highlights;
+        OnDemand<Texts> texts;
+        std::unique_ptr<TqnvDataLink> dataLink;
+        TqnvGuard<TqnvCustomMemoView> flowTo;
+        int underlinesTextMode = ulmNone;
+    };
+    OnDemand<Seldom> memoSeldom_;
+    GroupedPart<Seldom, TqnvFormatCollection> formatsPart() const { return {memoSeldom_, &Seldom::formats}; }
+    GroupedPart<Seldom, TqnvHighlightCollection> highlightsPart() const { return {memoSeldom_, &Seldom::highlights}; }
+    GroupedPart<Seldom, Texts> memoTexts() const { return {memoSeldom_, &Seldom::texts}; }
+    TqnvDataLink *dataLinkMade() const { return memoSeldom_.made() ? memoSeldom_.read().dataLink.get() : nullptr; }
     // What a memo keeps only while it is put out (its value, the text it splits, the look a
     // highlight replaced): a template's memos that are never put out pay a pointer for it.
     struct Output {

@@ -8,6 +8,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <array>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -570,6 +571,95 @@ TEST_F(Views, SplitValuesMadeOnChange)
     m.SetSaveHeight(30);
     EXPECT_TRUE(m.HasNextDataPart(39));
     EXPECT_FALSE(m.HasNextDataPart(40));
+}
+
+// Parts few views and memos make share one pointer of the object, each still made on its own
+// first change: a change makes its part and no neighbour of it (the save path passes over an
+// unmade part, so a neighbour made with it would be read and written needlessly), reaches no
+// other memo through the default they share, and is written and copied; whatever was set in
+// the part before its neighbour came along is kept.
+TEST_F(Views, PartsSharingAPointerAreMadeOneByOne)
+{
+    using Made = std::array<bool, 7>;
+    const auto madeOf = [](const TqnvMemoView &m) {
+        return Made{TqnvView::TextsMade(&m),   TqnvView::DataMade(&m), TqnvReportComponent::EventNamesMade(&m),
+                    TqnvCustomMemoView::MemoTextsMade(&m), m.HasDataLink(), m.FormatCount() > 0,
+                    m.HighlightCount() > 0};
+    };
+    struct Case {
+        const char *name;
+        std::function<void(TqnvMemoView &)> change;
+        std::function<bool(const TqnvMemoView &)> holds;
+        Made made;
+    };
+    const Case cases[] = {
+        {"hint", [](TqnvMemoView &m) { m.SetHint(QStringLiteral("h")); },
+         [](const TqnvMemoView &m) { return m.Hint() == QLatin1String("h"); }, {true, false, false, false, false, false, false}},
+        {"data field", [](TqnvMemoView &m) { m.SetDataField(QStringLiteral("F")); },
+         [](const TqnvMemoView &m) { return m.DataField() == QLatin1String("F"); }, {false, true, false, false, false, false, false}},
+        {"handler", [](TqnvMemoView &m) { m.SetOnBeforePrint(QStringLiteral("P")); },
+         [](const TqnvMemoView &m) { return m.OnBeforePrint() == QLatin1String("P"); }, {false, false, true, false, false, false, false}},
+        {"delimiters", [](TqnvMemoView &m) { m.SetExpressionDelimiters(QStringLiteral("<,>")); },
+         [](const TqnvMemoView &m) { return m.ExpressionDelimiters() == QLatin1String("<,>"); },
+         {false, false, false, true, false, false, false}},
+        {"data link", [](TqnvMemoView &m) { m.DataLink()->SetLink(QStringLiteral("file.txt")); },
+         [](const TqnvMemoView &m) { return m.HasDataLink() && m.DataLink()->Link() == QLatin1String("file.txt"); },
+         {false, false, false, false, true, false, false}},
+        {"format", [](TqnvMemoView &m) { m.DisplayFormat()->SetFormatStr(QStringLiteral("%2.2f")); },
+         [](const TqnvMemoView &m) { return m.FormatCount() == 1 && m.DisplayFormat()->FormatStr() == QLatin1String("%2.2f"); },
+         {false, false, false, false, false, true, false}},
+        {"highlight", [](TqnvMemoView &m) { m.Highlight()->SetCondition(QStringLiteral("Value > 1")); },
+         [](const TqnvMemoView &m) { return m.HighlightCount() == 1 && m.Highlight()->Condition() == QLatin1String("Value > 1"); },
+         {false, false, false, false, false, false, true}},
+        {"link", [](TqnvMemoView &m) { m.Hyperlink()->SetValue(QStringLiteral("x")); },
+         [](const TqnvMemoView &m) { return m.HyperlinkValues().Value() == QLatin1String("x"); }, {}},
+        {"processing", [](TqnvMemoView &m) { m.Processing()->SetProcessAt(paDataFinished); },
+         [](const TqnvMemoView &m) { return m.IsPostProcessAllowed(); }, {}},
+        {"fill", [](TqnvMemoView &m) { m.SetFillType(ftGradient); },
+         [](const TqnvMemoView &m) { return m.FillType() == ftGradient; }, {}},
+        {"underlines", [](TqnvMemoView &m) { m.SetUnderlinesTextMode(ulmUnderlinesText); },
+         [](const TqnvMemoView &m) { return m.UnderlinesTextMode() == ulmUnderlinesText && m.Underlines(); }, {}},
+    };
+    TqnvXMLSerializer s;
+    const QString untouched = s.ObjToXML(std::make_unique<TqnvMemoView>().get());
+    for (const Case &c : cases) {
+        TqnvMemoView m, before;
+        c.change(m);
+        EXPECT_TRUE(c.holds(m)) << c.name;
+        EXPECT_EQ(madeOf(m), c.made) << c.name;
+        TqnvMemoView after;
+        for (TqnvMemoView *other : {&before, &after}) {
+            EXPECT_FALSE(c.holds(*other)) << c.name << ": a write reached the shared default";
+            EXPECT_EQ(madeOf(*other), Made{}) << c.name;
+            EXPECT_EQ(s.ObjToXML(other), untouched) << c.name;
+        }
+        TqnvMemoView copy;
+        copy.assign(&m);
+        EXPECT_TRUE(c.holds(copy)) << c.name;
+        EXPECT_EQ(s.ObjToXML(&copy), s.ObjToXML(&m)) << c.name;
+
+        // Every neighbour made after the part keeps the part's value.
+        for (const Case &next : cases) {
+            TqnvMemoView both;
+            c.change(both);
+            next.change(both);
+            EXPECT_TRUE(c.holds(both)) << c.name << " then " << next.name;
+        }
+    }
+
+    // A memo flows on into another through the same part: unset, it flows nowhere, and a freed
+    // target is let go.
+    TqnvMemoView plain;
+    auto target = std::make_unique<TqnvMemoView>();
+    TqnvMemoView flowing;
+    flowing.SetFlowTo(target.get());
+    EXPECT_EQ(flowing.FlowTo(), target.get());
+    EXPECT_EQ(plain.FlowTo(), nullptr);
+    EXPECT_EQ(madeOf(flowing), Made{});
+    target.reset();
+    EXPECT_EQ(flowing.FlowTo(), nullptr);
+    flowing.SetFlowTo(nullptr);
+    EXPECT_EQ(TqnvMemoView().FlowTo(), nullptr);
 }
 
 // Data links: when a link yields its text, when it is written, the prepared pages' keys.
