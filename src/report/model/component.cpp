@@ -251,7 +251,7 @@ TqnvComponent::~TqnvComponent()
     detachFromParent();
     Clear();
     // Inherited children are only cleared by Clear; with their parent gone they go too.
-    while (!Objects().empty())
+    while (hasChildren())
         delete Objects().back();
 }
 
@@ -342,7 +342,7 @@ void TqnvComponent::SetParent(TqnvComponent *Value)
     if (Value == parent_)
         return;
     // Only an object with children can have Value below it.
-    if (Value && (Value == this || (!Objects().empty() && isUnder(Value, this))))
+    if (Value && (Value == this || (hasChildren() && isUnder(Value, this))))
         throw Exception(GlobalResources().Get(QStringLiteral("clCirRefNotAllow")));
     detachFromParent();
     if (!Value)
@@ -371,7 +371,7 @@ std::vector<TqnvComponent *> TqnvComponent::AllObjects() const
 {
     std::vector<TqnvComponent *> out;
     // A leaf, as nearly every object of a large tree is, allocates nothing.
-    if (Objects().empty())
+    if (!hasChildren())
         return out;
     // Depth first, parents before children, children in order.
     std::vector<std::pair<const TqnvComponent *, size_t>> walk{{this, 0}};
@@ -484,7 +484,7 @@ void TqnvComponent::addToIndex(TqnvComponent *subtree)
     if (subtree->rare_)
         subtree->rare_->nameIndex.reset();
     // An object just made has no name and no children yet: nothing of it enters the index.
-    if (subtree->name().isEmpty() && subtree->Objects().empty())
+    if (subtree->name().isEmpty() && !subtree->hasChildren())
         return;
     const TqnvComponent *top = TopParent();
     if (!top)
@@ -676,7 +676,7 @@ void TqnvComponent::SetWidth(double Value)
 {
     if (IsDesigning() && (FRestrictions & rfDontSize))
         return;
-    if (!Objects().empty() && std::abs(Value - FWidth) > kBoundsTolerance)
+    if (hasChildren() && std::abs(Value - FWidth) > kBoundsTolerance)
         ReanchorChildren(Value - FWidth, 0);
     FWidth = Value;
 }
@@ -685,7 +685,7 @@ void TqnvComponent::SetHeight(double Value)
 {
     if (IsDesigning() && (FRestrictions & rfDontSize))
         return;
-    if (!Objects().empty() && std::abs(Value - FHeight) > kBoundsTolerance)
+    if (hasChildren() && std::abs(Value - FHeight) > kBoundsTolerance)
         ReanchorChildren(0, Value - FHeight);
     FHeight = Value;
 }
@@ -847,7 +847,7 @@ void TqnvComponent::ApplyMirrorMode(int Modes)
     MirrorContent(Modes);
     if (!parent_)
         return;
-    const bool leaf = Objects().empty();
+    const bool leaf = !hasChildren();
     if ((leaf && (Modes & mcmRTLObjects)) || (IsBand() && (Modes & mcmRTLBands)))
         SetLeft(parent_->Width() - (FLeft + FWidth));
     if ((leaf && (Modes & mcmBTTObjects)) || (IsBand() && (Modes & mcmBTTBands)))
@@ -1033,7 +1033,7 @@ bool TqnvComponent::EventAllowed(const TqnvInteractiveEventsParams &EventParams)
 {
     if (EventParams.EditRestricted)
         return false;
-    return EventParams.EventSender != esPreview || (FEditable & ferAllowInPreview);
+    return EventParams.EventSender != esPreview || (Editable() & ferAllowInPreview);
 }
 
 IqnvObjectEditors *TqnvComponent::AttachEditors(TqnvInteractiveEventsParams &EventParams)

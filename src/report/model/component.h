@@ -307,20 +307,32 @@ public:
     virtual void SetVisible(bool Value) { FVisible = Value; }
     int Restrictions() const { return FRestrictions; }
     void SetRestrictions(int Value) { FRestrictions = Value; }
-    int Editable() const { return FEditable; }
-    void SetEditable(int Value) { FEditable = Value; }
+    int Editable() const { return rare_ ? rare_->editable : 0; }
+    void SetEditable(int Value)
+    {
+        if (Value || rare_)
+            rare().editable = Value;
+    }
     QString Description() const { return rare_ ? rare_->description : QString(); }
     void SetDescription(const QString &Value);
-    int GroupIndex() const { return FGroupIndex; }
-    void SetGroupIndex(int Value) { FGroupIndex = Value; }
+    int GroupIndex() const { return rare_ ? rare_->groupIndex : 0; }
+    void SetGroupIndex(int Value)
+    {
+        if (Value || rare_)
+            rare().groupIndex = Value;
+    }
     bool AllowMirrorMode() const { return FAllowMirrorMode; }
     void SetAllowMirrorMode(bool Value) { FAllowMirrorMode = Value; }
     int ComponentStyle() const { return FComponentStyle; }
     void SetComponentStyle(int Value) { FComponentStyle = Value; }
     int ComponentState() const { return FqvComponentState; }
     void SetComponentState(int Value) { FqvComponentState = Value; }
-    qint64 IndexTag() const { return FIndexTag; }
-    void SetIndexTag(qint64 Value) { FIndexTag = Value; }
+    qint64 IndexTag() const { return rare_ ? rare_->indexTag : 0; }
+    void SetIndexTag(qint64 Value)
+    {
+        if (Value || rare_)
+            rare().indexTag = Value;
+    }
     QString AliasName() const { return rare_ ? rare_->aliasName : QString(); }
     void SetAliasName(const QString &Value);
     bool IsDesigning() const { return FqvComponentState & csQnvDesigning; }
@@ -440,7 +452,8 @@ private:
     void removeFromIndex(TqnvComponent *subtree);
     void detachFromParent();
 
-    // What few objects set, made on first use: a large template's objects leave it all out.
+    // What few objects set, made on first use: a large template's objects leave it all out, and
+    // an object that sets any of it pays for all of it.
     struct Rare {
         // The tree's name index, kept by its top object (made on first use).
         std::unique_ptr<TqnvNameIndex> nameIndex;
@@ -450,11 +463,15 @@ private:
         std::vector<TqnvComponent *> freeNotifies;
         QStringList loadErrors;
         IqnvObjectEditors *editors = nullptr;
+        qint64 indexTag = 0;
+        int groupIndex = 0;
+        int editable = 0;
     };
     Rare &rare();
     // The name index the object keeps as the top of its tree, or null while it keeps none.
     TqnvNameIndex *ownIndex() const { return rare_ ? rare_->nameIndex.get() : nullptr; }
     // The children for change, the list made when the first one comes.
+    bool hasChildren() const { return FObjects && !FObjects->empty(); }
     std::vector<TqnvComponent *> &objectList()
     {
         if (!FObjects)
@@ -475,10 +492,7 @@ private:
     double FTop = 0;
     double FWidth = 0;
     double FHeight = 0;
-    qint64 FIndexTag = 0;
-    int FGroupIndex = 0;
     int FRestrictions = 0;
-    int FEditable = 0;
     int FComponentStyle = csPreviewVisible;
     int FqvComponentState = 0;
     int FAnchors = qvaLeft | qvaTop;

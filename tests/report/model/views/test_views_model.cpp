@@ -662,6 +662,50 @@ TEST_F(Views, PartsSharingAPointerAreMadeOneByOne)
     EXPECT_EQ(TqnvMemoView().FlowTo(), nullptr);
 }
 
+// The numbers few objects set are kept with an object's other rare values: each reads back as
+// set whatever was set before or after it (an index tag beyond 32 bits too), reaches no other
+// object, is written and copied, and set back to nothing writes as never set.
+TEST_F(Views, RareNumbersReadBackAsSet)
+{
+    struct Case {
+        const char *name;
+        std::function<void(TqnvMemoView &, bool)> set;
+        std::function<bool(const TqnvMemoView &)> holds;
+    };
+    const Case cases[] = {
+        {"index tag", [](TqnvMemoView &m, bool on) { m.SetIndexTag(on ? 7 : 0); }, [](const TqnvMemoView &m) { return m.IndexTag() == 7; }},
+        {"group index", [](TqnvMemoView &m, bool on) { m.SetGroupIndex(on ? -3 : 0); },
+         [](const TqnvMemoView &m) { return m.GroupIndex() == -3; }},
+        {"editable", [](TqnvMemoView &m, bool on) { m.SetEditable(on ? ferAllowInPreview | ferAllowInExport : 0); },
+         [](const TqnvMemoView &m) { return m.Editable() == (ferAllowInPreview | ferAllowInExport); }},
+        {"description", [](TqnvMemoView &m, bool on) { m.SetDescription(on ? QStringLiteral("d") : QString()); },
+         [](const TqnvMemoView &m) { return m.Description() == QLatin1String("d"); }},
+    };
+    TqnvXMLSerializer s;
+    const QString untouched = s.ObjToXML(std::make_unique<TqnvMemoView>().get());
+    for (const Case &c : cases) {
+        for (const Case &next : cases) {
+            TqnvMemoView m, other;
+            c.set(m, true);
+            next.set(m, true);
+            EXPECT_TRUE(c.holds(m)) << c.name << " then " << next.name;
+            EXPECT_FALSE(c.holds(other)) << c.name;
+            EXPECT_EQ(s.ObjToXML(&other), untouched) << c.name;
+            TqnvMemoView copy;
+            copy.assign(&m);
+            EXPECT_TRUE(c.holds(copy)) << c.name << " then " << next.name;
+            EXPECT_EQ(s.ObjToXML(&copy), s.ObjToXML(&m)) << c.name;
+        }
+        TqnvMemoView m;
+        c.set(m, true);
+        c.set(m, false);
+        EXPECT_EQ(s.ObjToXML(&m), untouched) << c.name;
+    }
+    TqnvMemoView wide;
+    wide.SetIndexTag(qint64(1) << 40);
+    EXPECT_EQ(wide.IndexTag(), qint64(1) << 40);
+}
+
 // Data links: when a link yields its text, when it is written, the prepared pages' keys.
 TEST_F(Views, DataLinks)
 {
