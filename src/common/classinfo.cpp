@@ -1,6 +1,7 @@
 #include "common/classinfo.h"
 
 #include "common/exception.h"
+#include "common/heapreserve.h"
 
 #include <algorithm>
 #include <bit>
@@ -272,6 +273,10 @@ constexpr size_t kFullTenths = 7;
 void NameTable::resize(size_t slotCount)
 {
     std::vector<Slot> old = std::move(slots_);
+    // A table of a million names is looked up at random places: in small pages nearly every
+    // lookup would first walk the page tables (a virtual machine walks two).
+    slots_.reserve(slotCount);
+    adviseLargePages(slots_.data(), slotCount * sizeof(Slot));
     slots_.assign(slotCount, Slot{});
     shift_ = 32 - std::countr_zero(slotCount);
     for (const Slot &s : old) {
