@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QHash>
 #include <QThread>
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -234,7 +235,7 @@ namespace {
 // the sink wants whole is gathered here, as the reader would have read it into a tree.
 class Replay {
 public:
-    explicit Replay(XmlSink &Sink) : sink_(Sink) {}
+    Replay(XmlSink &Sink, std::unique_ptr<TqnvXMLItem> &Spare) : sink_(Sink), spare_(Spare) {}
 
     void learn(std::vector<QString> &Names)
     {
@@ -252,14 +253,26 @@ public:
     }
 
 private:
-    std::unique_ptr<TqnvXMLItem> made(const ReadEvent &Event, const std::u16string &Text) const
+    std::unique_ptr<TqnvXMLItem> made(const ReadEvent &Event, const std::u16string &Text)
     {
-        auto item = std::make_unique<TqnvXMLItem>();
+        std::unique_ptr<TqnvXMLItem> item = spare_ ? std::move(spare_) : std::make_unique<TqnvXMLItem>();
         item->SetName(names_.at(Event.name));
-        if (Event.textSize > 0)
-            item->TextRef() = QString(reinterpret_cast<const QChar *>(Text.data() + Event.textAt), qsizetype(Event.textSize));
+        setText(item->TextRef(), Text.data() + Event.textAt, qsizetype(Event.textSize));
         item->SetOffset(Event.offset);
         return item;
+    }
+
+    // Into the buffer the text holds where it is its own and has room, as a reused element's has.
+    static void setText(QString &To, const char16_t *From, qsizetype Size)
+    {
+        if (Size == 0) {
+            To = QString();
+        } else if (To.isDetached() && To.capacity() >= Size) {
+            To.resize(Size);
+            std::copy_n(From, Size, reinterpret_cast<char16_t *>(To.data()));
+        } else {
+            To = QString(reinterpret_cast<const QChar *>(From), Size);
+        }
     }
 
     void open(std::unique_ptr<TqnvXMLItem> Item)
@@ -308,6 +321,7 @@ private:
     }
 
     XmlSink &sink_;
+    std::unique_ptr<TqnvXMLItem> &spare_;
     std::vector<QString> names_;
     std::vector<std::unique_ptr<TqnvXMLItem>> open_;
     std::unique_ptr<TqnvXMLItem> whole_;
@@ -318,7 +332,7 @@ private:
 
 void TqnvThreadedXMLReader::ReadRootItem(XmlSink &Sink)
 {
-    Replay replay(Sink);
+    Replay replay(Sink, spare_);
     for (;;) {
         std::unique_ptr<Batch> batch = worker_->take();
         replay.learn(batch->names);

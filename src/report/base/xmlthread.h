@@ -27,6 +27,10 @@ public:
     void ReadRootItem(XmlSink &Sink);
     // The innermost element still open when the document ended; empty when every element closed.
     const QString &OpenAtEnd() const { return openAtEnd_; }
+    // Where the sink may put back an element of its own, without children and in no tree, once it
+    // is done with it: the next element is read into it and into its text's buffer, rather than
+    // into two new allocations per element.
+    std::unique_ptr<TqnvXMLItem> &Spare() { return spare_; }
 
 private:
     class Worker;
@@ -35,6 +39,7 @@ private:
     QIODevice &stream_;
     std::unique_ptr<Worker> worker_;
     QString openAtEnd_;
+    std::unique_ptr<TqnvXMLItem> spare_;
 };
 
 } // namespace tarmin::report

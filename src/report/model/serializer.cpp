@@ -2594,6 +2594,8 @@ public:
     }
     // Whether what failed was the making of the objects rather than the document.
     bool FailedInside() const { return failedInside_; }
+    // Where the elements read into objects are put back for the next ones to be read into.
+    void HandBackTo(std::unique_ptr<TqnvXMLItem> &Spare) { spare_ = &Spare; }
 
 private:
     // An element whose children come one by one: its object (null: the element was left out
@@ -2663,11 +2665,19 @@ private:
     {
         if (!pending_)
             return;
-        const std::unique_ptr<TqnvXMLItem> item = std::move(pending_);
+        std::unique_ptr<TqnvXMLItem> item = std::move(pending_);
         const Level &up = levels_.back();
         if (up.nested && up.obj->ReadNestedProperty(item.get()))
             return;
+        if (!spare_ || item->Count() > 0 || isTag(*item, QLatin1String("QnvCustomData"))) {
+            reader_.readElement(item.get(), up.obj, root_, false, pendingHint_);
+            return;
+        }
+        // The text's buffer is kept past the read's release of it, for the next element's text.
+        QString text = item->Text();
         reader_.readElement(item.get(), up.obj, root_, false, pendingHint_);
+        item->TextRef() = std::move(text);
+        *spare_ = std::move(item);
     }
 
     void counted(const TqnvXMLItem &item)
@@ -2684,6 +2694,7 @@ private:
     const qint64 from_, size_;
     std::vector<Level> levels_;
     std::unique_ptr<TqnvXMLItem> pending_;
+    std::unique_ptr<TqnvXMLItem> *spare_ = nullptr;
     NameHint pendingHint_;
     qsizetype elements_ = 0;
     bool failedInside_ = false;
@@ -2707,6 +2718,8 @@ void TqnvXMLSerializer::readElements(TqnvComponent *root)
         }
     }
     ElementStream stream(*this, root, from, size);
+    if (threaded)
+        stream.HandBackTo(threaded->Spare());
     try {
         if (threaded) {
             const HeapWarmer warmer;

@@ -6,6 +6,8 @@
 #include "report/base/utils.h"
 #include "report/model/band.h"
 #include "report/model/memoview.h"
+#include "report/model/pages.h"
+#include "report/model/report.h"
 
 #include <QBuffer>
 #include <QTemporaryDir>
@@ -1025,7 +1027,8 @@ ReadResult treeRead(const QByteArray &Bytes)
 
 // Read element by element from a buffer, or from a file with the text scanned on a thread of
 // its own; Position is where the read left the stream.
-ReadResult streamedRead(const QByteArray &Bytes, TTestReport &Root, bool Threaded, qint64 *Position = nullptr)
+template <class Report>
+ReadResult streamedRead(const QByteArray &Bytes, Report &Root, bool Threaded, qint64 *Position = nullptr)
 {
     QByteArray copy = Bytes;
     QBuffer buffer(&copy);
@@ -1106,6 +1109,37 @@ TEST_F(Serializer, ElementByElementReadOfADamagedDocumentMakesNothing)
         EXPECT_EQ(root.componentCount(), 0) << threaded;
     }
     EXPECT_THROW(treeRead(bytes), Exception);
+}
+
+// Leaves in a row are each read into the element, and the text's buffer, of one read before
+// them: each keeps its own text alone, whether longer, shorter, escaped or absent. The long
+// text's tail, past the next ones' length, would read as attributes of its own.
+TEST_F(Serializer, ElementByElementReadOfLeavesInARow)
+{
+    RegisterClass(TqnvReport::staticClassInfo());
+    RegisterClass(TqnvReportPage::staticClassInfo());
+    RegisterClass(TqnvMasterData::staticClassInfo());
+    RegisterClass(TqnvMemoView::staticClassInfo());
+    const QByteArray leaves[] = {"Name=\"Long\" Text=\"wwwwwwww\" Top=\"8\" Left=\"" + QByteArray(300, '0') + "9\"",
+                                 "Name=\"Short\" Text=\"s\"", "Name=\"Esc\" Text=\"&#38;&#60;\"", "", "Left=\"3\"", "Name=\"Last\""};
+    QByteArray bytes = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<TqnvReport ReportOptions.CreateDate=\"1\" ReportOptions.LastChange=\"1\">\r\n"
+                       "<TqnvReportPage Name=\"Page1\">\r\n<TqnvMasterData Name=\"Band1\">\r\n";
+    for (const QByteArray &attributes : leaves)
+        bytes += "<TqnvMemoView" + (attributes.isEmpty() ? QByteArray() : " " + attributes) + "/>\r\n";
+    bytes += "</TqnvMasterData>\r\n</TqnvReportPage>\r\n</TqnvReport>\r\n";
+    ReadResult read[2];
+    for (const bool threaded : {false, true}) {
+        TqnvReport root;
+        read[threaded] = streamedRead(bytes, root, threaded);
+        const auto *shortOne = dynamic_cast<TqnvMemoView *>(root.FindObject(QStringLiteral("Short")));
+        ASSERT_TRUE(shortOne) << threaded;
+        EXPECT_EQ(shortOne->GetMemoText(), QStringLiteral("s")) << threaded;
+        EXPECT_EQ(shortOne->Top(), 0) << threaded;
+    }
+    EXPECT_EQ(read[1].saved, read[0].saved);
+    EXPECT_EQ(read[1].errors, read[0].errors);
+    EXPECT_EQ(read[0].saved.count("Top=\"8\""), 1) << read[0].saved.toStdString();
+    EXPECT_TRUE(read[0].saved.contains("Text=\"&#38;&#60;\"")) << read[0].saved.toStdString();
 }
 
 TEST_F(Serializer, SingleObjectsAndCollections)
