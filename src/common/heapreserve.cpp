@@ -26,6 +26,9 @@ constexpr std::size_t kHeapSlack = 64 * 1024;      // beyond the free top, so th
 constexpr std::size_t kMaxMapThreshold = 32 << 20; // glibc's own limit for the threshold on 64 bit
 constexpr std::uintptr_t kLargePage = std::uintptr_t(2) << 20;
 
+// How far the address stands before the next large-page boundary (0 on one).
+std::size_t toLargePage(std::uintptr_t address) { return std::size_t((kLargePage - (address & (kLargePage - 1))) & (kLargePage - 1)); }
+
 // The start of the page that holds the address, reached by stepping back from the pointer itself
 // so that no pointer is made out of a number.
 char *pageStart(void *address)
@@ -56,7 +59,7 @@ void adviseGrownHeap(void *grownFrom, std::size_t grownBy, std::size_t prefault)
     // The first large-page boundary at or after the mapped part, reached by stepping from the
     // heap's own pointer so that no pointer is made out of a number.
     const std::uintptr_t past = reinterpret_cast<std::uintptr_t>(begin + mapped);
-    const std::size_t toBoundary = std::size_t((kLargePage - (past & (kLargePage - 1))) & (kLargePage - 1));
+    const std::size_t toBoundary = toLargePage(past);
     if (mapped + toBoundary < size)
         madvise(begin + mapped + toBoundary, size - mapped - toBoundary, MADV_HUGEPAGE);
     if (mapped > 0)
@@ -70,8 +73,7 @@ void adviseLargePages(void *block, std::size_t bytes)
     auto *const bytesStart = static_cast<char *>(block);
     // Steps from the block itself to the large-page boundaries inside it, so that no pointer
     // is made out of a number.
-    const std::uintptr_t offset = reinterpret_cast<std::uintptr_t>(block) & (kLargePage - 1);
-    const std::size_t lead = offset ? std::size_t(kLargePage - offset) : 0;
+    const std::size_t lead = toLargePage(reinterpret_cast<std::uintptr_t>(block));
     if (bytes < lead + kLargePage)
         return;
     madvise(bytesStart + lead, (bytes - lead) & ~std::size_t(kLargePage - 1), MADV_HUGEPAGE);
@@ -111,7 +113,7 @@ void warmHeap(char *const base, const std::atomic<bool> &stop)
     const auto page = std::uintptr_t(sysconf(_SC_PAGESIZE));
     // What lies below the free top is in use, and mapped already.
     std::uintptr_t done = baseNumber - std::min<std::uintptr_t>(mallinfo2().keepcost, baseNumber);
-    done += (kLargePage - (done & (kLargePage - 1))) & (kLargePage - 1);
+    done += toLargePage(done);
     while (!stop.load(std::memory_order_relaxed)) {
         const std::uintptr_t end = heapEndNumber() & ~(page - 1);
         done = std::min(done, end);

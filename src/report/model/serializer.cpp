@@ -2297,12 +2297,10 @@ void TqnvXMLSerializer::ReadRootComponent(TqnvComponent *Root, TqnvXMLItem *XMLI
     std::unique_ptr<TqnvXMLDocument> doc;
     TqnvXMLItem *item = XMLItem;
     const bool elementByElement = !item && ReadClearedRoot && Root == Owner() && ownerIsEmpty();
-    if (elementByElement && !source_)
+    if (!item && !source_)
         SetSource(FStream);
     if (!item && !elementByElement) {
         doc = std::make_unique<TqnvXMLDocument>();
-        if (!source_)
-            SetSource(FStream);
         doc->LoadFromStream(*FStream);
         OldFormat = doc->OldVersion();
         item = doc->Root();
@@ -2707,16 +2705,11 @@ void TqnvXMLSerializer::readElements(TqnvComponent *root)
     OldFormat = xml->OldFormat();
     ConsumeTree = true;
     const qint64 from = xml->Position(), size = xml->Size();
-    std::unique_ptr<TqnvThreadedXMLReader> threaded;
-    if (size - from >= ThreadedReadFrom) {
-        // The header's reader leaves the stream where the header ended, for the other thread.
+    std::unique_ptr<TqnvThreadedXMLReader> threaded = size - from >= ThreadedReadFrom ? TqnvThreadedXMLReader::Open(*FStream, from, OldFormat) : nullptr;
+    // The other thread leaves the stream where it stopped: the header's reader, freed at the
+    // end, would put it back where the header ended.
+    if (threaded)
         xml.reset();
-        threaded = TqnvThreadedXMLReader::Open(*FStream, from, OldFormat);
-        if (!threaded) {
-            xml = std::make_unique<TqnvXMLReader>(*FStream);
-            xml->SetOldFormat(OldFormat);
-        }
-    }
     ElementStream stream(*this, root, from, size);
     if (threaded)
         stream.HandBackTo(threaded->Spare());
