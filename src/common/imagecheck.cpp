@@ -2,7 +2,8 @@
 
 #include "common/bytes.h"
 #include "common/crc16.h"
-#include "common/imagesizes.h"
+
+#include <algorithm>
 
 namespace tarmin {
 
@@ -18,6 +19,17 @@ bool crcAfter(std::span<const uint8_t> image, size_t count)
     return count + kCrcSize <= image.size() && loadCrcImageOrder(image.data() + count) == Crc16(image.data(), count);
 }
 
+// A used length of 0 covers nothing and leaves no room for a checksum, so nothing can tell a
+// store that was never written from one whose length word was lost; but every byte past the
+// used length is zero in an image as the device keeps it, so a blank store is zero throughout.
+// An image with anything else in it is judged by its checksums alone.
+ImageState stateOf(std::span<const uint8_t> image, bool intact)
+{
+    if (intact)
+        return ImageState::Intact;
+    return std::ranges::all_of(image, [](uint8_t b) { return b == 0; }) ? ImageState::Blank : ImageState::Damaged;
+}
+
 } // namespace
 
 bool ConfigImageIntact(std::span<const uint8_t> image)
@@ -29,7 +41,7 @@ bool ConfigImageIntact(std::span<const uint8_t> image)
     return used >= kCrcSize && crcAfter(image, used - kCrcSize);
 }
 
-bool HoldsLogic(uint32_t logicLength) { return logicLength != 0 && logicLength <= uint32_t(kLogicImageSize); }
+ImageState ConfigImageState(std::span<const uint8_t> image) { return stateOf(image, ConfigImageIntact(image)); }
 
 bool LogicImageIntact(std::span<const uint8_t> image)
 {
@@ -38,5 +50,7 @@ bool LogicImageIntact(std::span<const uint8_t> image)
     const size_t total = getLe32(image.data());
     return total >= kLogicHeaderChecked + 2 * kCrcSize && crcAfter(image, kLogicHeaderChecked) && crcAfter(image, total - kCrcSize);
 }
+
+ImageState LogicImageState(std::span<const uint8_t> image) { return stateOf(image, LogicImageIntact(image)); }
 
 } // namespace tarmin

@@ -7,16 +7,21 @@
 
 namespace tarmin {
 
+// What an image read from a device or a file holds.
+enum class ImageState {
+    Intact,  // its checksums match what they cover
+    Blank,   // nothing: a control unit never written sends its store as it came, every byte zero
+    Damaged, // anything else
+};
+
 // The configuration image (kConfigImageSize bytes): its used length lies inside it and the
 // checksum after the used bytes matches them.
 bool ConfigImageIntact(std::span<const uint8_t> image);
-
-// Whether a logic image's length word says it holds logic: 0, or a length past the image, is
-// a device (or file) without it.
-bool HoldsLogic(uint32_t logicLength);
+ImageState ConfigImageState(std::span<const uint8_t> image);
 
 // The logic image (kLogicImageSize bytes) that holds logic: its header checksum and the
 // checksum after its code match.
 bool LogicImageIntact(std::span<const uint8_t> image);
+ImageState LogicImageState(std::span<const uint8_t> image);
 
 } // namespace tarmin

@@ -399,17 +399,58 @@ TEST(ConfigDecode, LoadFromDeviceTakesEverythingOverOrNothing)
     EXPECT_EQ(model->statusTables[3][126], 2);
     EXPECT_EQ(std::memcmp(model->configImage.data(), source.config.bytes.data(), 32768), 0);
 
-    // A logic image whose length word is out of range is only reported.
+    // A blank logic store (a unit never given logic) is only reported; a length word of 0 or
+    // past the image over anything else is a damaged image, refused with the model kept.
+    const std::vector<uint8_t> sealed = source.logic;
+    std::fill(source.logic.begin(), source.logic.end(), 0);
+    messages.shown.clear();
+    ASSERT_EQ(BuildDeviceModel(*model, catalogue, &source), 1);
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_EQ(messages.shown[0].caption, QStringLiteral("Предупреждение"));
+    EXPECT_EQ(messages.shown[0].icon, MsgIcon::Information);
+    EXPECT_EQ(messages.shown[0].text, QStringLiteral("Данные логики работы устройства не были загружены"));
+    EXPECT_EQ(model->logicLength, 0);
     for (uint32_t length : {0u, 0x20001u}) {
+        source.logic = sealed;
         std::memcpy(source.logic.data(), &length, 4);
         messages.shown.clear();
-        ASSERT_EQ(BuildDeviceModel(*model, catalogue, &source), 1);
-        ASSERT_EQ(messages.shown.size(), 1);
-        EXPECT_EQ(messages.shown[0].caption, QStringLiteral("Предупреждение"));
-        EXPECT_EQ(messages.shown[0].icon, MsgIcon::Information);
-        EXPECT_EQ(messages.shown[0].text, QStringLiteral("Данные логики работы устройства не были загружены"));
-        EXPECT_EQ(uint32_t(model->logicLength), length);
+        ASSERT_EQ(BuildDeviceModel(*model, catalogue, &source), 0);
+        EXPECT_EQ(messages.texts(), QStringList{logicChecksumMessage()});
+        EXPECT_EQ(model->logicLength, 0);
     }
+}
+
+// A new control unit: nothing written in either store. It loads as the control unit and the
+// blocks that answer on the bus, with the word that it holds no logic.
+TEST(ConfigDecode, ABlankControlUnitLoadsAsTheUnitAndTheBlocksOnTheBus)
+{
+    RecordingMessages messages;
+    DeviceCatalogue catalogue(cataloguePath());
+    FakeSource source;
+    presetStatusTables(source.tables);
+    source.tables[3][4] = 1;
+    source.tables[1][4] = 1;
+    auto model = std::make_unique<MainModel>();
+    place(model->nodes, 7, 5, QStringLiteral("Прежний"));
+    ASSERT_EQ(BuildDeviceModel(*model, catalogue, &source), 1);
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("Данные логики работы устройства не были загружены")});
+    EXPECT_EQ(model->configLength, 0);
+    EXPECT_EQ(model->logicLength, 0);
+    EXPECT_EQ(model->projectNodeCount, 0);
+    int occupied = 0;
+    for (const sNode &n : model->nodes)
+        occupied += n.occupied;
+    EXPECT_EQ(occupied, 2);
+    EXPECT_EQ(model->nodes[126].name, QStringLiteral("Блок управления ТЛМ"));
+    EXPECT_EQ(model->nodes[4].notInConfig, 1);
+    EXPECT_EQ(model->nodes[4].canAddress, 5);
+    EXPECT_EQ(model->busMismatchFound, 1);
+
+    // One byte off zero anywhere and the store is not blank but damaged.
+    source.config.bytes[20000] = 1;
+    messages.shown.clear();
+    EXPECT_EQ(BuildDeviceModel(*model, catalogue, &source), 0);
+    EXPECT_EQ(messages.texts(), QStringList{configChecksumMessage()});
 }
 
 TEST(ConfigDecode, DecodeFromMemoryAndMissingCatalogue)

@@ -189,3 +189,40 @@ TEST(LoadCommand, ALineThatEchoesTheRequestsLoadsNothing)
         EXPECT_EQ(form.model().noDeviceData, 1);
     }
 }
+
+// A new control unit: the simulator without a configuration or logic holds blank stores. The
+// load takes it: the tree shows the control unit and, apart, the block that answers on the
+// bus, and the user hears only that the unit holds no logic.
+TEST(LoadCommand, ABlankControlUnitShowsItselfAndTheBlocksOnTheBus)
+{
+    RecordingMessages messages;
+    sim::Device device;
+    sim::PtyServer server(device);
+    QString error;
+    ASSERT_TRUE(server.start(&error)) << error.toStdString();
+    QByteArray status(4 * 127, 0);
+    for (int i = 0; i < 127; ++i)
+        status[127 + i] = char(0xFF);
+    status[127 + 4] = 1; // a two-input ВОД block answers at address 5
+    status[381 + 4] = 2;
+    ASSERT_TRUE(device.setMemory(sim::Memory::Status, status));
+
+    TForm1 form;
+    form.link().portName = server.portName();
+    form.link().connected = 1;
+    form.link().timing.replyWaitMs = 300;
+    form.actLoadConfig->trigger();
+    ASSERT_TRUE(processEventsUntil([&] { return form.TreeView1->topLevelItemCount() > 0; }));
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("Данные логики работы устройства не были загружены")});
+    EXPECT_EQ(messages.shown.value(0).caption, QStringLiteral("Предупреждение"));
+    EXPECT_EQ(topTexts(form.TreeView1), QStringList{QStringLiteral("[127] Блок управления ТЛМ")});
+    ASSERT_EQ(form.TreeView1->topLevelItemCount(), 2);
+    QTreeWidgetItem *onBus = form.TreeView1->topLevelItem(1);
+    EXPECT_EQ(onBus->text(0), QStringLiteral("Не содержащиеся в конфигурации блоки"));
+    ASSERT_EQ(onBus->childCount(), 1);
+    EXPECT_EQ(onBus->child(0)->text(0), QStringLiteral("[005] Блок ВОД 2 входа / 1 выход"));
+    EXPECT_EQ(form.model().configLength, 0);
+    EXPECT_EQ(form.model().logicLength, 0);
+    EXPECT_EQ(form.model().noDeviceData, 0);
+    EXPECT_TRUE(processEventsUntil([&] { return form.link().busy == 0; }));
+}

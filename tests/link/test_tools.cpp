@@ -109,24 +109,33 @@ TEST(LinkTools, ReadConfigOverRs485WithPassword)
 
 // A read that does not bring the image whole saves nothing and says why: a garbled reply
 // stops it at its block, and an image that came whole but does not match its own checksum is
-// no image. A logic image whose length says there is no logic is saved as the device has it.
-TEST(LinkTools, DamagedReadsSaveNothing)
+// no image. A new control unit's blank stores (nothing written, every byte zero) are what it
+// holds and are saved as such; a store with a zero length word and anything else in it is not
+// blank but damaged.
+TEST(LinkTools, ReadsSaveBlankImagesAndNothingDamaged)
 {
     QTemporaryDir dir;
     const QByteArray config = sealedConfigImage(randomBytes(32768), 5000);
     QByteArray offChecksum = config;
     offChecksum[4000] = char(offChecksum[4000] ^ 0x01);
+    QByteArray lengthLost = config;
+    lengthLost[0] = lengthLost[1] = 0;
+    QByteArray strayByte(131072, 0);
+    strayByte[70000] = 1;
     struct Case {
         QStringList sim;
         const char *command;
-        const char *error; // empty: saved
+        const char *error; // empty: saved, as blank
     };
     const Case cases[] = {
         {{"--config", writeFile(dir.filePath("c.bin"), config), "--fault", "garble@10"}, "read-config", "read-config failed at block 8 of 1024"},
         {{"--config", writeFile(dir.filePath("off.bin"), offChecksum)}, "read-config", "the image read is damaged"},
+        {{"--config", writeFile(dir.filePath("lost.bin"), lengthLost)}, "read-config", "the image read is damaged"},
         {{"--logic", writeFile(dir.filePath("l.bin"), sealedLogicImage(randomBytes(131072), 3000).left(100) + QByteArray(131072 - 100, 0))},
          "read-logic",
          "the image read is damaged"},
+        {{"--logic", writeFile(dir.filePath("stray.bin"), strayByte)}, "read-logic", "the image read is damaged"},
+        {{}, "read-config", ""},
         {{}, "read-logic", ""},
     };
     for (const Case &c : cases) {
@@ -141,8 +150,11 @@ TEST(LinkTools, DamagedReadsSaveNothing)
             EXPECT_TRUE(r.errText().contains(QLatin1String(c.error))) << r.errText().toStdString();
             EXPECT_FALSE(QFile::exists(out));
         } else {
+            const bool isConfig = QLatin1String(c.command) == QLatin1String("read-config");
             EXPECT_EQ(r.code, 0) << r.errText().toStdString();
-            EXPECT_EQ(readFileBytes(out), QByteArray(131072, 0));
+            EXPECT_EQ(readFileBytes(out), QByteArray(isConfig ? 32768 : 131072, 0));
+            EXPECT_EQ(r.outText().trimmed(), isConfig ? QStringLiteral("the control unit holds no configuration: the image is blank")
+                                                      : QStringLiteral("the control unit holds no logic: the image is blank"));
         }
         EXPECT_EQ(sim.stop(), 0);
     }

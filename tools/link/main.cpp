@@ -235,11 +235,14 @@ int run(int argc, char **argv)
             return failed(command, QStringLiteral(" at block %1 of %2").arg(link.transferDone / kFrameDataSize).arg(image.size() / kFrameDataSize));
         // An image that every reply brought whole can still be none (a cable that echoes the
         // requests): its own checksum says so, and nothing is saved.
-        const bool intact = config ? ConfigImageIntact(image) : !HoldsLogic(getLe32(image.data())) || LogicImageIntact(image);
-        if (!intact)
+        const ImageState state = config ? ConfigImageState(image) : LogicImageState(image);
+        if (state == ImageState::Damaged)
             return message(kFailed, QStringLiteral("%1: the image read is damaged, its checksum does not match; %2 not written").arg(command, args[1]));
         if (!saveFile(args[1], image.data(), int(image.size()), error))
             return message(kFailed, error);
+        // A new control unit holds nothing yet: its blank store is what there is to save.
+        if (state == ImageState::Blank)
+            std::printf("the control unit holds no %s: the image is blank\n", config ? "configuration" : "logic");
         return 0;
     }
     if (command == QLatin1String("write-config") || command == QLatin1String("write-logic")) {

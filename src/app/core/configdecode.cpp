@@ -304,8 +304,9 @@ int BuildDeviceModel(MainModel &model, DeviceCatalogue &catalogue, ConfigSource 
             return 0;
         }
         // Every reply may have passed its own check and the image still be no image (a line
-        // that echoes the requests): nothing of it is taken.
-        if (!ConfigImageIntact(s.config)) {
+        // that echoes the requests): nothing of it is taken. A control unit never written holds
+        // no configuration: it decodes to the control unit and the blocks found on the bus.
+        if (ConfigImageState(s.config) == ImageState::Damaged) {
             showError(configChecksumMessage());
             return 0;
         }
@@ -320,10 +321,13 @@ int BuildDeviceModel(MainModel &model, DeviceCatalogue &catalogue, ConfigSource 
             showImageReadFailure(*source, QStringLiteral("логики"));
             return 0;
         }
-        const uint32_t logicLength = getLe32(s.logic.data());
-        if (!HoldsLogic(logicLength)) {
+        switch (LogicImageState(s.logic)) {
+        case ImageState::Intact:
+            break;
+        case ImageState::Blank:
             showWarning(QStringLiteral("Данные логики работы устройства не были загружены"));
-        } else if (!LogicImageIntact(s.logic)) {
+            break;
+        case ImageState::Damaged:
             showError(logicChecksumMessage());
             return 0;
         }

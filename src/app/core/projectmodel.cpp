@@ -2,7 +2,6 @@
 
 #include "app/core/configdecode.h"
 #include "app/core/mainmodel.h"
-#include "common/bytes.h"
 #include "common/imagecheck.h"
 #include "common/messages.h"
 
@@ -77,9 +76,9 @@ bool openProject(MainModel &model, DeviceCatalogue &catalogue, const QString &pa
     }
     // Files written by other tools may carry images whose checksum is off and still be what the
     // user works with: they open, with a word that the images are not what the device checks.
-    if (!ConfigImageIntact(model.configImage))
+    if (ConfigImageState(model.configImage) == ImageState::Damaged)
         showWarning(configChecksumMessage());
-    if (HoldsLogic(getLe32(model.logicImage.data())) && !LogicImageIntact(model.logicImage))
+    if (LogicImageState(model.logicImage) == ImageState::Damaged)
         showWarning(logicChecksumMessage());
     return true;
 }
