@@ -14,17 +14,23 @@ using namespace tarmin::script::test;
 namespace {
 
 // The built-in names come at once; the ini files and the class library are the first tier a
-// program may leave out, dialogs, graphics and windows the second.
+// program may leave out, the graphics the second and the dialogs and windows, which come with
+// the graphics, the third.
 constexpr size_t kLibraryModules = 1;
 constexpr size_t kEagerModules = 3;
+constexpr size_t kWindowModules = 4;
 int gLoads = 0;
 int gLibraryLoads = 0;
 void countLoad() { ++gLoads; }
 void countLibraryLoad() { ++gLibraryLoads; }
-const TvpDeferredModules kDeferred{kEagerModules, kGuiModuleNames, std::size(kGuiModuleNames), &countLoad, nullptr};
+const TvpDeferredModules kDeferred[] = {
+    {kEagerModules, kGraphicsModuleNames, std::size(kGraphicsModuleNames), &countLoad, nullptr},
+    {kWindowModules, kWindowModuleNames, std::size(kWindowModuleNames), nullptr, nullptr},
+};
 const TvpDeferredModules kTiers[] = {
     {kLibraryModules, kLibraryModuleNames, std::size(kLibraryModuleNames), &countLibraryLoad, nullptr},
-    kDeferred,
+    kDeferred[0],
+    kDeferred[1],
 };
 
 // Nothing left out, the windows left out, or the library and the windows each left out on its own.
@@ -37,7 +43,7 @@ struct Deferral {
         vpRegisterFormsBindings();
         gLoads = gLibraryLoads = 0;
         if (how == Deferring::windows)
-            vpDeferRTTIModules(&kDeferred);
+            vpDeferRTTIModules(kDeferred, std::size(kDeferred));
         else if (how == Deferring::tiers)
             vpDeferRTTIModules(kTiers, std::size(kTiers));
         else
@@ -142,8 +148,12 @@ TEST(BindDeferred, TheNameListsHoldEveryNameTheirModulesPublish)
         expectListHoldsNamesOfModules(kLibraryModules, kEagerModules, kLibraryModuleNames, std::size(kLibraryModuleNames));
     }
     {
-        SCOPED_TRACE("dialogs, graphics and windows");
-        expectListHoldsNamesOfModules(kEagerModules, size_t(-1), kGuiModuleNames, std::size(kGuiModuleNames));
+        SCOPED_TRACE("graphics");
+        expectListHoldsNamesOfModules(kEagerModules, kWindowModules, kGraphicsModuleNames, std::size(kGraphicsModuleNames));
+    }
+    {
+        SCOPED_TRACE("dialogs and windows");
+        expectListHoldsNamesOfModules(kWindowModules, size_t(-1), kWindowModuleNames, std::size(kWindowModuleNames));
     }
 }
 

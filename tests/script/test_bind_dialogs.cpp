@@ -47,6 +47,101 @@ end.
     EXPECT_EQ(messages.shown[1].buttons, MsgButtons::OkCancel);
 }
 
+// Every set of buttons MessageDlg can be given, through the program's own message boxes: the box
+// shows those buttons, and the one the user presses comes back as its modal result.
+TEST(BindDialogs, MessageBoxButtonSetsAnswerAsTheirButtons)
+{
+    MessageService *previous = setMessageService(nullptr);
+    installDesktopMessages();
+    struct Case {
+        const char *set;
+        QMessageBox::StandardButtons shown;
+        QMessageBox::StandardButton pressed;
+        int result;
+    };
+    using B = QMessageBox;
+    const Case cases[] = {
+        {"[mbOK]", B::Ok, B::Ok, 1},
+        {"[mbOK, mbCancel]", B::Ok | B::Cancel, B::Ok, 1},
+        {"mbOK + mbCancel", B::Ok | B::Cancel, B::Cancel, 2},
+        {"[mbYes, mbNo]", B::Yes | B::No, B::Yes, 6},
+        {"[mbYes, mbNo]", B::Yes | B::No, B::No, 7},
+        {"[mbYes, mbNo, mbCancel]", B::Yes | B::No | B::Cancel, B::No, 7},
+        {"[mbYes, mbNo, mbCancel]", B::Yes | B::No | B::Cancel, B::Cancel, 2},
+        {"[mbAbort, mbRetry, mbIgnore]", B::Abort | B::Retry | B::Ignore, B::Ignore, 5},
+        {"[mbYes, mbNo, mbNoToAll, mbYesToAll]", B::Yes | B::No | B::NoToAll | B::YesToAll, B::YesToAll, 14},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.set);
+        QMessageBox::StandardButtons shown;
+        QString caption;
+        Hook hook([&](QDialog &d) {
+            auto *box = qobject_cast<QMessageBox *>(&d);
+            if (!box)
+                return 0;
+            shown = box->standardButtons();
+            caption = box->windowTitle();
+            box->button(c.pressed)->click();
+            return box->result();
+        });
+        auto r = runBound(QStringLiteral("begin Print(MessageDlg('Proceed?', mtConfirmation, %1, 0)); end.").arg(QLatin1String(c.set)));
+        ASSERT_EQ(r->error, QString());
+        EXPECT_EQ(r->out, QStringList{QString::number(c.result)});
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(caption, QStringLiteral("Confirm"));
+    }
+    setMessageService(previous);
+}
+
+// Where no one can answer (no display), a message that only informs is written out and the
+// script goes on; whatever waits for an answer ends the script with an error that names it,
+// unless the answer was given beforehand. No window is made to wait in.
+TEST(BindDialogs, WithoutADisplayNothingIsAnsweredForTheUser)
+{
+    Hook hook([](QDialog &d) {
+        ADD_FAILURE() << "a dialog was shown: " << d.metaObject()->className();
+        return 0;
+    });
+    struct Case {
+        const char *source;
+        const char *out;   // what the script printed, lines joined by |
+        const char *error; // empty: none
+    };
+    const Case cases[] = {
+        {"ShowMessage('Prepared'); Print(MessageDlg('Done', mtInformation, [mbOK], 0));", "1", ""},
+        {"Print(MessageDlg('Proceed?', mtConfirmation, [mbYes, mbNo], 0)); Print(2);", "",
+         "cannot ask the user: MessageDlg \"Proceed?\" needs a display to be answered"},
+        {"Print(MessageDlg('Disk', mtError, [mbAbort, mbRetry, mbIgnore], 0));", "", "MessageDlg \"Disk\" needs a display"},
+        {"Print(InputBox('Feeder', 'Name:', 'F1'));", "", "InputBox \"Feeder\" needs a display"},
+        {"S := 'kept'; try InputQuery('Feeder', 'Name:', S); except Print(S); end;", "kept", ""},
+        {"D := TOpenDialog.Create(nil); try Print(D.Execute); finally D.Free; end;", "", "TOpenDialog.Execute needs a display"},
+        {"D := TColorDialog.Create(nil); try Print(D.Execute); finally D.Free; end;", "", "TColorDialog.Execute needs a display"},
+        {"F := TForm.Create(nil); F.Caption := 'Totals'; try Print(F.ShowModal); finally F.Free; end;", "",
+         "TForm.ShowModal \"Totals\" needs a display"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.source);
+        const HeadlessMessages headless;
+        auto r = runBound(QStringLiteral("var S: string; D: TCommonDialog; F: TForm; begin %1 end.").arg(QLatin1String(c.source)));
+        EXPECT_EQ(r->out.join(QLatin1Char('|')), QLatin1String(c.out));
+        EXPECT_TRUE(r->error.contains(QLatin1String(c.error))) << r->error.toStdString();
+        EXPECT_EQ(r->error.isEmpty(), !*c.error) << r->error.toStdString();
+        EXPECT_EQ(headless.refusals().isEmpty(), !*c.error && !QLatin1String(c.source).contains(QLatin1String("InputQuery")));
+    }
+
+    // Answers given beforehand are taken in turn; once they are used up, the next question is
+    // refused like any other.
+    const HeadlessMessages answered({MsgResult::No, MsgResult::Cancel});
+    auto r = runBound(QStringLiteral(R"(begin
+  Print(MessageDlg('Proceed?', mtConfirmation, [mbYes, mbNo], 0));
+  Print(MessageDlg('Save?', mtWarning, [mbYes, mbNo, mbCancel], 0));
+  Print(MessageDlg('Again?', mtConfirmation, [mbYes, mbNo], 0));
+end.
+)"));
+    EXPECT_EQ(r->out, (QStringList{QStringLiteral("7"), QStringLiteral("2")}));
+    EXPECT_TRUE(r->error.contains(QStringLiteral("MessageDlg \"Again?\" needs a display"))) << r->error.toStdString();
+}
+
 TEST(BindDialogs, InputBoxAndInputQuery)
 {
     int calls = 0;

@@ -226,6 +226,51 @@ end.
     EXPECT_EQ(run->out, QStringList{QStringLiteral("6")});
 }
 
+// A modal form given its result by the script closes as a user would close it: its
+// OnCloseQuery may keep it open (it then has no result yet), and its OnClose runs once it closes.
+TEST(BindForms, AModalResultClosesTheFormThroughItsCloseHandlers)
+{
+    const DialogHook previous = setDialogHook([](QDialog &d) {
+        for (QPushButton *b : d.findChildren<QPushButton *>()) {
+            b->click();
+            b->click();
+        }
+        return 0;
+    });
+    auto run = runBound(QStringLiteral(R"(var F: TForm; B: TButton; Asked, Closed: Integer;
+procedure Query(Sender: TObject; var CanClose: Boolean);
+begin
+  Asked := Asked + 1;
+  CanClose := Asked > 1;
+  Print('asked ' + IntToStr(Asked) + ', result ' + IntToStr(F.ModalResult));
+end;
+procedure Closing(Sender: TObject; var Action: TCloseAction);
+begin
+  Closed := Closed + 1;
+end;
+procedure Click(Sender: TObject);
+begin
+  F.ModalResult := mrOk;
+  Print('after ' + IntToStr(F.ModalResult));
+end;
+begin
+  F := TForm.Create(nil);
+  F.OnCloseQuery := 'Query';
+  F.OnClose := 'Closing';
+  B := TButton.Create(F);
+  B.Parent := F;
+  B.OnClick := 'Click';
+  Print(F.ShowModal);
+  Print(Closed);
+  F.Free;
+end.
+)"));
+    setDialogHook(previous);
+    EXPECT_EQ(run->error, QString());
+    EXPECT_EQ(run->out, (QStringList{QStringLiteral("asked 1, result 1"), QStringLiteral("after 0"), QStringLiteral("asked 2, result 1"),
+                                     QStringLiteral("after 1"), QStringLiteral("1"), QStringLiteral("1")}));
+}
+
 } // namespace
 
 namespace {

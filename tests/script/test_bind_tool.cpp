@@ -142,3 +142,30 @@ TEST(BindThroughTool, AMissingModuleOfWindowsIsAnErrorThatNamesIt)
     EXPECT_TRUE(missing.errText().startsWith(QStringLiteral("vpscript: cannot load ") + dir.filePath(QStringLiteral("libvpscript_windows.so"))))
         << missing.errText().toStdString();
 }
+
+// Without a display vpscript cannot ask: a message that only informs goes to the error stream
+// and the script goes on; a question ends the script with an error naming it, never answered.
+TEST(BindThroughTool, WithoutADisplayMessagesAreWrittenAndQuestionsAreErrors)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ProcessOptions headless;
+    headless.environment = QProcessEnvironment::systemEnvironment();
+    headless.environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    headless.environment.remove(QStringLiteral("DISPLAY"));
+    headless.environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    const QString told = writeScript(dir, QStringLiteral("told.pas"),
+                                     QStringLiteral("begin ShowMessage('Prepared'); Print(MessageDlg('Done', mtInformation, [mbOK], 0)); end."));
+    ProcessResult r = runBuilt(QStringLiteral("vpscript"), {QStringLiteral("run"), told}, headless);
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.outText().trimmed().toStdString(), "1");
+    EXPECT_EQ(r.errText().toStdString(), "message: Prepared\nmessage: Information: Done\n");
+
+    const QString asked = writeScript(dir, QStringLiteral("asked.pas"),
+                                      QStringLiteral("begin\n  Print(1);\n  Print(MessageDlg('Proceed?', mtConfirmation, [mbYes, mbNo], 0));\nend."));
+    r = runBuilt(QStringLiteral("vpscript"), {QStringLiteral("run"), asked}, headless);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.outText().trimmed().toStdString(), "1");
+    EXPECT_TRUE(r.errText().contains(QStringLiteral("3:3: cannot ask the user: MessageDlg \"Proceed?\" needs a display to be answered")))
+        << r.errText().toStdString();
+}

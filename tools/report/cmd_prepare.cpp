@@ -23,6 +23,7 @@
 #include <QStringList>
 #include <QTextStream>
 
+#include <algorithm>
 #include <memory>
 
 using namespace tarmin;
@@ -204,6 +205,20 @@ bool writeOutputs(TqnvReport &report, const PrepareArgs &p, QTextStream &err)
     return true;
 }
 
+// A script that waited for the user's answer where there is no one to ask ends the run: its
+// errors, the refusal among them (also when the script caught it), and nothing written.
+int reportUnasked(const TqnvReport &report, const QStringList &refusals, QStringList &written, QTextStream &err)
+{
+    writeNewErrors(report, written, err);
+    for (const QString &r : refusals)
+        if (std::none_of(written.begin(), written.end(), [&r](const QString &e) { return e.startsWith(r); })) {
+            err << "error: " << r << "\n";
+            written << r;
+        }
+    err << "prepare: the report's script asks the user, which needs a display; nothing was written\n";
+    return 1;
+}
+
 } // namespace
 
 int cmd_prepare(const QStringList &args, QTextStream &out, QTextStream &err)
@@ -233,10 +248,20 @@ int cmd_prepare(const QStringList &args, QTextStream &out, QTextStream &err)
     // Each template is prepared once: restoring it after its run would only read it again (and
     // report again what its load met).
     report.EngineOptions()->DestroyForms = false;
-    // With a display the report's dialog pages and questions come up as in the program.
+    // With a display the report's dialog pages and questions come up as in the program, and so
+    // do its script's messages and dialogs; without one they cannot be asked, and the first
+    // that would wait for an answer ends the run.
     std::unique_ptr<ReportQuestions> questions;
-    if (displayAvailable())
+    std::unique_ptr<HeadlessMessages> headless;
+    if (displayAvailable()) {
         questions.reset(reportWindows("prepare").showReportQuestions());
+    } else {
+        QList<MsgResult> answers;
+        if (testAnswersGiven() && !readTestAnswers(answers, err))
+            return 2;
+        headless = std::make_unique<HeadlessMessages>(answers);
+        headless->onRefused = [&report](const QString &) { report.SetTerminated(true); };
+    }
     // Errors already written, so that a list shown again adds only what is new.
     QStringList written;
     try {
@@ -253,6 +278,8 @@ int cmd_prepare(const QStringList &args, QTextStream &out, QTextStream &err)
             err << "cancelled: the report's dialog was cancelled; nothing was written\n";
             return kDialogCancelledStatus;
         }
+        if (headless && !headless->refusals().isEmpty())
+            return reportUnasked(report, headless->refusals(), written, err);
         if (outcome == Outcome::Unreadable)
             return 1;
         const bool preparedCleanly = report.Errors().isEmpty();

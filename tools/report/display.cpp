@@ -9,6 +9,7 @@
 
 namespace {
 bool headless = false;
+constexpr char kTestAnswersVariable[] = "TARMIN_TEST_ANSWERS";
 }
 
 void chooseOffscreenWithoutDisplay()
@@ -46,5 +47,16 @@ bool displayAvailableFor(const char *what, QTextStream &err)
     if (!headless)
         return true;
     err << tarmin::noDisplayMessage(QString::fromUtf8(what)) << "\n";
+    return false;
+}
+
+bool testAnswersGiven() { return qEnvironmentVariableIsSet(kTestAnswersVariable); }
+
+bool readTestAnswers(QList<tarmin::MsgResult> &answers, QTextStream &err)
+{
+    QString bad;
+    if (tarmin::parseMessageAnswers(qEnvironmentVariable(kTestAnswersVariable), answers, &bad))
+        return true;
+    err << kTestAnswersVariable << ": \"" << bad << "\" is no answer; give Ok, Cancel, Yes or No\n";
     return false;
 }

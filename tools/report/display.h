@@ -1,4 +1,7 @@
 #pragma once
+#include "common/messages.h"
+
+#include <QList>
 #include <QTextStream>
 
 // The tool does its file work without a display (Qt's offscreen platform, chosen at start when
@@ -12,3 +15,10 @@ bool windowsCanShow(int argc, char **argv);
 // Whether this command's windows can be shown and answered now: its application has widgets,
 // on a display, not the offscreen platform.
 bool displayAvailable();
+
+// Answers a test gives beforehand to the message boxes of a preparation without a display, in
+// the environment variable TARMIN_TEST_ANSWERS ("No,Ok"). The preparation then has the
+// application with widgets, on the offscreen platform, so that its scripts can make forms.
+bool testAnswersGiven();
+// The answers; false, with a message on err, when the variable holds a word that is none.
+bool readTestAnswers(QList<tarmin::MsgResult> &answers, QTextStream &err);

@@ -61,7 +61,9 @@ Application applicationFor(int argc, char **argv)
         return Application::Widgets;
     if (std::strcmp(command, "print") == 0)
         return argumentGiven(argc, argv, "--dialog") ? Application::Widgets : Application::Gui;
-    if (std::strcmp(command, "prepare") == 0 || std::strcmp(command, "config-report") == 0)
+    if (std::strcmp(command, "prepare") == 0)
+        return windowsCanShow(argc, argv) || testAnswersGiven() ? Application::Widgets : Application::Gui;
+    if (std::strcmp(command, "config-report") == 0)
         return windowsCanShow(argc, argv) ? Application::Widgets : Application::Gui;
     return Application::Gui;
 }
@@ -104,6 +106,7 @@ int main(int argc, char **argv)
     // it (core, views) in order, and the environment takes everything down at the end.
     tarmin::report::ReportEnvironment env;
     tarmin::report::InitReportObject();
+    deferScriptWindows();
     // Report scripts name the engine, the prepared pages and the outline, as in the program.
     tarmin::report::InstallPreparer();
     // Reports print and export through the print job.

@@ -2,6 +2,8 @@
 
 #include "common/programmodule.h"
 #include "common/standardoutput.h"
+#include "script/forms/vp_guinames.h"
+#include "script/vp_script.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -22,18 +24,41 @@ constexpr int kNoModuleStatus = 2;
     std::exit(kNoModuleStatus);
 }
 
+tarmin::ProgramModule &windowModule()
+{
+    static tarmin::ProgramModule module(kWindowModuleFile);
+    return module;
+}
+
+// Brings the dialog and window modules in after the report's own, at the end of the list.
+void addScriptWindows()
+{
+    const auto entry = reinterpret_cast<void (*)()>(windowModule().symbol(kScriptWindowsEntry));
+    if (!entry)
+        failToOpen(windowModule(), "a report script's dialogs and windows");
+    entry();
+}
+
 } // namespace
 
 const ReportWindowModule &reportWindows(const char *neededBy)
 {
-    static tarmin::ProgramModule module(kWindowModuleFile);
     static const ReportWindowModule *table = nullptr;
     if (table)
         return *table;
     using Entry = const ReportWindowModule *(*)();
-    const auto entry = reinterpret_cast<Entry>(module.symbol(kReportWindowModuleEntry));
+    const auto entry = reinterpret_cast<Entry>(windowModule().symbol(kReportWindowModuleEntry));
     if (!entry)
-        failToOpen(module, neededBy);
+        failToOpen(windowModule(), neededBy);
     table = entry();
     return *table;
+}
+
+void deferScriptWindows()
+{
+    using namespace tarmin::script;
+    // Every module made at once comes before them: the interpreter's and the report's own.
+    static const TvpDeferredModules tier{RTTIModuleClasses().size(), kWindowModuleNames, std::size(kWindowModuleNames),
+                                         &addScriptWindows, nullptr};
+    vpDeferRTTIModules(&tier);
 }

@@ -39,3 +39,11 @@ inline constexpr char kReportWindowModuleEntry[] = "tarminReportWindowModule";
 // The module's table, the module opened the first time. When it cannot be opened the process
 // ends with status 2 and a message that names what needed it and where it was looked for.
 const ReportWindowModule &reportWindows(const char *neededBy);
+
+// The name under which the module exports the adding of the scripts' dialog and window modules.
+inline constexpr char kScriptWindowsEntry[] = "tarminReportScriptWindows";
+
+// Report scripts name the dialogs, controls and forms as the program's do; their modules live
+// in the window module, which is opened only when a script first names one of them (or the
+// command opens it anyway), so that a template whose script never does prepares without it.
+void deferScriptWindows();

@@ -38,9 +38,10 @@ char **gArgv = nullptr;
 constexpr char kWindowModule[] = "libvpscript_windows.so";
 // Every script gets the built-in names at once; the ini files and the class library come when a
 // script names one of theirs (registering them took a quarter of the start of a small script),
-// the dialogs, graphics and windows after them.
+// the graphics after them and the dialogs and windows last, all three from the module.
 constexpr size_t kLibraryModules = 1;
-constexpr size_t kWindowModules = 3;
+constexpr size_t kGraphicsModules = 3;
+constexpr size_t kWindowModules = 4;
 int32_t gApplicationHandle = 0;
 
 tarmin::ProgramModule &windowModule()
@@ -96,8 +97,10 @@ void keepApplicationHandle()
 
 const tarmin::script::TvpDeferredModules kDeferredTiers[] = {
     {kLibraryModules, tarmin::script::kLibraryModuleNames, std::size(tarmin::script::kLibraryModuleNames), nullptr, nullptr},
-    {kWindowModules, tarmin::script::kGuiModuleNames, std::size(tarmin::script::kGuiModuleNames), &loadWindowModules,
-     &keepApplicationHandle},
+    {kGraphicsModules, tarmin::script::kGraphicsModuleNames, std::size(tarmin::script::kGraphicsModuleNames), &loadWindowModules,
+     nullptr},
+    // Made with the graphics, which load the module.
+    {kWindowModules, tarmin::script::kWindowModuleNames, std::size(tarmin::script::kWindowModuleNames), nullptr, &keepApplicationHandle},
 };
 
 void makeApplication()

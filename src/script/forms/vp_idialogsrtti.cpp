@@ -32,12 +32,17 @@ namespace {
 
 QWidget *dialogParent() { return QApplication::activeWindow(); }
 
-void requireDialogWindows()
+// Before a dialog waits for the user: a program with no one to ask (no display) refuses it
+// through its message service, and without the window system it cannot be made at all.
+void requireAsking(const QString &dialog)
 {
+    requireAnswer(dialog);
     if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
-        throw Exception(QStringLiteral("Dialogs cannot be shown: the program runs without a window system"),
+        throw Exception(QStringLiteral("%1 cannot be shown: the program runs without a window system").arg(dialog),
                         QStringLiteral("EInvalidOperation"));
 }
+
+QString quoted(const QString &text) { return QLatin1Char('"') + text + QLatin1Char('"'); }
 
 // "Text files (*.txt)|*.txt|All files|*.*" as the toolkit's "Text files (*.txt);;All files (*.*)".
 QString toolkitFilter(const QString &filter)
@@ -62,6 +67,7 @@ public:
     static const ClassInfo &staticClassInfo();
     bool execute() override
     {
+        requireAsking(className() + QStringLiteral(".Execute"));
         QString dir = FInitialDir;
         if (dir.isEmpty() && !FFileName.isEmpty())
             dir = QFileInfo(FFileName).absolutePath();
@@ -131,7 +137,7 @@ public:
     }
     bool execute() override
     {
-        requireDialogWindows();
+        requireAsking(className() + QStringLiteral(".Execute"));
         QColorDialog dialog(vpColorToQColor(FColor, Qt::black), dialogParent());
         if (execDialog(dialog) != QDialog::Accepted)
             return false;
@@ -164,7 +170,7 @@ public:
     }
     bool execute() override
     {
-        requireDialogWindows();
+        requireAsking(className() + QStringLiteral(".Execute"));
         QFontDialog dialog(FFont.font(), dialogParent());
         if (execDialog(dialog) != QDialog::Accepted)
             return false;
@@ -200,7 +206,7 @@ public:
     }
     bool execute() override
     {
-        requireDialogWindows();
+        requireAsking(className() + QStringLiteral(".Execute"));
         QPrinter printer;
         printer.setCopyCount(std::max(1, FCopies));
         printer.setCollateCopies(FCollate);
@@ -254,7 +260,7 @@ public:
     }
     bool execute() override
     {
-        requireDialogWindows();
+        requireAsking(className() + QStringLiteral(".Execute"));
         QPrinter printer;
         QPageSetupDialog dialog(&printer, dialogParent());
         return execDialog(dialog) == QDialog::Accepted;
@@ -276,9 +282,9 @@ int setBits(const TvpValue &v)
 }
 
 // InputBox and InputQuery: the text the user confirmed, or none when the dialog was left.
-std::optional<QString> askText(const TvpCall &c)
+std::optional<QString> askText(const char *function, const TvpCall &c)
 {
-    requireDialogWindows();
+    requireAsking(QLatin1String(function) + QLatin1Char(' ') + quoted(c.strArg(0)));
     QInputDialog dialog(dialogParent());
     dialog.setInputMode(QInputDialog::TextInput);
     dialog.setWindowTitle(c.strArg(0));
@@ -313,7 +319,7 @@ int vpMessageDlg(const QString &msg, int dlgType, int buttons)
     for (const auto &s : simple) {
         if (s.set != buttons)
             continue;
-        switch (showMessage(caption, icon, msg, s.kind)) {
+        switch (messageService().show(Message{caption, icon, msg, s.kind, false, QStringLiteral("MessageDlg")})) {
         case MsgResult::Ok: return 1;
         case MsgResult::Cancel: return 2;
         case MsgResult::Yes: return 6;
@@ -321,7 +327,7 @@ int vpMessageDlg(const QString &msg, int dlgType, int buttons)
         }
         return 0;
     }
-    requireDialogWindows();
+    requireAsking(QStringLiteral("MessageDlg ") + quoted(msg));
     static const QMessageBox::Icon boxIcons[] = {QMessageBox::Warning, QMessageBox::Critical, QMessageBox::Information, QMessageBox::Question,
                                                  QMessageBox::NoIcon};
     QMessageBox box(boxIcons[std::clamp(dlgType, 0, 4)], caption, msg, QMessageBox::NoButton, dialogParent());
@@ -389,9 +395,9 @@ vp_idialogsrtti::TFunctions::TFunctions(TvpScript *script) : TvpRTTIModule(scrip
                     {{"function MessageDlg(Msg: string; DlgType: TMsgDlgType; Buttons: TMsgDlgButtons; HelpCtx: Longint): Integer",
                       [](const TvpCall &c) { return vpMessageDlg(c.strArg(0), c.intArg(1), setBits(c.arg(2))); }},
                      {"function InputBox(ACaption, APrompt, ADefault: string): string",
-                      [](const TvpCall &c) { return askText(c).value_or(c.strArg(2)); }},
+                      [](const TvpCall &c) { return askText("InputBox", c).value_or(c.strArg(2)); }},
                      {"function InputQuery(ACaption, APrompt: string; var Value: string): Boolean", [](const TvpCall &c) {
-                          const std::optional<QString> text = askText(c);
+                          const std::optional<QString> text = askText("InputQuery", c);
                           if (text)
                               c.setArg(2, TvpValue(*text));
                           return text.has_value();

@@ -2,6 +2,7 @@
 // their script members.
 #include "script/forms/vp_iformsparts.h"
 
+#include "common/displayenv.h"
 #include "common/exception.h"
 #include "common/messages.h"
 #include "common/ui/dialogs.h"
@@ -42,7 +43,7 @@ int g_eventDepth = 0;
 void requireFormWindows()
 {
     if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
-        throw Exception(QStringLiteral("Windows cannot be created: the program runs without a window system"),
+        throw Exception(noDisplayMessage(QStringLiteral("A script's form or control")),
                         QStringLiteral("EInvalidOperation"));
 }
 

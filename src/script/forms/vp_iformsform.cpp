@@ -159,11 +159,17 @@ TvpCanvas *TvpForm::canvas()
     return FCanvas.get();
 }
 
+QString TvpForm::text() const { return widget()->windowTitle(); }
+
+void TvpForm::setText(const QString &text) { widget()->setWindowTitle(text); }
+
 int TvpForm::showModal()
 {
     auto *w = static_cast<QDialog *>(widget());
     if (w->isVisible() && !FModal)
         throw Exception(QStringLiteral("Cannot make a visible window modal"), QStringLiteral("EInvalidOperation"));
+    // A program with no one to answer the form (no display) refuses it rather than wait.
+    requireAnswer(className() + QStringLiteral(".ShowModal") + (text().isEmpty() ? QString() : QStringLiteral(" \"%1\"").arg(text())));
     FModalResult = 0;
     FModal = true;
     if (FPosition == 4 || FPosition == 5) // poScreenCenter, poDesktopCenter
@@ -186,7 +192,17 @@ void TvpForm::close() { widget()->close(); }
 void TvpForm::setModalResult(int result)
 {
     FModalResult = result;
-    if (FModal && result != 0)
+    if (!FModal || result == 0)
+        return;
+    // A modal form that gets a result closes as the user would close it: its OnCloseQuery and
+    // OnClose may keep it open, and then it has no result yet.
+    const int32_t self = handle();
+    if (!queryClose()) {
+        if (objectOfHandle(self))
+            FModalResult = 0;
+        return;
+    }
+    if (objectOfHandle(self))
         static_cast<QDialog *>(widget())->done(result);
 }
 

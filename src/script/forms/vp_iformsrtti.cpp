@@ -171,11 +171,12 @@ void vpRegisterFormsBindings()
     auto &list = RTTIModuleClasses();
     if (std::find(list.begin(), list.end(), &vp_iformsrtti::TFunctions::Make) != list.end())
         return;
-    // The dialogs come right after the class library, the windows after the graphics.
-    auto at = std::find(list.begin(), list.end(), &vp_iclassesrtti::TFunctions::Make);
-    list.insert(at == list.end() ? list.end() : at + 1, &vp_idialogsrtti::TFunctions::Make);
-    auto graphics = std::find(list.begin(), list.end(), &vp_igraphicsrtti::TFunctions::Make);
-    list.insert(graphics == list.end() ? list.end() : graphics + 1, &vp_iformsrtti::TFunctions::Make);
+    // After every module there is, the graphics and the class library they build on included:
+    // a program that leaves the dialogs and windows out of its scripts until one names them
+    // keeps the modules it makes at once in one run before them. No name of theirs is another
+    // module's, so where they stand changes nothing a script sees.
+    list.push_back(&vp_idialogsrtti::TFunctions::Make);
+    list.push_back(&vp_iformsrtti::TFunctions::Make);
 }
 
 } // namespace tarmin::script

@@ -90,6 +90,9 @@ public:
     TvpForm();
     ~TvpForm() override;
     TVP_CLASS_INFO
+    // A form's caption is its window's title.
+    QString text() const override;
+    void setText(const QString &text) override;
     int showModal();
     void close();
     int modalResult() const { return FModalResult; }
@@ -127,8 +130,8 @@ public:
 };
 } // namespace vp_iformsrtti
 
-// Adds the dialog and forms binding modules to the module list (once; later calls do
-// nothing). The program and the tools that run scripts with windows call it at start.
+// Adds the dialog and forms binding modules at the end of the module list (once; later calls
+// do nothing). The program and the tools that run scripts with windows call it at start.
 void vpRegisterFormsBindings();
 
 // Virtual-key code of a toolkit key (0 when it has none).

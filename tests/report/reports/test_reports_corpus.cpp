@@ -9,6 +9,10 @@
 //                   dump does not show: the outline, hyperlinks)
 //   warnings.txt    optional: the warnings the tool must give, one per line; without it it gives
 //                   none (a warning is a likely mistake of the template or its data)
+//   answers.txt     optional: the answers (Ok, Cancel, Yes, No) the user gives the messages its
+//                   script asks, in order, one per line; without it no one answers
+//   messages.txt    optional: the messages its script shows, one per line as the tool writes
+//                   them ("message: CAPTION: TEXT"); without it it shows none
 //   case.md         what the case shows and how its expected dump follows from the template
 // The system's date changes from run to run: an expected dump writes it {today}, the short date
 // (dd.mm.yyyy, the tool's format settings) of the day the run began or, across midnight, ended.
@@ -91,11 +95,18 @@ TEST_P(ReportCorpus, PreparesToTheDumpDerivedByHand)
     const QString qp3 = scratch.filePath(QStringLiteral("out.qp3"));
     if (!qp3Texts.isEmpty())
         args << QStringLiteral("--qp3") << qp3;
-    const ProcessResult run = runBuilt(QStringLiteral("tarmin-report"), args);
+    ProcessOptions options;
+    const QStringList answers = nonEmptyLines(readFileText(folder + QStringLiteral("/answers.txt")));
+    if (!answers.isEmpty()) {
+        options.environment = QProcessEnvironment::systemEnvironment();
+        options.environment.insert(QStringLiteral("TARMIN_TEST_ANSWERS"), answers.join(QLatin1Char(',')));
+    }
+    const ProcessResult run = runBuilt(QStringLiteral("tarmin-report"), args, options);
 
     const QStringList expectedErrors = nonEmptyLines(readFileText(folder + QStringLiteral("/errors.txt")));
     const QString errors = reported(run.errText(), QStringLiteral("error:")).join(QLatin1Char('\n'));
     EXPECT_EQ(reported(run.errText(), QStringLiteral("warning:")), nonEmptyLines(readFileText(folder + QStringLiteral("/warnings.txt"))));
+    EXPECT_EQ(reported(run.errText(), QStringLiteral("message:")), nonEmptyLines(readFileText(folder + QStringLiteral("/messages.txt"))));
     if (expectedErrors.isEmpty()) {
         EXPECT_EQ(run.code, 0) << run.errText().toStdString();
         EXPECT_TRUE(errors.isEmpty()) << errors.toStdString();

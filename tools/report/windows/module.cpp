@@ -3,7 +3,9 @@
 #include "windowmodule.h"
 #include "windows/reportwindows.h"
 
+#include "common/ui/dialogs.h"
 #include "report/output/printers/machineprinters.h"
+#include "script/forms/vp_iformsrtti.h"
 #include "report/ui/preview/preview.h"
 #include "report/ui/print/printdialog.h"
 
@@ -28,9 +30,11 @@ void installPrintWindows()
     });
 }
 
-// The dialog pages in windows, and the password or the inheritance question when the report asks.
+// The dialog pages in windows, and the password or the inheritance question when the report
+// asks; the messages its script shows come up as boxes from the start.
 class ShownQuestions final : public ReportQuestions {
 public:
+    ShownQuestions() { tarmin::installDesktopMessages(); }
     bool Cancelled() const override { return dialogs_.Cancelled(); }
 
 private:
@@ -50,3 +54,7 @@ extern "C" __attribute__((visibility("default"))) const ReportWindowModule *tarm
     InstallMachinePrinters();
     return &kModule;
 }
+
+// Opening the module for the scripts installs no printers: a preparation goes on with the
+// printers it started with.
+extern "C" __attribute__((visibility("default"))) void tarminReportScriptWindows() { tarmin::script::vpRegisterFormsBindings(); }

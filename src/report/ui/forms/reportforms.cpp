@@ -4,6 +4,7 @@
 #include "report/base/resources.h"
 #include "report/ui/forms/dialogforms.h"
 #include "report/ui/forms/dialogrunner.h"
+#include "script/forms/vp_iformsrtti.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -74,6 +75,8 @@ void InstallReportForms()
 {
     InstallReportQuestionForms();
     InstallDialogRunner();
+    // The report's scripts put their own dialogs and forms before the user as well.
+    script::vpRegisterFormsBindings();
 }
 
 } // namespace tarmin::report

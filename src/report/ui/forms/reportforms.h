@@ -27,7 +27,7 @@ private:
 };
 
 // Makes the report use these windows and the toolkit's page setup as the printer properties
-// dialog. Calling it again does nothing.
+// dialog, and gives its scripts the dialogs, controls and forms. Calling it again does nothing.
 void InstallReportForms();
 // The same but for the dialog pages, for a caller that runs those itself.
 void InstallReportQuestionForms();
