@@ -23,7 +23,6 @@
 #include <QStringList>
 #include <QTextStream>
 
-#include <algorithm>
 #include <memory>
 
 using namespace tarmin;
@@ -210,11 +209,7 @@ bool writeOutputs(TqnvReport &report, const PrepareArgs &p, QTextStream &err)
 int reportUnasked(const TqnvReport &report, const QStringList &refusals, QStringList &written, QTextStream &err)
 {
     writeNewErrors(report, written, err);
-    for (const QString &r : refusals)
-        if (std::none_of(written.begin(), written.end(), [&r](const QString &e) { return e.startsWith(r); })) {
-            err << "error: " << r << "\n";
-            written << r;
-        }
+    writeRefusals(refusals, written, err);
     err << "prepare: the report's script asks the user, which needs a display; nothing was written\n";
     return 1;
 }

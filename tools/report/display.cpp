@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QtGlobal>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -59,4 +60,13 @@ bool readTestAnswers(QList<tarmin::MsgResult> &answers, QTextStream &err)
         return true;
     err << kTestAnswersVariable << ": \"" << bad << "\" is no answer; give Ok, Cancel, Yes or No\n";
     return false;
+}
+
+void writeRefusals(const QStringList &refusals, QStringList &written, QTextStream &err)
+{
+    for (const QString &r : refusals)
+        if (std::none_of(written.begin(), written.end(), [&r](const QString &e) { return e.startsWith(r); })) {
+            err << "error: " << r << "\n";
+            written << r;
+        }
 }

@@ -2,6 +2,7 @@
 #include "common/messages.h"
 
 #include <QList>
+#include <QStringList>
 #include <QTextStream>
 
 // The tool does its file work without a display (Qt's offscreen platform, chosen at start when
@@ -22,3 +23,6 @@ bool displayAvailable();
 bool testAnswersGiven();
 // The answers; false, with a message on err, when the variable holds a word that is none.
 bool readTestAnswers(QList<tarmin::MsgResult> &answers, QTextStream &err);
+// Writes as errors the refusals of questions asked where no one could answer that are not among
+// the errors already written (a script may have caught one: the run still asked), adding them.
+void writeRefusals(const QStringList &refusals, QStringList &written, QTextStream &err);

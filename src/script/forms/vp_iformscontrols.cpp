@@ -2,7 +2,6 @@
 // their script members.
 #include "script/forms/vp_iformsparts.h"
 
-#include "common/displayenv.h"
 #include "common/exception.h"
 #include "common/messages.h"
 #include "common/ui/dialogs.h"
@@ -43,7 +42,8 @@ int g_eventDepth = 0;
 void requireFormWindows()
 {
     if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
-        throw Exception(noDisplayMessage(QStringLiteral("A script's form or control")),
+        throw Exception(QStringLiteral("A script's form or control cannot be made: it needs a display (DISPLAY or WAYLAND_DISPLAY; "
+                                       "run under one, e.g. xvfb-run -a)"),
                         QStringLiteral("EInvalidOperation"));
 }
 

@@ -1,5 +1,6 @@
 // tarmin-report loads the window system, the print support and the printing system, with the
-// window module beside it, only for a command that needs them; the module is looked for beside
+// window module beside it, only for a command that needs them (a preparation only for a script
+// that names the dialogs or forms); the module is looked for beside
 // the program wherever that lies, and a missing one is an error that names where it was looked for.
 #include "support/process.h"
 #include "support/testenv.h"
@@ -25,14 +26,19 @@ TEST(ReportToolWindows, OnlyCommandsThatNeedThemLoadTheWindowModule)
     ASSERT_TRUE(json.open(QIODevice::WriteOnly));
     json.write("{}");
     json.close();
+    // A report whose script names the dialogs and forms brings the module in for them.
+    const QString asking = dataPath(QStringLiteral("report/reports/script-asks-without-display/report.qv3"));
     struct Case {
         const char *name;
         QStringList args;
         bool windows;
+        int code = 0;
     };
     const Case cases[] = {
         {"help", {QStringLiteral("help")}, false},
         {"prepare --pdf", {QStringLiteral("prepare"), report, QStringLiteral("--data"), data, QStringLiteral("--pdf"), dir.filePath("r.pdf")}, false},
+        {"prepare of a script that asks", {QStringLiteral("prepare"), asking, QStringLiteral("--data"), data, QStringLiteral("--pdf"), dir.filePath("a.pdf")},
+         true, 1},
         {"roundtrip", {QStringLiteral("roundtrip"), report, dir.filePath("r.qv3")}, false},
         {"printers", {QStringLiteral("printers")}, true},
     };
@@ -42,7 +48,7 @@ TEST(ReportToolWindows, OnlyCommandsThatNeedThemLoadTheWindowModule)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const ProcessResult r = runBuilt(QStringLiteral("tarmin-report"), c.args, options);
-        EXPECT_EQ(r.code, 0) << r.errText().toStdString().substr(r.err.size() > 2000 ? r.err.size() - 2000 : 0);
+        EXPECT_EQ(r.code, c.code) << r.errText().toStdString().substr(r.err.size() > 2000 ? r.err.size() - 2000 : 0);
         for (const char *library : kWindowLibraries)
             EXPECT_EQ(r.err.contains(library), c.windows) << library;
     }

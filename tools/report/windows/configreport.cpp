@@ -6,6 +6,9 @@
 #include "app/report/configreport.h"
 #include "app/report/reportmodel.h"
 #include "common/exception.h"
+#include "common/messages.h"
+#include "common/ui/dialogs.h"
+#include "display.h"
 #include "dumpfile.h"
 #include "pagecache.h"
 #include "usage.h"
@@ -140,6 +143,13 @@ int runConfigReport(const QStringList &args, QTextStream &out, QTextStream &err)
         applyPageCacheSettings(pageCache, *report.qnvReport2.EngineOptions());
     report.data.nodes = &model->nodes;
     report.data.headerTexts = model->headerTexts;
+    // A script of the template asks the user in windows where there is a display; where there
+    // is none it cannot ask, and a question ends the run.
+    std::unique_ptr<HeadlessMessages> headless;
+    if (displayAvailable())
+        installDesktopMessages();
+    else
+        headless = std::make_unique<HeadlessMessages>();
     try {
         const bool prepared = report.Prepare(templ);
         // The template's errors may stand in the report's list as well: each is written once.
@@ -147,6 +157,10 @@ int runConfigReport(const QStringList &args, QTextStream &out, QTextStream &err)
         errors.removeDuplicates();
         for (const QString &e : errors)
             err << "error: " << e << "\n";
+        if (headless && !headless->refusals().isEmpty()) {
+            writeRefusals(headless->refusals(), errors, err);
+            return 1;
+        }
         if (!prepared)
             return 1;
         report::TqnvPreviewPages &pages = report.Pages();
