@@ -65,7 +65,7 @@ bool readTestAnswers(QList<tarmin::MsgResult> &answers, QTextStream &err)
 void writeRefusals(const QStringList &refusals, QStringList &written, QTextStream &err)
 {
     for (const QString &r : refusals)
-        if (std::none_of(written.begin(), written.end(), [&r](const QString &e) { return e.startsWith(r); })) {
+        if (std::none_of(written.begin(), written.end(), [&r](const QString &e) { return e.contains(r); })) {
             err << "error: " << r << "\n";
             written << r;
         }

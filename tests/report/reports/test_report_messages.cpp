@@ -6,6 +6,7 @@
 #include "support/process.h"
 #include "support/testenv.h"
 
+#include <QFile>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
@@ -186,6 +187,37 @@ TEST(ReportMessages, UsageErrorsNameTheArgument)
 }
 
 // Another output is enough: the dump is not required.
+// A question in a memo's expression, asked for every row, where no one can answer it: the rows
+// answered beforehand take their answers, the first that is not ends the run there, its error is
+// written once, and no output is written.
+TEST(ReportMessages, AQuestionNoOneCanAnswerEndsTheRun)
+{
+    QTemporaryDir dir;
+    const QString templ = changedInvoice(dir, {{QStringLiteral("Text=\"[Inv.&quot;Amount&quot;]\""),
+                                                QStringLiteral("Text=\"[MessageDlg('Paid ' + &lt;Inv.&quot;Customer&quot;&gt;, "
+                                                               "mtConfirmation, [mbYes, mbNo], 0)]\"")}});
+    const QString dump = dir.filePath(QStringLiteral("out.dump"));
+    ProcessOptions answered;
+    answered.environment = QProcessEnvironment::systemEnvironment();
+    answered.environment.insert(QStringLiteral("TARMIN_TEST_ANSWERS"), QStringLiteral("No, yes"));
+    const ProcessResult run = tool({QStringLiteral("prepare"), templ, QStringLiteral("--data"), dataPath(kInvoice + QStringLiteral("data.json")),
+                                    QStringLiteral("--dump"), dump},
+                                   answered);
+    EXPECT_EQ(run.code, 1);
+    EXPECT_FALSE(QFile::exists(dump));
+    EXPECT_EQ(timesWritten(run, QStringLiteral("message: Confirm: Paid Acme Ltd")), 3) << run.errText().toStdString();
+    EXPECT_EQ(timesWritten(run, QStringLiteral("cannot ask the user: MessageDlg \"Paid Acme Ltd\" needs a display")), 1)
+        << run.errText().toStdString();
+    EXPECT_TRUE(run.errText().contains(QStringLiteral("nothing was written"))) << run.errText().toStdString();
+
+    answered.environment.insert(QStringLiteral("TARMIN_TEST_ANSWERS"), QStringLiteral("No, perhaps"));
+    const ProcessResult bad = tool({QStringLiteral("prepare"), templ, QStringLiteral("--data"), dataPath(kInvoice + QStringLiteral("data.json")),
+                                    QStringLiteral("--dump"), dump},
+                                   answered);
+    EXPECT_EQ(bad.code, 2);
+    EXPECT_EQ(bad.errText().trimmed(), QStringLiteral("TARMIN_TEST_ANSWERS: \"perhaps\" is no answer; give Ok, Cancel, Yes or No"));
+}
+
 TEST(ReportMessages, PrepareWritesAPdfAlone)
 {
     QTemporaryDir dir;
