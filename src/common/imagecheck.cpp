@@ -2,6 +2,7 @@
 
 #include "common/bytes.h"
 #include "common/crc16.h"
+#include "common/imagesizes.h"
 
 #include <algorithm>
 
@@ -51,6 +52,17 @@ bool LogicImageIntact(std::span<const uint8_t> image)
     return total >= kLogicHeaderChecked + 2 * kCrcSize && crcAfter(image, kLogicHeaderChecked) && crcAfter(image, total - kCrcSize);
 }
 
-ImageState LogicImageState(std::span<const uint8_t> image) { return stateOf(image, LogicImageIntact(image)); }
+// A length word of 0 or past the image says the store holds no logic, whatever follows it: an
+// erased store reads as all ones, which is such a length, and the configuration is decoded
+// without the logic either way. Only a length that claims logic must match its checksums.
+ImageState LogicImageState(std::span<const uint8_t> image)
+{
+    if (image.size() < sizeof(uint32_t))
+        return ImageState::Damaged;
+    const uint32_t length = getLe32(image.data());
+    if (length == 0 || length > uint32_t(kLogicImageSize))
+        return ImageState::Blank;
+    return LogicImageIntact(image) ? ImageState::Intact : ImageState::Damaged;
+}
 
 } // namespace tarmin

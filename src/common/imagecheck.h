@@ -10,7 +10,8 @@ namespace tarmin {
 // What an image read from a device or a file holds.
 enum class ImageState {
     Intact,  // its checksums match what they cover
-    Blank,   // nothing: a control unit never written sends its store as it came, every byte zero
+    Blank,   // nothing: a store never written (a configuration zero throughout, a logic length
+             // word of 0 or past the image)
     Damaged, // anything else
 };
 

@@ -399,25 +399,26 @@ TEST(ConfigDecode, LoadFromDeviceTakesEverythingOverOrNothing)
     EXPECT_EQ(model->statusTables[3][126], 2);
     EXPECT_EQ(std::memcmp(model->configImage.data(), source.config.bytes.data(), 32768), 0);
 
-    // A blank logic store (a unit never given logic) is only reported; a length word of 0 or
-    // past the image over anything else is a damaged image, refused with the model kept.
+    // A logic store whose length word is 0 or past the image holds no logic, whatever follows
+    // it (a unit never given logic, an erased store of all ones): only reported, and the
+    // configuration is decoded. A length that claims logic must match its checksums.
     const std::vector<uint8_t> sealed = source.logic;
-    std::fill(source.logic.begin(), source.logic.end(), 0);
-    messages.shown.clear();
-    ASSERT_EQ(BuildDeviceModel(*model, catalogue, &source), 1);
-    ASSERT_EQ(messages.shown.size(), 1);
-    EXPECT_EQ(messages.shown[0].caption, QStringLiteral("Предупреждение"));
-    EXPECT_EQ(messages.shown[0].icon, MsgIcon::Information);
-    EXPECT_EQ(messages.shown[0].text, QStringLiteral("Данные логики работы устройства не были загружены"));
-    EXPECT_EQ(model->logicLength, 0);
-    for (uint32_t length : {0u, 0x20001u}) {
+    for (uint32_t length : {0u, 0x20001u, 0xFFFFFFFFu}) {
         source.logic = sealed;
         std::memcpy(source.logic.data(), &length, 4);
         messages.shown.clear();
-        ASSERT_EQ(BuildDeviceModel(*model, catalogue, &source), 0);
-        EXPECT_EQ(messages.texts(), QStringList{logicChecksumMessage()});
-        EXPECT_EQ(model->logicLength, 0);
+        ASSERT_EQ(BuildDeviceModel(*model, catalogue, &source), 1);
+        ASSERT_EQ(messages.shown.size(), 1);
+        EXPECT_EQ(messages.shown[0].caption, QStringLiteral("Предупреждение"));
+        EXPECT_EQ(messages.shown[0].icon, MsgIcon::Information);
+        EXPECT_EQ(messages.shown[0].text, QStringLiteral("Данные логики работы устройства не были загружены"));
+        EXPECT_EQ(uint32_t(model->logicLength), length);
     }
+    source.logic = sealed;
+    source.logic[30] ^= 1;
+    messages.shown.clear();
+    ASSERT_EQ(BuildDeviceModel(*model, catalogue, &source), 0);
+    EXPECT_EQ(messages.texts(), QStringList{logicChecksumMessage()});
 }
 
 // A new control unit: nothing written in either store. It loads as the control unit and the

@@ -109,9 +109,10 @@ TEST(LinkTools, ReadConfigOverRs485WithPassword)
 
 // A read that does not bring the image whole saves nothing and says why: a garbled reply
 // stops it at its block, and an image that came whole but does not match its own checksum is
-// no image. A new control unit's blank stores (nothing written, every byte zero) are what it
-// holds and are saved as such; a store with a zero length word and anything else in it is not
-// blank but damaged.
+// no image. A new control unit's blank stores are what it holds and are saved as such: a
+// configuration zero throughout, a logic store whose length word claims nothing (0, or all ones
+// as an erased store reads); a configuration with a zero length word and anything else in it is
+// not blank but damaged.
 TEST(LinkTools, ReadsSaveBlankImagesAndNothingDamaged)
 {
     QTemporaryDir dir;
@@ -120,12 +121,14 @@ TEST(LinkTools, ReadsSaveBlankImagesAndNothingDamaged)
     offChecksum[4000] = char(offChecksum[4000] ^ 0x01);
     QByteArray lengthLost = config;
     lengthLost[0] = lengthLost[1] = 0;
-    QByteArray strayByte(131072, 0);
-    strayByte[70000] = 1;
+    QByteArray strayByte(32768, 0);
+    strayByte[20000] = 1;
+    const QByteArray erasedLogic(131072, char(0xFF));
     struct Case {
         QStringList sim;
         const char *command;
         const char *error; // empty: saved, as blank
+        QByteArray saved = {};   // what a blank read saves, when not zero throughout
     };
     const Case cases[] = {
         {{"--config", writeFile(dir.filePath("c.bin"), config), "--fault", "garble@10"}, "read-config", "read-config failed at block 8 of 1024"},
@@ -134,7 +137,8 @@ TEST(LinkTools, ReadsSaveBlankImagesAndNothingDamaged)
         {{"--logic", writeFile(dir.filePath("l.bin"), sealedLogicImage(randomBytes(131072), 3000).left(100) + QByteArray(131072 - 100, 0))},
          "read-logic",
          "the image read is damaged"},
-        {{"--logic", writeFile(dir.filePath("stray.bin"), strayByte)}, "read-logic", "the image read is damaged"},
+        {{"--config", writeFile(dir.filePath("stray.bin"), strayByte)}, "read-config", "the image read is damaged"},
+        {{"--logic", writeFile(dir.filePath("erased.bin"), erasedLogic)}, "read-logic", "", erasedLogic},
         {{}, "read-config", ""},
         {{}, "read-logic", ""},
     };
@@ -152,7 +156,7 @@ TEST(LinkTools, ReadsSaveBlankImagesAndNothingDamaged)
         } else {
             const bool isConfig = QLatin1String(c.command) == QLatin1String("read-config");
             EXPECT_EQ(r.code, 0) << r.errText().toStdString();
-            EXPECT_EQ(readFileBytes(out), QByteArray(isConfig ? 32768 : 131072, 0));
+            EXPECT_EQ(readFileBytes(out), c.saved.isEmpty() ? QByteArray(isConfig ? 32768 : 131072, 0) : c.saved);
             EXPECT_EQ(r.outText().trimmed(), isConfig ? QStringLiteral("the control unit holds no configuration: the image is blank")
                                                       : QStringLiteral("the control unit holds no logic: the image is blank"));
         }
