@@ -325,13 +325,14 @@ function(tarmin_module_host program)
   target_link_libraries(${program} PRIVATE ${A_WHOLE} ${CMAKE_DL_LIBS})
 endfunction()
 
-# tarmin_program_module(NAME PROGRAM program SOURCES... ARCHIVES libraries... LIBS libs...)
+# tarmin_program_module(NAME PROGRAM program [WHOLE] SOURCES... ARCHIVES libraries... LIBS libs...)
 # A module that PROGRAM opens when a command needs it, built into the program's folder: its
 # sources with what they use of the ARCHIVES libraries (our code is compiled position
-# independent, as Qt asks), linking LIBS. What else it uses it takes from the program
+# independent, as Qt asks), linking LIBS; with WHOLE, every object of the ARCHIVES, for a module
+# that the modules opened after it take them from. What else it uses it takes from the program
 # (tarmin_module_host), so none of its libraries may be one the program carries.
 function(tarmin_program_module name)
-  cmake_parse_arguments(A "" "PROGRAM" "SOURCES;ARCHIVES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "WHOLE" "PROGRAM" "SOURCES;ARCHIVES;LIBS" ${ARGN})
   add_library(${name} MODULE ${A_SOURCES})
   set(archives "")
   target_compile_options(${name} PRIVATE ${TARMIN_WARNINGS})
@@ -343,7 +344,11 @@ function(tarmin_program_module name)
     list(APPEND archives $<TARGET_FILE:${lib}>)
   endforeach()
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tools)
-  target_link_libraries(${name} PRIVATE -Wl,--start-group ${archives} -Wl,--end-group ${A_LIBS})
+  if(A_WHOLE)
+    target_link_libraries(${name} PRIVATE -Wl,--whole-archive ${archives} -Wl,--no-whole-archive ${A_LIBS})
+  else()
+    target_link_libraries(${name} PRIVATE -Wl,--start-group ${archives} -Wl,--end-group ${A_LIBS})
+  endif()
   add_dependencies(${name} ${A_ARCHIVES})
   set_target_properties(${name} PROPERTIES PREFIX "lib" LIBRARY_OUTPUT_DIRECTORY $<TARGET_FILE_DIR:${A_PROGRAM}>)
   tarmin_automoc(${name})
@@ -351,7 +356,7 @@ function(tarmin_program_module name)
 endfunction()
 
 # tarmin_report_library(NAME SOURCES... LIBS libs...): a library of the report engine. Besides
-# being a tarmin_library it is listed for tarmin-report, which links every report library.
+# being a tarmin_library it is listed for tarmin-report, whose modules carry every report library.
 function(tarmin_report_library name)
   tarmin_library(${name} ${ARGN})
   set_property(GLOBAL APPEND PROPERTY TARMIN_REPORT_LIBS ${name})

@@ -16,6 +16,12 @@ namespace tarmin {
 // time (large pages are not always to be had).
 void reserveHeap(std::size_t bytes, std::size_t prefault = 0);
 
+// What a short-lived process that prepares a report and writes it out (the command-line tool)
+// reserves at the top of its heap: the pages' objects and streams are made and freed page after
+// page, and without it the heap is handed back and faulted in again for every page. Past this
+// size the reserve shows in the peak memory.
+constexpr std::size_t kReportToolHeapReserve = std::size_t(32) << 20;
+
 // Asks the kernel to back a large block that is about to be written whole (a decoded picture)
 // with large pages: such a block is a mapping of its own, faulted in a page at a time, and in a
 // virtual machine a decoded photograph's faults took longer than its decoding. Only the large

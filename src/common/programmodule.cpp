@@ -31,13 +31,13 @@ QByteArray lastError()
 
 } // namespace
 
-ProgramModule::ProgramModule(const char *fileName) : path_(programFolder() + fileName) {}
+ProgramModule::ProgramModule(const char *fileName, Symbols symbols) : path_(programFolder() + fileName), symbols_(symbols) {}
 
 bool ProgramModule::load()
 {
     if (handle_)
         return true;
-    handle_ = dlopen(path_.constData(), RTLD_NOW | RTLD_LOCAL);
+    handle_ = dlopen(path_.constData(), RTLD_NOW | (symbols_ == Symbols::Shared ? RTLD_GLOBAL : RTLD_LOCAL));
     if (!handle_)
         error_ = lastError();
     return handle_ != nullptr;

@@ -10,7 +10,10 @@ namespace tarmin {
 // program itself, which exports it.
 class ProgramModule {
 public:
-    explicit ProgramModule(const char *fileName);
+    // What the module defines is its own, or, with Shared, offered to the modules opened after
+    // it, which take the program's code from it as from the program.
+    enum class Symbols { Own, Shared };
+    explicit ProgramModule(const char *fileName, Symbols symbols = Symbols::Own);
     ProgramModule(const ProgramModule &) = delete;
     ProgramModule &operator=(const ProgramModule &) = delete;
 
@@ -28,6 +31,7 @@ public:
 
 private:
     QByteArray path_;
+    Symbols symbols_;
     void *handle_ = nullptr;
     QByteArray error_;
 };

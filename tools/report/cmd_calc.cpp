@@ -11,9 +11,7 @@
 using namespace tarmin;
 using namespace tarmin::report;
 
-extern const char cmd_calc_help[] =
-    "TEMPLATE [--rows N] EXPR...: the value of each expression (user data sets get N rows, default 1), then how many "
-    "expressions were compiled";
+extern const char cmd_calc_help[]; // commandhelp.cpp
 
 int cmd_calc(const QStringList &args, QTextStream &out, QTextStream &err)
 {

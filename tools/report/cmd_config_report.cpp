@@ -3,11 +3,7 @@
 #include "pagecache.h"
 #include "windowmodule.h"
 
-extern const char cmd_config_report_help[] =
-    "--model JSON|--export XML --pdf OUT [--dump OUT] [--model-out JSON] " PAGE_CACHE_OPTIONS_HELP
-    ": the configuration report of a block model (JSON, or a design-system export read by the program's importer) as a "
-    "PDF, prepared as the program's report window prepares it; --dump writes the dump of its pages, --model-out the "
-    "model as JSON";
+extern const char cmd_config_report_help[]; // commandhelp.cpp
 
 int cmd_config_report(const QStringList &args, QTextStream &out, QTextStream &err)
 {

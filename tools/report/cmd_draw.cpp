@@ -17,11 +17,7 @@
 using namespace tarmin;
 using namespace tarmin::report;
 
-extern const char cmd_draw_help[] = "TEMPLATE [--page N] [--scale S] --png OUT: draw the objects of template page N (from 1) "
-                                    "at scale S onto a white image; TEMPLATE --object NAME [--scale S] [--no-fill] "
-                                    "(--emf OUT | --pdf OUT): the object alone as a vector picture, written as a metafile "
-                                    "or played onto a PDF page of its size; TEMPLATE --object NAME --text: the object's "
-                                    "text output as a vector export records it, one call a line";
+extern const char cmd_draw_help[]; // commandhelp.cpp
 
 namespace {
 

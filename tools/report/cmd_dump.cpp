@@ -10,7 +10,7 @@
 using namespace tarmin;
 using namespace tarmin::report;
 
-extern const char cmd_dump_help[] = "TEMPLATE: the object tree of a template with every stored property";
+extern const char cmd_dump_help[]; // commandhelp.cpp
 
 namespace {
 

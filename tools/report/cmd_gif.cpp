@@ -7,9 +7,7 @@
 
 using namespace tarmin::report;
 
-extern const char cmd_gif_help[] =
-    "raw FILE: every image's colour indices in stored order (interlaced rows by pass) to standard output | "
-    "resave IN OUT: the file as the codec writes it";
+extern const char cmd_gif_help[]; // commandhelp.cpp
 
 namespace {
 

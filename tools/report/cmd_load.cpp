@@ -10,8 +10,7 @@
 using namespace tarmin;
 using namespace tarmin::report;
 
-extern const char cmd_load_help[] = "QP3 [--dump OUT] [--page N --png OUT] [--scale S]: read a prepared report; write the dump "
-                                    "of its pages, or draw page N (from 1) into a PNG (status 1 when part of the file could not be read)";
+extern const char cmd_load_help[]; // commandhelp.cpp
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 using namespace tarmin::report;
 
-extern const char cmd_picture_help[] = "info FILE | decode FILE [--png OUT]: a picture's properties, or the picture as drawn";
+extern const char cmd_picture_help[]; // commandhelp.cpp
 
 namespace {
 

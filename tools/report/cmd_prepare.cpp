@@ -28,13 +28,7 @@
 using namespace tarmin;
 using namespace tarmin::report;
 
-extern const char cmd_prepare_help[] = "TEMPLATE --data JSON [--dump OUT] [--append TEMPLATE]... [--qp3 OUT] [--pdf OUT] "
-                                       "[--picture-hash] [--thumbnails none|original|prepare|save|preview] [--thumbnail-reduce "
-                                       "PERCENT] [--picture-cache-in-file] [--case-insensitive-expressions] " PAGE_CACHE_OPTIONS_HELP
-                                       ": prepare a report over user data sets filled from a JSON object of named row lists, "
-                                       "each --append template continuing its pages; write the dump of its pages, the prepared "
-                                       "report or a PDF (at least one of them); --file-cache moves pages past --max-mem megabytes, "
-                                       "10 by default, to a file in --temp-dir; docs/templates.md tells how to write a template";
+extern const char cmd_prepare_help[]; // commandhelp.cpp
 
 namespace {
 

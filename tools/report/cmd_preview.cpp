@@ -2,9 +2,7 @@
 #include "pagecache.h"
 #include "windowmodule.h"
 
-extern const char cmd_preview_help[] = "TEMPLATE --data JSON " PAGE_CACHE_OPTIONS_HELP
-                                       ": prepare a report over user data sets filled from a JSON object of named row lists "
-                                       "and show it in the preview window";
+extern const char cmd_preview_help[]; // commandhelp.cpp
 
 int cmd_preview(const QStringList &args, QTextStream &out, QTextStream &err)
 {

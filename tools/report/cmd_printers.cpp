@@ -9,11 +9,7 @@
 
 using namespace tarmin::report;
 
-extern const char cmd_printers_help[] =
-    "[--papers NAME]: the printers (index, name, \"default\" on the selected one), then the papers of the selected "
-    "printer or of printer NAME (number, name (the usual one where the printer names none), size in millimetres when the "
-    "paper table has it), its resolution "
-    "and margins; with no print queue the list holds the virtual printer and the message says so";
+extern const char cmd_printers_help[]; // commandhelp.cpp
 
 namespace {
 

@@ -14,7 +14,7 @@
 using namespace tarmin;
 using namespace tarmin::report;
 
-extern const char cmd_roundtrip_help[] = "IN OUT: load a template and save it again (errors of the load on stderr, and status 1)";
+extern const char cmd_roundtrip_help[]; // commandhelp.cpp
 
 namespace {
 

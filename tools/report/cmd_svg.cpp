@@ -14,10 +14,7 @@
 
 using namespace tarmin::report;
 
-extern const char cmd_svg_help[] =
-    "tree FILE...: print the element tree of SVG pictures\n"
-    "  svg render FILE --png OUT [--size WxH] [--background COLOR]: draw an SVG picture into a PNG\n"
-    "    file, at its own size or stretched to WxH pixels, on a transparent or coloured ground";
+extern const char cmd_svg_help[]; // commandhelp.cpp
 
 namespace {
 

@@ -8,10 +8,7 @@
 
 using namespace tarmin::report;
 
-extern const char cmd_text_help[] =
-    "--font NAME --size PT [--width W] [--advances] TEXT: the layout advances (600 per inch) of TEXT's UTF-16 "
-    "units, or its lines wrapped into W report pixels, each as \"flags<TAB>line\" (1 first line of a paragraph, "
-    "2 last line); lines of TEXT are separated by LF";
+extern const char cmd_text_help[]; // commandhelp.cpp
 
 namespace {
 

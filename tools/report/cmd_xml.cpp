@@ -11,7 +11,7 @@
 using namespace tarmin;
 using namespace tarmin::report;
 
-extern const char cmd_xml_help[] = "attrs FILE | roundtrip IN OUT: list decoded attributes, or load and save a document";
+extern const char cmd_xml_help[]; // commandhelp.cpp
 
 namespace {
 

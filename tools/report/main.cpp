@@ -1,117 +1,60 @@
 // tarmin-report: developer commands over the report engine's libraries (XML layer, templates,
 // text layout, pictures, preparation). Usage: tarmin-report <command> [arguments...]
-#include <QGuiApplication>
+#include <QCoreApplication>
 
-#include "app/report/configreport.h"
-#include "commandtable.inc"
-#include "common/displayenv.h"
+#include "commandsmodule.h"
 #include "common/heapreserve.h"
-#include "display.h"
-#include "picturetool.h"
-#include "report/base/environment.h"
-#include "report/engine/engine.h"
-#include "report/output/outputinit.h"
-#include "report/model/reportinit.h"
-#include "windowmodule.h"
+#include "common/programmodule.h"
+#include "programcommands.inc"
 
+#include <cstdio>
 #include <cstring>
-#include <memory>
 
 namespace {
 
-// What a command needs of the application object. Making the one with widgets costs a command
-// that never shows a window the widget layer's start, and a bare usage text needs no fonts.
-enum class Application { Core, Gui, Widgets };
-
-bool argumentGiven(int argc, char **argv, const char *wanted)
-{
-    for (int i = 2; i < argc; ++i)
-        if (std::strcmp(argv[i], wanted) == 0)
-            return true;
-    return false;
-}
-
-bool isCommand(const char *name)
-{
-    for (const ToolCommand *c = kToolCommands; c->name; ++c)
-        if (std::strcmp(c->name, name) == 0)
-            return true;
-    return false;
-}
-
-QStringList commandArguments(int argc, char **argv)
-{
-    QStringList args;
-    for (int i = 2; i < argc; ++i)
-        args << QString::fromLocal8Bit(argv[i]);
-    return args;
-}
-
-// Windows open for the preview and the print dialog, and for a preparation that may ask its
-// dialog pages or the password where there is a display to answer them on. A raster picture
-// is read without fonts or the report's set-up, which cost more than decoding a small one.
-Application applicationFor(int argc, char **argv)
-{
-    if (argc < 2 || !isCommand(argv[1]))
-        return Application::Core;
-    const char *command = argv[1];
-    if (std::strcmp(command, "picture") == 0)
-        return pictureNeedsGui(commandArguments(argc, argv)) ? Application::Gui : Application::Core;
-    if (std::strcmp(command, "preview") == 0)
-        return Application::Widgets;
-    if (std::strcmp(command, "print") == 0)
-        return argumentGiven(argc, argv, "--dialog") ? Application::Widgets : Application::Gui;
-    if (std::strcmp(command, "prepare") == 0)
-        return windowsCanShow(argc, argv) || testAnswersGiven() ? Application::Widgets : Application::Gui;
-    if (std::strcmp(command, "config-report") == 0)
-        return windowsCanShow(argc, argv) ? Application::Widgets : Application::Gui;
-    return Application::Gui;
-}
-
-// The application with widgets comes from the window module, which the command needs anyway.
-std::unique_ptr<QCoreApplication> makeApplication(Application kind, int &argc, char **argv)
-{
-    switch (kind) {
-    case Application::Core:
-        return std::make_unique<QCoreApplication>(argc, argv);
-    case Application::Gui:
-        return std::make_unique<QGuiApplication>(argc, argv);
-    case Application::Widgets:
-        break;
-    }
-    const ReportWindowModule &windows = reportWindows(argv[1]);
-    return std::unique_ptr<QCoreApplication>(windows.makeApplication(argc, argv));
-}
+constexpr char kCommandsModuleFile[] = "libtarmin_report_commands.so";
+constexpr int kNoModuleStatus = 2;
 
 const char kHelpFooter[] = "How to write a report template (its elements, units, formats, expressions, scripts and the JSON that "
                            "prepare takes): docs/templates.md in the source tree.";
+
+// The row of the command argv[1] names; null for none (the usage text then says so).
+const ToolCommand *namedCommand(int argc, char **argv)
+{
+    if (argc < 2)
+        return nullptr;
+    for (const ToolCommand *c = kProgramCommands; c->name; ++c)
+        if (std::strcmp(c->name, argv[1]) == 0)
+            return c;
+    return nullptr;
+}
+
+// Opens the commands module and runs the command there. When the module cannot be opened the
+// process ends with status 2 and a message that names what needed it and where it was looked for.
+int runInCommandsModule(int argc, char **argv)
+{
+    // Shared: the window module, opened later by some commands, takes the engine from it.
+    tarmin::ProgramModule module(kCommandsModuleFile, tarmin::ProgramModule::Symbols::Shared);
+    const auto start = reinterpret_cast<ReportCommandsMain>(module.symbol(kReportCommandsEntry));
+    if (!start) {
+        if (module.fileExists())
+            std::fprintf(stderr, "tarmin-report: %s needs the commands module, which cannot be loaded from %s: %s\n", argv[1],
+                         module.path().constData(), module.error().constData());
+        else
+            std::fprintf(stderr, "tarmin-report: %s needs the commands module, not found at %s\n", argv[1], module.path().constData());
+        return kNoModuleStatus;
+    }
+    return start(argc, argv, kHelpFooter);
+}
 
 } // namespace
 
 int main(int argc, char **argv)
 {
     tarmin::reserveHeap(tarmin::kReportToolHeapReserve);
-    // Fonts and pictures need the GUI application, the preview its widgets; tests run it with
-    // the offscreen platform, and so does the tool itself where there is no display.
-    chooseOffscreenWithoutDisplay();
-    const Application kind = applicationFor(argc, argv);
-    // The tool's error output stays free of the window system's warning about its runtime
-    // folder; a command without the window system (a raster picture, the usage) skips the check.
-    if (kind != Application::Core)
-        tarmin::choosePrivateRuntimeFolder();
-    const std::unique_ptr<QCoreApplication> app = makeApplication(kind, argc, argv);
-    if (kind == Application::Core)
-        return runToolMain("tarmin-report", kToolCommands, kHelpFooter);
-    // The tool's one report environment; the report object's init brings up the layers below
-    // it (core, views) in order, and the environment takes everything down at the end.
-    tarmin::report::ReportEnvironment env;
-    tarmin::report::InitReportObject();
-    deferScriptWindows();
-    // Report scripts name the engine, the prepared pages and the outline, as in the program.
-    tarmin::report::InstallPreparer();
-    // Reports print and export through the print job.
-    tarmin::report::InstallPrinting();
-    if (kind == Application::Widgets)
-        reportWindows("the print dialog").installPrintWindows();
-    return runToolMain("tarmin-report", kToolCommands, kHelpFooter);
+    // A command the program does not run itself is the commands module's (its row has no entry).
+    if (const ToolCommand *command = namedCommand(argc, argv); command && !command->run)
+        return runInCommandsModule(argc, argv);
+    const QCoreApplication app(argc, argv);
+    return runToolMain("tarmin-report", kProgramCommands, kHelpFooter);
 }

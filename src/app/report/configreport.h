@@ -132,10 +132,4 @@ void ReadReportEngineSettings(const QString &settingsFile, report::TqnvEngineOpt
 // set when the file cannot be written.
 bool WritePreparedPagesPdf(report::TqnvPreviewPages &pages, const QString &fileName, QString &error);
 
-// What a short-lived process that prepares a report and writes it out (the command-line tool)
-// reserves at the top of its heap: the pages' objects and streams are made and freed page after
-// page, and without it the heap is handed back and faulted in again for every page. Past this
-// size the reserve shows in the peak memory.
-constexpr std::size_t kReportToolHeapReserve = std::size_t(32) << 20;
-
 } // namespace tarmin

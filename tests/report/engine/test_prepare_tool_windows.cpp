@@ -1,7 +1,9 @@
-// tarmin-report loads the window system, the print support and the printing system, with the
-// window module beside it, only for a command that needs them (a preparation only for a script
-// that names the dialogs or forms); the module is looked for beside
-// the program wherever that lies, and a missing one is an error that names where it was looked for.
+// tarmin-report loads the window system's graphics library and the report engine, with the
+// commands module beside it, only for a command that needs them, and the widgets, the print
+// support and the printing system, with the window module, only for a command that needs those
+// (a preparation only for a script that names the dialogs or forms); the modules are looked for
+// beside the program wherever that lies, and a missing one is an error that names where it was
+// looked for.
 #include "support/process.h"
 #include "support/testenv.h"
 
@@ -15,6 +17,7 @@ using namespace tarmin::test;
 namespace {
 
 const char *const kWindowLibraries[] = {"libQt6Widgets", "libQt6PrintSupport", "libcups", "libtarmin_report_windows"};
+const char *const kEngineLibraries[] = {"libQt6Gui", "libtarmin_report_commands"};
 
 TEST(ReportToolWindows, OnlyCommandsThatNeedThemLoadTheWindowModule)
 {
@@ -31,16 +34,18 @@ TEST(ReportToolWindows, OnlyCommandsThatNeedThemLoadTheWindowModule)
     struct Case {
         const char *name;
         QStringList args;
+        bool engine;
         bool windows;
         int code = 0;
     };
     const Case cases[] = {
-        {"help", {QStringLiteral("help")}, false},
-        {"prepare --pdf", {QStringLiteral("prepare"), report, QStringLiteral("--data"), data, QStringLiteral("--pdf"), dir.filePath("r.pdf")}, false},
+        {"help", {QStringLiteral("help")}, false, false},
+        {"xml", {QStringLiteral("xml"), QStringLiteral("attrs"), report}, false, false},
+        {"prepare --pdf", {QStringLiteral("prepare"), report, QStringLiteral("--data"), data, QStringLiteral("--pdf"), dir.filePath("r.pdf")}, true, false},
         {"prepare of a script that asks", {QStringLiteral("prepare"), asking, QStringLiteral("--data"), data, QStringLiteral("--pdf"), dir.filePath("a.pdf")},
-         true, 1},
-        {"roundtrip", {QStringLiteral("roundtrip"), report, dir.filePath("r.qv3")}, false},
-        {"printers", {QStringLiteral("printers")}, true},
+         true, true, 1},
+        {"roundtrip", {QStringLiteral("roundtrip"), report, dir.filePath("r.qv3")}, true, false},
+        {"printers", {QStringLiteral("printers")}, true, true},
     };
     ProcessOptions options;
     options.environment = QProcessEnvironment::systemEnvironment();
@@ -49,12 +54,14 @@ TEST(ReportToolWindows, OnlyCommandsThatNeedThemLoadTheWindowModule)
         SCOPED_TRACE(c.name);
         const ProcessResult r = runBuilt(QStringLiteral("tarmin-report"), c.args, options);
         EXPECT_EQ(r.code, c.code) << r.errText().toStdString().substr(r.err.size() > 2000 ? r.err.size() - 2000 : 0);
+        for (const char *library : kEngineLibraries)
+            EXPECT_EQ(r.err.contains(library), c.engine) << library;
         for (const char *library : kWindowLibraries)
             EXPECT_EQ(r.err.contains(library), c.windows) << library;
     }
 }
 
-TEST(ReportToolWindows, TheModuleIsFoundBesideTheProgramAndAMissingOneIsNamed)
+TEST(ReportToolWindows, TheModulesAreFoundBesideTheProgramAndAMissingOneIsNamed)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -63,12 +70,19 @@ TEST(ReportToolWindows, TheModuleIsFoundBesideTheProgramAndAMissingOneIsNamed)
     const ProcessResult help = runProcess(tool, {QStringLiteral("help")});
     EXPECT_EQ(help.code, 0);
     EXPECT_TRUE(help.outText().contains(QStringLiteral("preview"))) << help.outText().toStdString();
+    const ProcessResult noCommands = runProcess(tool, {QStringLiteral("printers")});
+    EXPECT_EQ(noCommands.code, 2);
+    EXPECT_TRUE(noCommands.out.isEmpty());
+    EXPECT_EQ(noCommands.errText().trimmed(), QStringLiteral("tarmin-report: printers needs the commands module, not found at ") +
+                                                  dir.filePath(QStringLiteral("libtarmin_report_commands.so")));
+    // Laid beside the program, as an installed tree has them, the modules are found there.
+    ASSERT_TRUE(QFile::copy(builtProgram(QStringLiteral("libtarmin_report_commands.so")),
+                            dir.filePath(QStringLiteral("libtarmin_report_commands.so"))));
     const ProcessResult missing = runProcess(tool, {QStringLiteral("printers")});
     EXPECT_EQ(missing.code, 2);
     EXPECT_TRUE(missing.out.isEmpty());
     EXPECT_EQ(missing.errText().trimmed(), QStringLiteral("tarmin-report: printers needs the window module, not found at ") +
                                                dir.filePath(QStringLiteral("libtarmin_report_windows.so")));
-    // Laid beside the program, as an installed tree has it, the module is found there.
     ASSERT_TRUE(QFile::copy(builtProgram(QStringLiteral("libtarmin_report_windows.so")),
                             dir.filePath(QStringLiteral("libtarmin_report_windows.so"))));
     const ProcessResult found = runProcess(tool, {QStringLiteral("printers")});

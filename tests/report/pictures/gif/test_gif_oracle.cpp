@@ -313,9 +313,10 @@ TEST(GifHostile, HugeScreenEndsInItsErrorInLittleMemory)
     ASSERT_EQ(figures.size(), 2) << r.errText().toStdString();
     EXPECT_EQ(figures[0], "1");
     EXPECT_TRUE(r.errText().contains("TGif: Animated GIF too large")) << r.errText().toStdString();
-    // Against the tool's own start-up peak (it links every report library and the interpreter).
-    const ProcessResult idle =
-        runProcess(QStringLiteral("python3"), {"-c", measure, builtProgram(QStringLiteral("tarmin-report")), "help"});
+    // Against the tool's own start-up peak for the same command (its module holds every report
+    // library), on a file that is not there.
+    const ProcessResult idle = runProcess(QStringLiteral("python3"), {"-c", measure, builtProgram(QStringLiteral("tarmin-report")), "picture",
+                                                                      "decode", dir.filePath("missing.gif")});
     const QStringList idleFigures = idle.outText().trimmed().split(' ');
     ASSERT_EQ(idleFigures.size(), 2) << idle.errText().toStdString();
     EXPECT_LT(figures[1].toLongLong() - idleFigures[1].toLongLong(), 64 * 1024);

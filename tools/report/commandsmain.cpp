@@ -1,0 +1,106 @@
+// The commands module's start: the application each command needs, the report environment, and
+// the command itself (commandsmodule.h).
+#include <QGuiApplication>
+
+#include "commandsmodule.h"
+#include "commandtable.inc"
+#include "common/displayenv.h"
+#include "display.h"
+#include "picturetool.h"
+#include "report/base/environment.h"
+#include "report/engine/engine.h"
+#include "report/output/outputinit.h"
+#include "report/model/reportinit.h"
+#include "script/vp_igraphicsrtti.h"
+#include "script/vp_isysrtti.h"
+#include "windowmodule.h"
+
+#include <cstring>
+#include <memory>
+
+namespace {
+
+// What a command needs of the application object. Making the one with widgets costs a command
+// that never shows a window the widget layer's start, and a raster picture needs no fonts.
+enum class Application { Core, Gui, Widgets };
+
+bool argumentGiven(int argc, char **argv, const char *wanted)
+{
+    for (int i = 2; i < argc; ++i)
+        if (std::strcmp(argv[i], wanted) == 0)
+            return true;
+    return false;
+}
+
+QStringList commandArguments(int argc, char **argv)
+{
+    QStringList args;
+    for (int i = 2; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    return args;
+}
+
+// Windows open for the preview and the print dialog, and for a preparation that may ask its
+// dialog pages or the password where there is a display to answer them on. A raster picture
+// is read without fonts or the report's set-up, which cost more than decoding a small one.
+Application applicationFor(int argc, char **argv)
+{
+    const char *command = argv[1];
+    if (std::strcmp(command, "picture") == 0)
+        return pictureNeedsGui(commandArguments(argc, argv)) ? Application::Gui : Application::Core;
+    if (std::strcmp(command, "preview") == 0)
+        return Application::Widgets;
+    if (std::strcmp(command, "print") == 0)
+        return argumentGiven(argc, argv, "--dialog") ? Application::Widgets : Application::Gui;
+    if (std::strcmp(command, "prepare") == 0)
+        return windowsCanShow(argc, argv) || testAnswersGiven() ? Application::Widgets : Application::Gui;
+    if (std::strcmp(command, "config-report") == 0)
+        return windowsCanShow(argc, argv) ? Application::Widgets : Application::Gui;
+    return Application::Gui;
+}
+
+// The application with widgets comes from the window module, which the command needs anyway.
+std::unique_ptr<QCoreApplication> makeApplication(Application kind, int &argc, char **argv)
+{
+    switch (kind) {
+    case Application::Core:
+        return std::make_unique<QCoreApplication>(argc, argv);
+    case Application::Gui:
+        return std::make_unique<QGuiApplication>(argc, argv);
+    case Application::Widgets:
+        break;
+    }
+    const ReportWindowModule &windows = reportWindows(argv[1]);
+    return std::unique_ptr<QCoreApplication>(windows.makeApplication(argc, argv));
+}
+
+} // namespace
+
+extern "C" Q_DECL_EXPORT int tarminReportCommandsMain(int argc, char **argv, const char *helpFooter)
+{
+    // The interpreter the program carries knows no graphics; report scripts name them.
+    tarmin::script::RTTIModuleClasses().push_back(&tarmin::script::vp_igraphicsrtti::TFunctions::Make);
+    // Fonts and pictures need the GUI application, the preview its widgets; tests run it with
+    // the offscreen platform, and so does the tool itself where there is no display.
+    chooseOffscreenWithoutDisplay();
+    const Application kind = applicationFor(argc, argv);
+    // The tool's error output stays free of the window system's warning about its runtime
+    // folder; a command without the window system (a raster picture) skips the check.
+    if (kind != Application::Core)
+        tarmin::choosePrivateRuntimeFolder();
+    const std::unique_ptr<QCoreApplication> app = makeApplication(kind, argc, argv);
+    if (kind == Application::Core)
+        return runToolMain("tarmin-report", kToolCommands, helpFooter);
+    // The tool's one report environment; the report object's init brings up the layers below
+    // it (core, views) in order, and the environment takes everything down at the end.
+    tarmin::report::ReportEnvironment env;
+    tarmin::report::InitReportObject();
+    deferScriptWindows();
+    // Report scripts name the engine, the prepared pages and the outline, as in the program.
+    tarmin::report::InstallPreparer();
+    // Reports print and export through the print job.
+    tarmin::report::InstallPrinting();
+    if (kind == Application::Widgets)
+        reportWindows("the print dialog").installPrintWindows();
+    return runToolMain("tarmin-report", kToolCommands, helpFooter);
+}
