@@ -9,8 +9,11 @@ A row may instead be one case <Row>/pair that timed both sides in turn itself: i
 sides' seconds and ratio the median of its pairs' ratios, which the table shows as they are; cpu_ratio, the median of
 the pairs' ratios of processor time (user and system), is shown beside it: on a loaded machine it moves less.
 A case's counter "goal" is the ratio the row must stay within; the table prints it and whether the row meets it.
-"goal_ms" is instead a bound on our side's time (a start-up row), "peak_goal" one on the ratio of the peaks and
+"peak_goal" is a bound on the ratio of the peaks and
 "peak_goal_MiB" one on our side's peak itself; a pair row gives its sides' peaks as ours_peak_MiB and peer_peak_MiB.
+A pair row may also count each side's instructions (ours_instructions, peer_instructions: one run of each under
+valgrind, which a loaded machine does not move); the table shows their ratio beside the time's, held to the same goal
+where the row has "instructions_goal".
 
 usage: table.py --bin DIR [--only NAME ...] [-- benchmark arguments]
 """
@@ -27,8 +30,12 @@ SETTINGS = ("real_time", "process_time", "manual_time")
 SETTING_PREFIXES = ("iterations:", "repeats:", "threads:", "min_time:", "min_warmup_time:")
 SIDES = ("ours", "peer")
 PAIR = "pair"
-PAIR_COUNTERS = ("ours_s", "peer_s", "ratio", "cpu_ratio", "goal", "goal_ms", "peak_goal", "peak_goal_MiB", "ours_peak_MiB",
-                 "peer_peak_MiB")
+PAIR_COUNTERS = ("ours_s", "peer_s", "ratio", "cpu_ratio", "goal", "peak_goal", "peak_goal_MiB", "ours_peak_MiB",
+                 "peer_peak_MiB", "ours_instructions", "peer_instructions", "instructions_goal")
+# Lines the programs print that say nothing about the figures: Debian's benchmark library warns
+# that it was built for debugging (it times our code, not its own), and the offscreen platform
+# that it cannot pass a window's size hints on.
+NOISE = ("***WARNING*** Library was built as DEBUG", "This plugin does not support propagateSizeHints()")
 SECONDS_PER_UNIT = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
 
 
@@ -77,7 +84,12 @@ def figures(entries):
 def run_program(path, args, folder):
     out = os.path.join(folder, os.path.basename(path) + ".json")
     print(f"== {os.path.basename(path)}", flush=True)
-    status = subprocess.call([path, f"--benchmark_out={out}", "--benchmark_out_format=json", *args])
+    program = subprocess.Popen([path, f"--benchmark_out={out}", "--benchmark_out_format=json", *args], stdout=subprocess.PIPE,
+                               stderr=subprocess.STDOUT, text=True, errors="replace")
+    for line in program.stdout:
+        if not line.startswith(NOISE):
+            print(line, end="", flush=True)
+    status = program.wait()
     if status != 0:
         print(f"{os.path.basename(path)} failed with status {status}", file=sys.stderr)
     try:
@@ -101,8 +113,13 @@ def goal_text(ratio, goal):
     return f"<= {goal:.2f}x " + ("met" if ratio is not None and ratio <= goal else "NOT MET")
 
 
-def time_goal_text(seconds, goal_ms):
-    return f"<= {goal_ms:g} ms " + ("met" if seconds is not None and seconds * 1000 <= goal_ms else "NOT MET")
+def instructions_text(sides):
+    ours, peer = counter(sides, "ours_instructions"), counter(sides, "peer_instructions")
+    if not ours or not peer:
+        return ""
+    ratio = ours / peer
+    goal = counter(sides, "instructions_goal")
+    return f"{ours / 1e6:.1f} M / {peer / 1e6:.1f} M = {ratio:.2f}x" + (" " + goal_text(ratio, goal) if goal else "")
 
 
 def counter(sides, name):
@@ -113,7 +130,8 @@ def counter(sides, name):
 
 def table(rows):
     lines = []
-    header = ("Row", "ours", "peer", "ratio", "goal", "cpu ratio", "ours peak MiB", "peer peak MiB", "peak ratio")
+    header = ("Row", "ours", "peer", "ratio", "goal", "cpu ratio", "instructions ours / peer", "ours peak MiB", "peer peak MiB",
+              "peak ratio")
     for (program, row), sides in rows:
         ours, peer = sides.get("ours"), sides.get("peer")
         ratio = ours[0] / peer[0] if ours and peer and peer[0] > 0 else None
@@ -122,10 +140,10 @@ def table(rows):
             ours, peer = paired["ours"], paired["peer"]
         cells = [row, time_text(ours[0]) if ours else "-", time_text(peer[0]) if peer else "-"]
         cells.append(f"{ratio:.2f}x" if ratio is not None else "-")
-        goal_ms = counter(sides, "goal_ms")
-        cells.append(time_goal_text(ours[0] if ours else None, goal_ms) if goal_ms else goal_text(ratio, counter(sides, "goal")))
+        cells.append(goal_text(ratio, counter(sides, "goal")))
         cpu = sides[PAIR][2].get("cpu_ratio") if PAIR in sides else None
         cells.append(f"{cpu:.2f}x" if cpu else "")
+        cells.append(instructions_text(sides))
         op = ours[1] if ours else None
         pp = peer[1] if peer else None
         peak_goal_mib = counter(sides, "peak_goal_MiB")
@@ -141,6 +159,18 @@ def table(rows):
     text.append("-|-".join("-" * w for w in widths))
     text += [" | ".join(c.ljust(w) for c, w in zip(cells, widths)) for cells in lines]
     return "\n".join(text)
+
+
+def processor():
+    """The processor's model name as the kernel reports it; '?' where it cannot be read."""
+    try:
+        with open("/proc/cpuinfo", encoding="utf-8", errors="replace") as f:
+            for line in f:
+                if line.startswith("model name"):
+                    return line.split(":", 1)[1].strip()
+    except OSError:
+        pass
+    return "?"
 
 
 def load_average():
@@ -173,7 +203,8 @@ def main():
             for (row, side), figure in figures(entries).items():
                 rows.setdefault((os.path.basename(path), row), {})[side] = figure
     print()
-    print(f"load average (1 min): {load_at_start} at the start, {load_average()} at the end, on {os.cpu_count()} cores")
+    print(f"processor: {processor()}; {len(os.sched_getaffinity(0))} of its {os.cpu_count()} cores given to the benchmarks")
+    print(f"load average (1 min): {load_at_start} at the start, {load_average()} at the end")
     print(table(sorted(rows.items())) if rows else "no paired rows (<Row>/ours and <Row>/peer, or <Row>/pair) were run")
     return 1 if failed else 0
 

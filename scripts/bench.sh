@@ -10,7 +10,8 @@
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 . "$top/scripts/deps.sh"
-tarmin_install_deps
+# valgrind counts the instructions of the rows that compare whole processes.
+tarmin_install_deps valgrind
 tarmin_ccache_env "$top"
 build="${TARMIN_BUILD_DIR:-$top/build/bench}"
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \

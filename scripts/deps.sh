@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the program need, when they are missing.
-# Sourced by test.sh, run.sh and bench.sh.
+# Sourced by test.sh, run.sh and bench.sh; packages given as arguments are wanted as well.
 tarmin_install_deps() {
   local pkgs=(
     build-essential cmake ninja-build ccache pkg-config
@@ -16,6 +16,7 @@ tarmin_install_deps() {
     giflib-tools libgif-dev imagemagick apache2-data
     pngcheck libjpeg-turbo-progs libpng-dev netpbm time
     lld
+    "$@"
   )
   # One query for all of them: a query per package cost seconds on every start. A package that
   # dpkg does not know is absent from the answer and so counts as missing.

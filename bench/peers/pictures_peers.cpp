@@ -1,5 +1,7 @@
 #include "pictures_peers.h"
 
+#include "common/heapreserve.h"
+
 #include <gif_lib.h>
 #include <jpeglib.h>
 #include <png.h>
@@ -60,6 +62,14 @@ long statusKiB(const char *field)
     return -1;
 }
 
+// Room for the decoded rows, as our decoders make theirs (PNG's rows, JPEG's image): not
+// cleared, and advised for large pages where it is large.
+void allocatePixels(Pixels &pixels, size_t bytes)
+{
+    pixels.resize(bytes);
+    tarmin::adviseLargePages(pixels.data(), pixels.size());
+}
+
 } // namespace
 
 size_t libpngDecode(const QByteArray &bytes, Pixels &pixels)
@@ -78,7 +88,7 @@ size_t libpngDecode(const QByteArray &bytes, Pixels &pixels)
     png_read_update_info(png, info);
     const size_t rowBytes = png_get_rowbytes(png, info);
     const png_uint_32 h = png_get_image_height(png, info);
-    pixels.resize(rowBytes * h);
+    allocatePixels(pixels, rowBytes * h);
     std::vector<png_bytep> rows(h);
     for (png_uint_32 y = 0; y < h; ++y)
         rows[y] = pixels.data() + rowBytes * y;
@@ -169,7 +179,7 @@ size_t libjpegDecode(const QByteArray &bytes, Pixels &pixels)
     jpeg_read_header(&cinfo, TRUE);
     jpeg_start_decompress(&cinfo);
     const size_t rowBytes = size_t(cinfo.output_width) * size_t(cinfo.output_components);
-    pixels.resize(rowBytes * cinfo.output_height);
+    allocatePixels(pixels, rowBytes * cinfo.output_height);
     while (cinfo.output_scanline < cinfo.output_height) {
         JSAMPROW rows[16];
         const JDIMENSION want = std::min<JDIMENSION>(16, cinfo.output_height - cinfo.output_scanline);

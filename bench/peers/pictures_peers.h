@@ -2,6 +2,8 @@
 // The picture decoders' peers called in-process (libpng, giflib, libjpeg-turbo), a whole
 // process run with its time and peak memory, and the peak memory of a piece of work in this
 // process: what the picture benchmarks measure ours against.
+#include "common/uninitialised.h"
+
 #include <QByteArray>
 #include <QStringList>
 
@@ -12,7 +14,10 @@
 
 namespace peers {
 
-using Pixels = std::vector<uint8_t>;
+// The decoded rows, held as our decoders hold theirs: left uncleared until written, and a large
+// block advised for large pages (see allocatePixels), so that both sides pay alike for the
+// memory and the ratio compares the decoders.
+using Pixels = tarmin::UninitialisedBytes;
 
 // libpng's decode to the rows as the file holds them, into one buffer. Returns the bytes
 // decoded, 0 on an error.

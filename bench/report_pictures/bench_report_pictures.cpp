@@ -5,8 +5,8 @@
 // <Row>/peer; peak_MiB is how far the resident peak rose while one picture decoded, x_picture
 // that peak over the decoded rows' size. The pictures are made when a case first needs them.
 // The rows <Row>/pair run whole processes in turn: `tarmin-report picture decode` against the
-// C tool of the format (djpeg; pngtopnm where netpbm is installed), and the tool's start on a
-// small picture against djpeg's.
+// C tool of the format (djpeg; pngtopnm where netpbm is installed). The tool's start is measured
+// in bench_tool_start.
 #include "report/pictures/jpegimage.h"
 #include "report/pictures/pngimage.h"
 
@@ -203,7 +203,6 @@ struct ProcessRow {
     std::function<QStringList()> ours;
     std::function<QStringList()> peer;
     double goal;
-    double goalMs;
     int pairs;
 };
 
@@ -211,13 +210,7 @@ void ProcessPair(benchmark::State &state, const ProcessRow &row)
 {
     tarmin::bench::PairTimes times;
     if (tarmin::bench::timePairs(state, row.ours(), row.peer(), times))
-        tarmin::bench::setPairCounters(state, times, row.goal, row.goalMs);
-}
-
-const QString &smallJpeg()
-{
-    static const QString path = writeTemp(QStringLiteral("small.jpg"), encodeJpeg(photo().copy(0, 0, 64, 48).convertToFormat(QImage::Format_RGB888), 90, false));
-    return path;
+        tarmin::bench::setPairCounters(state, times, row.goal);
 }
 
 const QString &largeJpeg()
@@ -235,11 +228,9 @@ const QString &largePng()
 void registerProcessRows()
 {
     static const ProcessRow rows[] = {
-        // The tool's start: a picture too small for its decoding to count.
-        {"ReportToolStart", [] { return decodeWithTool(smallJpeg()); }, [] { return djpeg(smallJpeg()); }, 0, 30, 40},
-        {"JpegDecodeTool4000x3000", [] { return decodeWithTool(largeJpeg()); }, [] { return djpeg(largeJpeg()); }, 1.5, 0, 15},
+        {"JpegDecodeTool4000x3000", [] { return decodeWithTool(largeJpeg()); }, [] { return djpeg(largeJpeg()); }, 1.5, 15},
         {"PngDecodeTool4000x3000", [] { return decodeWithTool(largePng()); },
-         [] { return peerTool("pngtopnm", {largePng()}); }, 1.5, 0, 15},
+         [] { return peerTool("pngtopnm", {largePng()}); }, 1.5, 15},
     };
     for (const ProcessRow &row : rows)
         benchmark::RegisterBenchmark((std::string(row.row) + "/pair").c_str(), ProcessPair, row)

@@ -14,6 +14,8 @@
 #include <QPainter>
 #include <benchmark/benchmark.h>
 
+#include <memory>
+
 using namespace tarmin::report;
 
 namespace {
@@ -64,10 +66,15 @@ struct Fixture {
     TqnvPreview preview;
 };
 
+// Made by the first case that needs it and freed at the end of main, while the application and
+// the report environment that its preview window stands on still live.
+std::unique_ptr<Fixture> g_fixture;
+
 Fixture &fixture()
 {
-    static Fixture f;
-    return f;
+    if (!g_fixture)
+        g_fixture = std::make_unique<Fixture>();
+    return *g_fixture;
 }
 
 void BM_PreviewRepaint100(benchmark::State &state)
@@ -132,5 +139,6 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    g_fixture.reset();
     return 0;
 }

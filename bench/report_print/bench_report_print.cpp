@@ -2,8 +2,9 @@
 // page rebuilt from the store) against QPainter drawing the same texts into a QPdfWriter.
 // PdfCells50k: 50,000 rows of five framed cells prepared and written to a 962-page PDF the way
 // `tarmin-report prepare --pdf --file-cache` writes it (ours), against the same cells and frames
-// drawn straight into a QPdfWriter (peer). Each side runs as a whole process of this program,
-// so that its peak memory is its own, the two in turn: the row gives the median of the pairs'
+// drawn straight into a QPdfWriter by a plain program of the toolkit alone (peer,
+// pdf_cells_peer.cpp). Each side runs as a whole process, ours as this program, so that its peak
+// memory is its own, the two in turn: the row gives the median of the pairs'
 // ratios, as this machine runs either fast or slow for a while, both sides alike.
 // PdfCells50kNoCache is ours without the file cache. Both rows also give each side's growth of
 // the peak per page, from a run of half the rows.
@@ -14,6 +15,7 @@
 #include "report/model/report.h"
 #include "support/processpair.h"
 #include "support/table_report.h"
+#include "pdfcells.h"
 #include "report/model/reportinit.h"
 #include "report/base/messagepump.h"
 #include "report/base/environment.h"
@@ -153,31 +155,20 @@ void QPdfWriterPeer(benchmark::State &state)
 
 // ---- PdfCells50k
 
-constexpr int kCellRows = 50000;
-constexpr int kCellColumns = 5;
-constexpr int kCellHeight = 20; // 52 rows a page: 962 pages
-constexpr int kCellPitch = 140;
-constexpr int kCellWidth = 130;
-constexpr int kCellResolution = 600;
-constexpr double kCellUnitsPerInch = 96;
-constexpr double kCellMarginMm = 10;
-constexpr double kCellGapX = 2, kCellGapY = 1;
 constexpr char kChildFlag[] = "--pdf-cells-child=";
-
-// Short enough for one line of its cell, as a table of values is.
-QString cellText(int Row, int Column) { return QStringLiteral("Row %1 cell %2").arg(Row).arg(Column); }
 
 // An A4 report with 10 mm margins: one master band of five framed memos over the user data set D.
 std::unique_ptr<TqnvReport> cellsReport(int Rows, bool FileCache)
 {
+    namespace cells = tarmin::bench::cells;
     QString memos;
-    for (int c = 0; c < kCellColumns; ++c)
+    for (int c = 0; c < cells::kColumns; ++c)
         memos += QStringLiteral(R"(<TqnvMemoView Name="M%1" Left="%2" Top="0" Width="%3" Height="%4" Frame.Typ="15" Text="[D.&quot;F%1&quot;]"/>)")
                      .arg(c)
-                     .arg(c * kCellPitch)
-                     .arg(kCellWidth)
-                     .arg(kCellHeight);
-    auto report = tarmin::bench::tableReport(memos, kCellHeight, Rows, cellText);
+                     .arg(c * cells::kPitch)
+                     .arg(cells::kWidth)
+                     .arg(cells::kHeight);
+    auto report = tarmin::bench::tableReport(memos, cells::kHeight, Rows, cells::text);
     // With the store's file cache, pages past the memory limit leave memory while preparing.
     report->EngineOptions()->UseFileCache = FileCache;
     return report;
@@ -198,41 +189,6 @@ int writeCellsOurs(const QString &FileName, int Rows, bool FileCache)
     return 0;
 }
 
-// The same cells as the report's pages hold them: 52 rows a page, each cell's frame one
-// rectangle of a one-unit pen and its text at the cell's gap.
-int writeCellsPeer(const QString &FileName, int Rows)
-{
-    QPdfWriter writer(FileName);
-    writer.setResolution(kCellResolution);
-    writer.setPageSize(QPageSize(QPageSize::A4));
-    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-    QPainter painter(&writer);
-    QFont font(QStringLiteral("Arial"));
-    font.setPointSizeF(10);
-    painter.setFont(font);
-    QPen pen(Qt::black);
-    pen.setWidth(int(kCellResolution / kCellUnitsPerInch));
-    pen.setJoinStyle(Qt::MiterJoin);
-    painter.setPen(pen);
-    const double scale = kCellResolution / kCellUnitsPerInch;
-    const double left = kCellMarginMm * kUnitsPerMm, top = kCellMarginMm * kUnitsPerMm;
-    const double body = 297 * kUnitsPerMm - 2 * top;
-    const int rowsPerPage = int(body / kCellHeight);
-    const double ascent = QFontMetricsF(font, &writer).ascent();
-    for (int r = 0; r < Rows; ++r) {
-        const int onPage = r % rowsPerPage;
-        if (r > 0 && onPage == 0)
-            writer.newPage();
-        const double y = (top + onPage * kCellHeight) * scale;
-        for (int c = 0; c < kCellColumns; ++c) {
-            const double x = (left + c * kCellPitch) * scale;
-            painter.drawRect(QRectF(x, y, kCellWidth * scale, kCellHeight * scale));
-            painter.drawText(QPointF(x + kCellGapX * scale, y + kCellGapY * scale + ascent), cellText(r, c));
-        }
-    }
-    return painter.end() ? 0 : 1;
-}
-
 // A side of the row as a child process: its flag is kChildFlag, then SIDE:ROWS.
 int runCellsChild(const char *Flag, const QString &FileName)
 {
@@ -244,8 +200,6 @@ int runCellsChild(const char *Flag, const QString &FileName)
         return writeCellsOurs(FileName, rows, true);
     if (parts[0] == QLatin1String("ours-nocache"))
         return writeCellsOurs(FileName, rows, false);
-    if (parts[0] == QLatin1String("peer"))
-        return writeCellsPeer(FileName, rows);
     return 2;
 }
 
@@ -256,25 +210,29 @@ QString selfPath()
     return n > 0 ? QString::fromLocal8Bit(path, n) : QString();
 }
 
+// Our side is this program run as a child; the peer, "peer", is the plain writer's program.
 QStringList cellsCommand(const char *Side, int Rows, const QString &FileName)
 {
+    if (std::strcmp(Side, "peer") == 0)
+        return {QStringLiteral(TARMIN_BIN_DIR "/tarmin-bench-pdf-cells-peer"), QString::number(tarmin::kReportToolHeapReserve),
+                QString::number(Rows), FileName};
     return {selfPath(), QStringLiteral("%1%2:%3").arg(QLatin1String(kChildFlag), QLatin1String(Side)).arg(Rows), FileName};
 }
 
 // The pages a run of `Rows` rows makes: 52 rows a page.
 double cellPages(int Rows)
 {
-    const int perPage = int((297 * kUnitsPerMm - 2 * kCellMarginMm * kUnitsPerMm) / kCellHeight);
+    const int perPage = tarmin::bench::cells::rowsPerPage();
     return double((Rows + perPage - 1) / perPage);
 }
 
 // How much the peak grows from half the rows to all of them, per page added, in KiB.
 double growthPerPageKiB(const char *Side, double FullPeakMiB, const QString &FileName)
 {
-    const tarmin::bench::ProcessTimes half = tarmin::bench::processTimes(cellsCommand(Side, kCellRows / 2, FileName));
+    const tarmin::bench::ProcessTimes half = tarmin::bench::processTimes(cellsCommand(Side, tarmin::bench::cells::kRows / 2, FileName));
     if (half.wall <= 0)
         return 0;
-    return (FullPeakMiB - half.peakMiB) * 1024 / (cellPages(kCellRows) - cellPages(kCellRows / 2));
+    return (FullPeakMiB - half.peakMiB) * 1024 / (cellPages(tarmin::bench::cells::kRows) - cellPages(tarmin::bench::cells::kRows / 2));
 }
 
 void PdfCells(benchmark::State &State, const char *Ours, double Goal, double PeakGoal)
@@ -282,7 +240,7 @@ void PdfCells(benchmark::State &State, const char *Ours, double Goal, double Pea
     QTemporaryDir dir;
     const QString file = QDir(dir.path()).filePath(QStringLiteral("cells.pdf"));
     tarmin::bench::PairTimes times;
-    if (!tarmin::bench::timePairs(State, cellsCommand(Ours, kCellRows, file), cellsCommand("peer", kCellRows, file), times))
+    if (!tarmin::bench::timePairs(State, cellsCommand(Ours, tarmin::bench::cells::kRows, file), cellsCommand("peer", tarmin::bench::cells::kRows, file), times))
         return;
     tarmin::bench::setPairCounters(State, times, Goal);
     if (PeakGoal > 0)
@@ -306,10 +264,11 @@ int main(int argc, char **argv)
 {
     // A side of a PdfCells row run as its own process: the flag, then the PDF to write.
     if (argc == 3 && std::strncmp(argv[1], kChildFlag, std::strlen(kChildFlag)) == 0) {
-        // Both sides reserve their heap as `tarmin-report` does. Qt's page compression takes and
-        // frees two 16 MiB buffers a page on either side; left to the allocator's defaults each is
-        // faulted in afresh, which halves the peer's speed on this machine as much as ours. A
-        // reserve on one side only would compare allocator settings instead of the writers.
+        // Both sides reserve their heap as `tarmin-report` does (the peer, pdf_cells_peer.cpp, is
+        // given the same reserve). Qt's page compression takes and frees two 16 MiB buffers a page
+        // on either side; left to the allocator's defaults each is faulted in afresh, which halves
+        // the peer's speed on this machine as much as ours. A reserve on one side only would
+        // compare allocator settings instead of the writers.
         tarmin::reserveHeap(tarmin::kReportToolHeapReserve);
         QGuiApplication app(argc, argv);
         ReportEnvironment env;

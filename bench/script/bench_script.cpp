@@ -387,12 +387,16 @@ QString writeTemp(const QString &name, const QString &text)
     return path;
 }
 
+// Whether a row also counts each side's instructions, and holds them to its goal.
+enum class Instructions { None, Shown, HeldToGoal };
+
 struct PairRow {
     std::string row;
     QStringList ours;
     QStringList peer;
     double goal;      // the ratio the row must stay within; 0 for none
     const char *half; // the row of a program half this size, for the growth of our side
+    Instructions instructions = Instructions::None;
 };
 
 std::map<std::string, double> g_oursSeconds; // the median of our side, by row
@@ -403,6 +407,8 @@ void BM_ProcessPair(benchmark::State &state, const PairRow &row)
     if (!tarmin::bench::timePairs(state, row.ours, row.peer, times))
         return;
     tarmin::bench::setPairCounters(state, times, row.goal);
+    if (row.instructions != Instructions::None)
+        tarmin::bench::setInstructionCounters(state, row.ours, row.peer, row.instructions == Instructions::HeldToGoal ? row.goal : 0);
     const double ours = g_oursSeconds[row.row] = tarmin::bench::median(times.ours);
     if (const auto half = row.half ? g_oursSeconds.find(row.half) : g_oursSeconds.end(); half != g_oursSeconds.end())
         state.counters["x_half_size"] = ours / half->second;
@@ -427,13 +433,15 @@ void registerRows()
     const std::pair<PairRow, int> rows[] = {
         {{"ScriptStart", vpscriptRun(program("empty.pas")), lua("empty.lua"), 0, nullptr}, 40},
         {{"ScriptStartMuJS", vpscriptRun(program("empty.pas")), peerRun("mujs", {program("empty.js")}), 0, nullptr}, 40},
-        {{"ScriptFloat1M", vpscriptRun(program("float1m.pas")), lua("float1m.lua"), 2.0, nullptr}, 30},
-        {{"ScriptFib32", vpscriptRun(program("fib32.pas")), lua("fib32.lua"), 1.8, nullptr}, 5},
+        // Floats: 10^7 turns of a loop of multiplications, additions and divisions, long enough
+        // (Lua computes for over 100 ms) for the start of either process not to count.
+        {{"ScriptFloat10M", vpscriptRun(program("float10m.pas")), lua("float10m.lua"), 2.0, nullptr, Instructions::HeldToGoal}, 5},
+        {{"ScriptFib32", vpscriptRun(program("fib32.pas")), lua("fib32.lua"), 1.8, nullptr, Instructions::HeldToGoal}, 5},
         {{"ScriptLoop10M", vpscriptRun(program("loop10m.pas")), lua("loop10m.lua"), 2.0, nullptr}, 5},
         // Compiling: a generated program whose main body is empty, ours against mujs on the same
         // routines in JavaScript.
         {{"ScriptCompile5k", vpscriptRun(writeTemp(pascal.arg(250), generated(Lang::Pascal, 250))),
-          peerRun("mujs", {writeTemp(js.arg(250), generated(Lang::MuJS, 250))}), 4.0, nullptr},
+          peerRun("mujs", {writeTemp(js.arg(250), generated(Lang::MuJS, 250))}), 4.0, nullptr, Instructions::Shown},
          10},
         {{"ScriptCompile10k", vpscriptRun(writeTemp(pascal.arg(500), generated(Lang::Pascal, 500))),
           peerRun("mujs", {writeTemp(js.arg(500), generated(Lang::MuJS, 500))}), 0, "ScriptCompile5k"},

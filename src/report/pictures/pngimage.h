@@ -3,6 +3,7 @@
 // file holds them (unfiltered, de-interlaced rows at the file's bit depth, colour then alpha
 // per pixel), so that the report's PNG format can reach the palette indices and the alpha
 // of each pixel. A loaded file is saved back byte for byte until its pixels change.
+#include "common/uninitialised.h"
 #include "report/pictures/graphic.h"
 
 #include <QByteArray>
@@ -18,31 +19,7 @@ namespace tarmin::report {
 enum PngColorType : uint8_t { COLOR_GRAYSCALE = 0, COLOR_RGB = 2, COLOR_PALETTE = 3, COLOR_GRAYSCALEALPHA = 4, COLOR_RGBALPHA = 6 };
 enum class TPNGTransparencyMode : uint8_t { ptmNone, ptmBit, ptmPartial };
 
-// A byte buffer whose growth leaves the new bytes as they are: decoding writes every byte,
-// so clearing tens of megabytes first would only cost time.
-template <class T>
-struct UninitialisedAllocator : std::allocator<T> {
-    template <class U>
-    struct rebind {
-        using other = UninitialisedAllocator<U>;
-    };
-    UninitialisedAllocator() = default;
-    template <class U>
-    UninitialisedAllocator(const UninitialisedAllocator<U> &) noexcept
-    {
-    }
-    template <class U>
-    void construct(U *p) noexcept
-    {
-        ::new (static_cast<void *>(p)) U;
-    }
-    template <class U, class... A>
-    void construct(U *p, A &&...args)
-    {
-        ::new (static_cast<void *>(p)) U(std::forward<A>(args)...);
-    }
-};
-using PngBytes = std::vector<uint8_t, UninitialisedAllocator<uint8_t>>;
+using PngBytes = tarmin::UninitialisedBytes;
 
 // Decoded pictures may hold at most this many bytes of rows.
 constexpr int64_t kMaxPngRowBytes = int64_t(256) << 20;
