@@ -107,7 +107,10 @@ enum TqnvComponentStyleFlag {
     csHandlesNestedProperties = 8,
     csContained = 16,
     csAcceptsQnvComponents = 32,
-    csObjectsContainer = 64
+    csObjectsContainer = 64,
+    // The object keeps the template line it was read from (SourceLine): what it reads while the
+    // report runs can fail, and the message then says where the object stands in the template.
+    csKeepsSourceLine = 128
 };
 enum TqnvComponentStateFlag {
     csQnvDesigning = 1,
@@ -315,6 +318,13 @@ public:
     }
     QString Description() const { return rare_ ? rare_->description : QString(); }
     void SetDescription(const QString &Value);
+    // The line of the template the object was read from; 0 when unknown (see csKeepsSourceLine).
+    int SourceLine() const { return rare_ ? rare_->sourceLine : 0; }
+    void SetSourceLine(int Value)
+    {
+        if (Value || rare_)
+            rare().sourceLine = Value;
+    }
     int GroupIndex() const { return rare_ ? rare_->groupIndex : 0; }
     void SetGroupIndex(int Value)
     {
@@ -466,6 +476,7 @@ private:
         qint64 indexTag = 0;
         int groupIndex = 0;
         int editable = 0;
+        int sourceLine = 0;
     };
     Rare &rare();
     // The name index the object keeps as the top of its tree, or null while it keeps none.

@@ -12,8 +12,20 @@ namespace tarmin::report {
 
 // --- picture view ----------------------------------------------------------------------------
 
+namespace {
+
+QString messageOf(const std::exception &Error)
+{
+    if (const auto *own = dynamic_cast<const Exception *>(&Error))
+        return own->message();
+    return QString::fromLocal8Bit(Error.what());
+}
+
+} // namespace
+
 TqnvPictureView::TqnvPictureView() : FPictureData(std::make_unique<TqnvPictureData>(&FPicture, &FUnreadPicture))
 {
+    SetComponentStyle(ComponentStyle() | csKeepsSourceLine);
     FPicture.OnChange = [this](TPicture &) { pictureChanged(); };
     // Writing or copying the picture of a view rebuilt from a prepared page takes the cached one.
     FPictureData->BeforeRead = [this] { takeCachedIntoPicture(); };
@@ -223,10 +235,7 @@ void TqnvPictureView::Draw(Canvas &Canvas, double ScaleX, double ScaleY, double 
         } catch (const std::exception &e) {
             // A picture that fails to draw never takes the page's paint down with it; the
             // report lists its error (once: the list keeps each line once).
-            const QString message = dynamic_cast<const Exception *>(&e) ? static_cast<const Exception &>(e).message()
-                                                                         : QString::fromLocal8Bit(e.what());
-            if (IqnvReportContext *ctx = ReportContextOf(this))
-                ctx->AddError(name() + QLatin1String(": ") + message);
+            listError(messageOf(e));
         }
     } else if (IsDesigning()) {
         const QList<QImage> &images = GlobalResources().ObjectImages();
@@ -285,7 +294,7 @@ void TqnvPictureView::GetData()
         if (name.contains(QLatin1Char('[')))
             name = ExpandBrackets(name);
         if (QFileInfo::exists(name))
-            FPicture.LoadFromFile(name);
+            loadLinkedFile(name);
         else
             FPicture.Clear();
         return;
@@ -302,6 +311,26 @@ void TqnvPictureView::GetData()
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     LoadPictureFromStream(buffer, true);
+}
+
+void TqnvPictureView::loadLinkedFile(const QString &FileName)
+{
+    try {
+        FPicture.LoadFromFile(FileName);
+    } catch (const std::exception &e) {
+        // As a damaged picture of a data field: this view stays empty, the report goes on.
+        FPicture.Clear();
+        listError(QStringLiteral("the picture \"%1\" cannot be read: %2").arg(FileName, messageOf(e)));
+    }
+}
+
+void TqnvPictureView::listError(const QString &Message) const
+{
+    IqnvReportContext *ctx = ReportContextOf(this);
+    if (!ctx)
+        return;
+    const QString place = SourceLine() > 0 ? QStringLiteral("line %1: ").arg(SourceLine()) : QString();
+    ctx->AddError(place + ObjectErrorText(name(), Message));
 }
 
 // --- signature field -------------------------------------------------------------------------

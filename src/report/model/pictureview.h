@@ -171,6 +171,10 @@ private:
     void pictureChanged();
     void applyAutoSize();
     void takeCachedIntoPicture();
+    void loadLinkedFile(const QString &FileName);
+    // A failure of the view while the report runs goes to the report's list, naming the view and
+    // its line in the template; the view goes on without what failed.
+    void listError(const QString &Message) const;
 
     TqnvGraphicDrawProps FGraphicProps = propsOf({fgdKeepAspectRatio, fgdStretch, fgdClip});
     QString FFileLink;

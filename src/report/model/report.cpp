@@ -827,8 +827,11 @@ void TqnvReport::loadParentTemplate(const QString &Name)
     for (int i = 0; i < FStyles->count(); ++i)
         FStyles->Items(i)->SetIsInherited(true);
     SetAncestor(true);
-    for (TqnvComponent *c : AllObjects())
+    for (TqnvComponent *c : AllObjects()) {
         c->SetAncestor(true);
+        // Its line is one of the parent's file; this template's element, where it has one, tells its own.
+        c->SetSourceLine(0);
+    }
     FParentReportObject = std::move(copy);
 }
 

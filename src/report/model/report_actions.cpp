@@ -28,6 +28,24 @@ const char kNoEngine[] = "Reports cannot be prepared: no report engine is instal
 const char kNoPreview[] = "Reports cannot be shown: no report preview is installed";
 const char kNoPrinting[] = "Reports cannot be printed: no printing is installed";
 const char kNoExport[] = "Reports cannot be exported: no export is installed";
+
+// The template lines of the objects that keep theirs, by name: the copy a preparation loads
+// back was written by the program, and its lines are not those of the file the user wrote.
+std::vector<std::pair<QString, int>> sourceLinesOf(TqnvReport &Report)
+{
+    std::vector<std::pair<QString, int>> lines;
+    for (TqnvComponent *c : Report.AllObjects())
+        if ((c->ComponentStyle() & csKeepsSourceLine) && !c->name().isEmpty())
+            lines.emplace_back(c->name(), c->SourceLine());
+    return lines;
+}
+
+void restoreSourceLines(TqnvReport &Report, const std::vector<std::pair<QString, int>> &Lines)
+{
+    for (const auto &[name, line] : Lines)
+        if (TqnvComponent *c = Report.FindObject(name))
+            c->SetSourceLine(line);
+}
 const char kRebuildFromScript[] = "Rebuild itself from the script is not allowed!";
 
 
@@ -202,12 +220,14 @@ bool TqnvReport::runPreparation(TqnvPreviewPages &Pages)
         const bool streamLoaded = FStreamLoaded;
         const TqnvDuplexMode duplex = FPrintOptions->Duplex;
         const bool scriptObjectsAdded = FIsScriptObjectsAdded;
+        const std::vector<std::pair<QString, int>> lines = sourceLinesOf(*this);
         {
             ScopedValue<bool> reloading(FReloading, true);
             ScopedValue<bool> preparing(FPreparing, false);
             saved->seek(0);
             LoadFromStream(*saved);
         }
+        restoreSourceLines(*this, lines);
         const QStringList reloadErrors = FErrors;
         FErrors = errors;
         for (const QString &e : reloadErrors)

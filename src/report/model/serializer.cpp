@@ -1701,19 +1701,23 @@ qsizetype readExpectedAttributes(QStringView Text, TypeRoutes &Routes, TqnvAttri
 
 } // namespace
 
-QString TqnvXMLSerializer::placeOf(const TqnvXMLItem *Element)
+int TqnvXMLSerializer::lineOf(const TqnvXMLItem *Element)
 {
     if (!source_ || !Element)
-        return QString();
+        return 0;
     if (!linesCounted_) {
         lineStarts_ = lineStartsOf(*source_);
         linesCounted_ = true;
     }
-    const qint64 at = Element->Offset();
-    if (lineStarts_.empty())
-        return QStringLiteral("byte offset %1: ").arg(at);
-    const auto line = std::upper_bound(lineStarts_.begin(), lineStarts_.end(), at) - lineStarts_.begin();
-    return QStringLiteral("line %1: ").arg(line);
+    return int(std::upper_bound(lineStarts_.begin(), lineStarts_.end(), Element->Offset()) - lineStarts_.begin());
+}
+
+QString TqnvXMLSerializer::placeOf(const TqnvXMLItem *Element)
+{
+    const int line = lineOf(Element);
+    if (line > 0)
+        return QStringLiteral("line %1: ").arg(line);
+    return source_ && Element ? QStringLiteral("byte offset %1: ").arg(Element->Offset()) : QString();
 }
 
 QString TqnvXMLSerializer::attributeError(Object *obj, QStringView name, QStringView value, const QString &message)
@@ -2531,6 +2535,8 @@ TqnvComponent *TqnvXMLSerializer::openElement(TqnvXMLItem *item, TqnvComponent *
         } restore{*this, outer, std::exchange(nameHint_, hint.item == item ? hint : NameHint{})};
         ElementToObj(item, obj);
     }
+    if (obj->ComponentStyle() & csKeepsSourceLine)
+        obj->SetSourceLine(lineOf(item));
     if (ConsumeTree)
         item->TextRef() = QString(); // moved in: no copy of the empty string's reference
     return obj;

@@ -212,6 +212,8 @@ private:
     // "line N: " of an element read from the source, or "byte offset N: " when the source
     // cannot be read again; empty without a source.
     QString placeOf(const TqnvXMLItem *Element);
+    // The line of an element read from the source (from 1); 0 when it cannot be told.
+    int lineOf(const TqnvXMLItem *Element);
     // An element whose class the registry does not know: it is left out with its subtree.
     void noteUnknownClass(const TqnvXMLItem *item);
     // What a failure of one attribute of the element being read says.

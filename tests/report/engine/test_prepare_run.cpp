@@ -4,6 +4,7 @@
 #include "common/exception.h"
 #include "report/base/messagepump.h"
 #include "prepare_support.h"
+#include "support/testenv.h"
 #include "report/engine/pagedump.h"
 #include "report/engine/previewpages.h"
 #include "report/engine/engine.h"
@@ -503,6 +504,29 @@ TEST_F(InstalledEngineTest, ScriptBuildsThePageThroughTheEngine)
     const QStringList placed = dumpLines().filter(" MasterData1 ");
     ASSERT_EQ(placed.size(), 2);
     EXPECT_TRUE(placed[1].startsWith("p2 0 MasterData1 TqnvMasterData l=0.0000 t=100.0000")) << placed[1].toStdString();
+}
+
+// A picture linked to a file that cannot be read (here a file of data, no picture) is left
+// empty and the rest of the report is prepared; the report lists the view with its line in the
+// template (the band on line 5, the picture on its own line 6), on every preparation: the
+// template loaded back after one keeps the lines of the one the user wrote.
+TEST_F(InstalledEngineTest, LinkedPictureThatCannotBeReadIsListedWithItsLine)
+{
+    const QString misnamed = test::dataPath(QStringLiteral("report/reports/linked-pictures-that-do-not-decode/data.json"));
+    load(band("TqnvMasterData", "MasterData1", 0, R"(DataSet="D")",
+              memo("V", "[D.\"V\"]") + QStringLiteral("\n<TqnvPictureView Name=\"Logo\" Left=\"200\" Width=\"40\" Height=\"20\" FileLink=\"%1\"/>").arg(misnamed)));
+    ASSERT_EQ(report.FindObject("Logo")->SourceLine(), 6);
+    countRows("D", 2);
+    FillUserDataSets(report, rows);
+    const QString listed = QStringLiteral("line 6: Logo: the picture \"%1\" cannot be read: Unknown picture file extension (.json)").arg(misnamed);
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        EXPECT_FALSE(report.PrepareReport());
+        EXPECT_EQ(report.Errors().join(QLatin1Char('\n')).toStdString(), listed.toStdString());
+        ASSERT_TRUE(report.PreviewPages());
+        EXPECT_EQ(test::DumpLines(*report.PreviewPages()).filter(" V ").size(), 2);
+        EXPECT_EQ(report.FindObject("Logo")->SourceLine(), 6);
+    }
 }
 
 // Values due later are filled in when their moment comes: a title showing the page number at

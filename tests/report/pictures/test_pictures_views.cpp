@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QFile>
+#include <QTemporaryDir>
 
 using namespace tarmin::report;
 using tarmin::test::CallLogCanvas;
@@ -171,6 +173,50 @@ TEST_F(PictureViews, StreamsLoadWithOrWithoutTheirHeader)
         in.seek(bytes.size() / 2);
         EXPECT_EQ(v.LoadPictureFromStream(in, true), c.result) << c.what;
         EXPECT_EQ(v.IsEmpty(), c.result != 0) << c.what;
+    }
+}
+
+// A linked file that cannot be read leaves the view empty, whatever it showed before, and the
+// report is told which view (with its template line when it has one) could not read which file;
+// the view, and the report, go on. A file that is not there only empties the view.
+TEST_F(PictureViews, LinkedFilesThatCannotBeReadLeaveTheViewEmpty)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto file = [&](const char *name, const QByteArray &bytes) {
+        const QString path = dir.filePath(QLatin1String(name));
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+        return path;
+    };
+    const QString good = file("good.png", pngBytes());
+    struct Case {
+        QString path;
+        int line;
+        QString error;
+    };
+    const QString misnamed = file("png.jpg", pngBytes()), cut = file("cut.png", pngBytes().left(40)), text = file("notes.txt", "notes");
+    const Case cases[] = {
+        {good, 0, QString()},
+        {misnamed, 0, QStringLiteral("Logo: the picture \"%1\" cannot be read: Not a JPEG file: starts with 0x89 0x50").arg(misnamed)},
+        {cut, 12, QStringLiteral("line 12: Logo: the picture \"%1\" cannot be read: PNG image is not valid: the file is truncated").arg(cut)},
+        {text, 0, QStringLiteral("Logo: the picture \"%1\" cannot be read: Unknown picture file extension (.txt)").arg(text)},
+        {dir.filePath(QStringLiteral("missing.png")), 0, QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        tarmin::test::TFakeReport report;
+        auto *v = new TqnvPictureView;
+        v->create(&report);
+        v->SetName(QStringLiteral("Logo"));
+        v->SetSourceLine(c.line);
+        v->SetFileLink(good);
+        v->GetData();
+        ASSERT_FALSE(v->IsEmpty());
+        v->SetFileLink(c.path);
+        EXPECT_NO_THROW(v->GetData());
+        EXPECT_EQ(v->IsEmpty(), c.path != good);
+        EXPECT_EQ(report.errors, c.error.isEmpty() ? QStringList() : QStringList{c.error});
     }
 }
 

@@ -14,6 +14,7 @@
 //   messages.txt    optional: the messages its script shows, one per line as the tool writes
 //                   them ("message: CAPTION: TEXT"); without it it shows none
 //   case.md         what the case shows and how its expected dump follows from the template
+// The tool runs in the case's folder: a file a template links by a relative name lies there.
 // The system's date changes from run to run: an expected dump writes it {today}, the short date
 // (dd.mm.yyyy, the tool's format settings) of the day the run began or, across midnight, ended.
 #include "support/files.h"
@@ -96,6 +97,7 @@ TEST_P(ReportCorpus, PreparesToTheDumpDerivedByHand)
     if (!qp3Texts.isEmpty())
         args << QStringLiteral("--qp3") << qp3;
     ProcessOptions options;
+    options.workingDirectory = folder;
     const QStringList answers = nonEmptyLines(readFileText(folder + QStringLiteral("/answers.txt")));
     if (!answers.isEmpty()) {
         options.environment = QProcessEnvironment::systemEnvironment();
