@@ -61,6 +61,13 @@ void TqnvHighlight::assign(const Persistent *Source)
     FInteractiveType = s->FInteractiveType;
 }
 
+bool TqnvHighlight::DiffersFromNew() const
+{
+    TqnvHighlight fresh;
+    TqnvXMLSerializer writer;
+    return writer.ObjToXML(const_cast<TqnvHighlight *>(this)) != writer.ObjToXML(&fresh);
+}
+
 void TqnvHighlight::SetFillType(int Value)
 {
     if (Value != FFill->FillType())

@@ -44,6 +44,9 @@ public:
     void SetVisible(bool Value) { FVisible = Value; }
     int InteractiveType() const { return FInteractiveType; }
     void SetInteractiveType(int Value) { FInteractiveType = Value; }
+    // A save keeps it when any stored value differs from a new highlight's: one lit by the
+    // mouse in the preview needs no condition.
+    bool DiffersFromNew() const;
 
 private:
     bool FActive = false;

@@ -1042,7 +1042,7 @@ void publishMemo(PropertyTable<T> &t, bool all)
     t.enumeration("HAlign", "TqnvHAlign", {"haLeft", "haRight", "haCenter", "haBlock"}, held<&T::HAlign>, &T::SetHAlign, haLeft)
         .boolean("HideZeros", held<&T::HideZeros>, &T::SetHideZeros, false)
         .template owned<TqnvHighlight, T>("Highlight", "TqnvHighlight", &T::Highlight)
-        .storedWhen([](const T *o) { return o->HighlightCount() == 1 && !o->Highlights()->Items(0)->Condition().trimmed().isEmpty(); });
+        .storedWhen([](const T *o) { return o->HighlightCount() == 1 && o->Highlights()->Items(0)->DiffersFromNew(); });
     if (all) {
         t.number("LineSpacing", held<&T::LineSpacing>, &T::SetLineSpacing)
             .storedWhen([](const T *o) { return FloatDiffers(o->LineSpacing(), 2); });

@@ -225,6 +225,24 @@ TEST_F(Records, RegistryAndTool)
     EXPECT_TRUE(dump.out.contains("TqnvComponent Obj1\n    Tag = 5\n")) << dump.out.constData();
 }
 
+// Highlights that only the mouse lights, without a condition, survive the tool's round trip and
+// a second one unchanged.
+TEST_F(Records, ToolKeepsHighlightsWithoutACondition)
+{
+    QTemporaryDir dir;
+    const QString in = dataPath(QStringLiteral("report/reports/interactive-highlights-without-condition/report.qv3"));
+    const QString once = dir.filePath(QStringLiteral("once.qv3")), twice = dir.filePath(QStringLiteral("twice.qv3"));
+    for (const auto &[from, to] : {std::pair{in, once}, {once, twice}}) {
+        const ProcessResult run = runProcess(tarminReport(), {QStringLiteral("roundtrip"), from, to});
+        ASSERT_EQ(run.code, 0) << run.err.constData();
+    }
+    const QString saved = readFileText(once);
+    for (const char *kept : {R"(Highlight.InteractiveType="ihEnter")", R"(Highlight.Fill.BackColor="65535")",
+                             R"(Highlight.InteractiveType="ihClick")", R"(Highlight.Frame.Typ="15")"})
+        EXPECT_TRUE(saved.contains(QLatin1String(kept))) << kept << "\n" << saved.toStdString();
+    EXPECT_EQ(readFileText(twice), saved);
+}
+
 // A report over a parent template, saved by the tool into another folder, is written as the
 // report writes it (root "inherited", only what differs) with the parent named from the new
 // folder; the tool opens what it wrote, parent and all, from anywhere.

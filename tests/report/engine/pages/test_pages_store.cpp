@@ -207,7 +207,8 @@ TEST_F(PagesTest, SaveLoadRoundTrip)
 
 // A page object is rebuilt with every format and highlight of its design, which no compact
 // attribute carries, also from a saved file; an interactive highlight lights it up in the
-// preview (entering it, or from one click to the next) and the look comes back afterwards.
+// preview (entering it, or from one click to the next) and the look comes back afterwards. A
+// lone highlight needs no condition to be kept: the mouse alone lights it.
 TEST_F(PagesTest, FormatsAndHighlightsOfPageObjects)
 {
     Design design;
@@ -219,7 +220,6 @@ TEST_F(PagesTest, FormatsAndHighlightsOfPageObjects)
     onEnter->SetColor(0x00FF00);
     design.memo->Highlights()->Add()->SetCondition(QStringLiteral("False"));
     design.second->Highlight()->SetInteractiveType(ihClick);
-    design.second->Highlight()->SetCondition(QStringLiteral("False"));
     design.second->Highlight()->SetVisible(false);
     TqnvPreviewPages pages;
     design.prepare(pages, 1, 1);
@@ -238,6 +238,11 @@ TEST_F(PagesTest, FormatsAndHighlightsOfPageObjects)
         EXPECT_EQ(memo->Highlights()->Items(0)->InteractiveType(), ihEnter);
         EXPECT_FALSE(memo->Highlights()->Items(0)->Active()) << "a page object starts in its printed look";
         EXPECT_EQ(memo->Color(), clNone);
+        TqnvMemoView *second = shown(*store, 1);
+        ASSERT_TRUE(second);
+        ASSERT_EQ(second->HighlightCount(), 1);
+        EXPECT_EQ(second->Highlight()->InteractiveType(), ihClick);
+        EXPECT_FALSE(second->Highlight()->Visible());
     }
 
     struct Host : IqnvPagesMouseHost {
@@ -245,14 +250,15 @@ TEST_F(PagesTest, FormatsAndHighlightsOfPageObjects)
         void RepaintPages() override { ++repaints; }
         int repaints = 0;
     } host;
-    const auto over = [&](double x, TqnvMouseIntEvents kind) {
+    const auto overIn = [&](TqnvPreviewPages &store, double x, TqnvMouseIntEvents kind) {
         TqnvPreviewIntEventParams params;
         params.MouseEventType = kind;
-        const auto page = std::dynamic_pointer_cast<TqnvReportPage>(pages.GetPage(0));
+        const auto page = std::dynamic_pointer_cast<TqnvReportPage>(store.GetPage(0));
         ASSERT_TRUE(page);
-        pages.ObjectOver(host, 0, roundToInt(page->LeftMargin() * kUnitsPerMm + x), roundToInt(page->TopMargin() * kUnitsPerMm + 9), mbLeft,
+        store.ObjectOver(host, 0, roundToInt(page->LeftMargin() * kUnitsPerMm + x), roundToInt(page->TopMargin() * kUnitsPerMm + 9), mbLeft,
                          0, 1, 0, 0, params);
     };
+    const auto over = [&](double x, TqnvMouseIntEvents kind) { overIn(pages, x, kind); };
     over(45, meMouseMove);
     TqnvMemoView *memo = shown(pages, 0);
     EXPECT_TRUE(memo->Highlights()->Items(0)->Active());
@@ -268,6 +274,12 @@ TEST_F(PagesTest, FormatsAndHighlightsOfPageObjects)
     over(145, meClick);
     EXPECT_TRUE(second->Visible());
     EXPECT_EQ(host.repaints, 4);
+
+    // Read back from the saved file, it lights up the same way.
+    TqnvMemoView *loadedSecond = shown(*loaded, 1);
+    overIn(*loaded, 145, meClick);
+    EXPECT_FALSE(loadedSecond->Visible());
+    EXPECT_EQ(host.repaints, 5);
 }
 
 // With four or more names the alias rule adds its two sentinels, which are written and

@@ -662,6 +662,41 @@ TEST_F(Views, PartsSharingAPointerAreMadeOneByOne)
     EXPECT_EQ(TqnvMemoView().FlowTo(), nullptr);
 }
 
+// A memo's one highlight is kept by a save when anything of it differs from a new highlight:
+// a condition, or only the mouse event that lights it in the preview with the look it then
+// takes (it needs no condition). One asked for and never changed is not written. What is
+// written reads back as it was.
+TEST_F(Views, LoneHighlightIsWrittenWhenItDiffersFromANewOne)
+{
+    struct Case {
+        const char *name;
+        std::function<void(TqnvHighlight &)> change;
+        bool written;
+    };
+    const Case cases[] = {
+        {"asked for", [](TqnvHighlight &) {}, false},
+        {"condition", [](TqnvHighlight &h) { h.SetCondition(QStringLiteral("Value > 1")); }, true},
+        {"on entering", [](TqnvHighlight &h) { h.SetInteractiveType(ihEnter); h.SetColor(0x00FFFF); }, true},
+        {"hidden on click", [](TqnvHighlight &h) { h.SetInteractiveType(ihClick); h.SetVisible(false); }, true},
+        {"look only", [](TqnvHighlight &h) { h.SetApplyFrame(true); h.Frame()->SetTyp(15); }, true},
+    };
+    TqnvXMLSerializer s;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TqnvMemoView memo;
+        c.change(*memo.Highlight());
+        const QString text = s.ObjToXML(&memo);
+        EXPECT_EQ(text.contains(QLatin1String("Highlight.")), c.written) << text.toStdString();
+        TqnvMemoView back;
+        s.XMLToObj(text, &back);
+        ASSERT_EQ(back.HighlightCount(), c.written ? 1 : 0);
+        if (c.written) {
+            EXPECT_EQ(s.ObjToXML(back.Highlight()), s.ObjToXML(memo.Highlight()));
+        }
+    }
+    EXPECT_TRUE(s.Errors().isEmpty()) << s.Errors().join('\n').toStdString();
+}
+
 // The numbers few objects set are kept with an object's other rare values: each reads back as
 // set whatever was set before or after it (an index tag beyond 32 bits too), reaches no other
 // object, is written and copied, and set back to nothing writes as never set.
