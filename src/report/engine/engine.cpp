@@ -866,7 +866,7 @@ void TqnvEngine::RunDataBand(TqnvDataBand *Band, TqnvOutputPhase Phase)
     if (header)
         cursor_.Headers().RemoveItem(header);
     if (repeat && !subreports_.PrintsOnParent())
-        rows_.Show(Band, true, false, Phase);
+        rows_.Show(Band, true, !space_.PageEnds(), Phase);
     if (group)
         groups_.RestoreDrillVisibility();
     Band->SetLeft(designLeft);

@@ -54,9 +54,11 @@ double TqnvPageSpace::FooterHeight() const
     return height;
 }
 
+bool TqnvPageSpace::PageEnds() const { return !(FPage && FPage->EndlessHeight()); }
+
 double TqnvPageSpace::FreeSpace(double Shifted) const
 {
-    if (FPage && FPage->EndlessHeight())
+    if (!PageEnds())
         return kEndlessFreeSpace;
     if (cursor_.PrevFooterHeight() != 0)
         return PageHeight() - cursor_.PrevFooterHeight() - cursor_.Y() - Shifted;

@@ -32,6 +32,8 @@ public:
     // The room below the cursor above the footers, less Shifted (kept for rows that stand
     // lower on the pages their vertical bands ran onto).
     double FreeSpace(double Shifted) const;
+    // A page of endless height never ends: its room is always more than any band takes.
+    bool PageEnds() const;
     // The width a page of endless width takes: its body, or Right where its content reached
     // further.
     double EndlessPageWidth(std::optional<double> Right) const;

@@ -7,8 +7,16 @@
 #include "report/model/responsive.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace tarmin::report {
+
+namespace {
+
+// A row that moved the cursor no further than this took no room.
+constexpr double kNoRoomTaken = 0.0001;
+
+} // namespace
 
 TqnvRepeatedRows::TqnvRepeatedRows(TqnvReport &Report, TqnvPreviewPages &Pages, TqnvPageCursor &Cursor, TqnvRepeatedRowsHost &Host)
     : report_(Report), pages_(Pages), cursor_(Cursor), host_(Host)
@@ -33,7 +41,7 @@ bool TqnvRepeatedRows::StopsAtPageEnd(const TqnvBand *Band)
     return true;
 }
 
-void TqnvRepeatedRows::Show(TqnvDataBand *Band, bool Final, bool OnParent, TqnvOutputPhase Phase)
+void TqnvRepeatedRows::Show(TqnvDataBand *Band, bool Final, bool NoPageEnd, TqnvOutputPhase Phase)
 {
     host_.LockResetAggregates(false);
     TqnvBand *parent = band_.get();
@@ -52,10 +60,11 @@ void TqnvRepeatedRows::Show(TqnvDataBand *Band, bool Final, bool OnParent, TqnvO
         int counter = mode == rmCount ? host_.RecordNumber(Band) : 1;
         host_.FirstRecord(child);
         const int pagesBefore = pages_.Count();
-        // A row of no height never fills a page, and a parent band is no page to fill: there
-        // only the count applies.
-        const bool tillPageEnds = mode == rmTillPageEnds && child->Height() > 0 && !OnParent;
+        // A row of no height never fills a page, and a parent band or a page that grows with
+        // its content has no end to fill to: there only the count applies.
+        const bool tillPageEnds = mode == rmTillPageEnds && child->Height() > 0 && !NoPageEnd;
         while (!report_.Terminated() && (counter <= rows || (tillPageEnds && !pageEnded_))) {
+            const double rowTop = cursor_.Y();
             repeating_ = child;
             host_.OutputRepeatedRow(child, host_.RecordNumber(Band), host_.RecordNumberThrough(Band), Phase);
             repeating_ = nullptr;
@@ -65,6 +74,9 @@ void TqnvRepeatedRows::Show(TqnvDataBand *Band, bool Final, bool OnParent, TqnvO
             host_.NextRecord(Band);
             RecordDone(report_);
             if (tillPageEnds && pages_.Count() != pagesBefore)
+                break;
+            // Nor does a row that took no room (hidden, or shrunk to nothing) bring the end nearer.
+            if (tillPageEnds && counter > rows && std::abs(cursor_.Y() - rowTop) <= kNoRoomTaken)
                 break;
         }
         if (Final) {

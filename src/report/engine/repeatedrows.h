@@ -43,9 +43,9 @@ public:
     // does). The footers put out from now on keep their totals for the rows.
     void Remember(TqnvBand *Repeat);
     // Shows the repeated rows of Band; Final moves the footers put out since Remember below
-    // them and finishes the band's data. OnParent: printed on a parent band there is no page
-    // to fill, only the count applies.
-    void Show(TqnvDataBand *Band, bool Final, bool OnParent, TqnvOutputPhase Phase);
+    // them and finishes the band's data. NoPageEnd: printed on a parent band, or on a page of
+    // endless height, there is no page end to fill to, only the count applies.
+    void Show(TqnvDataBand *Band, bool Final, bool NoPageEnd, TqnvOutputPhase Phase);
     // Band is a row repeated until the page ends and does not fit: the rows stop here.
     bool StopsAtPageEnd(const TqnvBand *Band);
 

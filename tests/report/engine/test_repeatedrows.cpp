@@ -26,6 +26,8 @@ public:
         if (rows && int(lines.size()) >= stopAt && rows->StopsAtPageEnd(Child))
             return;
         lines.push_back(Line * 1000 + LineThrough);
+        if (hidden)
+            return;
         Child->SetTop(cursor.Y());
         pages.AddObject(Child);
         cursor.MoveDown(Child->Height());
@@ -38,6 +40,8 @@ public:
     TqnvPageCursor &cursor;
     TqnvRepeatedRows *rows = nullptr;
     int stopAt = 1000;
+    // The rows are hidden: they are made but take no room.
+    bool hidden = false;
     std::map<const TqnvBand *, int> records;
     std::vector<int> lines;
     int finished = 0;
@@ -105,6 +109,25 @@ TEST_F(RepeatedRowsTest, EachModeAddsItsRows)
         host.lines.clear();
         rows.Show(data, false, c.onParent, TqnvOutputPhase::Body);
         EXPECT_TRUE(host.lines.empty());
+    }
+}
+
+// Hidden rows never reach the page's end: the count still applies, but filling the page stops
+// at the first row that took no room, rather than making rows for ever.
+TEST_F(RepeatedRowsTest, RowsThatTakeNoRoomDoNotFillThePage)
+{
+    child->SetToNRowsMode(rmTillPageEnds);
+    for (const auto &[count, expected] : {std::pair{0, std::vector<int>{3103}}, {2, {3103, 4104}}}) {
+        SCOPED_TRACE(count);
+        child->SetToNRows(count);
+        FakeRowsHost host(pages, cursor);
+        TqnvRepeatedRows rows(report, pages, cursor, host);
+        host.rows = &rows;
+        host.hidden = true;
+        host.records[data] = 3;
+        rows.Remember(data);
+        rows.Show(data, false, false, TqnvOutputPhase::Body);
+        EXPECT_EQ(host.lines, expected);
     }
 }
 

@@ -124,6 +124,49 @@ TEST_F(PeripheryTest, ChildRowsRepeatedToACount)
     }
 }
 
+// A child filling the page with rows has nothing to fill where the page grows with its content
+// (EndlessHeight), and a child hidden for every row never brings the page's end nearer: in both
+// only the count applies (here 2 rows, or none) and the footer follows. The rows the child is
+// asked for are counted, and a run that goes on past any page is stopped there.
+TEST_F(PeripheryTest, ChildRowsTillThePageEndsEndWhereThereIsNoEnd)
+{
+    struct Case {
+        const char *page;
+        bool hidden;
+        int toNRows;
+        int childRows;
+    };
+    const Case cases[] = {{R"( EndlessHeight="True")", false, 0, 0}, {R"( EndlessHeight="True")", false, 2, 2},
+                          {"", true, 0, 0}, {"", true, 2, 0}};
+    constexpr int kRunaway = 1000;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 %2 %3").arg(QLatin1String(c.page)).arg(c.hidden).arg(c.toNRows).toStdString());
+        pages.Clear();
+        report.Clear();
+        load(periphery(bandXml("TqnvMasterData", "MD", 20, 20, R"(DataSet="D" Child="CH")") + bandXml("TqnvFooter", "FT", 60, 20) +
+                           bandXml("TqnvChild", "CH", 120, 20, QStringLiteral(R"(ToNRows="%1" ToNRowsMode="rmTillPageEnds")").arg(c.toNRows)),
+                       100, QLatin1String(c.page)));
+        int asked = 0;
+        report.OnBeforePrint = [&](TqnvReportComponent *Object) {
+            if (Object->name() != QLatin1String("CH"))
+                return;
+            Object->SetVisible(!c.hidden);
+            if (++asked >= kRunaway)
+                report.SetTerminated(true);
+        };
+        setRows(textRows({"a", "b"}));
+        ASSERT_TRUE(prepare()) << report.Errors().join("\n").toStdString();
+        report.OnBeforePrint = nullptr;
+        report.SetTerminated(false);
+        EXPECT_LT(asked, kRunaway);
+        std::vector<Placed> expected{{1, "MD", 0, 0}, {1, "MD", 0, 20}};
+        for (int i = 0; i < c.childRows; ++i)
+            expected.push_back({1, "CH", 0, 40 + 20.0 * i});
+        expected.push_back({1, "FT", 0, 40 + 20.0 * c.childRows});
+        expectPlaced(bodyBands(), expected);
+    }
+}
+
 } // namespace
 
 namespace {
