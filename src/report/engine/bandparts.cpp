@@ -43,15 +43,12 @@ bool hasNextPart(TqnvStretcheable *Object, double AHeight)
     return Object->HasNextDataPart(AHeight);
 }
 
-// The height of a stretcheable object whose rest fits this part, never past the part's end.
-// One never cut keeps its full height. The last part of a memo that was cut is as high as the
-// lines it still holds: the height it measured before splitting drifts from part to part, and
-// the space left under its lines is only what lies below the last line that would fit.
-double completeHeight(TqnvStretcheable *Object, double Available, bool WasCut)
+// The height of a stretcheable object whose rest fits this part: what it has still to put out
+// (for a memo cut before, its measured height less what the earlier parts took), never past
+// the part's end.
+double completeHeight(const TqnvStretcheable *Object, double Available)
 {
-    auto *memo = dynamic_cast<TqnvCustomMemoView *>(Object);
-    const double height = WasCut && memo ? memo->CalcHeight() : Object->SaveHeight();
-    return std::clamp(height, 0.0, std::max(Available, 0.0));
+    return std::clamp(Object->SaveHeight(), 0.0, std::max(Available, 0.0));
 }
 
 void detachAll(TqnvBand *Band)
@@ -123,8 +120,7 @@ bool TqnvBandParts::TakePart(double AHeight, double Body)
             const double empty = s->DrawPart();
             if (!hasNextPart(s, AHeight)) {
                 // Complete: the rest of it fits this part, and never past its end.
-                const bool wasCut = std::find(cut_.begin(), cut_.end(), object) != cut_.end();
-                s->SetHeight(completeHeight(s, AHeight - top, wasCut));
+                s->SetHeight(completeHeight(s, AHeight - top));
                 s->GetSaveToComponent()->SetParent(&band_);
                 placed = true;
                 continue;
@@ -138,8 +134,6 @@ bool TqnvBandParts::TakePart(double AHeight, double Body)
                 s->GetSaveToComponent()->SetParent(&band_);
                 s->SetSaveHeight(s->SaveHeight() - s->Height() + empty);
                 placed = true;
-                if (std::find(cut_.begin(), cut_.end(), object) == cut_.end())
-                    cut_.push_back(object);
             }
             rest.push_back(object);
             continue;

@@ -36,9 +36,8 @@ private:
 
     TqnvBand &band_;
     double height_;
-    // The band's objects in their order; those still to put out; those an earlier part put
-    // out a part of.
-    std::vector<TqnvReportComponent *> saved_, split_, cut_;
+    // The band's objects in their order; those still to put out.
+    std::vector<TqnvReportComponent *> saved_, split_;
 };
 
 } // namespace tarmin::report
