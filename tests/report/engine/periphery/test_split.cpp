@@ -196,8 +196,9 @@ std::vector<DumpedObject> placedAs(const QStringList &DumpLines, const QString &
 }
 
 // A record of a split band: a title of 20 above a long memo, a closing line below it. Every
-// memo that is not cut keeps its own height, the memo's last part is as high as the lines it
-// holds with the closing line just below, and the next record follows on the same page.
+// memo that is not cut keeps its own height, the memo's last part is as high as what it kept of
+// its measured height (a few units over its lines) with the closing line just below, and the
+// next record follows on the same page.
 // Before, each memo that ended in a part took the whole rest of the page, so the next record
 // always started a new page (and the closing line drew its frame down to the page end).
 TEST_F(PeripheryTest, LastPartOfASplitBandIsAsHighAsItsContent)
