@@ -7,8 +7,9 @@ namespace tarmin::report {
 constexpr int kPaperA4 = 9;
 constexpr int kPaperCustom = 256;
 
-// One row: id, name (never filled in this program), width and height in tenths of a
-// millimetre, portrait. The virtual printer lists every row.
+// One row: id, the name printers and their users know the size by, width and height in tenths
+// of a millimetre, portrait. The virtual printer lists every row under its name, so that a
+// window that shows papers by name can tell them apart.
 struct TPaperInfo {
     int Typ;
     const char *Name;
@@ -21,8 +22,8 @@ extern const TPaperInfo PaperInfo[PAPERCOUNT];
 // Width and height of a known paper in millimetres (portrait); false, and both left as they
 // are, for an id the table lacks.
 bool LookupPaperDimensions(int PaperSize, double &Width, double &Height);
-// The usual name of a paper of the table ("A4", "Letter", "Envelope DL"); null for an id the
-// table lacks.
+// The name of a paper of the table ("A4", "Letter", "Envelope DL"); null for an id the table
+// lacks.
 const char *StandardPaperName(int PaperSize);
 
 } // namespace tarmin::report

@@ -27,6 +27,10 @@ TqnvReportComponent::~TqnvReportComponent()
         running_->FShiftObject = nullptr;
         node->ComponentDestroyed(this);
     }
+    if (IqnvSelection *selection = SelectionList()) {
+        running_->FSelectionList = nullptr;
+        selection->Forget(this);
+    }
 }
 
 template <class T>
@@ -55,14 +59,6 @@ int TqnvReportComponent::SelectionMarkSize(double Scale)
     return 3;
 }
 
-bool TqnvReportComponent::IsSelected() const
-{
-    const std::vector<TqnvComponent *> *const selection = running_.read().FSelectionList;
-    if (!selection)
-        return false;
-    return std::find(selection->begin(), selection->end(), this) != selection->end();
-}
-
 void TqnvReportComponent::SetDesigning(bool Value)
 {
     int state = ComponentState();
@@ -72,7 +68,7 @@ void TqnvReportComponent::SetDesigning(bool Value)
 
 void TqnvReportComponent::DrawSelectionMarks(Canvas &Canvas, double Scale, bool ForceAll)
 {
-    const std::vector<TqnvComponent *> *const selection = running_.read().FSelectionList;
+    const IqnvSelection *const selection = SelectionList();
     if (!ForceAll && !(selection && IsDesigning()))
         return;
     Pen pen;
@@ -98,7 +94,7 @@ void TqnvReportComponent::DrawSelectionMarks(Canvas &Canvas, double Scale, bool 
     if (!IsLineObject()) {
         mark(r, t, Scale);
         mark(l, b, Scale);
-        if (ForceAll || (selection && selection->size() == 1)) {
+        if (ForceAll || (selection && selection->SelectedCount() == 1)) {
             mark(l + Width() / 2, t, Scale);
             mark(l + Width() / 2, b, Scale);
             mark(l, t + Height() / 2, Scale);

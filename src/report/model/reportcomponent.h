@@ -28,6 +28,15 @@ public:
     virtual void ComponentDestroyed(TqnvReportComponent *Component) = 0;
 };
 
+// The selection an object stands in (the preview's): asked how many objects it holds, and told
+// to forget the object when it goes, so that it never keeps a freed one.
+class IqnvSelection {
+public:
+    virtual ~IqnvSelection() = default;
+    virtual size_t SelectedCount() const = 0;
+    virtual void Forget(TqnvReportComponent *Component) = 0;
+};
+
 // The colour that means "no highlight" for InteractiveDraw.
 constexpr Color kNoHighlightColor = 0x1FFFFFFF;
 // The preview's mark of the objects it may edit in place.
@@ -88,13 +97,15 @@ public:
 
     bool IsHighlighted() const { return FHighlighted; }
     void SetDesigning(bool Value);
-    // The designer's selection (none in this program's windows; kept for the drawing rules).
-    void SetSelectionList(const std::vector<TqnvComponent *> *List)
+    // The selection the object is in, none when it is not selected; the selection sets it as
+    // it takes the object in and lets it go.
+    IqnvSelection *SelectionList() const { return running_.read().FSelectionList; }
+    void SetSelectionList(IqnvSelection *List)
     {
         if (List || running_.made())
             running_->FSelectionList = List;
     }
-    bool IsSelected() const;
+    bool IsSelected() const { return SelectionList() != nullptr; }
 
     int PrintOn() const { return FPrintOn; }
     void SetPrintOn(int Value) { FPrintOn = Value; }
@@ -153,7 +164,7 @@ private:
         IqnvShiftNode *FShiftObject = nullptr;
         int FOriginalObjectsCount = kNoOriginalObjectsCount;
         TqnvRect FOriginalRect;
-        const std::vector<TqnvComponent *> *FSelectionList = nullptr;
+        IqnvSelection *FSelectionList = nullptr;
         OnDemand<EventNames> events;
     };
     OnDemand<Running> running_;

@@ -403,6 +403,8 @@ void TqnvInPlaceEditor::SetComponent(TqnvComponent *Value)
 // ---------------------------------------------------------------------------------------------
 // TqnvSelectedObjectsList
 
+TqnvSelectedObjectsList::~TqnvSelectedObjectsList() { Clear(); }
+
 TqnvSelectedObjectsList::TqnvSelectedObjectsList(std::initializer_list<TqnvComponent *> Items)
 {
     for (TqnvComponent *item : Items)
@@ -424,8 +426,16 @@ void TqnvSelectedObjectsList::Add(Persistent *Item)
     if (!Item || (component && IsSelected(component)))
         return;
     FInspSelectedObjects.push_back(Item);
-    if (component)
+    if (component) {
         FItems.push_back(component);
+        if (auto *printable = dynamic_cast<TqnvReportComponent *>(component)) {
+            // An object stands in one selection at a time: another preview's lets it go.
+            if (IqnvSelection *other = printable->SelectionList(); other && other != this)
+                other->Forget(printable);
+            printable->SetSelectionList(this);
+            FPrintables.push_back(printable);
+        }
+    }
     FUpdated = true;
 }
 
@@ -435,6 +445,36 @@ void TqnvSelectedObjectsList::Remove(TqnvComponent *Item)
     if (at == FItems.end())
         return;
     FItems.erase(at);
+    // Only the objects marked are asked anything: another kind of object, which cannot tell
+    // the list that it goes, may be gone already.
+    if (TqnvReportComponent *printable = takePrintable(Item))
+        printable->SetSelectionList(nullptr);
+    dropInspectorEntry(Item);
+}
+
+void TqnvSelectedObjectsList::Forget(TqnvReportComponent *Component)
+{
+    const auto at = std::find(FItems.begin(), FItems.end(), Component);
+    if (at == FItems.end())
+        return;
+    FItems.erase(at);
+    takePrintable(Component);
+    dropInspectorEntry(Component);
+}
+
+TqnvReportComponent *TqnvSelectedObjectsList::takePrintable(const TqnvComponent *Item)
+{
+    const auto at = std::find_if(FPrintables.begin(), FPrintables.end(),
+                                 [Item](TqnvReportComponent *p) { return static_cast<TqnvComponent *>(p) == Item; });
+    if (at == FPrintables.end())
+        return nullptr;
+    TqnvReportComponent *printable = *at;
+    FPrintables.erase(at);
+    return printable;
+}
+
+void TqnvSelectedObjectsList::dropInspectorEntry(TqnvComponent *Item)
+{
     // The last one out takes the inspector entries of objects that were never report objects.
     if (FItems.empty())
         FInspSelectedObjects.clear();

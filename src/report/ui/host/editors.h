@@ -5,6 +5,7 @@
 #include "report/base/environment.h"
 #include "report/engine/pagemouse.h"
 #include "report/model/component.h"
+#include "report/model/reportcomponent.h"
 
 #include <QIODevice>
 #include <QPoint>
@@ -38,10 +39,14 @@ enum TqnvCopyPasteType : uint8_t { cptDefault, cptText, cptImage, cptNative };
 
 // The report objects selected in a preview, in selection order, with the objects an inspector
 // would list for them. An object offered that is no report object is kept in the inspector
-// list alone. Updated tells the reader the selection changed since it last cleared the flag.
-class TqnvSelectedObjectsList {
+// list alone. A printable object knows it is selected while it is in the list (and draws
+// itself so); one that is freed leaves the list. Updated tells the reader the selection
+// changed since it last cleared the flag.
+class TqnvSelectedObjectsList final : public IqnvSelection {
 public:
     TqnvSelectedObjectsList() = default;
+    // Lets every object go.
+    ~TqnvSelectedObjectsList() override;
     TqnvSelectedObjectsList(std::initializer_list<TqnvComponent *> Items);
     TqnvSelectedObjectsList(const TqnvSelectedObjectsList &) = delete;
     TqnvSelectedObjectsList &operator=(const TqnvSelectedObjectsList &) = delete;
@@ -54,6 +59,9 @@ public:
     // Empties the inspector list only.
     void ClearInspectorList() { FInspSelectedObjects.clear(); }
     bool IsSelected(const TqnvComponent *Item) const;
+    size_t SelectedCount() const override { return FItems.size(); }
+    // Takes an object out without asking it anything: it is going, or another selection took it.
+    void Forget(TqnvReportComponent *Component) override;
 
     const std::vector<TqnvComponent *> &Items() const { return FItems; }
     const std::vector<Persistent *> &InspSelectedObjects() const { return FInspSelectedObjects; }
@@ -67,8 +75,15 @@ public:
     auto end() const { return FItems.end(); }
 
 private:
+    // Item has left the list: its inspector entry goes, every entry with the last one.
+    void dropInspectorEntry(TqnvComponent *Item);
+    // The printable object Item is, taken off the marked ones; null when it is none of them.
+    TqnvReportComponent *takePrintable(const TqnvComponent *Item);
+
     std::vector<TqnvComponent *> FItems;
     std::vector<Persistent *> FInspSelectedObjects;
+    // The items that know they are selected here.
+    std::vector<TqnvReportComponent *> FPrintables;
 };
 
 

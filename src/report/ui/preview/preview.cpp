@@ -595,6 +595,8 @@ void TqnvPreview::SetZoomMode(TqnvZoomMode Value)
 
 void TqnvPreview::UpdatePages()
 {
+    if (!FUpdating)
+        dropStaleSelection();
     if ((Locked() && !FRefreshing) || !FPages || PageCount() == 0 || FUpdating)
         return;
     FUpdating = true;
@@ -1421,17 +1423,24 @@ void TqnvPreview::Cancel()
 
 // ---- selection
 
-void TqnvPreview::SelectViews(const std::shared_ptr<TqnvReportPage> &Page, const TqnvRect &Area, bool Toggle)
+void TqnvPreview::SelectViews(int PageIndex, const TqnvRect &Area, bool Toggle)
 {
+    if (!FPages)
+        return;
+    const auto page = std::dynamic_pointer_cast<TqnvReportPage>(FPages->GetPage(PageIndex));
+    if (!page)
+        return;
     TqnvSelectedObjectsList &selection = SelectionList();
-    if (Page != FSelectionPage) {
+    if (page != FSelectionPage) {
         // Selected objects belong to one page, which stays alive while they are selected.
         selection.Clear();
-        FSelectionPage = Page;
+        FSelectionPage = page;
+        FSelectionPages = FPages.get();
+        FSelectionIndex = PageIndex;
     }
     std::vector<TqnvComponent *> found;
     if (Toggle) {
-        for (TqnvComponent *c : Page->AllObjects()) {
+        for (TqnvComponent *c : page->AllObjects()) {
             auto *view = dynamic_cast<TqnvView *>(c);
             if (!view || c->IsBand() || c->IsPage())
                 continue;
@@ -1439,30 +1448,46 @@ void TqnvPreview::SelectViews(const std::shared_ptr<TqnvReportPage> &Page, const
             if (Area.Left >= l && Area.Left <= l + c->Width() && Area.Top >= t && Area.Top <= t + c->Height())
                 found.push_back(c);
         }
-        // The topmost object under the point: the last drawn.
-        if (!found.empty()) {
-            TqnvComponent *hit = found.back();
-            if (selection.IsSelected(hit))
-                selection.Remove(hit);
-            else
-                selection.Add(hit);
+        // The topmost object under the point (the last drawn) joins or leaves; a click on
+        // no object lets them all go.
+        if (found.empty()) {
+            selection.Clear();
+        } else if (TqnvComponent *hit = found.back(); selection.IsSelected(hit)) {
+            selection.Remove(hit);
+        } else {
+            selection.Add(hit);
         }
     } else {
-        Page->GetContainedComponents(Area, TqnvView::staticClassInfo(), found);
+        page->GetContainedComponents(Area, TqnvView::staticClassInfo(), found);
         for (TqnvComponent *c : found)
             if (!c->IsBand() && !selection.IsSelected(c))
                 selection.Add(c);
     }
     selection.FUpdated = true;
     emit SelectionChanged();
-    FWorkspace->viewport()->update();
+    // The pages' pictures were drawn without the selection.
+    Invalidate();
 }
 
 void TqnvPreview::ClearSelection()
 {
+    const bool shown = !SelectionList().empty();
     SelectionList().Clear();
     FSelectionPage.reset();
+    FSelectionPages = nullptr;
+    FSelectionIndex = -1;
     emit SelectionChanged();
+    if (shown)
+        Invalidate();
+}
+
+void TqnvPreview::dropStaleSelection()
+{
+    if (!FSelectionPage)
+        return;
+    if (FRunning || FPages.get() != FSelectionPages || FSelectionIndex >= PageCount() ||
+        FPages->GetPage(FSelectionIndex) != FSelectionPage)
+        ClearSelection();
 }
 
 } // namespace tarmin::report

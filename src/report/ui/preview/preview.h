@@ -182,9 +182,10 @@ public:
     int Buttons() const;
     bool HasButton(TqnvPreviewButton b) const { return (Buttons() & PreviewButtonBit(b)) != 0; }
 
-    // Selection of objects on one page: those inside Area (page units), or with Toggle the
-    // topmost one at Area's top-left corner, which joins or leaves the selection.
-    void SelectViews(const std::shared_ptr<TqnvReportPage> &Page, const TqnvRect &Area, bool Toggle);
+    // Selection of objects on one page (by index): those inside Area (page units), or with
+    // Toggle the topmost one at Area's top-left corner, which joins or leaves the selection.
+    // Selected objects are drawn selected.
+    void SelectViews(int PageIndex, const TqnvRect &Area, bool Toggle);
     void ClearSelection();
 
     // What a page view tells the control.
@@ -260,6 +261,9 @@ private:
     void guarded(const std::function<void()> &Command);
     // Runs Work between Lock and Unlock, also when Work raises.
     void whileLocked(const std::function<void()> &Work);
+    // A selection whose page the pages no longer show (prepared again, another tab, a page
+    // built anew) is let go: what is copied is what is seen.
+    void dropStaleSelection();
     TqnvPreviewTabItem *currentTab();
     // A tab's report detached, and freed when the tab owned it and shows its last set.
     void freeTab(TqnvPreviewTabItem &Tab);
@@ -286,7 +290,10 @@ private:
     QLabel *FMessageLabel = nullptr;
     QPushButton *FCancelButton = nullptr;
     TqnvPageTextCache FTextCache;
+    // The page the selected objects stand on, where the pages showed it when they were chosen.
     std::shared_ptr<TqnvReportPage> FSelectionPage;
+    const TqnvPreviewPages *FSelectionPages = nullptr;
+    int FSelectionIndex = -1;
 
     int FPageNo = 1;
     int FSavedPageNo = -1;

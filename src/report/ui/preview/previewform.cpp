@@ -24,6 +24,7 @@
 
 #include <QAbstractItemView>
 #include <QActionGroup>
+#include <QInputMethodEvent>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -39,6 +40,8 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <QWindow>
+
+#include <algorithm>
 
 namespace tarmin::report {
 
@@ -91,6 +94,26 @@ struct CopyHandlerPart {
 };
 
 TqnvPreviewForm::CopyHandler &copyHandler() { return ReportEnvironment::current().get<CopyHandlerPart>().handler; }
+
+bool isDigit09(QChar c) { return c >= u'0' && c <= u'9'; }
+
+// Whether an event would put into a number box anything but the digits 0 to 9: a typed
+// character (a key whose text is printable), a paste, or an input method's text. Keys that
+// type nothing pass: Backspace, Enter, the cursor keys, Escape and the function keys.
+bool typesBesidesDigits(QEvent *Event)
+{
+    if (Event->type() == QEvent::InputMethod) {
+        const QString text = static_cast<QInputMethodEvent *>(Event)->commitString();
+        return !std::all_of(text.begin(), text.end(), isDigit09);
+    }
+    if (Event->type() != QEvent::KeyPress)
+        return false;
+    const auto *key = static_cast<QKeyEvent *>(Event);
+    if (key->matches(QKeySequence::Paste))
+        return true;
+    const QString text = key->text();
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isPrint() && !isDigit09(c); });
+}
 
 } // namespace
 
@@ -214,6 +237,9 @@ void TqnvPreviewForm::createToolBar()
     ZoomCB->setInsertPolicy(QComboBox::NoInsert);
     ZoomCB->setFixedWidth(kZoomBoxWidth + kZoomBoxButton);
     ZoomCB->setToolTip(PreviewText("119"));
+    // The box hands the keys it is given to its line edit itself, past that edit's filters:
+    // both are filtered.
+    ZoomCB->installEventFilter(this);
     ZoomCB->lineEdit()->installEventFilter(this);
     connect(ZoomCB, &QComboBox::activated, this, [this](int Index) { ZoomBoxConfirmed(Index, ZoomCB->itemText(Index)); });
     connect(ZoomCB->lineEdit(), &QLineEdit::returnPressed, this, [this] { ZoomBoxConfirmed(-1, ZoomCB->currentText()); });
@@ -613,18 +639,9 @@ void TqnvPreviewForm::PageEntryConfirmed(const QString &Text)
 
 bool TqnvPreviewForm::eventFilter(QObject *Watched, QEvent *Event)
 {
-    if (Event->type() == QEvent::KeyPress && (Watched == ZoomCB->lineEdit() || Watched == PageE)) {
-        const auto *key = static_cast<QKeyEvent *>(Event);
-        // Only digits and Backspace are typed; Enter confirms, the cursor keys move.
-        const QString text = key->text();
-        const bool digit = text.size() == 1 && text[0].isDigit();
-        const bool passes = digit || key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter ||
-                            key->key() == Qt::Key_Left || key->key() == Qt::Key_Right || key->key() == Qt::Key_Home ||
-                            key->key() == Qt::Key_End || key->key() == Qt::Key_Delete || key->key() == Qt::Key_Tab ||
-                            key->key() == Qt::Key_Escape || key->key() == Qt::Key_Up || key->key() == Qt::Key_Down;
-        if (!passes)
-            return true;
-    }
+    const bool numberBox = Watched == ZoomCB || Watched == ZoomCB->lineEdit() || Watched == PageE;
+    if (numberBox && typesBesidesDigits(Event))
+        return true;
     return TqnvBaseForm::eventFilter(Watched, Event);
 }
 

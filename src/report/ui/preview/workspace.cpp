@@ -382,6 +382,9 @@ void TqnvPreviewWorkspace::mousePressEvent(QMouseEvent *Event)
         return;
     // A Shift press starts a rubber band; it reaches no object.
     const bool selecting = !FIsThumbnail && (Event->modifiers() & Qt::ShiftModifier);
+    // A press without Shift lets the selection go (the right button keeps it for the menu).
+    if (!FIsThumbnail && !selecting && !FPreview->SelectionList().empty())
+        FPreview->ClearSelection();
     if (!FIsThumbnail && !selecting && sendToPages(meMouseDown, Event->position().toPoint(), Event->button(), Event->modifiers()).RetResult)
         return;
     if (Event->button() != Qt::LeftButton)
@@ -534,7 +537,7 @@ void TqnvPreviewWorkspace::finishSelection(int Page)
     area.Top = (sel.top() - originY) / FZoom;
     area.Right = (sel.left() + sel.width() - originX) / FZoom;
     area.Bottom = (sel.top() + sel.height() - originY) / FZoom;
-    FPreview->SelectViews(pageObj, area, sel.width() == 0 && sel.height() == 0);
+    FPreview->SelectViews(Page, area, sel.width() == 0 && sel.height() == 0);
 }
 
 void TqnvPreviewWorkspace::mouseDoubleClickEvent(QMouseEvent *Event)

@@ -19,6 +19,8 @@
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 
+#include <algorithm>
+
 namespace tarmin::report {
 
 namespace {
@@ -145,17 +147,13 @@ void TqnvPageSettingsForm::FormShow()
     const QString unit = GlobalResources().Get(FUnits == duInch ? QStringLiteral("uInch") : QStringLiteral("uCm"));
     for (QLabel *label : {UnitL1, UnitL2, UnitL3, UnitL4, UnitL5, UnitL6})
         label->setText(unit);
+    // Each entry carries its paper's number: the window chooses papers by number, so that two
+    // papers of one name (or of none) stay two choices.
     SizeCB->clear();
-    int selected = -1, custom = 0;
     if (TqnvCustomPrinter *printer = GlobalPrinters().ReadPrinter())
-        for (const TqnvNumberedName &paper : printer->Papers()) {
-            if (paper.Number == FPage->PaperSize())
-                selected = SizeCB->count();
-            if (paper.Number == kCustomPaper)
-                custom = SizeCB->count();
-            SizeCB->addItem(paper.Name);
-        }
-    SizeCB->setCurrentIndex(selected >= 0 ? selected : custom);
+        for (const TqnvNumberedName &paper : printer->Papers())
+            SizeCB->addItem(paper.Name, paper.Number);
+    selectPaper(FPage->PaperSize());
     WidthE->setText(ToUnits(FPage->PaperWidth()));
     HeightE->setText(ToUnits(FPage->PaperHeight()));
     FLandscapeShown = FPage->Orientation() == poLandscape;
@@ -176,7 +174,7 @@ void TqnvPageSettingsForm::SizeCBClick()
     if (FUpdating || !printer)
         return;
     FUpdating = true;
-    const int paper = printer->PaperNameToNumber(SizeCB->currentText());
+    const int paper = chosenPaper();
     double width = printer->PaperWidth(), height = printer->PaperHeight();
     try {
         width = FromUnits(WidthE->text());
@@ -207,10 +205,22 @@ void TqnvPageSettingsForm::WidthEChange()
 {
     if (FUpdating)
         return;
-    if (TqnvCustomPrinter *printer = GlobalPrinters().ReadPrinter()) {
-        const int custom = printer->PaperIndex(kCustomPaper);
-        SizeCB->setCurrentIndex(custom >= 0 ? custom : 0);
-    }
+    selectPaper(kCustomPaper);
+}
+
+void TqnvPageSettingsForm::selectPaper(int Paper)
+{
+    // A paper the printer does not list shows as the custom size, which every printer lists.
+    const int at = SizeCB->findData(Paper);
+    const int custom = SizeCB->findData(kCustomPaper);
+    SizeCB->setCurrentIndex(at >= 0 ? at : std::max(custom, 0));
+}
+
+int TqnvPageSettingsForm::chosenPaper() const
+{
+    bool ok = false;
+    const int paper = SizeCB->currentData().toInt(&ok);
+    return ok ? paper : kCustomPaper;
 }
 
 bool TqnvPageSettingsForm::FormHide(int &Result)
@@ -249,8 +259,7 @@ bool TqnvPageSettingsForm::FormHide(int &Result)
     FPage->SetOrientation(landscape ? poLandscape : poPortrait);
     FPage->SetPaperWidth(width);
     FPage->SetPaperHeight(height);
-    if (TqnvCustomPrinter *printer = GlobalPrinters().ReadPrinter())
-        FPage->SetPaperSize(printer->PaperNameToNumber(SizeCB->currentText()));
+    FPage->SetPaperSize(chosenPaper());
     FPage->SetLeftMargin(left);
     FPage->SetTopMargin(top);
     FPage->SetRightMargin(right);

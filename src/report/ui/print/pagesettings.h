@@ -83,6 +83,11 @@ protected:
     unsigned KeptPreferenceTypes() const override { return 64; }
 
 private:
+    // Shows Paper in the size list, the custom entry when the printer lacks it.
+    void selectPaper(int Paper);
+    // The number of the paper the size list shows, the custom size when it shows none.
+    int chosenPaper() const;
+
     int FUnits = duCm;
     bool FUpdating = false;
     // The orientation the size edits show, so that a custom size turns only when it changes.

@@ -57,7 +57,6 @@ TEST_F(PaperTest, TableHoldsEveryWrittenRowInOrderAndNothingElse)
         EXPECT_EQ(PaperInfo[i].Typ, rows[size_t(i)].id);
         EXPECT_EQ(PaperInfo[i].X, rows[size_t(i)].x);
         EXPECT_EQ(PaperInfo[i].Y, rows[size_t(i)].y);
-        EXPECT_STREQ(PaperInfo[i].Name, "");
         double w = -1, h = -1;
         ASSERT_TRUE(LookupPaperDimensions(rows[size_t(i)].id, w, h));
         EXPECT_DOUBLE_EQ(w, rows[size_t(i)].x / 10.0);
@@ -70,6 +69,7 @@ TEST_F(PaperTest, NumbersOutsideTheTableLeaveTheSizeAlone)
     for (int id : {0, -1, 48, 49, 69, 256}) {
         double w = 12.5, h = 34.5;
         EXPECT_FALSE(LookupPaperDimensions(id, w, h)) << id;
+        EXPECT_EQ(StandardPaperName(id), nullptr) << id;
         EXPECT_EQ(w, 12.5);
         EXPECT_EQ(h, 34.5);
     }
@@ -117,8 +117,16 @@ TEST_F(PaperTest, VirtualPrinterStandsInWhenNoQueueExists)
     EXPECT_EQ(p->Papers()[0].Number, 256);
     for (int i = 0; i < PAPERCOUNT; ++i) {
         EXPECT_EQ(p->Papers()[i + 1].Number, PaperInfo[i].Typ);
-        EXPECT_EQ(p->Papers()[i + 1].Name, QString());
+        EXPECT_EQ(p->Papers()[i + 1].Name, QLatin1String(PaperInfo[i].Name));
     }
+    // The names tell every paper apart: windows show papers by name.
+    EXPECT_EQ(p->Papers()[1].Name, QStringLiteral("Letter"));
+    EXPECT_EQ(p->Papers()[9].Name, QStringLiteral("A4"));
+    QStringList names;
+    for (const TqnvNumberedName &paper : p->Papers())
+        names << paper.Name;
+    names.removeDuplicates();
+    EXPECT_EQ(names.size(), PAPERCOUNT + 1);
     ASSERT_EQ(p->Bins().size(), 1);
     EXPECT_EQ(p->Bins()[0].Name, QStringLiteral("Default"));
     EXPECT_EQ(p->Bins()[0].Number, 7);
@@ -182,7 +190,7 @@ TEST_F(PaperTest, ToolListsTheVirtualPrinterAndItsPapers)
     EXPECT_EQ(lines.value(2), QStringLiteral("No printers installed on your system"));
     EXPECT_EQ(lines.value(3), QStringLiteral("papers of \"Virtual\": 67"));
     EXPECT_EQ(lines.value(4), QStringLiteral("  256\tCustom"));
-    // The virtual printer names no paper: each shows its usual name.
+    // The virtual printer names each paper as its users know it.
     EXPECT_TRUE(lines.contains(QStringLiteral("  9\tA4\t210.0 x 297.0 mm")));
     EXPECT_TRUE(lines.contains(QStringLiteral("  27\tEnvelope DL\t110.0 x 220.0 mm")));
     EXPECT_TRUE(lines.contains(QStringLiteral("paper: 9 (A4) 210.0 x 297.0 mm portrait")));

@@ -1,4 +1,5 @@
 // The preview base: event defaults and the clipboard commands handed to a fake preview.
+#include "report/model/memoview.h"
 #include "report/model/options.h"
 #include "report/model/reflect.h"
 #include "report/ui/host/previewbase.h"
@@ -147,6 +148,31 @@ TEST_F(PreviewTest, SelectionKeepsTheInspectorListAndTheUpdatedFlag)
     sel.ClearInspectorList();
     EXPECT_EQ(sel.size(), 2u);
     EXPECT_TRUE(sel.InspSelectedObjects().empty());
+}
+
+// A printable object knows it is selected (and so draws itself) while it is in the list; one
+// freed while selected leaves the list, and a selection that takes it takes it from the other.
+TEST_F(PreviewTest, PrintableObjectsKnowTheirSelectionAndLeaveItWhenFreed)
+{
+    TqnvSelectedObjectsList &sel = preview.SelectionList();
+    auto gone = std::make_unique<TqnvMemoView>();
+    TqnvMemoView kept;
+    sel.Add(gone.get());
+    sel.Add(&kept);
+    EXPECT_TRUE(gone->IsSelected());
+    EXPECT_EQ(kept.SelectionList(), &sel);
+    gone.reset();
+    EXPECT_EQ(sel.Items(), (std::vector<TqnvComponent *>{&kept}));
+    EXPECT_EQ(sel.InspSelectedObjects(), (std::vector<Persistent *>{&kept}));
+    {
+        TqnvSelectedObjectsList other{&kept};
+        EXPECT_TRUE(sel.empty());
+        EXPECT_EQ(kept.SelectionList(), &other);
+    }
+    EXPECT_FALSE(kept.IsSelected());
+    sel.Add(&kept);
+    sel.Remove(&kept);
+    EXPECT_FALSE(kept.IsSelected());
 }
 
 } // namespace

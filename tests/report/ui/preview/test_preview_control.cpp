@@ -8,11 +8,14 @@
 #include "report/ui/preview/searchform.h"
 #include "report/ui/preview/treepanel.h"
 #include "report/ui/preview/workspace.h"
+#include "report/ui/print/pagesettings.h"
+#include "report/base/papersizes.h"
 #include "support/fakes.h"
 #include "common/ui/dialogs.h"
 #include "support/process.h"
 #include "report/model/reportrunner.h"
 #include "report/model/pages.h"
+#include "common/rounding.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -22,15 +25,21 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QScrollBar>
+#include <QSet>
 #include <QStyle>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextStream>
 #include <QTimer>
 #include <QToolButton>
 #include <QWheelEvent>
+
+#include <functional>
 
 using namespace tarmin;
 using namespace tarmin::report;
@@ -383,32 +392,98 @@ TEST_F(PreviewControlTest, PageViewPaintsFramesAndFoundText)
     EXPECT_EQ(QColor(shot.pixel(page.left + f.left + 1, page.top + f.top + 1)), QColor(Qt::black));
 }
 
-TEST_F(PreviewControlTest, ShiftDragSelectsMemos)
+// The mouse on the page view as a user moves it: presses, moves and releases with the
+// buttons and keys held.
+void mouse(QWidget *w, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::KeyboardModifiers m)
+{
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton);
+    QMouseEvent e(type, at, w->mapToGlobal(at), button, held, m);
+    QApplication::sendEvent(w, &e);
+}
+
+void shiftClick(QWidget *w, QPoint at)
+{
+    mouse(w, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::ShiftModifier);
+    mouse(w, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::ShiftModifier);
+}
+
+// The selection mark of the preview: a hatch of the colour 0xF0CAA6 (platform order) over the
+// object, under a pen of its own.
+constexpr QRgb kSelectionHatch = qRgb(0xA6, 0xCA, 0xF0);
+
+// Screen pixels of the selection hatch inside the named object of the first page.
+int hatchPixels(TqnvPreview &preview, const QString &name)
+{
+    TqnvPreviewWorkspace *ws = preview.Workspace();
+    const auto page = std::dynamic_pointer_cast<TqnvReportPage>(preview.PreviewPages()->GetPage(0));
+    TqnvComponent *object = page ? page->FindObject(name) : nullptr;
+    if (!object)
+        return -1;
+    const Rect r = ws->PageRectInView(0);
+    const double zoom = preview.Zoom();
+    const QRect box(roundToInt(r.left + (page->LeftMargin() * kUnitsPerMm + object->AbsLeft()) * zoom),
+                    roundToInt(r.top + (page->TopMargin() * kUnitsPerMm + object->AbsTop()) * zoom),
+                    roundToInt(object->Width() * zoom), roundToInt(object->Height() * zoom));
+    const QImage shot = ws->viewport()->grab().toImage();
+    int count = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x)
+            if (shot.valid(x, y) && shot.pixel(x, y) == kSelectionHatch)
+                ++count;
+    return count;
+}
+
+// Shift and the rubber band select, Shift+click toggles one object, a plain click lets the
+// selection go; what is selected is drawn selected and nothing else is.
+TEST_F(PreviewControlTest, ShiftDragSelectsMemosAndDrawsThemSelected)
 {
     preview.SetZoom(1.0);
     preview.SetPageNo(1);
+    QWidget *view = ws()->viewport();
     const Rect r = ws()->PageRectInView(0);
+    const QString title = QStringLiteral("TitleMemo"), device = QStringLiteral("DeviceName");
+    EXPECT_EQ(hatchPixels(preview, title), 0);
+    EXPECT_EQ(hatchPixels(preview, device), 0);
+
     // Around the title and the device name near the top of the first page.
     const QPoint from(r.left + 60, r.top + 20), to(r.left + 400, r.top + 140);
-    QMouseEvent press(QEvent::MouseButtonPress, from, ws()->viewport()->mapToGlobal(from), Qt::LeftButton, Qt::LeftButton, Qt::ShiftModifier);
-    QApplication::sendEvent(ws()->viewport(), &press);
-    QMouseEvent move(QEvent::MouseMove, to, ws()->viewport()->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::ShiftModifier);
-    QApplication::sendEvent(ws()->viewport(), &move);
-    QMouseEvent release(QEvent::MouseButtonRelease, to, ws()->viewport()->mapToGlobal(to), Qt::LeftButton, Qt::NoButton, Qt::ShiftModifier);
-    QApplication::sendEvent(ws()->viewport(), &release);
+    mouse(view, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::ShiftModifier);
+    mouse(view, QEvent::MouseMove, to, Qt::NoButton, Qt::ShiftModifier);
+    mouse(view, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::ShiftModifier);
     QStringList names;
     for (TqnvComponent *c : preview.SelectionList())
         names << c->name();
-    EXPECT_EQ(names, (QStringList{QStringLiteral("TitleMemo"), QStringLiteral("DeviceName")}));
+    EXPECT_EQ(names, (QStringList{title, device}));
+    EXPECT_GT(hatchPixels(preview, title), 100);
+    EXPECT_GT(hatchPixels(preview, device), 100);
 
     // Shift+click takes one of them out again.
-    const QPoint title(r.left + 80, r.top + 50);
-    QMouseEvent p2(QEvent::MouseButtonPress, title, ws()->viewport()->mapToGlobal(title), Qt::LeftButton, Qt::LeftButton, Qt::ShiftModifier);
-    QApplication::sendEvent(ws()->viewport(), &p2);
-    QMouseEvent r2(QEvent::MouseButtonRelease, title, ws()->viewport()->mapToGlobal(title), Qt::LeftButton, Qt::NoButton, Qt::ShiftModifier);
-    QApplication::sendEvent(ws()->viewport(), &r2);
+    shiftClick(view, QPoint(r.left + 80, r.top + 50));
     ASSERT_EQ(preview.SelectionList().size(), 1u);
-    EXPECT_EQ(preview.SelectionList()[0]->name(), QStringLiteral("DeviceName"));
+    EXPECT_EQ(preview.SelectionList()[0]->name(), device);
+    EXPECT_EQ(hatchPixels(preview, title), 0);
+    EXPECT_GT(hatchPixels(preview, device), 100);
+
+    // Moving to another page and back keeps it; a plain click ends it.
+    preview.SetPageNo(2);
+    preview.SetPageNo(1);
+    EXPECT_GT(hatchPixels(preview, device), 100);
+    mouse(view, QEvent::MouseButtonPress, QPoint(r.left + 80, r.top + 50), Qt::LeftButton, Qt::NoModifier);
+    mouse(view, QEvent::MouseButtonRelease, QPoint(r.left + 80, r.top + 50), Qt::LeftButton, Qt::NoModifier);
+    EXPECT_TRUE(preview.SelectionList().empty());
+    EXPECT_EQ(hatchPixels(preview, device), 0);
+
+    // Shift+click on bare paper ends it too.
+    shiftClick(view, QPoint(r.left + 80, r.top + 50));
+    ASSERT_EQ(preview.SelectionList().size(), 1u);
+    shiftClick(view, QPoint(r.left + 4, r.top + 4));
+    EXPECT_TRUE(preview.SelectionList().empty());
+
+    // Preparing again makes new pages: the old selection goes with its page.
+    shiftClick(view, QPoint(r.left + 80, r.top + 50));
+    ASSERT_EQ(preview.SelectionList().size(), 1u);
+    preview.RefreshReport();
+    EXPECT_TRUE(preview.SelectionList().empty());
 }
 
 TEST_F(PreviewFormTest, CopyContentPutsTheSelectionOnTheClipboard)
@@ -421,12 +496,10 @@ TEST_F(PreviewFormTest, CopyContentPutsTheSelectionOnTheClipboard)
     QApplication::processEvents();
     TqnvPreview *p = form.Preview();
     p->SetZoom(1.0);
-    const auto page = std::dynamic_pointer_cast<TqnvReportPage>(fx.pages->GetPage(0));
-    ASSERT_TRUE(page);
     TqnvRect all;
     all.Right = 700;
     all.Bottom = 200;
-    p->SelectViews(page, all, false);
+    p->SelectViews(0, all, false);
     ASSERT_GE(p->SelectionList().size(), 2u);
     EXPECT_TRUE(form.CopyCmd->isEnabled());
     QApplication::clipboard()->clear();
@@ -472,13 +545,22 @@ TEST_F(PreviewFormTest, CounterZoomBoxAndPageEntry)
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Preview"));
     EXPECT_EQ(form.CancelB->text(), QStringLiteral("Close"));
 
-    // Only digits and Backspace are typed into the zoom box.
-    QLineEdit *edit = form.ZoomCB->lineEdit();
-    edit->clear();
-    for (const QString &t : {QStringLiteral("1"), QStringLiteral("%"), QStringLiteral("x"), QStringLiteral("5"), QStringLiteral("0")})
-        key(edit, t.at(0).unicode(), Qt::NoModifier, t);
-    EXPECT_EQ(edit->text(), QStringLiteral("150"));
-    form.ZoomBoxConfirmed(-1, edit->text());
+    // Typed into the zoom box as a user types (the box has the keys): only digits and
+    // Backspace reach its text, a paste and an input method's letters neither; Enter confirms.
+    form.ZoomCB->setFocus();
+    form.ZoomCB->clearEditText();
+    QTest::keyClicks(form.ZoomCB, QStringLiteral("15%a 7"));
+    QTest::keyClick(form.ZoomCB, Qt::Key_Backspace);
+    QApplication::clipboard()->setText(QStringLiteral("x%"));
+    QTest::keyClick(form.ZoomCB, Qt::Key_V, Qt::ControlModifier);
+    QInputMethodEvent composed;
+    composed.setCommitString(QStringLiteral("д"));
+    QApplication::sendEvent(form.ZoomCB, &composed);
+    QTest::keyClicks(form.ZoomCB, QStringLiteral("0"));
+    // What was typed, before the completion the box offers from its list ("150%").
+    const QLineEdit *edit = form.ZoomCB->lineEdit();
+    EXPECT_EQ(edit->text().left(edit->text().size() - edit->selectedText().size()), QStringLiteral("150"));
+    QTest::keyClick(form.ZoomCB, Qt::Key_Return);
     EXPECT_DOUBLE_EQ(form.Preview()->Zoom(), 1.5);
     QApplication::processEvents();
     EXPECT_EQ(form.ZoomCB->currentText(), QStringLiteral("150%"));
@@ -486,7 +568,11 @@ TEST_F(PreviewFormTest, CounterZoomBoxAndPageEntry)
     EXPECT_EQ(form.Preview()->ZoomMode(), zmPageWidth);
     EXPECT_EQ(form.ZoomCB->itemText(7), QStringLiteral("Whole page"));
 
-    form.PageEntryConfirmed(QStringLiteral("2"));
+    // The page box takes digits alone too.
+    form.PageE->clear();
+    QTest::keyClicks(form.PageE, QStringLiteral("x2."));
+    EXPECT_EQ(form.PageE->text(), QStringLiteral("2"));
+    QTest::keyClick(form.PageE, Qt::Key_Return);
     EXPECT_EQ(form.Preview()->PageNo(), 2);
     EXPECT_EQ(form.StatusPanels[0]->text(), QStringLiteral("Page 2 of 3"));
     form.PageEntryConfirmed(QStringLiteral("abc"));
@@ -508,28 +594,61 @@ TEST_F(PreviewFormTest, CounterZoomBoxAndPageEntry)
     EXPECT_EQ(form.ExportPopup->actions().first()->text(), QStringLiteral("Prepared Report..."));
 }
 
-TEST_F(PreviewFormTest, PageSettingsApplyToTheCurrentPage)
+// Answers the page settings window once it is open: Change sets its controls as the user
+// would, then OK is pressed.
+void answerPageSettings(std::function<void(TqnvPageSettingsForm &)> Change)
 {
-    // The window answered OK as it opens: the page keeps its settings and is stored again.
-    const DialogHook previous = setDialogHook([](QDialog &) { return int(QDialog::Accepted); });
+    QTimer::singleShot(0, [Change] {
+        auto *w = qobject_cast<TqnvPageSettingsForm *>(QApplication::activeModalWidget());
+        if (!w) {
+            answerPageSettings(Change);
+            return;
+        }
+        Change(*w);
+        w->OKB->click();
+    });
+}
+
+// No print queue, as on most machines the configurator runs on: the window lists the virtual
+// printer's papers by their names; OK without a change keeps the page as it was (A4), and every
+// paper of the table can be chosen and reaches the current page with its size.
+TEST_F(PreviewFormTest, PageSettingsKeepA4AndOfferEveryPaperOfTheVirtualPrinter)
+{
     TqnvPreviewForm form;
     form.Init(&fx.report, fx.pages);
     form.Preview()->SetPageNo(2);
-    const QString before = [&] {
-        QString t;
-        QTextStream out(&t);
-        DumpPreparedPages(*fx.pages, out);
-        return t;
-    }();
+    const QString before = dump(*fx.pages);
+    const auto page2 = [&] { return std::dynamic_pointer_cast<TqnvReportPage>(fx.pages->GetPage(1)); };
+
+    QStringList names;
+    answerPageSettings([&](TqnvPageSettingsForm &w) {
+        for (int i = 0; i < w.SizeCB->count(); ++i)
+            names << w.SizeCB->itemText(i);
+        EXPECT_EQ(w.SizeCB->currentText(), QStringLiteral("A4"));
+    });
     form.PageSettingsB->trigger();
-    setDialogHook(previous);
+    ASSERT_EQ(names.size(), PAPERCOUNT + 1);
+    EXPECT_EQ(names.first(), QStringLiteral("Custom"));
+    EXPECT_EQ(names.value(1), QStringLiteral("Letter"));
+    EXPECT_EQ(names.value(27), QStringLiteral("Envelope DL"));
+    EXPECT_EQ(QSet<QString>(names.begin(), names.end()).size(), names.size()) << names.join(u'|').toStdString();
     EXPECT_EQ(form.Preview()->PageNo(), 2);
-    EXPECT_EQ(form.Preview()->PageCount(), 3);
     EXPECT_FALSE(form.Preview()->Locked());
-    QString after;
-    QTextStream out(&after);
-    DumpPreparedPages(*fx.pages, out);
-    EXPECT_EQ(after, before);
+    EXPECT_EQ(std::tuple(page2()->PaperSize(), page2()->PaperWidth(), page2()->PaperHeight()), std::tuple(kPaperA4, 210.0, 297.0));
+    EXPECT_EQ(dump(*fx.pages), before);
+
+    for (const TPaperInfo &paper : PaperInfo) {
+        answerPageSettings([&](TqnvPageSettingsForm &w) {
+            const int at = w.SizeCB->findData(paper.Typ);
+            ASSERT_GT(at, 0) << paper.Typ;
+            w.SizeCB->setCurrentIndex(at);
+            emit w.SizeCB->activated(at);
+        });
+        form.PageSettingsB->trigger();
+        EXPECT_EQ(std::tuple(page2()->PaperSize(), page2()->PaperWidth(), page2()->PaperHeight()),
+                  std::tuple(paper.Typ, paper.X / 10.0, paper.Y / 10.0))
+            << paper.Name;
+    }
 }
 
 TEST_F(PreviewFormTest, EnterInTheFindBoxFindsOnce)
