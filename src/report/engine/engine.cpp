@@ -102,8 +102,12 @@ std::vector<TqnvDataBand *> linkBands(TqnvReportPage *Page, bool Vertical, QStri
         if (kind < TqnvBandKind::Header || kind > TqnvBandKind::GroupFooter || band->Vertical() != Vertical)
             continue;
         const double position = Vertical ? band->Left() : band->Top();
-        if (!byPosition.emplace(roundToInt64(position * 100), band).second)
-            Errors << bandError("Incorrect band position:", band);
+        const auto [at, placed] = byPosition.emplace(roundToInt64(position * 100), band);
+        if (!placed)
+            Errors << bandError("Incorrect band position:", band) +
+                          QStringLiteral("; %1 stands at the same %2, and the engine takes the bands in the order of their %2: give "
+                                         "each band a %2 of its own")
+                              .arg(at->second->name(), Vertical ? QStringLiteral("Left") : QStringLiteral("Top"));
     }
     std::vector<TqnvBand *> list;
     for (const auto &entry : byPosition)
@@ -162,9 +166,23 @@ std::vector<TqnvDataBand *> linkBands(TqnvReportPage *Page, bool Vertical, QStri
         else if (kind == TqnvBandKind::GroupFooter)
             Errors << bandError("No group header for", list[i]);
         else if (static_cast<TqnvDataBand *>(list[i])->DataSet() || static_cast<TqnvDataBand *>(list[i])->RowCount() > 0)
-            Errors << bandError("Incorrect band position:", list[i]);
+            Errors << bandError("Incorrect band position:", list[i]) +
+                          QStringLiteral("; a detail band prints under the data band one level above it and must stand below it");
     }
     return masters;
+}
+
+// A band's error as the report lists it: with the band's place in the template before it. The
+// error names its band last, or before its advice.
+QString placedBandError(const TqnvReport &Report, const std::vector<TqnvReportPage *> &Pages, const QString &Error)
+{
+    for (TqnvReportPage *page : Pages)
+        for (const TqnvBand *band : pageBands(page)) {
+            const QString named = QLatin1Char(' ') + band->name();
+            if (Error.endsWith(named) || Error.contains(named + QLatin1Char(';')))
+                return Report.ObjectPlace(band) + QStringLiteral(": ") + Error;
+        }
+    return Error;
 }
 
 // A data set walked by the report, a page and a band at once would be stepped by each of them.
@@ -310,7 +328,7 @@ bool TqnvEngine::Initialize()
             runs_.Add(band);
     }
     for (const QString &e : errors)
-        FReport.AddError(e);
+        FReport.AddError(placedBandError(FReport, pages, e));
     checkDataSetConflicts(FReport, pages);
     return FReport.Errors().isEmpty();
 }

@@ -3,7 +3,10 @@
 #include "common/exception.h"
 #include "common/valuekinds.h"
 #include "report/base/utils.h"
+#include "report/model/band.h"
+#include "report/model/datasets.h"
 #include "report/model/report.h"
+#include "report/model/valuetext.h"
 #include "script/vp_host.h"
 #include "script/vp_value.h"
 
@@ -112,6 +115,8 @@ void TqnvAggregateItem::Calc(const QVariant &AValue)
         v = FReport->Calc(FExpression);
     if (v.typeId() == QMetaType::Bool && v.toBool())
         v = 1;
+    if (!takeAsNumber(v))
+        return;
     if (FVColumn >= 1) {
         if (FVColumn > kMaxAggregateColumn)
             throw Exception(QStringLiteral("Variant or safe array index out of bounds"), QStringLiteral("EVariantBadIndexError"));
@@ -129,6 +134,44 @@ void TqnvAggregateItem::Calc(const QVariant &AValue)
     FLastCount = FItemsCount;
     FLastValue = FItemsValue;
     accumulate(FItemsCount, FItemsValue, v);
+}
+
+// Data often gives numbers as texts (JSON "162.59", a text field): they are read as numbers the
+// way a display format reads them, since adding texts joins them ("162.59" and "35.86" would
+// make "162.5935.86"). An empty text is no value, as a missing one is. MIN and MAX keep a text
+// that is no number (names have an order of their own); SUM and AVG cannot add it: the row is
+// left out and the author told which one, once per item.
+bool TqnvAggregateItem::takeAsNumber(QVariant &V)
+{
+    if (FAggregateFunction == agCount || V.typeId() != QMetaType::QString)
+        return true;
+    if (V.toString().trimmed().isEmpty()) {
+        V = NullValue();
+        return true;
+    }
+    if (const std::optional<double> number = ValueAsNumber(V)) {
+        V = *number;
+        return true;
+    }
+    if (FAggregateFunction == agMin || FAggregateFunction == agMax)
+        return true;
+    if (!FTextReported) {
+        FTextReported = true;
+        FReport->AddError(noNumberText(V.toString()));
+    }
+    return false;
+}
+
+QString TqnvAggregateItem::noNumberText(const QString &Text) const
+{
+    QString row;
+    if (const auto *band = dynamic_cast<const TqnvDataBand *>(FDataRow.get()))
+        if (const auto *ds = dynamic_cast<const TqnvDataSet *>(band->DataSet()))
+            row = QStringLiteral(" in row %1 of %2").arg(ds->RecNo() + 1).arg(ds->UserName());
+    const QString what = FAggregateFunction == agAvg ? QStringLiteral("average") : QStringLiteral("sum");
+    return QStringLiteral("%1: %2: the value \"%3\" of %4%5 is no number and was left out of the %6; the field must hold "
+                          "numbers (a number, or a text such as \"162.59\")")
+        .arg(FReport->ObjectPlace(FMemoName), FOriginalName, Text, FExpression, row, what);
 }
 
 QVariant TqnvAggregateItem::Value() const

@@ -59,7 +59,11 @@ public:
 
 private:
     void accumulate(int &Count, QVariant &Total, const QVariant &V) const;
+    // False when the row's value is to be left out.
+    bool takeAsNumber(QVariant &V);
+    QString noNumberText(const QString &Text) const;
     TqnvReport *FReport;
+    bool FTextReported = false;
 };
 
 class TqnvAggregateList {

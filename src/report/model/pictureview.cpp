@@ -6,6 +6,7 @@
 #include "report/model/reportcontext.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFileInfo>
 
 namespace tarmin::report {
@@ -286,6 +287,21 @@ int32_t TqnvPictureView::LoadPictureFromStream(QIODevice &Stream, bool ResetStre
     return fail();
 }
 
+QString PictureFileOf(const QString &FileLink, const IqnvReportContext *Context)
+{
+    if (FileLink.isEmpty())
+        return QString();
+    if (QFileInfo::exists(FileLink))
+        return FileLink;
+    // A template's pictures travel with it: a relative name that the folder the program runs
+    // in lacks is looked for beside the template.
+    const QString templateFile = Context ? Context->TemplateFileName() : QString();
+    if (QDir::isAbsolutePath(FileLink) || templateFile.isEmpty())
+        return QString();
+    const QString beside = QFileInfo(templateFile).absoluteDir().filePath(FileLink);
+    return QFileInfo::exists(beside) ? beside : QString();
+}
+
 void TqnvPictureView::GetData()
 {
     TqnvView::GetData();
@@ -293,7 +309,8 @@ void TqnvPictureView::GetData()
         QString name = FFileLink;
         if (name.contains(QLatin1Char('[')))
             name = ExpandBrackets(name);
-        if (QFileInfo::exists(name))
+        name = PictureFileOf(name, ReportContextOf(this));
+        if (!name.isEmpty())
             loadLinkedFile(name);
         else
             FPicture.Clear();
@@ -329,8 +346,7 @@ void TqnvPictureView::listError(const QString &Message) const
     IqnvReportContext *ctx = ReportContextOf(this);
     if (!ctx)
         return;
-    const QString place = SourceLine() > 0 ? QStringLiteral("line %1: ").arg(SourceLine()) : QString();
-    ctx->AddError(place + ObjectErrorText(name(), Message));
+    ctx->AddError(ObjectErrorText(ctx->PlaceOf(this), Message));
 }
 
 // --- signature field -------------------------------------------------------------------------

@@ -84,6 +84,12 @@ public:
     virtual void ReleaseCached() = 0;
 };
 
+class IqnvReportContext;
+
+// The file a picture's FileLink (its expressions expanded) loads: the name as it stands, or a
+// relative name beside the report's template; empty when neither exists.
+QString PictureFileOf(const QString &FileLink, const IqnvReportContext *Context);
+
 class TqnvPictureView : public TqnvView, public IqnvDataLinkObject, public IqnvCachedView {
 public:
     TqnvPictureView();

@@ -16,6 +16,7 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QRegularExpression>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -40,6 +41,21 @@ const QStringList kSystemVariables{QStringLiteral("Date"),       QStringLiteral(
                                    QStringLiteral("TableRow"),   QStringLiteral("TableColumn")};
 const QStringList kDefaultScript{QStringLiteral("begin"), QString(), QStringLiteral("end.")};
 const QString kZeroDivide = QStringLiteral("Floating point division by zero");
+
+// The advice for an expression that failed with a field written as in a text,
+// Ship."Weight" * 2: inside a calculation a field stands between angle brackets. Empty when
+// every field reference of the expression has its brackets.
+QString fieldWithoutBrackets(const QString &Expression)
+{
+    static const QRegularExpression bare(QStringLiteral("(?<![<\\w.\"'])(\\w+\\.\"[^\"]*\")(?!>)"),
+                                         QRegularExpression::UseUnicodePropertiesOption);
+    const QString trimmed = Expression.trimmed();
+    const QRegularExpressionMatch match = bare.match(trimmed);
+    // A field alone is read as a field; only one within a calculation needs the brackets.
+    if (!match.hasMatch() || match.captured(1) == trimmed)
+        return QString();
+    return QStringLiteral("; inside a calculation write a field between angle brackets: <%1>").arg(match.captured(1));
+}
 
 bool isDataPage(const TqnvComponent *c)
 {
@@ -223,6 +239,35 @@ void TqnvReport::Clear()
     FOnRunDialogs.clear();
     FOnStartReport.clear();
     FOnStopReport.clear();
+}
+
+const TqnvTemplatePlaces *TqnvReport::places() const
+{
+    if (FFileName.isEmpty())
+        return nullptr;
+    if (!FPlaces)
+        FPlaces = std::make_unique<TqnvTemplatePlaces>(FFileName);
+    return FPlaces.get();
+}
+
+QString TqnvReport::ObjectPlace(const TqnvComponent *Object) const
+{
+    if (!Object)
+        return QString();
+    QString place = QStringLiteral("%1 (%2)").arg(Object->name(), Object->className());
+    // An object that kept the line it was read from needs no second reading of the file.
+    int line = Object->SourceLine();
+    if (const TqnvTemplatePlaces *lines = line > 0 ? nullptr : places())
+        line = lines->LineOf(Object->name());
+    if (line > 0)
+        place = QStringLiteral("line %1: ").arg(line) + place;
+    return place;
+}
+
+QString TqnvReport::ObjectPlace(const QString &Name) const
+{
+    const TqnvComponent *object = Name.isEmpty() ? nullptr : FindObject(Name);
+    return object ? ObjectPlace(object) : Name;
 }
 
 void TqnvReport::AddError(const QString &Line)
@@ -455,6 +500,7 @@ void TqnvReport::LoadFromStream(QIODevice &Stream)
         return;
     }
     FErrors.clear();
+    FPlaces.reset();
     FReportOptions->Password = FReportOptions->HiddenPassword;
     TqnvUnpackedTemplate unpacked;
     if (const auto &unpack = CurrentReportRunner().UnpackTemplate)
@@ -1165,8 +1211,9 @@ QVariant TqnvReport::Calc(const QString &Expression, bool FromScript)
         return Expression;
     if (FromScript)
         throw Exception(ResourceText("clErrorInExp") + error);
+    error += fieldWithoutBrackets(Expression);
     if (!FCurObject.isEmpty())
-        error = FCurObject + QStringLiteral(": ") + error;
+        error = ObjectPlace(FCurObject) + QStringLiteral(": ") + error;
     AddError(error);
     throw Exception(error);
 }

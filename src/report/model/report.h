@@ -2,6 +2,7 @@
 // The report object: root of a report's tree (its children are the pages), owner of the data
 // set lists, variables, options, the script with its expression cache, the error list and the
 // delayed commands; reader and writer of templates, with template inheritance.
+#include "common/exception.h"
 #include "report/model/component.h"
 #include "report/model/options.h"
 #include "report/model/styles.h"
@@ -12,6 +13,7 @@
 #include "report/model/reportini.h"
 #include "report/model/reportrunner.h"
 #include "report/model/reportcontext.h"
+#include "report/model/templateplaces.h"
 #include "script/vp_script.h"
 
 #include <QStringList>
@@ -94,6 +96,16 @@ public:
     QStringList &DrillState() { return FDrillState; }
     // Adds a line to the sorted error list (each line once).
     void AddError(const QString &Line) override;
+    // Where an object stands, for a message that its reader acts on: "line 12: Amount
+    // (TqnvMemoView)" when the template's file names it on that line, "Amount (TqnvMemoView)"
+    // otherwise; a name that no object has stays as it is.
+    QString ObjectPlace(const QString &Name) const;
+    QString ObjectPlace(const TqnvComponent *Object) const;
+    QString PlaceOf(const TqnvComponent *Object) const override { return ObjectPlace(Object); }
+    // A script error as the report lists it: the template's line of the script's line first
+    // (when the file is known), then "Script error at LINE:COLUMN", the routine holding that
+    // line, Context (what ran it, when not empty), and the message.
+    QString ScriptErrorText(const QString &Position, const QString &Message, const QString &Context = QString()) const;
     void ClearErrors() { FErrors.clear(); }
     QStringList SysVariables() const { return FSysVariables; }
     TqnvSystemValues &SystemValues() { return FSystemValues; }
@@ -153,6 +165,7 @@ public:
     QString OnReportPrint() const { return FOnReportPrint; }
     void SetOnReportPrint(const QString &Value) { FOnReportPrint = Value; }
     QString FileName() const { return FFileName; }
+    QString TemplateFileName() const override { return FFileName; }
     void SetFileName(const QString &Value) { FFileName = Value; }
     bool StreamLoaded() const { return FStreamLoaded; }
 
@@ -300,6 +313,8 @@ public:
 
 private:
     void reportErrors();
+    // The lines of the template's file, read when a message first asks for one.
+    const TqnvTemplatePlaces *places() const;
     // The report's template; copies the report makes of itself are not Packed (compressed or
     // encrypted), as they are read back as they were written.
     void writeTemplate(QIODevice &Stream, bool SaveChildren, bool SaveDefaultValues, bool Pack);
@@ -317,6 +332,7 @@ private:
     void onPrepareTimer();
     bool progressWindowWanted(TqnvProgressType ProgressType) const;
     void runQueuedAfterEvent();
+    QString eventErrorText(const TqnvComponent *Object, const QString &EventName, const Exception &Error) const;
     QVariant scriptGet(const QString &Name);
     // A whole expression that is one aggregate call: true with Value set.
     bool aggregateCall(const QString &Expression, QVariant &Value);
@@ -340,6 +356,7 @@ private:
     QStringList FErrors;
     QStringList FDrillState;
     QString FFileName;
+    mutable std::unique_ptr<TqnvTemplatePlaces> FPlaces;
     QString FIniFile;
     bool FOldStyleProgress = false;
     QString FParentReport;

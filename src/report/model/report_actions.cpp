@@ -210,8 +210,9 @@ bool TqnvReport::runPreparation(TqnvPreviewPages &Pages)
             }
         }
     } catch (const Exception &e) {
+        // The main program's statement that raised, when it was one.
         const QString position = FScript->FErrorPos;
-        AddError(position.isEmpty() ? e.message() : e.message() + QLatin1Char(' ') + position);
+        AddError(position.isEmpty() ? e.message() : ScriptErrorText(position, e.message()));
     }
 
     if (saved) {

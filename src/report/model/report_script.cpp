@@ -19,6 +19,9 @@ const QStringList kAggregates{QStringLiteral("SUM"), QStringLiteral("AVG"), QStr
                               QStringLiteral("COUNT")};
 
 
+// How a script error names the object whose event ran.
+constexpr const char *kRunFor = "run for ";
+
 // "clScrError" is a format with two %s.
 QString scriptErrorText(const QString &Position, const QString &Message)
 {
@@ -227,8 +230,24 @@ bool TqnvReport::PrepareScript(TqnvReport *ActiveReport)
     FScript->FSyntaxType = FScriptLanguage;
     FIsScriptObjectsAdded = FScript->Compile();
     if (!FIsScriptObjectsAdded)
-        AddError(scriptErrorText(FScript->FErrorPos, FScript->FErrorMsg));
+        AddError(ScriptErrorText(FScript->FErrorPos, FScript->FErrorMsg));
     return FIsScriptObjectsAdded;
+}
+
+QString TqnvReport::ScriptErrorText(const QString &Position, const QString &Message, const QString &Context) const
+{
+    // The position is "line:column" within the script.
+    const int scriptLine = Position.section(QLatin1Char(':'), 0, 0).toInt();
+    QString at = Position;
+    if (const QString routine = ScriptRoutineAt(FScriptText->strings(), FScriptLanguage, scriptLine); !routine.isEmpty())
+        at += QStringLiteral(" in ") + routine;
+    if (!Context.isEmpty())
+        at += QStringLiteral(", ") + Context;
+    QString text = scriptErrorText(at, Message);
+    if (const TqnvTemplatePlaces *lines = places())
+        if (const int line = lines->ScriptLine(scriptLine); line > 0)
+            text = QStringLiteral("line %1: ").arg(line) + text;
+    return text;
 }
 
 QVariant TqnvReport::scriptGet(const QString &Name)
@@ -269,7 +288,11 @@ void TqnvReport::DoNotifyEvent(TqnvComponent *Object, const QString &EventName, 
     TvpValue params = TvpValue::array({{0, 0}});
     const int i = 0;
     params.elementRef(&i, 1) = TvpValue::dispatch(handleOf(Object));
-    FScript->CallFunction(EventName, params, true);
+    try {
+        FScript->CallFunction(EventName, params, true);
+    } catch (const Exception &e) {
+        throw Exception(eventErrorText(Object, EventName, e), e.className());
+    }
     runQueuedAfterEvent();
 }
 
@@ -280,10 +303,36 @@ void TqnvReport::DoParamEvent(const QString &EventName, QVariantList &Params, bo
     TvpValue params = TvpValue::array({{0, int(Params.size()) - 1}});
     for (int i = 0; i < Params.size(); ++i)
         params.elementRef(&i, 1) = script::vpFromVariant(Params[i]);
-    FScript->CallFunction1(EventName, params, true);
+    try {
+        FScript->CallFunction1(EventName, params, true);
+    } catch (const Exception &e) {
+        throw Exception(eventErrorText(nullptr, EventName, e), e.className());
+    }
     for (int i = 0; i < Params.size(); ++i)
         Params[i] = script::vpToVariant(params.element(&i, 1));
     runQueuedAfterEvent();
+}
+
+// An event's routine that raised: the error names the statement that raised it (a call of
+// another routine, when the error came from there), the routine and the object whose event ran.
+QString TqnvReport::eventErrorText(const TqnvComponent *Object, const QString &EventName, const Exception &Error) const
+{
+    const script::TvpCustomVariable *routine = FScript->Find(EventName);
+    const auto *proc = routine && routine->FItemKind == script::TvpCustomVariable::ikProc
+                           ? static_cast<const script::TvpProcVariable *>(routine)
+                           : nullptr;
+    const QString position = proc && proc->Prog() ? proc->Prog()->FErrorPos : QString();
+    // An event called from within another one already names its place.
+    if (position.isEmpty() || Error.message().contains(QLatin1String(kRunFor)))
+        return Error.message();
+    QString runFor;
+    if (Object) {
+        runFor = QLatin1String(kRunFor) + Object->name();
+        if (const TqnvTemplatePlaces *lines = places())
+            if (const int line = lines->LineOf(Object->name()); line > 0)
+                runFor += QStringLiteral(" (line %1)").arg(line);
+    }
+    return ScriptErrorText(position, Error.message(), runFor);
 }
 
 void TqnvReport::runQueuedAfterEvent()

@@ -17,6 +17,13 @@ IqnvReportContext *ReportContextOf(const TqnvComponent *Component)
     return report ? report->ReportContext() : nullptr;
 }
 
+QString IqnvReportContext::PlaceOf(const TqnvComponent *Object) const
+{
+    if (!Object)
+        return QString();
+    return Object->SourceLine() > 0 ? QStringLiteral("line %1: ").arg(Object->SourceLine()) + Object->name() : Object->name();
+}
+
 // ---- TqnvReportComponent
 
 TqnvReportComponent::TqnvReportComponent() = default;

@@ -13,11 +13,12 @@ class TqnvVariables;
 class TqnvStyleItem;
 class IqnvDataLinkObject;
 
-// The line an object's failed expression leaves in the report's list. The report names the
-// object itself before it raises the error, so a message that already carries the name keeps it once.
-inline QString ObjectErrorText(const QString &ObjectName, const QString &Message)
+// The line an object's failed expression leaves in the report's list: the object's place (its
+// name, or where the report found it in the template) and the message. The report places the
+// object itself before it raises the error, so a message that already carries the place keeps it once.
+inline QString ObjectErrorText(const QString &Place, const QString &Message)
 {
-    const QString prefix = ObjectName + QLatin1String(": ");
+    const QString prefix = Place + QLatin1String(": ");
     return Message.startsWith(prefix) ? Message : prefix + Message;
 }
 
@@ -41,6 +42,10 @@ public:
     virtual void SetValue(const QVariant &) {}
     // A failed expression of an object: the report collects the message; the object goes on.
     virtual void AddError(const QString &) {}
+    // The file the report's template was read from; empty when it came from elsewhere.
+    virtual QString TemplateFileName() const { return QString(); }
+    // How messages name an object (see TqnvReport::ObjectPlace).
+    virtual QString PlaceOf(const TqnvComponent *Object) const;
     // Runs the object's script event of that name (none for an empty name) while preparing.
     virtual void NotifyEvent(TqnvComponent *, const QString &) {}
     // The report may run away from the window thread (its engine options allow threads).

@@ -476,7 +476,7 @@ std::optional<QVariant> TqnvView::ExpressionValue(IqnvReportContext &Context, co
     try {
         return Context.Calc(Expression);
     } catch (const Exception &e) {
-        Context.AddError(ObjectErrorText(name(), e.message()));
+        Context.AddError(ObjectErrorText(Context.PlaceOf(this), e.message()));
         return std::nullopt;
     }
 }

@@ -221,10 +221,12 @@ TEST_F(PrepareTest, BandTreeErrors)
                                     emptyBand("TqnvFooter", "Footer1", 60) + emptyBand("TqnvHeader", "Header2", 90),
          {"Unconnected header/footer Header2"}},
         {"footer without data band", emptyBand("TqnvFooter", "Footer1", 0), {"Unconnected header/footer Footer1"}},
-        {"detail without master", emptyBand("TqnvDetailData", "DetailData1", 0, R"( DataSet="D")"), {"Incorrect band position: DetailData1"}},
+        {"detail without master", emptyBand("TqnvDetailData", "DetailData1", 0, R"( DataSet="D")"),
+         {"Incorrect band position: DetailData1; a detail band prints under the data band one level above it and must stand below it"}},
         {"detail without data set", emptyBand("TqnvDetailData", "DetailData1", 0), {}},
         {"two bands on one top", emptyBand("TqnvMasterData", "MasterData1", 30, R"( DataSet="D")") + emptyBand("TqnvMasterData", "MasterData2", 30, R"( DataSet="D")"),
-         {"Incorrect band position: MasterData2"}},
+         {"Incorrect band position: MasterData2; MasterData1 stands at the same Top, and the engine takes the bands in the order of "
+          "their Top: give each band a Top of its own"}},
         {"group header alone", emptyBand("TqnvGroupHeader", "GroupHeader1", 0), {"No data band for the group GroupHeader1"}},
         {"group footer alone", emptyBand("TqnvGroupFooter", "GroupFooter1", 0), {"No group header for GroupFooter1"}},
     };
@@ -244,7 +246,8 @@ TEST_F(PrepareTest, BandTreeErrors)
     }
     loadText(test::BandPageXml(emptyBand("TqnvFooter", "Footer1", 0)));
     EXPECT_FALSE(prepare());
-    EXPECT_TRUE(report.Errors().contains("Unconnected header/footer Footer1"));
+    // The report names the band's place before the engine's text.
+    EXPECT_TRUE(report.Errors().contains("Footer1 (TqnvFooter): Unconnected header/footer Footer1")) << report.Errors().join("\n").toStdString();
 }
 
 TEST_F(PrepareTest, DetailRowsUnderEachMasterRow)

@@ -192,7 +192,8 @@ TEST_F(PrepareRunTest, FieldsInsideExpressions)
     EXPECT_EQ(texts("Bare"), (QStringList{"", ""}));
     ASSERT_FALSE(report.Errors().isEmpty());
     for (const QString &line : report.Errors())
-        EXPECT_TRUE(line.startsWith("Bare: ") && !line.startsWith("Bare: Bare: ")) << line.toStdString();
+        EXPECT_TRUE(line.startsWith("Bare (TqnvMemoView): Error in expression") && line.endsWith("between angle brackets: <D.\"V\">"))
+            << line.toStdString();
     EXPECT_EQ(report.Errors().size(), 1);
 }
 
@@ -518,7 +519,7 @@ TEST_F(InstalledEngineTest, LinkedPictureThatCannotBeReadIsListedWithItsLine)
     ASSERT_EQ(report.FindObject("Logo")->SourceLine(), 6);
     countRows("D", 2);
     FillUserDataSets(report, rows);
-    const QString listed = QStringLiteral("line 6: Logo: the picture \"%1\" cannot be read: Unknown picture file extension (.json)").arg(misnamed);
+    const QString listed = QStringLiteral("line 6: Logo (TqnvPictureView): the picture \"%1\" cannot be read: Unknown picture file extension (.json)").arg(misnamed);
     for (int run = 1; run <= 2; ++run) {
         SCOPED_TRACE(run);
         EXPECT_FALSE(report.PrepareReport());

@@ -218,13 +218,16 @@ TEST_F(VerticalDetailTest, VerticalBandTreeErrors)
         QStringList errors;
     } cases[] = {
         {"group header with no data band after it", vband("TqnvGroupHeader", "VG", 300, 50, R"(Condition="1")") + vband("TqnvMasterData", "V", 200, 100, R"(DataSet="E")"),
-         {"No data band for the group VG"}},
-        {"group footer alone", vband("TqnvGroupFooter", "VGF", 300, 50), {"No group header for VGF"}},
+         {"VG (TqnvGroupHeader): No data band for the group VG"}},
+        {"group footer alone", vband("TqnvGroupFooter", "VGF", 300, 50), {"VGF (TqnvGroupFooter): No group header for VGF"}},
         {"footer left of its data band", vband("TqnvFooter", "VF", 100, 50) + vband("TqnvMasterData", "V", 200, 100, R"(DataSet="E")"),
-         {"Unconnected header/footer VF"}},
-        {"detail without master", vband("TqnvDetailData", "VD", 200, 100, R"(DataSet="E")"), {"Incorrect band position: VD"}},
+         {"VF (TqnvFooter): Unconnected header/footer VF"}},
+        {"detail without master", vband("TqnvDetailData", "VD", 200, 100, R"(DataSet="E")"),
+         {"VD (TqnvDetailData): Incorrect band position: VD; a detail band prints under the data band one level above it and must "
+          "stand below it"}},
         {"two bands on one left", vband("TqnvMasterData", "V", 200, 100, R"(DataSet="E")") + vband("TqnvMasterData", "V2", 200, 100, R"(DataSet="E")"),
-         {"Incorrect band position: V2"}},
+         {"V2 (TqnvMasterData): Incorrect band position: V2; V stands at the same Left, and the engine takes the bands in the order "
+          "of their Left: give each band a Left of its own"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

@@ -225,7 +225,7 @@ TEST_F(CalcTest, CurrentObjectNameIsTheNameAtTheTimeItWasSet)
         report.Calc("1 +");
         ADD_FAILURE();
     } catch (const Exception &e) {
-        EXPECT_TRUE(e.message().startsWith("MemoB: ")) << e.message().toStdString();
+        EXPECT_TRUE(e.message().startsWith("MemoB (TqnvMemoView): ")) << e.message().toStdString();
     }
 }
 
