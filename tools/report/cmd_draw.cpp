@@ -6,6 +6,8 @@
 #include "report/model/serializer.h"
 #include "templatefile.h"
 #include "report/model/pagedraw.h"
+#include "report/model/datasets.h"
+#include "report/model/pages.h"
 #include "report/model/view.h"
 #include "report/pictures/formats/pictureformats.h"
 
@@ -53,6 +55,21 @@ bool writeVectorPicture(const TMetafile &picture, const QString &emf, const QStr
         return false;
     }
     return true;
+}
+
+// The pages that --page counts: a template's data page holds its data sets and nothing to draw,
+// so page 1 is the first page the report prints, as its author counts them.
+std::vector<TqnvComponent *> drawnPages(TqnvComponent *Root)
+{
+    std::vector<TqnvComponent *> pages;
+    for (TqnvComponent *page : TemplatePages(Root)) {
+        const std::vector<TqnvComponent *> objects = page->AllObjects();
+        const bool dataSets = std::any_of(objects.begin(), objects.end(), [](TqnvComponent *c) { return dynamic_cast<TqnvDataSet *>(c); });
+        const bool views = std::any_of(objects.begin(), objects.end(), [](TqnvComponent *c) { return dynamic_cast<TqnvView *>(c); });
+        if (!dynamic_cast<TqnvDataPage *>(page) && !(dataSets && !views))
+            pages.push_back(page);
+    }
+    return pages;
 }
 
 } // namespace
@@ -125,9 +142,9 @@ int cmd_draw(const QStringList &args, QTextStream &out, QTextStream &err)
         const std::unique_ptr<TqnvMetafile> picture = view->GetVectorGraphic(withFill, scale, scale);
         return writeVectorPicture(*picture, emf, pdf, err) ? 0 : 1;
     }
-    const std::vector<TqnvComponent *> pages = TemplatePages(root.get());
+    const std::vector<TqnvComponent *> pages = drawnPages(root.get());
     if (page < 1 || page > int(pages.size())) {
-        err << "the template has " << pages.size() << " page(s); there is no page " << page << "\n";
+        err << "the template has " << pages.size() << " page(s) to draw (its data page is not one); there is no page " << page << "\n";
         return 1;
     }
     const QImage image = DrawPageObjects(pages[size_t(page - 1)], scale);

@@ -1,8 +1,10 @@
 // gif raw|resave: the GIF codec on its own, for comparing with other GIF readers and writers.
+#include "common/exception.h"
 #include "report/pictures/gif/gifcodec.h"
 
 #include <QFile>
 #include "common/savefile.h"
+#include <QRegularExpression>
 #include <QStringList>
 
 using namespace tarmin::report;
@@ -18,7 +20,18 @@ bool loadGif(const QString &path, TGif &gif, QTextStream &err)
         err << "cannot open " << path << ": " << file.errorString() << "\n";
         return false;
     }
-    gif.LoadFromStream(file);
+    try {
+        gif.LoadFromStream(file);
+    } catch (const tarmin::Exception &e) {
+        // The codec's texts name its class; the user wants to know what is wrong with the file.
+        QString problem = e.message();
+        problem.remove(QRegularExpression(QStringLiteral("^TGif: ")));
+        if (problem == QLatin1String("Invalid GIF Signature Code"))
+            err << "error: " << path << " is not a GIF picture: a GIF file begins with GIF87a or GIF89a\n";
+        else
+            err << "error: " << path << " is a damaged GIF picture: " << problem << "\n";
+        return false;
+    }
     return true;
 }
 

@@ -112,8 +112,6 @@ QString parseArgs(const QStringList &args, PrepareArgs &p)
     }
     if (p.templates.isEmpty())
         return QStringLiteral("the TEMPLATE to prepare is missing");
-    if (p.data.isEmpty())
-        return QStringLiteral("--data JSON is missing (a file holding {} gives every data set no rows)");
     if (p.dump.isEmpty() && p.qp3.isEmpty() && p.pdf.isEmpty())
         return QStringLiteral("no output named: give --dump, --qp3 or --pdf");
     return QString();
@@ -149,7 +147,20 @@ bool checkDeclarations(const QString &file, const TqnvReport &report, QTextStrea
     return undeclared.isEmpty();
 }
 
-enum class Outcome { Prepared, Failed, Unreadable };
+// The data sets of a loaded template that rows could fill: its user data sets and those it lists.
+QStringList dataSetNames(const TqnvReport &report)
+{
+    QStringList names;
+    for (TqnvComponent *c : report.AllObjects())
+        if (const auto *ds = dynamic_cast<const TqnvUserDataSet *>(c))
+            names << ds->UserName();
+    for (int i = 0; i < report.DataSets()->count(); ++i)
+        if (!names.contains(report.DataSets()->Items(i)->DataSetName()))
+            names << report.DataSets()->Items(i)->DataSetName();
+    return names;
+}
+
+enum class Outcome { Prepared, Failed, Unreadable, NeedsData };
 
 // Every template in turn into the report's pages, the first clearing them; stops at the first
 // that cannot be read, names data sets it does not declare, or fails to prepare (a dialog
@@ -165,10 +176,20 @@ Outcome prepareAll(TqnvReport &report, const PrepareArgs &p, const QJsonObject &
         const QString &file = p.templates[i];
         if (!loadTemplate(report, file, rows, programSets, written, err) || !checkDeclarations(file, report, err))
             return Outcome::Unreadable;
-        watchJsonRows(report, rows, p.data, err, composite ? &fed : nullptr);
-        if (composite && i + 1 == p.templates.size())
+        // A template without data sets needs no data; one with them is not prepared empty by
+        // an option left out.
+        if (p.data.isEmpty()) {
+            if (const QStringList names = dataSetNames(report); !names.isEmpty()) {
+                usage(err, QStringLiteral("--data JSON is missing: %1 has the data sets %2 (a file holding {} gives them no rows)")
+                               .arg(file, names.join(QStringLiteral(", "))));
+                return Outcome::NeedsData;
+            }
+        } else {
+            watchJsonRows(report, rows, p.data, err, composite ? &fed : nullptr);
+        }
+        if (composite && i + 1 == p.templates.size() && !p.data.isEmpty())
             warnOfUnknownLists(fed, rows, p.data, err);
-        for (const QString &w : onePassTotals(report))
+        for (const QString &w : onePassTotals(report) + missingPictureFiles(report))
             err << "warning: " << w << "\n";
         // Without windows the report's questions keep their answers.
         if (!windows)
@@ -219,7 +240,7 @@ int cmd_prepare(const QStringList &args, QTextStream &out, QTextStream &err)
     if (!checkPageCacheSettings(p.pageCache, err))
         return 2;
     QJsonObject rows;
-    if (!readJsonRows(p.data, rows, err))
+    if (!p.data.isEmpty() && !readJsonRows(p.data, rows, err))
         return 1;
     // Picture views read and write their pictures through the formats.
     PictureFormatsScope formats;
@@ -271,6 +292,8 @@ int cmd_prepare(const QStringList &args, QTextStream &out, QTextStream &err)
             return reportUnasked(report, headless->refusals(), written, err);
         if (outcome == Outcome::Unreadable)
             return 1;
+        if (outcome == Outcome::NeedsData)
+            return 2;
         const bool preparedCleanly = report.Errors().isEmpty();
         if (outcome == Outcome::Failed && report.PreviewPages()->Count() == 0) {
             writeNewErrors(report, written, err);

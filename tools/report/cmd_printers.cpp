@@ -4,6 +4,7 @@
 #include "report/output/printers/printers.h"
 #include "windowmodule.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 #include <QTextStream>
 
@@ -15,13 +16,17 @@ namespace {
 
 QString millimetres(double v) { return QString::number(v, 'f', 1); }
 
+// A paper's name that only gives its size, "215.9 x 279.4 mm".
+const QRegularExpression kSizeOnly(QStringLiteral("^\\s*[0-9.,]+\\s*[xX]\\s*[0-9.,]+\\s*(mm)?\\s*$"));
+
 void writePapers(const TqnvCustomPrinter &printer, QTextStream &out)
 {
     out << "papers of \"" << printer.Name() << "\": " << printer.Papers().size() << "\n";
     for (const TqnvNumberedName &paper : printer.Papers()) {
-        // A printer that names no paper (the virtual one) shows the size's usual name.
+        // A printer that names no paper, or names it by its size only, shows the size's usual name.
         const char *standard = StandardPaperName(paper.Number);
-        out << "  " << paper.Number << "\t" << (paper.Name.isEmpty() && standard ? QString::fromLatin1(standard) : paper.Name);
+        const bool named = !paper.Name.isEmpty() && !kSizeOnly.match(paper.Name).hasMatch();
+        out << "  " << paper.Number << "\t" << (!named && standard ? QString::fromLatin1(standard) : paper.Name);
         double w = 0;
         double h = 0;
         if (LookupPaperDimensions(paper.Number, w, h))

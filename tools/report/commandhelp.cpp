@@ -13,7 +13,8 @@ extern const char cmd_config_report_help[] =
     "model as JSON";
 
 extern const char cmd_draw_help[] =
-    "TEMPLATE [--page N] [--scale S] --png OUT: draw the objects of template page N (from 1) "
+    "TEMPLATE [--page N] [--scale S] --png OUT: draw the objects of template page N (from 1, the first page that prints; "
+    "the data page does not count) "
     "at scale S onto a white image; TEMPLATE --object NAME [--scale S] [--no-fill] "
     "(--emf OUT | --pdf OUT): the object alone as a vector picture, written as a metafile "
     "or played onto a PDF page of its size; TEMPLATE --object NAME --text: the object's "
@@ -34,12 +35,13 @@ extern const char cmd_picture_help[] =
     "info FILE | decode FILE [--png OUT]: a picture's properties, or the picture as drawn";
 
 extern const char cmd_prepare_help[] =
-    "TEMPLATE --data JSON [--dump OUT] [--append TEMPLATE]... [--qp3 OUT] [--pdf OUT] "
+    "TEMPLATE [--data JSON] [--dump OUT] [--append TEMPLATE]... [--qp3 OUT] [--pdf OUT] "
     "[--picture-hash] [--thumbnails none|original|prepare|save|preview] [--thumbnail-reduce "
     "PERCENT] [--picture-cache-in-file] [--case-insensitive-expressions] " PAGE_CACHE_OPTIONS_HELP
     ": prepare a report over user data sets filled from a JSON object of named row lists, "
     "each --append template continuing its pages; write the dump of its pages, the prepared "
-    "report or a PDF (at least one of them); --file-cache moves pages past --max-mem megabytes, "
+    "report or a PDF (at least one of them; --dump - writes to standard output); a template with data sets needs --data; "
+    "--file-cache moves pages past --max-mem megabytes, "
     "10 by default, to a file in --temp-dir; docs/templates.md tells how to write a template";
 
 extern const char cmd_preview_help[] =

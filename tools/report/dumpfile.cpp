@@ -4,20 +4,18 @@
 #include "report/output/exportjob.h"
 
 #include "common/savefile.h"
+#include "common/standardoutput.h"
 
 #include <QImageWriter>
 
 using namespace tarmin::report;
 
-bool WriteDumpFile(TqnvPreviewPages &Pages, const QString &FileName, QString &Error, TqnvReport *Report)
+namespace {
+
+bool writeDump(TqnvPreviewPages &Pages, QIODevice &Target, QString &Error, TqnvReport *Report)
 {
-    tarmin::SaveFile target(FileName);
-    if (!target.open(QIODevice::WriteOnly)) {
-        Error = target.errorString();
-        return false;
-    }
     TqnvDumpExportFilter filter;
-    filter.Stream = &target;
+    filter.Stream = &Target;
     TqnvExportContext context;
     context.Report = Report;
     // A headless dump has no window whose messages could wait.
@@ -26,6 +24,30 @@ bool WriteDumpFile(TqnvPreviewPages &Pages, const QString &FileName, QString &Er
         Error = QStringLiteral("the export failed");
         return false;
     }
+    return true;
+}
+
+} // namespace
+
+bool WriteDumpFile(TqnvPreviewPages &Pages, const QString &FileName, QString &Error, TqnvReport *Report)
+{
+    if (FileName == QLatin1String("-")) {
+        StandardOutput standardOutput;
+        if (!writeDump(Pages, standardOutput, Error, Report))
+            return false;
+        if (standardOutput.failure() != 0) {
+            Error = QString::fromLocal8Bit(std::strerror(standardOutput.failure()));
+            return false;
+        }
+        return true;
+    }
+    tarmin::SaveFile target(FileName);
+    if (!target.open(QIODevice::WriteOnly)) {
+        Error = target.errorString();
+        return false;
+    }
+    if (!writeDump(Pages, target, Error, Report))
+        return false;
     if (!target.commit()) {
         Error = target.errorString();
         return false;

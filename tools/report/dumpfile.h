@@ -10,8 +10,8 @@ class TqnvPreviewPages;
 class TqnvReport;
 }
 
-// Writes the dump file (replaced only when it is complete); false, with the reason in Error,
-// when it cannot be written.
+// Writes the dump file (replaced only when it is complete), or to standard output for the name
+// "-"; false, with the reason in Error, when it cannot be written.
 bool WriteDumpFile(tarmin::report::TqnvPreviewPages &Pages, const QString &FileName, QString &Error,
                    tarmin::report::TqnvReport *Report = nullptr);
 

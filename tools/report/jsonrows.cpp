@@ -15,6 +15,48 @@
 
 using namespace tarmin::report;
 
+namespace {
+
+const char kShape[] = "the data is a JSON object of row lists, one list per data set named by its UserName, each row an "
+                      "object of fields: {\"Name\": [{\"Field\": value, ...}, ...]}";
+
+const char *kindOf(const QJsonValue &Value)
+{
+    switch (Value.type()) {
+    case QJsonValue::Object: return "an object";
+    case QJsonValue::Array: return "a list";
+    case QJsonValue::String: return "a text";
+    case QJsonValue::Double: return "a number";
+    case QJsonValue::Bool: return "a truth value";
+    default: return "null";
+    }
+}
+
+// What is wrong with the shape of a row list; empty when each row is an object of plain values.
+QString wrongRow(const QString &List, const QJsonArray &Rows)
+{
+    for (qsizetype i = 0; i < Rows.size(); ++i) {
+        if (!Rows[i].isObject())
+            return QStringLiteral("\"%1\" row %2 is %3, not an object of fields; write each row as {\"Field\": value, ...}")
+                .arg(List)
+                .arg(i + 1)
+                .arg(QLatin1String(kindOf(Rows[i])));
+        const QJsonObject row = Rows[i].toObject();
+        for (auto it = row.begin(); it != row.end(); ++it)
+            if (it.value().isObject() || it.value().isArray())
+                return QStringLiteral("\"%1\" row %2, field \"%3\": the value is %4; a field holds a number, a text, true, false "
+                                      "or null")
+                    .arg(List)
+                    .arg(i + 1)
+                    .arg(it.key(), QLatin1String(kindOf(it.value())));
+    }
+    return QString();
+}
+
+int lineOfOffset(const QByteArray &Bytes, int Offset) { return int(Bytes.left(Offset).count('\n')) + 1; }
+
+} // namespace
+
 bool readJsonRows(const QString &fileName, QJsonObject &rows, QTextStream &err)
 {
     QFile file(fileName);
@@ -22,18 +64,30 @@ bool readJsonRows(const QString &fileName, QJsonObject &rows, QTextStream &err)
         err << "cannot read " << fileName << "\n";
         return false;
     }
+    const QByteArray bytes = file.readAll();
     QJsonParseError parseError;
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parseError);
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &parseError);
+    if (parseError.error != QJsonParseError::NoError) {
+        err << "error: " << fileName << ": line " << lineOfOffset(bytes, parseError.offset) << ": not JSON ("
+            << parseError.errorString() << "); " << kShape << "\n";
+        return false;
+    }
     if (!doc.isObject()) {
-        err << fileName << ": not a JSON object of row lists (" << parseError.errorString() << ")\n";
+        err << "error: " << fileName << ": the file holds " << (doc.isArray() ? "a list" : "a single value") << "; " << kShape << "\n";
         return false;
     }
     rows = doc.object();
-    for (auto it = rows.begin(); it != rows.end(); ++it)
-        if (!it.value().isArray()) {
-            err << fileName << ": \"" << it.key() << "\" is not a list of rows\n";
+    for (auto it = rows.begin(); it != rows.end(); ++it) {
+        QString problem;
+        if (!it.value().isArray())
+            problem = QStringLiteral("\"%1\" is %2, not a list of rows; %3").arg(it.key(), QLatin1String(kindOf(it.value())), QLatin1String(kShape));
+        else
+            problem = wrongRow(it.key(), it.value().toArray());
+        if (!problem.isEmpty()) {
+            err << "error: " << fileName << ": " << problem << "\n";
             return false;
         }
+    }
     return true;
 }
 
@@ -75,6 +129,38 @@ QStringList fedNames(const TqnvReport &report, const std::vector<TqnvUserDataSet
     return names;
 }
 
+
+// "; did you mean "X"?" for the name of Names that Name most likely misspells (letter case, or
+// a letter or two left out, added, changed or swapped); empty when none is that close.
+QString closestName(const QString &Name, const QStringList &Names)
+{
+    const auto distance = [](const QString &a, const QString &b) {
+        std::vector<qsizetype> row(size_t(b.size()) + 1);
+        for (qsizetype j = 0; j <= b.size(); ++j)
+            row[size_t(j)] = j;
+        for (qsizetype i = 1; i <= a.size(); ++i) {
+            qsizetype diagonal = row[0];
+            row[0] = i;
+            for (qsizetype j = 1; j <= b.size(); ++j) {
+                const qsizetype above = row[size_t(j)];
+                const bool same = a[i - 1].toCaseFolded() == b[j - 1].toCaseFolded();
+                row[size_t(j)] = std::min({above + 1, row[size_t(j - 1)] + 1, diagonal + (same ? 0 : 1)});
+                diagonal = above;
+            }
+        }
+        return row[size_t(b.size())];
+    };
+    // A swap of two letters costs two changes; names of a few letters allow one.
+    const qsizetype allowed = Name.size() <= 4 ? 1 : 2;
+    QString best;
+    qsizetype bestDistance = allowed + 1;
+    for (const QString &n : Names)
+        if (const qsizetype d = distance(Name, n); d < bestDistance) {
+            best = n;
+            bestDistance = d;
+        }
+    return best.isEmpty() ? QString() : QStringLiteral("; did you mean \"%1\"?").arg(best);
+}
 
 // The key of Rows that names a data set, ignoring case as data set names do; empty for none.
 QString rowsKey(const QJsonObject &Rows, const QString &Name)
@@ -126,7 +212,8 @@ void watchJsonRows(TqnvReport &report, const QJsonObject &rows, const QString &f
         const QStringList names = fieldsOfRows(list);
         auto fields = std::make_shared<const QSet<QString>>(names.begin(), names.end());
         auto warned = std::make_shared<QSet<QString>>();
-        ds->OnGetValue = [rowValue = std::move(ds->OnGetValue), fields, warned, name, fileName, &err](const QString &Field, QVariant &Value) {
+        ds->OnGetValue = [rowValue = std::move(ds->OnGetValue), fields, warned, name, fileName, &err, &report](const QString &Field,
+                                                                                                                 QVariant &Value) {
             rowValue(Field, Value);
             // A value was found: the field is known. Only a value left null is looked up.
             if (!tarmin::report::IsNullValue(Value) || fields->contains(Field) || warned->contains(Field))
@@ -134,8 +221,11 @@ void watchJsonRows(TqnvReport &report, const QJsonObject &rows, const QString &f
             warned->insert(Field);
             QStringList known(fields->begin(), fields->end());
             known.sort();
-            err << "warning: " << fileName << ": no row of \"" << name << "\" has the field \"" << Field << "\" (its fields: "
-                << known.join(QStringLiteral(", ")) << "); " << name << ".\"" << Field << "\" reads as empty, 0 in numbers\n";
+            // The object asking is the one whose text has the name to mend.
+            const QString asking = report.ObjectPlace(report.CurrentObjectName());
+            err << "warning: " << (asking.isEmpty() ? QString() : asking + QStringLiteral(": ")) << name << ".\"" << Field
+                << "\": no row of \"" << name << "\" in " << fileName << " has the field \"" << Field << "\"" << closestName(Field, known)
+                << " (its fields: " << known.join(QStringLiteral(", ")) << "); it reads as empty, 0 in numbers\n";
         };
     }
 }

@@ -5,6 +5,7 @@
 #include "report/model/datasets.h"
 #include "report/model/memoview.h"
 #include "report/model/options.h"
+#include "report/model/pictureview.h"
 #include "report/model/report.h"
 
 #include <QFile>
@@ -182,11 +183,27 @@ QStringList onePassTotals(TqnvReport &report)
             continue;
         for (const QString &expression : expressionsOf(memo->LinesText(), memo->ExpressionDelimiters()))
             if (totals.match(expression).hasMatch()) {
-                warnings << QStringLiteral("%1 (%2) [%3]: the report runs one pass, in which TotalPages is 0; set "
+                warnings << QStringLiteral("%1 [%2]: the report runs one pass, in which TotalPages is 0; set "
                                            "EngineOptions.DoublePass=\"True\" on <TqnvReport> for the number of pages")
-                                .arg(memo->name(), memo->className(), expression);
+                                .arg(report.ObjectPlace(memo), expression);
                 break;
             }
+    }
+    return warnings;
+}
+
+QStringList missingPictureFiles(TqnvReport &report)
+{
+    QStringList warnings;
+    for (TqnvComponent *c : report.AllObjects()) {
+        const auto *picture = dynamic_cast<TqnvPictureView *>(c);
+        // A name made by expressions is known only while the report is prepared.
+        if (!picture || picture->FileLink().isEmpty() || picture->FileLink().contains(QLatin1Char('[')) ||
+            !PictureFileOf(picture->FileLink(), &report).isEmpty())
+            continue;
+        warnings << QStringLiteral("%1 FileLink=\"%2\": no such file, neither from the folder the command runs in nor beside the "
+                                   "template; the picture prints empty")
+                        .arg(report.ObjectPlace(picture), picture->FileLink());
     }
     return warnings;
 }

@@ -16,3 +16,7 @@ QStringList undeclaredDataSets(const QString &fileName, const tarmin::report::Tq
 // One warning per text object of a report that runs one pass whose expressions ask for the
 // total number of pages, which only a second pass knows (it reads 0 in the one pass).
 QStringList onePassTotals(tarmin::report::TqnvReport &report);
+
+// One warning per picture whose FileLink names a file that is neither where the command runs nor
+// beside the template (the picture would print empty), each with its line.
+QStringList missingPictureFiles(tarmin::report::TqnvReport &report);

@@ -128,8 +128,13 @@ bool ReadReportModel(const QByteArray &json, ReportModel &model, QString &error)
 {
     QJsonParseError parseError;
     const QJsonDocument doc = QJsonDocument::fromJson(json, &parseError);
-    if (!doc.isObject()) {
+    if (parseError.error != QJsonParseError::NoError) {
         error = QStringLiteral("not a JSON object (%1)").arg(parseError.errorString());
+        return false;
+    }
+    if (!doc.isObject()) {
+        // Valid JSON of another shape: the parser has no error to tell.
+        error = QStringLiteral("not a JSON object but a list: the block model is one object");
         return false;
     }
     const QJsonObject root = doc.object();

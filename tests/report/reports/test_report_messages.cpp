@@ -3,10 +3,13 @@
 // them; warnings where the JSON and the template do not meet or a total needs a second pass (the
 // pages stay what they would be); usage errors that name the argument at fault.
 #include "support/files.h"
+#include "support/golden.h"
 #include "support/process.h"
 #include "support/testenv.h"
 
+#include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
@@ -32,10 +35,10 @@ int timesWritten(const ProcessResult &run, const QString &text)
     return n;
 }
 
-// The invoice of the corpus with some of its text replaced, in dir.
-QString changedInvoice(const QTemporaryDir &dir, const std::vector<std::pair<QString, QString>> &changes)
+// A report of the corpus with some of its text replaced, in dir.
+QString changedReport(const QTemporaryDir &dir, const QString &report, const std::vector<std::pair<QString, QString>> &changes)
 {
-    QString text = readFileText(dataPath(kInvoice + QStringLiteral("report.qv3")));
+    QString text = readFileText(dataPath(report + QStringLiteral("report.qv3")));
     for (const auto &[from, to] : changes) {
         EXPECT_TRUE(text.contains(from)) << from.toStdString();
         text.replace(from, to);
@@ -43,6 +46,20 @@ QString changedInvoice(const QTemporaryDir &dir, const std::vector<std::pair<QSt
     const QString path = dir.filePath(QStringLiteral("changed.qv3"));
     EXPECT_TRUE(writeFileBytes(path, text.toUtf8()));
     return path;
+}
+
+QString changedInvoice(const QTemporaryDir &dir, const std::vector<std::pair<QString, QString>> &changes)
+{
+    return changedReport(dir, kInvoice, changes);
+}
+
+QStringList errorLines(const ProcessResult &run)
+{
+    QStringList lines;
+    for (const QString &line : run.errText().split(QLatin1Char('\n')))
+        if (line.startsWith(QLatin1String("error:")))
+            lines << line;
+    return lines;
 }
 
 TEST(ReportMessages, LoadErrorsNameObjectAttributeValueAndLineOnce)
@@ -124,13 +141,26 @@ TEST(ReportMessages, WarningsLeaveThePagesAsTheyAre)
          false},
         {"a field that no row has",
          {{QStringLiteral("Text=\"[Inv.&quot;Amount&quot;]\""), QStringLiteral("Text=\"[Inv.&quot;Amout&quot;]\"")}}, rows,
-         {QStringLiteral("warning: data.json: no row of \"Inv\" has the field \"Amout\" (its fields: Amount, Customer, Date, Paid); "
-                         "Inv.\"Amout\" reads as empty, 0 in numbers")},
+         {QStringLiteral("warning: line 20: Amount (TqnvMemoView): Inv.\"Amout\": no row of \"Inv\" in data.json has the field "
+                         "\"Amout\"; did you mean \"Amount\"? (its fields: Amount, Customer, Date, Paid); it reads as empty, 0 in numbers")},
+         false},
+        {"a field far from every field",
+         {{QStringLiteral("Text=\"[Inv.&quot;Amount&quot;]\""), QStringLiteral("Text=\"[Inv.&quot;Total&quot;]\"")}}, rows,
+         {QStringLiteral("warning: line 20: Amount (TqnvMemoView): Inv.\"Total\": no row of \"Inv\" in data.json has the field "
+                         "\"Total\" (its fields: Amount, Customer, Date, Paid); it reads as empty, 0 in numbers")},
+         false},
+        {"a picture's file that is nowhere",
+         {{QStringLiteral("<TqnvMemoView Name=\"TitleText\""),
+           QStringLiteral("<TqnvPictureView Name=\"Logo\" Left=\"0\" Top=\"0\" Width=\"1\" Height=\"1\" FileLink=\"no-logo.png\"/><TqnvMemoView "
+                          "Name=\"TitleText\"")}},
+         rows,
+         {QStringLiteral("warning: line 8: Logo (TqnvPictureView) FileLink=\"no-logo.png\": no such file, neither from the folder the "
+                         "command runs in nor beside the template; the picture prints empty")},
          false},
         {"the total of pages in one pass",
          {{QStringLiteral(" EngineOptions.DoublePass=\"True\""), QString()}},
          rows,
-         {QStringLiteral("warning: PageNumber (TqnvMemoView) [TotalPages]: the report runs one pass, in which TotalPages is 0; set "
+         {QStringLiteral("warning: line 32: PageNumber (TqnvMemoView) [TotalPages]: the report runs one pass, in which TotalPages is 0; set "
                          "EngineOptions.DoublePass=\"True\" on <TqnvReport> for the number of pages")},
          false},
     };
@@ -157,12 +187,20 @@ TEST(ReportMessages, UsageErrorsNameTheArgument)
     const QString data = dataPath(kInvoice + QStringLiteral("data.json"));
     struct Case {
         QStringList args;
-        const char *problem;
+        std::string problem;
     };
+    const QString qp3 = dataPath(QStringLiteral("report/engine/hand.qp3"));
     const Case cases[] = {
+        {{QStringLiteral("print"), qp3, QStringLiteral("--pdf"), QStringLiteral("x.pdf"), QStringLiteral("--pages"), QStringLiteral("x-y")},
+         "tarmin-report print: --pages takes page numbers and ranges separated by commas, such as 1,3,5-12 (5- runs to the last "
+         "page), not 'x-y'"},
+        {{QStringLiteral("print"), qp3, QStringLiteral("--pdf"), QStringLiteral("x.pdf"), QStringLiteral("--copies"), QStringLiteral("0")},
+         "tarmin-report print: --copies takes a number of copies from 1 to 1000, not '0'"},
+        {{QStringLiteral("print"), qp3}, "tarmin-report print: name one output: --pdf OUT or --printer QUEUE"},
         {{QStringLiteral("prepare"), QStringLiteral("--data"), data, QStringLiteral("--dump"), QStringLiteral("x")},
          "tarmin-report prepare: the TEMPLATE to prepare is missing"},
-        {{QStringLiteral("prepare"), templ, QStringLiteral("--dump"), QStringLiteral("x")}, "tarmin-report prepare: --data JSON is missing"},
+        {{QStringLiteral("prepare"), templ, QStringLiteral("--dump"), QStringLiteral("x")},
+         "tarmin-report prepare: --data JSON is missing: " + templ.toStdString() + " has the data sets Inv"},
         {{QStringLiteral("prepare"), templ, QStringLiteral("--data"), data}, "tarmin-report prepare: no output named: give --dump, --qp3 or --pdf"},
         {{QStringLiteral("prepare"), templ, QStringLiteral("--data"), data, QStringLiteral("--dump")}, "tarmin-report prepare: --dump needs a value"},
         {{QStringLiteral("prepare"), templ, QStringLiteral("--data"), data, QStringLiteral("--pfd"), QStringLiteral("x")},
@@ -181,9 +219,148 @@ TEST(ReportMessages, UsageErrorsNameTheArgument)
         SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
         const ProcessResult run = tool(c.args);
         EXPECT_EQ(run.code, 2);
-        EXPECT_TRUE(run.errText().startsWith(QString::fromUtf8(c.problem))) << run.errText().toStdString();
+        EXPECT_TRUE(run.errText().startsWith(QString::fromStdString(c.problem))) << run.errText().toStdString();
         EXPECT_TRUE(run.errText().contains(QStringLiteral("\nusage: tarmin-report ")));
     }
+}
+
+// What goes wrong while a report is prepared names the template's line and the object, and
+// says what to change: an expression with a field written as in a text, two bands at one Top, a
+// total over a value that is no number, a statement of the script that fails to compile or to
+// run. Each is written once.
+TEST(ReportMessages, PreparationErrorsNameTheLineAndTheObject)
+{
+    QTemporaryDir dir;
+    const QString invoiceData = dataPath(kInvoice + QStringLiteral("data.json"));
+    const QString script = QStringLiteral("report/reports/script-pascal/");
+    const QString scriptData = dataPath(script + QStringLiteral("data.json"));
+    const QString notANumber = dir.filePath(QStringLiteral("n-a.json"));
+    ASSERT_TRUE(writeFileBytes(notANumber, readFileBytes(invoiceData).replace("\"Amount\": 310,", "\"Amount\": \"n/a\",")));
+    struct Case {
+        const char *what;
+        QString report;
+        std::vector<std::pair<QString, QString>> changes;
+        QString data;
+        QStringList errors;
+    };
+    const Case cases[] = {
+        {"a field in a calculation without its brackets",
+         kInvoice,
+         {{QStringLiteral("Text=\"[Inv.&quot;Date&quot;]\""), QStringLiteral("Text=\"[Inv.&quot;Date&quot; + 'x']\"")}},
+         invoiceData,
+         {QStringLiteral("error: line 19: Date (TqnvMemoView): Error in expression 'Inv.\"Date\" + 'x'': Identifier expected; inside a "
+                         "calculation write a field between angle brackets: <Inv.\"Date\">")}},
+        {"two bands at one Top",
+         kInvoice,
+         {{QStringLiteral("Name=\"AllRows\" Height=\"20\" Left=\"0\" Top=\"240\""), QStringLiteral("Name=\"AllRows\" Height=\"20\" Left=\"0\" Top=\"200\"")}},
+         invoiceData,
+         {QStringLiteral("error: line 27: AllRows (TqnvFooter): Incorrect band position: AllRows; CustomerFoot stands at the same Top, "
+                         "and the engine takes the bands in the order of their Top: give each band a Top of its own")}},
+        {"a total over a text that is no number",
+         kInvoice,
+         {},
+         notANumber,
+         {QStringLiteral("error: line 25: CustomerTotal (TqnvMemoView): SUM(<Inv.\"Amount\">,Rows): the value \"n/a\" of "
+                         "<Inv.\"Amount\"> in row 2 of Inv is no number and was left out of the sum; the field must hold numbers (a "
+                         "number, or a text such as \"162.59\")"),
+          QStringLiteral("error: line 29: GrandTotal (TqnvMemoView): SUM(<Inv.\"Amount\">,Rows): the value \"n/a\" of "
+                         "<Inv.\"Amount\"> in row 2 of Inv is no number and was left out of the sum; the field must hold numbers (a "
+                         "number, or a text such as \"162.59\")")}},
+        {"a script that does not compile",
+         script,
+         {{QStringLiteral("Square.Text :="), QStringLiteral("Square.Txt :=")}},
+         scriptData,
+         {QStringLiteral("error: line 2: Script error at 3:13 in SquareBeforePrint: Undeclared identifier: 'Txt'")}},
+        {"a script statement that fails while it runs",
+         script,
+         {{QStringLiteral("Square.Text := "), QStringLiteral("Square.Text := IntToStr(StrToInt('x')) + ")}},
+         scriptData,
+         {QStringLiteral("error: line 2: Script error at 3:3 in SquareBeforePrint, run for Square (line 8): \"x\" is an invalid integer")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const ProcessResult run = tool({QStringLiteral("prepare"), changedReport(dir, c.report, c.changes), QStringLiteral("--data"), c.data,
+                                        QStringLiteral("--dump"), dir.filePath(QStringLiteral("out.dump"))});
+        EXPECT_EQ(run.code, 1);
+        EXPECT_EQ(errorLines(run), c.errors) << run.errText().toStdString();
+    }
+}
+
+// Data that is not an object of row lists of plain values is refused before anything is
+// prepared, with what was found, where, and what the data must look like.
+TEST(ReportMessages, DataOfAnotherShapeIsRefusedWithItsPlace)
+{
+    QTemporaryDir dir;
+    const QString shape = QStringLiteral("the data is a JSON object of row lists, one list per data set named by its UserName, each row "
+                                         "an object of fields: {\"Name\": [{\"Field\": value, ...}, ...]}");
+    const struct {
+        QByteArray json;
+        QString error;
+    } cases[] = {
+        {R"([{"a": 1}])", QStringLiteral("error: data.json: the file holds a list; ") + shape},
+        {R"({"Inv": {"a": 1}})", QStringLiteral("error: data.json: \"Inv\" is an object, not a list of rows; ") + shape},
+        {R"({"Inv": [{"Amount": 1}, 2]})",
+         QStringLiteral("error: data.json: \"Inv\" row 2 is a number, not an object of fields; write each row as {\"Field\": value, ...}")},
+        {R"({"Inv": [{"Amount": 1}, {"Amount": 2}, {"Amount": {"kg": 3}}]})",
+         QStringLiteral("error: data.json: \"Inv\" row 3, field \"Amount\": the value is an object; a field holds a number, a text, true, "
+                        "false or null")},
+        {R"({"Inv": [{"Amount": [1]}]})",
+         QStringLiteral("error: data.json: \"Inv\" row 1, field \"Amount\": the value is a list; a field holds a number, a text, true, "
+                        "false or null")},
+        {"{\"Inv\": [\n  {\"Amount\": 1,}\n]}", QStringLiteral("error: data.json: line 2: not JSON (")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.json.toStdString());
+        const QString data = dir.filePath(QStringLiteral("data.json"));
+        ASSERT_TRUE(writeFileBytes(data, c.json));
+        const QString dump = dir.filePath(QStringLiteral("out.dump"));
+        const ProcessResult run = tool({QStringLiteral("prepare"), dataPath(kInvoice + QStringLiteral("report.qv3")), QStringLiteral("--data"),
+                                        data, QStringLiteral("--dump"), dump});
+        EXPECT_EQ(run.code, 1);
+        EXPECT_TRUE(run.errText().startsWith(QString(c.error).replace(QStringLiteral("data.json"), data))) << run.errText().toStdString();
+        EXPECT_FALSE(run.errText().contains(QStringLiteral("no error occurred"))) << run.errText().toStdString();
+        EXPECT_FALSE(QFile::exists(dump));
+    }
+}
+
+// "-" for the dump is standard output, and a template without data sets is prepared without
+// --data.
+TEST(ReportMessages, DumpToStandardOutputWithoutData)
+{
+    QTemporaryDir dir;
+    ProcessOptions options;
+    options.workingDirectory = dir.path();
+    const QString templ = dataPath(QStringLiteral("report/reports/values-as-text/report.qv3"));
+    const ProcessResult run = tool({QStringLiteral("prepare"), templ, QStringLiteral("--dump"), QStringLiteral("-")}, options);
+    ASSERT_EQ(run.code, 0) << run.errText().toStdString();
+    EXPECT_EQ(run.errText().toStdString(), "");
+    EXPECT_TRUE(sameText(run.outText(), readFileText(dataPath(QStringLiteral("report/reports/values-as-text/expected.dump")))));
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty()); // no file named "-"
+}
+
+// The commands over pictures, prepared reports and template pages say what is wrong with a
+// file, and count pages as their author does.
+TEST(ReportMessages, PicturesAndPagesAsTheirAuthorSeesThem)
+{
+    QTemporaryDir dir;
+    const QString png = dataPath(QStringLiteral("report/reports/picture-beside-the-template/logo.png"));
+    const ProcessResult gif = tool({QStringLiteral("gif"), QStringLiteral("resave"), png, dir.filePath(QStringLiteral("x.gif"))});
+    EXPECT_EQ(gif.code, 1);
+    EXPECT_EQ(gif.errText().toStdString(),
+              ("error: " + png + " is not a GIF picture: a GIF file begins with GIF87a or GIF89a\n").toStdString());
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("x.gif"))));
+
+    // Page 1 is the first page that prints: the invoice's report page, not its data page.
+    const QString page = dir.filePath(QStringLiteral("page.png"));
+    EXPECT_EQ(tool({QStringLiteral("draw"), dataPath(kInvoice + QStringLiteral("report.qv3")), QStringLiteral("--page"), QStringLiteral("1"),
+                    QStringLiteral("--png"), page})
+                  .code,
+              0);
+    EXPECT_EQ(QImage(page).size(), QSize(559, 794)); // A5 at 96 dpi
+    const ProcessResult second = tool({QStringLiteral("draw"), dataPath(kInvoice + QStringLiteral("report.qv3")), QStringLiteral("--page"),
+                                       QStringLiteral("2"), QStringLiteral("--png"), page});
+    EXPECT_EQ(second.code, 1);
+    EXPECT_EQ(second.errText().toStdString(), "the template has 1 page(s) to draw (its data page is not one); there is no page 2\n");
 }
 
 // Another output is enough: the dump is not required.

@@ -4,6 +4,7 @@
 #include "common/exception.h"
 #include "windows/reportwindows.h"
 #include "display.h"
+#include "usage.h"
 #include "report/pictures/formats/pictureformats.h"
 #include "report/base/papersizes.h"
 #include "report/engine/previewpages.h"
@@ -13,6 +14,7 @@
 #include "report/ui/print/printdialog.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QTextStream>
 
@@ -23,11 +25,10 @@ extern const char cmd_print_help[];
 
 namespace {
 
-int usage(QTextStream &err)
-{
-    err << "usage: tarmin-report print " << cmd_print_help << "\n";
-    return 2;
-}
+int usage(QTextStream &err, const QString &problem) { return usageError(err, "print", cmd_print_help, problem); }
+
+// Page numbers and ranges as the print dialog takes them: "1,3,5-12", "5-".
+const QRegularExpression kPageRange(QStringLiteral("^\\s*\\d+\\s*(-\\s*\\d*\\s*)?(,\\s*\\d+\\s*(-\\s*\\d*\\s*)?)*$"));
 
 // The index of Value in Names, -1 when it is none of them.
 int choice(const QString &Value, const QStringList &Names) { return int(Names.indexOf(Value)); }
@@ -44,16 +45,21 @@ int runPrint(const QStringList &args, QTextStream &out, QTextStream &err)
     for (int i = 0; i < args.size(); ++i) {
         const QString &a = args[i];
         const bool hasValue = i + 1 < args.size();
-        bool ok = true;
+        // What a value of the option must be, when it was not.
+        QString takes;
         if (a == QLatin1String("--pdf") && hasValue) {
             pdf = args[++i];
         } else if (a == QLatin1String("--printer") && hasValue) {
             queue = args[++i];
         } else if (a == QLatin1String("--pages") && hasValue) {
             options.PageNumbers = args[++i];
+            if (!kPageRange.match(options.PageNumbers).hasMatch())
+                takes = QStringLiteral("page numbers and ranges separated by commas, such as 1,3,5-12 (5- runs to the last page)");
         } else if (a == QLatin1String("--copies") && hasValue) {
+            bool ok = false;
             options.Copies = args[++i].toInt(&ok);
-            ok = ok && options.Copies >= 1 && options.Copies <= 1000;
+            if (!ok || options.Copies < 1 || options.Copies > 1000)
+                takes = QStringLiteral("a number of copies from 1 to 1000");
         } else if (a == QLatin1String("--no-collate")) {
             options.Collate = false;
         } else if (a == QLatin1String("--odd")) {
@@ -64,29 +70,42 @@ int runPrint(const QStringList &args, QTextStream &out, QTextStream &err)
             options.Reverse = true;
         } else if (a == QLatin1String("--mode") && hasValue) {
             const int mode = choice(args[++i], {"default", "split", "join", "scale"});
-            ok = mode >= 0;
+            if (mode < 0)
+                takes = QStringLiteral("default, split, join or scale");
             options.PrintMode = TqnvPrintMode(std::max(mode, 0));
         } else if (a == QLatin1String("--sheet") && hasValue) {
+            bool ok = false;
             options.PrintOnSheet = args[++i].toInt(&ok);
+            if (!ok)
+                takes = QStringLiteral("a paper number (9 for A4; tarmin-report printers lists them)");
         } else if (a == QLatin1String("--splice") && hasValue) {
+            bool ok = false;
             options.SplicingLine = args[++i].toInt(&ok);
-            ok = ok && options.SplicingLine >= 0;
+            if (!ok || options.SplicingLine < 0)
+                takes = QStringLiteral("a whole number of millimetres, 0 or more");
         } else if (a == QLatin1String("--duplex") && hasValue) {
             const int duplex = choice(args[++i], {"default", "vertical", "horizontal", "simplex"});
-            ok = duplex >= 0;
+            if (duplex < 0)
+                takes = QStringLiteral("default, vertical, horizontal or simplex");
             options.Duplex = TqnvDuplexMode(std::max(duplex, 0));
         } else if (a == QLatin1String("--dialog")) {
             dialog = true;
         } else if (!a.startsWith(QLatin1String("--")) && qp3.isEmpty()) {
             qp3 = a;
         } else {
-            return usage(err);
+            return usage(err, unusableArgument(args, i,
+                                               {QStringLiteral("--pdf"), QStringLiteral("--printer"), QStringLiteral("--pages"),
+                                                QStringLiteral("--copies"), QStringLiteral("--mode"), QStringLiteral("--sheet"),
+                                                QStringLiteral("--splice"), QStringLiteral("--duplex")},
+                                               QStringLiteral("the prepared report ") + qp3));
         }
-        if (!ok)
-            return usage(err);
+        if (!takes.isEmpty())
+            return usage(err, badValue(a, takes, args[i]));
     }
-    if (qp3.isEmpty() || pdf.isEmpty() == queue.isEmpty())
-        return usage(err);
+    if (qp3.isEmpty())
+        return usage(err, QStringLiteral("the prepared report QP3 is missing"));
+    if (pdf.isEmpty() == queue.isEmpty())
+        return usage(err, QStringLiteral("name one output: --pdf OUT or --printer QUEUE"));
     if (dialog && !displayAvailableFor("print --dialog", err))
         return 2;
     // The dialog's questions and failures come in the report's windows and boxes.

@@ -212,6 +212,13 @@ TEST_F(PaperTest, ToolPrintsIntoThePdfFolderPrinter)
     EXPECT_EQ(r.outLines().value(1), QStringLiteral("  0\tPDF\tdefault"));
     EXPECT_FALSE(r.outText().contains(QStringLiteral("No printers installed")));
     EXPECT_TRUE(r.outLines().contains(QStringLiteral("margins: 0.0 0.0 0.0 0.0 mm")));
+
+    // A paper the printer names by its size alone is listed by its usual name, its size once.
+    const ProcessResult papers =
+        runBuilt(QStringLiteral("tarmin-report"), {QStringLiteral("printers"), QStringLiteral("--papers"), QStringLiteral("PDF")}, options);
+    ASSERT_EQ(papers.code, 0) << papers.errText().toStdString();
+    EXPECT_TRUE(papers.outLines().contains(QStringLiteral("  1\tLetter\t215.9 x 279.4 mm"))) << papers.outText().toStdString();
+    EXPECT_TRUE(papers.outLines().contains(QStringLiteral("  9\tA4\t210.0 x 297.0 mm"))) << papers.outText().toStdString();
 }
 
 } // namespace
