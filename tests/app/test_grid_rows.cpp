@@ -196,6 +196,27 @@ TEST(GridEdits, ValuesAreCheckedAgainstTypeAndLimits)
     }
 }
 
+// A refusal says what the row takes: the type's range, narrowed by the limits that are numbers.
+TEST(GridEdits, ARefusalNamesTheAllowedRange)
+{
+    const struct {
+        const char *type, *min, *max, *allowed;
+    } cases[] = {
+        {"UNSIGNED8", "0", "15", ": допустимо целое число от 0 до 15"},
+        {"UNSIGNED8", "1", "1000", ": допустимо целое число от 1 до 255"},
+        {"UNSIGNED16", "", "x", ": допустимо целое число от 0 до 65535"},
+        {"UNSIGNED16", "-5", "70000", ": допустимо целое число от 0 до 65535"},
+        {"UNSIGNED8", "20", "10", ": пределы значения в описании аппаратуры не допускают ни одного числа"},
+    };
+    for (const auto &c : cases) {
+        sNodeSetting row;
+        row.valueType = QString::fromUtf8(c.type);
+        row.minValue = QString::fromUtf8(c.min);
+        row.maxValue = QString::fromUtf8(c.max);
+        EXPECT_EQ(refusedNumberText(row), badValueText() + QString::fromUtf8(c.allowed)) << c.type << " " << c.min << " " << c.max;
+    }
+}
+
 TEST_F(GridRows, CheckingStopsAtTheFirstRefusedRow)
 {
     ASSERT_EQ(showBlock(127), ParamListing::Shown);

@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTextEdit>
@@ -113,7 +114,7 @@ TEST_F(GridWindow, ControlUnitValueChangedSavedAndReadBack)
 
     // Beyond the limits: refused with the program's text, the last good value comes back.
     enter(4, QStringLiteral("8"));
-    ASSERT_EQ(messages.texts(), QStringList{badValueText()});
+    ASSERT_EQ(messages.texts(), QStringList{QStringLiteral("Введено некорректное значение: допустимо целое число от 0 до 7")});
     EXPECT_EQ(messages.shown[0].caption, QStringLiteral("Ошибка"));
     EXPECT_EQ(messages.shown[0].icon, MsgIcon::Error);
     EXPECT_EQ(cell(4), QStringLiteral("05"));
@@ -359,4 +360,34 @@ TEST(TextEditor, KeysAndLength)
     press(&editor, Qt::Key_Return);
     EXPECT_EQ(editor.result(), QDialog::Accepted);
     EXPECT_EQ(editor.editText, QString());
+}
+
+// The name cell takes no typing (its text is changed through "..."), and does not look as if it
+// did: opened by a double click, its editor is read only, with nothing selected to type over,
+// an arrow for a pointer and the background of a field that is read only.
+TEST_F(GridWindow, TheNameCellLooksAsReadOnlyAsItIs)
+{
+    form->show();
+    QApplication::setActiveWindow(form.get());
+    select(QStringLiteral("[ВХОД01] Ввод 1 вход 1"));
+    TStringGrid *grid = form->StringGrid1;
+    grid->setCurrentCell(0, 1);
+    QWidget *viewport = grid->viewport();
+    const QPointF at = grid->visualItemRect(grid->item(0, 1)).center();
+    for (QEvent::Type t : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
+        QMouseEvent e(t, at, viewport->mapToGlobal(at), Qt::LeftButton, t == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                      Qt::NoModifier);
+        QApplication::sendEvent(viewport, &e);
+    }
+    ASSERT_TRUE(processEventsUntil([grid] { return grid->inplaceEditor() && grid->inplaceEditor()->hasFocus(); }));
+    auto *edit = qobject_cast<TMyInplaceEditList *>(grid->inplaceEditor());
+    ASSERT_TRUE(edit);
+    EXPECT_TRUE(edit->isReadOnly()); // a read-only line draws no text cursor
+    EXPECT_FALSE(edit->hasSelectedText());
+    EXPECT_EQ(edit->cursor().shape(), Qt::ArrowCursor);
+    EXPECT_EQ(edit->palette().color(QPalette::Base), edit->palette().color(QPalette::Window));
+    QKeyEvent typed(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    QApplication::sendEvent(edit, &typed);
+    EXPECT_EQ(edit->text(), QStringLiteral("Ввод 1 вход 1"));
+    EXPECT_EQ(form->model().paramRows[0].value, QStringLiteral("Ввод 1 вход 1"));
 }

@@ -189,6 +189,38 @@ bool isEditableRow(const MainModel &model, int row)
     return r.value != noDataText() && (r.access == QLatin1String("RW") || r.access == QLatin1String("W"));
 }
 
+namespace {
+
+// The values a number row takes: its type's range, narrowed by the catalogue's limits where they
+// are numbers.
+std::pair<int64_t, int64_t> numberRange(const sNodeSetting &row)
+{
+    int64_t lo = 0;
+    int64_t hi = row.valueType == kUnsigned8 ? 0xFF : 0xFFFF;
+    if (const std::optional<int32_t> min = strToInt(row.minValue))
+        lo = std::max<int64_t>(lo, *min);
+    if (const std::optional<int32_t> max = strToInt(row.maxValue))
+        hi = std::min<int64_t>(hi, *max);
+    return {lo, hi};
+}
+
+} // namespace
+
+QString refusedNumberText(const sNodeSetting &row)
+{
+    const auto [lo, hi] = numberRange(row);
+    if (lo > hi)
+        return badValueText() + QStringLiteral(": пределы значения в описании аппаратуры не допускают ни одного числа");
+    return badValueText() + QStringLiteral(": допустимо целое число от %1 до %2").arg(lo).arg(hi);
+}
+
+QString refusedNameText()
+{
+    return badValueText() + QStringLiteral(": с этим именем имена блоков и сигналов не помещаются в конфигурацию устройства (%1 байт); "
+                                           "введите более короткое имя")
+                                .arg(MainModel::kConfigImageSize);
+}
+
 EditCheck CheckRowEdit(sNodeSetting &row, const QString &cellText)
 {
     const QString &t = row.valueType;
@@ -198,10 +230,8 @@ EditCheck CheckRowEdit(sNodeSetting &row, const QString &cellText)
         if (cellText == row.value)
             return EditCheck::Unchanged;
         const std::optional<int32_t> v = strToInt(cellText);
-        const int64_t typeMax = t == kUnsigned8 ? 0xFF : 0xFFFF;
-        const std::optional<int32_t> lo = strToInt(row.minValue);
-        const std::optional<int32_t> hi = strToInt(row.maxValue);
-        if (!v || *v < 0 || *v > typeMax || (lo && *v < *lo) || (hi && *v > *hi))
+        const auto [lo, hi] = numberRange(row);
+        if (!v || *v < lo || *v > hi)
             return EditCheck::Refused;
         row.modified = 1;
         row.value = cellText;

@@ -22,6 +22,11 @@ class LinkProgress;
 inline QString accessErrorText() { return QStringLiteral("Ошибка при доступе к данным"); }
 inline QString noParameterListText() { return QStringLiteral("Список параметров отсутствует в файле описания аппаратуры"); }
 inline QString badValueText() { return QStringLiteral("Введено некорректное значение"); }
+// The refusal of a number typed into a row, with what the row takes: its type's range narrowed
+// by the catalogue's limits ("Введено некорректное значение: допустимо целое число от 0 до 15").
+QString refusedNumberText(const sNodeSetting &row);
+// The refusal of a name that would not fit into the configuration image with the others.
+QString refusedNameText();
 inline QString onText() { return QStringLiteral("ВКЛ"); }
 inline QString offText() { return QStringLiteral("ВЫКЛ"); }
 

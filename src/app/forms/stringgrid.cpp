@@ -28,10 +28,24 @@ QIcon ellipsisIcon(const QWidget *w)
 
 TMyInplaceEditList::TMyInplaceEditList(QWidget *parent) : QLineEdit(parent)
 {
+    // Nothing is typed here, and nothing may look as if it could be: no text cursor, no text
+    // selected for replacing, no I-beam pointer, and the background of a field that is read
+    // only. The button is the way to the text.
     setReadOnly(true);
+    setCursor(Qt::ArrowCursor);
+    QPalette readOnly = palette();
+    readOnly.setColor(QPalette::Base, readOnly.color(QPalette::Window));
+    setPalette(readOnly);
     button_ = addAction(ellipsisIcon(this), QLineEdit::TrailingPosition);
     button_->setToolTip(QStringLiteral("..."));
     connect(button_, &QAction::triggered, this, &TMyInplaceEditList::CellButtonClick);
+}
+
+void TMyInplaceEditList::focusInEvent(QFocusEvent *event)
+{
+    QLineEdit::focusInEvent(event);
+    // The view selects an editor's whole text for typing over it when it opens it.
+    deselect();
 }
 
 // Chooses the editor of a value cell by the row's kind.

@@ -12,8 +12,8 @@ class QAction;
 
 namespace tarmin {
 
-// The ellipsis editor: the cell's text, read only, with a button at its end that asks the grid
-// for the row's own editing.
+// The ellipsis editor: the cell's text, read only and looking so, with a button at its end that
+// asks the grid for the row's own editing.
 class TMyInplaceEditList : public QLineEdit {
     Q_OBJECT
 public:
@@ -22,6 +22,9 @@ public:
 
 signals:
     void CellButtonClick();
+
+protected:
+    void focusInEvent(QFocusEvent *event) override;
 
 private:
     QAction *button_;

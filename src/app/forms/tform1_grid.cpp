@@ -181,7 +181,7 @@ void TForm1::checkGridEdits()
     if (result.anyChanged)
         Button1->setEnabled(true);
     if (result.refusedRow >= 0) {
-        showError(badValueText());
+        showError(refusedNumberText(model_->paramRows[size_t(result.refusedRow)]));
         if (QTableWidgetItem *cell = StringGrid1->item(result.refusedRow, 1))
             cell->setText(model_->paramRows[size_t(result.refusedRow)].value);
         StringGrid1->setCurrentCell(result.refusedRow, 1);
@@ -261,7 +261,7 @@ void TForm1::CellButtonClick()
     }
     QString nodeText;
     if (RenameTreeEntry(*model_, *entry, text, nodeText) == RenameResult::DoesNotFit) {
-        showError(badValueText());
+        showError(refusedNameText());
         return;
     }
     cell->setText(text);
