@@ -3,8 +3,8 @@
 #include "pagecache.h"
 
 extern const char cmd_calc_help[] =
-    "TEMPLATE [--rows N] EXPR...: the value of each expression (user data sets get N rows, default 1), then how many "
-    "expressions were compiled";
+    "TEMPLATE [--rows N] EXPR...: the value of each expression (user data sets get N made-up rows, default 1, whose "
+    "fields hold their name and the row's number as text: Weight1), then how many expressions were compiled";
 
 extern const char cmd_config_report_help[] =
     "--model JSON|--export XML --pdf OUT [--dump OUT] [--model-out JSON] " PAGE_CACHE_OPTIONS_HELP
