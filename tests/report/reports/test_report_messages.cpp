@@ -361,6 +361,17 @@ TEST(ReportMessages, PicturesAndPagesAsTheirAuthorSeesThem)
                                        QStringLiteral("2"), QStringLiteral("--png"), page});
     EXPECT_EQ(second.code, 1);
     EXPECT_EQ(second.errText().toStdString(), "the template has 1 page(s) to draw (its data page is not one); there is no page 2\n");
+
+    // A picture linked by a name relative to its template is found beside it from any folder.
+    ProcessOptions elsewhere;
+    elsewhere.workingDirectory = dir.path();
+    const QString qp3 = dir.filePath(QStringLiteral("pictured.qp3"));
+    const ProcessResult pictured =
+        tool({QStringLiteral("prepare"), dataPath(QStringLiteral("report/reports/picture-beside-the-template/report.qv3")), QStringLiteral("--qp3"), qp3},
+             elsewhere);
+    EXPECT_EQ(pictured.code, 0);
+    EXPECT_EQ(pictured.errText().toStdString(), "");
+    EXPECT_TRUE(readFileText(qp3).contains(QStringLiteral("<p1 ImageIndex=\"1\" />")));
 }
 
 // Another output is enough: the dump is not required.
