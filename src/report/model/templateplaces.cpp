@@ -84,35 +84,55 @@ int TqnvTemplatePlaces::ScriptLine(int LineInScript) const
 // of the file with references for the breaks; a break written as it is moves to the next line.
 void TqnvTemplatePlaces::findScript(const QByteArray &Bytes, qsizetype RootOffset)
 {
-    const qsizetype tagEnd = Bytes.indexOf('>', RootOffset);
-    const QByteArray attribute("ScriptText.Text");
-    qsizetype at = Bytes.indexOf(attribute, RootOffset);
-    // Attributes hold no '>' unescaped, so the root's start tag ends at the first one.
-    if (at < 0 || (tagEnd >= 0 && at > tagEnd))
-        return;
-    at += attribute.size();
-    while (at < Bytes.size() && (Bytes[at] == ' ' || Bytes[at] == '=' || Bytes[at] == '\r' || Bytes[at] == '\n' || Bytes[at] == '\t'))
+    // The root's start tag, attribute by attribute: a value may hold '>' and names of attributes.
+    const auto blank = [&Bytes](qsizetype i) { return Bytes[i] == ' ' || Bytes[i] == '\t' || Bytes[i] == '\r' || Bytes[i] == '\n'; };
+    qsizetype at = RootOffset + 1;
+    while (at < Bytes.size() && !blank(at) && Bytes[at] != '>' && Bytes[at] != '/')
         ++at;
-    if (at >= Bytes.size() || (Bytes[at] != '"' && Bytes[at] != '\''))
-        return;
-    const char quote = Bytes[at++];
-    FScriptLines.push_back(lineAt(at));
+    for (;;) {
+        while (at < Bytes.size() && blank(at))
+            ++at;
+        if (at >= Bytes.size() || Bytes[at] == '>' || Bytes[at] == '/')
+            return;
+        const qsizetype nameStart = at;
+        while (at < Bytes.size() && !blank(at) && Bytes[at] != '=')
+            ++at;
+        const QByteArray name = Bytes.mid(nameStart, at - nameStart);
+        while (at < Bytes.size() && (blank(at) || Bytes[at] == '='))
+            ++at;
+        if (at >= Bytes.size() || (Bytes[at] != '"' && Bytes[at] != '\''))
+            return;
+        const char quote = Bytes[at++];
+        if (name == "ScriptText.Text") {
+            takeScriptLines(Bytes, at, quote);
+            return;
+        }
+        const qsizetype close = Bytes.indexOf(quote, at);
+        if (close < 0)
+            return;
+        at = close + 1;
+    }
+}
+
+void TqnvTemplatePlaces::takeScriptLines(const QByteArray &Bytes, qsizetype At, char Quote)
+{
+    FScriptLines.push_back(lineAt(At));
     int pending = 0; // breaks whose next line starts at the next unit
     Unit previous = Unit::Other;
-    while (at < Bytes.size() && Bytes[at] != quote) {
+    while (At < Bytes.size() && Bytes[At] != Quote) {
         qsizetype size = 1;
-        const Unit unit = unitAt(Bytes, at, size);
+        const Unit unit = unitAt(Bytes, At, size);
         if (unit == Unit::Other) {
             for (; pending > 0; --pending)
-                FScriptLines.push_back(lineAt(at));
+                FScriptLines.push_back(lineAt(At));
         } else if (!(unit == Unit::LF && previous == Unit::CR)) {
             ++pending;
         }
         previous = unit;
-        at += size;
+        At += size;
     }
     for (; pending > 0; --pending)
-        FScriptLines.push_back(lineAt(at));
+        FScriptLines.push_back(lineAt(At));
 }
 
 // ---- routines of a script

@@ -22,6 +22,7 @@ public:
 
 private:
     void findScript(const QByteArray &Bytes, qsizetype RootOffset);
+    void takeScriptLines(const QByteArray &Bytes, qsizetype At, char Quote);
     int lineAt(qint64 Offset) const;
 
     std::vector<qint64> FLineStarts;

@@ -18,7 +18,7 @@ TEST_F(PlacesTest, LinesOfObjectsAndOfTheScriptsLines)
     // it is moves on to the next line; the start tag runs over several lines.
     const QString file = writeFile(dir, "t.qv3",
                                    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
-                                   "<TqnvReport Version=\"2023.1.3\"\n"
+                                   "<TqnvReport Version=\"2023.1.3\" ReportOptions.Name=\"a > b, ScriptText.Text\"\n"
                                    "  ScriptText.Text=\"begin&#13;&#10;  x := 1;\n"
                                    "  y := 2;&#10;end.\">\n"
                                    "  <TqnvReportPage Name=\"Page1\">\n"
