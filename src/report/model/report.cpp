@@ -250,18 +250,22 @@ const TqnvTemplatePlaces *TqnvReport::places() const
     return FPlaces.get();
 }
 
+int TqnvReport::ObjectLine(const TqnvComponent &Object) const
+{
+    // An object that kept the line it was read from needs no second reading of the file.
+    if (const int kept = Object.SourceLine(); kept > 0)
+        return kept;
+    const TqnvTemplatePlaces *lines = places();
+    return lines ? lines->LineOf(Object.name()) : 0;
+}
+
 QString TqnvReport::ObjectPlace(const TqnvComponent *Object) const
 {
     if (!Object)
         return QString();
-    QString place = QStringLiteral("%1 (%2)").arg(Object->name(), Object->className());
-    // An object that kept the line it was read from needs no second reading of the file.
-    int line = Object->SourceLine();
-    if (const TqnvTemplatePlaces *lines = line > 0 ? nullptr : places())
-        line = lines->LineOf(Object->name());
-    if (line > 0)
-        place = QStringLiteral("line %1: ").arg(line) + place;
-    return place;
+    const QString place = QStringLiteral("%1 (%2)").arg(Object->name(), Object->className());
+    const int line = ObjectLine(*Object);
+    return line > 0 ? QStringLiteral("line %1: ").arg(line) + place : place;
 }
 
 QString TqnvReport::ObjectPlace(const QString &Name) const

@@ -100,6 +100,8 @@ public:
     // (TqnvMemoView)" when the template's file names it on that line, "Amount (TqnvMemoView)"
     // otherwise; a name that no object has stays as it is.
     QString ObjectPlace(const QString &Name) const;
+    // The line of the template that holds the object; 0 when unknown.
+    int ObjectLine(const TqnvComponent &Object) const;
     QString ObjectPlace(const TqnvComponent *Object) const;
     QString PlaceOf(const TqnvComponent *Object) const override { return ObjectPlace(Object); }
     // A script error as the report lists it: the template's line of the script's line first

@@ -328,9 +328,8 @@ QString TqnvReport::eventErrorText(const TqnvComponent *Object, const QString &E
     QString runFor;
     if (Object) {
         runFor = QLatin1String(kRunFor) + Object->name();
-        if (const TqnvTemplatePlaces *lines = places())
-            if (const int line = lines->LineOf(Object->name()); line > 0)
-                runFor += QStringLiteral(" (line %1)").arg(line);
+        if (const int line = ObjectLine(*Object); line > 0)
+            runFor += QStringLiteral(" (line %1)").arg(line);
     }
     return ScriptErrorText(position, Error.message(), runFor);
 }
