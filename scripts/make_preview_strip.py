@@ -99,6 +99,10 @@ for i, widths in ((31, (4, 7, 10)), (32, (10, 7, 4)), (33, (7, 10, 4))):
         line(i, 2, 3 + 4 * k, 2 + w, 3 + 4 * k, K)
 # 34 save all tabs
 rect(34, 1, 1, 10, 10, B, (80, 80, 200)); rect(34, 5, 5, 14, 14, B, (80, 80, 200))
+# 35 load a linked object's content: a raised button, an arrow down into a tray
+rect(35, 0, 0, 15, 15, D, (212, 208, 200)); line(35, 1, 1, 14, 1, WH); line(35, 1, 1, 1, 14, WH)
+rect(35, 6, 3, 9, 6, G, G); tri(35, ((3, 7), (12, 7), (7.5, 11.5)), G)
+line(35, 3, 12, 12, 12, K); line(35, 3, 10, 3, 12, K); line(35, 12, 10, 12, 12, K)
 
 def bmp():
     row = W * 3

@@ -38,21 +38,6 @@ struct LoadedTree {
     }
 };
 
-// A report is saved as the report saves itself: objects of its parent template only where they
-// differ, and the parent named relative to the folder it is saved in.
-bool saveReport(TqnvReport &Report, const QString &FileName, QTextStream &err)
-{
-    // The template was read as stored; the report scrambles the password again when it writes.
-    Report.ReportOptions()->Password = UnscramblePassword(Report.ReportOptions()->Password);
-    try {
-        Report.SaveToFile(FileName);
-    } catch (const Exception &e) {
-        err << "cannot write " << FileName << ": " << e.message() << "\n";
-        return false;
-    }
-    return true;
-}
-
 } // namespace
 
 int cmd_roundtrip(const QStringList &args, QTextStream &out, QTextStream &err)
@@ -77,7 +62,7 @@ int cmd_roundtrip(const QStringList &args, QTextStream &out, QTextStream &err)
     for (const QString &e : errors)
         err << "error: " << e << "\n";
     if (auto *report = dynamic_cast<TqnvReport *>(root)) {
-        if (!saveReport(*report, args[1], err))
+        if (!saveReportFile(*report, args[1], err))
             return 1;
     } else {
         tarmin::SaveFile target(args[1]);

@@ -62,6 +62,11 @@ extern const char cmd_printers_help[] =
     "paper table has it), its resolution "
     "and margins; with no print queue the list holds the virtual printer and the message says so";
 
+extern const char cmd_property_help[] =
+    "TEMPLATE OBJECT.PROPERTY [VALUE OUT]: a published property of an object of the template (Memo1.Font.Charset; "
+    "Report for the report itself) through the editor the program registers for it: the editor's class, the value as it "
+    "shows it and the values it offers; with VALUE the editor sets it and the template is saved to OUT";
+
 extern const char cmd_roundtrip_help[] =
     "IN OUT: load a template and save it again (errors of the load on stderr, and status 1)";
 

@@ -1,5 +1,6 @@
 #include "templatefile.h"
 
+#include "common/exception.h"
 #include "report/base/xml.h"
 #include "report/model/registry.h"
 #include "report/model/report.h"
@@ -57,4 +58,17 @@ std::unique_ptr<TqnvComponent> readTemplateFile(QFile &File, QStringList &Errors
     report->TqnvComponent::LoadFromStream(File);
     Errors = report->LoadErrors() + report->Errors();
     return report;
+}
+
+bool saveReportFile(TqnvReport &Report, const QString &FileName, QTextStream &Err)
+{
+    // The template was read as stored; the report scrambles the password again when it writes.
+    Report.ReportOptions()->Password = UnscramblePassword(Report.ReportOptions()->Password);
+    try {
+        Report.SaveToFile(FileName);
+    } catch (const Exception &e) {
+        Err << "cannot write " << FileName << ": " << e.message() << "\n";
+        return false;
+    }
+    return true;
 }

@@ -1,15 +1,23 @@
 #pragma once
-// Templates as the commands that look at them read them (dump, draw, roundtrip).
+// Templates as the commands that look at them read them (dump, draw, roundtrip, property), and
+// save them again.
 #include <QFile>
 #include <QStringList>
+#include <QTextStream>
 
 #include <memory>
 
 namespace tarmin::report {
 class TqnvComponent;
+class TqnvReport;
 }
 
 // The template's object tree. A report is read knowing its file, so that the parent template
 // it names is found beside it; a report saved over a parent template has the root element
 // "inherited". Problems go to Errors; a document that is no template raises.
 std::unique_ptr<tarmin::report::TqnvComponent> readTemplateFile(QFile &File, QStringList &Errors);
+
+// Saves a report read by readTemplateFile as the report saves itself: objects of its parent
+// template only where they differ, the parent named relative to the folder it is saved in.
+// False, with the reason on Err, when the file cannot be written.
+bool saveReportFile(tarmin::report::TqnvReport &Report, const QString &FileName, QTextStream &Err);

@@ -473,4 +473,29 @@ double TqnvDateProperty::FromText(const QString &Text) const { return strToDate(
 QString TqnvTimeProperty::ToText(double Value) const { return timeToStr(Value); }
 double TqnvTimeProperty::FromText(const QString &Text) const { return strToTime(Text); }
 
+namespace {
+
+template <class Editor>
+std::unique_ptr<TqnvPropertyEditor> makeEditor(std::vector<Object *> Components, const QString &PropertyName)
+{
+    return std::make_unique<Editor>(std::move(Components), PropertyName);
+}
+
+} // namespace
+
+const TqnvPropertyEditorClass kNamePropertyClass{QStringLiteral("TqnvNameProperty"), &makeEditor<TqnvNameProperty>};
+const TqnvPropertyEditorClass kColorPropertyClass{QStringLiteral("TqnvColorProperty"), &makeEditor<TqnvColorProperty>};
+const TqnvPropertyEditorClass kFontPropertyClass{QStringLiteral("TqnvFontProperty"), &makeEditor<TqnvFontProperty>};
+const TqnvPropertyEditorClass kFontNamePropertyClass{QStringLiteral("TqnvFontNameProperty"), &makeEditor<TqnvFontNameProperty>};
+const TqnvPropertyEditorClass kFontCharsetPropertyClass{QStringLiteral("TqnvFontCharsetProperty"),
+                                                        &makeEditor<TqnvFontCharsetProperty>};
+const TqnvPropertyEditorClass kModalResultPropertyClass{QStringLiteral("TqnvModalResultProperty"),
+                                                        &makeEditor<TqnvModalResultProperty>};
+const TqnvPropertyEditorClass kShortCutPropertyClass{QStringLiteral("TqnvShortCutProperty"), &makeEditor<TqnvShortCutProperty>};
+const TqnvPropertyEditorClass kCursorPropertyClass{QStringLiteral("TqnvCursorProperty"), &makeEditor<TqnvCursorProperty>};
+const TqnvPropertyEditorClass kDateTimePropertyClass{QStringLiteral("TqnvDateTimeProperty"), &makeEditor<TqnvDateTimeProperty>};
+const TqnvPropertyEditorClass kDatePropertyClass{QStringLiteral("TqnvDateProperty"), &makeEditor<TqnvDateProperty>};
+const TqnvPropertyEditorClass kTimePropertyClass{QStringLiteral("TqnvTimeProperty"), &makeEditor<TqnvTimeProperty>};
+const TqnvPropertyEditorClass kClassNamePropertyClass{QStringLiteral("TqnvClassNameProperty"), &makeEditor<TqnvClassNameProperty>};
+
 } // namespace tarmin::report

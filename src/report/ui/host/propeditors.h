@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace tarmin::report {
@@ -244,5 +245,26 @@ public:
 
 QString ShortCutToText(int ShortCut);
 int TextToShortCut(const QString &Text);
+
+// An editor class as a registry holds it: its name, and how it makes an editor for a property
+// of one or more objects.
+struct TqnvPropertyEditorClass {
+    QString Name;
+    std::unique_ptr<TqnvPropertyEditor> (*Create)(std::vector<Object *> Components, const QString &PropertyName);
+};
+
+// The classes the program registers at its start.
+extern const TqnvPropertyEditorClass kNamePropertyClass;
+extern const TqnvPropertyEditorClass kColorPropertyClass;
+extern const TqnvPropertyEditorClass kFontPropertyClass;
+extern const TqnvPropertyEditorClass kFontNamePropertyClass;
+extern const TqnvPropertyEditorClass kFontCharsetPropertyClass;
+extern const TqnvPropertyEditorClass kModalResultPropertyClass;
+extern const TqnvPropertyEditorClass kShortCutPropertyClass;
+extern const TqnvPropertyEditorClass kCursorPropertyClass;
+extern const TqnvPropertyEditorClass kDateTimePropertyClass;
+extern const TqnvPropertyEditorClass kDatePropertyClass;
+extern const TqnvPropertyEditorClass kTimePropertyClass;
+extern const TqnvPropertyEditorClass kClassNamePropertyClass;
 
 } // namespace tarmin::report

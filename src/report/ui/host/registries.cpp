@@ -71,24 +71,24 @@ ProgramObjectCollection::ProgramObjectCollection()
 }
 
 void TqnvPropertyEditorCollection::Register(const QString &PropertyType, const ClassInfo *ComponentClass,
-                                            const QString &PropertyName, const QString &EditorClass)
+                                            const QString &PropertyName, const TqnvPropertyEditorClass &EditorClass)
 {
-    FItems.push_back({PropertyType, ComponentClass, PropertyName, EditorClass});
+    FItems.push_back({PropertyType, ComponentClass, PropertyName, &EditorClass});
 }
 
-void TqnvPropertyEditorCollection::RegisterEventEditor(const QString &EditorClass)
+void TqnvPropertyEditorCollection::RegisterEventEditor(const TqnvPropertyEditorClass &EditorClass)
 {
     Register(QString(), nullptr, QString(), EditorClass);
     FEventEditorItem = Count() - 1;
 }
 
-void TqnvPropertyEditorCollection::UnRegister(const QString &EditorClass)
+void TqnvPropertyEditorCollection::UnRegister(const TqnvPropertyEditorClass &EditorClass)
 {
-    const QString event = FEventEditorItem >= 0 ? FItems[size_t(FEventEditorItem)].EditorClass : QString();
-    std::erase_if(FItems, [&](const TqnvPropertyEditorItem &i) { return i.EditorClass == EditorClass; });
+    const TqnvPropertyEditorClass *event = FEventEditorItem >= 0 ? FItems[size_t(FEventEditorItem)].EditorClass : nullptr;
+    std::erase_if(FItems, [&](const TqnvPropertyEditorItem &i) { return i.EditorClass == &EditorClass; });
     // The event entry's index must follow the entries that stay, or name none when it went.
     FEventEditorItem = -1;
-    if (!event.isEmpty())
+    if (event)
         for (int i = 0; i < Count(); ++i)
             if (FItems[size_t(i)].EditorClass == event && FItems[size_t(i)].PropertyType.isEmpty())
                 FEventEditorItem = i;
@@ -117,21 +117,49 @@ int TqnvPropertyEditorCollection::GetPropertyEditor(const QString &PropertyType,
     return fallback;
 }
 
+const TqnvPropertyEditorClass *TqnvPropertyEditorCollection::PropertyEditorClass(const std::vector<Object *> &Components,
+                                                                                 const QString &PropertyName) const
+{
+    if (Components.empty() || !Components.front())
+        return nullptr;
+    const ClassInfo &cls = Components.front()->classInfo();
+    const PropInfo *prop = cls.findProperty(PropertyName);
+    // The editor reads the first object and writes every one: each must have the property.
+    const bool everyHasIt = std::all_of(Components.begin(), Components.end(),
+                                        [&](const Object *o) { return o && o->classInfo().findProperty(PropertyName); });
+    if (!prop || !everyHasIt)
+        return nullptr;
+    const int index = GetPropertyEditor(prop->typeName, &cls, prop->name);
+    return index < 0 ? nullptr : FItems[size_t(index)].EditorClass;
+}
+
+std::unique_ptr<TqnvPropertyEditor> TqnvPropertyEditorCollection::CreatePropertyEditor(const std::vector<Object *> &Components,
+                                                                                     const QString &PropertyName) const
+{
+    const TqnvPropertyEditorClass *editorClass = PropertyEditorClass(Components, PropertyName);
+    if (!editorClass || !editorClass->Create)
+        return nullptr;
+    std::unique_ptr<TqnvPropertyEditor> editor = editorClass->Create(Components, PropertyName);
+    if (Components.size() > 1 && !(editor->GetAttributes() & paMultiSelect))
+        return nullptr;
+    return editor;
+}
+
 ProgramPropertyEditors::ProgramPropertyEditors()
 {
-    Register(QStringLiteral("TComponentName"), nullptr, QStringLiteral("Name"), QStringLiteral("TqnvNameProperty"));
-    Register(QStringLiteral("TColor"), nullptr, QString(), QStringLiteral("TqnvColorProperty"));
-    Register(QStringLiteral("TFont"), nullptr, QString(), QStringLiteral("TqnvFontProperty"));
+    Register(QStringLiteral("TComponentName"), nullptr, QStringLiteral("Name"), kNamePropertyClass);
+    Register(QStringLiteral("TColor"), nullptr, QString(), kColorPropertyClass);
+    Register(QStringLiteral("TFont"), nullptr, QString(), kFontPropertyClass);
     const ClassInfo *font = &TqnvFont::staticClassInfo();
-    Register(QStringLiteral("string"), font, QStringLiteral("Name"), QStringLiteral("TqnvFontNameProperty"));
-    Register(QStringLiteral("Integer"), font, QStringLiteral("Charset"), QStringLiteral("TqnvFontCharsetProperty"));
-    Register(QStringLiteral("TModalResult"), nullptr, QString(), QStringLiteral("TqnvModalResultProperty"));
-    Register(QStringLiteral("TShortCut"), nullptr, QString(), QStringLiteral("TqnvShortCutProperty"));
-    Register(QStringLiteral("TCursor"), nullptr, QString(), QStringLiteral("TqnvCursorProperty"));
-    Register(QStringLiteral("TDateTime"), nullptr, QString(), QStringLiteral("TqnvDateTimeProperty"));
-    Register(QStringLiteral("TDate"), nullptr, QString(), QStringLiteral("TqnvDateProperty"));
-    Register(QStringLiteral("TTime"), nullptr, QString(), QStringLiteral("TqnvTimeProperty"));
-    Register(QStringLiteral("TqnvStringClassName"), nullptr, QString(), QStringLiteral("TqnvClassNameProperty"));
+    Register(QStringLiteral("string"), font, QStringLiteral("Name"), kFontNamePropertyClass);
+    Register(QStringLiteral("Integer"), font, QStringLiteral("Charset"), kFontCharsetPropertyClass);
+    Register(QStringLiteral("TModalResult"), nullptr, QString(), kModalResultPropertyClass);
+    Register(QStringLiteral("TShortCut"), nullptr, QString(), kShortCutPropertyClass);
+    Register(QStringLiteral("TCursor"), nullptr, QString(), kCursorPropertyClass);
+    Register(QStringLiteral("TDateTime"), nullptr, QString(), kDateTimePropertyClass);
+    Register(QStringLiteral("TDate"), nullptr, QString(), kDatePropertyClass);
+    Register(QStringLiteral("TTime"), nullptr, QString(), kTimePropertyClass);
+    Register(QStringLiteral("TqnvStringClassName"), nullptr, QString(), kClassNamePropertyClass);
 }
 
 } // namespace tarmin::report

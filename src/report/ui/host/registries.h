@@ -3,6 +3,7 @@
 // filters list themselves (see ExportFilters()).
 #include "common/classinfo.h"
 #include "report/base/environment.h"
+#include "report/ui/host/propeditors.h"
 
 #include <QImage>
 #include <QString>
@@ -39,22 +40,31 @@ private:
     std::vector<TqnvObjectItem> FItems;
 };
 
-// An editor class by its name; the editors themselves serve an inspector this program lacks.
+// Which editor class edits a property, by the property's type, the object's class and the
+// property's name.
 struct TqnvPropertyEditorItem {
     QString PropertyType; // empty for the event editor
     const ClassInfo *ComponentClass = nullptr; // none: any class
     QString PropertyName; // empty: any property
-    QString EditorClass;
+    const TqnvPropertyEditorClass *EditorClass = nullptr;
 };
 
 class TqnvPropertyEditorCollection {
 public:
     void Register(const QString &PropertyType, const ClassInfo *ComponentClass, const QString &PropertyName,
-                  const QString &EditorClass);
-    void RegisterEventEditor(const QString &EditorClass);
-    void UnRegister(const QString &EditorClass);
+                  const TqnvPropertyEditorClass &EditorClass);
+    void RegisterEventEditor(const TqnvPropertyEditorClass &EditorClass);
+    void UnRegister(const TqnvPropertyEditorClass &EditorClass);
     // The entry's index, -1 when none fits.
     int GetPropertyEditor(const QString &PropertyType, const ClassInfo *Component, const QString &PropertyName) const;
+    // The editor class the registry lists for a published property of objects: the first
+    // object's class and the property's type choose it. None when an object lacks the property
+    // or nothing fits.
+    const TqnvPropertyEditorClass *PropertyEditorClass(const std::vector<Object *> &Components, const QString &PropertyName) const;
+    // That class's editor, made for the objects; none also when it edits one object at a time
+    // and several are given.
+    std::unique_ptr<TqnvPropertyEditor> CreatePropertyEditor(const std::vector<Object *> &Components,
+                                                             const QString &PropertyName) const;
     int Count() const { return int(FItems.size()); }
     const TqnvPropertyEditorItem &GetPropertyEditorItem(int Index) const { return FItems.at(size_t(Index)); }
 

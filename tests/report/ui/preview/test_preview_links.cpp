@@ -3,6 +3,8 @@
 // leads (or, for a link that leads nowhere, that the view stays and says so).
 #include "preview_support.h"
 #include "common/rounding.h"
+#include "report/model/datalinkprotocols.h"
+#include "report/model/memoview.h"
 #include "report/model/pages.h"
 #include "report/model/view.h"
 #include "report/ui/preview/preview.h"
@@ -457,6 +459,83 @@ TEST_F(EngineInstalled, AClickOnADrillDownHeaderOpensTheGroupAndAnotherClosesIt)
     EXPECT_TRUE(report.DrillState().isEmpty());
     EXPECT_EQ(preview.PageCount(), 1);
     report.SetPreview(nullptr);
+}
+
+// The link's text after its scheme, as the loaded content.
+class EchoProtocol : public TqnvCustomDatalinkProtocol {
+public:
+    bool LoadBy(QString &Link, QIODevice &Stream, Object *) const override
+    {
+        Stream.write(Link.mid(Link.indexOf(QStringLiteral("://")) + 3).toUtf8());
+        return true;
+    }
+};
+
+// A memo with a link that loads at preview time, editable in the preview, shows the load button
+// at its middle while the mouse is over it (a memo without a link shows none); a click on the
+// button loads the memo through the link's protocol and the pages keep what it loaded. The
+// program registers no protocol: without one the click loads nothing; the test registers one.
+TEST_F(EngineInstalled, TheLoadButtonShowsOnALinkedMemoAndLoadsThroughTheProtocol)
+{
+    TqnvReport report;
+    report.EngineOptions()->NewSilentMode = simSilent;
+    ASSERT_TRUE(report.LoadFromFile(tarmin::test::dataPath("report/preview/datalink.qv3")));
+    ASSERT_TRUE(report.PrepareReport(true)) << report.Errors().join(QLatin1Char(10)).toStdString();
+    const std::shared_ptr<TqnvPreviewPages> pages = report.PreviewPages();
+    TqnvPreview preview;
+    preview.resize(900, 700);
+    preview.Init(&report, pages);
+    preview.show();
+    QApplication::processEvents();
+    preview.SetZoom(1.0);
+    QWidget *view = preview.Workspace()->viewport();
+    const auto memo = [&](const QString &Name) {
+        return dynamic_cast<TqnvCustomMemoView *>(pages->GetPage(0)->FindObject(Name));
+    };
+    // The middle of a memo in the view; the button covers 16 x 16 pixels from 8 before it.
+    const auto middle = [&](const QString &Name) {
+        const auto page = std::dynamic_pointer_cast<TqnvReportPage>(pages->GetPage(0));
+        const TqnvComponent *m = page->FindObject(Name);
+        const Rect r = preview.Workspace()->PageRectInView(0);
+        const int left = r.left + roundToInt(page->LeftMargin() * kUnitsPerMm), top = r.top + roundToInt(page->TopMargin() * kUnitsPerMm);
+        return QPoint(left + (roundToInt(m->AbsLeft()) + roundToInt(m->AbsLeft() + m->Width())) / 2,
+                      top + (roundToInt(m->AbsTop()) + roundToInt(m->AbsTop() + m->Height())) / 2);
+    };
+    // Pixels of the button's square that are not the memo's white paper.
+    const auto buttonPixels = [&](QPoint At) {
+        const QImage shot = view->grab().toImage();
+        int count = 0;
+        for (int y = At.y() - 8; y < At.y() + 8; ++y)
+            for (int x = At.x() - 8; x < At.x() + 8; ++x)
+                count += shot.pixel(x, y) != qRgb(255, 255, 255);
+        return count;
+    };
+    const auto hover = [&](QPoint At) {
+        QMouseEvent e(QEvent::MouseMove, At, view->mapToGlobal(At), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(view, &e);
+        QApplication::processEvents();
+    };
+    const QPoint linked = middle(QStringLiteral("Linked")), unlinked = middle(QStringLiteral("Unlinked"));
+    EXPECT_EQ(buttonPixels(linked), 0);
+    hover(unlinked);
+    EXPECT_EQ(buttonPixels(unlinked), 0);
+    hover(linked);
+    EXPECT_GT(buttonPixels(linked), 40);
+
+    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, linked);
+    EXPECT_EQ(memo(QStringLiteral("Linked"))->Text(), QStringLiteral("Not loaded yet"));
+
+    const EchoProtocol echo;
+    GlobalDataLinkProtocols().Register(&echo, QStringLiteral("echotest"));
+    QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
+    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, linked);
+    GlobalDataLinkProtocols().Unregister(QStringLiteral("echotest"));
+    EXPECT_EQ(memo(QStringLiteral("Linked"))->Text(), QStringLiteral("Loaded through the protocol"));
+    // Kept by the pages: a page built again from them holds it.
+    pages->ClearPageCache();
+    EXPECT_EQ(memo(QStringLiteral("Linked"))->Text(), QStringLiteral("Loaded through the protocol"));
+    // A click beside the button loads nothing more.
+    EXPECT_EQ(memo(QStringLiteral("Unlinked"))->Text(), QStringLiteral("No link"));
 }
 
 } // namespace
