@@ -374,7 +374,6 @@ TEST(ReportMessages, PicturesAndPagesAsTheirAuthorSeesThem)
     EXPECT_TRUE(readFileText(qp3).contains(QStringLiteral("<p1 ImageIndex=\"1\" />")));
 }
 
-// Another output is enough: the dump is not required.
 // A question in a memo's expression, asked for every row, where no one can answer it: the rows
 // answered beforehand take their answers, the first that is not ends the run there, its error is
 // written once, and no output is written.
@@ -406,6 +405,7 @@ TEST(ReportMessages, AQuestionNoOneCanAnswerEndsTheRun)
     EXPECT_EQ(bad.errText().trimmed(), QStringLiteral("TARMIN_TEST_ANSWERS: \"perhaps\" is no answer; give Ok, Cancel, Yes or No"));
 }
 
+// Another output is enough: the dump is not required.
 TEST(ReportMessages, PrepareWritesAPdfAlone)
 {
     QTemporaryDir dir;
