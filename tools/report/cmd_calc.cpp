@@ -63,7 +63,13 @@ int cmd_calc(const QStringList &args, QTextStream &out, QTextStream &err)
         try {
             out << script::vpFromVariant(report.Calc(rest[i])).toString() << "\n";
         } catch (const Exception &e) {
-            err << "error: " << e.message() << "\n";
+            // A compile error quotes its expression already; one raised while the value was
+            // worked out (a text times a number) would name nothing the author wrote.
+            const QString quoted = QLatin1Char('\'') + rest[i] + QLatin1Char('\'');
+            if (e.message().contains(quoted))
+                err << "error: " << e.message() << "\n";
+            else
+                err << "error: in expression " << quoted << ": " << e.message() << "\n";
             rc = 1;
         }
     }

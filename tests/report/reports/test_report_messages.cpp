@@ -405,6 +405,18 @@ TEST(ReportMessages, AQuestionNoOneCanAnswerEndsTheRun)
     EXPECT_EQ(bad.errText().trimmed(), QStringLiteral("TARMIN_TEST_ANSWERS: \"perhaps\" is no answer; give Ok, Cancel, Yes or No"));
 }
 
+// calc names the expression of an error raised while its value is worked out, and leaves a
+// compile error, which quotes it already, as it is.
+TEST(ReportMessages, CalcNamesTheExpressionThatFailed)
+{
+    const ProcessResult run = tool({QStringLiteral("calc"), dataPath(kInvoice + QStringLiteral("report.qv3")),
+                                    QStringLiteral("<Inv.\"Amount\"> * 2"), QStringLiteral("1 + \"a\""), QStringLiteral("2 * 3")});
+    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(run.outText(), QStringLiteral("6\ncompiled: 2\n"));
+    EXPECT_EQ(run.errText(), QStringLiteral("error: in expression '<Inv.\"Amount\"> * 2': Invalid variant type cast\n"
+                                            "error: Error in expression '1 + \"a\"': ';' expected\n"));
+}
+
 // Another output is enough: the dump is not required.
 TEST(ReportMessages, PrepareWritesAPdfAlone)
 {
