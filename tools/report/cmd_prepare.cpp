@@ -239,9 +239,6 @@ int cmd_prepare(const QStringList &args, QTextStream &out, QTextStream &err)
         return usage(err, problem);
     if (!checkPageCacheSettings(p.pageCache, err))
         return 2;
-    QJsonObject rows;
-    if (!p.data.isEmpty() && !readJsonRows(p.data, rows, err))
-        return 1;
     // Picture views read and write their pictures through the formats.
     PictureFormatsScope formats;
     ProgramDataSets programSets;
@@ -276,14 +273,22 @@ int cmd_prepare(const QStringList &args, QTextStream &out, QTextStream &err)
     QStringList written;
     try {
         Outcome outcome = Outcome::Failed;
+        bool rowsRead = false;
         {
+            // Many rows take a while to read and look through before the report starts: Ctrl+C
+            // stops the command there too.
             const InterruptStopsReport interrupt(report);
-            outcome = prepareAll(report, p, rows, programSets, written, err);
+            QJsonObject rows;
+            rowsRead = p.data.isEmpty() || readJsonRows(p.data, rows, err);
+            if (rowsRead)
+                outcome = prepareAll(report, p, rows, programSets, written, err);
         }
         if (InterruptStopsReport::Interrupted()) {
             err << "stopped: the preparation was interrupted; nothing was written\n";
             return kStoppedExitStatus;
         }
+        if (!rowsRead)
+            return 1;
         if (questions && questions->Cancelled()) {
             err << "cancelled: the report's dialog was cancelled; nothing was written\n";
             return kDialogCancelledStatus;

@@ -1,10 +1,10 @@
 #include "jsonrows.h"
 
+#include "common/boundedread.h"
 #include "report/engine/engine.h"
 #include "report/model/datasets.h"
 #include "report/model/report.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -59,12 +59,17 @@ int lineOfOffset(const QByteArray &Bytes, int Offset) { return int(Bytes.left(Of
 
 bool readJsonRows(const QString &fileName, QJsonObject &rows, QTextStream &err)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
+    QByteArray bytes;
+    switch (tarmin::readBoundedFile(fileName, kMaxJsonRowsBytes, bytes)) {
+    case tarmin::BoundedRead::Ok:
+        break;
+    case tarmin::BoundedRead::TooLarge:
+        err << "error: " << fileName << ": larger than " << (kMaxJsonRowsBytes >> 20) << " MB, the most a file of rows may hold\n";
+        return false;
+    default:
         err << "cannot read " << fileName << "\n";
         return false;
     }
-    const QByteArray bytes = file.readAll();
     QJsonParseError parseError;
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &parseError);
     if (parseError.error != QJsonParseError::NoError) {
@@ -102,15 +107,21 @@ std::vector<TqnvUserDataSet *> userDataSets(TqnvReport &report)
     return sets;
 }
 
-// Every field that some row of the list has, in the order they first appear.
+// Every field that some row of the list has, in the order they first appear. Rows whose keys
+// all differ are as many fields as rows: each is looked up among those met so far by its hash.
 QStringList fieldsOfRows(const QJsonArray &list)
 {
     QStringList fields;
+    QSet<QString> met;
     for (const QJsonValue &row : list) {
         const QJsonObject object = row.toObject();
-        for (auto it = object.begin(); it != object.end(); ++it)
-            if (!fields.contains(it.key()))
-                fields << it.key();
+        for (auto it = object.begin(); it != object.end(); ++it) {
+            const QString key = it.key();
+            if (!met.contains(key)) {
+                met.insert(key);
+                fields << key;
+            }
+        }
     }
     return fields;
 }

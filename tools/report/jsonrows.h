@@ -14,6 +14,10 @@ class TqnvReport;
 class TqnvUserDataSet;
 } // namespace tarmin::report
 
+// Rows files are read whole and parsed into a document several times their size: a file past
+// this (or a device that never ends) is refused before it is read.
+constexpr qint64 kMaxJsonRowsBytes = qint64(512) << 20;
+
 // False, with the reason on err, when the file cannot be read or is not such an object.
 bool readJsonRows(const QString &fileName, QJsonObject &rows, QTextStream &err);
 
