@@ -34,10 +34,10 @@ namespace {
 
 int usage(QTextStream &err, const QString &problem) { return usageError(err, "prepare", cmd_prepare_help, problem); }
 
-// Each error the report lists is written once, however often the list is shown.
-void writeNewErrors(const TqnvReport &report, QStringList &written, QTextStream &err)
+// Each error of a list is written once, however often the list is shown.
+void writeNewErrors(const QStringList &errors, QStringList &written, QTextStream &err)
 {
-    for (const QString &e : report.Errors())
+    for (const QString &e : errors)
         if (!written.contains(e)) {
             err << "error: " << e << "\n";
             written << e;
@@ -125,7 +125,7 @@ bool loadTemplate(TqnvReport &report, const QString &file, const QJsonObject &ro
                   QStringList &written, QTextStream &err)
 {
     const bool loaded = loadTemplateOverRows(report, file, rows, programSets);
-    writeNewErrors(report, written, err);
+    writeNewErrors(report.Errors(), written, err);
     // A reader that gave up, or a password refused (the report is cleared), leaves nothing to
     // prepare.
     if (!loaded || !report.StreamLoaded() || (report.Objects().empty() && !report.Errors().isEmpty())) {
@@ -223,7 +223,7 @@ bool writeOutputs(TqnvReport &report, const PrepareArgs &p, QTextStream &err)
 // errors, the refusal among them (also when the script caught it), and nothing written.
 int reportUnasked(const TqnvReport &report, const QStringList &refusals, QStringList &written, QTextStream &err)
 {
-    writeNewErrors(report, written, err);
+    writeNewErrors(report.Errors(), written, err);
     writeRefusals(refusals, written, err);
     err << "prepare: the report's script asks the user, which needs a display; nothing was written\n";
     return 1;
@@ -301,7 +301,7 @@ int cmd_prepare(const QStringList &args, QTextStream &out, QTextStream &err)
             return 2;
         const bool preparedCleanly = report.Errors().isEmpty();
         if (outcome == Outcome::Failed && report.PreviewPages()->Count() == 0) {
-            writeNewErrors(report, written, err);
+            writeNewErrors(report.Errors(), written, err);
             err << "prepare: nothing was prepared\n";
             return 1;
         }
@@ -312,6 +312,9 @@ int cmd_prepare(const QStringList &args, QTextStream &out, QTextStream &err)
         // status still says that they are not what the template asks for.
         if (!writeOutputs(report, p, err))
             return 1;
+        // Pictures are decoded when the PDF draws them: one that cannot be is listed by the
+        // pages, as printing lists it.
+        writeNewErrors(report.PreviewPages()->Errors(), written, err);
         if (preparedCleanly && written.isEmpty())
             return 0;
     } catch (const Exception &e) {
@@ -320,7 +323,7 @@ int cmd_prepare(const QStringList &args, QTextStream &out, QTextStream &err)
     }
     // Errors the preparation reported and went on from still mean the pages are not what the
     // template asks for: a caller that only checks the exit code must not take them as good.
-    writeNewErrors(report, written, err);
+    writeNewErrors(report.Errors(), written, err);
     err << "prepare: the report was prepared with " << written.size() << " error(s)\n";
     return 1;
 }

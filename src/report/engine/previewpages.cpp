@@ -1187,6 +1187,8 @@ void TqnvPreviewPages::DrawPage(int Index, Canvas &Canvas, double ScaleX, double
         OffsetY += reportPage->TopMargin() * kUnitsPerMm * ScaleY;
     }
     const int wanted = printer ? vsPrint : vsPreview;
+    // Pictures are decoded as they are drawn: one that cannot be is listed with its page.
+    const PictureDrawErrors pictureErrors([this, Index](const QString &Line) { addErrorOnce(QStringLiteral("page %1: %2").arg(Index + 1).arg(Line)); });
     // Looked up by name in the store: once for the page, not once a memo.
     const int total = Count();
     for (TqnvComponent *c : page->AllObjects()) {

@@ -217,6 +217,23 @@ int TqnvPictureView::GraphicTransparentColor() const
 
 bool TqnvPictureView::IsEMFExportable() const { return AllowVectorExport() && GraphicIsVector(); }
 
+namespace {
+thread_local std::function<void(const QString &)> t_pictureDrawErrors;
+} // namespace
+
+PictureDrawErrors::PictureDrawErrors(std::function<void(const QString &)> List) : previous_(std::move(t_pictureDrawErrors))
+{
+    t_pictureDrawErrors = std::move(List);
+}
+
+PictureDrawErrors::~PictureDrawErrors() { t_pictureDrawErrors = std::move(previous_); }
+
+void PictureDrawErrors::List(const QString &Line)
+{
+    if (t_pictureDrawErrors)
+        t_pictureDrawErrors(Line);
+}
+
 void TqnvPictureView::Draw(Canvas &Canvas, double ScaleX, double ScaleY, double OffsetX, double OffsetY)
 {
     Drawing &drawn = Drawn();
@@ -343,10 +360,10 @@ void TqnvPictureView::loadLinkedFile(const QString &FileName)
 
 void TqnvPictureView::listError(const QString &Message) const
 {
-    IqnvReportContext *ctx = ReportContextOf(this);
-    if (!ctx)
-        return;
-    ctx->AddError(ObjectErrorText(ctx->PlaceOf(this), Message));
+    if (IqnvReportContext *ctx = ReportContextOf(this))
+        ctx->AddError(ObjectErrorText(ctx->PlaceOf(this), Message));
+    else
+        PictureDrawErrors::List(ObjectErrorText(name(), Message));
 }
 
 // --- signature field -------------------------------------------------------------------------

@@ -10,6 +10,8 @@
 
 #include <QPointF>
 
+#include <functional>
+
 namespace tarmin::report {
 
 class TqnvCustomLineView : public TqnvStretcheable {
@@ -89,6 +91,22 @@ class IqnvReportContext;
 // The file a picture's FileLink (its expressions expanded) loads: the name as it stands, or a
 // relative name beside the report's template; empty when neither exists.
 QString PictureFileOf(const QString &FileLink, const IqnvReportContext *Context);
+
+// Where a picture that fails to draw is listed when its view stands in no report, as on a
+// prepared page drawn for output: whoever draws the page lists the lines for the time it draws
+// (on the drawing thread). Each line begins with the view's name.
+class PictureDrawErrors {
+public:
+    explicit PictureDrawErrors(std::function<void(const QString &)> List);
+    ~PictureDrawErrors();
+    PictureDrawErrors(const PictureDrawErrors &) = delete;
+    PictureDrawErrors &operator=(const PictureDrawErrors &) = delete;
+    // Hands the line to the list set last; nothing happens without one.
+    static void List(const QString &Line);
+
+private:
+    std::function<void(const QString &)> previous_;
+};
 
 class TqnvPictureView : public TqnvView, public IqnvDataLinkObject, public IqnvCachedView {
 public:
@@ -179,7 +197,8 @@ private:
     void takeCachedIntoPicture();
     void loadLinkedFile(const QString &FileName);
     // A failure of the view while the report runs goes to the report's list, naming the view and
-    // its line in the template; the view goes on without what failed.
+    // its line in the template; on a page drawn outside a report, to whoever draws it
+    // (PictureDrawErrors). The view goes on without what failed.
     void listError(const QString &Message) const;
 
     TqnvGraphicDrawProps FGraphicProps = propsOf({fgdKeepAspectRatio, fgdStretch, fgdClip});

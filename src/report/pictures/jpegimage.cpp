@@ -22,6 +22,7 @@ namespace {
 // the frames the jump leaves: they are all the library's C frames.
 struct JpegJob {
     jpeg_error_mgr mgr;
+    jpeg_progress_mgr progress;
     jmp_buf jump;
     char message[JMSG_LENGTH_MAX];
 };
@@ -30,6 +31,19 @@ extern "C" void jobErrorExit(j_common_ptr cinfo)
 {
     auto *job = reinterpret_cast<JpegJob *>(cinfo->err);
     (*cinfo->err->format_message)(cinfo, job->message);
+    longjmp(job->jump, 1);
+}
+
+// A scan of a picture costs a pass over all of its blocks, however few bytes the scan takes in
+// the file: a file that repeats one short scan makes the decoder work for minutes. The library
+// asks its progress monitor before each step of reading, so the count of scans read so far is
+// checked there, as djpeg's -maxscan does.
+extern "C" void jobProgress(j_common_ptr cinfo)
+{
+    if (!cinfo->is_decompressor || reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number <= kMaxJpegScans)
+        return;
+    auto *job = reinterpret_cast<JpegJob *>(cinfo->err);
+    std::snprintf(job->message, sizeof job->message, "JPEG image has more than %d scans", kMaxJpegScans);
     longjmp(job->jump, 1);
 }
 
@@ -67,6 +81,9 @@ bool decodeC(const uint8_t *data, size_t size, JpegJob *job, DecodeTarget *t, bo
         return false;
     }
     jpeg_create_decompress(&cinfo);
+    job->progress = jpeg_progress_mgr{};
+    job->progress.progress_monitor = jobProgress;
+    cinfo.progress = &job->progress;
     jpeg_mem_src(&cinfo, data, (unsigned long)size);
     jpeg_read_header(&cinfo, TRUE);
     if (cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK) {

@@ -9,6 +9,10 @@ namespace tarmin::report {
 enum class TJPEGPixelFormat : uint8_t { jf24Bit, jf8Bit };
 
 constexpr int kDefaultJpegQuality = 90;
+// Scans a picture may take to decode. Encoders write a handful (ten for a colour picture
+// made progressive by libjpeg's own script, rarely more than a few dozen); each scan costs a
+// pass over the whole picture, so past this a file is refused rather than decoded for minutes.
+constexpr int kMaxJpegScans = 100;
 
 class TJPEGImage : public TGraphic {
 public:

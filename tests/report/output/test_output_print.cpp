@@ -4,6 +4,7 @@
 // poppler (pages, sheet sizes, footers in order, ink inside the sheet, the screen drawing).
 #include "output_support.h"
 
+#include "common/bytes.h"
 #include "common/rounding.h"
 #include "report/base/messagepump.h"
 #include "report/base/resources.h"
@@ -576,6 +577,41 @@ TEST_F(PdfPrintTest, AnUndecodablePictureIsListedAsLoadingListsIt)
     EXPECT_TRUE(loaded.errText().contains(QStringLiteral("error: picture 1 cannot be decoded"))) << loaded.errText().toStdString();
     EXPECT_EQ(printed.errText(), loaded.errText());
     EXPECT_TRUE(QFileInfo(dir_.filePath(QStringLiteral("out.pdf"))).size() > 0);
+}
+
+// A JPEG is decoded only when it is drawn: one past the decoder's scan limit (its last scan
+// repeated some thousand times, each a pass over the picture) fails while the PDF is written,
+// and prepare lists it as printing does, rather than writing the page without it in silence.
+TEST_F(PdfPrintTest, AJpegPastTheScanLimitIsListedWhereItIsDrawn)
+{
+    const QString ppm = dir_.filePath(QStringLiteral("p.ppm")), jpeg = dir_.filePath(QStringLiteral("p.jpg"));
+    ASSERT_EQ(runProcess(QStringLiteral("convert"), {"-size", "64x48", "gradient:red-blue", "-depth", "8", ppm}).code, 0);
+    ASSERT_EQ(runProcess(QStringLiteral("cjpeg"), {"-progressive", "-outfile", jpeg, ppm}).code, 0);
+    QByteArray bytes = readFileBytes(jpeg);
+    const qsizetype last = bytes.lastIndexOf("\xFF\xDA");
+    bytes = bytes.left(last) + bytes.mid(last, bytes.size() - 2 - last).repeated(5000) + bytes.right(2);
+    // The template's photograph, a JPEG picture's stored data: its class, its byte count, its bytes.
+    QString xml = readFileText(dataPath(QStringLiteral("report/output/pictures-page.qv3")));
+    const QRegularExpression photo(QStringLiteral("Picture.PropData=\"[0-9A-F]+\""));
+    const auto counted = [](const QByteArray &b) {
+        QByteArray count(4, '\0');
+        tarmin::putLe32(reinterpret_cast<uint8_t *>(count.data()), uint32_t(b.size()));
+        return count + b;
+    };
+    const QByteArray data = QByteArray("\x04" "Data" "\x03") + counted(QByteArray("\x0ATJPEGImage") + counted(bytes)) + QByteArray(1, '\0');
+    xml.replace(xml.indexOf(photo), photo.match(xml).capturedLength(),
+                QStringLiteral("Picture.PropData=\"%1\"").arg(QString::fromLatin1(data.toHex().toUpper())));
+    const QString templ = dir_.filePath(QStringLiteral("scans.qv3")), rows = dir_.filePath(QStringLiteral("none.json"));
+    ASSERT_TRUE(writeFileBytes(templ, xml.toUtf8()) && writeFileBytes(rows, "{}"));
+    const QString qp3 = dir_.filePath(QStringLiteral("scans.qp3"));
+    const ProcessResult prepared = runBuilt(QStringLiteral("tarmin-report"), {"prepare", templ, "--data", rows, "--qp3", qp3,
+                                                                             "--pdf", dir_.filePath(QStringLiteral("prepared.pdf"))});
+    const ProcessResult printed = runBuilt(QStringLiteral("tarmin-report"), {"print", qp3, "--pdf", dir_.filePath(QStringLiteral("printed.pdf"))});
+    const QString listed = QStringLiteral("error: page 1: Photo: JPEG image has more than 100 scans");
+    EXPECT_EQ(prepared.code, 1);
+    EXPECT_TRUE(prepared.errText().contains(listed)) << prepared.errText().toStdString();
+    EXPECT_EQ(printed.code, 1);
+    EXPECT_TRUE(printed.errText().contains(listed)) << printed.errText().toStdString();
 }
 
 // Lines, an arrow, a shape and an SVG picture print as paths: the PDF holds no image.
