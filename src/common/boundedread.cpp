@@ -1,7 +1,14 @@
 #include "common/boundedread.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 namespace tarmin {
 
@@ -23,6 +30,141 @@ BoundedRead readBoundedFile(const QString &path, qint64 limit, QByteArray &out)
         return BoundedRead::TooLarge;
     out = std::move(bytes);
     return BoundedRead::Ok;
+}
+
+namespace {
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+BoundedRead kindOf(const struct stat &info)
+{
+    if (S_ISDIR(info.st_mode))
+        return BoundedRead::CannotOpen;
+    return S_ISREG(info.st_mode) ? BoundedRead::Ok : BoundedRead::NotRegular;
+}
+
+// The folder a path lies in for the comparison of real paths: ends in one "/".
+QString folderPrefix(const QString &folder) { return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/'); }
+
+// Reads to the end, the file's own size first and then in steps, never past limit + 1 bytes: a
+// file that grows while it is read is refused as one that was too large.
+BoundedRead readToEnd(int fd, qint64 size, qint64 limit, QByteArray &out)
+{
+    constexpr qint64 kStep = 1 << 16;
+    QByteArray bytes(qsizetype(std::min(size, limit) + 1), Qt::Uninitialized);
+    qint64 got = 0;
+    for (;;) {
+        if (got == bytes.size()) {
+            if (got > limit)
+                return BoundedRead::TooLarge;
+            bytes.resize(qsizetype(std::min(got + kStep, limit + 1)));
+        }
+        const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
+        if (n > 0)
+            got += n;
+        else if (n == 0)
+            break;
+        else if (errno != EINTR)
+            return BoundedRead::ReadError;
+    }
+    if (got > limit)
+        return BoundedRead::TooLarge;
+    bytes.truncate(qsizetype(got));
+    out = std::move(bytes);
+    return BoundedRead::Ok;
+}
+
+// The real path of an open file, as the kernel names it; empty where that cannot be told.
+QString openedPath(int fd)
+{
+    char target[4096];
+    const QByteArray link = "/proc/self/fd/" + QByteArray::number(fd);
+    const ssize_t n = ::readlink(link.constData(), target, sizeof target - 1);
+    return n > 0 ? QFile::decodeName(QByteArray(target, qsizetype(n))) : QString();
+}
+
+// Reads the regular file at path; with `inside`, it must also lie in that folder (a real path
+// ending in "/") once opened, so that a link swapped in after the names were checked is caught.
+BoundedRead readRegular(const QString &path, qint64 limit, QByteArray &out, const QString &inside)
+{
+    out.clear();
+    const QByteArray name = QFile::encodeName(path);
+    // Looked at before it is opened: opening a device may already act on it.
+    struct stat info {};
+    if (::stat(name.constData(), &info) != 0)
+        return BoundedRead::CannotOpen;
+    if (const BoundedRead kind = kindOf(info); kind != BoundedRead::Ok)
+        return kind;
+    if (info.st_size > limit)
+        return BoundedRead::TooLarge;
+    // Without waiting: a FIFO put in its place meanwhile is opened at once and refused below.
+    const Descriptor fd(::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (fd.get() < 0)
+        return BoundedRead::CannotOpen;
+    if (::fstat(fd.get(), &info) != 0)
+        return BoundedRead::ReadError;
+    if (const BoundedRead kind = kindOf(info); kind != BoundedRead::Ok)
+        return kind;
+    if (!inside.isEmpty()) {
+        const QString real = openedPath(fd.get());
+        if (real.isEmpty() || !real.startsWith(inside))
+            return BoundedRead::Outside;
+    }
+    return readToEnd(fd.get(), qint64(info.st_size), limit, out);
+}
+
+} // namespace
+
+BoundedRead readRegularFile(const QString &path, qint64 limit, QByteArray &out) { return readRegular(path, limit, out, QString()); }
+
+BoundedRead readFileBeneath(const QString &folder, const QString &name, qint64 limit, QByteArray &out)
+{
+    out.clear();
+    if (name.isEmpty() || QDir::isAbsolutePath(name) || name.contains(QLatin1Char('\\'))
+        || name.split(QLatin1Char('/')).contains(QStringLiteral("..")))
+        return BoundedRead::Outside;
+    const QString base = QFileInfo(folder).canonicalFilePath();
+    if (base.isEmpty())
+        return BoundedRead::CannotOpen;
+    const QString real = QFileInfo(folderPrefix(base) + name).canonicalFilePath();
+    if (real.isEmpty())
+        return BoundedRead::CannotOpen;
+    if (!real.startsWith(folderPrefix(base)))
+        return BoundedRead::Outside;
+    return readRegular(real, limit, out, folderPrefix(base));
+}
+
+QString boundedReadProblem(BoundedRead result, qint64 limit)
+{
+    switch (result) {
+    case BoundedRead::Ok:
+        return QString();
+    case BoundedRead::CannotOpen:
+        return QStringLiteral("the file cannot be opened");
+    case BoundedRead::TooLarge:
+        return QStringLiteral("the file is larger than %1 bytes").arg(limit);
+    case BoundedRead::ReadError:
+        return QStringLiteral("the file cannot be read");
+    case BoundedRead::NotRegular:
+        return QStringLiteral("not a regular file (a FIFO, a device or a socket is not read)");
+    case BoundedRead::Outside:
+        return QStringLiteral("the name leads outside the folder it must stay in");
+    }
+    return QString();
 }
 
 QString cutForMessage(const QString &text, qsizetype max)

@@ -203,6 +203,8 @@ bool XmlDocument::load(const QString &path, const XmlLimits &limits)
         return fail(XmlLoadError::TooLarge, QStringLiteral("the file is larger than %1 bytes").arg(limits.maxBytes));
     case BoundedRead::CannotOpen:
     case BoundedRead::ReadError:
+    case BoundedRead::NotRegular:
+    case BoundedRead::Outside:
         break;
     }
     return fail(XmlLoadError::CannotOpen, QStringLiteral("the file cannot be read"));

@@ -7,6 +7,7 @@
 #include "report/canvas/recordingcanvas.h"
 #include "report/pictures/formatclasses.h"
 #include "report/pictures/formats/pictureformats.h"
+#include "report/pictures/svgpicture/svggraphic.h"
 
 #include <QFile>
 #include <QStringList>
@@ -103,6 +104,17 @@ QSize decodeOnly(const TqnvCustomGraphicFormat &format, const TGraphic &g)
     return QSize(g.Width(), g.Height());
 }
 
+// The picture the user named: an SVG opened from its file takes in the files beside it that
+// its images show, as the program opens one; every other format reads the file's bytes.
+std::unique_ptr<TGraphic> openPicture(const TqnvCustomGraphicFormat &format, QFile &file)
+{
+    if (&format.GetGraphicClass() != &TqnvSVGGraphic::Class)
+        return format.CreateFromStream(file);
+    std::unique_ptr<TGraphic> g = format.GetGraphicClass().create();
+    g->LoadFromFile(file.fileName());
+    return g;
+}
+
 } // namespace
 
 bool pictureNeedsGui(const QStringList &args)
@@ -146,16 +158,16 @@ int cmd_picture(const QStringList &args, QTextStream &out, QTextStream &err)
             tool->info(file, out);
             return 0;
         }
-        info(*format, *format->CreateFromStream(file), out);
+        info(*format, *openPicture(*format, file), out);
         return 0;
     }
     if (png.isEmpty() && !tool) {
-        const QSize size = decodeOnly(*format, *format->CreateFromStream(file));
+        const QSize size = decodeOnly(*format, *openPicture(*format, file));
         out << "format: " << format->GetGraphicName() << "\n";
         out << "size: " << size.width() << " x " << size.height() << "\n";
         return 0;
     }
-    image = tool ? tool->decode(file) : decode(*format, *format->CreateFromStream(file));
+    image = tool ? tool->decode(file) : decode(*format, *openPicture(*format, file));
     out << "format: " << format->GetGraphicName() << "\n";
     out << "size: " << image.width() << " x " << image.height() << "\n";
     QString error;

@@ -1,11 +1,11 @@
 #include "report/pictures/graphic.h"
 
+#include "common/boundedread.h"
 #include "common/bytereader.h"
 #include "common/bytes.h"
 #include "common/exception.h"
 
 #include <QBuffer>
-#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QPainter>
@@ -56,6 +56,23 @@ void writeCountedBytes(QIODevice &stream, const QByteArray &bytes)
 }
 
 TGraphic::~TGraphic() = default;
+
+QByteArray readPictureFile(const QString &fileName)
+{
+    QByteArray bytes;
+    if (const BoundedRead read = readRegularFile(fileName, kMaxPictureFileBytes, bytes); read != BoundedRead::Ok)
+        throw Exception(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, boundedReadProblem(read, kMaxPictureFileBytes)),
+                        QStringLiteral("EFOpenError"));
+    return bytes;
+}
+
+void TGraphic::LoadFromFile(const QString &fileName)
+{
+    QByteArray bytes = readPictureFile(fileName);
+    QBuffer stream(&bytes);
+    stream.open(QIODevice::ReadOnly);
+    LoadFromStream(stream);
+}
 
 void TGraphic::raiseCannotAssign(const TGraphic &source) const
 {
@@ -413,11 +430,8 @@ void TPicture::LoadFromFile(const QString &fileName)
     if (!c)
         throw Exception(QStringLiteral("Unknown picture file extension (.%1)").arg(QFileInfo(fileName).suffix()),
                         QStringLiteral("EInvalidGraphic"));
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Exception(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()), QStringLiteral("EFOpenError"));
     std::unique_ptr<TGraphic> g = c->create();
-    g->LoadFromStream(file);
+    g->LoadFromFile(fileName);
     TakeGraphic(std::move(g));
 }
 

@@ -32,6 +32,13 @@ struct GraphicClass {
 // and at most 64 Mi pixels in all (256 MB at 32 bits per pixel).
 constexpr int kMaxPictureSide = 32768;
 constexpr int64_t kMaxPicturePixels = int64_t(64) << 20;
+// A picture file read by its name: the largest uncompressed picture of kMaxPicturePixels, at
+// four bytes a pixel, with room for its headers.
+constexpr qint64 kMaxPictureFileBytes = kMaxPicturePixels * 4 + (qint64(1) << 20);
+
+// The bytes of a picture file opened by its name (see TGraphic::LoadFromFile); raises
+// "EFOpenError" naming the file and what is wrong with it.
+QByteArray readPictureFile(const QString &fileName);
 // Raises the format's error (`what` names the format) for sizes beyond the limits above.
 void checkPictureSize(int64_t width, int64_t height, const QString &what);
 
@@ -68,6 +75,9 @@ public:
     // picture of this class; the graphic is then left as it was.
     virtual void LoadFromStream(QIODevice &stream) = 0;
     virtual void SaveToStream(QIODevice &stream) const = 0;
+    // A picture file opened by its name: a regular file of at most kMaxPictureFileBytes, read
+    // without waiting (a FIFO or a device raises "EFOpenError"), then read as a stream.
+    virtual void LoadFromFile(const QString &fileName);
     // The stored form of the picture container's "Data" after the class name. By default the
     // graphic's own file bytes, read to the end of the stream.
     virtual void ReadData(QIODevice &stream) { LoadFromStream(stream); }

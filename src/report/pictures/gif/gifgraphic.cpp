@@ -6,7 +6,6 @@
 #include "report/canvas/paintercanvas.h"
 
 #include <QBuffer>
-#include <QFile>
 
 namespace tarmin::report {
 
@@ -110,13 +109,7 @@ void TqnvGIFGraphic::SetHeight(int value)
         image_->SetHeight(value);
 }
 
-void TqnvGIFGraphic::LoadFromFile(const QString &fileName)
-{
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Exception(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()), QStringLiteral("EFOpenError"));
-    LoadFromStream(file);
-}
+void TqnvGIFGraphic::LoadFromFile(const QString &fileName) { TGraphic::LoadFromFile(fileName); }
 
 void TqnvGIFGraphic::LoadFromStream(QIODevice &stream)
 {

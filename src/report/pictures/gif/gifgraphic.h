@@ -47,7 +47,7 @@ public:
     void SetHeight(int value);
 
     // Opens the file (a failure to open raises), then loads as LoadFromStream does.
-    void LoadFromFile(const QString &fileName);
+    void LoadFromFile(const QString &fileName) override;
     // Never reports a load error: a damaged file leaves the graphic as it was.
     void LoadFromStream(QIODevice &stream) override;
     void SaveToStream(QIODevice &stream) const override;

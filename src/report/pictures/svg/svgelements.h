@@ -37,6 +37,8 @@ constexpr double kMaxSVGPatternPixels = 16.0 * 1024 * 1024;
 // 10^8 tiles at the nesting limit.
 constexpr int kMaxSVGPatternTiles = 2000;
 constexpr qint64 kMaxSVGImageBytes = 64LL * 1024 * 1024;
+// A picture file, read whole before it is parsed.
+constexpr qint64 kMaxSVGFileBytes = 256LL * 1024 * 1024;
 
 // The value kinds of attributes.
 enum class TSVGValue : uint8_t {

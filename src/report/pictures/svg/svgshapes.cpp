@@ -1,15 +1,14 @@
 #include "report/pictures/svg/svgelements.h"
 
+#include "common/boundedread.h"
 #include "report/pictures/svg/svgxml.h"
 
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QLocale>
 #include <QPainter>
 
 #include <cmath>
-#include <filesystem>
 
 namespace tarmin::report {
 
@@ -427,46 +426,16 @@ QByteArray DecodeBase64(const QString &text)
     return out;
 }
 
-namespace {
-
-// A file beside the picture: a relative name without "..", naming a regular file no larger
-// than the limit. Device files, FIFOs, absolute names and names leaving the folder read nothing.
-QByteArray readImageFile(const QString &href, const QString &svgFileName)
-{
-    if (href.isEmpty() || QDir::isAbsolutePath(href) || href.contains(QLatin1Char('\\')))
-        return {};
-    const QStringList parts = href.split(QLatin1Char('/'));
-    if (parts.contains(QStringLiteral("..")))
-        return {};
-    const QString folder = svgFileName.isEmpty() ? QDir::currentPath() : QFileInfo(svgFileName).absolutePath();
-    const QString path = folder + QLatin1Char('/') + href;
-    std::error_code error;
-    const std::filesystem::path fsPath(path.toStdString());
-    if (!std::filesystem::is_regular_file(fsPath, error) || error)
-        return {};
-    const auto size = std::filesystem::file_size(fsPath, error);
-    if (error || size > uintmax_t(kMaxSVGImageBytes))
-        return {};
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.read(kMaxSVGImageBytes);
-}
-
-} // namespace
-
 void Tel_image::LoadImage()
 {
     const QString href = atString(A::at_href);
     FStream.clear();
     const qsizetype semicolon = href.indexOf(QLatin1Char(';'));
-    if (href.startsWith(QLatin1String("data:"))) {
-        if (semicolon >= 0 && href.mid(semicolon, 8) == QLatin1String(";base64,")
-            && href.size() - semicolon - 8 <= kMaxSVGImageBytes / 3 * 4 + 4)
-            FStream = DecodeBase64(href.mid(semicolon + 8));
-    } else {
-        FStream = readImageFile(href, FRoot ? FRoot->FileName() : QString());
-    }
+    // Only data: a picture opened from a file took in the files beside it as it was opened,
+    // and one from a template or a prepared report reads no file and no address.
+    if (href.startsWith(QLatin1String("data:")) && semicolon >= 0 && href.mid(semicolon, 8) == QLatin1String(";base64,")
+        && href.size() - semicolon - 8 <= kMaxSVGImageBytes / 3 * 4 + 4)
+        FStream = DecodeBase64(href.mid(semicolon + 8));
     if (FStream.isEmpty())
         return;
     FImage = CanvasClass().CreateImage(FStream);
@@ -658,15 +627,59 @@ QString sourceText(const QByteArray &bytes)
 
 } // namespace
 
+namespace {
+
+// The media type of an image's bytes for its data URI; the reader of the URI looks at the bytes.
+QLatin1String imageMediaType(const QByteArray &bytes)
+{
+    if (bytes.startsWith("\x89PNG"))
+        return QLatin1String("image/png");
+    if (bytes.startsWith("\xFF\xD8"))
+        return QLatin1String("image/jpeg");
+    if (bytes.startsWith("GIF8"))
+        return QLatin1String("image/gif");
+    if (bytes.startsWith("BM"))
+        return QLatin1String("image/bmp");
+    return QLatin1String("application/octet-stream");
+}
+
+// The files that the images of a picture opened from `fileName` name beside it, as data URIs:
+// each file read once, all of them together at most kMaxSVGImageBytes; a file outside the
+// picture's folder, a device, a FIFO or a file past what is left gives nothing.
+QString embedImagesBeside(const QString &source, const QString &fileName)
+{
+    const QString folder = QFileInfo(fileName).absolutePath();
+    QHash<QString, QString> uris;
+    qint64 left = kMaxSVGImageBytes;
+    return EmbedImageFiles(source, [&](const QString &href) {
+        if (const auto known = uris.constFind(href); known != uris.constEnd())
+            return *known;
+        QByteArray bytes;
+        QString uri;
+        if (readFileBeneath(folder, href, left, bytes) == BoundedRead::Ok && !bytes.isEmpty()) {
+            left -= bytes.size();
+            uri = QLatin1String("data:") + imageMediaType(bytes) + QLatin1String(";base64,") + QString::fromLatin1(bytes.toBase64());
+        }
+        uris.insert(href, uri);
+        return uri;
+    });
+}
+
+} // namespace
+
 void TSVGRootObj::LoadFromFile(const QString &fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        RaiseSVGError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
-    // Images beside the picture resolve against its folder, so the name is known before loading.
+    // A name a template or a script gives may be a device or a FIFO: only a regular file of at
+    // most kMaxSVGFileBytes is read, and nothing waits.
+    QByteArray bytes;
+    if (const BoundedRead read = readRegularFile(fileName, kMaxSVGFileBytes, bytes); read != BoundedRead::Ok)
+        throw Exception(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, boundedReadProblem(read, kMaxSVGFileBytes)),
+                        QStringLiteral("EFOpenError"));
     FFileName = fileName;
     // The file's bytes go before the document is read: a large picture is then held once as text.
-    LoadFromText(sourceText(file.readAll()));
+    QString text = sourceText(bytes);
+    bytes = QByteArray();
+    LoadFromText(embedImagesBeside(text, fileName));
 }
 
 void TSVGRootObj::LoadFromStream(const QByteArray &bytes)

@@ -3,6 +3,8 @@
 #include "common/exception.h"
 #include "report/pictures/svg/svghelpers.h"
 
+#include <QRegularExpression>
+
 #include <cstring>
 
 namespace tarmin::report {
@@ -123,6 +125,60 @@ QString NormalizeAttributeQuotes(const QString &text)
         }
         out += text.at(i++);
     }
+    return out;
+}
+
+namespace {
+
+// Where the tag that starts at `from` (just after its name) ends: its first ">" outside a
+// quoted value, or the end of the text.
+qsizetype tagEnd(const QString &text, qsizetype from)
+{
+    QChar quote;
+    for (qsizetype i = from; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            quote = c;
+        } else if (c == QLatin1Char('>')) {
+            return i;
+        }
+    }
+    return text.size();
+}
+
+} // namespace
+
+QString EmbedImageFiles(const QString &source, const std::function<QString(const QString &href)> &dataUri)
+{
+    static const QRegularExpression imageTag(QStringLiteral(R"(<(?:[A-Za-z_][\w.-]*:)?image(?=[\s/>]))"));
+    static const QRegularExpression href(QStringLiteral(R"((?<=\s)(?:xlink:)?href\s*=\s*("[^"]*"|'[^']*'))"));
+    QString out;
+    qsizetype copied = 0;
+    for (auto tags = imageTag.globalMatch(source); tags.hasNext();) {
+        const qsizetype start = tags.next().capturedEnd();
+        // An "<image" inside a value that was already replaced is no tag.
+        if (start < copied)
+            continue;
+        const QStringView attributes = QStringView(source).mid(start, tagEnd(source, start) - start);
+        for (auto values = href.globalMatch(attributes); values.hasNext();) {
+            const QRegularExpressionMatch value = values.next();
+            const QString name = DecodeSVGEntities(value.captured(1).mid(1).chopped(1)).trimmed();
+            if (name.isEmpty() || name.startsWith(QLatin1Char('#')) || name.startsWith(QLatin1String("data:")))
+                continue;
+            const QString uri = dataUri(name);
+            if (uri.isEmpty())
+                continue;
+            out += QStringView(source).mid(copied, start + value.capturedStart(1) - copied);
+            out += QLatin1Char('"') + uri + QLatin1Char('"');
+            copied = start + value.capturedEnd(1);
+        }
+    }
+    if (copied == 0)
+        return source;
+    out += QStringView(source).mid(copied);
     return out;
 }
 

@@ -3,6 +3,7 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -160,6 +161,12 @@ private:
 // " | value" for an element's value; backslash, quote, CR, LF and tab escaped. Nothing for an
 // empty root.
 QString SVGTreeText(const TqnvSVGXMLItem &root);
+
+// The text with the href (or xlink:href) of each "image" tag that names no data URI nor an
+// element replaced by what `dataUri` gives for that name (its value as the reader decodes
+// it); a name it gives nothing for stays as written. A picture opened from a file takes in the
+// files it shows this way, so that it is whole wherever it is copied or stored.
+QString EmbedImageFiles(const QString &source, const std::function<QString(const QString &href)> &dataUri);
 
 // Lone LF and lone CR become CR LF, the line breaks the reader splits tags at.
 QByteArray SVGBytesWithCRLF(const QByteArray &bytes);

@@ -30,8 +30,9 @@ public:
     static const GraphicClass Class;
     const GraphicClass &graphicClass() const override { return Class; }
 
-    // Raises what the document's file raises (missing, malformed).
-    void LoadFromFile(const QString &fileName);
+    // Raises what the document's file raises (missing, malformed). Its images may show files
+    // beside it, which it takes in as it is opened.
+    void LoadFromFile(const QString &fileName) override;
     // A malformed document raises nothing: the picture keeps what the root holds after the
     // failed load. Both notify the change in either case.
     void LoadFromStream(QIODevice &stream) override;

@@ -12,7 +12,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <sys/stat.h>
 #include <iostream>
 
 using namespace tarmin::report;
@@ -49,31 +48,6 @@ TEST(SvgCorpus, EveryFileRendersOrRaises)
         }
     }
     std::cout << files.size() << " files, " << raised << " raised\n";
-}
-
-TEST(SvgCorpus, ImagesReadOnlyRegularFilesBesideThePicture)
-{
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString folder = dir.path();
-    QImage red(4, 3, QImage::Format_RGB32);
-    red.fill(Qt::red);
-    ASSERT_TRUE(red.save(folder + QStringLiteral("/red.png")));
-    ASSERT_EQ(::mkfifo((folder + QStringLiteral("/fifo.png")).toLocal8Bit().constData(), 0600), 0);
-    QFile svg(folder + QStringLiteral("/picture.svg"));
-    ASSERT_TRUE(svg.open(QIODevice::WriteOnly));
-    svg.write("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"20\" height=\"20\">"
-              "<image id=\"ok\" href=\"red.png\"/><image id=\"fifo\" href=\"fifo.png\"/>"
-              "<image id=\"dev\" href=\"/dev/zero\"/><image id=\"up\" href=\"../picture.svg\"/></svg>");
-    svg.close();
-    TSVGRootObj root;
-    root.LoadFromFile(svg.fileName());
-    auto image = [&](const char *id) { return static_cast<Tel_image *>(root.FindByID(QLatin1String(id)))->Image(); };
-    ASSERT_NE(image("ok"), nullptr);
-    EXPECT_EQ(image("ok")->GetWidth(), 4);
-    EXPECT_EQ(image("fifo"), nullptr);
-    EXPECT_EQ(image("dev"), nullptr);
-    EXPECT_EQ(image("up"), nullptr);
 }
 
 // Each hostile document is tens of megabytes; every one runs into a limit of the reader, which

@@ -6,9 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QPainter>
+#include <QTemporaryDir>
 
 #include <cmath>
+#include <sys/stat.h>
 
 using namespace tarmin::report;
 using namespace tarmin::report::testing;
@@ -560,6 +564,80 @@ TEST(SvgImage, DataUrisAndFiles)
     EXPECT_EQ(images[0], QStringLiteral("DrawImage 8 8 3 4 8 8 1"));
     EXPECT_EQ(DecodeBase64(QStringLiteral("aGVs\nbG8=")), QByteArray("hello"));
     EXPECT_EQ(DecodeBase64(QStringLiteral("====")), QByteArray());
+}
+
+// A picture opened from its file shows the regular files beside it, in its folder and below,
+// and nothing else; it takes them in as it is opened, so that its saved text is whole. A
+// picture from bytes (a template's, a prepared report's) reads no file, not even one in the
+// working folder.
+TEST(SvgImage, FilesBesideAPictureOpenedFromItsFileOnly)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString folder = dir.filePath(QStringLiteral("picture")), outside = dir.filePath(QStringLiteral("outside"));
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/sub")) && QDir().mkpath(outside));
+    const auto writePng = [](const QString &path, int width) {
+        QImage image(width, 3, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        return image.save(path);
+    };
+    ASSERT_TRUE(writePng(folder + QStringLiteral("/red.png"), 4) && writePng(folder + QStringLiteral("/sub/blue.png"), 2)
+                && writePng(outside + QStringLiteral("/secret.png"), 5));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(folder + QStringLiteral("/fifo.png")).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(QStringLiteral("../outside/secret.png"), folder + QStringLiteral("/link.png")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("sub/blue.png"), folder + QStringLiteral("/inside.png")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("../outside"), folder + QStringLiteral("/away")));
+    const struct {
+        const char *id;
+        QString href;
+        int width; // 0: nothing shown
+    } cases[] = {
+        {"beside", QStringLiteral("red.png"), 4},
+        {"below", QStringLiteral("sub/blue.png"), 2},
+        {"dot", QStringLiteral("./sub/blue.png"), 2},
+        {"linkInside", QStringLiteral("inside.png"), 2},
+        {"fifo", QStringLiteral("fifo.png"), 0},
+        {"device", QStringLiteral("/dev/zero"), 0},
+        {"absolute", outside + QStringLiteral("/secret.png"), 0},
+        {"up", QStringLiteral("../outside/secret.png"), 0},
+        {"upInside", QStringLiteral("sub/../red.png"), 0},
+        {"linkOut", QStringLiteral("link.png"), 0},
+        {"folderLinkOut", QStringLiteral("away/secret.png"), 0},
+        {"backslash", QStringLiteral("sub\\blue.png"), 0},
+        {"missing", QStringLiteral("none.png"), 0},
+    };
+    QString body;
+    for (const auto &c : cases)
+        body += QStringLiteral("<image id=\"%1\" xlink:href=\"%2\"/>").arg(QLatin1String(c.id), c.href);
+    const QString text = svg(body, QStringLiteral("xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"20\" height=\"20\""));
+    QFile file(folder + QStringLiteral("/picture.svg"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(text.toUtf8()) > 0);
+    file.close();
+    const auto widthOf = [](TSVGRootObj &root, const char *id) {
+        const TSVGCanvasImage *image = static_cast<Tel_image &>(byId(root, QLatin1String(id))).Image();
+        return image ? image->GetWidth() : 0;
+    };
+
+    TSVGRootObj opened;
+    opened.LoadFromFile(file.fileName());
+    for (const auto &c : cases)
+        EXPECT_EQ(widthOf(opened, c.id), c.width) << c.id;
+    const QByteArray saved = opened.SaveToBytes();
+    EXPECT_FALSE(saved.contains("\"red.png\""));
+    EXPECT_TRUE(saved.contains("\"none.png\""));
+
+    // From bytes, in the picture's own folder: the saved picture shows what it took in, the
+    // file's own text nothing.
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(folder));
+    TSVGRootObj copy, embedded;
+    copy.LoadFromStream(saved);
+    embedded.LoadFromText(text);
+    QDir::setCurrent(previous);
+    for (const auto &c : cases) {
+        EXPECT_EQ(widthOf(copy, c.id), c.width) << c.id;
+        EXPECT_EQ(widthOf(embedded, c.id), 0) << c.id;
+    }
 }
 
 TEST(SvgQtCanvas, KeepsTheCallersClipAndTransform)

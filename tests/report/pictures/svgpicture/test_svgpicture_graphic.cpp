@@ -15,6 +15,10 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 using namespace tarmin::report;
 using tarmin::Exception;
@@ -378,4 +382,74 @@ TEST(SvgPictureView, DrawingErrorStaysInsideTheViewAndIsListed)
     EXPECT_NO_THROW(f.view->Draw(canvas, 1, 1, 0, 0));
     ASSERT_EQ(f.report.errors.size(), 1);
     EXPECT_TRUE(f.report.errors[0].contains("Device lost")) << f.report.errors[0].toStdString();
+}
+
+// A prepared page drawn for output stands in no report: the error goes to whoever draws it.
+TEST(SvgPictureView, DrawingErrorOutsideAReportGoesToTheDrawer)
+{
+    tarmin::test::initViews();
+    PictureFormatsScope formats;
+    TqnvPictureView view;
+    view.SetBounds(0, 0, 40, 20);
+    view.SetName(QStringLiteral("Alone"));
+    QBuffer in;
+    in.setData(kSquare);
+    in.open(QIODevice::ReadOnly);
+    ASSERT_EQ(view.LoadPictureFromStream(in, true), 0);
+    dynamic_cast<TqnvSVGGraphic &>(*view.Picture().Graphic()).Root().SetCanvasClass(std::make_shared<ThrowingCanvasClass>());
+    QImage image(60, 60, QImage::Format_RGB32);
+    PainterCanvas canvas(&image);
+    QStringList listed;
+    {
+        const PictureDrawErrors drawer([&listed](const QString &line) { listed << line; });
+        EXPECT_NO_THROW(view.Draw(canvas, 1, 1, 0, 0));
+    }
+    EXPECT_EQ(listed, QStringList{QStringLiteral("Alone: Device lost")});
+    // Without a drawer listening the error is dropped, as before.
+    EXPECT_NO_THROW(view.Draw(canvas, 1, 1, 0, 0));
+    EXPECT_EQ(listed.size(), 1);
+}
+
+// A picture file opened by its name, as a picture view's file link opens it: an SVG shows the
+// files beside it and keeps them in its stored data; a FIFO or a device named as a picture is
+// refused at once, without waiting for a writer or reading without end.
+TEST(SvgPicture, AFileOpenedByNameKeepsTheFilesItShows)
+{
+    PictureFormatsScope formats;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QImage red(4, 3, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(dir.filePath(QStringLiteral("red.png"))));
+    QFile file(dir.filePath(QStringLiteral("p.svg")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"20\" height=\"10\"><image id=\"i\" href=\"red.png\"/></svg>");
+    file.close();
+    const auto imageOf = [](const TGraphic *g) {
+        const auto *svg = dynamic_cast<const TqnvSVGGraphic *>(g);
+        auto *image = svg ? dynamic_cast<Tel_image *>(svg->Root().FindByID(QStringLiteral("i"))) : nullptr;
+        return image ? image->Image() : nullptr;
+    };
+    TPicture picture;
+    picture.LoadFromFile(file.fileName());
+    ASSERT_NE(imageOf(picture.Graphic()), nullptr);
+    TqnvSVGGraphic stored;
+    QBuffer data;
+    data.setData(dataOf(*picture.Graphic()));
+    data.open(QIODevice::ReadOnly);
+    stored.ReadData(data);
+    ASSERT_NE(imageOf(&stored), nullptr);
+    EXPECT_EQ(imageOf(&stored)->GetWidth(), 4);
+
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("fifo.svg"))).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), dir.filePath(QStringLiteral("zero.bmp"))));
+    for (const char *name : {"fifo.svg", "zero.bmp"}) {
+        try {
+            picture.LoadFromFile(dir.filePath(QLatin1String(name)));
+            ADD_FAILURE() << name;
+        } catch (const Exception &e) {
+            EXPECT_EQ(e.className(), QStringLiteral("EFOpenError")) << name;
+            EXPECT_TRUE(e.message().contains(QStringLiteral("not a regular file"))) << e.message().toStdString();
+        }
+    }
 }
