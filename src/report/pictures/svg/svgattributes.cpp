@@ -226,7 +226,7 @@ void TSVGAttributeObj::InitDefaults()
         FValue = paint;
         break;
     }
-    case V::svPath: FValue = std::monostate(); break;
+    case V::svPath: FValue = QString(); break;
     case V::svPreserveAspectRatio: FValue = TSVGPreserveAspectRatio(); break;
     case V::svSinglePointList: FValue = std::vector<TSinglePoint>(); break;
     case V::svSpecificWordSet: FValue = FAttribute == A::at_text_decoration ? TSVGWordSet{W::svg_inherit} : TSVGWordSet(); break;
@@ -346,10 +346,7 @@ bool TSVGAttributeObj::IsCanReadSVGValue(const TqnvCSSStyle &style)
     case V::svNumberInherit: ParseNumberOrInherit(text, value<TNumberSW>()); break;
     case V::svNumberFontWeight: ParseFontWeight(text, value<TNumberSW>()); break;
     case V::svPaint: ParseSVGPaint(text, value<TSVGPaint>()); break;
-    case V::svPath:
-        if (auto *path = dynamic_cast<Tel_path *>(FElementObj))
-            path->SetCommands(ReadPathData(text));
-        break;
+    case V::svPath: value<QString>() = text; break;
     case V::svPreserveAspectRatio: ParsePreserveAspectRatio(text, value<TSVGPreserveAspectRatio>()); break;
     case V::svSinglePointList: ParseSVGPoints(text, value<std::vector<TSinglePoint>>()); break;
     case V::svSpecificWordSet: ParseTextDecoration(text, value<TSVGWordSet>()); break;
@@ -590,6 +587,12 @@ TSVGWordSet TSVGAttributeObj::GetSpecificWordSet() const
 QString TSVGAttributeObj::GetString() const
 {
     check(V::svString);
+    return value<QString>();
+}
+
+QString TSVGAttributeObj::GetPathData() const
+{
+    check(V::svPath);
     return value<QString>();
 }
 

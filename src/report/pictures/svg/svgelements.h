@@ -37,6 +37,12 @@ constexpr double kMaxSVGPatternPixels = 16.0 * 1024 * 1024;
 // 10^8 tiles at the nesting limit.
 constexpr int kMaxSVGPatternTiles = 2000;
 constexpr qint64 kMaxSVGImageBytes = 64LL * 1024 * 1024;
+// Path commands one preparation builds, all paths of the picture together ("use" copies
+// included). A command's geometry is a few dozen bytes, but stroking and filling it takes
+// several hundred more while it is drawn: past this the rest of the path data is dropped, as
+// data after its first error is, so that a drawing of millions of segments cannot take
+// gigabytes to paint.
+constexpr int kMaxSVGPathCommands = 500000;
 // A picture file, read whole before it is parsed.
 constexpr qint64 kMaxSVGFileBytes = 256LL * 1024 * 1024;
 
@@ -84,6 +90,8 @@ public:
     TSVGSpecificWord GetSpecificWord() const;
     TSVGWordSet GetSpecificWordSet() const;
     QString GetString() const;
+    // The "d" text of a path, read into its geometry when the path is built.
+    QString GetPathData() const;
     TSVGStringSW GetStringInherit() const;
     QString GetURI() const;
     TSVGPreserveAspectRatio GetPreserveAspectRatio() const;
@@ -450,8 +458,11 @@ struct TSVGPathCommand {
     int FLarge = 0, FSweep = 0;
 };
 
-// Reads path data into commands. A command whose numbers run out ends the data: the commands
-// read before it are kept.
+// Reads path data command by command, handing each to `take` as it is read, without keeping
+// the data's numbers as texts or its commands as a list. A command whose numbers run out ends
+// the data, as does `take` answering false: the commands before it were taken.
+void ForEachPathCommand(QStringView text, const std::function<bool(const TSVGPathCommand &)> &take);
+// The commands of path data, in a list.
 std::vector<TSVGPathCommand> ReadPathData(const QString &text);
 // Appends a command's piece to the path.
 void AddPathCommandToPath(const TSVGPathCommand &command, TSVGCanvasPath &path);
@@ -463,12 +474,11 @@ class Tel_path final : public TSVGBaseObj {
 public:
     Tel_path() : TSVGBaseObj(TSVGElement::el_path) {}
     void ConstructPath() override;
-    void AssignTo(TSVGElementObj &dest) const override;
-    void SetCommands(std::vector<TSVGPathCommand> commands) { commands_ = std::move(commands); }
-    const std::vector<TSVGPathCommand> &Commands() const { return commands_; }
+    // The commands its path was last built of.
+    int CommandCount() const { return commandCount_; }
 
 private:
-    std::vector<TSVGPathCommand> commands_;
+    int commandCount_ = 0;
 };
 
 class Tel_image final : public TSVGBaseObj {
@@ -666,6 +676,14 @@ public:
 
     // Bookkeeping of the limits during one preparation and one paint.
     int &UseElementCount() { return useElements_; }
+    // One more path command for this preparation; false once kMaxSVGPathCommands are built.
+    bool TakePathCommand()
+    {
+        if (pathCommands_ >= kMaxSVGPathCommands)
+            return false;
+        ++pathCommands_;
+        return true;
+    }
     std::vector<const TSVGElementObj *> &UseStack() { return useStack_; }
     std::vector<const Tel_pattern *> &PatternStack() { return patternStack_; }
     int &PatternTiles() { return patternTiles_; }
@@ -704,6 +722,7 @@ private:
     PrepareKey outerKey_;
     TSingleBounds outerBounds_;
     int prepareCount_ = 0;
+    int pathCommands_ = 0;
     int useElements_ = 0;
     std::vector<const TSVGElementObj *> useStack_;
     std::vector<const Tel_pattern *> patternStack_;

@@ -3,6 +3,8 @@
 #include "common/rounding.h"
 
 #include <cmath>
+#include <functional>
+#include <vector>
 
 namespace tarmin::report {
 
@@ -42,91 +44,59 @@ bool isNumberChar(QChar c)
         || c == QLatin1Char('e') || c == QLatin1Char('E');
 }
 
-QStringList numberTokens(const QString &text)
+bool isBlank(QChar c)
 {
-    QStringList tokens;
-    QString current;
-    auto end = [&] {
-        if (!current.isEmpty())
-            tokens.append(current);
-        current.clear();
+    // Commas are blanks: the data's first step replaces them.
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QLatin1Char(',');
+}
+
+// The numbers of one command's argument text, each token read as it ends: a path of millions of
+// segments is read without a text per number.
+void readNumbers(QStringView text, QString &token, std::vector<double> &numbers)
+{
+    numbers.clear();
+    token.clear();
+    bool hasDot = false;
+    const auto end = [&] {
+        if (!token.isEmpty())
+            numbers.push_back(SVGFloat(token));
+        token.clear();
+        hasDot = false;
     };
     QChar previous;
     for (QChar c : text) {
-        if (c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\r') || c == QLatin1Char('\n'))
+        if (isBlank(c))
             end();
-        else if ((c == QLatin1Char('+') || c == QLatin1Char('-')) && previous != QLatin1Char('e')
-                 && previous != QLatin1Char('E'))
+        else if ((c == QLatin1Char('+') || c == QLatin1Char('-')) && previous != QLatin1Char('e') && previous != QLatin1Char('E'))
             end();
-        else if (c == QLatin1Char('.') && current.contains(QLatin1Char('.')))
+        else if (c == QLatin1Char('.') && hasDot)
             end();
-        if (isNumberChar(c))
-            current += c;
+        if (isNumberChar(c)) {
+            token += c;
+            hasDot = hasDot || c == QLatin1Char('.');
+        }
         previous = c;
     }
     end();
-    return tokens;
 }
 
-// The letter, then its tokens, with the letter repeated before every further complete group.
-void appendCommandTokens(QChar letter, const QString &arguments, QStringList &out)
-{
-    out.append(QString(letter));
-    if (letter.toUpper() == QLatin1Char('Z'))
-        return;
-    const QStringList tokens = numberTokens(arguments);
-    const int n = argumentCount(letter);
-    const int k = int(tokens.size());
-    if (k == n || k % n == 1 || k < 2 * n) {
-        out += tokens;
-        return;
-    }
-    QChar repeated = letter;
-    if (letter == QLatin1Char('M'))
-        repeated = QLatin1Char('L');
-    else if (letter == QLatin1Char('m'))
-        repeated = QLatin1Char('l');
-    for (int i = 0; i < k; ++i) {
-        if (i > 0 && i % n == 0 && i + n <= k)
-            out.append(QString(repeated));
-        out.append(tokens[i]);
-    }
-}
-
-QStringList splitCommands(QString text)
-{
-    text.replace(QLatin1Char(','), QLatin1Char(' '));
-    QStringList list;
-    qsizetype i = 0;
-    while (i < text.size() && !isCommandLetter(text[i]))
-        ++i;
-    while (i < text.size()) {
-        const QChar letter = text[i];
-        qsizetype j = i + 1;
-        while (j < text.size() && !isCommandLetter(text[j]))
-            ++j;
-        appendCommandTokens(letter, text.mid(i + 1, j - i - 1).trimmed(), list);
-        i = j;
-    }
-    return list;
-}
-
-class TokenReader {
+// The numbers of one command, read in order; false once they run out.
+class NumberReader {
 public:
-    TokenReader(const QStringList &tokens, qsizetype &pos) : tokens_(tokens), pos_(pos) {}
-    // False when the data ends or a command letter comes before the number.
+    NumberReader(const std::vector<double> &numbers, size_t from, size_t count) : numbers_(numbers), at_(from), end_(from + count) {}
     bool number(double &v)
     {
-        if (pos_ >= tokens_.size() || isCommandLetter(tokens_[pos_].at(0)))
+        if (at_ >= end_ || at_ >= numbers_.size())
             return false;
-        v = SVGFloat(tokens_[pos_++]);
+        v = numbers_[at_++];
         return true;
     }
     bool point(TSinglePoint &p) { return number(p.X) && number(p.Y); }
 
 private:
-    const QStringList &tokens_;
-    qsizetype &pos_;
+    const std::vector<double> &numbers_;
+    size_t at_;
+    size_t end_;
 };
 
 TSinglePoint relative(const TSinglePoint &p, const TSinglePoint &start, bool rel)
@@ -155,9 +125,9 @@ bool isQuadratic(const TSVGPathCommand *c)
     return c && (c->Letter.toUpper() == QLatin1Char('Q') || c->Letter.toUpper() == QLatin1Char('T'));
 }
 
-// Reads one command's arguments; false when they run out.
-bool readCommand(TSVGPathCommand &c, TokenReader &in, const TSVGPathCommand *previous,
-                 const std::vector<TSVGPathCommand> &before)
+// Reads one command's arguments; false when they run out. `lastMove` is the end of the nearest
+// move before it, if any.
+bool readCommand(TSVGPathCommand &c, NumberReader &in, const TSVGPathCommand *previous, const TSinglePoint *lastMove)
 {
     const QChar u = c.Letter.toUpper();
     const bool rel = c.Letter.isLower();
@@ -231,13 +201,7 @@ bool readCommand(TSVGPathCommand &c, TokenReader &in, const TSVGPathCommand *pre
         return true;
     }
     case 'Z':
-        c.FStop = c.FStart;
-        for (auto it = before.rbegin(); it != before.rend(); ++it) {
-            if (it->Letter.toUpper() == QLatin1Char('M')) {
-                c.FStop = it->FStop;
-                break;
-            }
-        }
+        c.FStop = lastMove ? *lastMove : c.FStart;
         return true;
     default:
         return false;
@@ -255,25 +219,63 @@ double angleBetween(double ux, double uy, double vx, double vy)
 
 } // namespace
 
+void ForEachPathCommand(QStringView text, const std::function<bool(const TSVGPathCommand &)> &take)
+{
+    std::vector<double> numbers;
+    QString token;
+    TSVGPathCommand previous;
+    bool hasPrevious = false;
+    TSinglePoint lastMove;
+    bool hasMove = false;
+    qsizetype i = 0;
+    while (i < text.size() && !isCommandLetter(text[i]))
+        ++i;
+    while (i < text.size()) {
+        const QChar letter = text[i];
+        qsizetype j = i + 1;
+        while (j < text.size() && !isCommandLetter(text[j]))
+            ++j;
+        const bool close = letter.toUpper() == QLatin1Char('Z');
+        if (close)
+            numbers.clear();
+        else
+            readNumbers(text.mid(i + 1, j - i - 1), token, numbers);
+        i = j;
+        // The letter stands for every further complete group of its numbers, unless they are
+        // one group, one number more than whole groups, or fewer than two groups; what is left
+        // after the groups is skipped.
+        const size_t n = size_t(argumentCount(letter)), k = numbers.size();
+        const size_t groups = close || k == n || k % n == 1 || k < 2 * n ? 1 : k / n;
+        QChar repeated = letter;
+        if (letter == QLatin1Char('M'))
+            repeated = QLatin1Char('L');
+        else if (letter == QLatin1Char('m'))
+            repeated = QLatin1Char('l');
+        for (size_t g = 0; g < groups; ++g) {
+            TSVGPathCommand c;
+            c.Letter = g == 0 ? letter : repeated;
+            NumberReader in(numbers, g * n, n);
+            if (!readCommand(c, in, hasPrevious ? &previous : nullptr, hasMove ? &lastMove : nullptr))
+                return;
+            if (!take(c))
+                return;
+            if (c.Letter.toUpper() == QLatin1Char('M')) {
+                lastMove = c.FStop;
+                hasMove = true;
+            }
+            previous = c;
+            hasPrevious = true;
+        }
+    }
+}
+
 std::vector<TSVGPathCommand> ReadPathData(const QString &text)
 {
-    const QStringList tokens = splitCommands(text);
     std::vector<TSVGPathCommand> commands;
-    qsizetype pos = 0;
-    while (pos < tokens.size()) {
-        const QString &token = tokens[pos];
-        if (!isCommandLetter(token.at(0))) {
-            ++pos;
-            continue;
-        }
-        TSVGPathCommand c;
-        c.Letter = token.at(0);
-        ++pos;
-        TokenReader in(tokens, pos);
-        if (!readCommand(c, in, commands.empty() ? nullptr : &commands.back(), commands))
-            break;
+    ForEachPathCommand(text, [&commands](const TSVGPathCommand &c) {
         commands.push_back(c);
-    }
+        return true;
+    });
     return commands;
 }
 
@@ -358,16 +360,17 @@ void AddPathCommandToPath(const TSVGPathCommand &c, TSVGCanvasPath &path)
 void Tel_path::ConstructPath()
 {
     NewPath();
-    GetAttrObj(TSVGAttribute::at_d);
-    for (const TSVGPathCommand &c : commands_)
+    // The data is read straight into the geometry each time it is built: the element keeps its
+    // text and its path, never a list of commands beside them.
+    const QString data = GetAttrObj(TSVGAttribute::at_d).GetPathData();
+    commandCount_ = 0;
+    ForEachPathCommand(data, [this](const TSVGPathCommand &c) {
+        if (FRoot && !FRoot->TakePathCommand())
+            return false;
         AddPathCommandToPath(c, *FPath);
-}
-
-void Tel_path::AssignTo(TSVGElementObj &dest) const
-{
-    TSVGBaseObj::AssignTo(dest);
-    if (auto *path = dynamic_cast<Tel_path *>(&dest))
-        path->commands_ = commands_;
+        ++commandCount_;
+        return true;
+    });
 }
 
 } // namespace tarmin::report

@@ -738,6 +738,7 @@ void TSVGRootObj::Prepare()
     ForEach([](TSVGElementObj &e) { e.ClarifyOwnShorthandProperties(); });
     ForEach([](TSVGElementObj &e) { e.BuildStylesApplyingSequence(); });
     useElements_ = 0;
+    pathCommands_ = 0;
     useStack_.clear();
     ClarifyUses();
     constructWalk(*this);

@@ -85,7 +85,7 @@ TEST(SvgCorpus, HostileDocumentsStopAtTheirLimits)
         render(root, hugeAttribute);
         const auto *path = dynamic_cast<Tel_path *>(root.FindByID(QStringLiteral("path")));
         ASSERT_NE(path, nullptr);
-        EXPECT_LE(path->Commands().size(), 1u);
+        EXPECT_LE(path->CommandCount(), 1);
     }
     {
         TSVGRootObj root;

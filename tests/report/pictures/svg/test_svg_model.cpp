@@ -283,6 +283,29 @@ double onEllipse(double x, double y, double cx, double cy, double rx, double ry,
 
 } // namespace
 
+// The paths of one drawing build at most kMaxSVGPathCommands commands together, "use" copies
+// included: past that their data is dropped, as data after an error is, so that painting a
+// drawing of millions of segments stays within a few hundred megabytes. Each is built straight
+// from its text, so that the commands are not kept beside the geometry.
+TEST(SvgPathData, PathsOfADrawingStopAtTheCommandLimitTogether)
+{
+    const int first = kMaxSVGPathCommands - 50;
+    const QString many = QStringLiteral("M 0 0") + QStringLiteral(" l 1 1").repeated(first - 1);
+    TSVGRootObj root;
+    root.LoadFromText(svg(QStringLiteral("<path id=\"first\" d=\"%1\"/><path id=\"second\" d=\"M 0 0 h 1 v 1 h -1 z\"/>"
+                                         "<use id=\"copy\" href=\"#second\"/><path id=\"third\" d=\"M 0 0 %2\"/>")
+                              .arg(many, QStringLiteral("l 1 1 ").repeated(100))));
+    const auto commands = [&root](const char *id) { return static_cast<Tel_path &>(byId(root, QLatin1String(id))).CommandCount(); };
+    EXPECT_EQ(commands("first"), first);
+    EXPECT_EQ(commands("second"), 5);
+    EXPECT_EQ(commands("third"), 50 - 2 * 5);
+    // Prepared again, the paths are built again from their data, within the same limit.
+    root.SetExternalBounds(MakeBounds(0, 0, 10, 10));
+    root.Prepare();
+    EXPECT_EQ(commands("first"), first);
+    EXPECT_EQ(commands("third"), 40);
+}
+
 TEST(SvgPathData, ArcsFollowTheEllipse)
 {
     EXPECT_EQ(arcSegments({0, 0}, {100, 0}, 50, 50, 0, 0, 1).segments.size(), 2u);
