@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 namespace tarmin {
 
@@ -36,18 +37,22 @@ namespace {
 
 class Descriptor {
 public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
+    Descriptor() = default;
+    ~Descriptor() { reset(-1); }
     Descriptor(const Descriptor &) = delete;
     Descriptor &operator=(const Descriptor &) = delete;
     int get() const { return fd_; }
+    void reset(int fd)
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = fd;
+    }
+    // The descriptor, no longer closed here.
+    int release() { return std::exchange(fd_, -1); }
 
 private:
-    int fd_;
+    int fd_ = -1;
 };
 
 BoundedRead kindOf(const struct stat &info)
@@ -97,39 +102,77 @@ QString openedPath(int fd)
     return n > 0 ? QFile::decodeName(QByteArray(target, qsizetype(n))) : QString();
 }
 
-// Reads the regular file at path; with `inside`, it must also lie in that folder (a real path
-// ending in "/") once opened, so that a link swapped in after the names were checked is caught.
-BoundedRead readRegular(const QString &path, qint64 limit, QByteArray &out, const QString &inside)
+// Opens the regular file at path into fd with the access of `flags` (O_RDONLY by default;
+// with O_CREAT a missing file is made); the size it has then goes to size.
+BoundedRead openRegular(const QString &path, Descriptor &fd, qint64 &size, int flags = O_RDONLY)
 {
-    out.clear();
     const QByteArray name = QFile::encodeName(path);
     // Looked at before it is opened: opening a device may already act on it.
     struct stat info {};
-    if (::stat(name.constData(), &info) != 0)
-        return BoundedRead::CannotOpen;
-    if (const BoundedRead kind = kindOf(info); kind != BoundedRead::Ok)
+    if (::stat(name.constData(), &info) != 0) {
+        if (errno != ENOENT || !(flags & O_CREAT))
+            return BoundedRead::CannotOpen;
+    } else if (const BoundedRead kind = kindOf(info); kind != BoundedRead::Ok) {
         return kind;
-    if (info.st_size > limit)
-        return BoundedRead::TooLarge;
-    // Without waiting: a FIFO put in its place meanwhile is opened at once and refused below.
-    const Descriptor fd(::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    }
+    // Without waiting: a FIFO put in its place meanwhile is opened at once (or, for writing
+    // without a reader, refused) and refused below.
+    fd.reset(::open(name.constData(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666));
     if (fd.get() < 0)
         return BoundedRead::CannotOpen;
     if (::fstat(fd.get(), &info) != 0)
         return BoundedRead::ReadError;
     if (const BoundedRead kind = kindOf(info); kind != BoundedRead::Ok)
         return kind;
+    size = qint64(info.st_size);
+    return BoundedRead::Ok;
+}
+
+// Reads the regular file at path; with `inside`, it must also lie in that folder (a real path
+// ending in "/") once opened, so that a link swapped in after the names were checked is caught.
+BoundedRead readRegular(const QString &path, qint64 limit, QByteArray &out, const QString &inside)
+{
+    out.clear();
+    Descriptor fd;
+    qint64 size = 0;
+    if (const BoundedRead opened = openRegular(path, fd, size); opened != BoundedRead::Ok)
+        return opened;
+    if (size > limit)
+        return BoundedRead::TooLarge;
     if (!inside.isEmpty()) {
         const QString real = openedPath(fd.get());
         if (real.isEmpty() || !real.startsWith(inside))
             return BoundedRead::Outside;
     }
-    return readToEnd(fd.get(), qint64(info.st_size), limit, out);
+    return readToEnd(fd.get(), size, limit, out);
 }
 
 } // namespace
 
 BoundedRead readRegularFile(const QString &path, qint64 limit, QByteArray &out) { return readRegular(path, limit, out, QString()); }
+
+BoundedRead openRegularFile(const QString &path, QFile &file, QIODevice::OpenMode mode)
+{
+    const bool reads = mode & QIODevice::ReadOnly, writes = mode & QIODevice::WriteOnly;
+    int flags = reads && writes ? O_RDWR : writes ? O_WRONLY : O_RDONLY;
+    if (writes && !(mode & QIODevice::ExistingOnly))
+        flags |= O_CREAT;
+    Descriptor fd;
+    qint64 size = 0;
+    if (const BoundedRead opened = openRegular(path, fd, size, flags); opened != BoundedRead::Ok)
+        return opened;
+    // Cut only once it is known to be a regular file.
+    if ((mode & QIODevice::Truncate) && writes && ::ftruncate(fd.get(), 0) != 0)
+        return BoundedRead::ReadError;
+    // Reads of a regular file never wait; the flag only kept the open from waiting.
+    const int status = ::fcntl(fd.get(), F_GETFL);
+    if (status < 0 || ::fcntl(fd.get(), F_SETFL, status & ~O_NONBLOCK) != 0)
+        return BoundedRead::ReadError;
+    if (!file.open(fd.get(), mode & (QIODevice::ReadWrite | QIODevice::Append), QFileDevice::AutoCloseHandle))
+        return BoundedRead::CannotOpen;
+    fd.release();
+    return BoundedRead::Ok;
+}
 
 BoundedRead readFileBeneath(const QString &folder, const QString &name, qint64 limit, QByteArray &out)
 {
@@ -154,17 +197,22 @@ QString boundedReadProblem(BoundedRead result, qint64 limit)
     case BoundedRead::Ok:
         return QString();
     case BoundedRead::CannotOpen:
-        return QStringLiteral("the file cannot be opened");
+        return QStringLiteral("The file cannot be opened");
     case BoundedRead::TooLarge:
-        return QStringLiteral("the file is larger than %1 bytes").arg(limit);
+        return QStringLiteral("The file is larger than %1 bytes").arg(limit);
     case BoundedRead::ReadError:
-        return QStringLiteral("the file cannot be read");
+        return QStringLiteral("The file cannot be read");
     case BoundedRead::NotRegular:
-        return QStringLiteral("not a regular file (a FIFO, a device or a socket is not read)");
+        return QStringLiteral("Not a regular file (a FIFO, a device or a socket is not read)");
     case BoundedRead::Outside:
-        return QStringLiteral("the name leads outside the folder it must stay in");
+        return QStringLiteral("The name leads outside the folder it must stay in");
     }
     return QString();
+}
+
+QString boundedReadSuffix(BoundedRead result, qint64 limit)
+{
+    return result == BoundedRead::Ok || result == BoundedRead::CannotOpen ? QString() : QStringLiteral(". ") + boundedReadProblem(result, limit);
 }
 
 QString cutForMessage(const QString &text, qsizetype max)

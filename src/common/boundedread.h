@@ -2,7 +2,10 @@
 // Reading a whole file that comes from outside, with a size limit checked before anything is
 // read: a file from mail or a drive may be of any size, or a device that never ends.
 #include <QByteArray>
+#include <QIODevice>
 #include <QString>
+
+class QFile;
 
 namespace tarmin {
 
@@ -26,12 +29,23 @@ BoundedRead readBoundedFile(const QString &path, qint64 limit, QByteArray &out);
 // (NotRegular) without reading a byte and without waiting for a writer.
 BoundedRead readRegularFile(const QString &path, qint64 limit, QByteArray &out);
 
+// Opens `file` on the regular file at `path` without waiting, as readRegularFile reads one, for
+// a reader that streams it rather than reading it whole, or for a writer. `mode` is ReadOnly,
+// WriteOnly or ReadWrite, with Truncate and ExistingOnly as QFile takes them (a writer makes a
+// missing file unless ExistingOnly). The file is opened through its descriptor, so its
+// fileName() is empty.
+BoundedRead openRegularFile(const QString &path, QFile &file, QIODevice::OpenMode mode = QIODevice::ReadOnly);
+
 // A regular file that a document names beside itself: `name` is relative, without "..", and
 // the file it reaches, symbolic links followed, lies inside `folder` (Outside otherwise).
 BoundedRead readFileBeneath(const QString &folder, const QString &name, qint64 limit, QByteArray &out);
 
-// What went wrong, for a message: "not a regular file", "larger than N bytes", ...; empty for Ok.
+// What went wrong, for a message: "Not a regular file ...", "The file is larger than N bytes",
+// ...; empty for Ok.
 QString boundedReadProblem(BoundedRead result, qint64 limit);
+// The same after ". ", for a message that already says the file could not be opened: empty
+// for a file that is missing or not allowed, as such messages said before they said more.
+QString boundedReadSuffix(BoundedRead result, qint64 limit);
 
 // A value taken from a file, cut for a message: at most `max` characters, with "..." after a
 // cut, so that a hostile file cannot fill a message box or a log.

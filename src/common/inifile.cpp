@@ -1,9 +1,9 @@
 #include "common/inifile.h"
 
+#include "common/boundedread.h"
 #include "common/cp1251.h"
 #include "common/strtoint.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
@@ -339,13 +339,9 @@ void CustomIniFile::readStrings(const QString &section, QStringList &list, bool 
 bool readIniBytes(const QString &fileName, QByteArray *bytes)
 {
     bytes->clear();
-    QFile f(fileName);
-    if (!f.exists())
+    if (!QFileInfo::exists(fileName))
         return true;
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    *bytes = f.readAll();
-    return f.error() == QFileDevice::NoError;
+    return readRegularFile(fileName, kMaxIniFileBytes, *bytes) == BoundedRead::Ok;
 }
 
 bool writeIniBytes(const QString &fileName, const QByteArray &bytes)

@@ -134,7 +134,12 @@ private:
     IniText text_;
 };
 
-// Reads the file's bytes; a missing file is empty. False when it exists but cannot be read.
+// An ini file is read whole at every read of a value: one larger than this (64 MB, a file of
+// settings many times over) is refused as one that cannot be read.
+constexpr qint64 kMaxIniFileBytes = qint64(64) << 20;
+
+// Reads the file's bytes; a missing file is empty. False when it exists but cannot be read, is
+// no regular file (a FIFO or a device, which is not waited for) or is larger than the limit.
 bool readIniBytes(const QString &fileName, QByteArray *bytes);
 // Writes through a save file; false on any failure (the old file then stays whole).
 bool writeIniBytes(const QString &fileName, const QByteArray &bytes);

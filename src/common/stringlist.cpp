@@ -1,10 +1,11 @@
 #include "common/stringlist.h"
 
+#include "common/boundedread.h"
 #include "common/cp1251.h"
 #include "common/exception.h"
-
-#include <QFile>
 #include "common/savefile.h"
+
+#include <QBuffer>
 #include <algorithm>
 
 namespace tarmin {
@@ -34,7 +35,7 @@ void StringList::assign(const Persistent *source)
     }
     if (other == this)
         return;
-    items_.clear();
+    clear();
     for (const Item &i : other->items_)
         addObject(i.s, i.o);
 }
@@ -53,12 +54,20 @@ QString StringList::get(int index) const
     return items_[size_t(index)].s;
 }
 
+void StringList::holdFor(qsizetype lines, qint64 units)
+{
+    held_.set(qint64(lines) * kHeldLineBytes + 2 * units);
+    units_ = units;
+}
+
 void StringList::put(int index, const QString &s)
 {
     if (sorted_)
         throw listError(QStringLiteral("Operation not allowed on sorted list"));
     checkIndex(index);
-    items_[size_t(index)].s = s;
+    QString &line = items_[size_t(index)].s;
+    holdFor(count(), units_ - line.size() + s.size());
+    line = s;
 }
 
 Object *StringList::object(int index) const
@@ -84,6 +93,7 @@ int StringList::addObject(const QString &s, Object *o)
                 throw listError(QStringLiteral("String list does not allow duplicates"));
         }
     }
+    holdFor(count() + 1, units_ + s.size());
     items_.insert(items_.begin() + index, Item{s, o});
     return index;
 }
@@ -94,13 +104,22 @@ void StringList::insertObject(int index, const QString &s, Object *o)
         throw listError(QStringLiteral("Operation not allowed on sorted list"));
     if (index < 0 || index > count())
         throw listError(QStringLiteral("List index (%1) out of bounds").arg(index));
+    holdFor(count() + 1, units_ + s.size());
     items_.insert(items_.begin() + index, Item{s, o});
 }
 
 void StringList::remove(int index)
 {
     checkIndex(index);
+    const qint64 units = units_ - items_[size_t(index)].s.size();
     items_.erase(items_.begin() + index);
+    holdFor(count(), units);
+}
+
+void StringList::clear()
+{
+    items_.clear();
+    holdFor(0, 0);
 }
 
 void StringList::move(int curIndex, int newIndex)
@@ -209,7 +228,7 @@ void StringList::setValue(const QString &name, const QString &value)
         remove(i);
         add(line);
     } else
-        items_[size_t(i)].s = line;
+        put(i, line);
 }
 
 QString StringList::commaText() const
@@ -314,14 +333,18 @@ QStringList StringList::strings() const
 
 void StringList::setStrings(const QStringList &lines)
 {
-    items_.clear();
+    clear();
     for (const QString &s : lines)
         add(s);
 }
 
 void StringList::loadFromStream(QIODevice &stream)
 {
-    QByteArray bytes = stream.readAll();
+    // Every byte becomes a character of two bytes at least.
+    constexpr qint64 kMostBytes = kMaxHeldBytes / 2;
+    QByteArray bytes = stream.read(kMostBytes + 1);
+    if (bytes.size() > kMostBytes)
+        raiseHeldLimit();
     if (bytes.startsWith("\xEF\xBB\xBF"))
         setText(QString::fromUtf8(bytes.mid(3)));
     else
@@ -337,10 +360,17 @@ void StringList::saveToStream(QIODevice &stream) const
 
 void StringList::loadFromFile(const QString &fileName)
 {
-    QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly))
-        throw Exception(QStringLiteral("Unable to open file \"%1\"").arg(fileName), QStringLiteral("EFOpenError"));
-    loadFromStream(f);
+    constexpr qint64 kMostBytes = kMaxHeldBytes / 2;
+    QByteArray bytes;
+    const BoundedRead read = readRegularFile(fileName, kMostBytes, bytes);
+    if (read == BoundedRead::TooLarge)
+        raiseHeldLimit();
+    if (read != BoundedRead::Ok)
+        throw Exception(QStringLiteral("Unable to open file \"%1\"%2").arg(fileName, boundedReadSuffix(read, kMostBytes)),
+                        QStringLiteral("EFOpenError"));
+    QBuffer stream(&bytes);
+    stream.open(QIODevice::ReadOnly);
+    loadFromStream(stream);
 }
 
 void StringList::saveToFile(const QString &fileName) const

@@ -1,5 +1,6 @@
 #pragma once
 #include "common/classinfo.h"
+#include "common/heldmemory.h"
 
 #include <QIODevice>
 #include <QString>
@@ -32,7 +33,7 @@ public:
     void insert(int index, const QString &s) { insertObject(index, s, nullptr); }
     void insertObject(int index, const QString &s, Object *o);
     void remove(int index);
-    void clear() { items_.clear(); }
+    void clear();
     void move(int curIndex, int newIndex);
     int indexOf(const QString &s) const;
     int indexOfName(const QString &name) const;
@@ -56,7 +57,13 @@ public:
     Duplicates duplicates() const { return duplicates_; }
     void setDuplicates(Duplicates d) { duplicates_ = d; }
 
-    // 8-bit Windows-1251 text, or UTF-8 after a byte-order mark.
+    // The characters of all lines together.
+    qint64 characters() const { return units_; }
+
+    // 8-bit Windows-1251 text, or UTF-8 after a byte-order mark. A list holds its lines as
+    // scripts' containers do (common/heldmemory.h): a text too large for that is refused
+    // before it is read whole. A file must be a regular one (a FIFO or a device is refused
+    // without waiting).
     void loadFromStream(QIODevice &stream);
     void saveToStream(QIODevice &stream) const;
     void loadFromFile(const QString &fileName);
@@ -70,7 +77,12 @@ private:
         Object *o;
     };
     void checkIndex(int index) const;
+    // The list's share of what scripts may hold, for `lines` lines of `units` characters: set
+    // before the list grows to them (raising "Out of memory" past the limit) or once it shrank.
+    void holdFor(qsizetype lines, qint64 units);
     std::vector<Item> items_;
+    qint64 units_ = 0;
+    HeldBytes held_;
     bool sorted_ = false;
     Duplicates duplicates_ = dupIgnore;
 };

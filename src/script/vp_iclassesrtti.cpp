@@ -1,10 +1,12 @@
 #include "script/vp_iclassesrtti.h"
 
+#include "common/boundedread.h"
 #include "common/exception.h"
 #include "common/savefile.h"
 #include "common/stringlist.h"
 #include "script/vp_binding.h"
 #include "script/vp_host.h"
+#include "script/vp_limits.h"
 #include "script/vp_xml.h"
 
 #include <QBuffer>
@@ -15,6 +17,24 @@ namespace tarmin::script {
 // ---- host classes of the module ----
 
 TVP_DEFINE_CLASS_INFO(TvpList, "TList", Object::staticClassInfo(), [] { return new TvpList; }, {})
+
+void TvpList::Insert(int Index, int32_t Item)
+{
+    FHeld.set(qint64(FItems.size() + 1) * qint64(sizeof(int32_t)));
+    FItems.insert(FItems.begin() + Index, Item);
+}
+
+void TvpList::Delete(int Index)
+{
+    FItems.erase(FItems.begin() + Index);
+    FHeld.set(qint64(FItems.size()) * qint64(sizeof(int32_t)));
+}
+
+void TvpList::Clear()
+{
+    FItems.clear();
+    FHeld.release();
+}
 
 TVP_DEFINE_CLASS_INFO(TvpStream, "TStream", Object::staticClassInfo(), {}, {})
 
@@ -33,7 +53,7 @@ TVP_DEFINE_CLASS_INFO(TvpFileStream, "TFileStream", TvpStream::staticClassInfo()
 
 void TvpFileStream::create(const QString &fileName, int mode)
 {
-    auto file = std::make_unique<QFile>(fileName);
+    auto file = std::make_unique<QFile>();
     const bool creating = (mode & 0xFF00) == 0xFF00;
     QIODevice::OpenMode m;
     if (creating)
@@ -44,30 +64,57 @@ void TvpFileStream::create(const QString &fileName, int mode)
         m = QIODevice::ReadWrite | QIODevice::ExistingOnly;
     else
         m = QIODevice::ReadOnly;
-    if (!file->open(m)) {
+    // Only a regular file, opened without waiting: a script reading a FIFO or a device would
+    // wait or read for ever where nothing can stop it.
+    const BoundedRead opened = openRegularFile(fileName, *file, m);
+    if (opened != BoundedRead::Ok) {
+        const QString why = boundedReadSuffix(opened, 0);
         if (creating)
-            throw Exception(QStringLiteral("Unable to create file \"%1\"").arg(fileName), QStringLiteral("EFCreateError"));
-        throw Exception(QStringLiteral("Unable to open file \"%1\"").arg(fileName), QStringLiteral("EFOpenError"));
+            throw Exception(QStringLiteral("Unable to create file \"%1\"%2").arg(fileName, why), QStringLiteral("EFCreateError"));
+        throw Exception(QStringLiteral("Unable to open file \"%1\"%2").arg(fileName, why), QStringLiteral("EFOpenError"));
     }
     FDevice = std::move(file);
 }
 
+namespace {
+
+// A memory buffer that takes its share of what scripts may hold before it grows.
+class HeldBuffer : public QBuffer {
+public:
+    void drop()
+    {
+        close();
+        setData(QByteArray());
+        held_.release();
+        open(QIODevice::ReadWrite);
+    }
+
+protected:
+    qint64 writeData(const char *data, qint64 length) override
+    {
+        if (length > 0)
+            held_.set(std::max(size(), pos() + length));
+        return QBuffer::writeData(data, length);
+    }
+
+private:
+    HeldBytes held_;
+};
+
+} // namespace
+
 TvpMemoryStream::TvpMemoryStream()
 {
-    auto buffer = std::make_unique<QBuffer>();
+    auto buffer = std::make_unique<HeldBuffer>();
     buffer->open(QIODevice::ReadWrite);
     FDevice = std::move(buffer);
 }
 
+const QByteArray &TvpMemoryStream::bytes() const { return static_cast<const QBuffer *>(FDevice.get())->data(); }
+
 TVP_DEFINE_CLASS_INFO(TvpMemoryStream, "TMemoryStream", TvpStream::staticClassInfo(), [] { return new TvpMemoryStream; }, {})
 
-void TvpMemoryStream::clear()
-{
-    auto *buffer = static_cast<QBuffer *>(FDevice.get());
-    buffer->close();
-    buffer->setData(QByteArray());
-    buffer->open(QIODevice::ReadWrite);
-}
+void TvpMemoryStream::clear() { static_cast<HeldBuffer *>(FDevice.get())->drop(); }
 
 const ClassInfo &TvpXMLItem::staticClassInfo()
 {
@@ -149,6 +196,12 @@ void checkListIndex(const std::vector<int32_t> &items, int i, bool end)
         throw Exception(QStringLiteral("List index (%1) out of bounds").arg(i), QStringLiteral("EListError"));
 }
 
+int indexOfItem(const std::vector<int32_t> &items, int32_t item)
+{
+    const auto it = std::find(items.begin(), items.end(), item);
+    return it == items.end() ? -1 : int(it - items.begin());
+}
+
 TvpList *list(const TvpCall &c) { return c.self<TvpList>(); }
 StringList *strings(const TvpCall &c) { return c.self<StringList>(); }
 QIODevice &stream(const TvpCall &c) { return c.self<TvpStream>()->open(); }
@@ -167,13 +220,6 @@ qint64 seekTo(QIODevice &d, qint64 offset, int origin)
     return d.pos();
 }
 
-QByteArray readFile(const QString &name)
-{
-    QFile f(name);
-    if (!f.open(QIODevice::ReadOnly))
-        throw Exception(QStringLiteral("Unable to open file \"%1\"").arg(f.fileName()), QStringLiteral("EFOpenError"));
-    return f.readAll();
-}
 
 void loadMemory(TvpMemoryStream *m, const QByteArray &bytes)
 {
@@ -182,7 +228,6 @@ void loadMemory(TvpMemoryStream *m, const QByteArray &bytes)
     m->FDevice->seek(0);
 }
 
-const QByteArray &memoryBytes(TvpMemoryStream *m) { return static_cast<QBuffer *>(m->FDevice.get())->data(); }
 
 } // namespace
 
@@ -212,54 +257,42 @@ vp_iclassesrtti::TFunctions::TFunctions(TvpScript *script) : TvpRTTIModule(scrip
                 {.info = TvpList::staticClassInfo(), .ancestor = "TObject",
                  .methods = {{"function Add(Item: TObject): Integer",
                               [](const TvpCall &c) {
-                                  auto &items = list(c)->FItems;
-                                  items.push_back(vpHandleOfValue(c.arg(0)));
-                                  return int(items.size()) - 1;
+                                  list(c)->Add(vpHandleOfValue(c.arg(0)));
+                                  return list(c)->Count() - 1;
                               }},
-                             {"procedure Clear", [](const TvpCall &c) { list(c)->FItems.clear(); }},
+                             {"procedure Clear", [](const TvpCall &c) { list(c)->Clear(); }},
                              {"procedure Delete(Index: Integer)",
                               [](const TvpCall &c) {
-                                  auto &items = list(c)->FItems;
                                   const int i = c.intArg(0);
-                                  checkListIndex(items, i, false);
-                                  items.erase(items.begin() + i);
+                                  checkListIndex(list(c)->Items(), i, false);
+                                  list(c)->Delete(i);
                               }},
                              {"function IndexOf(Item: TObject): Integer",
-                              [](const TvpCall &c) {
-                                  const auto &items = list(c)->FItems;
-                                  const auto it = std::find(items.begin(), items.end(), vpHandleOfValue(c.arg(0)));
-                                  return it == items.end() ? -1 : int(it - items.begin());
-                              }},
+                              [](const TvpCall &c) { return indexOfItem(list(c)->Items(), vpHandleOfValue(c.arg(0))); }},
                              {"procedure Insert(Index: Integer; Item: TObject)",
                               [](const TvpCall &c) {
-                                  auto &items = list(c)->FItems;
                                   const int i = c.intArg(0);
-                                  checkListIndex(items, i, true);
-                                  items.insert(items.begin() + i, vpHandleOfValue(c.arg(1)));
+                                  checkListIndex(list(c)->Items(), i, true);
+                                  list(c)->Insert(i, vpHandleOfValue(c.arg(1)));
                               }},
                              {"function Remove(Item: TObject): Integer",
                               [](const TvpCall &c) {
-                                  auto &items = list(c)->FItems;
-                                  const auto it = std::find(items.begin(), items.end(), vpHandleOfValue(c.arg(0)));
-                                  if (it == items.end())
-                                      return -1;
-                                  const int index = int(it - items.begin());
-                                  items.erase(it);
+                                  const int index = indexOfItem(list(c)->Items(), vpHandleOfValue(c.arg(0)));
+                                  if (index >= 0)
+                                      list(c)->Delete(index);
                                   return index;
                               }}},
-                 .properties = {{"Count", "Integer", [](const TvpCall &c) { return int(list(c)->FItems.size()); }}},
+                 .properties = {{"Count", "Integer", [](const TvpCall &c) { return list(c)->Count(); }}},
                  .indexProperties = {{"Items", "Integer", "TObject",
                                       [](const TvpCall &c) {
-                                          const auto &items = list(c)->FItems;
                                           const int i = c.intArg(0);
-                                          checkListIndex(items, i, false);
-                                          return int(items[size_t(i)]);
+                                          checkListIndex(list(c)->Items(), i, false);
+                                          return int(list(c)->Items()[size_t(i)]);
                                       },
                                       [](const TvpCall &c) {
-                                          auto &items = list(c)->FItems;
                                           const int i = c.intArg(0);
-                                          checkListIndex(items, i, false);
-                                          items[size_t(i)] = vpHandleOfValue(c.arg(1));
+                                          checkListIndex(list(c)->Items(), i, false);
+                                          list(c)->Put(i, vpHandleOfValue(c.arg(1)));
                                       },
                                       true}}});
     vpBindClass(
@@ -346,14 +379,14 @@ vp_iclassesrtti::TFunctions::TFunctions(TvpScript *script) : TvpRTTIModule(scrip
                                       [](const TvpCall &c) {
                                           QIODevice &src = streamArg(c, 0);
                                           src.seek(0);
-                                          loadMemory(memory(c), src.readAll());
+                                          loadMemory(memory(c), vpReadRest(src, kMaxHeldBytes));
                                       }},
-                                     {"procedure LoadFromFile(Filename: String)", [](const TvpCall &c) { loadMemory(memory(c), readFile(c.strArg(0))); }},
+                                     {"procedure LoadFromFile(Filename: String)", [](const TvpCall &c) { loadMemory(memory(c), vpReadFile(c.strArg(0), kMaxHeldBytes)); }},
                                      {"procedure SaveToStream(Stream: TStream)",
-                                      [](const TvpCall &c) { writeAll(streamArg(c, 0), memoryBytes(memory(c))); }},
+                                      [](const TvpCall &c) { writeAll(streamArg(c, 0), memory(c)->bytes()); }},
                                      {"procedure SaveToFile(Filename: String)", [](const TvpCall &c) {
                                           QString error;
-                                          if (!SaveBytes(c.strArg(0), memoryBytes(memory(c)), &error))
+                                          if (!SaveBytes(c.strArg(0), memory(c)->bytes(), &error))
                                               throw Exception(error, QStringLiteral("EFCreateError"));
                                       }}}});
     vpBindClass(script, {.info = Component::staticClassInfo(), .ancestor = "TPersistent",

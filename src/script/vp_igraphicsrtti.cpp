@@ -5,6 +5,7 @@
 #include "common/savefile.h"
 #include "script/vp_binding.h"
 #include "script/vp_host.h"
+#include "script/vp_limits.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -477,8 +478,9 @@ void TvpBitmap::resize(int w, int h)
 
 void TvpBitmap::loadFromFile(const QString &fileName)
 {
+    // A file that is there is read within the script's limits; a FIFO or a device raises at once.
     QImage img;
-    if (!img.load(fileName))
+    if (!QFileInfo::exists(fileName) || !img.loadFromData(vpReadFile(fileName)))
         throw Exception(QStringLiteral("Unable to load the image \"%1\": the file is missing or its format is not known").arg(fileName),
                         QStringLiteral("EInvalidGraphic"));
     FImage = img.convertToFormat(QImage::Format_RGB32);
@@ -513,8 +515,10 @@ void TvpMetafile::assign(const Persistent *source)
 
 void TvpMetafile::loadFromFile(const QString &fileName)
 {
+    QByteArray bytes = QFileInfo::exists(fileName) ? vpReadFile(fileName) : QByteArray();
+    QBuffer buffer(&bytes);
     QPicture pic;
-    if (!pic.load(fileName))
+    if (bytes.isEmpty() || !buffer.open(QIODevice::ReadOnly) || !pic.load(&buffer))
         throw Exception(QStringLiteral("Unable to load the metafile \"%1\"").arg(fileName), QStringLiteral("EInvalidGraphic"));
     FPicture = pic;
     const QRect r = pic.boundingRect();

@@ -4,10 +4,12 @@
 #include "common/exception.h"
 #include "common/floatformat.h"
 #include "common/formatsettings.h"
+#include "common/inifile.h"
 #include "common/stringlist.h"
 #include "script/vp_binding.h"
 #include "script/vp_host.h"
 #include "script/vp_iclassesrtti.h"
+#include "script/vp_limits.h"
 
 #include <QDate>
 #include <cmath>
@@ -280,7 +282,7 @@ const std::vector<TvpBoundMethod> &streamMembers()
         {"procedure LoadIniFileFromStream(oStream: TStream)",
          [](const TvpCall &c) {
              if (TvpStream *stream = optionalStream(c))
-                 setIniBytes(iniObject(c), stream->open().readAll());
+                 setIniBytes(iniObject(c), vpReadRest(stream->open(), kMaxIniFileBytes));
          }},
     };
     return members;
@@ -361,7 +363,7 @@ vp_iinirtti::TFunctions::TFunctions(TvpScript *script) : TvpRTTIModule(script)
                           return int(bytes.size());
                       }},
                      {"procedure WriteBinaryStream(const Section, Name: String; Value: TStream)",
-                      [](const TvpCall &c) { writeText(c, hex(c.objArg<TvpStream>(2, "TStream")->open().readAll())); }},
+                      [](const TvpCall &c) { writeText(c, hex(vpReadRest(c.objArg<TvpStream>(2, "TStream")->open(), kVpMaxStringLength / 2))); }},
                      {"function SectionExists(const Section: String): Boolean", [](const TvpCall &c) { return ini(c).sectionExists(c.strArg(0)); }},
                      {"function ValueExists(const Section, Ident: String): Boolean",
                       [](const TvpCall &c) { return ini(c).valueExists(c.strArg(0), c.strArg(1)); }},

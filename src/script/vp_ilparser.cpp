@@ -158,7 +158,8 @@ bool mayNeedEscape(QStringView value)
 bool readPlainFile(const QString &path, QByteArray &bytes)
 {
 #ifdef Q_OS_UNIX
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    // Without waiting: a FIFO opens at once, and is refused below as no regular file.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return false;
     struct stat info {};
@@ -191,6 +192,13 @@ QString vpLoadScriptText(const QString &FileName)
 {
     QByteArray bytes;
     if (!readPlainFile(FileName, bytes)) {
+        // What is left for the file class: a resource, or a name that cannot be opened. A file
+        // on disk that is no regular file, or is too large, is refused, never waited for.
+        const QFileInfo info(FileName);
+        if (!FileName.startsWith(QLatin1Char(':')) && info.exists() && (!info.isFile() || info.size() >= kVpMaxStringLength))
+            throw Exception(QStringLiteral("Cannot open file \"%1\". %2")
+                                .arg(FileName, info.isFile() ? QStringLiteral("The file is too large") : QStringLiteral("Not a regular file")),
+                            QStringLiteral("EFOpenError"));
         QFile file(FileName);
         if (!file.open(QIODevice::ReadOnly))
             throw Exception(QStringLiteral("Cannot open file \"%1\". %2").arg(FileName, file.errorString()),

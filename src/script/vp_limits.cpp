@@ -1,5 +1,7 @@
 #include "script/vp_limits.h"
 
+#include "common/boundedread.h"
+
 #include <QString>
 #include <cstring>
 #include <limits>
@@ -35,6 +37,24 @@ QString vpJoinText(const QString &a, const QString &b)
 {
     vpCheckStringLength(int64_t(a.size()) + int64_t(b.size()));
     return a + b;
+}
+
+QByteArray vpReadRest(QIODevice &from, int64_t limit)
+{
+    QByteArray bytes = from.read(limit + 1);
+    if (bytes.size() > limit)
+        throw vpOutOfMemory();
+    return bytes;
+}
+
+QByteArray vpReadFile(const QString &fileName, int64_t limit)
+{
+    QByteArray bytes;
+    const BoundedRead read = readRegularFile(fileName, limit, bytes);
+    if (read != BoundedRead::Ok)
+        throw Exception(QStringLiteral("Unable to open file \"%1\"%2").arg(fileName, boundedReadSuffix(read, limit)),
+                        QStringLiteral("EFOpenError"));
+    return bytes;
 }
 
 namespace detail {

@@ -1,6 +1,8 @@
 #pragma once
 #include "common/exception.h"
 
+#include <QIODevice>
+
 #include <cstddef>
 #include <cstdint>
 
@@ -19,6 +21,10 @@ constexpr int64_t kVpMaxStringLength = int64_t(1) << 28;
 // Nesting of one expression tree that its recursive walks follow (chains of one operator
 // are walked in a loop and do not count).
 constexpr int kVpMaxExpressionDepth = 1000;
+// Bytes of a file a script reads whole (an XML document, a picture, a unit's source): the size
+// of the longest string. Lists and streams that a file fills hold it within what scripts may
+// hold together (common/heldmemory.h), which bounds them before this does.
+constexpr int64_t kVpMaxFileBytes = kVpMaxStringLength;
 
 // "Out of memory" (EOutOfMemory), raised before the allocation that would not fit.
 Exception vpOutOfMemory();
@@ -29,6 +35,13 @@ int64_t vpDimensionLength(int64_t low, int64_t high);
 void vpCheckStringLength(int64_t length);
 // Text followed by text, under the string limit.
 QString vpJoinText(const QString &a, const QString &b);
+// The bytes of a file a script names, read whole: a regular file of at most `limit` bytes,
+// read without waiting. A FIFO, a device, a file too large or one that cannot be opened raises
+// EFOpenError "Unable to open file "NAME". WHY" before anything is read.
+QByteArray vpReadFile(const QString &fileName, int64_t limit = kVpMaxFileBytes);
+// The rest of a stream a script gives, at most `limit` bytes: a stream with more (a file
+// stream on a large file) raises "Out of memory" before it is read whole.
+QByteArray vpReadRest(QIODevice &from, int64_t limit);
 
 namespace detail {
 // What the checks of every call read, together so that a call finds them at one address.

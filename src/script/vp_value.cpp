@@ -400,8 +400,20 @@ TvpValue TvpValue::array(const std::vector<TvpArrayBounds> &bounds)
     for (const TvpArrayBounds &b : bounds)
         if (__builtin_mul_overflow(n, vpDimensionLength(b.low, b.high), &n) || n > kVpMaxArrayElements)
             throw vpOutOfMemory();
-    v.arr_->items.resize(size_t(n));
+    v.arr_->makeSlots(size_t(n));
     return v;
+}
+
+TvpArrayData::TvpArrayData(const TvpArrayData &o) : bounds(o.bounds)
+{
+    held.set(o.held.bytes());
+    items = o.items;
+}
+
+void TvpArrayData::makeSlots(size_t count)
+{
+    held.set(qint64(count) * qint64(sizeof(TvpValue)));
+    items.resize(count);
 }
 
 void TvpValue::appendText(const QString &text)

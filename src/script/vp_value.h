@@ -1,4 +1,6 @@
 #pragma once
+#include "common/heldmemory.h"
+
 #include <QString>
 #include <cstdint>
 #include <memory>
@@ -42,9 +44,18 @@ struct TvpArrayBounds {
     int high = -1;
 };
 
+// An array's slots are its share of what scripts may hold (common/heldmemory.h), taken
+// before they are made: when the array is made and when a shared one is copied to be written.
 struct TvpArrayData {
+    TvpArrayData() = default;
+    TvpArrayData(const TvpArrayData &o);
+    TvpArrayData &operator=(const TvpArrayData &) = delete;
+    // Makes `count` empty slots.
+    void makeSlots(size_t count);
+
     std::vector<TvpArrayBounds> bounds;
     std::vector<TvpValue> items;
+    tarmin::HeldBytes held;
 };
 
 // The text every value without stored text reads as.

@@ -1,9 +1,10 @@
 #include "script/vp_xml.h"
 
+#include "common/boundedread.h"
 #include "common/exception.h"
+#include "common/savefile.h"
 
 #include <QFile>
-#include "common/savefile.h"
 
 #include <atomic>
 #include <thread>
@@ -253,9 +254,10 @@ void TvpXMLDocument::SaveToStream(QIODevice &Stream) const
 
 void TvpXMLDocument::LoadFromFile(const QString &FileName)
 {
-    QFile file(FileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Exception(QStringLiteral("Cannot open file \"%1\". %2").arg(FileName, file.errorString()),
+    // Scripts name the file: only a regular one is read, and nothing waits.
+    QFile file;
+    if (const BoundedRead opened = openRegularFile(FileName, file); opened != BoundedRead::Ok)
+        throw Exception(QStringLiteral("Cannot open file \"%1\". %2").arg(FileName, boundedReadProblem(opened, 0)),
                         QStringLiteral("EFOpenError"));
     LoadFromStream(file);
 }

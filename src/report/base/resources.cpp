@@ -124,12 +124,10 @@ void TqnvResources::AddXML(const QByteArray &Str)
 
 void TqnvResources::LoadFromFile(const QString &FileName)
 {
-    QFile file(FileName);
-    if (!file.exists())
+    if (!QFileInfo::exists(FileName))
         return;
-    if (!file.open(QIODevice::ReadOnly))
-        throw Exception(QStringLiteral("Cannot open file \"%1\". %2").arg(QDir::toNativeSeparators(FileName), file.errorString()),
-                        QStringLiteral("EFOpenError"));
+    QFile file;
+    OpenFileForReading(FileName, file);
     LoadFromStream(file);
 }
 

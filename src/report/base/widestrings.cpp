@@ -2,6 +2,7 @@
 
 #include "common/cp1251.h"
 #include "common/exception.h"
+#include "common/heldmemory.h"
 #include "report/base/xml.h"
 
 #include <QFile>
@@ -80,7 +81,16 @@ const char *codecName(unsigned cp)
     }
 }
 
-QByteArray readRest(QIODevice &stream) { return stream.readAll(); }
+// The rest of the stream, within what a list of a script may hold: every byte becomes a
+// character of two bytes at least, so more than half the limit is refused before it is read.
+QByteArray readRest(QIODevice &stream)
+{
+    constexpr qint64 kMostBytes = kMaxHeldBytes / 2;
+    QByteArray bytes = stream.read(kMostBytes + 1);
+    if (bytes.size() > kMostBytes)
+        raiseHeldLimit();
+    return bytes;
+}
 
 } // namespace
 

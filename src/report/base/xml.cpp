@@ -1,6 +1,7 @@
 #include "report/base/xml.h"
 #include "report/base/xmltext.h"
 
+#include "common/boundedread.h"
 #include "common/datetime.h"
 #include "common/exception.h"
 #include "common/floatformat.h"
@@ -117,10 +118,8 @@ void TqnvXMLDocument::SaveToStream(QIODevice &Stream)
 
 void TqnvXMLDocument::LoadFromFile(const QString &FileName)
 {
-    auto file = std::make_unique<QFile>(FileName);
-    if (!file->open(QIODevice::ReadOnly))
-        throw Exception(QStringLiteral("Cannot open file \"%1\". %2").arg(QDir::toNativeSeparators(FileName), file->errorString()),
-                        QStringLiteral("EFOpenError"));
+    auto file = std::make_unique<QFile>();
+    OpenFileForReading(FileName, *file);
     LoadFromStream(std::move(file), true);
 }
 
@@ -141,12 +140,22 @@ void SaveFileWith(const QString &FileName, const std::function<void(QIODevice &)
         fail();
 }
 
+void OpenFileForReading(const QString &FileName, QFile &File)
+{
+    const BoundedRead opened = openRegularFile(FileName, File);
+    if (opened == BoundedRead::Ok)
+        return;
+    // A file that is missing or not allowed says so as the system does; such a name opens no
+    // FIFO, so asking the system cannot wait.
+    QFile named(FileName);
+    const QString why = opened == BoundedRead::CannotOpen && !named.open(QIODevice::ReadOnly) ? named.errorString() : boundedReadProblem(opened, 0);
+    throw Exception(QStringLiteral("Cannot open file \"%1\". %2").arg(QDir::toNativeSeparators(FileName), why), QStringLiteral("EFOpenError"));
+}
+
 void ReadFileWith(const QString &FileName, const std::function<void(QIODevice &)> &Read)
 {
-    QFile file(FileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Exception(QStringLiteral("Cannot open file \"%1\". %2").arg(QDir::toNativeSeparators(FileName), file.errorString()),
-                        QStringLiteral("EFOpenError"));
+    QFile file;
+    OpenFileForReading(FileName, file);
     Read(file);
 }
 

@@ -16,6 +16,8 @@
 
 class QTemporaryFile;
 
+class QFile;
+
 namespace tarmin::report {
 
 // One element. Every element of a report tree is a TqnvXMLItem (or derived from it).
@@ -120,6 +122,10 @@ private:
 // errors raise EFCreateError / EFOpenError with the file's name.
 void SaveFileWith(const QString &FileName, const std::function<void(QIODevice &)> &Write);
 void ReadFileWith(const QString &FileName, const std::function<void(QIODevice &)> &Read);
+// Opens a file the report reads by name: a template, a prepared report, a style or variable
+// file, a string pack. A template or a script names it, so only a regular file is opened and
+// nothing waits: a FIFO or a device raises EFOpenError at once, as a missing file does.
+void OpenFileForReading(const QString &FileName, QFile &File);
 
 // Attribute text escaping: NUL, LF, CR, '"', '&', '<', '>' as `&#N;`; "&quot;" folds into
 // "&#34;" (so text already escaped that way comes back as a quote).

@@ -212,10 +212,10 @@ TvpValue componentList(TFunctions *module, const TvpCall &c, TemporaryKind kind)
 {
     TqnvComponent *owner = c.self<TqnvComponent>();
     TvpList *list = module->Temporary<TvpList>(c.instance(), kind);
-    list->FItems.clear();
+    list->Clear();
     const std::vector<TqnvComponent *> items = kind == tkObjects ? owner->Objects() : owner->AllObjects();
     for (TqnvComponent *item : items)
-        list->FItems.push_back(handleOf(item));
+        list->Add(handleOf(item));
     return vpObjectValue(list);
 }
 
@@ -327,9 +327,9 @@ void bindComponents(TvpScript *script, TFunctions *module)
                               {TqnvDMPCommand::staticClassInfo(), "TqnvView"}});
     vpBindClass(script, {.info = TqnvPictureView::staticClassInfo(), .ancestor = "TqnvView",
                          .methods = {{"procedure LoadFromFile(filename: String)", [](const TvpCall &c) {
-                                          QFile f(c.strArg(0));
-                                          if (!f.open(QIODevice::ReadOnly))
-                                              throw Exception(QStringLiteral("Cannot open file \"%1\".").arg(c.strArg(0)), QStringLiteral("EFOpenError"));
+                                          QByteArray bytes = readPictureFile(c.strArg(0));
+                                          QBuffer f(&bytes);
+                                          f.open(QIODevice::ReadOnly);
                                           if (c.self<TqnvPictureView>()->LoadPictureFromStream(f, true) != 0)
                                               throw Exception(GlobalResources().Get(QStringLiteral("erInvalidImg")), QStringLiteral("EInvalidGraphic"));
                                       }}}});

@@ -1,7 +1,9 @@
 #include "report/model/report.h"
+
 #include "report/model/datalinkprotocols.h"
 #include "report/base/utils.h"
 
+#include "common/boundedread.h"
 #include "common/exception.h"
 #include "common/valuekinds.h"
 #include "report/model/reflect.h"
@@ -442,9 +444,8 @@ bool TqnvReport::LoadFromFile(const QString &FileName, bool ExceptionIfNotFound)
     if (const auto &load = CurrentReportRunner().LoadTemplateFile) {
         loaded = load(*this, FileName);
     } else {
-        QFile f(FileName);
-        if (!f.open(QIODevice::ReadOnly))
-            throw Exception(QStringLiteral("Cannot open file \"%1\".").arg(FileName), QStringLiteral("EFOpenError"));
+        QFile f;
+        OpenFileForReading(FileName, f);
         FFileName = FileName;
         LoadFromStream(f);
         loaded = FStreamLoaded;
@@ -831,8 +832,8 @@ void TqnvReport::loadParentTemplate(const QString &Name)
         if (OnLoadTemplate)
             handled = OnLoadTemplate(this, Name);
         if (!handled) {
-            QFile f(path);
-            if (!f.open(QIODevice::ReadOnly)) {
+            QFile f;
+            if (openRegularFile(path, f) != BoundedRead::Ok) {
                 AddError(QStringLiteral("Cannot open file \"%1\".").arg(Name));
                 return;
             }

@@ -4,6 +4,7 @@
 #include "common/savefile.h"
 #include "report/base/resources.h"
 #include "report/base/utils.h"
+#include "report/base/xml.h"
 #include "report/output/exportfilter.h"
 #include "report/model/report.h"
 
@@ -605,11 +606,8 @@ QIODevice *TqnvIOTransportFile::DoCreateStream(const QString &FullPath, const QS
             throw Exception(saved->Failure(), kCreateErrorClass);
         return saved.release();
     }
-    auto file = std::make_unique<QFile>(FullPath);
-    if (!file->open(QIODevice::ReadOnly)) {
-        throw Exception(QStringLiteral("Cannot open file \"%1\". %2").arg(FullPath, file->errorString()),
-                        QStringLiteral("EFOpenError"));
-    }
+    auto file = std::make_unique<QFile>();
+    OpenFileForReading(FullPath, *file);
     return file.release();
 }
 

@@ -783,7 +783,7 @@ void TqnvPreview::DoContentChanged(Object *Sender, bool Refresh, bool Modified)
         script::TvpList changed;
         QVariantList params{int(handleOf(component)), int(handleOf(&changed)), true};
         report->DoParamEvent(component->OnContentChanged(), params, true);
-        for (const int32_t handle : changed.FItems)
+        for (const int32_t handle : changed.Items())
             if (auto *view = objectAs<TqnvView>(handle))
                 FPages->ModifyObject(view);
     }

@@ -449,7 +449,7 @@ TEST(SvgPicture, AFileOpenedByNameKeepsTheFilesItShows)
             ADD_FAILURE() << name;
         } catch (const Exception &e) {
             EXPECT_EQ(e.className(), QStringLiteral("EFOpenError")) << name;
-            EXPECT_TRUE(e.message().contains(QStringLiteral("not a regular file"))) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QStringLiteral("Not a regular file"))) << e.message().toStdString();
         }
     }
 }
