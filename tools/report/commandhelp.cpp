@@ -42,7 +42,8 @@ extern const char cmd_prepare_help[] =
     "each --append template continuing its pages; write the dump of its pages, the prepared "
     "report or a PDF (at least one of them; --dump - writes to standard output); a template with data sets needs --data; "
     "--file-cache moves pages past --max-mem megabytes, "
-    "10 by default, to a file in --temp-dir; docs/templates.md tells how to write a template";
+    "10 by default (0 moves every page but the first two), to a file in --temp-dir; docs/templates.md tells how to "
+    "write a template";
 
 extern const char cmd_preview_help[] =
     "TEMPLATE --data JSON " PAGE_CACHE_OPTIONS_HELP

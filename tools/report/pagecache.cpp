@@ -27,8 +27,8 @@ bool takePageCacheOption(const QStringList &args, int &i, PageCacheSettings &set
     if (a == QLatin1String("--max-mem")) {
         bool ok = false;
         settings.maxMemSize = value.toInt(&ok);
-        if (!ok || settings.maxMemSize < 1 || settings.maxMemSize > TqnvEngineOptions::kMaxMemSizeLimit)
-            problem = badValue(a, QStringLiteral("a number of megabytes from 1 to %1").arg(TqnvEngineOptions::kMaxMemSizeLimit), value);
+        if (!ok || settings.maxMemSize < 0 || settings.maxMemSize > TqnvEngineOptions::kMaxMemSizeLimit)
+            problem = badValue(a, QStringLiteral("a number of megabytes from 0 to %1").arg(TqnvEngineOptions::kMaxMemSizeLimit), value);
     } else {
         settings.tempDir = value;
         if (value.isEmpty())
@@ -51,7 +51,7 @@ bool checkPageCacheSettings(const PageCacheSettings &settings, QTextStream &err)
 void applyPageCacheSettings(const PageCacheSettings &settings, tarmin::report::TqnvEngineOptions &options)
 {
     options.UseFileCache = settings.useFileCache;
-    if (settings.maxMemSize > 0)
+    if (settings.maxMemSize != PageCacheSettings::kDefaultMaxMem)
         options.MaxMemSize = settings.maxMemSize;
     options.TempDir = settings.tempDir.isEmpty() ? QString() : QDir(settings.tempDir).absolutePath();
 }

@@ -14,8 +14,10 @@ class TqnvEngineOptions;
 
 struct PageCacheSettings {
     bool useFileCache = false;
-    // Megabytes of page text kept in memory before pages move to the file; 0 keeps the default.
-    int maxMemSize = 0;
+    // Megabytes of page text kept in memory before pages move to the file. 0 moves every page
+    // but the first two as soon as the next one begins, which tries the file on small reports.
+    static constexpr int kDefaultMaxMem = -1;
+    int maxMemSize = kDefaultMaxMem;
     QString tempDir;
 };
 

@@ -540,7 +540,7 @@ TEST(PrepareCommand, PageFileCacheOptions)
         const char *message;
     } refused[] = {
         {{"--temp-dir", dir.filePath("missing")}, "no folder"},
-        {{"--max-mem", "0"}, "usage:"},
+        {{"--max-mem", "-1"}, "usage:"},
         {{"--max-mem"}, "usage:"},
     };
     for (const auto &c : refused) {

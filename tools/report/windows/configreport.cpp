@@ -139,7 +139,7 @@ int runConfigReport(const QStringList &args, QTextStream &out, QTextStream &err)
     ConfigReport report;
     report.qnvReport2.EngineOptions()->NewSilentMode = report::simSilent;
     // The command line's settings over the program's.
-    if (pageCache.useFileCache || pageCache.maxMemSize > 0 || !pageCache.tempDir.isEmpty())
+    if (pageCache.useFileCache || pageCache.maxMemSize != PageCacheSettings::kDefaultMaxMem || !pageCache.tempDir.isEmpty())
         applyPageCacheSettings(pageCache, *report.qnvReport2.EngineOptions());
     report.data.nodes = &model->nodes;
     report.data.headerTexts = model->headerTexts;
