@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     in.setData(reinterpret_cast<const char *>(data), qsizetype(size));
     in.open(QIODevice::ReadOnly);
     TqnvPreviewPages pages;
-    pages.PagesInCache = 1;
+    pages.PageCache().PagesInCache = 1;
     try {
         pages.LoadFromStream(in);
     } catch (const Exception &) {

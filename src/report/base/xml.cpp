@@ -1,4 +1,5 @@
 #include "report/base/xml.h"
+#include "report/base/pagefile.h"
 #include "report/base/xmltext.h"
 
 #include "common/boundedread.h"
@@ -12,7 +13,6 @@
 #include <QFile>
 #include <QStringEncoder>
 #include "common/savefile.h"
-#include <QTemporaryFile>
 
 namespace tarmin::report {
 
@@ -38,7 +38,21 @@ TqnvXMLDocument::~TqnvXMLDocument()
     DeleteTempFile();
 }
 
-QString TqnvXMLDocument::TempFile() const { return unloadFile_ ? unloadFile_->fileName() : QString(); }
+QString TqnvXMLDocument::TempFile() const
+{
+    const TqnvPageFile *file = pageFile_ ? pageFile_ : ownPageFile_.get();
+    return file ? file->FileName() : QString();
+}
+
+TqnvPageFile &TqnvXMLDocument::pageFile()
+{
+    if (pageFile_)
+        return *pageFile_;
+    if (!ownPageFile_)
+        ownPageFile_ = std::make_unique<TqnvPageFile>();
+    ownPageFile_->SetFolder(FTempDir);
+    return *ownPageFile_;
+}
 
 void TqnvXMLDocument::Clear()
 {
@@ -48,7 +62,7 @@ void TqnvXMLDocument::Clear()
 
 void TqnvXMLDocument::DeleteTempFile()
 {
-    unloadFile_.reset();
+    ownPageFile_.reset();
     source_.reset();
 }
 
@@ -96,13 +110,15 @@ void TqnvXMLDocument::LoadFromStream(std::unique_ptr<QIODevice> Stream, bool All
 
 void TqnvXMLDocument::readBack(XmlItem *item)
 {
-    const bool fromSource = item->UnloadStore() == SourceStore;
-    QIODevice *stream = fromSource ? source_.get() : unloadFile_.get();
-    if (!stream)
+    if (TqnvPageFile::Holds(item)) {
+        pageFile().ReadBack(item);
         return;
-    TqnvXMLReader reader(*stream);
-    // The unload file is ours (UTF-8); the source is as old as its header said.
-    reader.SetOldFormat(fromSource && FOldVersion);
+    }
+    if (!source_)
+        return;
+    TqnvXMLReader reader(*source_);
+    // The source is as old as its header said.
+    reader.SetOldFormat(FOldVersion);
     reader.SetPosition(item->Offset());
     reader.ReadRootItem(item, true);
 }
@@ -163,7 +179,7 @@ void TqnvXMLDocument::LoadItem(XmlItem *Item)
 {
     if (!Item || !Item->Unloadable() || Item->Loaded())
         return;
-    if (!(Item->UnloadStore() == SourceStore ? source_.get() : static_cast<QIODevice *>(unloadFile_.get())))
+    if (!TqnvPageFile::Holds(Item) && !source_)
         return;
     readBack(Item);
     Item->SetLoaded(true);
@@ -173,25 +189,7 @@ void TqnvXMLDocument::UnloadItem(XmlItem *Item)
 {
     if (!Item || !Item->Loaded() || !Item->Unloadable())
         return;
-    if (!unloadFile_) {
-        const QString dir = !FTempDir.isEmpty() && QDir(FTempDir).exists() ? FTempDir : QDir::tempPath();
-        auto file = std::make_unique<QTemporaryFile>(QDir(dir).filePath(QStringLiteral("qvXXXXXX")));
-        if (!file->open())
-            throw Exception(QStringLiteral("Cannot create file \"%1\". %2").arg(QDir::toNativeSeparators(dir), file->errorString()),
-                            QStringLiteral("EFCreateError"));
-        unloadFile_ = std::move(file);
-    }
-    const qint64 at = unloadFile_->size();
-    unloadFile_->seek(at);
-    {
-        TqnvXMLWriter writer(*unloadFile_);
-        writer.SetReadBack([this](XmlItem *item) { readBack(item); });
-        writer.WriteRootItem(Item);
-    }
-    Item->Clear();
-    Item->SetOffset(at);
-    Item->SetUnloadStore(UnloadStore);
-    Item->SetLoaded(false);
+    pageFile().Unload(Item, [this](XmlItem *item) { readBack(item); });
 }
 
 QByteArray xmltext::utf8Of(QStringView Text)

@@ -14,11 +14,11 @@
 #include <functional>
 #include <memory>
 
-class QTemporaryFile;
-
 class QFile;
 
 namespace tarmin::report {
+
+class TqnvPageFile;
 
 // One element. Every element of a report tree is a TqnvXMLItem (or derived from it).
 class TqnvXMLItem : public XmlItem {
@@ -57,9 +57,9 @@ public:
 QString TruncationWarning(const QString &OpenAtEnd);
 
 // A document: its root, and where unloaded subtrees live. An element unloaded by a partial
-// load points into the source the load kept; one unloaded by UnloadItem points into the
-// document's unload file ("qv..." in TempDir or the system's temporary folder). Both stay
-// open until Clear, the next load or the document's end.
+// load points into the source the load kept, which stays open until Clear, the next load or
+// the document's end; one unloaded by UnloadItem lies in a page file: the one its owner gave
+// the document (SetPageFile), or one the document makes in TempDir when it has none.
 class TqnvXMLDocument {
 public:
     TqnvXMLDocument();
@@ -83,9 +83,13 @@ public:
     void SaveToFile(const QString &FileName);
     // Brings an unloaded subtree back into memory.
     void LoadItem(XmlItem *Item);
-    // Moves a loaded, unloadable element's subtree to the unload file and frees it in memory.
+    // Moves a loaded, unloadable element's subtree to the page file and frees it in memory
+    // once the file holds it; a file that cannot take it raises the disk's reason.
     void UnloadItem(XmlItem *Item);
+    // Drops the source a partial load kept and the document's own page file.
     void DeleteTempFile();
+    // The page file the owner keeps for the document (null: the document makes its own).
+    void SetPageFile(TqnvPageFile *File) { pageFile_ = File; }
 
     TqnvXMLItem *Root() const { return FRoot.get(); }
     bool AutoIndent() const { return FAutoIndent; }
@@ -100,19 +104,20 @@ public:
     // (nothing is lost from what was read, but what followed is missing): the warning that
     // names the innermost such element, for the loader's error list; empty otherwise.
     QString TruncationWarning() const;
-    // The unload file's path; empty while there is none.
+    // The page file's path; empty while there is none.
     QString TempFile() const;
 
 private:
-    enum Store { SourceStore = 0, UnloadStore = 1 };
     void readBack(XmlItem *item);
+    TqnvPageFile &pageFile();
     void readInto(QIODevice &Stream, bool ReadChildren);
 
     bool FAutoIndent = false;
     QString FTempDir;
     std::unique_ptr<TqnvXMLItem> FRoot;
     std::unique_ptr<QIODevice> source_;
-    std::unique_ptr<QTemporaryFile> unloadFile_;
+    std::unique_ptr<TqnvPageFile> ownPageFile_;
+    TqnvPageFile *pageFile_ = nullptr;
     bool FOldVersion = false;
     qsizetype FElementCount = 0;
     QString openAtEnd_;

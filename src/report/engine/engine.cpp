@@ -1228,10 +1228,11 @@ namespace {
 // XML goes to a file (in TempDir) past MaxMemSize, and what a saved prepared report records of the report.
 void GiveStoreTheReportSettings(const TqnvReport &Report, TqnvPreviewPages &Pages)
 {
-    Pages.PagesInCache = Report.PreviewOptions()->PagesInCache;
-    Pages.UseFileCache = Report.EngineOptions()->UseFileCache;
-    Pages.MaxMemSize = Report.EngineOptions()->MaxMemSize;
-    Pages.SetTempDir(Report.EngineOptions()->TempDir);
+    TqnvPageCache &cache = Pages.PageCache();
+    cache.PagesInCache = Report.PreviewOptions()->PagesInCache;
+    cache.UseFileCache = Report.EngineOptions()->UseFileCache;
+    cache.MaxMemSize = Report.EngineOptions()->MaxMemSize;
+    cache.SetTempDir(Report.EngineOptions()->TempDir);
     Pages.ReportInfo.DotMatrixReport = Report.DotMatrixReport();
     Pages.ReportInfo.OutlineVisible = Report.PreviewOptions()->OutlineVisible;
     Pages.ReportInfo.OutlineWidth = Report.PreviewOptions()->OutlineWidth;

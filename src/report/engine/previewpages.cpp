@@ -63,22 +63,6 @@ QString joined(const QString &head, const QString &attributes)
 }
 
 
-// An element's share of the memory estimate of page text: the record and its attribute text as
-// they are in memory, so that the estimate meets MaxMemSize near the memory the pages really
-// take. A text holds two bytes a character and its terminator after a block header; the
-// allocator adds its own header to each block, and the parent lists the element in a slot.
-constexpr qint64 kElementRecordSize = sizeof(TqnvXMLItem);
-constexpr qint64 kHeapBlockOverhead = 16;
-constexpr qint64 kTextBlockHeader = 16;
-constexpr qint64 kChildSlot = sizeof(TqnvXMLItem *);
-constexpr qint64 kMegabyte = 1024 * 1024;
-
-qint64 elementMemory(const TqnvXMLItem &item)
-{
-    const qint64 text = item.Text().isEmpty() ? 0 : kTextBlockHeader + kHeapBlockOverhead + qint64(sizeof(char16_t)) * (item.Text().size() + 1);
-    return kElementRecordSize + kHeapBlockOverhead + kChildSlot + text;
-}
-
 // Device coordinates beyond this are no drawing anyone can see; objects of a damaged file that
 // reach them are left out rather than overflow the drawing code's integers.
 constexpr double kMaxDeviceCoordinate = 1 << 24;
@@ -178,7 +162,7 @@ TqnvPreviewPages::TqnvPreviewPages()
 TqnvPreviewPages::~TqnvPreviewPages()
 {
     FScriptObjects.reset();
-    FPageCache.clear();
+    FPageCache.Drop();
     copyText_.clear();
     sourcePageText_.clear();
     FSourcePages.clear();
@@ -204,10 +188,7 @@ TqnvXMLItem *TqnvPreviewPages::pageItem(int Index)
 
 void TqnvPreviewPages::Clear()
 {
-    FLockedPage.reset();
-    FPageCache.clear();
-    forgetReloaded();
-    FXMLSize = 0;
+    FPageCache.Reset();
     copyText_.clear();
     sourcePageText_.clear();
     FSourcePages.clear();
@@ -236,7 +217,7 @@ void TqnvPreviewPages::addErrorOnce(const QString &Message)
 
 void TqnvPreviewPages::BeginPass()
 {
-    forgetReloaded();
+    FPageCache.ForgetReloaded();
     FFirstPageIndex = Count() - 1;
     if (FFirstPageIndex >= 0) {
         FFirstObjectIndex = pageItem(FFirstPageIndex)->Count();
@@ -320,25 +301,10 @@ void TqnvPreviewPages::AddToSourcePage(TqnvComponent *Obj)
     copy->SetAliasName(alias);
 }
 
-void TqnvPreviewPages::unloadPages()
-{
-    if (!UseFileCache || FXMLSize <= qint64(MaxMemSize) * kMegabyte)
-        return;
-    TqnvXMLItem *pages = pagesItem();
-    for (int i = pages->Count() - 2; i >= 0; --i) {
-        TqnvXMLItem *item = pages->Items(i);
-        if (!item->Loaded())
-            break;
-        if (item->Unloadable())
-            FXMLDoc.UnloadItem(item);
-    }
-    FXMLSize = 0;
-}
-
 void TqnvPreviewPages::AddPage(TqnvComponent *Page)
 {
-    forgetReloaded();
-    unloadPages();
+    FPageCache.ForgetReloaded();
+    FPageCache.UnloadOldPages(*pagesItem());
     ++FCurPage;
     if (FCurPage < Count() && FAddPageAction != apAdd)
         return;
@@ -390,7 +356,7 @@ void TqnvPreviewPages::writeObject(TqnvComponent *obj, TqnvXMLItem *parent, bool
             picture->SetIsImageIndexStored(indexStored);
         }
     }
-    FXMLSize += elementMemory(*item);
+    FPageCache.Written(*item);
     for (TqnvComponent *c : obj->Objects())
         writeObject(c, item, full);
 }
@@ -411,7 +377,7 @@ void TqnvPreviewPages::fetchPicture(IqnvCachedView *View, TqnvComponent *Object)
 
 void TqnvPreviewPages::AddObject(TqnvComponent *Obj)
 {
-    forgetReloaded();
+    FPageCache.ForgetReloaded();
     TqnvXMLItem *page = pageItem(FCurPage);
     if (page)
         writeObject(Obj, page, isFullPageName(page->Name()));
@@ -493,10 +459,10 @@ void TqnvPreviewPages::ClearFirstPassPages()
         while (outline->Count() > FFirstOutlineIndex)
             delete outline->Items(outline->Count() - 1);
     }
-    dropPages();
+    FPageCache.Drop();
     ResetLogicalPageNumber();
     FCurPage = FFirstPageIndex;
-    FXMLSize = 0;
+    FPageCache.ResetEstimate();
 }
 
 int TqnvPreviewPages::GetCurPosition()
@@ -507,7 +473,7 @@ int TqnvPreviewPages::GetCurPosition()
 
 void TqnvPreviewPages::DeleteObjects(int Position)
 {
-    forgetReloaded();
+    FPageCache.ForgetReloaded();
     TqnvXMLItem *page = curPageItem();
     if (!page)
         return;
@@ -517,7 +483,7 @@ void TqnvPreviewPages::DeleteObjects(int Position)
 
 void TqnvPreviewPages::CutObjects(int Position)
 {
-    forgetReloaded();
+    FPageCache.ForgetReloaded();
     TqnvXMLItem *page = curPageItem();
     if (!page)
         return;
@@ -531,7 +497,7 @@ void TqnvPreviewPages::CutObjects(int Position)
 
 void TqnvPreviewPages::PasteObjects(double X, double Y)
 {
-    forgetReloaded();
+    FPageCache.ForgetReloaded();
     TqnvXMLItem *cutted = ExistingChild(Root(), QStringLiteral("cutted"));
     if (!cutted)
         return;
@@ -794,11 +760,7 @@ void TqnvPreviewPages::readObjects(TqnvXMLItem *parentItem, TqnvComponent *paren
 
 std::shared_ptr<TqnvComponent> TqnvPreviewPages::buildPage(TqnvXMLItem *item, int index)
 {
-    if (!item->Loaded()) {
-        FXMLDoc.LoadItem(item);
-        if (item->Loaded())
-            FReloaded.insert(item);
-    }
+    FPageCache.Load(item);
     std::unique_ptr<TqnvComponent> page;
     const QString &name = item->Name();
     if (isFullPageName(name)) {
@@ -859,18 +821,11 @@ std::shared_ptr<TqnvComponent> TqnvPreviewPages::GetPage(int Index)
     TqnvXMLItem *item = pageItem(Index);
     if (!item)
         return nullptr;
-    if (!EngineRunning) {
-        for (auto it = FPageCache.begin(); it != FPageCache.end(); ++it)
-            if (it->first == Index) {
-                // A pinned page keeps the front; the page asked for comes right after it.
-                auto at = FPageCache.begin();
-                if (FLockedPage && at->second == FLockedPage && it != at)
-                    ++at;
-                FPageCache.splice(at, FPageCache, it);
-                return it->second;
-            }
-    }
-    releaseHeldReloaded();
+    // While the engine runs, pages are rebuilt from what it wrote last.
+    if (!EngineRunning)
+        if (std::shared_ptr<TqnvComponent> cached = FPageCache.Find(Index))
+            return cached;
+    FPageCache.ReleaseHeld();
     std::shared_ptr<TqnvComponent> page;
     try {
         page = buildPage(item, Index);
@@ -879,18 +834,7 @@ std::shared_ptr<TqnvComponent> TqnvPreviewPages::GetPage(int Index)
     }
     if (!page)
         return nullptr;
-    auto at = FPageCache.begin();
-    if (FLockedPage && at != FPageCache.end() && at->second == FLockedPage)
-        ++at;
-    FPageCache.emplace(at, Index, page);
-    // Holders of an evicted page keep it alive through their own share.
-    // The pinned page does not count, so that the page just built is never the one evicted.
-    const size_t limit = size_t(std::max(1, PagesInCache)) + (FLockedPage ? 1 : 0);
-    while (FPageCache.size() > limit && FPageCache.back().second != FLockedPage) {
-        auto [index, old] = std::move(FPageCache.back());
-        FPageCache.pop_back();
-        pageLeftCache(index, std::move(old));
-    }
+    FPageCache.Insert(Index, item, page);
     return page;
 }
 
@@ -933,89 +877,7 @@ QPoint TqnvPreviewPages::GetPageSize(int Index)
     return QPoint(roundToInt(w), roundToInt(h));
 }
 
-void TqnvPreviewPages::ClearPageCache()
-{
-    std::list<std::pair<int, std::shared_ptr<TqnvComponent>>> gone;
-    for (auto it = FPageCache.begin(); it != FPageCache.end();) {
-        const auto next = std::next(it);
-        if (it->second != FLockedPage)
-            gone.splice(gone.end(), FPageCache, it);
-        it = next;
-    }
-    for (auto &[index, page] : gone)
-        pageLeftCache(index, std::move(page));
-    releaseHeldReloaded();
-}
-
-void TqnvPreviewPages::dropPages()
-{
-    // Page indexes moved: a pinned page would stand for another page now.
-    FLockedPage.reset();
-    FPageCache.clear();
-    forgetReloaded();
-}
-
-void TqnvPreviewPages::forgetReloaded()
-{
-    if (!FReloaded.empty())
-        FReloaded.clear();
-    heldReloaded_.clear();
-}
-
-bool TqnvPreviewPages::inPageCache(const TqnvXMLItem *Item)
-{
-    return std::any_of(FPageCache.begin(), FPageCache.end(), [this, Item](const auto &entry) { return pageItem(entry.first) == Item; });
-}
-
-bool TqnvPreviewPages::stillHeld(const TqnvXMLItem *Item) const
-{
-    return std::any_of(heldReloaded_.begin(), heldReloaded_.end(),
-                       [Item](const auto &entry) { return entry.first == Item && !entry.second.expired(); });
-}
-
-void TqnvPreviewPages::pageLeftCache(int Index, std::shared_ptr<TqnvComponent> Page)
-{
-    // Only a page nobody else holds and no other cache entry rebuilt from the same element
-    // lets its objects' links into the element go.
-    const bool alone = Page.use_count() == 1;
-    const std::weak_ptr<TqnvComponent> held = Page;
-    Page.reset();
-    TqnvXMLItem *item = pageItem(Index);
-    if (!item || !item->Unloadable() || !FReloaded.count(item) || inPageCache(item))
-        return;
-    if (!alone) {
-        heldReloaded_.emplace_back(item, held);
-        return;
-    }
-    // Another page built from the element before may still be read.
-    if (stillHeld(item))
-        return;
-    FReloaded.erase(item);
-    // The element's attributes stay; its objects are read back from where they still lie.
-    item->Clear();
-}
-
-void TqnvPreviewPages::releaseHeldReloaded()
-{
-    for (auto it = heldReloaded_.begin(); it != heldReloaded_.end();) {
-        if (!it->second.expired()) {
-            ++it;
-            continue;
-        }
-        TqnvXMLItem *item = it->first;
-        it = heldReloaded_.erase(it);
-        if (!stillHeld(item) && !inPageCache(item) && FReloaded.erase(item) > 0)
-            item->Clear();
-    }
-}
-
-void TqnvPreviewPages::LockPage()
-{
-    if (!FPageCache.empty())
-        FLockedPage = FPageCache.front().second;
-}
-
-void TqnvPreviewPages::UnlockPage() { FLockedPage.reset(); }
+void TqnvPreviewPages::ClearPageCache() { FPageCache.Clear(); }
 
 void TqnvPreviewPages::AddEmptyPage(int Index)
 {
@@ -1025,7 +887,7 @@ void TqnvPreviewPages::AddEmptyPage(int Index)
     auto *item = new TqnvXMLItem;
     item->SetName(at->Name());
     pagesItem()->InsertItem(Index, item);
-    dropPages();
+    FPageCache.Drop();
 }
 
 void TqnvPreviewPages::DeletePage(int Index)
@@ -1034,7 +896,7 @@ void TqnvPreviewPages::DeletePage(int Index)
     if (!item || Count() <= 1)
         return;
     delete item;
-    dropPages();
+    FPageCache.Drop();
 }
 
 void TqnvPreviewPages::ModifyPage(int Index, TqnvComponent *Page)
@@ -1047,7 +909,7 @@ void TqnvPreviewPages::ModifyPage(int Index, TqnvComponent *Page)
     serializer.WriteRootComponent(Page, true, item);
     item->SetUnloadable(false);
     pagesItem()->InsertItem(Index, item);
-    dropPages();
+    FPageCache.Drop();
     delete old;
 }
 
@@ -1059,7 +921,7 @@ void TqnvPreviewPages::ModifyObject(TqnvComponent *Component)
     // A page that left the cache may outlive its elements (a holder keeps it after the page
     // was deleted or replaced): only objects of cached pages still point into the document.
     TqnvComponent *top = Component->TopParent() ? Component->TopParent() : Component;
-    if (std::none_of(FPageCache.begin(), FPageCache.end(), [top](const auto &entry) { return entry.second.get() == top; })) {
+    if (!FPageCache.Holds(top)) {
         errors_ << QStringLiteral("%1: the page of this object is no longer in the store").arg(Component->name());
         return;
     }

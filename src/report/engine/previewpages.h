@@ -2,10 +2,11 @@
 // The store of prepared pages. It holds one document whose root is "preparedreport": each
 // object the engine outputs is one element that holds only what differs from a source copy of
 // its design object, named by a short alias that the dictionary maps back to that copy. Page
-// objects are rebuilt from the elements on demand and kept in a small most-recently-used
-// cache; they are shared, so that evicting a page never frees one a painter still holds.
+// objects are rebuilt from the elements on demand; the page cache keeps where each page lives
+// (the elements in memory or in the page file, the page objects rebuilt last).
 #include "report/base/xml.h"
 #include "report/engine/outline.h"
+#include "report/engine/pagecache.h"
 #include "report/engine/pagemouse.h"
 #include "report/engine/picturecache.h"
 #include "report/model/component.h"
@@ -17,10 +18,8 @@
 #include <QString>
 #include <QSet>
 #include <QStringList>
-#include <list>
 #include <map>
 #include <memory>
-#include <unordered_set>
 #include <vector>
 
 namespace tarmin::report {
@@ -82,7 +81,6 @@ public:
     TqnvPreviewPages &operator=(const TqnvPreviewPages &) = delete;
 
     // Settings the report gives its store.
-    int PagesInCache = 50;
     bool DoublePass = false;
     bool FinalPass = true;
     bool EngineRunning = false;
@@ -95,6 +93,8 @@ public:
     TqnvDictionary &Dictionary() { return FDictionary; }
     TqnvOutline &Outline() { return FOutline; }
     TqnvPictureCache &PictureCache() { return FPictureCache; }
+    // Where the pages live, and the settings of the page file and of the pages kept built.
+    TqnvPageCache &PageCache() { return FPageCache; }
     // Asks the preview showing these pages to paint its thumbnails again: the picture cache
     // changed the pictures they were drawn from.
     std::function<void()> RepaintThumbnails;
@@ -149,15 +149,6 @@ public:
     void DeleteAnchors(int From);
     void ShiftAnchors(int From, int NewTop);
 
-    // Page elements move to the document's unload file once this many bytes of page text
-    // were written (with UseFileCache); the first two pages always stay.
-    bool UseFileCache = false;
-    int MaxMemSize = 10;
-    // Where the unload file is made (the system's temporary folder when empty or missing),
-    // and the file once pages went there.
-    void SetTempDir(const QString &Dir) { FXMLDoc.SetTempDir(Dir); }
-    QString TempFile() const { return FXMLDoc.TempFile(); }
-
     // Logical page numbers.
     void IncLogicalPageNumber();
     void ResetLogicalPageNumber();
@@ -172,9 +163,8 @@ public:
     QPoint GetPageSize(int Index);
     void ClearPageCache();
     // Pins the page built or used last: it stays at the front and survives ClearPageCache.
-    void LockPage();
-    void UnlockPage();
-    int CachedPages() const { return int(FPageCache.size()); }
+    void LockPage() { FPageCache.Lock(); }
+    void UnlockPage() { FPageCache.Unlock(); }
     void AddEmptyPage(int Index);
     void DeletePage(int Index);
     void ModifyPage(int Index, TqnvComponent *Page);
@@ -217,11 +207,9 @@ private:
     TqnvXMLItem *pagesItem() { return child(QStringLiteral("previewpages")); }
     TqnvXMLItem *pageItem(int Index);
     TqnvXMLItem *curPageItem() { return pageItem(FCurPage); }
-    void unloadPages();
     // Picture views keep only an image index on the pages; the picture is in the cache, and a
     // view rebuilt or drawn takes the cache's shared graphic of the kind being drawn.
     void fetchPicture(IqnvCachedView *View, TqnvComponent *Object);
-    void dropPages();
     TqnvComponent *sourceCopyOf(TqnvComponent *designPage) const;
     void writeObject(TqnvComponent *obj, TqnvXMLItem *parent, bool full);
     struct DesignText;
@@ -253,6 +241,8 @@ private:
     int FLogicalPageN = 0;
     double FLastY = 0;
     TqnvXMLDocument FXMLDoc;
+    // After the document, so that the pages go first.
+    TqnvPageCache FPageCache{FXMLDoc};
     TqnvDictionary FDictionary;
     TqnvOutline FOutline;
     TqnvPictureCache FPictureCache;
@@ -278,21 +268,6 @@ private:
         bool written = false;
     };
     std::map<const TqnvComponent *, SourcePageText> sourcePageText_;
-    std::list<std::pair<int, std::shared_ptr<TqnvComponent>>> FPageCache;
-    std::shared_ptr<TqnvComponent> FLockedPage;
-    // Page elements GetPage brought back from the store whose objects nothing changed since:
-    // they go back when their page leaves the cache, so that reading every page once (a print
-    // job, an export) does not end with all of them in memory.
-    std::unordered_set<TqnvXMLItem *> FReloaded;
-    // Those whose page left the cache while its reader still held it (a print or export job
-    // holds the page it is on while it clears the cache): they go back once it let go.
-    std::vector<std::pair<TqnvXMLItem *, std::weak_ptr<TqnvComponent>>> heldReloaded_;
-    void forgetReloaded();
-    void pageLeftCache(int Index, std::shared_ptr<TqnvComponent> Page);
-    void releaseHeldReloaded();
-    bool stillHeld(const TqnvXMLItem *Item) const;
-    bool inPageCache(const TqnvXMLItem *Item);
-    qint64 FXMLSize = 0;
     QStringList errors_;
     // The pages were read from a file (a prepared report of any origin), not prepared here.
     bool loadedFromFile_ = false;

@@ -207,7 +207,7 @@ TEST_F(ReportWindow, TheProgramsPreviewShowsThePages)
         // one page in the cache.
         highlight = preview->HighlightEditableTB->isVisible();
         find = preview->FindB->isVisible();
-        cached = preview->Preview()->PreviewPages()->PagesInCache;
+        cached = preview->Preview()->PreviewPages()->PageCache().PagesInCache;
         preview->close();
     });
     watcher.start(20);

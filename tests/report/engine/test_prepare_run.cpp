@@ -607,10 +607,10 @@ TEST_F(PrepareRunTest, StoreTakesTheReportsSettings)
     report.EngineOptions()->TempDir = tempDir.path();
     countRows(QStringLiteral("D"), 4000);
     ASSERT_TRUE(prepare()) << report.Errors().join("\n").toStdString();
-    EXPECT_EQ(pages.PagesInCache, 3);
-    EXPECT_TRUE(pages.UseFileCache);
-    EXPECT_EQ(pages.MaxMemSize, 1);
-    EXPECT_TRUE(pages.TempFile().startsWith(QDir(tempDir.path()).filePath(QStringLiteral("qv")))) << pages.TempFile().toStdString();
+    EXPECT_EQ(pages.PageCache().PagesInCache, 3);
+    EXPECT_TRUE(pages.PageCache().UseFileCache);
+    EXPECT_EQ(pages.PageCache().MaxMemSize, 1);
+    EXPECT_TRUE(pages.PageCache().TempFile().startsWith(QDir(tempDir.path()).filePath(QStringLiteral("qv")))) << pages.PageCache().TempFile().toStdString();
     ASSERT_GT(pages.Count(), 50);
     EXPECT_EQ(texts(QStringLiteral("Value")).size(), 4000) << "every page still reads back from the file cache";
 

@@ -234,7 +234,7 @@ TEST_F(PrintJobTest, PumpAndCachePerPage)
     int pumps = 0;
     const ScopedMessagePump counting([&] {
         ++pumps;
-        EXPECT_EQ(pages.CachedPages(), 1);
+        EXPECT_EQ(pages.PageCache().Count(), 1);
     });
     TqnvPrintContext context;
     context.Progress = [](int) {};
@@ -242,7 +242,7 @@ TEST_F(PrintJobTest, PumpAndCachePerPage)
     options.ShowDialog = false;
     EXPECT_TRUE(PrintPreparedPages(pages, options, context));
     EXPECT_EQ(pumps, 4);
-    EXPECT_EQ(pages.CachedPages(), 0);
+    EXPECT_EQ(pages.PageCache().Count(), 0);
 }
 
 TEST_F(PrintJobTest, NoPrinterInstalled)

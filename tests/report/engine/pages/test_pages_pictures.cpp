@@ -178,7 +178,7 @@ TEST_F(PictureCacheTest, OnePictureOnManyPagesIsDecodedOnce)
 {
     PictureDesign design;
     TqnvPreviewPages pages;
-    pages.PagesInCache = 1;
+    pages.PageCache().PagesInCache = 1;
     design.prepare(pages, 12, [](int) { return filled(qRgb(0, 0, 200)); });
     EXPECT_EQ(pages.PictureCache().Count(), 1);
     EXPECT_EQ(pages.PictureCache().DecodeCount(), 0);

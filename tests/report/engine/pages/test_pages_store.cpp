@@ -315,14 +315,14 @@ TEST_F(PagesTest, EvictionKeepsHeldPage)
 {
     Design design;
     TqnvPreviewPages pages;
-    pages.PagesInCache = 1;
+    pages.PageCache().PagesInCache = 1;
     design.prepare(pages, 3, 2);
     const std::shared_ptr<TqnvComponent> held = pages.GetPage(0);
     ASSERT_TRUE(held);
     EXPECT_EQ(pages.GetPage(0), held);
     for (int i : {1, 2, 1})
         ASSERT_TRUE(pages.GetPage(i));
-    EXPECT_EQ(pages.CachedPages(), 1);
+    EXPECT_EQ(pages.PageCache().Count(), 1);
     EXPECT_NE(pages.GetPage(0), held);
     ASSERT_EQ(held->ObjectCount(), 2);
     EXPECT_EQ(held->Objects()[0]->Objects()[0]->GetMemoText(), QStringLiteral("row 0.0"));
@@ -446,8 +446,8 @@ TEST_F(PagesTest, UnloadedAndPartiallyLoadedPages)
 {
     Design design;
     TqnvPreviewPages pages;
-    pages.UseFileCache = true;
-    pages.MaxMemSize = 0;
+    pages.PageCache().UseFileCache = true;
+    pages.PageCache().MaxMemSize = 0;
     design.prepare(pages, 5, 3);
     EXPECT_FALSE(pages.Root()->FindItem(QStringLiteral("previewpages"))->Items(2)->Loaded());
     const QString dump = dumpOf(pages);
@@ -473,8 +473,8 @@ TEST_F(PagesTest, FileCacheKeepsNoMoreTextInMemoryThanTheLimit)
     constexpr int kTextLength = 300 * 1000;
     Design design;
     TqnvPreviewPages pages;
-    pages.UseFileCache = true;
-    pages.MaxMemSize = 1;
+    pages.PageCache().UseFileCache = true;
+    pages.PageCache().MaxMemSize = 1;
     pages.AddSourcePage(design.page.get());
     for (int p = 0; p < kPages; ++p) {
         pages.AddPage(design.page.get());
@@ -494,7 +494,7 @@ TEST_F(PagesTest, FileCacheKeepsNoMoreTextInMemoryThanTheLimit)
     for (int i = 0; i + 1 < items->Count(); ++i)
         if (items->Items(i)->Unloadable() && items->Items(i)->Loaded())
             held += textBytes(items->Items(i));
-    EXPECT_LE(held, qint64(pages.MaxMemSize) * 1024 * 1024);
+    EXPECT_LE(held, qint64(pages.PageCache().MaxMemSize) * 1024 * 1024);
     for (int p = 0; p < kPages; ++p) {
         const std::shared_ptr<TqnvComponent> page = pages.GetPage(p);
         ASSERT_TRUE(page);
@@ -509,8 +509,8 @@ TEST_F(PagesTest, PagesReadBackGoBackToTheStore)
 {
     Design design;
     TqnvPreviewPages pages;
-    pages.UseFileCache = true;
-    pages.MaxMemSize = 0;
+    pages.PageCache().UseFileCache = true;
+    pages.PageCache().MaxMemSize = 0;
     design.prepare(pages, 7, 3);
     TqnvXMLItem *items = pages.Root()->FindItem(QStringLiteral("previewpages"));
     const auto loaded = [items] {
@@ -693,13 +693,13 @@ TEST_F(PagesTest, PinnedAndStalePages)
 {
     Design design;
     TqnvPreviewPages pages;
-    pages.PagesInCache = 1;
+    pages.PageCache().PagesInCache = 1;
     design.prepare(pages, 3, 1);
     const auto pinned = pages.GetPage(0);
     pages.LockPage();
     pages.GetPage(1);
     pages.GetPage(2);
-    EXPECT_EQ(pages.CachedPages(), 2);
+    EXPECT_EQ(pages.PageCache().Count(), 2);
     pages.ClearPageCache();
     EXPECT_EQ(pages.GetPage(0), pinned);
     pages.UnlockPage();
