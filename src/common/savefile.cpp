@@ -185,6 +185,7 @@ bool SaveFile::open(OpenMode mode)
     if (partFd_ >= 0 || direct_ >= 0 || (mode & ReadOnly) || !(mode & WriteOnly))
         return fail(QStringLiteral("A save is opened once, for writing only"));
     failed_ = false;
+    finished_ = false;
     written_ = 0;
     buffer_.clear();
     resolved_ = resolvedTarget(target_);
@@ -330,8 +331,10 @@ void SaveFile::failCutShort(const QString &reason)
         fail(reason);
 }
 
-bool SaveFile::commit()
+bool SaveFile::finishWriting()
 {
+    if (finished_)
+        return true;
     if (failed_ || sink() < 0) {
         if (!failed_)
             fail(QStringLiteral("The file was not opened"));
@@ -340,15 +343,25 @@ bool SaveFile::commit()
     }
     if (!flushBuffer() || !checkWrittenElsewhere())
         return false;
+    if (direct_ < 0) {
+        // A file system that accepted the writes may still refuse them when it has to keep them.
+        if (::fsync(partFd_) != 0)
+            return failErrno(errno);
+        const int fd = partFd_;
+        partFd_ = -1;
+        if (::close(fd) != 0)
+            return failErrno(errno);
+    }
+    finished_ = true;
+    return true;
+}
+
+bool SaveFile::commit()
+{
+    if (!finishWriting())
+        return false;
     if (direct_ >= 0)
         return commitInPlace();
-    // A file system that accepted the writes may still refuse them when it has to keep them.
-    if (::fsync(partFd_) != 0)
-        return failErrno(errno);
-    const int fd = partFd_;
-    partFd_ = -1;
-    if (::close(fd) != 0)
-        return failErrno(errno);
     if (::rename(encoded(temp_).constData(), encoded(resolved_).constData()) != 0)
         return failErrno(errno);
     temp_.clear();
@@ -458,6 +471,23 @@ bool SaveBytes(const QString &fileName, const QByteArray &bytes, QString *error)
     if (error)
         *error = file.failureMessage();
     return false;
+}
+
+bool CommitTogether(const std::vector<SaveFile *> &saves, QString &error)
+{
+    const auto fails = [&](SaveFile *failed) {
+        error = failed->failureMessage();
+        for (SaveFile *save : saves)
+            save->cancelWriting();
+        return false;
+    };
+    for (SaveFile *save : saves)
+        if (!save->finishWriting())
+            return fails(save);
+    for (SaveFile *save : saves)
+        if (!save->commit())
+            return fails(save);
+    return true;
 }
 
 ScopedDiskFull::ScopedDiskFull(qint64 bytes) { gDiskFullAt.store(bytes); }

@@ -13,6 +13,7 @@
 #include <QByteArray>
 #include <QIODevice>
 #include <QString>
+#include <vector>
 
 namespace tarmin {
 
@@ -30,6 +31,9 @@ public:
     // Makes the written bytes the target's. False, with the reason, when anything failed;
     // the target is then untouched (a FIFO or a device has had what was written by then).
     bool commit();
+    // Everything commit() does that can fail for want of room: the bytes are written and
+    // synced, and only the rename is left. False, with the reason, when anything failed.
+    bool finishWriting();
     // Drops what was written; the target stays as it was.
     void cancelWriting();
 
@@ -78,10 +82,17 @@ private:
     // Where the signal handler finds the new file's name, -1 when it is not noted.
     int tracked_ = -1;
     bool failed_ = false;
+    bool finished_ = false;
 };
 
 // The whole content at once; on failure `error` (when given) gets failureMessage().
 bool SaveBytes(const QString &fileName, const QByteArray &bytes, QString *error = nullptr);
+
+// Commits several saves as one output: each is written whole first, and only then do they all
+// take their targets' names, so that a failure of any leaves every target as it was (short of
+// a rename refused once others went through). False, with the failing save's
+// failureMessage() in `error`; the saves not committed are dropped.
+bool CommitTogether(const std::vector<SaveFile *> &saves, QString &error);
 
 // A test seam: while one lives, every save fails with "No space left on device" once it has
 // put `bytes` bytes into its file.

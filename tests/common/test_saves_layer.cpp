@@ -62,6 +62,35 @@ TEST(SaveLayer, ModesOfNewAndReplacedFiles)
     EXPECT_EQ(entries(dir.path()), (QStringList{"fresh", "kept"}));
 }
 
+// The outputs of one run go together: when the last one cannot be finished, the first, written
+// whole already, does not take its target's place either; when all are whole, all do.
+TEST(SaveLayer, OutputsCommittedTogetherStandOrFallTogether)
+{
+    QTemporaryDir dir;
+    const QString small = dir.filePath("small"), large = dir.filePath("large");
+    writeOld(small, 0644);
+    writeOld(large, 0644);
+    const auto run = [&](QString &error) {
+        SaveFile first(small), second(large);
+        EXPECT_TRUE(first.open(QIODevice::WriteOnly) && second.open(QIODevice::WriteOnly));
+        first.write("new small");
+        second.write(QByteArray(1000, 'l'));
+        return CommitTogether({&first, &second}, error);
+    };
+    QString error;
+    {
+        const ScopedDiskFull full(100);
+        EXPECT_FALSE(run(error));
+    }
+    EXPECT_EQ(error, QStringLiteral("Cannot create file \"%1\". No space left on device").arg(large));
+    EXPECT_EQ(contents(small), "old contents");
+    EXPECT_EQ(contents(large), "old contents");
+    EXPECT_EQ(entries(dir.path()), (QStringList{"large", "small"}));
+    EXPECT_TRUE(run(error)) << error.toStdString();
+    EXPECT_EQ(contents(small), "new small");
+    EXPECT_EQ(contents(large), QByteArray(1000, 'l'));
+}
+
 TEST(SaveLayer, ALinkStaysALink)
 {
     QTemporaryDir dir;

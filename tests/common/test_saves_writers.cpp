@@ -14,10 +14,12 @@
 #include "report/base/widestrings.h"
 #include "report/model/report.h"
 #include "report/output/output_support.h"
+#include "report/output/exportjob.h"
 #include "report/output/printjob.h"
 #include "report/output/transport.h"
 #include "script/vp_xml.h"
 #include "support/fakes.h"
+#include "support/fullbuffer.h"
 #include "support/testenv.h"
 
 #include <QBuffer>
@@ -65,13 +67,11 @@ NumberedPages &design()
 
 void preparedPages(TqnvPreviewPages &pages) { design().prepare(pages, 3); }
 
-Outcome printToFile(const QString &path)
+Outcome printPagesToFile(TqnvPreviewPages &pages, const QString &path)
 {
     TqnvRecordingPrinterBackend backend;
     backend.Add(TqnvRecordingPrinterBackend::PdfPrinter(QStringLiteral("PDF")));
     BackendScope scope(&backend);
-    TqnvPreviewPages pages;
-    preparedPages(pages);
     TqnvPrintOptions options;
     options.PrnOutFileName = path;
     options.ShowDialog = false;
@@ -81,6 +81,42 @@ Outcome printToFile(const QString &path)
     RecordingMessages messages;
     const bool printed = PrintPreparedPages(pages, options, context);
     return {printed, messages.shown.isEmpty() ? QString() : messages.shown.constLast().text};
+}
+
+Outcome printToFile(const QString &path)
+{
+    TqnvPreviewPages pages;
+    preparedPages(pages);
+    return printPagesToFile(pages, path);
+}
+
+// The dump of the pages exported through a file transport, as the preview's exports write
+// their files; FailAt names an object at which the export fails.
+class FailingDump : public TqnvDumpExportFilter {
+public:
+    void ExportObject(TqnvComponent *Object) override
+    {
+        TqnvDumpExportFilter::ExportObject(Object);
+        if (Object->name() == failAt)
+            throw Exception(QStringLiteral("the export broke off"));
+    }
+    QString failAt;
+};
+
+Outcome exportDump(TqnvPreviewPages &pages, const QString &path, const QString &failAt = QString())
+{
+    TqnvIOTransportFile transport(true);
+    FailingDump dump;
+    dump.failAt = failAt;
+    dump.SetIOTransport(&transport);
+    dump.SetFileName(path);
+    TqnvReport report;
+    report.EngineOptions()->NewSilentMode = simSilent;
+    TqnvExportContext context;
+    context.Report = &report;
+    const ScopedMessagePump quiet([] {});
+    const bool exported = ExportPreparedPages(pages, dump, context);
+    return {exported, report.Errors().join(QLatin1Char('\n'))};
 }
 
 struct Writer {
@@ -226,6 +262,76 @@ TEST_F(Writers, AFullDiskKeepsTheOldFileAndSaysWhy)
         EXPECT_EQ(modeOf(path), kOldMode);
         QFile::remove(path);
     }
+}
+
+// Prepared pages whose page file gives nothing back, as a disk gone bad would: the third page
+// lies there. Every writer of the pages then fails with the file's reason and the old file
+// stays; none writes the pages it still has without the lost one.
+TEST_F(Writers, APageTheFileCannotGiveBackWritesNothing)
+{
+    const auto lost = [](TqnvPreviewPages &pages) {
+        FullBuffer *disk = nullptr;
+        TqnvPageCache &cache = pages.PageCache();
+        cache.UseFileCache = true;
+        cache.MaxMemSize = 0;
+        cache.PageFile().SetOpener([&disk](const QString &, QString &FileName, QString &) {
+            auto device = std::make_unique<FullBuffer>();
+            device->open(QIODevice::ReadWrite);
+            disk = device.get();
+            FileName = QStringLiteral("/bad/qv0001");
+            return device;
+        });
+        design().prepare(pages, 5);
+        ASSERT_TRUE(disk);
+        ASSERT_FALSE(pages.Root()->FindItem(QStringLiteral("previewpages"))->Items(2)->Loaded());
+        disk->FailReads(true);
+    };
+    const struct {
+        const char *name;
+        QString fileName;
+        std::function<Outcome(TqnvPreviewPages &, const QString &)> write;
+    } writers[] = {
+        {"report PDF", "report.pdf",
+         [](TqnvPreviewPages &pages, const QString &path) {
+             Outcome o;
+             o.saved = WritePreparedPagesPdf(pages, path, o.message);
+             return o;
+         }},
+        {"print to file", "printed.pdf", printPagesToFile},
+        {"export", "exported.dump", [](TqnvPreviewPages &pages, const QString &path) { return exportDump(pages, path); }},
+        {"prepared report", "pages.qp3",
+         [](TqnvPreviewPages &pages, const QString &path) { return raising([&] { pages.SaveToFile(path); }); }},
+    };
+    for (const auto &w : writers) {
+        SCOPED_TRACE(w.name);
+        const QString path = dir_.filePath(w.fileName);
+        writeOld(path);
+        TqnvPreviewPages pages;
+        lost(pages);
+        const Outcome o = w.write(pages, path);
+        EXPECT_FALSE(o.saved);
+        EXPECT_TRUE(o.message.contains(QStringLiteral("Cannot read the page file \"/bad/qv0001\": Input/output error")))
+            << o.message.toStdString();
+        EXPECT_EQ(contents(path), kOld);
+        EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden), QStringList{w.fileName});
+        QFile::remove(path);
+    }
+}
+
+// An export that fails midway leaves the file that was there; one that ends well replaces it.
+TEST_F(Writers, AFailedExportKeepsTheOldFile)
+{
+    const QString path = dir_.filePath(QStringLiteral("exported.dump"));
+    writeOld(path);
+    TqnvPreviewPages pages;
+    preparedPages(pages);
+    const Outcome failed = exportDump(pages, path, QStringLiteral("Body"));
+    EXPECT_FALSE(failed.saved);
+    EXPECT_EQ(failed.message, QStringLiteral("the export broke off"));
+    EXPECT_EQ(contents(path), kOld);
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("exported.dump")});
+    EXPECT_TRUE(exportDump(pages, path).saved);
+    EXPECT_TRUE(contents(path).contains("\"Body 3\""));
 }
 
 // A new file gets what the umask leaves, as any other program's would; a file the user

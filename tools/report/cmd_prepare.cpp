@@ -200,23 +200,15 @@ Outcome prepareAll(TqnvReport &report, const PrepareArgs &p, const QJsonObject &
     return Outcome::Prepared;
 }
 
-// The outputs asked for; false, with the reason on err, when one cannot be written.
+// The outputs asked for, replaced together and only when every one is whole; false, with the
+// reason on err, when one cannot be written.
 bool writeOutputs(TqnvReport &report, const PrepareArgs &p, QTextStream &err)
 {
-    TqnvPreviewPages &pages = *report.PreviewPages();
-    QString dumpError;
-    if (!p.dump.isEmpty() && !WriteDumpFile(pages, p.dump, dumpError, &report)) {
-        err << "cannot write " << p.dump << ": " << dumpError << "\n";
-        return false;
-    }
-    if (!p.qp3.isEmpty())
-        pages.SaveToFile(p.qp3);
-    QString pdfError;
-    if (!p.pdf.isEmpty() && !WritePreparedPagesPdf(pages, p.pdf, pdfError)) {
-        err << pdfError << "\n";
-        return false;
-    }
-    return true;
+    QString error;
+    if (WriteRunOutputs(*report.PreviewPages(), RunOutputs{p.dump, p.qp3, p.pdf}, error, &report))
+        return true;
+    err << error << "\n";
+    return false;
 }
 
 // A script that waited for the user's answer where there is no one to ask ends the run: its
@@ -303,6 +295,13 @@ int cmd_prepare(const QStringList &args, QTextStream &out, QTextStream &err)
         if (outcome == Outcome::Failed && report.PreviewPages()->Count() == 0) {
             writeNewErrors(report.Errors(), written, err);
             err << "prepare: nothing was prepared\n";
+            return 1;
+        }
+        // A preparation that an error stopped (the disk of the page file among them) made only
+        // part of the report: the files of an earlier run stay as they were.
+        if (!report.PreparationStop().isEmpty()) {
+            writeNewErrors(report.Errors(), written, err);
+            err << "prepare: the preparation stopped at this error; nothing was written\n";
             return 1;
         }
         // Its script may end a report early (Terminated): the pages so far are its output.

@@ -18,3 +18,12 @@ bool WriteDumpFile(tarmin::report::TqnvPreviewPages &Pages, const QString &FileN
 // Writes the picture as a PNG file (replaced only when it is complete); false, with the reason in
 // Error, when it cannot be written.
 bool WritePngFile(const QImage &Image, const QString &FileName, QString &Error);
+
+// The files one run writes (empty names are not written; the dump "-" goes to standard output).
+// They take their targets' places together once every one is whole, so that a run that fails on
+// any leaves all of them as they were; false, with the reason in Error, when one cannot be written.
+struct RunOutputs {
+    QString dump, qp3, pdf;
+};
+bool WriteRunOutputs(tarmin::report::TqnvPreviewPages &Pages, const RunOutputs &Outputs, QString &Error,
+                     tarmin::report::TqnvReport *Report = nullptr);

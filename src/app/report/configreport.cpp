@@ -270,16 +270,53 @@ void ReadReportEngineSettings(const QString &settingsFile, report::TqnvEngineOpt
         options.TempDir = settings.readString(section, QStringLiteral("TempDir"), QString()).trimmed();
 }
 
-bool WritePreparedPagesPdf(report::TqnvPreviewPages &pages, const QString &fileName, QString &error)
+bool DrawPreparedPagesPdf(report::TqnvPreviewPages &pages, SaveFile &target, QString &error)
 {
+    const QString fileName = target.fileName();
     // Every page keeps its own paper: an endless page is as long as what it holds.
-    const auto paperOf = [&pages](int Index) {
-        const std::shared_ptr<report::TqnvComponent> held = pages.GetPage(Index);
+    const auto paperOf = [&pages](const std::shared_ptr<report::TqnvComponent> &held) {
         if (auto *page = dynamic_cast<report::TqnvReportPage *>(held.get()))
             if (page->PaperWidth() > 0 && page->PaperHeight() > 0)
                 return QSizeF(page->PaperWidth(), page->PaperHeight());
         return QSizeF(210, 297);
     };
+    // A page that cannot be built would be a blank page of the file: the file is not written.
+    QString missing;
+    const auto pageAt = [&](int Index) {
+        std::shared_ptr<report::TqnvComponent> held = pages.GetPage(Index);
+        if (!held && missing.isEmpty())
+            missing = QStringLiteral("page %1 cannot be built: %2")
+                          .arg(Index + 1)
+                          .arg(pages.Errors().isEmpty() ? QStringLiteral("it holds nothing readable") : pages.Errors().last());
+        return held;
+    };
+    bool written = true;
+    {
+        report::PdfCanvas canvas(&target, paperOf(pages.Count() > 0 ? pageAt(0) : nullptr), kPdfResolution);
+        written = canvas.painter() && canvas.painter()->isActive();
+        const double scale = kPdfResolution / kReportUnitsPerInch;
+        for (int i = 0; i < pages.Count() && written && missing.isEmpty(); ++i) {
+            if (i > 0) {
+                const QSizeF paper = paperOf(pageAt(i));
+                if (!missing.isEmpty())
+                    break;
+                written = canvas.newPage(paper);
+            }
+            pages.DrawPage(i, canvas, scale, scale, 0, 0);
+            pages.ClearPageCache();
+        }
+        written = canvas.finish() && written;
+    }
+    if (!missing.isEmpty() || !written) {
+        target.cancelWriting();
+        error = QStringLiteral("cannot write %1: %2").arg(fileName, missing.isEmpty() ? QStringLiteral("the PDF could not be drawn") : missing);
+        return false;
+    }
+    return true;
+}
+
+bool WritePreparedPagesPdf(report::TqnvPreviewPages &pages, const QString &fileName, QString &error)
+{
     // Moved over the target only when whole: a file of the same name stays as it was when
     // writing fails.
     SaveFile target(fileName);
@@ -287,24 +324,8 @@ bool WritePreparedPagesPdf(report::TqnvPreviewPages &pages, const QString &fileN
         error = QStringLiteral("cannot write %1: %2").arg(fileName, target.errorString());
         return false;
     }
-    bool written = true;
-    {
-        report::PdfCanvas canvas(&target, pages.Count() > 0 ? paperOf(0) : QSizeF(210, 297), kPdfResolution);
-        written = canvas.painter() && canvas.painter()->isActive();
-        const double scale = kPdfResolution / kReportUnitsPerInch;
-        for (int i = 0; i < pages.Count() && written; ++i) {
-            if (i > 0)
-                written = canvas.newPage(paperOf(i));
-            pages.DrawPage(i, canvas, scale, scale, 0, 0);
-            pages.ClearPageCache();
-        }
-        written = canvas.finish() && written;
-    }
-    if (!written) {
-        target.cancelWriting();
-        error = QStringLiteral("cannot write %1: the PDF could not be drawn").arg(fileName);
+    if (!DrawPreparedPagesPdf(pages, target, error))
         return false;
-    }
     if (!target.commit()) {
         error = QStringLiteral("cannot write %1: %2").arg(fileName, target.errorString());
         return false;

@@ -23,6 +23,8 @@ class TqnvPreviewPages;
 
 namespace tarmin {
 
+class SaveFile;
+
 constexpr int kReportOrderNumbers = 200;  // order numbers 0..199 are listed, one signal each
 constexpr int kSignalScanRecords = 125;   // CAN addresses 126 and 127 carry no listed signal
 constexpr int kFosRegister = 592;         // first register of the ВОД inputs
@@ -128,8 +130,11 @@ public:
 // that are missing or wrong keep the options' own values.
 void ReadReportEngineSettings(const QString &settingsFile, report::TqnvEngineOptions &options);
 
-// Draws prepared pages into a PDF file at the first page's paper size. False with `error`
-// set when the file cannot be written.
+// Draws prepared pages into a PDF file, each page on its own paper. False with `error` set
+// when the file cannot be written or a page cannot be built; the file is then as it was.
 bool WritePreparedPagesPdf(report::TqnvPreviewPages &pages, const QString &fileName, QString &error);
+// The same into an opened save, which is left to commit (with other outputs of one run); on
+// failure the save is cancelled.
+bool DrawPreparedPagesPdf(report::TqnvPreviewPages &pages, SaveFile &target, QString &error);
 
 } // namespace tarmin

@@ -92,6 +92,10 @@ public:
     TqnvPrintOptions *PrintOptions() const { return FPrintOptions.get(); }
     TqnvReportOptions *ReportOptions() const { return FReportOptions.get(); }
     const QStringList &Errors() const { return FErrors; }
+    // The failure that stopped the last preparation before its end (the disk of the page file
+    // full, an error nothing went past), as listed; empty when it ran to its end, whatever
+    // errors it went past. Pages prepared up to such a failure are not the report.
+    const QString &PreparationStop() const { return FPreparationStop; }
     // The drill-down groups the user expanded, by their drill names; the preview toggles them.
     QStringList &DrillState() { return FDrillState; }
     // Adds a line to the sorted error list (each line once).
@@ -356,6 +360,7 @@ private:
     std::unique_ptr<TqnvPrintOptions> FPrintOptions;
     std::unique_ptr<TqnvReportOptions> FReportOptions;
     QStringList FErrors;
+    QString FPreparationStop;
     QStringList FDrillState;
     QString FFileName;
     mutable std::unique_ptr<TqnvTemplatePlaces> FPlaces;

@@ -144,6 +144,7 @@ bool TqnvReport::PrepareReport(bool ClearLastReport)
         if (FPreview)
             FPreview->Init(this, pages.get());
         FErrors.clear();
+        FPreparationStop.clear();
         FTerminated = false;
         for (int i = 0; i < FDataSets->count(); ++i)
             if (!FDataSets->Items(i)->DataSet())
@@ -212,7 +213,8 @@ bool TqnvReport::runPreparation(TqnvPreviewPages &Pages)
     } catch (const Exception &e) {
         // The main program's statement that raised, when it was one.
         const QString position = FScript->FErrorPos;
-        AddError(position.isEmpty() ? e.message() : ScriptErrorText(position, e.message()));
+        FPreparationStop = position.isEmpty() ? e.message() : ScriptErrorText(position, e.message());
+        AddError(FPreparationStop);
     }
 
     if (saved) {

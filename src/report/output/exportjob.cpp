@@ -96,6 +96,9 @@ void ExportRun::exportPage(int index)
     if (!list_.empty() && !list_.count(index))
         return;
     const std::shared_ptr<TqnvComponent> held = pages_.GetPage(index);
+    // A page lost to the page file's disk would be missing from the export without a word.
+    if (!held && !pages_.PageCache().ReadFailure().isEmpty())
+        throw Exception(pages_.PageCache().ReadFailure(), QStringLiteral("EReadError"));
     if (!held)
         return;
     pages_.LockPage();
@@ -207,9 +210,12 @@ bool ExportPreparedPages(TqnvPreviewPages &Pages, TqnvCustomExportFilter &Filter
     if (!transport)
         return false;
     // Closing the transport writes what it still holds, which can fail: it runs after the
-    // export, not in a destructor.
-    return runThenCleanUp([&] { return exportThrough(Pages, Filter, *transport, Context); },
+    // export, not in a destructor. A failed export leaves the files that were there.
+    bool exported = false;
+    return runThenCleanUp([&] { return exported = exportThrough(Pages, Filter, *transport, Context); },
                           [&] {
+                              if (!exported)
+                                  transport->DiscardStreams();
                               transport->CloseFilter();
                               if (Filter.IOTransport() == defaultTransport)
                                   Filter.SetIOTransport(nullptr);

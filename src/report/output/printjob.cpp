@@ -638,6 +638,10 @@ bool PrintPreparedPages(TqnvPreviewPages &Pages, TqnvPrintOptions &Options, cons
                 if (!printer->DocError().isEmpty()) {
                     ErrorMessageBox(printer->DocError());
                     result = false;
+                } else if (!Pages.PageCache().ReadFailure().isEmpty()) {
+                    // A page lost to the page file's disk printed as nothing: the file is not kept.
+                    ErrorMessageBox(Pages.PageCache().ReadFailure());
+                    result = false;
                 } else if (job.Completed() && !target.Commit()) {
                     ErrorMessageBox(target.Error());
                     result = false;

@@ -47,8 +47,12 @@ bool ProcessIOTransport(TqnvReport &Report, TqnvCustomIOTransport &Transport, co
     Transport.Report = &Report;
     // The transport is closed and let go of the report however the reading or writing ends;
     // closing writes what it still holds, which can fail, so it is not a destructor's work.
-    return runThenCleanUp([&] { return processOpened(Report, Transport, Access); },
+    bool done = false;
+    return runThenCleanUp([&] { return done = processOpened(Report, Transport, Access); },
                           [&] {
+                              // A file written for a failed save stays as it was.
+                              if (!done)
+                                  Transport.DiscardStreams();
                               Transport.CloseFilter();
                               Transport.Report = nullptr;
                           });

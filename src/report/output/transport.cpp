@@ -92,11 +92,22 @@ public:
         return saved_;
     }
     QString Failure() const { return failure_; }
+    // Drops what was written: the target stays as it was.
+    void discard()
+    {
+        if (finished_)
+            return;
+        finished_ = true;
+        saved_ = true;
+        QFile::close();
+        save_.cancelWriting();
+    }
 
 private:
     SaveFile save_;
     QString failure_;
     bool finished_ = false;
+    // Nothing failed: written whole and renamed, or dropped on purpose.
     bool saved_ = false;
 };
 
@@ -105,6 +116,12 @@ QString FinishStream(QIODevice *Stream)
 {
     auto *saved = dynamic_cast<SavedStream *>(Stream);
     return !saved || saved->finish() ? QString() : saved->Failure();
+}
+
+void DiscardStream(QIODevice *Stream)
+{
+    if (auto *saved = dynamic_cast<SavedStream *>(Stream))
+        saved->discard();
 }
 
 std::vector<TqnvCustomIOTransport *> &TransportList()
@@ -428,6 +445,18 @@ void TqnvCustomIOTransport::FreeInner(std::unique_ptr<TqnvCustomIOTransport> &Tr
         return;
     Transport->FreeTempContainer();
     Transport.reset();
+}
+
+void TqnvCustomIOTransport::DiscardStreams()
+{
+    std::function<void(TqnvNode *)> discard = [&](TqnvNode *node) {
+        DiscardStream(node->ObjectData());
+        for (int i = 0; i < node->Count(); ++i)
+            discard(node->GetNode(i));
+    };
+    discard(FDirTree.get());
+    if (FInternalFilter)
+        FInternalFilter->DiscardStreams();
 }
 
 void TqnvCustomIOTransport::CloseFilter()

@@ -120,6 +120,9 @@ public:
     virtual bool AllInOneContainer() const { return false; }
     virtual bool OpenFilter() { return true; }
     virtual void CloseFilter();
+    // The work the streams were written for failed: what they hold is dropped and each file
+    // that was there stays as it was. Call it before CloseFilter.
+    virtual void DiscardStreams();
     virtual void AssignFilter(const TqnvCustomIOTransport *Source);
     virtual void AssignSharedProperties(const TqnvCustomIOTransport *) {}
     virtual QString GetDescription() const { return QString(); }

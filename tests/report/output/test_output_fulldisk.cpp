@@ -3,11 +3,15 @@
 // file that was there as it was, with no file of its own behind.
 #include "output_support.h"
 
+#include "support/files.h"
 #include "support/process.h"
 #include "support/testenv.h"
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <cerrno>
 #include <cstring>
@@ -94,7 +98,7 @@ TEST_F(FullDisk, EveryCommandKeepsTheOldFileAndSaysWhy)
         bool large = false;
     } commands[] = {
         {"print --pdf", "out.pdf", {"print", qp3_, "--pdf", onDisk("out.pdf")}, true},
-        {"config-report --pdf", "out.pdf", {"config-report", "--model", dataPath("report/config/basic.json"), "--pdf", onDisk("out.pdf")}, true},
+        {"config-report --pdf", "out.pdf", {"config-report", "--model", dataPath("report/config/basic.json"), "--dump", dump, "--pdf", onDisk("out.pdf")}, true},
         {"prepare --pdf", "out.pdf", {"prepare", templ, "--data", data, "--dump", dump, "--pdf", onDisk("out.pdf")}},
         {"prepare --qp3", "out.qp3", {"prepare", templ, "--data", data, "--dump", dump, "--qp3", onDisk("out.qp3")}},
         {"prepare --dump", "dump.txt", {"prepare", templ, "--data", data, "--dump", onDisk("dump.txt")}},
@@ -113,6 +117,8 @@ TEST_F(FullDisk, EveryCommandKeepsTheOldFileAndSaysWhy)
             ASSERT_TRUE(old.open(QIODevice::WriteOnly));
             old.write(kOld);
             old.close();
+            // The run's other output lies on a disk with room: it goes with the one that fails.
+            ASSERT_TRUE(writeFileBytes(dump, kOld));
             fill(room);
             const ProcessResult r = runBuilt(QStringLiteral("tarmin-report"), c.args, options);
             EXPECT_NE(r.code, 0);
@@ -120,12 +126,68 @@ TEST_F(FullDisk, EveryCommandKeepsTheOldFileAndSaysWhy)
             ASSERT_TRUE(old.open(QIODevice::ReadOnly));
             EXPECT_EQ(old.readAll(), kOld);
             old.close();
+            EXPECT_TRUE(readFileBytes(dump) == kOld) << "the dump of the failed run replaced the old one";
             QStringList left{kFiller, c.target};
             left.sort();
             EXPECT_EQ(QDir(fs_).entryList(QDir::Files | QDir::Hidden), left);
             QFile::remove(onDisk(kFiller));
             QFile::remove(onDisk(c.target));
         }
+    }
+}
+
+// Rows enough for pages whose XML passes the little room many times over.
+QString manyRows(const QString &folder)
+{
+    constexpr int kRows = 600;
+    QJsonArray rows;
+    for (int i = 0; i < kRows; ++i)
+        rows.append(QJsonObject{{"Name", QStringLiteral("Feeder %1 of the western busbar section").arg(i + 1)}, {"Value", i * 7}});
+    const QString path = QDir(folder).filePath(QStringLiteral("rows.json"));
+    QFile json(path);
+    if (json.open(QIODevice::WriteOnly))
+        json.write(QJsonDocument(QJsonObject{{"Rows", rows}}).toJson());
+    return path;
+}
+
+// The page file's folder fills up while a report prepares, or cannot be written at all: the run
+// fails with the system's reason and the folder, and the dump, the prepared report and the PDF
+// of an earlier run stay as they were (outside the full disk). No page goes missing silently.
+TEST_F(FullDisk, APageFileThatCannotTakeThePagesFailsTheRunAndKeepsTheOldFiles)
+{
+    const QDir out(dir_.filePath(QStringLiteral("out")));
+    ASSERT_TRUE(out.mkpath(QStringLiteral(".")));
+    const QString templ = dataPath(QStringLiteral("report/prepare/rows.qv3")), data = manyRows(dir_.path());
+    const QStringList outputs{out.filePath(QStringLiteral("out.dump")), out.filePath(QStringLiteral("out.pdf")),
+                              out.filePath(QStringLiteral("out.qp3"))};
+    const QStringList args{QStringLiteral("prepare"), templ, QStringLiteral("--data"), data, QStringLiteral("--dump"), outputs[0],
+                           QStringLiteral("--pdf"), outputs[1], QStringLiteral("--qp3"), outputs[2], QStringLiteral("--file-cache"),
+                           QStringLiteral("--max-mem"), QStringLiteral("0"), QStringLiteral("--temp-dir"), fs_};
+    ProcessOptions options;
+    options.environment = QProcessEnvironment::systemEnvironment();
+    options.environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir_.path());
+    const struct {
+        const char *name;
+        const char *reason;
+    } faults[] = {{"full", "No space left on device"}, {"read-only", "Read-only file system"}};
+    for (const auto &fault : faults) {
+        SCOPED_TRACE(fault.name);
+        for (const QString &output : outputs)
+            ASSERT_TRUE(writeFileBytes(output, kOld));
+        if (QLatin1String(fault.name) == QLatin1String("full")) {
+            fill(kLittleRoom);
+        } else {
+            QFile::remove(onDisk(kFiller));
+            ASSERT_EQ(::mount(nullptr, QFile::encodeName(fs_).constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0)
+                << std::strerror(errno);
+        }
+        const ProcessResult r = runBuilt(QStringLiteral("tarmin-report"), args, options);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_TRUE(r.errText().contains(QLatin1String(fault.reason))) << r.errText().toStdString();
+        EXPECT_TRUE(r.errText().contains(QStringLiteral("\"%1\"").arg(fs_))) << r.errText().toStdString();
+        for (const QString &output : outputs)
+            EXPECT_TRUE(readFileBytes(output) == kOld) << output.toStdString() << " was replaced";
+        EXPECT_EQ(out.entryList(QDir::Files | QDir::Hidden), QStringList({QStringLiteral("out.dump"), QStringLiteral("out.pdf"), QStringLiteral("out.qp3")}));
     }
 }
 

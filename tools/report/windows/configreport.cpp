@@ -163,13 +163,8 @@ int runConfigReport(const QStringList &args, QTextStream &out, QTextStream &err)
         }
         if (!prepared)
             return 1;
-        report::TqnvPreviewPages &pages = report.Pages();
         QString error;
-        if (!dump.isEmpty() && !WriteDumpFile(pages, dump, error, &report.qnvReport2)) {
-            err << "cannot write " << dump << ": " << error << "\n";
-            return 1;
-        }
-        if (!WritePreparedPagesPdf(pages, pdf, error)) {
+        if (!WriteRunOutputs(report.Pages(), RunOutputs{dump, QString(), pdf}, error, &report.qnvReport2)) {
             err << error << "\n";
             return 1;
         }

@@ -217,6 +217,13 @@ void TqnvIOTransportFileDialog::CloseFilter()
     }
 }
 
+void TqnvIOTransportFileDialog::DiscardStreams()
+{
+    TqnvIOTransportFile::DiscardStreams();
+    if (FFilter)
+        FFilter->DiscardStreams();
+}
+
 QIODevice *TqnvIOTransportFileDialog::GetStream(const QString &Name)
 {
     return FFilter ? FFilter->GetStream(Name) : TqnvIOTransportFile::GetStream(Name);
@@ -280,7 +287,13 @@ bool SavePagesToTransport(TqnvPreviewPages &Pages, TqnvCustomIOTransport &Transp
 {
     Transport.FilterAccess = faWrite;
     // Closing writes what the transport still holds, which can fail: not in a destructor.
-    return runThenCleanUp([&] { return writePagesTo(Pages, Transport); }, [&] { Transport.CloseFilter(); });
+    bool saved = false;
+    return runThenCleanUp([&] { return saved = writePagesTo(Pages, Transport); },
+                          [&] {
+                              if (!saved)
+                                  Transport.DiscardStreams();
+                              Transport.CloseFilter();
+                          });
 }
 
 } // namespace tarmin::report

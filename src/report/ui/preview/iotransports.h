@@ -67,6 +67,7 @@ public:
 
     bool OpenFilter() override;
     void CloseFilter() override;
+    void DiscardStreams() override;
     QIODevice *GetStream(const QString &FileName = QString()) override;
     void FreeStream(QIODevice *Stream, const QString &FileName = QString()) override;
     bool DoFilterProcessStream(QIODevice *Stream, void *Data) override;
