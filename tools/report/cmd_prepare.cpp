@@ -189,7 +189,7 @@ Outcome prepareAll(TqnvReport &report, const PrepareArgs &p, const QJsonObject &
         }
         if (composite && i + 1 == p.templates.size() && !p.data.isEmpty())
             warnOfUnknownLists(fed, rows, p.data, err);
-        for (const QString &w : onePassTotals(report) + missingPictureFiles(report))
+        for (const QString &w : onePassTotals(report) + missingPictureFiles(report) + textsTallerThanTheirPage(report))
             err << "warning: " << w << "\n";
         // Without windows the report's questions keep their answers.
         if (!windows)

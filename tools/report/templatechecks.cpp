@@ -5,6 +5,7 @@
 #include "report/model/datasets.h"
 #include "report/model/memoview.h"
 #include "report/model/options.h"
+#include "report/model/pages.h"
 #include "report/model/pictureview.h"
 #include "report/model/report.h"
 
@@ -188,6 +189,42 @@ QStringList onePassTotals(TqnvReport &report)
                                 .arg(report.ObjectPlace(memo), expression);
                 break;
             }
+    }
+    return warnings;
+}
+
+namespace {
+
+// The height one line of the memo's text takes in it, with its gaps and frame.
+double oneLineOf(const TqnvCustomMemoView &memo)
+{
+    TqnvMemoView probe;
+    probe.create(nullptr);
+    probe.assign(&memo);
+    probe.SetMemoText(QStringLiteral("Xg"));
+    probe.SetWordWrap(false);
+    return probe.CalcHeight();
+}
+
+} // namespace
+
+QStringList textsTallerThanTheirPage(TqnvReport &report)
+{
+    QStringList warnings;
+    for (TqnvComponent *c : report.AllObjects()) {
+        auto *memo = dynamic_cast<TqnvCustomMemoView *>(c);
+        auto *page = memo ? dynamic_cast<TqnvReportPage *>(memo->Page()) : nullptr;
+        if (!page || page->EndlessHeight() || (memo->GetMemoText().isEmpty() && memo->DataField().isEmpty()))
+            continue;
+        const double room = (page->PaperHeight() - page->TopMargin() - page->BottomMargin()) * kUnitsPerMm;
+        const double line = oneLineOf(*memo);
+        if (room >= line)
+            continue;
+        warnings << QStringLiteral("%1: the page %2 leaves %3 mm to print in, less than the %4 mm one line of this text takes, so its "
+                                   "text cannot be printed there; give the page more paper or less margin")
+                        .arg(report.ObjectPlace(memo), page->name())
+                        .arg(std::max(room, 0.0) / kUnitsPerMm, 0, 'f', 1)
+                        .arg(line / kUnitsPerMm, 0, 'f', 1);
     }
     return warnings;
 }

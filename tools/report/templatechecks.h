@@ -20,3 +20,8 @@ QStringList onePassTotals(tarmin::report::TqnvReport &report);
 // One warning per picture whose FileLink names a file that is neither where the command runs nor
 // beside the template (the picture would print empty), each with its line.
 QStringList missingPictureFiles(tarmin::report::TqnvReport &report);
+
+// One warning per text object on a report page that leaves less room to print in than one line
+// of the object's text takes, whose text the engine would cut to nothing there (or print past
+// the page's end). Each names the object, its element's line and the page.
+QStringList textsTallerThanTheirPage(tarmin::report::TqnvReport &report);
