@@ -325,14 +325,20 @@ function(tarmin_module_host program)
   target_link_libraries(${program} PRIVATE ${A_WHOLE} ${CMAKE_DL_LIBS})
 endfunction()
 
-# tarmin_program_module(NAME PROGRAM program [WHOLE] SOURCES... ARCHIVES libraries... LIBS libs...)
+# tarmin_program_module(NAME PROGRAM program [WHOLE] [BIND_LOCALLY] SOURCES... ARCHIVES libraries...
+#                       LIBS libs...)
 # A module that PROGRAM opens when a command needs it, built into the program's folder: its
 # sources with what they use of the ARCHIVES libraries (our code is compiled position
 # independent, as Qt asks), linking LIBS; with WHOLE, every object of the ARCHIVES, for a module
 # that the modules opened after it take them from. What else it uses it takes from the program
 # (tarmin_module_host), so none of its libraries may be one the program carries.
+# With BIND_LOCALLY its references to what it defines itself are bound when it is linked, save
+# for the data that must stay one copy in the process, which cmake/SharedDataList.cmake lists
+# from its objects before each link. Looked up at each start instead, one by one through every
+# library loaded before the module, a large module's thousands of type descriptions (every
+# lambda kept in a std::function has one) cost a command of it as much as the loader's floor.
 function(tarmin_program_module name)
-  cmake_parse_arguments(A "WHOLE" "PROGRAM" "SOURCES;ARCHIVES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "WHOLE;BIND_LOCALLY" "PROGRAM" "SOURCES;ARCHIVES;LIBS" ${ARGN})
   add_library(${name} MODULE ${A_SOURCES})
   set(archives "")
   target_compile_options(${name} PRIVATE ${TARMIN_WARNINGS})
@@ -350,6 +356,14 @@ function(tarmin_program_module name)
     target_link_libraries(${name} PRIVATE -Wl,--start-group ${archives} -Wl,--end-group ${A_LIBS})
   endif()
   add_dependencies(${name} ${A_ARCHIVES})
+  if(A_BIND_LOCALLY)
+    set(shared_data ${CMAKE_CURRENT_BINARY_DIR}/${name}.shared-data)
+    add_custom_command(TARGET ${name} PRE_LINK
+      COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DOUTPUT=${shared_data} "-DINPUTS=$<TARGET_OBJECTS:${name}>;${archives}"
+              -P ${PROJECT_SOURCE_DIR}/cmake/SharedDataList.cmake
+      VERBATIM)
+    target_link_options(${name} PRIVATE "LINKER:--dynamic-list=${shared_data}")
+  endif()
   set_target_properties(${name} PROPERTIES PREFIX "lib" LIBRARY_OUTPUT_DIRECTORY $<TARGET_FILE_DIR:${A_PROGRAM}>)
   tarmin_automoc(${name})
   add_dependencies(${A_PROGRAM} ${name})

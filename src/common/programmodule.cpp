@@ -37,7 +37,7 @@ bool ProgramModule::load()
 {
     if (handle_)
         return true;
-    handle_ = dlopen(path_.constData(), RTLD_NOW | (symbols_ == Symbols::Shared ? RTLD_GLOBAL : RTLD_LOCAL));
+    handle_ = dlopen(path_.constData(), RTLD_LAZY | (symbols_ == Symbols::Shared ? RTLD_GLOBAL : RTLD_LOCAL));
     if (!handle_)
         error_ = lastError();
     return handle_ != nullptr;

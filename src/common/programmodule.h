@@ -19,8 +19,10 @@ public:
 
     const QByteArray &path() const { return path_; }
     bool isLoaded() const { return handle_ != nullptr; }
-    // Opens the module the first time, with every symbol bound at once; false, with the
-    // reason in error(), when it cannot be opened.
+    // Opens the module the first time; false, with the reason in error(), when it cannot be
+    // opened. Its variables are bound at once, each function when it is first called: the
+    // module and the libraries it brings call thousands that a command never reaches, and the
+    // module is built with the program, so none of them is missing.
     bool load();
     // A symbol of the opened module; null, with the reason in error(), when it has none.
     void *symbol(const char *name);

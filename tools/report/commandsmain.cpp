@@ -16,7 +16,6 @@
 #include "windowmodule.h"
 
 #include <cstring>
-#include <memory>
 
 namespace {
 
@@ -60,18 +59,17 @@ Application applicationFor(int argc, char **argv)
 }
 
 // The application with widgets comes from the window module, which the command needs anyway.
-std::unique_ptr<QCoreApplication> makeApplication(Application kind, int &argc, char **argv)
+QCoreApplication *makeApplication(Application kind, int &argc, char **argv)
 {
     switch (kind) {
     case Application::Core:
-        return std::make_unique<QCoreApplication>(argc, argv);
+        return new QCoreApplication(argc, argv);
     case Application::Gui:
-        return std::make_unique<QGuiApplication>(argc, argv);
+        return new QGuiApplication(argc, argv);
     case Application::Widgets:
         break;
     }
-    const ReportWindowModule &windows = reportWindows(argv[1]);
-    return std::unique_ptr<QCoreApplication>(windows.makeApplication(argc, argv));
+    return reportWindows(argv[1]).makeApplication(argc, argv);
 }
 
 } // namespace
@@ -88,7 +86,11 @@ extern "C" Q_DECL_EXPORT int tarminReportCommandsMain(int argc, char **argv, con
     // folder; a command without the window system (a raster picture) skips the check.
     if (kind != Application::Core)
         tarmin::choosePrivateRuntimeFolder();
-    const std::unique_ptr<QCoreApplication> app = makeApplication(kind, argc, argv);
+    // The application lives to the end of the process: the window system's font database, torn
+    // down, loads the font configuration only to free it when the command never drew text, which
+    // cost a command that reads a template twice its floor.
+    static QCoreApplication *const application = makeApplication(kind, argc, argv);
+    Q_UNUSED(application);
     if (kind == Application::Core)
         return runToolMain("tarmin-report", kToolCommands, helpFooter);
     // The tool's one report environment; the report object's init brings up the layers below

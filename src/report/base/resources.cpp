@@ -63,13 +63,8 @@ QString stripMark(const QString &text)
 
 int scaled(int size, int ppi) { return int(roundHalfEven(double(ppi) / kBasePPI * size)); }
 
-} // namespace
-
-TqnvResources::TqnvResources()
+QStringList languageFiles()
 {
-    // Without an application object there is no program folder to look into.
-    if (!QCoreApplication::instance())
-        return;
     QStringList names;
     const QDir dir(ModuleFolder());
     for (const QString &file : dir.entryList({QStringLiteral("*.qvc")}, QDir::Files)) {
@@ -82,7 +77,21 @@ TqnvResources::TqnvResources()
         names << name;
     }
     names.sort();
-    FLanguages = names;
+    return names;
+}
+
+} // namespace
+
+// Without an application object there is no program folder to look into.
+TqnvResources::TqnvResources() : FHasProgramFolder(QCoreApplication::instance() != nullptr) {}
+
+const QStringList &TqnvResources::Languages() const
+{
+    std::call_once(FLanguagesRead, [this] {
+        if (FHasProgramFolder)
+            FLanguages = languageFiles();
+    });
+    return FLanguages;
 }
 
 QString TqnvResources::Get(const QString &StrName) const

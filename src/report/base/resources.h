@@ -15,6 +15,7 @@
 #include <QStringList>
 #include <map>
 #include <memory>
+#include <mutex>
 
 namespace tarmin::report {
 
@@ -48,8 +49,10 @@ public:
     int Count() const { return int(names_.size()); }
     unsigned CodePage() const { return FCP; }
 
-    // Language files "*.qvc" beside the program, as names ("german.qvc" gives "German").
-    const QStringList &Languages() const { return FLanguages; }
+    // Language files "*.qvc" beside the program, as names ("german.qvc" gives "German"), listed
+    // when first asked for (every report environment listed the folder, for nothing but the
+    // language menu); none when the table was made without an application object.
+    const QStringList &Languages() const;
     const QString &HelpFile() const { return FHelpFile; }
     void SetHelpFile(const QString &Value) { FHelpFile = Value; }
     // The help path for a sender class (program folder, HelpFile, "::/" and the page of the
@@ -87,7 +90,10 @@ private:
 
     std::map<QString, int, CiLess> names_;
     TqnvWideStrings FValues;
-    QStringList FLanguages;
+    // Whether there is a program folder to list the languages of.
+    bool FHasProgramFolder = false;
+    mutable std::once_flag FLanguagesRead;
+    mutable QStringList FLanguages;
     std::map<QString, QList<QImage>> FImagesList;
     QString FHelpFile = QStringLiteral("QVUser.chm");
     unsigned FCP = 0;
