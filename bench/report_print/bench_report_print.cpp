@@ -3,9 +3,10 @@
 // PdfCells50k: 50,000 rows of five framed cells prepared and written to a 962-page PDF the way
 // `tarmin-report prepare --pdf --file-cache` writes it (ours), against the same cells and frames
 // drawn straight into a QPdfWriter by a plain program of the toolkit alone (peer,
-// pdf_cells_peer.cpp). Each side runs as a whole process, ours as this program, so that its peak
-// memory is its own, the two in turn: the row gives the median of the pairs'
-// ratios, as this machine runs either fast or slow for a while, both sides alike.
+// pdf_cells_peer.cpp). Each side runs as a whole process of its own, ours a program of the report
+// engine that loads what the command loads (pdf_cells_ours.cpp), so that its peak memory is its
+// own, the two in turn: the row gives the median of the pairs' ratios, as this machine runs
+// either fast or slow for a while, both sides alike.
 // PdfCells50kNoCache is ours without the file cache. Both rows also give each side's growth of
 // the peak per page, from a run of half the rows.
 #include "app/report/configreport.h"
@@ -40,7 +41,6 @@
 #include <QTemporaryDir>
 
 #include <cstring>
-#include <unistd.h>
 
 using namespace tarmin::report;
 
@@ -155,68 +155,14 @@ void QPdfWriterPeer(benchmark::State &state)
 
 // ---- PdfCells50k
 
-constexpr char kChildFlag[] = "--pdf-cells-child=";
-
-// An A4 report with 10 mm margins: one master band of five framed memos over the user data set D.
-std::unique_ptr<TqnvReport> cellsReport(int Rows, bool FileCache)
-{
-    namespace cells = tarmin::bench::cells;
-    QString memos;
-    for (int c = 0; c < cells::kColumns; ++c)
-        memos += QStringLiteral(R"(<TqnvMemoView Name="M%1" Left="%2" Top="0" Width="%3" Height="%4" Frame.Typ="15" Text="[D.&quot;F%1&quot;]"/>)")
-                     .arg(c)
-                     .arg(c * cells::kPitch)
-                     .arg(cells::kWidth)
-                     .arg(cells::kHeight);
-    auto report = tarmin::bench::tableReport(memos, cells::kHeight, Rows, cells::text);
-    // With the store's file cache, pages past the memory limit leave memory while preparing.
-    report->EngineOptions()->UseFileCache = FileCache;
-    return report;
-}
-
-int writeCellsOurs(const QString &FileName, int Rows, bool FileCache)
-{
-    InitReportObject();
-    std::unique_ptr<TqnvReport> report = cellsReport(Rows, FileCache);
-    TqnvPreviewPages pages;
-    if (!report->PrepareScript() || !PrepareReport(*report, pages))
-        return 1;
-    QString error;
-    if (!tarmin::WritePreparedPagesPdf(pages, FileName, error)) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
-        return 1;
-    }
-    return 0;
-}
-
-// A side of the row as a child process: its flag is kChildFlag, then SIDE:ROWS.
-int runCellsChild(const char *Flag, const QString &FileName)
-{
-    const QStringList parts = QString::fromLatin1(Flag).split(QLatin1Char(':'));
-    const int rows = parts.size() == 2 ? parts[1].toInt() : 0;
-    if (rows <= 0)
-        return 2;
-    if (parts[0] == QLatin1String("ours"))
-        return writeCellsOurs(FileName, rows, true);
-    if (parts[0] == QLatin1String("ours-nocache"))
-        return writeCellsOurs(FileName, rows, false);
-    return 2;
-}
-
-QString selfPath()
-{
-    char path[4096];
-    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    return n > 0 ? QString::fromLocal8Bit(path, n) : QString();
-}
-
-// Our side is this program run as a child; the peer, "peer", is the plain writer's program.
+// Our side, "cache" or "nocache", is the report engine's program (pdf_cells_ours.cpp); the peer,
+// "peer", is the plain writer's.
 QStringList cellsCommand(const char *Side, int Rows, const QString &FileName)
 {
     if (std::strcmp(Side, "peer") == 0)
         return {QStringLiteral(TARMIN_BIN_DIR "/tarmin-bench-pdf-cells-peer"), QString::number(tarmin::kReportToolHeapReserve),
                 QString::number(Rows), FileName};
-    return {selfPath(), QStringLiteral("%1%2:%3").arg(QLatin1String(kChildFlag), QLatin1String(Side)).arg(Rows), FileName};
+    return {QStringLiteral(TARMIN_BIN_DIR "/tarmin-bench-pdf-cells"), QLatin1String(Side), QString::number(Rows), FileName};
 }
 
 // The pages a run of `Rows` rows makes: 52 rows a page.
@@ -254,26 +200,14 @@ void PdfCells(benchmark::State &State, const char *Ours, double Goal, double Pea
 
 // Each pair takes some seconds. With the file cache ours must stay within 1.1 times the peer's
 // time and 1.5 times its peak; without it the row shows what the pages kept in memory cost.
-BENCHMARK_CAPTURE(PdfCells, cache, "ours", 1.1, 1.5)->Name("PdfCells50k/pair")->UseManualTime()->Unit(benchmark::kSecond)->Iterations(5)->Repetitions(1);
-BENCHMARK_CAPTURE(PdfCells, nocache, "ours-nocache", 0, 0)->Name("PdfCells50kNoCache/pair")->UseManualTime()->Unit(benchmark::kSecond)->Iterations(3)->Repetitions(1);
+BENCHMARK_CAPTURE(PdfCells, cache, "cache", 1.1, 1.5)->Name("PdfCells50k/pair")->UseManualTime()->Unit(benchmark::kSecond)->Iterations(5)->Repetitions(1);
+BENCHMARK_CAPTURE(PdfCells, nocache, "nocache", 0, 0)->Name("PdfCells50kNoCache/pair")->UseManualTime()->Unit(benchmark::kSecond)->Iterations(3)->Repetitions(1);
 BENCHMARK(PrintJobToPdf)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(RebuildAllPages)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(QPdfWriterPeer)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char **argv)
 {
-    // A side of a PdfCells row run as its own process: the flag, then the PDF to write.
-    if (argc == 3 && std::strncmp(argv[1], kChildFlag, std::strlen(kChildFlag)) == 0) {
-        // Both sides reserve their heap as `tarmin-report` does (the peer, pdf_cells_peer.cpp, is
-        // given the same reserve). Qt's page compression takes and frees two 16 MiB buffers a page
-        // on either side; left to the allocator's defaults each is faulted in afresh, which halves
-        // the peer's speed on this machine as much as ours. A reserve on one side only would
-        // compare allocator settings instead of the writers.
-        tarmin::reserveHeap(tarmin::kReportToolHeapReserve);
-        QGuiApplication app(argc, argv);
-        ReportEnvironment env;
-        return runCellsChild(argv[1] + std::strlen(kChildFlag), QString::fromLocal8Bit(argv[2]));
-    }
     QGuiApplication app(argc, argv);
     ReportEnvironment env;
     InitReportCore();

@@ -7,6 +7,7 @@
 #include "report/text/hyphenation.h"
 
 #include <array>
+#include <atomic>
 #include <cmath>
 
 namespace tarmin::report {
@@ -81,16 +82,23 @@ bool probeCharset(int charset)
 }
 
 // Whether text in this character set goes through a code page the program converts; asked
-// once a set for the whole process.
+// once a set for the whole process, the first time text in it is drawn. Probing every set at
+// once opened the converters of fifteen code pages, and a megabyte and a half of their tables,
+// for reports whose fonts name none of them.
 bool charsetConverts(int charset)
 {
-    static const std::array<bool, kCharsets> converts = [] {
-        std::array<bool, kCharsets> table{};
-        for (int c = 0; c < kCharsets; ++c)
-            table[size_t(c)] = probeCharset(c);
-        return table;
-    }();
-    return charset >= 0 && charset < kCharsets && converts[size_t(charset)];
+    enum : int8_t { kNotProbed, kConverts, kShownAsIs };
+    // Threads that draw at the same time may both probe a set, with the same answer.
+    static std::array<std::atomic<int8_t>, kCharsets> probed{};
+    if (charset < 0 || charset >= kCharsets)
+        return false;
+    std::atomic<int8_t> &known = probed[size_t(charset)];
+    int8_t state = known.load(std::memory_order_relaxed);
+    if (state == kNotProbed) {
+        state = probeCharset(charset) ? kConverts : kShownAsIs;
+        known.store(state, std::memory_order_relaxed);
+    }
+    return state == kConverts;
 }
 
 // Text in a font of a specific 8-bit or double-byte character set is measured and drawn as that
