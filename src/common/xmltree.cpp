@@ -6,12 +6,17 @@
 
 #include <QStringEncoder>
 #include <algorithm>
+#include <bit>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tarmin {
 
 const XmlRules kScriptXmlRules{};
-const XmlRules kReportXmlRules{true, true, true, true, "TqnvInvalidXMLException", true};
+const XmlRules kReportXmlRules{true, true, true, true, "TqnvInvalidXMLException", true, true};
 
 namespace {
 
@@ -25,11 +30,89 @@ constexpr int kMaxDepth = 2000;
 // Below this length a NUL is kept as a reference; longer texts turn it into a blank.
 constexpr qsizetype kShortText = 32;
 constexpr char16_t kReplacement = 0xFFFD;
+constexpr int32_t kLastCharacter = 0x10FFFF;
+// At most this much of a tag, or of text between tags, is quoted in a note.
+constexpr qsizetype kQuotedBytes = 40;
 
 [[noreturn]] void raiseConvert(QStringView digits)
 {
     throw Exception(QStringLiteral("'%1' is not a valid integer value").arg(digits),
                     QStringLiteral("EConvertError"));
+}
+
+// The value of a declaration's encoding="..." (in either quotes); empty when it names none.
+QString declaredEncoding(const QString &text)
+{
+    static const QString kWord = QStringLiteral("encoding");
+    const qsizetype word = text.indexOf(kWord);
+    if (word < 0)
+        return QString();
+    qsizetype at = word + kWord.size();
+    const auto blanks = [&] {
+        while (at < text.size() && text[at] == QLatin1Char(' '))
+            ++at;
+    };
+    blanks();
+    if (at >= text.size() || text[at] != QLatin1Char('='))
+        return QString();
+    ++at;
+    blanks();
+    if (at >= text.size() || (text[at] != QLatin1Char('"') && text[at] != QLatin1Char('\'')))
+        return QString();
+    const qsizetype close = text.indexOf(text[at], at + 1);
+    return close < 0 ? QString() : text.mid(at + 1, close - at - 1);
+}
+
+std::optional<XmlEncoding> encodingNamed(const QString &name)
+{
+    struct Named {
+        const char *name;
+        XmlEncoding encoding;
+    };
+    static constexpr Named kNames[] = {
+        {"utf-8", XmlEncoding::Utf8},          {"utf8", XmlEncoding::Utf8},         {"us-ascii", XmlEncoding::Utf8},
+        {"ascii", XmlEncoding::Utf8},          {"windows-1251", XmlEncoding::Windows1251}, {"cp1251", XmlEncoding::Windows1251},
+        {"x-cp1251", XmlEncoding::Windows1251}, {"iso-8859-1", XmlEncoding::Latin1}, {"iso8859-1", XmlEncoding::Latin1},
+        {"latin1", XmlEncoding::Latin1},
+    };
+    for (const Named &n : kNames)
+        if (name.compare(QLatin1String(n.name), Qt::CaseInsensitive) == 0)
+            return n.encoding;
+    return std::nullopt;
+}
+
+// A digit's value in base 10 or 16 (either letter case), -1 for any other character.
+int digitValue(char16_t c, int base)
+{
+    if (c >= u'0' && c <= u'9')
+        return c - u'0';
+    if (base == 16 && c >= u'a' && c <= u'f')
+        return c - u'a' + 10;
+    if (base == 16 && c >= u'A' && c <= u'F')
+        return c - u'A' + 10;
+    return -1;
+}
+
+// The code of a character reference's text between "&#" and ";": decimal digits, or 'x' and
+// hexadecimal digits as XML writers also write them; empty for anything else.
+std::optional<int32_t> referenceCode(QStringView digits)
+{
+    if (digits.isEmpty())
+        return std::nullopt;
+    const bool hex = digits.front() == u'x';
+    const QStringView number = hex ? digits.sliced(1) : digits;
+    if (number.isEmpty())
+        return std::nullopt;
+    const int base = hex ? 16 : 10;
+    int32_t code = 0;
+    for (const QChar c : number) {
+        const int digit = digitValue(c.unicode(), base);
+        // A code past the last character is none, however many digits follow.
+        if (digit < 0 || code > kLastCharacter)
+            return std::nullopt;
+        code = code * base + digit;
+    }
+    return code;
 }
 
 bool isEscaped(char16_t u, const XmlRules &rules)
@@ -141,18 +224,26 @@ bool removeUnloadFlag(QString &text)
 // A tag written by hand over several lines: its line breaks and tabs separate the name and the
 // attributes as blanks do, for the name ends at a blank and attributes are found after one.
 // Quoted values keep what they hold.
-void blankSeparators(QByteArray &tag)
+bool holdsSeparators(const QByteArray &tag)
 {
     const char *data = tag.constData();
     const size_t size = size_t(tag.size());
-    if (!std::memchr(data, '\n', size) && !std::memchr(data, '\r', size) && !std::memchr(data, '\t', size))
-        return;
-    bool quoted = false;
+    return std::memchr(data, '\n', size) || std::memchr(data, '\r', size) || std::memchr(data, '\t', size);
+}
+
+// With Apostrophes a value may be quoted by either quote, as in XML; it ends at its own.
+void blankSeparators(QByteArray &tag, bool Apostrophes)
+{
+    char quote = 0;
     for (char &c : tag) {
-        if (c == '"')
-            quoted = !quoted;
-        else if (!quoted && (c == '\n' || c == '\r' || c == '\t'))
+        if (quote) {
+            if (c == quote)
+                quote = 0;
+        } else if (c == '"' || (Apostrophes && c == '\'')) {
+            quote = c;
+        } else if (c == '\n' || c == '\r' || c == '\t') {
             c = ' ';
+        }
     }
 }
 
@@ -168,6 +259,110 @@ QByteArray takeReadBuffer()
     if (buffer.size() != kBufferSize || !buffer.isDetached())
         buffer = QByteArray(kBufferSize, Qt::Uninitialized);
     return buffer;
+}
+
+// The first of p[0..n) that is '>' or '<', or n: a tag's bytes are looked at sixteen at a time.
+qsizetype tagEnd(const char *p, qsizetype n)
+{
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    const __m128i gt = _mm_set1_epi8('>'), lt = _mm_set1_epi8('<');
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        const int hit = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, gt), _mm_cmpeq_epi8(v, lt)));
+        if (hit)
+            return i + std::countr_zero(unsigned(hit));
+    }
+#endif
+    while (i < n && p[i] != '>' && p[i] != '<')
+        ++i;
+    return i;
+}
+
+// What a whole tag's bytes hold that its reading must look at again.
+struct TagScan {
+    bool oddQuotes = false;  // the double quotes after the name are odd in number
+    bool apostrophe = false; // maybe a value in single quotes
+    bool separators = false; // line breaks or tabs between the name and the attributes
+};
+
+bool isSeparator(char c) { return c == '\n' || c == '\r' || c == '\t'; }
+
+TagScan scanTag(const char *p, qsizetype n)
+{
+    TagScan scan;
+    qsizetype i = 0;
+    // The name ends at the first blank or separator; only the quotes after it open values.
+    bool named = false;
+    unsigned quotes = 0;
+#if defined(__SSE2__)
+    // The quotes' bits of each block are folded together: the number of them is odd when the
+    // folded bits are.
+    const __m128i quote = _mm_set1_epi8('"'), apostrophe = _mm_set1_epi8('\''), blank = _mm_set1_epi8(' '), lf = _mm_set1_epi8('\n'),
+                  cr = _mm_set1_epi8('\r'), tab = _mm_set1_epi8('\t');
+    __m128i apostrophes = _mm_setzero_si128(), separators = _mm_setzero_si128();
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        const __m128i separator = _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, tab)));
+        unsigned quoteBits = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, quote)));
+        if (!named) {
+            const unsigned ends = unsigned(_mm_movemask_epi8(_mm_or_si128(separator, _mm_cmpeq_epi8(v, blank))));
+            named = ends != 0;
+            quoteBits &= named ? ~((1u << std::countr_zero(ends)) - 1) : 0;
+        }
+        quotes ^= quoteBits;
+        apostrophes = _mm_or_si128(apostrophes, _mm_cmpeq_epi8(v, apostrophe));
+        separators = _mm_or_si128(separators, separator);
+    }
+    scan.apostrophe = _mm_movemask_epi8(apostrophes) != 0;
+    scan.separators = _mm_movemask_epi8(separators) != 0;
+#endif
+    bool odd = std::popcount(quotes) & 1;
+    for (; i < n; ++i) {
+        const char c = p[i];
+        named |= c == ' ' || isSeparator(c);
+        odd ^= named && c == '"';
+        scan.apostrophe |= c == '\'';
+        scan.separators |= isSeparator(c);
+    }
+    scan.oddQuotes = odd;
+    return scan;
+}
+
+bool isBlank(char c) { return c == ' ' || isSeparator(c); }
+bool endsName(char c) { return isBlank(c) || c == '=' || c == '"' || c == '\''; }
+
+// The quote of the value that the tag's text ends inside, walked as XML writes attributes (name,
+// '=', a value in either quotes); 0 when it ends between values, or where the text stops
+// following that form.
+char openValueQuote(const QByteArray &tag)
+{
+    const qsizetype n = tag.size();
+    qsizetype i = 0;
+    while (i < n && !isBlank(tag[i]))
+        ++i;
+    const auto blanks = [&] {
+        while (i < n && isBlank(tag[i]))
+            ++i;
+    };
+    for (;;) {
+        blanks();
+        const qsizetype nameAt = i;
+        while (i < n && !endsName(tag[i]))
+            ++i;
+        blanks();
+        if (i == nameAt || i >= n || tag[i] != '=')
+            return 0;
+        ++i;
+        blanks();
+        if (i >= n || (tag[i] != '"' && tag[i] != '\''))
+            return 0;
+        const char quote = tag[i];
+        const qsizetype close = tag.indexOf(quote, i + 1);
+        if (close < 0)
+            return quote;
+        i = close + 1;
+    }
 }
 
 // Three bytes that begin a tag which goes on past them and is no comment: taken at once
@@ -235,8 +430,8 @@ QString xmlUnescape(const QString &text, const XmlRules &rules)
                 const qsizetype semi = text.indexOf(QLatin1Char(';'), i + 3);
                 if (semi >= 0) {
                     const QStringView digits = view.sliced(i + 2, semi - i - 2);
-                    const std::optional<int32_t> code = strToInt(digits);
-                    if (!code || *code < 0 || *code > 0x10FFFF)
+                    const std::optional<int32_t> code = rules.fullEscapes ? referenceCode(digits) : strToInt(digits);
+                    if (!code || *code < 0 || *code > kLastCharacter)
                         raiseConvert(digits);
                     const char32_t u = char32_t(*code);
                     if (u > 0xFFFF) {
@@ -257,6 +452,11 @@ QString xmlUnescape(const QString &text, const XmlRules &rules)
                 i += 6;
                 continue;
             } else if (rules.fullEscapes) {
+                if (rest.startsWith(QLatin1String("apos;"))) {
+                    out += QLatin1Char('\'');
+                    i += 6;
+                    continue;
+                }
                 if (rest.startsWith(QLatin1String("amp;"))) {
                     out += QLatin1Char('&');
                     i += 5;
@@ -496,10 +696,27 @@ void XmlReader::SetPosition(qint64 Value)
         FStream.seek(Value);
 }
 
-void XmlReader::RaiseException(const QString &Reason, qint64 At)
+void XmlReader::RaiseException(const QString &Reason, qint64 At) { raiseAt(Reason, At, Reason); }
+
+void XmlReader::raiseAt(const QString &Reason, qint64 At, const QString &LineReason, qint64 LineAt, qint64 Related,
+                        const QString &RelatedPhrase)
 {
     const QString message = rules_.detailedErrors ? QStringLiteral("%1: %2 at byte offset %3").arg(kInvalidFormat, Reason).arg(At) : kInvalidFormat;
-    throw Exception(message, QLatin1String(rules_.formatErrorClass));
+    XmlFormatError error(message, QLatin1String(rules_.formatErrorClass));
+    error.Reason = LineReason;
+    error.At = LineAt < 0 ? At : LineAt;
+    error.Related = Related;
+    error.RelatedPhrase = RelatedPhrase;
+    throw error;
+}
+
+QString XmlFormatError::LineMessage(const std::function<int(qint64)> &LineOf) const
+{
+    const int line = LineOf(At);
+    QString text = QStringLiteral("line %1: %2: %3").arg(line).arg(kInvalidFormat, Reason);
+    if (Related >= 0 && LineOf(Related) != line)
+        text += RelatedPhrase.arg(LineOf(Related));
+    return text;
 }
 
 bool XmlReader::fillBuffer()
@@ -528,6 +745,7 @@ void XmlReader::readTag(QString &Name, QString &Text)
     QByteArray &tag = tag_;
     for (;;) {
         // Outside a tag: text, line breaks and a byte-order mark are all skipped.
+        textAt_ = -1;
         for (;;) {
             if (FBufPos >= FBufEnd && !fillBuffer()) {
                 Name.clear();
@@ -536,14 +754,15 @@ void XmlReader::readTag(QString &Name, QString &Text)
             }
             const char *b = FBuffer.constData();
             const void *lt = std::memchr(b + FBufPos, '<', size_t(FBufEnd - FBufPos));
-            if (!lt) {
-                FPosition += FBufEnd - FBufPos;
-                FBufPos = FBufEnd;
+            const qsizetype at = lt ? static_cast<const char *>(lt) - b : FBufEnd;
+            if (rules_.checkedTags && textAt_ < 0)
+                noteText(b, at);
+            FPosition += at - FBufPos;
+            FBufPos = at;
+            if (!lt)
                 continue;
-            }
-            const qsizetype at = static_cast<const char *>(lt) - b;
-            FPosition += at + 1 - FBufPos;
-            FBufPos = at + 1;
+            ++FBufPos;
+            ++FPosition;
             tagStart_ = FPosition - 1;
             break;
         }
@@ -551,7 +770,7 @@ void XmlReader::readTag(QString &Name, QString &Text)
         bool comment = false;
         for (;;) {
             if (FBufPos >= FBufEnd && !fillBuffer())
-                RaiseException(QStringLiteral("the file ends inside the tag that begins"), tagStart_);
+                raiseAt(QStringLiteral("the file ends inside the tag that begins"), tagStart_, QStringLiteral("the file ends inside this tag"));
             const char *b = FBuffer.constData();
             if (tag.isEmpty() && FBufEnd - FBufPos >= 3 && startsPlainTag(b + FBufPos)) {
                 tag.append(b + FBufPos, 3);
@@ -565,7 +784,7 @@ void XmlReader::readTag(QString &Name, QString &Text)
                 if (c == '>')
                     break;
                 if (c == '<')
-                    RaiseException(kLessThanInTag, FPosition - 1);
+                    raiseUnclosedTag(FPosition - 1);
                 tag += c;
                 if (tag.size() == 3 && tag == "!--") {
                     comment = true;
@@ -573,9 +792,7 @@ void XmlReader::readTag(QString &Name, QString &Text)
                 }
                 continue;
             }
-            qsizetype i = FBufPos;
-            while (i < FBufEnd && b[i] != '>' && b[i] != '<')
-                ++i;
+            const qsizetype i = FBufPos + tagEnd(b + FBufPos, FBufEnd - FBufPos);
             tag.append(b + FBufPos, i - FBufPos);
             FPosition += i - FBufPos;
             FBufPos = i;
@@ -583,7 +800,7 @@ void XmlReader::readTag(QString &Name, QString &Text)
                 ++FBufPos;
                 ++FPosition;
                 if (b[i] == '<')
-                    RaiseException(kLessThanInTag, FPosition - 1);
+                    raiseUnclosedTag(FPosition - 1);
                 break;
             }
         }
@@ -594,7 +811,8 @@ void XmlReader::readTag(QString &Name, QString &Text)
         for (;;) {
             const int c = NextByte();
             if (c < 0)
-                RaiseException(QStringLiteral("the file ends inside the comment that begins"), tagStart_);
+                raiseAt(QStringLiteral("the file ends inside the comment that begins"), tagStart_,
+                        QStringLiteral("the file ends inside the comment that begins here"));
             if (dashes < 2)
                 dashes = c == '-' ? dashes + 1 : 0;
             else if (c == '>')
@@ -603,7 +821,19 @@ void XmlReader::readTag(QString &Name, QString &Text)
                 dashes = 0;
         }
     }
-    blankSeparators(tag);
+    if (rules_.checkedTags) {
+        const TagScan scan = scanTag(tag.constData(), tag.size());
+        // Only a tag with quotes left odd or an apostrophe may have met its '>' inside a value.
+        const char open = scan.oddQuotes || scan.apostrophe ? openValueQuote(tag) : 0;
+        const bool closed = !open || readQuotedRest(tag, open);
+        if (scan.separators)
+            blankSeparators(tag, true);
+        // Quotes left odd after a value that closed are a quote too many, or one missing.
+        if (scan.apostrophe || scan.oddQuotes || !closed)
+            checkAttributes(tag);
+    } else if (holdsSeparators(tag)) {
+        blankSeparators(tag, false);
+    }
     if (tag.endsWith(' '))
         tag.chop(1);
     const qsizetype space = tag.indexOf(' ');
@@ -615,7 +845,188 @@ void XmlReader::readTag(QString &Name, QString &Text)
     Name = nameOf(tag.constData(), space);
     const char *attrs = tag.constData() + space + 1;
     const qsizetype attrLen = tag.size() - space - 1;
-    Text = FOldFormat ? fromCp1251(attrs, attrLen) : QString::fromUtf8(attrs, attrLen);
+    Text = decoded(attrs, attrLen);
+}
+
+QString XmlReader::decoded(const char *data, qsizetype size) const
+{
+    switch (encoding_) {
+    case XmlEncoding::Utf8: break;
+    case XmlEncoding::Old8Bit:
+    case XmlEncoding::Windows1251: return fromCp1251(data, size);
+    case XmlEncoding::Latin1: return QString::fromLatin1(data, size);
+    }
+    return QString::fromUtf8(data, size);
+}
+
+// Where the bytes b[FBufPos..end) that stand between two tags first hold something other than
+// blanks and line breaks: such text is no part of any element of this layer.
+void XmlReader::noteText(const char *b, qsizetype end)
+{
+    for (qsizetype i = FBufPos; i < end; ++i) {
+        const char c = b[i];
+        if (c == ' ' || c == '\n' || c == '\r' || c == '\t')
+            continue;
+        textAt_ = FPosition + (i - FBufPos);
+        qsizetype to = i;
+        while (to < end && to - i < kQuotedBytes && b[to] != '\n' && b[to] != '\r')
+            ++to;
+        text_ = QByteArray(b + i, to - i);
+        return;
+    }
+}
+
+// A tag whose '>' came while a quoted value was open: in XML the '>' belongs to the value, and
+// the tag goes on to a '>' after the value's closing quote. Where a '<' or the end of the file
+// comes first the value was never closed: the tag ends at that first '>' as it always did, and
+// the '<' is left for the next tag. True when the value closed.
+bool XmlReader::readQuotedRest(QByteArray &tag, char Quote)
+{
+    const qsizetype firstEnd = tag.size();
+    tag += '>';
+    char quote = Quote; // the quote of the value open, 0 between values
+    for (;;) {
+        if (FBufPos >= FBufEnd && !fillBuffer())
+            break;
+        const char c = FBuffer[FBufPos];
+        if (c == '<')
+            break;
+        ++FBufPos;
+        ++FPosition;
+        if (c == '>' && !quote)
+            return true;
+        if (c == quote)
+            quote = 0;
+        else if (!quote && (c == '"' || c == '\''))
+            quote = c;
+        tag += c;
+    }
+    tag.truncate(firstEnd);
+    return false;
+}
+
+QString xmlStrayAttributeNote(const QString &Who, QStringView Piece)
+{
+    qsizetype to = 0;
+    while (to < Piece.size() && Piece[to] != u' ' && to < kQuotedBytes)
+        ++to;
+    return QStringLiteral("%1: \"%2\" stands where an attribute (name=\"value\") should; is a quote missing or one too many before "
+                          "it? The attributes from there on are not read as written")
+        .arg(Who, Piece.first(to));
+}
+
+namespace {
+
+// A value in single quotes in double quotes, its double quotes as references.
+void appendDoubleQuoted(QByteArray &out, QByteArrayView value)
+{
+    out += '"';
+    for (const char c : value) {
+        if (c == '"')
+            out += "&#34;";
+        else
+            out += c;
+    }
+    out += '"';
+}
+
+} // namespace
+
+// The tag's element as the notes name it: its Name attribute and element name, or the element
+// name alone.
+QString XmlReader::tagWho(const QByteArray &tag) const
+{
+    const qsizetype space = tag.indexOf(' ');
+    QString element = QString::fromUtf8(tag.constData(), space < 0 ? tag.size() : space);
+    static constexpr QByteArrayView kName = " Name=\"";
+    const qsizetype at = tag.indexOf(kName);
+    if (at < 0)
+        return element;
+    const qsizetype from = at + kName.size();
+    const qsizetype close = tag.indexOf('"', from);
+    if (close < 0)
+        return element;
+    return QStringLiteral("%1 (%2)").arg(decoded(tag.constData() + from, close - from), element);
+}
+
+void XmlReader::note(qint64 At, bool Error, const QString &Text) { notes_.push_back({At, Error, Text}); }
+
+// A tag that may hold values in single quotes, or a value without its closing quote: its
+// attributes walked as XML writes them (name, '=', a quoted value, a blank). Values in single
+// quotes are put in double quotes, which the rest of this layer reads; what does not follow the
+// pattern is noted: an error where the attributes after it are not read as written, a warning
+// where they are.
+void XmlReader::checkAttributes(QByteArray &tag)
+{
+    qsizetype i = tag.indexOf(' ');
+    if (i < 0)
+        return;
+    // The '/' of an empty element and the '?' of the declaration end the attributes.
+    qsizetype end = tag.size();
+    while (end > i && tag[end - 1] == ' ')
+        --end;
+    if (end > i && (tag[end - 1] == '/' || tag[end - 1] == '?'))
+        --end;
+    const auto skipBlanks = [&](qsizetype at) {
+        while (at < end && tag[at] == ' ')
+            ++at;
+        return at;
+    };
+    QByteArray rewritten;
+    qsizetype copied = 0;
+    // The value from the quote at open to the one at close (or to end, where it has none).
+    const auto requote = [&](qsizetype open, qsizetype close) {
+        rewritten.append(tag.constData() + copied, open - copied);
+        appendDoubleQuoted(rewritten, QByteArrayView(tag.constData() + open + 1, close - open - 1));
+        copied = close < end ? close + 1 : end;
+    };
+    QString unspaced; // the attribute whose value the next name follows without a blank
+    for (;;) {
+        i = skipBlanks(i);
+        if (i >= end)
+            break;
+        const qsizetype nameAt = i;
+        while (i < end && !endsName(tag[i]))
+            ++i;
+        const QString name = QString::fromUtf8(tag.constData() + nameAt, i - nameAt);
+        qsizetype at = skipBlanks(i);
+        const bool hasValue = !name.isEmpty() && at < end && tag[at] == '=';
+        if (hasValue)
+            at = skipBlanks(at + 1);
+        if (!hasValue || at >= end || (tag[at] != '"' && tag[at] != '\'')) {
+            note(tagStart_, true, xmlStrayAttributeNote(tagWho(tag), decoded(tag.constData() + nameAt, end - nameAt)));
+            break;
+        }
+        if (!unspaced.isEmpty())
+            note(tagStart_, false, QStringLiteral("%1: no blank between the value of %2 and %3").arg(tagWho(tag), unspaced, name));
+        const char quote = tag[at];
+        const qsizetype close = tag.indexOf(quote, at + 1);
+        if (close < 0 || close >= end) {
+            note(tagStart_, false,
+                 QStringLiteral("%1: the value of %2 has no closing quote; it is read up to the end of the tag").arg(tagWho(tag), name));
+            if (quote == '\'')
+                requote(at, end);
+            break;
+        }
+        if (quote == '\'')
+            requote(at, close);
+        i = close + 1;
+        unspaced = i < end && tag[i] != ' ' ? name : QString();
+    }
+    if (copied == 0)
+        return;
+    rewritten.append(tag.constData() + copied, tag.size() - copied);
+    tag = std::move(rewritten);
+}
+
+void XmlReader::raiseUnclosedTag(qint64 LessThan)
+{
+    // The tag's name is what was collected up to its first blank.
+    const qsizetype space = tag_.indexOf(' ');
+    const QString name = QString::fromUtf8(tag_.constData(), space < 0 ? tag_.size() : space);
+    raiseAt(kLessThanInTag, LessThan,
+            QStringLiteral("the tag <%1> that begins here has no '>': a '<' comes before it").arg(name), tagStart_, LessThan,
+            QStringLiteral(" (on line %1)"));
 }
 
 QString XmlReader::nameOf(const char *data, qsizetype size)
@@ -641,11 +1052,23 @@ void XmlReader::ReadHeader()
                        name.isEmpty() ? FPosition : tagStart_);
     if (!rules_.standaloneHeader)
         return;
-    // The version's three characters follow `version=` and its opening quote; without the word
-    // they are taken from where it would have ended, as the files' first writers did.
-    const qsizetype at = text.indexOf(QLatin1String("version="));
-    const QString version = text.mid(at + 9, 3);
-    FOldFormat = version == QLatin1String("1.0") && !text.contains(QLatin1String("standalone="));
+    // A document that names its encoding is read in it. The version's three characters follow
+    // `version=` and its opening quote; without the word they are taken from where it would have
+    // ended, as the files' first writers did.
+    const QString named = declaredEncoding(text);
+    if (named.isEmpty()) {
+        const qsizetype at = text.indexOf(QLatin1String("version="));
+        const QString version = text.mid(at + 9, 3);
+        encoding_ = version == QLatin1String("1.0") && !text.contains(QLatin1String("standalone=")) ? XmlEncoding::Old8Bit : XmlEncoding::Utf8;
+        return;
+    }
+    const std::optional<XmlEncoding> known = encodingNamed(named);
+    encoding_ = known.value_or(XmlEncoding::Utf8);
+    if (!known)
+        note(tagStart_, false,
+             QStringLiteral("the declaration names the encoding %1, which this program does not read (it reads UTF-8, windows-1251 and "
+                            "ISO-8859-1); the file is read as UTF-8")
+                 .arg(named));
 }
 
 void XmlReader::ReadRootItem(XmlItem *Item, bool ReadChildren)
@@ -667,6 +1090,11 @@ XmlReader::ItemRead XmlReader::readItem(XmlItem *Item, int depth, bool toSink)
     const qint64 start = FPosition;
     QString name, text;
     readTag(name, text);
+    if (textAt_ >= 0 && depth > 0)
+        note(textAt_, false,
+             QStringLiteral("the text \"%1\" between tags is not read: the values of an element are its attributes (a text object's "
+                            "text is its Text attribute)")
+                 .arg(decoded(text_.constData(), text_.size()).trimmed()));
     // An unloaded element read back keeps the name and attributes it has.
     const bool keep = !Item->Name().isEmpty() && !top_->Loaded();
     lastTag_ = name;
@@ -726,7 +1154,8 @@ XmlReader::ItemRead XmlReader::readItem(XmlItem *Item, int depth, bool toSink)
         const QString &own = Item->Name();
         if (lastTag_.size() != own.size() + 1 || lastTag_.front() != QLatin1Char('/')
             || QStringView(lastTag_).sliced(1).compare(own, Qt::CaseInsensitive) != 0)
-            RaiseException(QStringLiteral("<%1> does not close <%2>").arg(lastTag_, own), tagStart_);
+            raiseAt(QStringLiteral("<%1> does not close <%2>").arg(lastTag_, own), tagStart_, QStringLiteral("<%1> does not close <%2>").arg(lastTag_, own),
+                    -1, Item->Offset(), QStringLiteral(", which begins on line %1"));
     } else if (openAtEnd_.isEmpty()) {
         // The stream ended inside this element: the innermost one still open is named.
         openAtEnd_ = Item->Name();

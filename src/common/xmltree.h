@@ -5,6 +5,7 @@
 // out in one fixed form. The two users differ in a few stated rules; each is one switch of
 // XmlRules, so that both read and write through this one code.
 #include "common/classinfo.h"
+#include "common/exception.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -38,6 +39,43 @@ struct XmlRules {
     // inside a tag at byte offset 57"); without it the message is the bare phrase, which the
     // interpreter's scripts may compare against.
     bool detailedErrors = false;
+    // Tags are read as XML writes them where this layer's own form differs: a '>' inside a quoted
+    // value does not end the tag, values in single quotes are read; the declaration's encoding
+    // is read; and what the reader only tolerates or cannot read as written (a value without
+    // its closing quote, text between tags) is noted (XmlReader::Notes).
+    bool checkedTags = false;
+};
+
+// How a document's attribute texts are decoded.
+enum class XmlEncoding : uint8_t {
+    Utf8,
+    // A 1.0 declaration that names neither an encoding nor `standalone=`: the old files, whose
+    // attribute texts are 8-bit (Windows-1251).
+    Old8Bit,
+    Windows1251,
+    Latin1,
+};
+
+// Something the reader met in a document at offset At: an error where it lost what was
+// written there, a warning where it only tolerated it.
+struct XmlNote {
+    qint64 At = 0;
+    bool Error = false;
+    QString Text;
+};
+
+// "Invalid file format". The message names byte offsets; a reader of the stream that knows its
+// lines says the same as LineMessage: Reason at the line of At, and the line of Related (-1:
+// none) through RelatedPhrase (with %1) where that line is another.
+class XmlFormatError : public Exception {
+public:
+    using Exception::Exception;
+    QString LineMessage(const std::function<int(qint64)> &LineOf) const;
+
+    QString Reason;
+    qint64 At = 0;
+    qint64 Related = -1;
+    QString RelatedPhrase;
 };
 
 // The interpreter's rules and the report engine's.
@@ -49,11 +87,16 @@ extern const XmlRules kReportXmlRules;
 // "&#34;" as a whole, so callers may pass such text in. With fullEscapes a NUL becomes "&#0;"
 // in a text shorter than 32 characters and a blank in a longer one.
 QString xmlEscape(const QString &text, const XmlRules &rules);
-// Undoes `&#N;` and "&quot;" (with fullEscapes also "&amp;", "&lt;", "&gt;"); any other '&'
-// stays. A number that is not one, or is negative or beyond U+10FFFF, raises EConvertError; a
-// reference to a lone surrogate gives U+FFFD, so the result is always valid UTF-16. A
-// reference without a closing ';' stays as it stands.
+// Undoes `&#N;` and "&quot;" (with fullEscapes also `&#xH;`, "&amp;", "&lt;", "&gt;" and
+// "&apos;": every reference and predefined entity of XML 1.0); any other '&' stays. A number
+// that is not one, or is negative or beyond U+10FFFF, raises EConvertError; a reference to a
+// lone surrogate gives U+FFFD, so the result is always valid UTF-16. A reference without a
+// closing ';' stays as it stands.
 QString xmlUnescape(const QString &text, const XmlRules &rules);
+
+// What a reader says of a piece of an element's attributes that is no name="value" (from its
+// start up to a blank), Who naming the element ("Name (Class)" or the element's name).
+QString xmlStrayAttributeNote(const QString &Who, QStringView Piece);
 
 // One element. It owns its children; freeing it frees its subtree and takes it out of its
 // parent's list. The report engine derives its element from it (and the SVG front end derives
@@ -194,14 +237,29 @@ public:
     qint64 Position() const { return FPosition; }
     void SetPosition(qint64 Value);
     qint64 Size() const { return FSize; }
-    // The attributes are 8-bit text; set by ReadHeader, or by whoever reads a subtree back from
-    // a stream whose header was read earlier.
-    bool OldFormat() const { return FOldFormat; }
-    void SetOldFormat(bool Value) { FOldFormat = Value; }
+    // How the attribute texts are decoded; set by ReadHeader, or by whoever reads a subtree back
+    // from a stream whose header was read earlier. OldFormat: the old 8-bit files.
+    XmlEncoding Encoding() const { return encoding_; }
+    void SetEncoding(XmlEncoding Value) { encoding_ = Value; }
+    bool OldFormat() const { return encoding_ == XmlEncoding::Old8Bit; }
+    void SetOldFormat(bool Value) { encoding_ = Value ? XmlEncoding::Old8Bit : XmlEncoding::Utf8; }
+    // What the reads so far tolerated or lost (with the rules' checkedTags), in reading order.
+    const std::vector<XmlNote> &Notes() const { return notes_; }
 
 private:
     bool fillBuffer();
     void readTag(QString &Name, QString &Text);
+    QString decoded(const char *data, qsizetype size) const;
+    void noteText(const char *b, qsizetype end);
+    bool readQuotedRest(QByteArray &tag, char Quote);
+    void checkAttributes(QByteArray &tag);
+    QString tagWho(const QByteArray &tag) const;
+    void note(qint64 At, bool Error, const QString &Text);
+    // RaiseException's error, which says LineReason at LineAt (At when -1) to a reader that knows lines.
+    [[noreturn]] void raiseAt(const QString &Reason, qint64 At, const QString &LineReason, qint64 LineAt = -1, qint64 Related = -1,
+                              const QString &RelatedPhrase = QString());
+    // A '<' at LessThan inside the tag being read.
+    [[noreturn]] void raiseUnclosedTag(qint64 LessThan);
     // What readItem did with its element.
     enum class ItemRead : uint8_t { End, Whole, Streamed };
     // toSink: the element goes to the sink rather than into its parent's list.
@@ -219,7 +277,11 @@ private:
     qsizetype FBufEnd = 0;
     qint64 FPosition = 0;
     qint64 FSize = 0;
-    bool FOldFormat = false;
+    XmlEncoding encoding_ = XmlEncoding::Utf8;
+    std::vector<XmlNote> notes_;
+    // Where text other than blanks stood before the tag read last (-1: none), and its start.
+    qint64 textAt_ = -1;
+    QByteArray text_;
     bool readChildren_ = true;
     XmlItem *top_ = nullptr;
     XmlSink *sink_ = nullptr;

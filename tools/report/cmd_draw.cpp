@@ -121,12 +121,11 @@ int cmd_draw(const QStringList &args, QTextStream &out, QTextStream &err)
         err << "cannot read " << templ << "\n";
         return 1;
     }
-    QStringList errors;
+    QStringList errors, warnings;
     // Picture views read and write their pictures through the formats.
     PictureFormatsScope formats;
-    const std::unique_ptr<TqnvComponent> root = readTemplateFile(in, errors);
-    for (const QString &e : errors)
-        err << "error: " << e << "\n";
+    const std::unique_ptr<TqnvComponent> root = readTemplateFile(in, errors, warnings);
+    writeLoadMessages(err, errors, warnings);
     if (asVector) {
         auto *view = dynamic_cast<TqnvView *>(root ? root->FindObject(object) : nullptr);
         if (!view) {

@@ -42,10 +42,9 @@ int cmd_dump(const QStringList &args, QTextStream &out, QTextStream &err)
         err << "cannot read " << args[0] << "\n";
         return 1;
     }
-    QStringList errors;
-    const std::unique_ptr<TqnvComponent> root = readTemplateFile(f, errors);
+    QStringList errors, warnings;
+    const std::unique_ptr<TqnvComponent> root = readTemplateFile(f, errors, warnings);
     dumpObject(root.get(), 0, out);
-    for (const QString &e : errors)
-        err << "error: " << e << "\n";
+    writeLoadMessages(err, errors, warnings);
     return errors.isEmpty() ? 0 : 1;
 }

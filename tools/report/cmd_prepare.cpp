@@ -34,13 +34,28 @@ namespace {
 
 int usage(QTextStream &err, const QString &problem) { return usageError(err, "prepare", cmd_prepare_help, problem); }
 
+// The messages written so far.
+struct Written {
+    QStringList errors, warnings;
+};
+
 // Each error of a list is written once, however often the list is shown.
-void writeNewErrors(const QStringList &errors, QStringList &written, QTextStream &err)
+void writeNewErrors(const QStringList &errors, Written &written, QTextStream &err)
 {
     for (const QString &e : errors)
-        if (!written.contains(e)) {
+        if (!written.errors.contains(e)) {
             err << "error: " << e << "\n";
-            written << e;
+            written.errors << e;
+        }
+}
+
+// So is each warning of the template's load.
+void writeNewWarnings(const TqnvReport &report, Written &written, QTextStream &err)
+{
+    for (const QString &w : report.LoadWarnings())
+        if (!written.warnings.contains(w)) {
+            err << "warning: " << w << "\n";
+            written.warnings << w;
         }
 }
 
@@ -122,10 +137,11 @@ QString parseArgs(const QStringList &args, PrepareArgs &p)
 // rest is prepared, as the program prepares it, but the template is not what its author meant.
 // False when nothing usable was read.
 bool loadTemplate(TqnvReport &report, const QString &file, const QJsonObject &rows, ProgramDataSets &programSets,
-                  QStringList &written, QTextStream &err)
+                  Written &written, QTextStream &err)
 {
     const bool loaded = loadTemplateOverRows(report, file, rows, programSets);
     writeNewErrors(report.Errors(), written, err);
+    writeNewWarnings(report, written, err);
     // A reader that gave up, or a password refused (the report is cleared), leaves nothing to
     // prepare.
     if (!loaded || !report.StreamLoaded() || (report.Objects().empty() && !report.Errors().isEmpty())) {
@@ -166,7 +182,7 @@ enum class Outcome { Prepared, Failed, Unreadable, NeedsData };
 // that cannot be read, names data sets it does not declare, or fails to prepare (a dialog
 // cancelled too).
 Outcome prepareAll(TqnvReport &report, const PrepareArgs &p, const QJsonObject &rows, ProgramDataSets &programSets,
-                   QStringList &written, QTextStream &err)
+                   Written &written, QTextStream &err)
 {
     const bool windows = displayAvailable();
     // A list of rows is one template's or another's: only one that none of them takes is unknown.
@@ -213,10 +229,10 @@ bool writeOutputs(TqnvReport &report, const PrepareArgs &p, QTextStream &err)
 
 // A script that waited for the user's answer where there is no one to ask ends the run: its
 // errors, the refusal among them (also when the script caught it), and nothing written.
-int reportUnasked(const TqnvReport &report, const QStringList &refusals, QStringList &written, QTextStream &err)
+int reportUnasked(const TqnvReport &report, const QStringList &refusals, Written &written, QTextStream &err)
 {
     writeNewErrors(report.Errors(), written, err);
-    writeRefusals(refusals, written, err);
+    writeRefusals(refusals, written.errors, err);
     err << "prepare: the report's script asks the user, which needs a display; nothing was written\n";
     return 1;
 }
@@ -261,8 +277,8 @@ int cmd_prepare(const QStringList &args, QTextStream &out, QTextStream &err)
         headless = std::make_unique<HeadlessMessages>(answers);
         headless->onRefused = [&report](const QString &) { report.SetTerminated(true); };
     }
-    // Errors already written, so that a list shown again adds only what is new.
-    QStringList written;
+    // Messages already written, so that a list shown again adds only what is new.
+    Written written;
     try {
         Outcome outcome = Outcome::Failed;
         bool rowsRead = false;
@@ -314,7 +330,7 @@ int cmd_prepare(const QStringList &args, QTextStream &out, QTextStream &err)
         // Pictures are decoded when the PDF draws them: one that cannot be is listed by the
         // pages, as printing lists it.
         writeNewErrors(report.PreviewPages()->Errors(), written, err);
-        if (preparedCleanly && written.isEmpty())
+        if (preparedCleanly && written.errors.isEmpty())
             return 0;
     } catch (const Exception &e) {
         err << "error: " << e.message() << "\n";
@@ -323,6 +339,6 @@ int cmd_prepare(const QStringList &args, QTextStream &out, QTextStream &err)
     // Errors the preparation reported and went on from still mean the pages are not what the
     // template asks for: a caller that only checks the exit code must not take them as good.
     writeNewErrors(report.Errors(), written, err);
-    err << "prepare: the report was prepared with " << written.size() << " error(s)\n";
+    err << "prepare: the report was prepared with " << written.errors.size() << " error(s)\n";
     return 1;
 }

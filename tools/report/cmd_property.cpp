@@ -65,16 +65,15 @@ int cmd_property(const QStringList &args, QTextStream &out, QTextStream &err)
     }
     // Picture views read and write their pictures through the formats.
     PictureFormatsScope formats;
-    QStringList errors;
+    QStringList errors, warnings;
     std::unique_ptr<TqnvComponent> root;
     try {
-        root = readTemplateFile(in, errors);
+        root = readTemplateFile(in, errors, warnings);
     } catch (const Exception &e) {
         err << "error: " << e.message() << "\n";
         return 1;
     }
-    for (const QString &e : errors)
-        err << "error: " << e << "\n";
+    writeLoadMessages(err, errors, warnings);
     auto *report = dynamic_cast<TqnvReport *>(root.get());
     if (!report) {
         err << args[0] << " holds no report\n";

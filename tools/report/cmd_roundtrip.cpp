@@ -56,11 +56,10 @@ int cmd_roundtrip(const QStringList &args, QTextStream &out, QTextStream &err)
     }
     // Picture views read and write their pictures through the formats.
     PictureFormatsScope formats;
-    QStringList errors;
-    const LoadedTree loaded{readTemplateFile(in, errors)};
+    QStringList errors, warnings;
+    const LoadedTree loaded{readTemplateFile(in, errors, warnings)};
     TqnvComponent *const root = loaded.root.get();
-    for (const QString &e : errors)
-        err << "error: " << e << "\n";
+    writeLoadMessages(err, errors, warnings);
     if (auto *report = dynamic_cast<TqnvReport *>(root)) {
         if (!saveReportFile(*report, args[1], err))
             return 1;

@@ -8,6 +8,8 @@
 #include "report/model/pages.h"
 #include "report/model/pictureview.h"
 #include "report/model/report.h"
+#include "report/model/serializer.h"
+#include "common/exception.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -69,13 +71,6 @@ QStringList dataSetsOf(const TqnvReport &report)
 
 bool declared(const Source &source, const QString &name) { return source.dataSets.contains(name, Qt::CaseInsensitive); }
 
-QString declareIt(const QString &name)
-{
-    return QStringLiteral("declare it on the data page, e.g. <TqnvUserDataSet Name=\"%1\" UserName=\"%1\" Fields.Text=\"...\"/>, "
-                          "and list it in <Datasets> as <item DataSet=\"%1\" DataSetName=\"%1\"/>")
-        .arg(name);
-}
-
 QString objectOf(const TqnvXMLItem &element)
 {
     const QString name = element.GetProp(QStringLiteral("Name"));
@@ -117,7 +112,7 @@ void checkExpression(Source &source, const TqnvXMLItem &element, const QString &
                                 "DataSetName=\"%1\"/> to <Datasets>")
                      .arg(alias));
         else
-            note(source, element, what, QStringLiteral("the template declares no data set %1; %2").arg(alias, declareIt(alias)));
+            note(source, element, what, UndeclaredDataSet(alias));
     }
 }
 
@@ -131,19 +126,27 @@ void checkMemoText(Source &source, const TqnvXMLItem &element, const QString &te
         checkExpression(source, element, expression);
 }
 
-void checkElement(Source &source, const TqnvXMLItem &element)
+void checkAttributes(Source &source, const TqnvXMLItem &element)
 {
-    for (const char *attribute : {"DataSet", "DataSetName"}) {
-        const QString name = element.GetProp(QLatin1String(attribute));
-        if (!name.isEmpty() && name != QLatin1String("nil") && !declared(source, name))
-            note(source, element, QStringLiteral("%1=\"%2\"").arg(QLatin1String(attribute), name),
-                 QStringLiteral("the template declares no data set %1; %2").arg(name, declareIt(name)));
-    }
+    // A data set named by DataSetName, looked up by name as the report prepares (a DataSet
+    // reference that names nothing is listed by the load).
+    const QString name = element.GetProp(QStringLiteral("DataSetName"));
+    if (!name.isEmpty() && !declared(source, name))
+        note(source, element, QStringLiteral("DataSetName=\"%1\"").arg(name), UndeclaredDataSet(name));
     for (const QString &attribute : kExpressionAttributes)
         if (const QString expression = element.GetProp(attribute); !expression.isEmpty())
             checkExpression(source, element, expression);
     if (element.PropExists(QStringLiteral("Text")))
         checkMemoText(source, element, element.GetProp(QStringLiteral("Text")));
+}
+
+void checkElement(Source &source, const TqnvXMLItem &element)
+{
+    try {
+        checkAttributes(source, element);
+    } catch (const tarmin::Exception &) {
+        // A value that does not unescape was listed by the load, with its line.
+    }
     for (int i = 0; i < element.Count(); ++i)
         checkElement(source, *element.Items(i));
 }

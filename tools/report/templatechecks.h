@@ -8,9 +8,10 @@ class TqnvReport;
 }
 
 // One message per name that the template at fileName, loaded into report, uses without
-// declaring it: an object's DataSet or DataSetName that no data set of the template has, and a
-// field reference alias."field" in an expression whose alias is not listed in <Datasets>. Each
-// message names the object, the attribute and the element's line, and says what to add.
+// declaring it: an object's DataSetName that no data set of the template has (a DataSet
+// reference that names nothing is the load's error), and a field reference alias."field" in an
+// expression whose alias is not listed in <Datasets>. Each message names the object, the
+// attribute and the element's line, and says what to add.
 QStringList undeclaredDataSets(const QString &fileName, const tarmin::report::TqnvReport &report);
 
 // One warning per text object of a report that runs one pass whose expressions ask for the

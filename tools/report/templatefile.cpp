@@ -45,18 +45,19 @@ QString rootElementName(QFile &File)
 
 } // namespace
 
-std::unique_ptr<TqnvComponent> readTemplateFile(QFile &File, QStringList &Errors)
+std::unique_ptr<TqnvComponent> readTemplateFile(QFile &File, QStringList &Errors, QStringList &Warnings)
 {
     const QString rootName = rootElementName(File);
     File.seek(0);
     if (!isReportRoot(rootName))
-        return LoadTemplate(File, Errors);
+        return LoadTemplate(File, Errors, &Warnings);
     auto report = std::make_unique<TqnvReport>();
     report->SetFileName(QFileInfo(File.fileName()).absoluteFilePath());
     // Read as stored: what the report's own load keeps of the program's settings, and its
     // password window, are the program's business, not the template's.
     report->TqnvComponent::LoadFromStream(File);
     Errors = report->LoadErrors() + report->Errors();
+    Warnings = report->LoadWarnings();
     return report;
 }
 
@@ -71,4 +72,12 @@ bool saveReportFile(TqnvReport &Report, const QString &FileName, QTextStream &Er
         return false;
     }
     return true;
+}
+
+void writeLoadMessages(QTextStream &Err, const QStringList &Errors, const QStringList &Warnings)
+{
+    for (const QString &e : Errors)
+        Err << "error: " << e << "\n";
+    for (const QString &w : Warnings)
+        Err << "warning: " << w << "\n";
 }

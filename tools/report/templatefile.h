@@ -14,8 +14,12 @@ class TqnvReport;
 
 // The template's object tree. A report is read knowing its file, so that the parent template
 // it names is found beside it; a report saved over a parent template has the root element
-// "inherited". Problems go to Errors; a document that is no template raises.
-std::unique_ptr<tarmin::report::TqnvComponent> readTemplateFile(QFile &File, QStringList &Errors);
+// "inherited". Problems go to Errors, what was probably meant otherwise to Warnings; a document
+// that is no template raises.
+std::unique_ptr<tarmin::report::TqnvComponent> readTemplateFile(QFile &File, QStringList &Errors, QStringList &Warnings);
+
+// The load's messages as the commands write them: "error: " and "warning: " lines.
+void writeLoadMessages(QTextStream &Err, const QStringList &Errors, const QStringList &Warnings);
 
 // Saves a report read by readTemplateFile as the report saves itself: objects of its parent
 // template only where they differ, the parent named relative to the folder it is saved in.

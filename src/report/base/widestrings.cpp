@@ -6,6 +6,11 @@
 #include "report/base/xml.h"
 
 #include <QFile>
+#include <bit>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -198,13 +203,70 @@ void TqnvWideStrings::SetTextStr(const QString &Text)
         while (i < n && !isBreak(s[i]))
             ++i;
         Add(QString(s + start, i - start));
-        if (i < n && s[i] == QLatin1Char('\r'))
-            ++i;
-        if (i < n && s[i] == QLatin1Char('\n'))
-            ++i;
-        if (i < n && s[i].unicode() == kLineSeparator)
-            ++i;
+        i += LineBreakAt(Text, i);
     }
+}
+
+qsizetype LineBreakAt(QStringView Text, qsizetype At)
+{
+    qsizetype i = At;
+    if (i < Text.size() && Text[i] == QLatin1Char('\r'))
+        ++i;
+    if (i < Text.size() && Text[i] == QLatin1Char('\n'))
+        ++i;
+    if (i < Text.size() && Text[i].unicode() == kLineSeparator)
+        ++i;
+    return i - At;
+}
+
+namespace {
+
+// The first unit of Text from From on that may begin a line break other than CR LF alone: a CR,
+// LF or U+2028. Texts are mostly one line without any: they are looked at eight units at once.
+qsizetype nextBreakUnit(const char16_t *s, qsizetype n, qsizetype from)
+{
+    qsizetype i = from;
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi16('\r'), lf = _mm_set1_epi16('\n'), ls = _mm_set1_epi16(short(kLineSeparator));
+    for (; i + 8 <= n; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
+        const __m128i hit = _mm_or_si128(_mm_cmpeq_epi16(v, cr), _mm_or_si128(_mm_cmpeq_epi16(v, lf), _mm_cmpeq_epi16(v, ls)));
+        if (const int bits = _mm_movemask_epi8(hit))
+            return i + std::countr_zero(unsigned(bits)) / 2;
+    }
+#endif
+    while (i < n && s[i] != u'\r' && s[i] != u'\n' && s[i] != kLineSeparator)
+        ++i;
+    return i;
+}
+
+} // namespace
+
+QString WithCrLfBreaks(const QString &Text)
+{
+    const auto *s = reinterpret_cast<const char16_t *>(Text.constData());
+    const qsizetype n = Text.size();
+    // Where the first break that is not CR LF as it stands begins.
+    qsizetype i = nextBreakUnit(s, n, 0);
+    for (; i < n; i = nextBreakUnit(s, n, i)) {
+        const qsizetype length = LineBreakAt(Text, i);
+        if (length != 2 || s[i] != u'\r')
+            break;
+        i += length;
+    }
+    if (i >= n)
+        return Text;
+    QString out;
+    out.reserve(n + n / 8 + 2);
+    out.append(Text.constData(), i);
+    while (i < n) {
+        out += QLatin1String("\r\n");
+        i += LineBreakAt(Text, i);
+        const qsizetype next = nextBreakUnit(s, n, i);
+        out.append(Text.constData() + i, next - i);
+        i = next;
+    }
+    return out;
 }
 
 void TqnvWideStrings::LoadFromStream(QIODevice &Stream)

@@ -60,6 +60,14 @@ private:
     std::vector<std::pair<QString, void *>> lines_;
 };
 
+// How many units the line break that begins at At takes (0 when none begins there): a line ends
+// at CR, LF or U+2028, and one CR, then one LF, then one U+2028 right after it end it too.
+qsizetype LineBreakAt(QStringView Text, qsizetype At);
+// Text with every line break that SetTextStr finds written as CR LF, the form the engine keeps
+// multi-line texts in (a NUL is kept: such a text is no C string). The same string when it
+// has nothing to change.
+QString WithCrLfBreaks(const QString &Text);
+
 // Font character sets: 1 (the default set) gives the system's ANSI code page (1251), 77
 // gives 2 and 255 gives 1 (the system's Macintosh and OEM code pages, which the conversions
 // resolve), others their Windows code page. An unknown set raises EOSError.

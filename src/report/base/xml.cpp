@@ -77,8 +77,15 @@ void TqnvXMLDocument::readInto(QIODevice &Stream, bool ReadChildren)
     FRoot->SetText(QString());
     FRoot->SetOffset(0);
     openAtEnd_.clear();
+    notes_.clear();
+    // The notes of a read that fails midway go with it.
+    const struct KeepNotes {
+        std::vector<XmlNote> &notes;
+        const TqnvXMLReader &reader;
+        ~KeepNotes() { notes = reader.Notes(); }
+    } keep{notes_, reader};
     reader.ReadHeader();
-    FOldVersion = reader.OldFormat();
+    encoding_ = reader.Encoding();
     FElementCount = 0;
     reader.ReadRootItem(FRoot.get(), ReadChildren);
     openAtEnd_ = reader.OpenAtEnd();
@@ -117,8 +124,8 @@ void TqnvXMLDocument::readBack(XmlItem *item)
     if (!source_)
         return;
     TqnvXMLReader reader(*source_);
-    // The source is as old as its header said.
-    reader.SetOldFormat(FOldVersion);
+    // The source is in the encoding its header said.
+    reader.SetEncoding(encoding_);
     reader.SetPosition(item->Offset());
     reader.ReadRootItem(item, true);
 }

@@ -97,7 +97,11 @@ public:
     const QString &TempDir() const { return FTempDir; }
     void SetTempDir(const QString &Value) { FTempDir = Value; }
     // The last file loaded was in the old 8-bit format.
-    bool OldVersion() const { return FOldVersion; }
+    bool OldVersion() const { return encoding_ == XmlEncoding::Old8Bit; }
+    // How the last file loaded decoded its attributes.
+    XmlEncoding Encoding() const { return encoding_; }
+    // What the last load tolerated or could not read as written.
+    const std::vector<XmlNote> &Notes() const { return notes_; }
     // The elements the last load read below the root.
     qsizetype ElementCount() const { return FElementCount; }
     // The last load met the end of the stream inside an element and closed what was open
@@ -118,7 +122,8 @@ private:
     std::unique_ptr<QIODevice> source_;
     std::unique_ptr<TqnvPageFile> ownPageFile_;
     TqnvPageFile *pageFile_ = nullptr;
-    bool FOldVersion = false;
+    XmlEncoding encoding_ = XmlEncoding::Utf8;
+    std::vector<XmlNote> notes_;
     qsizetype FElementCount = 0;
     QString openAtEnd_;
 };
@@ -150,8 +155,14 @@ QList<QPair<QString, QString>> SplitXmlAttributes(const QString &Text);
 // The same pairs as views into Text, in order: reading a template's attributes this way copies
 // only the values a property keeps. Visit(QStringView Name, QStringView Value) is called in
 // place, without a function object between: a template's millions of attributes pass here.
-template <class Visit>
-void ForEachXmlAttribute(QStringView Text, Visit &&Visit_);
+// Stray(QStringView Piece), when given, is told of the first piece of the text that is no
+// name="value" (a name holding a blank or a quote, text between '=' and the value's quote,
+// text after the last value); the scan reads on as it always did.
+struct NoStrayAttribute {
+    void operator()(QStringView) const {}
+};
+template <class Visit, class Stray = NoStrayAttribute>
+void ForEachXmlAttribute(QStringView Text, Visit &&Visit_, Stray &&Stray_ = {});
 
 namespace detail {
 // The first place from From on where Text holds C, or -1: a plain walk, as the texts are short.
@@ -165,27 +176,47 @@ inline qsizetype findFrom(QStringView Text, qsizetype From, char16_t C)
 }
 } // namespace detail
 
-template <class Visit>
-void ForEachXmlAttribute(QStringView Text, Visit &&Visit_)
+template <class Visit, class Stray>
+void ForEachXmlAttribute(QStringView Text, Visit &&Visit_, Stray &&Stray_)
 {
     const qsizetype n = Text.size();
     const char16_t *s = Text.utf16();
     qsizetype i = 0;
+    bool strayTold = false;
+    const auto stray = [&](qsizetype from) {
+        if (!strayTold)
+            Stray_(Text.sliced(from));
+        strayTold = true;
+    };
     for (;;) {
         while (i < n && s[i] == u' ')
             ++i;
         const qsizetype eq = detail::findFrom(Text, i, u'=');
-        if (eq < 0)
+        if (eq < 0) {
+            if (i < n && Text.sliced(i).trimmed() != u"/")
+                stray(i);
             break;
+        }
         qsizetype nameEnd = eq;
         while (nameEnd > i && QChar(s[nameEnd - 1]).isSpace())
             --nameEnd;
         const QStringView name = Text.sliced(i, nameEnd - i);
-        if (name.isEmpty())
+        if (name.isEmpty()) {
+            stray(i);
             break;
+        }
+        if (detail::findFrom(name, 0, u' ') >= 0 || detail::findFrom(name, 0, u'"') >= 0)
+            stray(i);
         const qsizetype open = detail::findFrom(Text, eq + 1, u'"');
-        if (open < 0)
+        if (open < 0) {
+            stray(i);
             break;
+        }
+        for (qsizetype k = eq + 1; k < open; ++k)
+            if (!QChar(s[k]).isSpace()) {
+                stray(i);
+                break;
+            }
         qsizetype close = detail::findFrom(Text, open + 1, u'"');
         if (close < 0)
             close = n;

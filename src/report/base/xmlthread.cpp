@@ -38,6 +38,7 @@ struct Batch {
     bool last = false;
     std::exception_ptr error;
     QString openAtEnd;
+    std::vector<XmlNote> notes;
     qint64 end = 0;
 
     void clear()
@@ -68,7 +69,7 @@ std::unique_ptr<QFile> openAgain(QIODevice &Stream)
 
 class TqnvThreadedXMLReader::Worker final : public XmlSink {
 public:
-    Worker(std::unique_ptr<QFile> File, qint64 From, bool OldFormat) : file_(std::move(File)), from_(From), oldFormat_(OldFormat)
+    Worker(std::unique_ptr<QFile> File, qint64 From, XmlEncoding Encoding) : file_(std::move(File)), from_(From), encoding_(Encoding)
     {
         filling_ = std::make_unique<Batch>();
         thread_ = std::thread([this] { run(); });
@@ -123,7 +124,7 @@ private:
         try {
             TqnvXMLReader reader(*file_);
             reader.SetPosition(from_);
-            reader.SetOldFormat(oldFormat_);
+            reader.SetEncoding(encoding_);
             reader.SetSink(this);
             TqnvXMLItem top;
             try {
@@ -134,6 +135,7 @@ private:
             } catch (...) {
                 filling_->error = std::current_exception();
             }
+            filling_->notes = reader.Notes();
             filling_->end = reader.Position();
             filling_->last = true;
             send();
@@ -200,7 +202,7 @@ private:
 
     std::unique_ptr<QFile> file_;
     const qint64 from_;
-    const bool oldFormat_;
+    const XmlEncoding encoding_;
     std::unique_ptr<Batch> filling_;
     QHash<QString, uint32_t> numbers_;
     QString lastName_;
@@ -214,7 +216,7 @@ private:
     std::thread thread_;
 };
 
-std::unique_ptr<TqnvThreadedXMLReader> TqnvThreadedXMLReader::Open(QIODevice &Stream, qint64 From, bool OldFormat)
+std::unique_ptr<TqnvThreadedXMLReader> TqnvThreadedXMLReader::Open(QIODevice &Stream, qint64 From, XmlEncoding Encoding)
 {
     if (QThread::idealThreadCount() < 2)
         return nullptr;
@@ -222,7 +224,7 @@ std::unique_ptr<TqnvThreadedXMLReader> TqnvThreadedXMLReader::Open(QIODevice &St
     if (!again)
         return nullptr;
     return std::unique_ptr<TqnvThreadedXMLReader>(
-        new TqnvThreadedXMLReader(Stream, std::make_unique<Worker>(std::move(again), From, OldFormat)));
+        new TqnvThreadedXMLReader(Stream, std::make_unique<Worker>(std::move(again), From, Encoding)));
 }
 
 TqnvThreadedXMLReader::TqnvThreadedXMLReader(QIODevice &Stream, std::unique_ptr<Worker> Reading) : stream_(Stream), worker_(std::move(Reading)) {}
@@ -339,6 +341,7 @@ void TqnvThreadedXMLReader::ReadRootItem(XmlSink &Sink)
         for (const ReadEvent &event : batch->events)
             replay.play(event, batch->text);
         if (batch->last) {
+            notes_ = std::move(batch->notes);
             if (!stream_.isSequential())
                 stream_.seek(batch->end);
             if (batch->error)

@@ -16,7 +16,7 @@ public:
     // A reader of Stream's elements from From (where its declaration ended) on another thread;
     // null where that cannot pay or cannot be done: the process may use one processor only, or the
     // stream is not a file that can be opened a second time.
-    static std::unique_ptr<TqnvThreadedXMLReader> Open(QIODevice &Stream, qint64 From, bool OldFormat);
+    static std::unique_ptr<TqnvThreadedXMLReader> Open(QIODevice &Stream, qint64 From, XmlEncoding Encoding);
     ~TqnvThreadedXMLReader();
     TqnvThreadedXMLReader(const TqnvThreadedXMLReader &) = delete;
     TqnvThreadedXMLReader &operator=(const TqnvThreadedXMLReader &) = delete;
@@ -27,6 +27,8 @@ public:
     void ReadRootItem(XmlSink &Sink);
     // The innermost element still open when the document ended; empty when every element closed.
     const QString &OpenAtEnd() const { return openAtEnd_; }
+    // What the read tolerated or could not read as written, once it ended (failed included).
+    const std::vector<XmlNote> &Notes() const { return notes_; }
     // Where the sink may put back an element of its own, without children and in no tree, once it
     // is done with it: the next element is read into it and into its text's buffer, rather than
     // into two new allocations per element.
@@ -39,6 +41,7 @@ private:
     QIODevice &stream_;
     std::unique_ptr<Worker> worker_;
     QString openAtEnd_;
+    std::vector<XmlNote> notes_;
     std::unique_ptr<TqnvXMLItem> spare_;
 };
 

@@ -640,6 +640,33 @@ const QStringList &TqnvComponent::LoadErrors() const
     return rare_ ? rare_->loadErrors : kNone;
 }
 
+const QString *TqnvComponent::KeptReference(const PropInfo &Prop) const
+{
+    if (!rare_)
+        return nullptr;
+    // By name: a class and its ancestor may describe the same property twice.
+    for (const auto &[prop, name] : rare_->keptReferences)
+        if (prop->name == Prop.name)
+            return &name;
+    return nullptr;
+}
+
+void TqnvComponent::KeepReference(const PropInfo &Prop, const QString &Name)
+{
+    for (auto &[prop, name] : rare().keptReferences)
+        if (prop->name == Prop.name) {
+            name = Name;
+            return;
+        }
+    rare().keptReferences.emplace_back(&Prop, Name);
+}
+
+const QStringList &TqnvComponent::LoadWarnings() const
+{
+    static const QStringList kNone;
+    return rare_ ? rare_->loadWarnings : kNone;
+}
+
 TqnvComponent *TqnvComponent::FindObject(const QString &Name) const
 {
     if (Name.isEmpty())
@@ -900,9 +927,11 @@ void TqnvComponent::LoadFromStream(QIODevice &Stream)
     serializer.ReadClearedRoot = !FAncestorOnlyStream;
     ConnectCustomData(serializer);
     const auto keepErrors = [&] {
-        QStringList errors = serializer.Errors();
-        if (rare_ || !errors.isEmpty())
+        QStringList errors = serializer.Errors(), warnings = serializer.Warnings();
+        if (rare_ || !errors.isEmpty() || !warnings.isEmpty()) {
             rare().loadErrors = std::move(errors);
+            rare().loadWarnings = std::move(warnings);
+        }
     };
     try {
         serializer.ReadRootComponent(this);

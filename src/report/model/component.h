@@ -383,12 +383,20 @@ public:
     virtual bool HasMemoText() const { return false; }
     virtual QString GetMemoText() const { return QString(); }
     virtual void SetMemoText(const QString &) {}
+    // The same for a text known to hold no line break, taken as it stands.
+    virtual void SetPlainMemoText(const QString &Value) { SetMemoText(Value); }
 
     // Loading and saving the object (and its tree) in the library XML.
     void LoadFromStream(QIODevice &Stream);
     void SaveToStream(QIODevice &Stream, bool SaveChildren = true, bool SaveDefaultValues = false, bool Streaming = false);
-    // Errors collected by the last LoadFromStream.
+    // Errors collected by the last LoadFromStream, and what it took as it stands although its
+    // author probably meant something else (an attribute no object has).
     const QStringList &LoadErrors() const;
+    const QStringList &LoadWarnings() const;
+    // A reference the template named that named nothing when it was read, kept so that a save
+    // writes it back rather than drop it; null when the property keeps none.
+    const QString *KeptReference(const PropInfo &Prop) const;
+    void KeepReference(const PropInfo &Prop, const QString &Name);
 
     // Compact attribute text: BaseDiff is the geometry, visibility, font and tag keys that
     // differ from Reference; Diff is what a class writes (BaseDiff here); AllDiff is every
@@ -472,6 +480,8 @@ private:
         TqnvGuard<TqnvComponent> original;
         std::vector<TqnvComponent *> freeNotifies;
         QStringList loadErrors;
+        QStringList loadWarnings;
+        std::vector<std::pair<const PropInfo *, QString>> keptReferences;
         IqnvObjectEditors *editors = nullptr;
         qint64 indexTag = 0;
         int groupIndex = 0;

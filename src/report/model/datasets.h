@@ -195,6 +195,8 @@ public:
     QString DataSetName() const;
     // A non-empty name is resolved at once through the owning report.
     void SetDataSetName(const QString &Value);
+    // The DataSet the template named when that named nothing: a save writes it back.
+    QString KeptDataSet;
 
 private:
     TqnvGuard<TqnvDataSet> FDataSet;

@@ -57,7 +57,7 @@ const ClassInfo &TqnvCustomLineView::staticClassInfo()
         [](PropertyTable<T> &t) {
             t.integer("Color", &T::LineColor, &T::SetLineColor, clNone).string("TagStr", &TqnvView::TagStr, &TqnvView::SetTagStr);
         },
-        false);
+        true);
     return info;
 }
 

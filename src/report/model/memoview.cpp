@@ -139,7 +139,7 @@ const ClassInfo &TqnvCustomMemoView::staticClassInfo()
             t.boolean("FirstParaBreak", &T::FirstParaBreak, &T::SetFirstParaBreak, false)
                 .boolean("LastParaBreak", &T::LastParaBreak, &T::SetLastParaBreak, false);
         },
-        false);
+        true);
     return info;
 }
 
@@ -213,7 +213,7 @@ bool TqnvCustomMemoView::LoadLinkedData(QIODevice &Stream)
 {
     if (!Stream.isReadable())
         return false;
-    FMemo = QString::fromUtf8(Stream.readAll());
+    FMemo = WithCrLfBreaks(QString::fromUtf8(Stream.readAll()));
     return true;
 }
 
@@ -262,9 +262,10 @@ void TqnvCustomMemoView::GetData()
         QString text = DisplayFormat()->Kind() != fkText ? FormatData(output_->FValue) : ds->GetDisplayText(DataField());
         if (HideZeros() && !output_->FValue.isNull() && output_->FValue.typeId() != QMetaType::QString && isZero(output_->FValue))
             text.clear();
-        FMemo = text;
+        FMemo = WithCrLfBreaks(text);
     } else if (AllowExpressions()) {
-        FMemo = ExpandExpressions(FMemo);
+        // A value's line breaks (a data field's text) break the memo's lines.
+        FMemo = WithCrLfBreaks(ExpandExpressions(FMemo));
     }
     ctx->SetValue(output_->FValue);
 

@@ -4,6 +4,7 @@
 // turn values into text, conditional highlights, suppressed or merged repeats, and totals
 // filled in later by the post-processor. The text is kept outside the published properties
 // (the serializer writes it as the attribute Text), its lines separated by CR LF.
+#include "report/base/widestrings.h"
 #include "report/text/drawtext.h"
 #include "report/model/highlight.h"
 #include "report/model/view.h"
@@ -45,15 +46,18 @@ public:
 
     bool HasMemoText() const override { return true; }
     QString GetMemoText() const override { return FMemo; }
-    void SetMemoText(const QString &Value) override { FMemo = Value; }
+    // A text set (from the template, data, a script) has its line breaks as the lines of a wide
+    // string list end (LF and U+2028 as well as CR LF), kept as CR LF.
+    void SetMemoText(const QString &Value) override { FMemo = WithCrLfBreaks(Value); }
+    void SetPlainMemoText(const QString &Value) override { FMemo = Value; }
     virtual QString Text() const { return FMemo; }
-    virtual void SetText(const QString &Value) { FMemo = Value; }
+    virtual void SetText(const QString &Value) { FMemo = WithCrLfBreaks(Value); }
     QStringList Lines() const;
     void SetLines(const QStringList &Lines);
     // The stored text that Lines takes apart and SetLines puts together (lines joined by
     // CR LF), for callers that handle many memos and can do without the list in between.
     const QString &LinesText() const { return FMemo; }
-    void SetLinesText(QString Joined) { FMemo = std::move(Joined); }
+    void SetLinesText(QString Joined) { FMemo = WithCrLfBreaks(Joined); }
     virtual QVariant Value() const { return output_.read().FValue; }
     QString GetComponentText() override;
     bool IsAutoWidth() const override { return AutoWidth(); }

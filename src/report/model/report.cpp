@@ -14,6 +14,8 @@
 #include "report/model/aggregates.h"
 #include "report/model/reportui.h"
 #include "report/model/band.h"
+#include "report/model/pages.h"
+#include "report/base/papersizes.h"
 #include "script/vp_host.h"
 
 #include <QBuffer>
@@ -752,18 +754,22 @@ bool TqnvReport::ReadNestedProperty(TqnvXMLItem *Item)
 {
     if (!TakesNestedElement(Item->Name()))
         return false;
-    TqnvXMLSerializer serializer;
-    serializer.SetOwner(this);
+    // Inside a template's read the items' failures join its list, with their lines, and their
+    // references are resolved with the tree's.
+    TqnvXMLSerializer own;
+    own.SetOwner(this);
+    TqnvXMLSerializer *running = TqnvXMLSerializer::RunningRead();
+    TqnvXMLSerializer &serializer = running ? *running : own;
     if (SameText(Item->Name(), QLatin1String("Datasets"))) {
         if (FParentReportObject)
             FDataSets->clear();
-        for (int i = 0; i < Item->Count(); ++i) {
-            TqnvDataSetItem *it = FDataSets->Add();
-            serializer.XMLToObj(Item->Items(i)->Text(), it);
-            serializer.FixupReferences();
+        for (int i = 0; i < Item->Count(); ++i)
+            serializer.ElementToObj(Item->Items(i), FDataSets->Add());
+        if (!running) {
+            own.FixupReferences();
+            for (const QString &e : own.Errors())
+                AddError(e);
         }
-        for (const QString &e : serializer.Errors())
-            AddError(e);
         return true;
     }
     // An inheriting report stores its parent's items by name: they are matched, not added
@@ -849,6 +855,10 @@ void TqnvReport::loadParentTemplate(const QString &Name)
             TqnvComponent::LoadFromStream(unpacked.Stream ? *unpacked.Stream : f);
             for (const QString &e : LoadErrors())
                 AddError(e);
+            // The parent's warnings join those of the read that named it.
+            if (TqnvXMLSerializer *running = TqnvXMLSerializer::RunningRead())
+                for (const QString &w : LoadWarnings())
+                    running->AddWarning(w);
             FParentReport = keep;
         }
     }
@@ -873,6 +883,11 @@ void TqnvReport::loadParentTemplate(const QString &Name)
         copy->TqnvComponent::LoadFromStream(buf);
         copy->FParentReportObject = std::move(FParentReportObject);
     }
+    // The copy's pages keep their stored sizes as a custom paper, so that the report writes its
+    // own pages' paper sizes whatever they are.
+    for (TqnvComponent *c : copy->AllObjects())
+        if (auto *page = dynamic_cast<TqnvReportPage *>(c))
+            page->SetPaperSize(kPaperCustom);
     for (int i = 0; i < FVariables->count(); ++i)
         FVariables->Items(i)->SetIsInherited(true);
     for (int i = 0; i < FStyles->count(); ++i)

@@ -8,6 +8,9 @@
 #include "common/scopedvalue.h"
 #include "common/strtoint.h"
 #include "report/base/environment.h"
+#include "report/base/papersizes.h"
+#include "report/canvas/reportcolor.h"
+#include "report/model/datasets.h"
 #include "report/model/propdata.h"
 #include "report/model/reflect.h"
 #include "report/model/registry.h"
@@ -20,6 +23,7 @@
 #include <QDateTime>
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -1066,8 +1070,11 @@ template <class Out, class OwnerOf>
 bool writeReference(Out &out, const Out &prefix, const SaveStep &step, const Object *obj, const OwnerOf &ownerOf)
 {
     Object *v = step.prop->getObject(obj);
-    if (!v)
+    if (!v) {
+        if (const QString *kept = TqnvXMLSerializer::KeptReference(obj, *step.prop))
+            appendAttr(out, prefix, step.prop->name, *kept);
         return true;
+    }
     if (step.traitsOfOwned(*v).stringList)
         return false;
     if (auto *vc = dynamic_cast<Component *>(v)) {
@@ -1110,6 +1117,42 @@ QStringList TqnvXMLSerializer::Errors() const
 }
 
 void TqnvXMLSerializer::AddError(const QString &Message) { FErrors.insert(Message); }
+
+QStringList TqnvXMLSerializer::Warnings() const
+{
+    QStringList out(warnings_.begin(), warnings_.end());
+    if (warningsLeftOut_ > 0)
+        out << QStringLiteral("and %1 warnings more, left out").arg(warningsLeftOut_);
+    return out;
+}
+
+void TqnvXMLSerializer::AddWarning(const QString &Message)
+{
+    // A file of nothing but unknown names would otherwise be held again as its warnings.
+    constexpr size_t kMostWarnings = 1000;
+    if (warnings_.size() < kMostWarnings)
+        warnings_.insert(Message);
+    else if (!warnings_.contains(Message))
+        ++warningsLeftOut_;
+}
+
+void TqnvXMLSerializer::NoteReader(const std::vector<XmlNote> &Notes)
+{
+    for (const XmlNote &n : Notes) {
+        const QString text = placeAt(n.At) + n.Text;
+        if (n.Error)
+            AddError(text);
+        else
+            AddWarning(text);
+    }
+}
+
+QString TqnvXMLSerializer::FormatErrorMessage(const XmlFormatError &Error)
+{
+    if (!source_ || lineAt(0) == 0)
+        return Error.message();
+    return Error.LineMessage([this](qint64 at) { return lineAt(at); });
+}
 
 void TqnvXMLSerializer::NoteTruncation(const TqnvXMLDocument &Document)
 {
@@ -1393,13 +1436,18 @@ void TqnvXMLSerializer::writeProperty(Out &out, Object *obj, const PropInfo &pro
         } else {
             auto *vc = dynamic_cast<Component *>(v);
             auto *ac = dynamic_cast<Component *>(a);
+            const QString *kept = vc ? nullptr : KeptReference(obj, *p);
             if (!ap) {
                 if (vc) {
                     const QString full = ComponentFullName(Owner(), vc);
                     if (!full.isEmpty())
                         appendAttr(out, prefix, p->name, full);
+                } else if (kept) {
+                    appendAttr(out, prefix, p->name, *kept);
                 }
             } else if (!vc && !ac) {
+                if (kept)
+                    appendAttr(out, prefix, p->name, *kept);
             } else if (vc && ac && vc->name().compare(ac->name(), Qt::CaseInsensitive) == 0) {
             } else if (!vc) {
                 appendAttr(out, prefix, p->name, u"nil");
@@ -1498,9 +1546,38 @@ const PropInfo *propertyReached(Object *obj, QStringView name)
     return obj ? findProp(obj, name) : nullptr;
 }
 
-// What values a property of named members takes, for the message of a value it refused.
-QString valuesTaken(const PropInfo &prop)
+// A colour property: the platform's colour values are plain integers in templates.
+bool isColorProperty(const PropInfo &prop)
 {
+    return prop.kind == PropKind::Integer && prop.name.endsWith(QLatin1String("Color"), Qt::CaseInsensitive);
+}
+
+// The paper of the table that Name names ("A4", "letter"), or 0.
+int paperNamed(QStringView Name)
+{
+    for (const TPaperInfo &paper : PaperInfo)
+        if (const char *name = StandardPaperName(paper.Typ); name && Name.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+            return paper.Typ;
+    return 0;
+}
+
+// What values a property takes, for the message of a value it refused: the members of named
+// ones, and for the numbers that stand for names (colours, papers) the number of the name given.
+QString valuesTaken(const PropInfo &prop, QStringView given)
+{
+    if (isColorProperty(prop)) {
+        QString text = QStringLiteral("a colour as the integer $00BBGGRR in decimal (blue, green and red bytes: 255 is red, 65280 green, "
+                                      "16711680 blue; 536870911 is none)");
+        if (const std::optional<Color> named = colorFromName(given.toString()))
+            text += QStringLiteral(": %1 is %2").arg(given.toString()).arg(*named);
+        return text;
+    }
+    if (prop.kind == PropKind::Integer && prop.name == QLatin1String("PaperSize")) {
+        QString text = QStringLiteral("a paper number (9 is A4, 1 Letter, 256 a size of PaperWidth by PaperHeight)");
+        if (const int paper = paperNamed(given))
+            text += QStringLiteral(": %1 is %2").arg(given.toString()).arg(paper);
+        return text;
+    }
     if (prop.kind == PropKind::Set && !prop.enumNames.isEmpty()) {
         QStringList bits;
         for (qsizetype i = 0; i < prop.enumNames.size() && i < 31; ++i)
@@ -1514,11 +1591,115 @@ QString valuesTaken(const PropInfo &prop)
     return QString();
 }
 
+// How many edits (a character put in, left out or changed, or two neighbours swapped) make one
+// name the other, letter case aside; a misspelt attribute name is a few edits from its own.
+int editDistance(QStringView a, QStringView b)
+{
+    const qsizetype n = a.size(), m = b.size();
+    std::vector<int> before(size_t(m + 1)), row(size_t(m + 1)), now(size_t(m + 1));
+    for (qsizetype j = 0; j <= m; ++j)
+        row[size_t(j)] = int(j);
+    const auto same = [&](qsizetype i, qsizetype j) { return a[i].toCaseFolded() == b[j].toCaseFolded(); };
+    for (qsizetype i = 1; i <= n; ++i) {
+        now[0] = int(i);
+        for (qsizetype j = 1; j <= m; ++j) {
+            int d = std::min({row[size_t(j)] + 1, now[size_t(j - 1)] + 1, row[size_t(j - 1)] + (same(i - 1, j - 1) ? 0 : 1)});
+            if (i > 1 && j > 1 && same(i - 1, j - 2) && same(i - 2, j - 1))
+                d = std::min(d, before[size_t(j - 2)] + 1);
+            now[size_t(j)] = d;
+        }
+        std::swap(before, row);
+        std::swap(row, now);
+    }
+    return row[size_t(m)];
+}
+
+// The name among Names nearest to Name, when it is near enough to be what was meant: an edit for
+// a short name, up to three for a long one. Empty when none is.
+QString nearestName(QStringView Name, const QStringList &Names)
+{
+    // No attribute's name is this long: a name that is is no slip of a letter or two.
+    constexpr qsizetype kLongestName = 64;
+    if (Name.size() > kLongestName)
+        return QString();
+    const int most = Name.size() <= 5 ? 1 : Name.size() <= 10 ? 2 : 3;
+    QString best;
+    int bestDistance = most + 1;
+    for (const QString &candidate : Names)
+        if (const int d = editDistance(Name, candidate); d < bestDistance) {
+            best = candidate;
+            bestDistance = d;
+        }
+    return best;
+}
+
+// The attribute names a template may give an object of obj's class (its published properties
+// that can be set, and a text object's Text).
+QStringList attributeNamesOf(const Object *obj)
+{
+    QStringList names;
+    for (const PropInfo *p : classProps(obj->classInfo()).ordered)
+        if (p->set || p->subObject)
+            names << p->name;
+    if (const auto *c = dynamic_cast<const TqnvComponent *>(obj); c && c->HasMemoText())
+        names << QStringLiteral("Text");
+    return names;
+}
+
+constexpr char16_t kLineSeparatorUnit = 0x2028;
+
+// How many of the text's first characters are hexadecimal digits.
+qsizetype hexDigitsIn(QStringView text)
+{
+    const auto hex = [](char16_t c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'); };
+    qsizetype n = 0;
+    while (n < text.size() && hex(text[n].unicode()))
+        ++n;
+    return n;
+}
+
+// An '&' in a value that starts no reference: the value keeps it as it stands.
+bool holdsStrayAmpersand(QStringView value)
+{
+    static constexpr QLatin1StringView kEntities[] = {QLatin1StringView("quot;"), QLatin1StringView("amp;"), QLatin1StringView("lt;"),
+                                                      QLatin1StringView("gt;"), QLatin1StringView("apos;")};
+    for (qsizetype at = value.indexOf(u'&'); at >= 0; at = value.indexOf(u'&', at + 1)) {
+        const QStringView rest = value.sliced(at + 1);
+        // A numeric reference is read, or refused with its own error, by the unescaping.
+        if (rest.startsWith(u'#') && rest.indexOf(u';') > 1)
+            continue;
+        if (std::none_of(std::begin(kEntities), std::end(kEntities), [&](QLatin1StringView e) { return rest.startsWith(e); }))
+            return true;
+    }
+    return false;
+}
+
+// Set where a value unescaped held an '&' that starts no reference; the attribute's reader
+// warns of it and clears it. Only a value with an '&' is looked at again for it.
+thread_local bool strayAmpersandMet = false;
+
 // An attribute's value as a property keeps it: only a value with a reference in it is unescaped.
 QString attributeText(QStringView value)
 {
     const QString text = value.toString();
-    return unitIn(value, u'&') >= 0 ? UnescapeXmlText(text) : text;
+    if (unitIn(value, u'&') < 0)
+        return text;
+    strayAmpersandMet = strayAmpersandMet || holdsStrayAmpersand(value);
+    return UnescapeXmlText(text);
+}
+
+// The first unit of a memo's text value that asks more of it than a copy: a reference to unescape
+// or a line break to write as CR LF; -1 for none.
+qsizetype unplainUnitIn(QStringView value)
+{
+    const char16_t *s = value.utf16();
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        // The four lie below the apostrophe or are the line separator: one test passes the rest.
+        const char16_t c = s[i];
+        if ((c < u'\'' || c == kLineSeparatorUnit) && (c == u'&' || c == u'\r' || c == u'\n' || c == kLineSeparatorUnit))
+            return i;
+    }
+    return -1;
 }
 
 } // namespace
@@ -1526,7 +1707,7 @@ QString attributeText(QStringView value)
 // What applyPair does with an attribute of one spelling on objects of one type. It depends on
 // nothing but the two, so that it is decided once for the millions of attributes of a template.
 struct TqnvAttributeRoute {
-    enum class Action : uint8_t { Pair, Ignore, Left, Top, Width, Height, MemoText, MemoTextReencoded, Name, Float, Property };
+    enum class Action : uint8_t { Pair, Ignore, Unknown, Left, Top, Width, Height, MemoText, MemoTextReencoded, Name, Float, Property };
     QString name;
     // The name with the '=' and the opening quote that follow it as the writer puts them: the
     // text of an attribute of this route where it is expected.
@@ -1577,7 +1758,9 @@ TqnvAttributeRoute::Action routeAction(Object *obj, TqnvComponent *comp, QString
     if (comp && comp->IsReport() && name == QLatin1String("Name"))
         return Action::Ignore;
     prop = findProp(obj, name);
-    if (!prop || !prop->set)
+    if (!prop || (prop->kind == PropKind::Class && prop->subObject))
+        return Action::Unknown;
+    if (!prop->set)
         return Action::Ignore;
     if (prop->kind == PropKind::Float && prop->setFloat)
         return Action::Float;
@@ -1701,26 +1884,39 @@ qsizetype readExpectedAttributes(QStringView Text, TypeRoutes &Routes, TqnvAttri
 
 } // namespace
 
-int TqnvXMLSerializer::lineOf(const TqnvXMLItem *Element)
+QString TqnvXMLSerializer::placeOf(const TqnvXMLItem *Element) { return Element ? placeAt(Element->Offset()) : QString(); }
+
+int TqnvXMLSerializer::lineOf(const TqnvXMLItem *Element) { return Element ? lineAt(Element->Offset()) : 0; }
+
+int TqnvXMLSerializer::lineAt(qint64 Offset)
 {
-    if (!source_ || !Element)
+    if (!source_)
         return 0;
     if (!linesCounted_) {
         lineStarts_ = lineStartsOf(*source_);
         linesCounted_ = true;
     }
-    return int(std::upper_bound(lineStarts_.begin(), lineStarts_.end(), Element->Offset()) - lineStarts_.begin());
+    return int(std::upper_bound(lineStarts_.begin(), lineStarts_.end(), Offset) - lineStarts_.begin());
 }
 
-QString TqnvXMLSerializer::placeOf(const TqnvXMLItem *Element)
+QString TqnvXMLSerializer::placeAt(qint64 Offset)
 {
-    const int line = lineOf(Element);
-    if (line > 0)
-        return QStringLiteral("line %1: ").arg(line);
-    return source_ && Element ? QStringLiteral("byte offset %1: ").arg(Element->Offset()) : QString();
+    if (!source_)
+        return QString();
+    const int line = lineAt(Offset);
+    return line > 0 ? QStringLiteral("line %1: ").arg(line) : QStringLiteral("byte offset %1: ").arg(Offset);
 }
 
 QString TqnvXMLSerializer::attributeError(Object *obj, QStringView name, QStringView value, const QString &message)
+{
+    QString text = attributeMessage(obj, name, value, message);
+    if (const PropInfo *prop = propertyReached(obj, name))
+        if (const QString taken = valuesTaken(*prop, value); !taken.isEmpty())
+            text += QStringLiteral("; %1 takes %2").arg(name.toString(), taken);
+    return text;
+}
+
+QString TqnvXMLSerializer::attributeMessage(Object *obj, QStringView name, QStringView value, const QString &problem)
 {
     QString who = obj->classInfo().name;
     const auto *comp = dynamic_cast<TqnvComponent *>(obj);
@@ -1732,11 +1928,49 @@ QString TqnvXMLSerializer::attributeError(Object *obj, QStringView name, QString
         objectName = element_->Name();
     if (!objectName.isEmpty())
         who = objectName + QStringLiteral(" (") + who + QLatin1Char(')');
-    QString text = QStringLiteral("%1%2 %3=\"%4\": %5").arg(placeOf(element_), who, name.toString(), value.toString(), message);
-    if (const PropInfo *prop = propertyReached(obj, name))
-        if (const QString taken = valuesTaken(*prop); !taken.isEmpty())
-            text += QStringLiteral("; %1 takes %2").arg(name.toString(), taken);
-    return text;
+    // A long value (a picture's data) is quoted by its start and its length.
+    constexpr qsizetype kQuoted = 60;
+    const QString quoted = value.size() <= kQuoted ? value.toString()
+                                                   : QStringLiteral("%1... (%2 characters)").arg(value.first(kQuoted).toString()).arg(value.size());
+    return QStringLiteral("%1%2 %3=\"%4\": %5").arg(placeOf(element_), who, name.toString(), quoted, problem);
+}
+
+void TqnvXMLSerializer::noteUnknownAttribute(Object *obj, QStringView name, QStringView value, Object *target, QStringView last)
+{
+    // Only an element's attributes are its author's; a collection item's index and inherited
+    // name are read by its collection.
+    if (!element_ || (dynamic_cast<TqnvCollectionItem *>(obj) && (name == u"uin" || name == u"InheritedName")))
+        return;
+    const PropInfo *found = findProp(target, last);
+    QString problem;
+    if (found && found->subObject) {
+        problem = QStringLiteral("%1 is an object of its own and takes no value; its parts are attributes %2.<part>").arg(last.toString(), name.toString());
+        if (findProp(target, u"FileLink") && value.contains(u'.'))
+            problem += QStringLiteral("; a picture's file is its attribute FileLink");
+    } else if (found) {
+        problem = QStringLiteral("%1 is a value, not an object with parts of its own").arg(last.toString());
+    } else {
+        // The names walked before the one at fault (last is a part of name), which a name suggested keeps.
+        const QStringView walked = name.first(last.data() - name.data());
+        problem = QStringLiteral("%1 has no attribute %2").arg(target->classInfo().name, last.toString());
+        if (const QString near = nearestName(last, attributeNamesOf(target)); !near.isEmpty())
+            problem += QStringLiteral("; did you mean %1%2?").arg(walked.toString(), near);
+        else if (findProp(target, u"FileLink") && value.contains(u'.'))
+            problem += QStringLiteral("; a picture's file is its attribute FileLink");
+    }
+    AddWarning(attributeMessage(obj, name, value, problem + QStringLiteral(" (the attribute is skipped)")));
+}
+
+void TqnvXMLSerializer::noteStrayAttribute(QStringView piece)
+{
+    if (!element_)
+        return;
+    // Said as the XML reader says it of the tags it looks at closely, so that a tag it told of
+    // is listed once.
+    QString storage;
+    const QString name = nameAttribute(*element_, storage);
+    const QString who = name.isEmpty() ? element_->Name() : QStringLiteral("%1 (%2)").arg(name, element_->Name());
+    AddError(placeOf(element_) + xmlStrayAttributeNote(who, piece));
 }
 
 void TqnvXMLSerializer::readAttributes(QStringView Text, Object *Obj)
@@ -1757,27 +1991,38 @@ void TqnvXMLSerializer::readAttributes(QStringView Text, Object *Obj, TqnvCompon
                 applyRoute(*route, Obj, ObjComponent, name, value);
             else
                 applyPair(Obj, ObjComponent, name, value);
+            if (strayAmpersandMet) {
+                strayAmpersandMet = false;
+                if (element_)
+                    AddWarning(attributeMessage(Obj, name, value,
+                                                QStringLiteral("an '&' starts no reference and is read as it stands (write &amp; for the "
+                                                               "character itself)")));
+            }
             return;
         } catch (const Exception &e) {
             message = e.message();
         } catch (const std::exception &e) {
             message = QString::fromLocal8Bit(e.what());
         }
+        strayAmpersandMet = false;
         AddError(element_ ? attributeError(Obj, name, value, message) : message);
     };
     const qsizetype rest = routes ? readExpectedAttributes(Text, *routes, previous, apply) : 0;
     if (rest >= Text.size())
         return;
-    ForEachXmlAttribute(Text.sliced(rest), [Obj, ObjComponent, routes, &previous, &apply](QStringView name, QStringView value) {
-        TqnvAttributeRoute *route = nullptr;
-        if (routes) {
-            TqnvAttributeRoute *&guess = previous ? previous->next : routes->first;
-            if (!guess || !sameName(guess->name, name))
-                guess = routes->route(Obj, ObjComponent, name);
-            route = previous = guess;
-        }
-        apply(route, name, value);
-    });
+    ForEachXmlAttribute(
+        Text.sliced(rest),
+        [Obj, ObjComponent, routes, &previous, &apply](QStringView name, QStringView value) {
+            TqnvAttributeRoute *route = nullptr;
+            if (routes) {
+                TqnvAttributeRoute *&guess = previous ? previous->next : routes->first;
+                if (!guess || !sameName(guess->name, name))
+                    guess = routes->route(Obj, ObjComponent, name);
+                route = previous = guess;
+            }
+            apply(route, name, value);
+        },
+        [this](QStringView piece) { noteStrayAttribute(piece); });
 }
 
 void TqnvXMLSerializer::applyPair(Object *obj, TqnvComponent *objComponent, QStringView name, QStringView value)
@@ -1787,8 +2032,10 @@ void TqnvXMLSerializer::applyPair(Object *obj, TqnvComponent *objComponent, QStr
     // Each part before the last dot names an owned object; walked in place, without a list of parts.
     for (qsizetype dot = dotIn(last); dot >= 0; dot = dotIn(last)) {
         const PropInfo *p = findProp(target, last.first(dot));
-        if (!p || p->kind != PropKind::Class || !p->get)
+        if (!p || p->kind != PropKind::Class || !p->get) {
+            noteUnknownAttribute(obj, name, value, target, last.first(dot));
             return;
+        }
         target = p->get(target).value<Object *>();
         if (!target)
             return;
@@ -1831,15 +2078,22 @@ void TqnvXMLSerializer::applyPair(Object *obj, TqnvComponent *objComponent, QStr
     if (last == QLatin1String("PropData")) {
         if (auto *p = dynamic_cast<TqnvPropDataObject *>(target)) {
             std::vector<TqnvPropRecord> records;
+            const qsizetype digits = hexDigitsIn(value);
+            if (digits < value.size())
+                throw Exception(QStringLiteral("the data holds '%1', which is no hexadecimal digit, at %2; it is left out")
+                                    .arg(value[digits])
+                                    .arg(digits + 1));
+            if (digits % 2 != 0)
+                throw Exception(QStringLiteral("the data is %1 hexadecimal digits, not whole bytes of two; it is left out").arg(digits));
             try {
                 QByteArray bytes;
                 QBuffer buf(&bytes);
                 buf.open(QIODevice::ReadWrite);
                 HexTextToStream(value.toString(), buf);
                 records = ReadPropData(bytes);
-            } catch (...) {
-                // Data that is not a property record list is left out, as if absent.
-                return;
+            } catch (const Exception &e) {
+                // Data that is not a property record list is left out, as if absent, and listed.
+                throw Exception(QStringLiteral("the data is cut short or damaged (%1); it is left out").arg(e.message()));
             }
             // An object that cannot read its records keeps them itself; its error is listed.
             p->ReadPropData(records);
@@ -1849,6 +2103,10 @@ void TqnvXMLSerializer::applyPair(Object *obj, TqnvComponent *objComponent, QStr
     if (comp && comp->IsReport() && last == QLatin1String("Name"))
         return;
     const PropInfo *prop = findProp(target, last);
+    if (!prop || (prop->kind == PropKind::Class && prop->subObject)) {
+        noteUnknownAttribute(obj, name, value, target, last);
+        return;
+    }
     if (!prop || !prop->set)
         return;
     assignProperty(target, *prop, value);
@@ -1861,7 +2119,10 @@ void TqnvXMLSerializer::setMemoText(TqnvComponent *comp, QStringView value, bool
         comp->SetMemoText(UnescapeXmlText(QString::fromUtf8(toCp1251(value.toString()))));
         return;
     }
-    comp->SetMemoText(attributeText(value));
+    if (unplainUnitIn(value) < 0)
+        comp->SetPlainMemoText(value.toString());
+    else
+        comp->SetMemoText(attributeText(value));
 }
 
 void TqnvXMLSerializer::applyRoute(const TqnvAttributeRoute &route, Object *obj, TqnvComponent *objComponent, QStringView name,
@@ -1871,6 +2132,7 @@ void TqnvXMLSerializer::applyRoute(const TqnvAttributeRoute &route, Object *obj,
     switch (route.action) {
     case Action::Pair: applyPair(obj, objComponent, name, value); return;
     case Action::Ignore: return;
+    case Action::Unknown: noteUnknownAttribute(obj, name, value, obj, name); return;
     case Action::Left: objComponent->SetLeft(readFloat(value)); return;
     case Action::Top: objComponent->SetTop(readFloat(value)); return;
     case Action::Width: objComponent->SetWidth(readFloat(value)); return;
@@ -1937,7 +2199,10 @@ void TqnvXMLSerializer::assignProperty(Object *obj, const PropInfo &prop, QStrin
 {
     switch (prop.kind) {
     case PropKind::Class:
-        FFixups.push_back({TqnvGuard<Object>(obj), &prop, value.toString()});
+        // An owned object is read through its parts' dotted names; a value of its own names nothing.
+        if (prop.subObject)
+            break;
+        FFixups.push_back({TqnvGuard<Object>(obj), &prop, value.toString(), element_ && source_ ? element_->Offset() : -1});
         break;
     case PropKind::Event:
         break;
@@ -2139,6 +2404,8 @@ void TqnvXMLSerializer::FixupReferences()
     std::vector<TqnvFixupItem> fixups = std::move(FFixups);
     FFixups.clear();
     TqnvComponent *owner = Owner();
+    // The references of the source that name nothing, by the name (in the source's order).
+    std::vector<std::pair<QString, std::vector<const TqnvFixupItem *>>> unresolved;
     for (const TqnvFixupItem &f : fixups) {
         Object *obj = f.Obj.get();
         if (!obj || !f.Prop || !f.Prop->set)
@@ -2149,10 +2416,78 @@ void TqnvXMLSerializer::FixupReferences()
                 found = FindComponentByFullName(owner, f.Value);
             if (found)
                 f.Prop->set(obj, QVariant::fromValue<Object *>(found));
+            else if (f.At >= 0 && !f.Value.isEmpty() && f.Value.compare(QLatin1String("nil"), Qt::CaseInsensitive) != 0
+                     && f.Prop->get && !f.Prop->get(obj).value<Object *>())
+                noteUnresolved(unresolved, f);
         } catch (const Exception &e) {
-            AddError(e.message());
+            AddError(f.At >= 0 ? referenceMessage(f, e.message()) : e.message());
         }
     }
+    for (const auto &[name, refs] : unresolved) {
+        const TqnvFixupItem &first = *refs.front();
+        QString problem = first.Prop->typeName == QLatin1String("TqnvDataSet")
+                              ? UndeclaredDataSet(name)
+                              : QStringLiteral("the template holds no object named %1 (the name is kept as written)").arg(name);
+        QStringList others;
+        for (size_t i = 1; i < refs.size(); ++i)
+            others << QString::number(lineAt(refs[i]->At));
+        others.removeDuplicates();
+        others.removeAll(QString::number(lineAt(first.At)));
+        if (!others.isEmpty())
+            problem += QStringLiteral(" (named on line %1 too)").arg(others.join(QStringLiteral(", ")));
+        AddError(referenceMessage(first, problem));
+    }
+}
+
+void TqnvXMLSerializer::noteUnresolved(std::vector<std::pair<QString, std::vector<const TqnvFixupItem *>>> &Unresolved,
+                                       const TqnvFixupItem &Fixup)
+{
+    Object *obj = Fixup.Obj.get();
+    // Kept for a save: by the name the property keeps beside it (a band's DataSetName, which a
+    // band writes in place of its DataSet) where that is empty, else on the object.
+    const PropInfo *named = findProp(obj, QString(Fixup.Prop->name + QLatin1String("Name")));
+    if (named && named->kind == PropKind::String && named->set && named->get && named->get(obj).toString().isEmpty()) {
+        named->set(obj, Fixup.Value);
+    } else if (auto *c = dynamic_cast<TqnvComponent *>(obj)) {
+        keptReferencesMade_.store(true, std::memory_order_relaxed);
+        c->KeepReference(*Fixup.Prop, Fixup.Value);
+    } else if (auto *item = dynamic_cast<TqnvDataSetItem *>(obj)) {
+        keptReferencesMade_.store(true, std::memory_order_relaxed);
+        item->KeptDataSet = Fixup.Value;
+    }
+    for (auto &[name, refs] : Unresolved)
+        if (name.compare(Fixup.Value, Qt::CaseInsensitive) == 0) {
+            refs.push_back(&Fixup);
+            return;
+        }
+    Unresolved.push_back({Fixup.Value, {&Fixup}});
+}
+
+QString TqnvXMLSerializer::referenceMessage(const TqnvFixupItem &Fixup, const QString &Problem)
+{
+    const Object *obj = Fixup.Obj.get();
+    QString who = obj ? QString(obj->classInfo().name) : QString();
+    if (const auto *c = dynamic_cast<const TqnvComponent *>(obj); c && !c->name().isEmpty())
+        who = QStringLiteral("%1 (%2)").arg(c->name(), who);
+    return QStringLiteral("%1%2 %3=\"%4\": %5").arg(placeAt(Fixup.At), who, Fixup.Prop->name, Fixup.Value, Problem);
+}
+
+std::atomic<bool> TqnvXMLSerializer::keptReferencesMade_{false};
+
+const QString *TqnvXMLSerializer::keptReferenceOf(const Object *obj, const PropInfo &prop)
+{
+    if (const auto *c = dynamic_cast<const TqnvComponent *>(obj))
+        return c->KeptReference(prop);
+    if (const auto *item = dynamic_cast<const TqnvDataSetItem *>(obj); item && !item->KeptDataSet.isEmpty())
+        return &item->KeptDataSet;
+    return nullptr;
+}
+
+QString UndeclaredDataSet(const QString &Name)
+{
+    return QStringLiteral("the template declares no data set %1; declare it on the data page, e.g. <TqnvUserDataSet Name=\"%1\" "
+                          "UserName=\"%1\" Fields.Text=\"...\"/>, and list it in <Datasets> as <item DataSet=\"%1\" DataSetName=\"%1\"/>")
+        .arg(Name);
 }
 
 void TqnvXMLSerializer::CopyFixupList(std::vector<TqnvFixupItem> *FixList) const
@@ -2305,12 +2640,17 @@ void TqnvXMLSerializer::ReadRootComponent(TqnvComponent *Root, TqnvXMLItem *XMLI
         SetSource(FStream);
     if (!item && !elementByElement) {
         doc = std::make_unique<TqnvXMLDocument>();
-        doc->LoadFromStream(*FStream);
+        try {
+            doc->LoadFromStream(*FStream);
+        } catch (const XmlFormatError &e) {
+            throw Exception(FormatErrorMessage(e), e.className());
+        }
         OldFormat = doc->OldVersion();
         item = doc->Root();
         ExpectedElements = doc->ElementCount();
         ConsumeTree = true;
         NoteTruncation(*doc);
+        NoteReader(doc->Notes());
     }
     reserveForRead(Root);
     beginRead();
@@ -2326,9 +2666,13 @@ void TqnvXMLSerializer::ReadRootComponent(TqnvComponent *Root, TqnvXMLItem *XMLI
             reader.endRead();
         }
     } finish{*this};
-    if (elementByElement)
-        readElements(Root);
-    else
+    if (elementByElement) {
+        try {
+            readElements(Root);
+        } catch (const XmlFormatError &e) {
+            throw Exception(FormatErrorMessage(e), e.className());
+        }
+    } else
         readElement(item, nullptr, Root, true, NameHint{});
     FixupReferences();
     // A Loaded handler may free objects of the list; their entries empty as they go.
@@ -2710,8 +3054,11 @@ void TqnvXMLSerializer::readElements(TqnvComponent *root)
     xml->ReadHeader();
     OldFormat = xml->OldFormat();
     ConsumeTree = true;
+    NoteReader(xml->Notes());
+    const size_t headerNotes = xml->Notes().size();
     const qint64 from = xml->Position(), size = xml->Size();
-    std::unique_ptr<TqnvThreadedXMLReader> threaded = size - from >= ThreadedReadFrom ? TqnvThreadedXMLReader::Open(*FStream, from, OldFormat) : nullptr;
+    std::unique_ptr<TqnvThreadedXMLReader> threaded =
+        size - from >= ThreadedReadFrom ? TqnvThreadedXMLReader::Open(*FStream, from, xml->Encoding()) : nullptr;
     // The other thread leaves the stream where it stopped: the header's reader, freed at the
     // end, would put it back where the header ended.
     if (threaded)
@@ -2740,6 +3087,8 @@ void TqnvXMLSerializer::readElements(TqnvComponent *root)
     }
     if (const QString warning = TruncationWarning(threaded ? threaded->OpenAtEnd() : xml->OpenAtEnd()); !warning.isEmpty())
         AddError(warning);
+    const std::vector<XmlNote> &notes = threaded ? threaded->Notes() : xml->Notes();
+    NoteReader(std::vector<XmlNote>(notes.begin() + std::ptrdiff_t(threaded ? 0 : headerNotes), notes.end()));
 }
 
 // ---- single objects
@@ -2819,10 +3168,16 @@ QString RootClassNotFound(const QString &className)
 }
 } // namespace
 
-std::unique_ptr<TqnvComponent> LoadTemplate(QIODevice &Stream, QStringList &Errors)
+std::unique_ptr<TqnvComponent> LoadTemplate(QIODevice &Stream, QStringList &Errors, QStringList *Warnings)
 {
     TqnvXMLDocument doc;
-    doc.LoadFromStream(Stream);
+    TqnvXMLSerializer serializer;
+    serializer.SetSource(&Stream);
+    try {
+        doc.LoadFromStream(Stream);
+    } catch (const XmlFormatError &e) {
+        throw Exception(serializer.FormatErrorMessage(e), e.className());
+    }
     const ClassInfo *cls = FindTemplateClass(doc.Root()->Name());
     std::unique_ptr<Object> made(cls && cls->factory ? cls->factory() : nullptr);
     auto *root = dynamic_cast<TqnvComponent *>(made.get());
@@ -2830,15 +3185,16 @@ std::unique_ptr<TqnvComponent> LoadTemplate(QIODevice &Stream, QStringList &Erro
         throw Exception(RootClassNotFound(doc.Root()->Name()), QStringLiteral("EClassNotFound"));
     made.release();
     std::unique_ptr<TqnvComponent> owned(root);
-    TqnvXMLSerializer serializer;
-    serializer.SetSource(&Stream);
     serializer.HandleNestedProperties = true;
     serializer.OldFormat = doc.OldVersion();
     serializer.ExpectedElements = doc.ElementCount();
     serializer.ConsumeTree = true;
     serializer.NoteTruncation(doc);
+    serializer.NoteReader(doc.Notes());
     serializer.ReadRootComponent(root, doc.Root());
     Errors = serializer.Errors();
+    if (Warnings)
+        *Warnings = serializer.Warnings();
     return owned;
 }
 

@@ -12,6 +12,7 @@
 #include <QIODevice>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <memory>
 #include <functional>
 #include <set>
@@ -26,7 +27,12 @@ struct TqnvFixupItem {
     TqnvGuard<Object> Obj;
     const PropInfo *Prop = nullptr;
     QString Value;
+    // Where the element that holds the reference begins in the source; -1 when it came from none.
+    qint64 At = -1;
 };
+
+// What a template says of a data set it names without declaring: how to declare it.
+QString UndeclaredDataSet(const QString &Name);
 
 // One element's class and attributes read once, to make many objects from: the page store
 // rebuilds every object of a design from the design's same text. Each attribute keeps its parsed
@@ -59,8 +65,17 @@ public:
     // Messages collected while reading, sorted (ignoring case), each once.
     QStringList Errors() const;
     void AddError(const QString &Message);
+    // What the read took as it stands although it is probably not what its author meant (an
+    // attribute that no object has, a value without its closing quote), likewise.
+    QStringList Warnings() const;
+    void AddWarning(const QString &Message);
     // Adds the document's warning when its load met the end of the stream inside an element.
     void NoteTruncation(const TqnvXMLDocument &Document);
+    // Adds what the XML reader noted, each with its line.
+    void NoteReader(const std::vector<XmlNote> &Notes);
+    // The message of a damaged document with the line where the damage is, for a document read
+    // from the source; the exception's own message otherwise.
+    QString FormatErrorMessage(const XmlFormatError &Error);
     // Where references are looked up; set to the root by the first root read or write.
     TqnvComponent *Owner() const { return FOwner.get(); }
     void SetOwner(TqnvComponent *Value) { FOwner = Value; }
@@ -127,7 +142,15 @@ public:
     void ReadPersistentStr(TqnvComponent *Root, Object *Obj, const QString &Text);
     void CopyFixupList(std::vector<TqnvFixupItem> *FixList) const;
     // Resolves the pending references (a name that finds nothing leaves the property as it is).
+    // A reference of an element read from the source that names nothing, where the property is
+    // still empty, is an error with its line, and the object keeps the name for a save.
     void FixupReferences();
+    // The name a reference property of obj kept because it named nothing; null when none. Nearly
+    // every save meets none: the objects are looked at only once a read of the process kept one.
+    static const QString *KeptReference(const Object *obj, const PropInfo &prop)
+    {
+        return keptReferencesMade_.load(std::memory_order_relaxed) ? keptReferenceOf(obj, prop) : nullptr;
+    }
 
 private:
     // out: a TqnvXMLText of either width. prefix: the dotted names of the owned objects walked
@@ -214,18 +237,35 @@ private:
     QString placeOf(const TqnvXMLItem *Element);
     // The line of an element read from the source (from 1); 0 when it cannot be told.
     int lineOf(const TqnvXMLItem *Element);
+    QString placeAt(qint64 Offset);
+    // The line of an offset of the source; 0 when the source cannot be read again.
+    int lineAt(qint64 Offset);
+    // A piece of the attributes of the element being read that is no name="value".
+    void noteStrayAttribute(QStringView piece);
+    // The attribute of the element being read that names nothing obj has.
+    void noteUnknownAttribute(Object *obj, QStringView name, QStringView value, Object *target, QStringView last);
+    // "line N: Object (Class) Name="value": Problem" of an attribute of the element being read.
+    QString attributeMessage(Object *obj, QStringView name, QStringView value, const QString &problem);
     // An element whose class the registry does not know: it is left out with its subtree.
     void noteUnknownClass(const TqnvXMLItem *item);
+    static const QString *keptReferenceOf(const Object *obj, const PropInfo &prop);
+    static std::atomic<bool> keptReferencesMade_;
+    void noteUnresolved(std::vector<std::pair<QString, std::vector<const TqnvFixupItem *>>> &Unresolved, const TqnvFixupItem &Fixup);
+    // "line N: Object (Class) Prop="name": Problem" of a reference.
+    QString referenceMessage(const TqnvFixupItem &Fixup, const QString &Problem);
     // What a failure of one attribute of the element being read says.
     QString attributeError(Object *obj, QStringView name, QStringView value, const QString &message);
 
     std::set<QString, CiLess> FErrors;
+    std::set<QString, CiLess> warnings_;
+    qsizetype warningsLeftOut_ = 0;
     QIODevice *source_ = nullptr;
     // The offsets at which the source's lines start, once a message asked for a line.
     std::vector<qint64> lineStarts_;
     bool linesCounted_ = false;
     // The element whose attributes are being assigned, for the messages of their failures.
     const TqnvXMLItem *element_ = nullptr;
+
     // The hint of the element whose object readElement is reading.
     NameHint nameHint_;
     std::vector<TqnvFixupItem> FFixups;
@@ -289,7 +329,7 @@ private:
 // Reads a whole template whose root element names a registered class: makes the root object
 // and reads the tree into it. Problems are collected in Errors; a document that is not library
 // XML raises "Invalid file format", a root class that is not registered EClassNotFound.
-std::unique_ptr<TqnvComponent> LoadTemplate(QIODevice &Stream, QStringList &Errors);
+std::unique_ptr<TqnvComponent> LoadTemplate(QIODevice &Stream, QStringList &Errors, QStringList *Warnings = nullptr);
 
 // Full names of components for references: "Form.Component" or "Form.Frame.Component" for
 // objects of registered forms, the plain name inside the owner.

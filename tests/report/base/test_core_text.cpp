@@ -36,6 +36,40 @@ TEST(ReportWideStrings, CutsTextIntoLines)
     EXPECT_EQ(w.IndexOf(QStringLiteral("b")), 1);
 }
 
+// A text object keeps its lines joined by CR LF: every break the list's lines end at is written
+// so, and the lines read back are the list's (a text that needs nothing is not copied).
+TEST(ReportWideStrings, BreaksWrittenAsCrLf)
+{
+    const QChar ls(0x2028);
+    struct Case {
+        QString text;
+        QString joined;
+    };
+    const Case cases[] = {
+        {QStringLiteral("a\nb\nc"), QStringLiteral("a\r\nb\r\nc")},
+        {QStringLiteral("a\n\rb"), QStringLiteral("a\r\n\r\nb")},
+        {QStringLiteral("a\rb\n"), QStringLiteral("a\r\nb\r\n")},
+        {QStringLiteral("a") + ls + QStringLiteral("b"), QStringLiteral("a\r\nb")},
+        {QStringLiteral("a\r\n") + ls + QStringLiteral("b"), QStringLiteral("a\r\nb")},
+        {QStringLiteral("a\n") + ls + QStringLiteral("b"), QStringLiteral("a\r\nb")},
+        {QStringLiteral("a") + ls + QStringLiteral("\nb"), QStringLiteral("a\r\n\r\nb")},
+        // Past the blocks of eight units the text is looked at in, and a NUL kept.
+        {QStringLiteral("0123456789abcdef\n") + QChar(0) + QStringLiteral("x"), QStringLiteral("0123456789abcdef\r\n") + QChar(0) + QStringLiteral("x")},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(WithCrLfBreaks(c.text), c.joined) << c.text;
+        TqnvWideStrings whole, kept;
+        whole.SetTextStr(c.text);
+        kept.SetTextStr(c.joined);
+        EXPECT_EQ(kept.ToStringList(), whole.ToStringList()) << c.text;
+    }
+    for (const char *text : {"one line", "a\r\nb\r\n", "0123456789abcdefgh\r\ny"}) {
+        const QString same = QString::fromLatin1(text);
+        const QString out = WithCrLfBreaks(same);
+        EXPECT_EQ(out.constData(), same.constData()) << text;
+    }
+}
+
 TEST(ReportWideStrings, EditingAndBounds)
 {
     TqnvWideStrings w;

@@ -112,6 +112,40 @@ TEST(ReportXml, TextEndingInSlashKeepsItsContent)
     }
 }
 
+// A declaration that names its encoding is read in it, every attribute alike; one that names
+// none keeps the old rule (a 1.0 declaration without standalone is 8-bit).
+TEST(ReportXml, DeclaredEncodingIsRead)
+{
+    struct Case {
+        QByteArray header;
+        QByteArray value;
+        QString read;
+        bool old;
+        const char *note; // part of the reader's warning, if any
+    };
+    const Case cases[] = {
+        {"<?xml version=\"1.0\" encoding=\"utf-8\"?>", "\xD0\x96", QStringLiteral("Ж"), false, ""},
+        {"<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>", "\xD0\x96", QStringLiteral("Ж"), false, ""},
+        {"<?xml version='1.0' encoding = 'utf8'?>", "\xD0\x96", QStringLiteral("Ж"), false, ""},
+        {"<?xml version=\"1.0\" encoding=\"windows-1251\"?>", "\xC6", QStringLiteral("Ж"), false, ""},
+        {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>", "\xE9", QStringLiteral("é"), false, ""},
+        {"<?xml version=\"1.0\"?>", "\xC6", QStringLiteral("Ж"), true, ""},
+        {"<?xml version=\"1.0\" encoding=\"koi8-r\"?>", "\xD0\x96", QStringLiteral("Ж"), false,
+         "the declaration names the encoding koi8-r, which this program does not read"},
+    };
+    for (const Case &c : cases) {
+        TqnvXMLDocument doc;
+        ASSERT_EQ(loadBytes(doc, c.header + "<a v=\"" + c.value + "\"/>"), QString()) << c.header.constData();
+        EXPECT_EQ(doc.Root()->GetProp(QStringLiteral("v")), c.read) << c.header.constData();
+        EXPECT_EQ(doc.OldVersion(), c.old) << c.header.constData();
+        ASSERT_EQ(doc.Notes().size(), *c.note ? 1u : 0u) << c.header.constData();
+        if (*c.note) {
+            EXPECT_FALSE(doc.Notes()[0].Error);
+            EXPECT_TRUE(doc.Notes()[0].Text.contains(QLatin1String(c.note))) << doc.Notes()[0].Text.toStdString();
+        }
+    }
+}
+
 TEST(ReportXml, HeaderDecidesTheAttributeEncoding)
 {
     TqnvXMLDocument doc;
@@ -305,11 +339,14 @@ TEST(ReportXml, EscapesBothWays)
         {QStringLiteral("a&#65"), QStringLiteral("a&#65")},               // no ';': kept
         {QStringLiteral("&"), QStringLiteral("&")},
         {QString::fromUcs4(U"\U0001F600"), QStringLiteral("&#128512;")}, // a surrogate pair
+        {QString::fromUcs4(U"М'\U0001F600"), QStringLiteral("&#x41C;&#x27;&#x1f600;")}, // hexadecimal, either case
+        {QStringLiteral("it's 'a'"), QStringLiteral("it&apos;s &apos;a&#39;")},
+        {QStringLiteral("A"), QStringLiteral("&#0000065;")},                                  // leading zeros
         {QString(QChar(0xFFFD)), QStringLiteral("&#55296;")},             // never a lone surrogate
     };
     for (const Case &c : unescapes)
         EXPECT_EQ(UnescapeXmlText(c.escaped), c.plain) << c.escaped;
-    for (const char *bad : {"&#6x5;", "&#-1;", "&#1114112;", "&#99999999999;", "&#;5;"}) {
+    for (const char *bad : {"&#6x5;", "&#-1;", "&#1114112;", "&#99999999999;", "&#;5;", "&#x;", "&#xZZ;", "&#X41;", "&#x110000;", "&# 65;"}) {
         try {
             UnescapeXmlText(QString::fromLatin1(bad));
             ADD_FAILURE() << bad;
@@ -516,6 +553,56 @@ TEST(ReportXml, VariantToXmlText)
 }
 
 // Independent readers and writers agree with ours: ElementTree and xmllint.
+// Tags as XML writes them and mistakes in them: what xmllint accepts is read as ElementTree reads
+// it, without a note; what this layer reads only as written before (a text between tags, which it
+// drops) or cannot read as written is noted, a warning or an error, at the tag.
+TEST(ReportXml, ReadsTagsAsXmlAndNotesWhatItCannot)
+{
+    QTemporaryDir dir;
+    const QString oracle = QStringLiteral(TARMIN_CORE_ORACLE "/etree_attrs.py");
+    struct Case {
+        QByteArray body;
+        bool wellFormed;
+        const char *note; // "error: ..." or "warning: ..." (part of the text); empty: none
+    };
+    const Case cases[] = {
+        {"<a v=\"x > y\" w=\"1\"><b z=\">\"/></a>", true, ""},
+        {"<a v='single \"quoted\"' w=\"2\" x='it&apos;s'/>", true, ""},
+        {"<a v=\"&#x41C;&apos;&#39;&quot;\"/>", true, ""},
+        {"<a>\n  <b/>\n</a>", true, ""},
+        {"<a>loose text<b/></a>", true, "warning: the text \"loose text\" between tags is not read"},
+        {"<a v=\"open/>\n<b/>", false, "warning: a: the value of v has no closing quote; it is read up to the end of the tag"},
+        {"<a v=\"1\"\" w=\"2\"/>", false, "error: a: \"\"\" stands where an attribute (name=\"value\") should"},
+        {"<a v=\"1\"w='2'/>", false, "warning: a: no blank between the value of v and w"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.body.constData());
+        const QString file = dir.filePath(QStringLiteral("case.xml"));
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(kHeader + "\n" + c.body);
+        f.close();
+        EXPECT_EQ(runProcess(QStringLiteral("xmllint"), {QStringLiteral("--noout"), file}).code == 0, c.wellFormed);
+        TqnvXMLDocument doc;
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        doc.LoadFromStream(f);
+        QStringList notes;
+        for (const XmlNote &n : doc.Notes())
+            notes << (n.Error ? QStringLiteral("error: ") : QStringLiteral("warning: ")) + n.Text;
+        if (*c.note) {
+            ASSERT_EQ(notes.size(), 1) << notes.join(u'\n').toStdString();
+            EXPECT_TRUE(notes[0].startsWith(QString::fromUtf8(c.note))) << notes[0].toStdString();
+        } else {
+            EXPECT_TRUE(notes.isEmpty()) << notes.join(u'\n').toStdString();
+        }
+        if (!c.wellFormed)
+            continue;
+        const ProcessResult theirs = runProcess(QStringLiteral("python3"), {oracle, QStringLiteral("attrs"), file});
+        const ProcessResult ours = runProcess(tarminReport(), {QStringLiteral("xml"), QStringLiteral("attrs"), file});
+        EXPECT_EQ(QString::fromUtf8(ours.out), QString::fromUtf8(theirs.out));
+    }
+}
+
 TEST(ReportXml, AgreesWithElementTreeAndXmllint)
 {
     QTemporaryDir dir;

@@ -735,7 +735,9 @@ TEST_F(Serializer, ReadingAttributeTexts)
     EXPECT_EQ(k->Left(), 7);
     EXPECT_EQ(k->Int(), 4);
     EXPECT_EQ(k->Link(), nullptr);
-    EXPECT_EQ(s.Errors(), (QStringList{"'abc' is not a valid floating point value", "'x' is not a valid integer value"}));
+    // Property data that is no record list is left out and listed.
+    EXPECT_EQ(s.Errors(), (QStringList{"'abc' is not a valid floating point value", "'x' is not a valid integer value",
+                                       "the data is cut short or damaged (Stream read error); it is left out"}));
     s.FixupReferences();
     EXPECT_EQ(k->Link(), nullptr);
     // A short name under an owned object is that object's, never the component's position;
@@ -745,7 +747,7 @@ TEST_F(Serializer, ReadingAttributeTexts)
     EXPECT_EQ(k->Sub()->Typ(), 15);
     s.XMLToObj(QStringLiteral("Kind=\"tkFour\""), k);
     EXPECT_EQ(k->Kind(), 1);
-    EXPECT_EQ(s.Errors().size(), 3);
+    EXPECT_EQ(s.Errors().size(), 4);
 }
 
 // A file of the old 8-bit kind keeps a memo's text as UTF-8 in its attribute: the text reads back
@@ -994,13 +996,13 @@ QByteArray elementKindsTemplate()
     QByteArray bytes = buffer.data();
     const qsizetype end = bytes.lastIndexOf("</TTestReport>");
     bytes.insert(end, "  <TqnvNoSuchView Name=\"Lost\">\r\n    <TTestBand Name=\"LostChild\"/>\r\n  </TqnvNoSuchView>\r\n"
-                      "  <TTestBand Name=\"BAND1\" Left=\"x\">\r\n    <TqnvTestMemoView Name=\"Under\"/>\r\n  </TTestBand>\r\n");
+                      "  <TTestBand Name=\"BAND1\" Left=\"x\">\r\n    <TqnvTestMemoView Name=\"Under\" Lfet=\"3\"/>\r\n    loose\r\n  </TTestBand>\r\n");
     return bytes;
 }
 
 struct ReadResult {
     QByteArray saved;
-    QStringList errors;
+    QStringList errors, warnings;
     QString custom;
 };
 
@@ -1018,10 +1020,12 @@ ReadResult treeRead(const QByteArray &Bytes)
     reader.HandleNestedProperties = true;
     reader.ConsumeTree = true;
     reader.NoteTruncation(doc);
+    reader.NoteReader(doc.Notes());
     reader.OnGetCustomDataEvent = [&result](TqnvXMLItem *i) { result.custom = i->Items(0)->GetProp(QStringLiteral("Host")); };
     reader.ReadRootComponent(&root, doc.Root());
     result.saved = savedBytes(root);
     result.errors = reader.Errors();
+    result.warnings = reader.Warnings();
     return result;
 }
 
@@ -1050,7 +1054,11 @@ ReadResult streamedRead(const QByteArray &Bytes, Report &Root, bool Threaded, qi
     struct Keep {
         TqnvXMLSerializer &reader;
         ReadResult &result;
-        ~Keep() { result.errors = reader.Errors(); }
+        ~Keep()
+        {
+            result.errors = reader.Errors();
+            result.warnings = reader.Warnings();
+        }
     } keep{reader, result};
     reader.ReadRootComponent(&Root);
     result.saved = savedBytes(Root);
@@ -1078,6 +1086,7 @@ TEST_F(Serializer, ElementByElementReadMakesWhatTheTreeReadMakes)
             const ReadResult streamed = streamedRead(bytes, root, threaded, &left[threaded]);
             EXPECT_EQ(streamed.saved, tree.saved) << bytes.size() << threaded;
             EXPECT_EQ(streamed.errors, tree.errors) << bytes.size() << threaded;
+            EXPECT_EQ(streamed.warnings, tree.warnings) << bytes.size() << threaded;
             EXPECT_EQ(streamed.custom, tree.custom) << bytes.size() << threaded;
         }
         EXPECT_EQ(left[1], left[0]) << bytes.size();
@@ -1088,7 +1097,43 @@ TEST_F(Serializer, ElementByElementReadMakesWhatTheTreeReadMakes)
     EXPECT_TRUE(full.saved.contains("Name=\"Under\""));
     EXPECT_FALSE(full.saved.contains("LostChild"));
     ASSERT_EQ(full.errors.size(), 3) << full.errors.join(QLatin1Char('\n')).toStdString();
+    // The attribute no object has and the text no element holds, each with its line.
+    ASSERT_EQ(full.warnings.size(), 2) << full.warnings.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(full.warnings[0].contains(QStringLiteral("Under (TqnvTestMemoView) Lfet=\"3\": TqnvTestMemoView has no attribute Lfet; "
+                                                         "did you mean Left?")))
+        << full.warnings[0].toStdString();
+    EXPECT_TRUE(full.warnings[1].contains(QStringLiteral("the text \"loose\" between tags is not read"))) << full.warnings[1].toStdString();
+    EXPECT_EQ(full.warnings[0].section(u':', 0, 0).section(u' ', 1).toInt() + 1, full.warnings[1].section(u':', 0, 0).section(u' ', 1).toInt());
     EXPECT_TRUE(treeRead(whole.left(cut)).errors.join(QLatin1Char('\n')).contains(QStringLiteral("cut short")));
+}
+
+// A reference that names nothing in the template is an error at the first line that names it,
+// with the others; "nil" names nothing on purpose. The objects keep the names for a save, and a
+// property set since is written as it stands.
+TEST_F(Serializer, ReferencesThatNameNothingAreListedAndKept)
+{
+    const QByteArray bytes = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TTestReport>\n"
+                             "  <TTestKinds Name=\"A\" Link=\"Nowhere\"/>\n"
+                             "  <TTestKinds Name=\"B\" Link=\"nil\"/>\n"
+                             "  <TTestKinds Name=\"C\" Link=\"NOWHERE\"/>\n"
+                             "  <TTestKinds Name=\"D\" Link=\"A\"/>\n"
+                             "</TTestReport>\n";
+    TTestReport root;
+    const ReadResult read = streamedRead(bytes, root, false);
+    EXPECT_EQ(read.errors, QStringList{QStringLiteral("line 3: A (TTestKinds) Link=\"Nowhere\": the template holds no object named Nowhere (the "
+                                                      "name is kept as written) (named on line 5 too)")});
+    const auto linkOf = [](const QByteArray &saved, const char *name) {
+        const QByteArray line = saved.mid(saved.indexOf(QByteArray("Name=\"") + name + '"')).split('\n').value(0);
+        return line.contains("Link=\"") ? line.mid(line.indexOf("Link=\"") + 6).split('"').value(0) : QByteArray();
+    };
+    EXPECT_EQ(linkOf(read.saved, "A"), "Nowhere");
+    EXPECT_EQ(linkOf(read.saved, "B"), "");
+    EXPECT_EQ(linkOf(read.saved, "C"), "NOWHERE");
+    EXPECT_EQ(linkOf(read.saved, "D"), "A");
+    auto *c = dynamic_cast<TTestKinds *>(root.FindObject(QStringLiteral("C")));
+    ASSERT_NE(c, nullptr);
+    c->SetLink(root.FindObject(QStringLiteral("B")));
+    EXPECT_EQ(linkOf(savedBytes(root), "C"), "B");
 }
 
 // A document found damaged after some of its objects were made leaves the root as a damaged
@@ -1103,7 +1148,8 @@ TEST_F(Serializer, ElementByElementReadOfADamagedDocumentMakesNothing)
             streamedRead(bytes, root, threaded);
             ADD_FAILURE() << "a damaged document was read";
         } catch (const Exception &e) {
-            EXPECT_TRUE(e.message().contains(QStringLiteral("'<' inside a tag"))) << e.message().toStdString();
+            EXPECT_EQ(e.message(), QStringLiteral("line 5: Invalid file format: the tag <TqnvMemoView> that begins here has no '>': a '<' "
+                                                  "comes before it"));
         }
         EXPECT_EQ(root.ObjectCount(), 0) << threaded;
         EXPECT_EQ(root.componentCount(), 0) << threaded;

@@ -95,7 +95,7 @@ TEST(LargeTemplate, NamesReadAheadInAnyForm)
 {
     registerTestClasses();
     constexpr int kMemos = 70000, kOddEvery = 5000;
-    QByteArray xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TTestReport><TTestBand Name=\"Band1\">";
+    QByteArray xml = "<?xml version=\"1.0\"?>\n<TTestReport><TTestBand Name=\"Band1\">";
     const char *const odd[] = {"<TqnvTestMemoView Left=\"3\" Name=\"Late\"/>",
                                "<TqnvTestMemoView Name=\"&#77;arked\"/>",
                                "<TqnvTestMemoView Name=\"\" Left=\"4\"/>",
@@ -103,7 +103,7 @@ TEST(LargeTemplate, NamesReadAheadInAnyForm)
                                "<TqnvTestMemoView Name=\"Open/>",
                                "<TqnvTestMemoView Name=\"9Lives\" Left=\"6\"/>",
                                "<TqnvTestMemoView Name=\"MEMO7\" Left=\"8\"/>",
-                               "<TqnvTestMemoView Name=\"\xC6\xF3\xEA\" Left=\"9\"/>"}; // a file without a version is 8-bit
+                               "<TqnvTestMemoView Name=\"\xC6\xF3\xEA\" Left=\"9\"/>"}; // a file that names no encoding is 8-bit
     for (int m = 1; m <= kMemos; ++m) {
         xml += "<TqnvTestMemoView Name=\"Memo" + QByteArray::number(m) + "\" Left=\"" + QByteArray::number(m % 50) + "\"/>";
         if (m % kOddEvery == 0 && size_t(m / kOddEvery) <= std::size(odd))

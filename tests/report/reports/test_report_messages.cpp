@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QImage>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -179,6 +180,155 @@ TEST(ReportMessages, WarningsLeaveThePagesAsTheyAre)
             EXPECT_EQ(readFileText(dump).toStdString(), expected.toStdString());
         }
     }
+}
+
+// The lines of the error stream that are messages of the template ("error:", "warning:").
+QStringList messagesOf(const ProcessResult &run)
+{
+    QStringList lines;
+    for (const QString &line : run.errText().split(QLatin1Char('\n')))
+        if (line.startsWith(QLatin1String("error:")) || line.startsWith(QLatin1String("warning:")))
+            lines << line;
+    return lines;
+}
+
+// A mistake an author makes in the invoice of the guide gives one message, with the template's
+// line and what to do; an error fails the run, a warning does not.
+TEST(ReportMessages, MistakesInATemplateGiveOneMessageWithTheLine)
+{
+    QTemporaryDir dir;
+    const QString data = dataPath(kInvoice + QStringLiteral("data.json"));
+    const QString memo24 = QStringLiteral("<TqnvMemoView Name=\"CustomerTotalText\" Left=\"0\" Top=\"0\" Width=\"100\" Height=\"20\" Frame.Typ=\"4\" Text=\"Total\"/>");
+    struct Case {
+        const char *what;
+        std::vector<std::pair<QString, QString>> changes;
+        QString message;
+        int code;
+    };
+    const Case cases[] = {
+        {"a misspelt attribute",
+         {{QStringLiteral("Text=\"Total\""), QStringLiteral("Txt=\"Total\"")}},
+         QStringLiteral("warning: line 24: CustomerTotalText (TqnvMemoView) Txt=\"Total\": TqnvMemoView has no attribute Txt; did you mean "
+                        "Text? (the attribute is skipped)"),
+         0},
+        {"a misspelt attribute of an owned object",
+         {{QStringLiteral("Frame.Typ=\"4\" Text=\"Total\""), QStringLiteral("Frame.Typ=\"4\" Fill.Backcolour=\"255\" Text=\"Total\"")}},
+         QStringLiteral("warning: line 24: CustomerTotalText (TqnvMemoView) Fill.Backcolour=\"255\": TqnvBrushFill has no attribute "
+                        "Backcolour; did you mean Fill.BackColor? (the attribute is skipped)"),
+         0},
+        {"a deleted data-set declaration",
+         {{QStringLiteral("    <TqnvUserDataSet Name=\"Inv\" UserName=\"Inv\" Fields.Text=\"Customer&#13;&#10;Date&#13;&#10;Amount&#13;&#10;Paid\"/>\n"),
+           QString()}},
+         QStringLiteral("error: line 17: Rows (TqnvMasterData) DataSet=\"Inv\": the template declares no data set Inv; declare it on the data "
+                        "page, e.g. <TqnvUserDataSet Name=\"Inv\" UserName=\"Inv\" Fields.Text=\"...\"/>, and list it in <Datasets> as <item "
+                        "DataSet=\"Inv\" DataSetName=\"Inv\"/>"),
+         1},
+        {"a paper named where its number goes",
+         {{QStringLiteral("PaperSize=\"11\""), QStringLiteral("PaperSize=\"A4\"")}},
+         QStringLiteral("error: line 6: Page1 (TqnvReportPage) PaperSize=\"A4\": 'A4' is not a valid integer value; PaperSize takes a paper "
+                        "number (9 is A4, 1 Letter, 256 a size of PaperWidth by PaperHeight): A4 is 9"),
+         1},
+        {"a colour named where its number goes",
+         {{QStringLiteral("Font.Style=\"1\" Text=\"Grand total\""), QStringLiteral("Font.Color=\"clRed\" Text=\"Grand total\"")}},
+         QStringLiteral("error: line 28: GrandTotalText (TqnvMemoView) Font.Color=\"clRed\": 'clRed' is not a valid integer value; Font.Color "
+                        "takes a colour as the integer $00BBGGRR in decimal (blue, green and red bytes: 255 is red, 65280 green, 16711680 "
+                        "blue; 536870911 is none): clRed is 255"),
+         1},
+        {"an unclosed tag",
+         {{memo24, memo24.chopped(2)}},
+         QStringLiteral("error: line 24: Invalid file format: the tag <TqnvMemoView> that begins here has no '>': a '<' comes before it "
+                        "(on line 25)"),
+         1},
+        {"a value without its closing quote",
+         {{QStringLiteral("Text=\"Total\"/>"), QStringLiteral("Text=\"Total/>")}},
+         QStringLiteral("warning: line 24: CustomerTotalText (TqnvMemoView): the value of Text has no closing quote; it is read up to the "
+                        "end of the tag"),
+         0},
+        {"a quote too many",
+         {{QStringLiteral("Frame.Typ=\"4\" Text=\"Total\""), QStringLiteral("Frame.Typ=\"4\" Text=\"Total\"\"")}},
+         QStringLiteral("error: line 24: CustomerTotalText (TqnvMemoView): \"\"\" stands where an attribute (name=\"value\") should; is a "
+                        "quote missing or one too many before it? The attributes from there on are not read as written"),
+         1},
+        {"a name without a value",
+         {{QStringLiteral("Text=\"Total\"/>"), QStringLiteral("Text=\"Total\" Bold/>")}},
+         QStringLiteral("error: line 24: CustomerTotalText (TqnvMemoView): \"Bold\" stands where an attribute (name=\"value\") should; is a "
+                        "quote missing or one too many before it? The attributes from there on are not read as written"),
+         1},
+        {"an ampersand that starts no reference",
+         {{QStringLiteral("Text=\"Grand total\""), QStringLiteral("Text=\"Grand & total\"")}},
+         QStringLiteral("warning: line 28: GrandTotalText (TqnvMemoView) Text=\"Grand & total\": an '&' starts no reference and is read as "
+                        "it stands (write &amp; for the character itself)"),
+         0},
+        {"text between tags",
+         {{memo24, memo24 + QStringLiteral("Total:")}},
+         QStringLiteral("warning: line 24: the text \"Total:\" between tags is not read: the values of an element are its attributes (a "
+                        "text object's text is its Text attribute)"),
+         0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString templ = changedInvoice(dir, c.changes);
+        const ProcessResult run = tool({QStringLiteral("prepare"), templ, QStringLiteral("--data"), data, QStringLiteral("--dump"),
+                                        dir.filePath(QStringLiteral("out.dump"))});
+        EXPECT_EQ(messagesOf(run), QStringList{c.message}) << run.errText().toStdString();
+        EXPECT_EQ(run.code, c.code) << run.errText().toStdString();
+    }
+}
+
+// A reference that names nothing is listed once with every line that names it, and a save
+// keeps it as written, so that the template is whole again once the declaration is back.
+TEST(ReportMessages, ReferencesThatNameNothingAreKeptBySaving)
+{
+    QTemporaryDir dir;
+    const QString templ = changedInvoice(
+        dir, {{QStringLiteral("    <TqnvUserDataSet Name=\"Inv\" UserName=\"Inv\" Fields.Text=\"Customer&#13;&#10;Date&#13;&#10;Amount&#13;&#10;Paid\"/>\n"),
+               QString()}});
+    const QString saved = dir.filePath(QStringLiteral("saved.qv3"));
+    const ProcessResult run = tool({QStringLiteral("roundtrip"), templ, saved});
+    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(messagesOf(run),
+              QStringList{QStringLiteral(
+                  "error: line 17: Rows (TqnvMasterData) DataSet=\"Inv\": the template declares no data set Inv; declare it on the data "
+                  "page, e.g. <TqnvUserDataSet Name=\"Inv\" UserName=\"Inv\" Fields.Text=\"...\"/>, and list it in <Datasets> as <item "
+                  "DataSet=\"Inv\" DataSetName=\"Inv\"/> (named on line 35 too)")})
+        << run.errText().toStdString();
+    const QString text = readFileText(saved);
+    // A data band writes its data set by name.
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("<TqnvMasterData Name=\"Rows\"[^>]* DataSetName=\"Inv\""))))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("<item DataSet=\"Inv\" DataSetName=\"Inv\"/>"))) << text.toStdString();
+}
+
+// The custom memo and line classes are read as any registered class; a child band that leads
+// back to itself is listed like every other load error, with its line and object.
+TEST(ReportMessages, ModelErrorsNameTheirLinesToo)
+{
+    QTemporaryDir dir;
+    const QString templ = dir.filePath(QStringLiteral("bands.qv3"));
+    ASSERT_TRUE(writeFileBytes(templ, R"(<?xml version="1.0" encoding="utf-8"?>
+<TqnvReport Version="2023.1.3" ScriptLanguage="PascalScript">
+  <TqnvReportPage Name="Page1" PaperWidth="210" PaperHeight="297" PaperSize="9">
+    <TqnvReportTitle Name="Title" Height="40" Left="0" Top="20" Width="700" Child="ChildA">
+      <TqnvCustomMemoView Name="Plain" Left="0" Top="0" Width="300" Height="20" Text="custom memo"/>
+      <TqnvCustomLineView Name="Rule" Left="0" Top="25" Width="300" Height="0"/>
+    </TqnvReportTitle>
+    <TqnvChild Name="ChildA" Height="20" Left="0" Top="80" Width="700" Child="ChildB"/>
+    <TqnvChild Name="ChildB" Height="20" Left="0" Top="120" Width="700" Child="ChildA"/>
+  </TqnvReportPage>
+</TqnvReport>
+)"));
+    const QString data = dir.filePath(QStringLiteral("data.json"));
+    ASSERT_TRUE(writeFileBytes(data, "{}"));
+    const QString dump = dir.filePath(QStringLiteral("out.dump"));
+    const ProcessResult run = tool({QStringLiteral("prepare"), templ, QStringLiteral("--data"), data, QStringLiteral("--dump"), dump});
+    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(messagesOf(run),
+              QStringList{QStringLiteral("error: line 9: ChildB (TqnvChild) Child=\"ChildA\": Circular child reference is not allowed")})
+        << run.errText().toStdString();
+    const QString pages = readFileText(dump);
+    EXPECT_TRUE(pages.contains(QStringLiteral("p1 1 Plain TqnvCustomMemoView l=0.0000 t=0.0000 w=300.0000 h=20.0000 \"custom memo\"")))
+        << pages.toStdString();
+    EXPECT_TRUE(pages.contains(QStringLiteral("p1 1 Rule TqnvCustomLineView"))) << pages.toStdString();
 }
 
 TEST(ReportMessages, UsageErrorsNameTheArgument)

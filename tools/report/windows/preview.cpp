@@ -97,5 +97,7 @@ int runPreview(const QStringList &args, QTextStream &out, QTextStream &err)
     }
     for (const QString &e : report.Errors())
         err << "error: " << e << "\n";
+    for (const QString &w : report.LoadWarnings())
+        err << "warning: " << w << "\n";
     return 0;
 }

@@ -237,6 +237,26 @@ TEST_F(TemplateTest, ChildTemplateInheritsOverridesAndSavesOnlyDifferences)
     EXPECT_TRUE(reloaded.FindObject("Extra"));
 }
 
+// The copy of the parent that inherited objects are compared with keeps its pages' sizes as a
+// custom paper: the child writes its own pages' paper sizes, whatever they are.
+TEST_F(TemplateTest, ParentCopyPagesKeepTheirSizesAsACustomPaper)
+{
+    QTemporaryDir dir;
+    writeFile(dir, "parent.qv3", reportXml("", "<TqnvReportPage Name=\"Page1\" PaperWidth=\"210\" PaperHeight=\"297\" PaperSize=\"9\"/>"));
+    const QString child = writeFile(dir, "child.qv3", reportXml(" ParentReport=\"parent.qv3\"", ""));
+    TqnvReport r;
+    ASSERT_TRUE(r.LoadFromFile(child));
+    ASSERT_TRUE(r.ParentReportObject());
+    const auto *own = dynamic_cast<TqnvReportPage *>(r.FindObject("Page1"));
+    const auto *copy = dynamic_cast<TqnvReportPage *>(r.ParentReportObject()->FindObject("Page1"));
+    ASSERT_TRUE(own && copy);
+    EXPECT_EQ(own->PaperSize(), 9);
+    EXPECT_EQ(copy->PaperSize(), 256);
+    EXPECT_EQ(copy->PaperWidth(), 210);
+    EXPECT_EQ(copy->PaperHeight(), 297);
+    EXPECT_TRUE(savedBytes(r).contains("<inherited Name=\"Page1\" PaperSize=\"9\"")) << savedBytes(r).toStdString();
+}
+
 TEST_F(TemplateTest, ParentCyclesAndSelfReferencesStopWithAnError)
 {
     QTemporaryDir dir;
