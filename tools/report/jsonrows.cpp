@@ -140,6 +140,18 @@ QStringList fedNames(const TqnvReport &report, const std::vector<TqnvUserDataSet
     return names;
 }
 
+// Names beyond this many are counted, not listed: rows whose keys all differ would otherwise
+// make one warning as long as the file.
+constexpr qsizetype kNamesListed = 20;
+
+// The names, in their order, as a list a line can hold.
+QString listOfNames(const QStringList &Names)
+{
+    if (Names.size() <= kNamesListed)
+        return Names.join(QStringLiteral(", "));
+    return QStringList(Names.begin(), Names.begin() + kNamesListed).join(QStringLiteral(", ")) +
+           QStringLiteral(" and %1 more").arg(Names.size() - kNamesListed);
+}
 
 // "; did you mean "X"?" for the name of Names that Name most likely misspells (letter case, or
 // a letter or two left out, added, changed or swapped); empty when none is that close.
@@ -196,7 +208,7 @@ void warnOfUnknownLists(const QStringList &names, const QJsonObject &rows, const
         if (alike != names.end())
             err << "; did you mean \"" << *alike << "\"? (lists meet data sets by their UserName, letter case included)";
         else
-            err << " (its data sets: " << (names.isEmpty() ? QStringLiteral("none") : names.join(QStringLiteral(", "))) << ")";
+            err << " (its data sets: " << (names.isEmpty() ? QStringLiteral("none") : listOfNames(names)) << ")";
         err << "\n";
     }
 }
@@ -236,7 +248,7 @@ void watchJsonRows(TqnvReport &report, const QJsonObject &rows, const QString &f
             const QString asking = report.ObjectPlace(report.CurrentObjectName());
             err << "warning: " << (asking.isEmpty() ? QString() : asking + QStringLiteral(": ")) << name << ".\"" << Field
                 << "\": no row of \"" << name << "\" in " << fileName << " has the field \"" << Field << "\"" << closestName(Field, known)
-                << " (its fields: " << known.join(QStringLiteral(", ")) << "); it reads as empty, 0 in numbers\n";
+                << " (its fields: " << listOfNames(known) << "); it reads as empty, 0 in numbers\n";
         };
     }
 }

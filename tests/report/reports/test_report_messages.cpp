@@ -132,6 +132,10 @@ TEST(ReportMessages, WarningsLeaveThePagesAsTheyAre)
         bool samePages;
     };
     const QByteArray extraList = QByteArray(rows).replace("{\"Inv\": [", "{\"Extra\": [], \"Inv\": [");
+    QByteArray manyKeys;
+    for (int i = 1; i <= 25; ++i)
+        manyKeys += (manyKeys.isEmpty() ? "{" : ", ") + QStringLiteral("\"k%1\": 1").arg(i, 2, 10, QLatin1Char('0')).toUtf8();
+    manyKeys += "}";
     const Case cases[] = {
         {"a list that meets no data set", {}, extraList,
          {QStringLiteral("warning: data.json: the list \"Extra\" names no data set of the template (its data sets: Inv)")}, true},
@@ -149,6 +153,13 @@ TEST(ReportMessages, WarningsLeaveThePagesAsTheyAre)
          {{QStringLiteral("Text=\"[Inv.&quot;Amount&quot;]\""), QStringLiteral("Text=\"[Inv.&quot;Total&quot;]\"")}}, rows,
          {QStringLiteral("warning: line 20: Amount (TqnvMemoView): Inv.\"Total\": no row of \"Inv\" in data.json has the field "
                          "\"Total\" (its fields: Amount, Customer, Date, Paid); it reads as empty, 0 in numbers")},
+         false},
+        {"a field of rows whose keys all differ, whose names are too many to list",
+         {{QStringLiteral("Text=\"[Inv.&quot;Amount&quot;]\""), QStringLiteral("Text=\"[Inv.&quot;Total&quot;]\"")}},
+         QByteArray(rows).replace("{\"Inv\": [", "{\"Inv\": [" + manyKeys + ", "),
+         {QStringLiteral("warning: line 20: Amount (TqnvMemoView): Inv.\"Total\": no row of \"Inv\" in data.json has the field "
+                         "\"Total\" (its fields: Amount, Customer, Date, Paid, k01, k02, k03, k04, k05, k06, k07, k08, k09, k10, k11, "
+                         "k12, k13, k14, k15, k16 and 9 more); it reads as empty, 0 in numbers")},
          false},
         {"a picture's file that is nowhere",
          {{QStringLiteral("<TqnvMemoView Name=\"TitleText\""),
