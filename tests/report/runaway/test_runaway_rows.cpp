@@ -4,13 +4,12 @@
 // the ones met before.
 #include "support/files.h"
 #include "support/process.h"
+#include "ctrlc.h"
 
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-
-#include <csignal>
 
 using namespace tarmin::test;
 
@@ -85,22 +84,8 @@ TEST_F(WideRows, CtrlCStopsTheCommandOnceTheyAreRead)
     QProcess tool;
     tool.start(builtProgram("tarmin-report"), {"prepare", path("wide.qv3"), "--data", path("rows.json"), "--dump", dump});
     ASSERT_TRUE(tool.waitForStarted());
-    // Rounds, not a clock: the tool reads the rows file within its first seconds.
-    constexpr int kWaitRounds = 6000;
-    int round = 0;
-    while (bytesReadBy(tool.processId()) < rowBytes && tool.state() == QProcess::Running && round++ < kWaitRounds)
-        tool.waitForFinished(20);
-    ASSERT_EQ(tool.state(), QProcess::Running) << tool.readAllStandardError().toStdString();
-    ::kill(pid_t(tool.processId()), SIGINT);
-    const bool ended = tool.waitForFinished(120000);
-    if (!ended)
-        tool.kill();
-    ASSERT_TRUE(ended);
-    const QString err = QString::fromUtf8(tool.readAllStandardError());
-    EXPECT_EQ(tool.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(tool.exitCode(), 130) << err.toStdString();
-    EXPECT_TRUE(err.contains(QStringLiteral("stopped"))) << err.toStdString();
-    EXPECT_FALSE(QFile::exists(dump));
+    // The tool reads the rows file within its first seconds.
+    tarmin::test::interruptWhen(tool, [&] { return bytesReadBy(tool.processId()) >= rowBytes; }, dump);
 }
 
 } // namespace

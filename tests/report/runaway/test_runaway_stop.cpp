@@ -16,6 +16,7 @@
 #include "script/vp_host.h"
 #include "script/vp_poll.h"
 #include "support/process.h"
+#include "ctrlc.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -29,7 +30,6 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <functional>
 
 using namespace tarmin;
@@ -262,22 +262,7 @@ TEST_F(RunawayReportTest, InterruptStopsAnEndlessPrepareOfTheTool)
     QProcess tool;
     tool.start(tarmin::test::builtProgram(QStringLiteral("tarmin-report")), {"prepare", templ, "--data", data, "--dump", dump});
     ASSERT_TRUE(tool.waitForStarted());
-    // Bounded by rounds, not by a clock: a tool that never starts looping fails here.
-    constexpr int kWaitRounds = 6000;
-    int round = 0;
-    while (!QFile::exists(marker) && tool.state() == QProcess::Running && round++ < kWaitRounds)
-        tool.waitForFinished(20);
-    ASSERT_TRUE(QFile::exists(marker)) << tool.readAllStandardError().toStdString();
-    ::kill(pid_t(tool.processId()), SIGINT);
-    const bool ended = tool.waitForFinished(120000);
-    if (!ended)
-        tool.kill();
-    ASSERT_TRUE(ended);
-    const QString err = QString::fromUtf8(tool.readAllStandardError());
-    EXPECT_EQ(tool.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(tool.exitCode(), 130) << err.toStdString();
-    EXPECT_TRUE(err.contains(QStringLiteral("stopped"))) << err.toStdString();
-    EXPECT_FALSE(QFile::exists(dump));
+    tarmin::test::interruptWhen(tool, [&] { return QFile::exists(marker); }, dump);
 }
 
 } // namespace
