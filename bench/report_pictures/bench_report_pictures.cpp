@@ -18,7 +18,6 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 
 #include <functional>
 #include <map>
@@ -175,16 +174,6 @@ void JpegPeer(benchmark::State &state)
 
 // ---- whole processes
 
-QString writeTemp(const QString &name, const QByteArray &bytes)
-{
-    static QTemporaryDir dir;
-    const QString path = dir.filePath(name);
-    QFile f(path);
-    if (f.open(QIODevice::WriteOnly))
-        f.write(bytes);
-    return path;
-}
-
 QStringList peerTool(const char *exe, const QStringList &args)
 {
     const QString path = QStandardPaths::findExecutable(QLatin1String(exe));
@@ -215,13 +204,13 @@ void ProcessPair(benchmark::State &state, const ProcessRow &row)
 
 const QString &largeJpeg()
 {
-    static const QString path = writeTemp(QStringLiteral("large.jpg"), jpegFile());
+    static const QString path = tarmin::bench::writeTempFile(QStringLiteral("large.jpg"), jpegFile());
     return path;
 }
 
 const QString &largePng()
 {
-    static const QString path = writeTemp(QStringLiteral("large.png"), pngFile(2));
+    static const QString path = tarmin::bench::writeTempFile(QStringLiteral("large.png"), pngFile(2));
     return path;
 }
 

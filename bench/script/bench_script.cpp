@@ -377,15 +377,7 @@ QString peerSource(const char *file)
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
-QString writeTemp(const QString &name, const QString &text)
-{
-    static QTemporaryDir dir;
-    const QString path = dir.filePath(name);
-    QFile f(path);
-    if (f.open(QIODevice::WriteOnly))
-        f.write(text.toUtf8());
-    return path;
-}
+QString writeTemp(const QString &name, const QString &text) { return tarmin::bench::writeTempFile(name, text.toUtf8()); }
 
 // Whether a row also counts each side's instructions, and holds them to its goal.
 enum class Instructions { None, Shown, HeldToGoal };

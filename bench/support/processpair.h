@@ -26,6 +26,17 @@
 
 namespace tarmin::bench {
 
+// A file of the bytes in a folder the process keeps to its end, for the command lines of rows.
+inline QString writeTempFile(const QString &name, const QByteArray &bytes)
+{
+    static QTemporaryDir dir;
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(bytes);
+    return path;
+}
+
 // The wall and processor seconds (user and system) of one process from its start to its exit,
 // and its resident peak.
 struct ProcessTimes {

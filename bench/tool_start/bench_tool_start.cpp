@@ -8,7 +8,6 @@
 #include "support/processpair.h"
 
 #include <QCoreApplication>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -16,16 +15,6 @@ namespace {
 
 // The goal of every start-up row: within this many times its floor.
 constexpr double kGoal = 1.15;
-
-QString writeTemp(const QString &name, const QByteArray &bytes)
-{
-    static QTemporaryDir dir;
-    const QString path = dir.filePath(name);
-    QFile f(path);
-    if (f.open(QIODevice::WriteOnly))
-        f.write(bytes);
-    return path;
-}
 
 QStringList tool(const QStringList &args) { return QStringList{QStringLiteral(TARMIN_BIN_DIR "/tarmin-report")} + args; }
 
@@ -53,11 +42,11 @@ constexpr int kUsageStatus = 2;
 const StartRow kRows[] = {
     {"ToolStartHelp", [] { return tool({QStringLiteral("help")}); }, floorCore},
     {"ToolStartUsageError", [] { return tool({QStringLiteral("xml")}); }, floorCore, kUsageStatus},
-    {"ToolStartXml", [] { return tool({QStringLiteral("xml"), QStringLiteral("attrs"), writeTemp(QStringLiteral("t.xml"), kTinyTemplate)}); },
+    {"ToolStartXml", [] { return tool({QStringLiteral("xml"), QStringLiteral("attrs"), tarmin::bench::writeTempFile(QStringLiteral("t.xml"), kTinyTemplate)}); },
      floorCore},
     {"ToolStartCalc",
-     [] { return tool({QStringLiteral("calc"), writeTemp(QStringLiteral("t.frx"), kTinyTemplate), QStringLiteral("1 + 2")}); }, floorReport},
-    {"ToolStartPicture", [] { return tool({QStringLiteral("picture"), QStringLiteral("decode"), writeTemp(QStringLiteral("t.jpg"), kTinyJpeg)}); },
+     [] { return tool({QStringLiteral("calc"), tarmin::bench::writeTempFile(QStringLiteral("t.frx"), kTinyTemplate), QStringLiteral("1 + 2")}); }, floorReport},
+    {"ToolStartPicture", [] { return tool({QStringLiteral("picture"), QStringLiteral("decode"), tarmin::bench::writeTempFile(QStringLiteral("t.jpg"), kTinyJpeg)}); },
      floorReport},
 };
 
