@@ -1674,17 +1674,15 @@ bool holdsStrayAmpersand(QStringView value)
     return false;
 }
 
-// Set where a value unescaped held an '&' that starts no reference; the attribute's reader
-// warns of it and clears it. Only a value with an '&' is looked at again for it.
-thread_local bool strayAmpersandMet = false;
-
 // An attribute's value as a property keeps it: only a value with a reference in it is unescaped.
-QString attributeText(QStringView value)
+// Stray is set where the value holds an '&' that starts no reference (only a value with an '&'
+// is looked at again for it), for the attribute's reader to warn of.
+QString attributeText(QStringView value, bool &Stray)
 {
     const QString text = value.toString();
     if (unitIn(value, u'&') < 0)
         return text;
-    strayAmpersandMet = strayAmpersandMet || holdsStrayAmpersand(value);
+    Stray = Stray || holdsStrayAmpersand(value);
     return UnescapeXmlText(text);
 }
 
@@ -1991,8 +1989,8 @@ void TqnvXMLSerializer::readAttributes(QStringView Text, Object *Obj, TqnvCompon
                 applyRoute(*route, Obj, ObjComponent, name, value);
             else
                 applyPair(Obj, ObjComponent, name, value);
-            if (strayAmpersandMet) {
-                strayAmpersandMet = false;
+            if (strayAmpersand_) {
+                strayAmpersand_ = false;
                 if (element_)
                     AddWarning(attributeMessage(Obj, name, value,
                                                 QStringLiteral("an '&' starts no reference and is read as it stands (write &amp; for the "
@@ -2004,7 +2002,7 @@ void TqnvXMLSerializer::readAttributes(QStringView Text, Object *Obj, TqnvCompon
         } catch (const std::exception &e) {
             message = QString::fromLocal8Bit(e.what());
         }
-        strayAmpersandMet = false;
+        strayAmpersand_ = false;
         AddError(element_ ? attributeError(Obj, name, value, message) : message);
     };
     const qsizetype rest = routes ? readExpectedAttributes(Text, *routes, previous, apply) : 0;
@@ -2122,7 +2120,7 @@ void TqnvXMLSerializer::setMemoText(TqnvComponent *comp, QStringView value, bool
     if (unplainUnitIn(value) < 0)
         comp->SetPlainMemoText(value.toString());
     else
-        comp->SetMemoText(attributeText(value));
+        comp->SetMemoText(attributeText(value, strayAmpersand_));
 }
 
 void TqnvXMLSerializer::applyRoute(const TqnvAttributeRoute &route, Object *obj, TqnvComponent *objComponent, QStringView name,
@@ -2151,14 +2149,14 @@ void TqnvXMLSerializer::nameObject(TqnvComponent &comp, QStringView value)
     if (hint.at && value.data() == hint.at && value.size() == hint.size && hint.item == element_)
         comp.SetNameHashed(value.toString(), hint.hash);
     else
-        comp.SetName(attributeText(value));
+        comp.SetName(attributeText(value, strayAmpersand_));
 }
 
 namespace {
 
 // Through the property's setter of the value as held where it has one, with the value read as
 // propertyValue reads it; false (nothing done) where it has none.
-bool assignHeld(Object *obj, const PropInfo &prop, QStringView value)
+bool assignHeld(Object *obj, const PropInfo &prop, QStringView value, bool &Stray)
 {
     switch (prop.kind) {
     case PropKind::Integer:
@@ -2186,7 +2184,7 @@ bool assignHeld(Object *obj, const PropInfo &prop, QStringView value)
     case PropKind::String:
         if (!prop.setText)
             return false;
-        prop.setText(obj, attributeText(value));
+        prop.setText(obj, attributeText(value, Stray));
         return true;
     default:
         return false;
@@ -2207,7 +2205,7 @@ void TqnvXMLSerializer::assignProperty(Object *obj, const PropInfo &prop, QStrin
     case PropKind::Event:
         break;
     default:
-        if (!assignHeld(obj, prop, value))
+        if (!assignHeld(obj, prop, value, strayAmpersand_))
             prop.set(obj, propertyValue(prop, value));
         break;
     }

@@ -263,6 +263,8 @@ private:
     // The offsets at which the source's lines start, once a message asked for a line.
     std::vector<qint64> lineStarts_;
     bool linesCounted_ = false;
+    // Set where a value just read held an '&' that starts no reference.
+    bool strayAmpersand_ = false;
     // The element whose attributes are being assigned, for the messages of their failures.
     const TqnvXMLItem *element_ = nullptr;
 
