@@ -1,6 +1,7 @@
 #include "jsonrows.h"
 
 #include "common/boundedread.h"
+#include "common/namematch.h"
 #include "report/engine/engine.h"
 #include "report/model/datasets.h"
 #include "report/model/report.h"
@@ -157,31 +158,8 @@ QString listOfNames(const QStringList &Names)
 // a letter or two left out, added, changed or swapped); empty when none is that close.
 QString closestName(const QString &Name, const QStringList &Names)
 {
-    const auto distance = [](const QString &a, const QString &b) {
-        std::vector<qsizetype> row(size_t(b.size()) + 1);
-        for (qsizetype j = 0; j <= b.size(); ++j)
-            row[size_t(j)] = j;
-        for (qsizetype i = 1; i <= a.size(); ++i) {
-            qsizetype diagonal = row[0];
-            row[0] = i;
-            for (qsizetype j = 1; j <= b.size(); ++j) {
-                const qsizetype above = row[size_t(j)];
-                const bool same = a[i - 1].toCaseFolded() == b[j - 1].toCaseFolded();
-                row[size_t(j)] = std::min({above + 1, row[size_t(j - 1)] + 1, diagonal + (same ? 0 : 1)});
-                diagonal = above;
-            }
-        }
-        return row[size_t(b.size())];
-    };
-    // A swap of two letters costs two changes; names of a few letters allow one.
-    const qsizetype allowed = Name.size() <= 4 ? 1 : 2;
-    QString best;
-    qsizetype bestDistance = allowed + 1;
-    for (const QString &n : Names)
-        if (const qsizetype d = distance(Name, n); d < bestDistance) {
-            best = n;
-            bestDistance = d;
-        }
+    // Names of a few letters allow one edit.
+    const QString best = tarmin::NearestName(Name, Names, Name.size() <= 4 ? 1 : 2);
     return best.isEmpty() ? QString() : QStringLiteral("; did you mean \"%1\"?").arg(best);
 }
 

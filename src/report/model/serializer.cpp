@@ -6,6 +6,7 @@
 #include "common/heapreserve.h"
 #include "common/stringlist.h"
 #include "common/scopedvalue.h"
+#include "common/namematch.h"
 #include "common/strtoint.h"
 #include "report/base/environment.h"
 #include "report/base/papersizes.h"
@@ -1591,29 +1592,6 @@ QString valuesTaken(const PropInfo &prop, QStringView given)
     return QString();
 }
 
-// How many edits (a character put in, left out or changed, or two neighbours swapped) make one
-// name the other, letter case aside; a misspelt attribute name is a few edits from its own.
-int editDistance(QStringView a, QStringView b)
-{
-    const qsizetype n = a.size(), m = b.size();
-    std::vector<int> before(size_t(m + 1)), row(size_t(m + 1)), now(size_t(m + 1));
-    for (qsizetype j = 0; j <= m; ++j)
-        row[size_t(j)] = int(j);
-    const auto same = [&](qsizetype i, qsizetype j) { return a[i].toCaseFolded() == b[j].toCaseFolded(); };
-    for (qsizetype i = 1; i <= n; ++i) {
-        now[0] = int(i);
-        for (qsizetype j = 1; j <= m; ++j) {
-            int d = std::min({row[size_t(j)] + 1, now[size_t(j - 1)] + 1, row[size_t(j - 1)] + (same(i - 1, j - 1) ? 0 : 1)});
-            if (i > 1 && j > 1 && same(i - 1, j - 2) && same(i - 2, j - 1))
-                d = std::min(d, before[size_t(j - 2)] + 1);
-            now[size_t(j)] = d;
-        }
-        std::swap(before, row);
-        std::swap(row, now);
-    }
-    return row[size_t(m)];
-}
-
 // The name among Names nearest to Name, when it is near enough to be what was meant: an edit for
 // a short name, up to three for a long one. Empty when none is.
 QString nearestName(QStringView Name, const QStringList &Names)
@@ -1622,15 +1600,7 @@ QString nearestName(QStringView Name, const QStringList &Names)
     constexpr qsizetype kLongestName = 64;
     if (Name.size() > kLongestName)
         return QString();
-    const int most = Name.size() <= 5 ? 1 : Name.size() <= 10 ? 2 : 3;
-    QString best;
-    int bestDistance = most + 1;
-    for (const QString &candidate : Names)
-        if (const int d = editDistance(Name, candidate); d < bestDistance) {
-            best = candidate;
-            bestDistance = d;
-        }
-    return best;
+    return NearestName(Name, Names, Name.size() <= 5 ? 1 : Name.size() <= 10 ? 2 : 3);
 }
 
 // The attribute names a template may give an object of obj's class (its published properties
