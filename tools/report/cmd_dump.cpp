@@ -1,6 +1,7 @@
 // dump: a template's object tree with every stored property, one property per line.
 #include "usage.h"
 #include "report/model/serializer.h"
+#include "report/pictures/formats/pictureformats.h"
 #include "templatefile.h"
 
 #include <QFile>
@@ -42,6 +43,9 @@ int cmd_dump(const QStringList &args, QTextStream &out, QTextStream &err)
         err << "cannot read " << args[0] << "\n";
         return 1;
     }
+    // Picture views read their pictures through the formats: without them a picture of a
+    // template that is whole would be listed as an error.
+    PictureFormatsScope formats;
     QStringList errors, warnings;
     const std::unique_ptr<TqnvComponent> root = readTemplateFile(f, errors, warnings);
     dumpObject(root.get(), 0, out);

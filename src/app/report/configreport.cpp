@@ -248,6 +248,7 @@ bool ConfigReport::Prepare(const QString &templatePath)
     PrepareData(templatePath);
     // The load's errors were the template's to report; the preparation starts its own list.
     templateErrors = qnvReport2.Errors();
+    templateWarnings = qnvReport2.LoadWarnings();
     return qnvReport2.PrepareReport(true);
 }
 

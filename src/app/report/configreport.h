@@ -116,11 +116,13 @@ public:
     void PrepareData(const QString &templatePath = reportTemplatePath());
     // PrepareData, then the report prepares itself into its pages (Pages()) as the window
     // has it do, without a window. False when the preparation failed (the report's Errors
-    // say why; templateErrors holds the load's).
+    // say why; templateErrors and templateWarnings hold the load's, which a template restored
+    // after its run would read again without).
     bool Prepare(const QString &templatePath = reportTemplatePath());
     report::TqnvPreviewPages &Pages();
 
     QStringList templateErrors;
+    QStringList templateWarnings;
 };
 
 // The report engine's settings the program keeps in its settings file (config.dat beside the

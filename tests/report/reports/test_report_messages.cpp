@@ -8,6 +8,7 @@
 #include "support/testenv.h"
 
 #include <QDir>
+#include <QCoreApplication>
 #include <QFile>
 #include <QImage>
 #include <QProcessEnvironment>
@@ -605,6 +606,32 @@ TEST(ReportMessages, ConfigReportWithoutItsTemplateFails)
     EXPECT_TRUE(run.errText().contains(QStringLiteral("error: no template ") + besideProgram.path() + QStringLiteral("/MBrep.qv3")))
         << run.errText().toStdString();
     EXPECT_FALSE(QFile::exists(pdf));
+}
+
+// The configuration report's template is read as any template: an attribute no object has is
+// skipped with the same warning, and the report is made; dump reads its pictures too, so that
+// the warning is all it says.
+TEST(ReportMessages, ConfigReportWarnsOfItsTemplate)
+{
+    QTemporaryDir besideProgram;
+    // The build puts the template beside the programs, the tests among them.
+    const QByteArray templ = readFileBytes(QCoreApplication::applicationDirPath() + QStringLiteral("/MBrep.qv3"));
+    const QByteArray memo = "<TqnvMemoView Name=\"SerialNumber\" Left=\"0\"";
+    ASSERT_TRUE(templ.contains(memo));
+    ASSERT_TRUE(writeFileBytes(besideProgram.filePath(QStringLiteral("MBrep.qv3")), QByteArray(templ).replace(memo, "<TqnvMemoView Name=\"SerialNumber\" Lfet=\"0\"")));
+    ProcessOptions options;
+    options.environment = QProcessEnvironment::systemEnvironment();
+    options.environment.insert(QStringLiteral("TARMIN_PROGRAM_DIR"), besideProgram.path());
+    const ProcessResult run = tool({QStringLiteral("config-report"), QStringLiteral("--model"), dataPath(QStringLiteral("report/config/basic.json")),
+                                    QStringLiteral("--pdf"), besideProgram.filePath(QStringLiteral("report.pdf"))},
+                                   options);
+    const QStringList warning{QStringLiteral("warning: line 10: SerialNumber (TqnvMemoView) Lfet=\"0\": TqnvMemoView has no attribute "
+                                             "Lfet; did you mean Left? (the attribute is skipped)")};
+    EXPECT_EQ(run.code, 0) << run.errText().toStdString();
+    EXPECT_EQ(messagesOf(run), warning) << run.errText().toStdString();
+    const ProcessResult dumped = tool({QStringLiteral("dump"), besideProgram.filePath(QStringLiteral("MBrep.qv3"))});
+    EXPECT_EQ(dumped.code, 0) << dumped.errText().toStdString();
+    EXPECT_EQ(dumped.errText(), warning.front() + QLatin1Char('\n'));
 }
 
 // The window system's warning of a missing runtime folder is not the report's to print.

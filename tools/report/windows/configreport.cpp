@@ -157,6 +157,8 @@ int runConfigReport(const QStringList &args, QTextStream &out, QTextStream &err)
         errors.removeDuplicates();
         for (const QString &e : errors)
             err << "error: " << e << "\n";
+        for (const QString &w : report.templateWarnings)
+            err << "warning: " << w << "\n";
         if (headless && !headless->refusals().isEmpty()) {
             writeRefusals(headless->refusals(), errors, err);
             return 1;
