@@ -117,10 +117,8 @@ int cmd_draw(const QStringList &args, QTextStream &out, QTextStream &err)
         return 2;
     }
     QFile in(templ);
-    if (!in.open(QIODevice::ReadOnly)) {
-        err << "cannot read " << templ << "\n";
+    if (!openTemplateFile(in, err))
         return 1;
-    }
     QStringList errors, warnings;
     // Picture views read and write their pictures through the formats.
     PictureFormatsScope formats;

@@ -39,10 +39,8 @@ int cmd_dump(const QStringList &args, QTextStream &out, QTextStream &err)
         return usageError(err, "dump", cmd_dump_help,
                           args.isEmpty() ? QStringLiteral("the TEMPLATE is missing") : QStringLiteral("one argument too many: ") + args[1]);
     QFile f(args[0]);
-    if (!f.open(QIODevice::ReadOnly)) {
-        err << "cannot read " << args[0] << "\n";
+    if (!openTemplateFile(f, err))
         return 1;
-    }
     // Picture views read their pictures through the formats: without them a picture of a
     // template that is whole would be listed as an error.
     PictureFormatsScope formats;

@@ -59,10 +59,8 @@ int cmd_property(const QStringList &args, QTextStream &out, QTextStream &err)
         return usageError(err, "property", cmd_property_help, problem);
     }
     QFile in(args[0]);
-    if (!in.open(QIODevice::ReadOnly)) {
-        err << "cannot read " << args[0] << "\n";
+    if (!openTemplateFile(in, err))
         return 1;
-    }
     // Picture views read and write their pictures through the formats.
     PictureFormatsScope formats;
     QStringList errors, warnings;

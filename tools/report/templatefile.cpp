@@ -74,6 +74,14 @@ bool saveReportFile(TqnvReport &Report, const QString &FileName, QTextStream &Er
     return true;
 }
 
+bool openTemplateFile(QFile &File, QTextStream &Err)
+{
+    if (File.open(QIODevice::ReadOnly))
+        return true;
+    Err << "cannot read " << File.fileName() << "\n";
+    return false;
+}
+
 void writeLoadMessages(QTextStream &Err, const QStringList &Errors, const QStringList &Warnings)
 {
     for (const QString &e : Errors)

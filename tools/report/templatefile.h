@@ -12,6 +12,10 @@ class TqnvComponent;
 class TqnvReport;
 }
 
+// Opens the template file the command was given for reading; false, with "cannot read NAME" on
+// Err, when it cannot be opened.
+bool openTemplateFile(QFile &File, QTextStream &Err);
+
 // The template's object tree. A report is read knowing its file, so that the parent template
 // it names is found beside it; a report saved over a parent template has the root element
 // "inherited". Problems go to Errors, what was probably meant otherwise to Warnings; a document
