@@ -2,9 +2,8 @@
 
 #include "standardoutput.h"
 
-#include <QCoreApplication>
-
 #include <exception>
+#include <utility>
 
 namespace {
 
@@ -17,9 +16,8 @@ void usage(const char *toolName, const ToolCommand *commands, const char *footer
         to << "\n" << footer << "\n";
 }
 
-int runCommand(const char *toolName, const ToolCommand *commands, const char *footer, QTextStream &out, QTextStream &err)
+int runCommand(const char *toolName, const ToolCommand *commands, QStringList args, const char *footer, QTextStream &out, QTextStream &err)
 {
-    QStringList args = QCoreApplication::arguments().mid(1);
     if (args.isEmpty() || args.first() == "help" || args.first() == "--help" || args.first() == "-h") {
         usage(toolName, commands, footer, args.isEmpty() ? err : out);
         return args.isEmpty() ? 2 : 0;
@@ -42,12 +40,20 @@ int runCommand(const char *toolName, const ToolCommand *commands, const char *fo
 
 } // namespace
 
-int runToolMain(const char *toolName, const ToolCommand *commands, const char *footer)
+QStringList toolArguments(int argc, char **argv)
+{
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    return args;
+}
+
+int runToolMain(const char *toolName, const ToolCommand *commands, QStringList args, const char *footer)
 {
     StandardOutput standardOutput;
     QTextStream out(&standardOutput);
     QTextStream err(stderr);
-    const int code = runCommand(toolName, commands, footer, out, err);
+    const int code = runCommand(toolName, commands, std::move(args), footer, out, err);
     out.flush();
     err.flush();
     return EndStandardOutput(toolName, code, standardOutput.failure());

@@ -20,8 +20,9 @@
 namespace {
 
 // What a command needs of the application object. Making the one with widgets costs a command
-// that never shows a window the widget layer's start, and a raster picture needs no fonts.
-enum class Application { Core, Gui, Widgets };
+// that never shows a window the widget layer's start, and a raster picture needs no application
+// object at all: neither fonts nor events nor the locale's files.
+enum class Application { None, Gui, Widgets };
 
 bool argumentGiven(int argc, char **argv, const char *wanted)
 {
@@ -31,14 +32,6 @@ bool argumentGiven(int argc, char **argv, const char *wanted)
     return false;
 }
 
-QStringList commandArguments(int argc, char **argv)
-{
-    QStringList args;
-    for (int i = 2; i < argc; ++i)
-        args << QString::fromLocal8Bit(argv[i]);
-    return args;
-}
-
 // Windows open for the preview and the print dialog, and for a preparation that may ask its
 // dialog pages or the password where there is a display to answer them on. A raster picture
 // is read without fonts or the report's set-up, which cost more than decoding a small one.
@@ -46,7 +39,7 @@ Application applicationFor(int argc, char **argv)
 {
     const char *command = argv[1];
     if (std::strcmp(command, "picture") == 0)
-        return pictureNeedsGui(commandArguments(argc, argv)) ? Application::Gui : Application::Core;
+        return pictureNeedsGui(toolArguments(argc, argv).mid(1)) ? Application::Gui : Application::None;
     if (std::strcmp(command, "preview") == 0)
         return Application::Widgets;
     if (std::strcmp(command, "print") == 0)
@@ -62,8 +55,8 @@ Application applicationFor(int argc, char **argv)
 QCoreApplication *makeApplication(Application kind, int &argc, char **argv)
 {
     switch (kind) {
-    case Application::Core:
-        return new QCoreApplication(argc, argv);
+    case Application::None:
+        return nullptr;
     case Application::Gui:
         return new QGuiApplication(argc, argv);
     case Application::Widgets:
@@ -82,17 +75,15 @@ extern "C" Q_DECL_EXPORT int tarminReportCommandsMain(int argc, char **argv, con
     // the offscreen platform, and so does the tool itself where there is no display.
     chooseOffscreenWithoutDisplay();
     const Application kind = applicationFor(argc, argv);
-    // The tool's error output stays free of the window system's warning about its runtime
-    // folder; a command without the window system (a raster picture) skips the check.
-    if (kind != Application::Core)
-        tarmin::choosePrivateRuntimeFolder();
+    if (kind == Application::None)
+        return runToolMain("tarmin-report", kToolCommands, toolArguments(argc, argv), helpFooter);
+    // The tool's error output stays free of the window system's warning about its runtime folder.
+    tarmin::choosePrivateRuntimeFolder();
     // The application lives to the end of the process: the window system's font database, torn
     // down, loads the font configuration only to free it when the command never drew text, which
     // cost a command that reads a template twice its floor.
     static QCoreApplication *const application = makeApplication(kind, argc, argv);
     Q_UNUSED(application);
-    if (kind == Application::Core)
-        return runToolMain("tarmin-report", kToolCommands, helpFooter);
     // The tool's one report environment; the report object's init brings up the layers below
     // it (core, views) in order, and the environment takes everything down at the end.
     tarmin::report::ReportEnvironment env;
@@ -104,5 +95,5 @@ extern "C" Q_DECL_EXPORT int tarminReportCommandsMain(int argc, char **argv, con
     tarmin::report::InstallPrinting();
     if (kind == Application::Widgets)
         reportWindows("the print dialog").installPrintWindows();
-    return runToolMain("tarmin-report", kToolCommands, helpFooter);
+    return runToolMain("tarmin-report", kToolCommands, QCoreApplication::arguments().mid(1), helpFooter);
 }

@@ -1,7 +1,5 @@
 // tarmin-report: developer commands over the report engine's libraries (XML layer, templates,
 // text layout, pictures, preparation). Usage: tarmin-report <command> [arguments...]
-#include <QCoreApplication>
-
 #include "commandsmodule.h"
 #include "common/heapreserve.h"
 #include "common/programmodule.h"
@@ -55,6 +53,8 @@ int main(int argc, char **argv)
     // A command the program does not run itself is the commands module's (its row has no entry).
     if (const ToolCommand *command = namedCommand(argc, argv); command && !command->run)
         return runInCommandsModule(argc, argv);
-    const QCoreApplication app(argc, argv);
-    return runToolMain("tarmin-report", kProgramCommands, kHelpFooter);
+    // The usage text and the commands the program runs itself read files and write text only:
+    // the application object would cost them a tenth of their start (the locale's files, its
+    // own set-up) for nothing they use.
+    return runToolMain("tarmin-report", kProgramCommands, toolArguments(argc, argv), kHelpFooter);
 }

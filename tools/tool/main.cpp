@@ -9,5 +9,5 @@
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    return runToolMain("tarmin-tool", kToolCommands);
+    return runToolMain("tarmin-tool", kToolCommands, toolArguments(argc, argv));
 }
