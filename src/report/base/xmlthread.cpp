@@ -19,6 +19,10 @@ namespace {
 constexpr size_t kBatchElements = 512;
 // How far the reading thread may run ahead, in batches, before it waits.
 constexpr size_t kBatchesAhead = 8;
+// A reading thread that waits for room is woken once this few batches are left to read, not
+// at every batch taken: each wake-up is a system call and a switch on the other core, and
+// half the queue still keeps the calling thread busy while the reading catches up.
+constexpr size_t kWakeReaderAt = kBatchesAhead / 2;
 
 struct ReadEvent {
     enum Kind : uint8_t { Open, Leaf, Close };
@@ -94,8 +98,10 @@ public:
             std::rethrow_exception(failed_);
         std::unique_ptr<Batch> batch = std::move(full_.front());
         full_.pop_front();
+        const bool wake = readerWaits_ && full_.size() <= kWakeReaderAt;
         lock.unlock();
-        changed_.notify_all();
+        if (wake)
+            changed_.notify_all();
         return batch;
     }
 
@@ -183,7 +189,11 @@ private:
     void send()
     {
         std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock, [this] { return stop_ || full_.size() < kBatchesAhead; });
+        if (!stop_ && full_.size() >= kBatchesAhead) {
+            readerWaits_ = true;
+            changed_.wait(lock, [this] { return stop_ || full_.size() <= kWakeReaderAt; });
+            readerWaits_ = false;
+        }
         if (stop_)
             throw Stopped{};
         const bool last = filling_->last;
@@ -213,6 +223,8 @@ private:
     std::deque<std::unique_ptr<Batch>> full_, spare_;
     std::exception_ptr failed_;
     bool stop_ = false;
+    // The reading thread waits in send() for the queue to drain.
+    bool readerWaits_ = false;
     std::thread thread_;
 };
 
