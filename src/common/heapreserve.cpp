@@ -97,6 +97,11 @@ void reserveHeap(std::size_t bytes, std::size_t prefault)
     std::free(block);
 }
 
+void releaseFreeHeap()
+{
+    malloc_trim(0);
+}
+
 namespace {
 constexpr std::size_t kWarmStep = kLargePage;
 constexpr auto kWarmPause = std::chrono::microseconds(500);
@@ -149,6 +154,7 @@ HeapWarmer::~HeapWarmer()
 }
 #else
 void adviseLargePages(void *, std::size_t) {}
+void releaseFreeHeap() {}
 void reserveHeap(std::size_t, std::size_t) {}
 struct HeapWarmer::State {};
 HeapWarmer::HeapWarmer() = default;

@@ -22,6 +22,12 @@ void reserveHeap(std::size_t bytes, std::size_t prefault = 0);
 // size the reserve shows in the peak memory.
 constexpr std::size_t kReportToolHeapReserve = std::size_t(32) << 20;
 
+// Gives the system back the pages of the heap's free blocks and of its free top. For the end of
+// work that freed much of what it built while small blocks it keeps stay spread through it: those
+// pages stay resident otherwise, and the next work's large buffers are placed above them all. The
+// heap grows by the reserve's pad again when it must.
+void releaseFreeHeap();
+
 // Asks the kernel to back a large block that is about to be written whole (a decoded picture)
 // with large pages: such a block is a mapping of its own, faulted in a page at a time, and in a
 // virtual machine a decoded photograph's faults took longer than its decoding. Only the large

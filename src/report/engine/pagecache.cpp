@@ -1,6 +1,7 @@
 #include "report/engine/pagecache.h"
 
 #include "common/exception.h"
+#include "common/heapreserve.h"
 
 #include <algorithm>
 
@@ -30,10 +31,20 @@ void TqnvPageCache::UnloadOldPages(TqnvXMLItem &Pages)
         TqnvXMLItem *item = Pages.Items(i);
         if (!item->Loaded())
             break;
-        if (item->Unloadable())
+        if (item->Unloadable()) {
             document_.UnloadItem(item);
+            unloadedSincePreparation_ = true;
+        }
     }
     estimate_ = 0;
+}
+
+void TqnvPageCache::PreparationFinished()
+{
+    if (!unloadedSincePreparation_)
+        return;
+    unloadedSincePreparation_ = false;
+    releaseFreeHeap();
 }
 
 void TqnvPageCache::Load(TqnvXMLItem *Item)

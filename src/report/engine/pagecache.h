@@ -46,6 +46,10 @@ public:
     // before the last, from the last back to the first still in memory, to the page file. A
     // page the file cannot take stays in memory, and the disk's reason is raised.
     void UnloadOldPages(TqnvXMLItem &Pages);
+    // The preparation ended. When pages went to the page file during it, the memory they held
+    // goes back to the system: what comes next (an output, the preview) reads them a page at a
+    // time, and its buffers would otherwise be placed above memory nothing uses any more.
+    void PreparationFinished();
     // Brings a page element back from where it lies, to go back there when its page leaves the
     // cache; raises when it cannot be read.
     void Load(TqnvXMLItem *Item);
@@ -103,6 +107,7 @@ private:
     TqnvXMLDocument &document_;
     TqnvPageFile file_;
     qint64 estimate_ = 0;
+    bool unloadedSincePreparation_ = false;
     QString readFailure_;
     std::list<Entry> pages_;
     std::shared_ptr<TqnvComponent> locked_;

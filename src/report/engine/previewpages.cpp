@@ -393,6 +393,7 @@ void TqnvPreviewPages::Finish()
         for (TqnvComponent *c : copy->AllObjects())
             c->SetOriginalComponent(nullptr);
     }
+    FPageCache.PreparationFinished();
 }
 
 void TqnvPreviewPages::UpdatePageDimensions(TqnvComponent *Page, double Width, double Height)
