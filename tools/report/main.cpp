@@ -49,9 +49,12 @@ int runInCommandsModule(int argc, char **argv)
 
 int main(int argc, char **argv)
 {
-    tarmin::reserveHeap(tarmin::kReportToolHeapReserve);
+    const ToolCommand *command = namedCommand(argc, argv);
+    // A command may build something large; the usage text has no use for the heap's reserve.
+    if (command)
+        tarmin::reserveHeap(tarmin::kReportToolHeapReserve);
     // A command the program does not run itself is the commands module's (its row has no entry).
-    if (const ToolCommand *command = namedCommand(argc, argv); command && !command->run)
+    if (command && !command->run)
         return runInCommandsModule(argc, argv);
     // The usage text and the commands the program runs itself read files and write text only:
     // the application object would cost them a tenth of their start (the locale's files, its

@@ -154,6 +154,7 @@ TEST_F(Targets, AFullDeviceFailsEveryWriterWithItsReason)
         {"xml attrs", {"xml", "attrs", templ_}},
         {"gif raw", {"gif", "raw", gif_}},
         {"picture info", {"picture", "info", gif_}},
+        {"help", {"help"}},
     };
     for (const auto &c : commands) {
         SCOPED_TRACE(c.name);
