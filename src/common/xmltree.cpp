@@ -510,10 +510,11 @@ void XmlItem::AddItem(XmlItem *Item)
 {
     if (!Item)
         return;
-    // An element cannot become its own descendant: that would free it twice.
-    for (XmlItem *p = this; p; p = p->parent_)
-        if (p == Item)
-            throw Exception(QStringLiteral("An element cannot be added to its own subtree"));
+    // An element cannot become its own descendant: that would free it twice. Only an element
+    // with children can hold this one, so a leaf (every element a reader or compiler makes is
+    // one when it is attached) needs no walk up the ancestors.
+    if (Item == this || (Item->Count() > 0 && Item->isAncestorOf(this)))
+        throw Exception(QStringLiteral("An element cannot be added to its own subtree"));
     Item->detach();
     if (!items_)
         items_ = std::make_unique<std::vector<XmlItem *>>();
@@ -552,6 +553,23 @@ void XmlItem::InsertItem(int Index, XmlItem *Item)
         throw Exception(QStringLiteral("List index out of bounds (%1)").arg(Index), QStringLiteral("EListError"));
     list.pop_back();
     list.insert(list.begin() + Index, Item);
+}
+
+bool XmlItem::isAncestorOf(const XmlItem *Item) const
+{
+    for (const XmlItem *p = Item; p; p = p->parent_)
+        if (p == this)
+            return true;
+    return false;
+}
+
+void XmlItem::ReserveChildren(int Count)
+{
+    if (Count <= 0)
+        return;
+    if (!items_)
+        items_ = std::make_unique<std::vector<XmlItem *>>();
+    items_->reserve(size_t(Count));
 }
 
 void XmlItem::Clear()

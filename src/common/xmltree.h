@@ -119,6 +119,8 @@ public:
     XmlItem *Add(const QString &Name);
     // AddItem, then moves Item to Index (0..Count-1, else EListError).
     void InsertItem(int Index, XmlItem *Item);
+    // Room for Count children in all, for a builder that knows them before it adds them.
+    void ReserveChildren(int Count);
     // Frees every child; an unloadable element is then no longer loaded.
     void Clear();
     // First child named Name ignoring case, else -1; FindItem adds it when missing.
@@ -170,6 +172,8 @@ public:
 
 protected:
     void detach();
+    // Whether Item is this element or lies in its subtree.
+    bool isAncestorOf(const XmlItem *Item) const;
     std::vector<XmlItem *> *childList() const { return items_.get(); }
 
 private:

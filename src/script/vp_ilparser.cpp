@@ -65,10 +65,39 @@ FormLine elementLine(FormLine::Kind kind, const QString &name, QString text)
 // The form's lines as the tree they describe. Built here directly: writing the lines out as
 // XML and reading them back would cost more than the whole walk. The lines are used up: their
 // texts become the attributes.
+// How many children each opened element of the form will have (by the index of its line), so
+// that each list of children is made once at its size instead of grown by doubling; the root's
+// count is last.
+std::vector<int> childCounts(const std::vector<FormLine> &lines)
+{
+    std::vector<int> counts(lines.size() + 1, 0);
+    std::vector<size_t> open{lines.size()};
+    for (size_t i = 0; i < lines.size(); ++i) {
+        switch (lines[i].kind) {
+        case FormLine::Close:
+            if (open.size() > 1)
+                open.pop_back();
+            break;
+        case FormLine::Open:
+            ++counts[open.back()];
+            open.push_back(i);
+            break;
+        case FormLine::Empty:
+        case FormLine::Unit:
+            ++counts[open.back()];
+            break;
+        }
+    }
+    return counts;
+}
+
 void buildTree(TvpXMLItem *root, std::vector<FormLine> &lines, std::vector<std::unique_ptr<TvpXMLItem>> &units)
 {
+    const std::vector<int> counts = childCounts(lines);
+    root->ReserveChildren(root->Count() + counts.back());
     TvpXMLItem *current = root;
-    for (FormLine &line : lines) {
+    for (size_t i = 0; i < lines.size(); ++i) {
+        FormLine &line = lines[i];
         switch (line.kind) {
         case FormLine::Unit:
             current->AddItem(units[size_t(line.unit)].release());
@@ -82,8 +111,10 @@ void buildTree(TvpXMLItem *root, std::vector<FormLine> &lines, std::vector<std::
             TvpXMLItem *item = current->Add();
             item->SetName(line.name);
             item->TextRef() = std::move(line.text);
-            if (line.kind == FormLine::Open)
+            if (line.kind == FormLine::Open) {
+                item->ReserveChildren(counts[i]);
                 current = item;
+            }
             break;
         }
         }
