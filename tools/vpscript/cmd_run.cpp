@@ -51,10 +51,15 @@ int vpscript_run(const QStringList &args)
                          std::fputc('\n', stdout);
                          return TvpValue::null();
                      }));
-    QString text = vpLoadScriptText(fileName);
-    if (text.endsWith(QLatin1String("\r\n")))
-        text.chop(2);
-    script.SetLines(text.split(QStringLiteral("\r\n")));
+    {
+        // The whole text is let go before the compile, while the heap has little to tidy: freed
+        // after it, its large block made the allocator sort every small block the compile had
+        // freed, 2 % of a large script's run.
+        QString text = vpLoadScriptText(fileName);
+        if (text.endsWith(QLatin1String("\r\n")))
+            text.chop(2);
+        script.SetLines(text.split(QStringLiteral("\r\n")));
+    }
     auto fail = [&](const QString &message) {
         FlushStandardOutput();
         const QString where = script.FErrorUnit.isEmpty() ? QString() : script.FErrorUnit + QLatin1Char(':');
