@@ -357,8 +357,34 @@ void TvpScript::SetProgName(const QString &name)
 
 QString TvpScript::LastSourcePos() const { return FLastStatement ? FLastStatement->FSourcePos : QString(); }
 
+QStringList &TvpScript::Lines()
+{
+    if (FHasText) {
+        FLines = FText.chopped(2).split(QStringLiteral("\r\n"));
+        FText.clear();
+        FHasText = false;
+    }
+    return FLines;
+}
+
+void TvpScript::SetLines(const QStringList &lines)
+{
+    FLines = lines;
+    FText.clear();
+    FHasText = false;
+}
+
+void TvpScript::SetText(const QString &text)
+{
+    FLines.clear();
+    FText = text + QLatin1String("\r\n");
+    FHasText = true;
+}
+
 QString TvpScript::LinesText() const
 {
+    if (FHasText)
+        return FText;
     QString text;
     for (const QString &line : FLines) {
         text += line;
@@ -544,7 +570,7 @@ TvpValue TvpScript::Evaluate(const QString &expression)
             text = QStringLiteral("function vpEvaluateFUNC\r\nreturn ") + expression + QStringLiteral("\r\nend function");
         else if (FSyntaxType.compare(QLatin1String("JScript"), Qt::CaseInsensitive) == 0)
             text = QStringLiteral("function vpEvaluateFUNC() { return (") + expression + QStringLiteral("); }");
-        child->FLines = text.split(QStringLiteral("\r\n"));
+        child->SetText(text);
         if (child->Compile()) {
             TvpCustomVariable *f = child->FindLocal(QStringLiteral("vpEvaluateFUNC"));
             result = f ? f->GetValue() : TvpValue::null();

@@ -137,8 +137,12 @@ public:
     void ClearRTTI();
 
     TvpStatement *Statement() const { return FStatement; }
-    QStringList &Lines() { return FLines; }
-    void SetLines(const QStringList &lines) { FLines = lines; }
+    QStringList &Lines();
+    void SetLines(const QStringList &lines);
+    // The lines as one text, taken apart at each CR LF. It is kept whole until Lines is asked
+    // for: a compile reads the text, and taking a large script apart only to join it again cost
+    // a fortieth of its compile.
+    void SetText(const QString &text);
     // The whole text of Lines, each line ended by CR LF.
     QString LinesText() const;
 
@@ -213,6 +217,9 @@ private:
     uint8_t FTiersMade = 0;
     uint8_t FTiersEnd = 0;
     QStringList FLines;
+    // The text SetText was given, every line ended by CR LF, while FLines is not yet made of it.
+    QString FText;
+    bool FHasText = false;
     TvpStatement *FStatement;
     std::map<QString, std::set<int>> FUnitLines;
 };

@@ -369,6 +369,30 @@ TEST(ScriptComponent, LinesEndInCrLf)
     EXPECT_EQ(script.LinesText(), QStringLiteral("a\r\nb\r\n"));
 }
 
+// A text given whole reads back as the same lines as when it is given line by line, before and
+// after the lines are asked for, and the lines then edited are what a compile reads.
+TEST(ScriptComponent, TextGivenWholeIsItsLines)
+{
+    const QStringList texts{QString(), QStringLiteral("a"), QStringLiteral("a\r\nb"), QStringLiteral("a\r\n"),
+                            QStringLiteral("a\nb\r\n\r\nc")};
+    for (const QString &text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        TvpScript byLines;
+        byLines.SetLines(text.split(QStringLiteral("\r\n")));
+        TvpScript whole;
+        whole.SetText(text);
+        EXPECT_EQ(whole.LinesText(), byLines.LinesText());
+        EXPECT_EQ(whole.Lines(), byLines.Lines());
+        EXPECT_EQ(whole.LinesText(), byLines.LinesText());
+    }
+    TvpScript edited;
+    edited.SetText(QStringLiteral("begin\r\nend."));
+    edited.Lines()[0] = QStringLiteral("begin Print(1);");
+    EXPECT_EQ(edited.LinesText(), QStringLiteral("begin Print(1);\r\nend.\r\n"));
+    edited.SetText(QStringLiteral("x"));
+    EXPECT_EQ(edited.Lines(), QStringList{QStringLiteral("x")});
+}
+
 namespace {
 
 // A class with a method, an indexed default property and a constructor, and TObject.Free.

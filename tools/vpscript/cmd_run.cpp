@@ -58,7 +58,7 @@ int vpscript_run(const QStringList &args)
         QString text = vpLoadScriptText(fileName);
         if (text.endsWith(QLatin1String("\r\n")))
             text.chop(2);
-        script.SetLines(text.split(QStringLiteral("\r\n")));
+        script.SetText(text);
     }
     auto fail = [&](const QString &message) {
         FlushStandardOutput();
