@@ -4,7 +4,11 @@
 #include "common/heapreserve.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
+#include <new>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 
@@ -268,17 +272,57 @@ constexpr size_t kFewestSlots = 16;
 // Grown past seven tenths full: a lookup that misses then probes a few slots of one or two
 // cache lines.
 constexpr size_t kFullTenths = 7;
+// From this size on a table asked for ahead is made on a thread of its own; a smaller one is
+// cleared in less time than a thread takes to start.
+constexpr size_t kAheadBytes = size_t(4) << 20;
 } // namespace
 
-void NameTable::resize(size_t slotCount)
+struct NameTable::Ahead {
+    std::vector<Slot> table;
+    std::atomic<bool> ready{false};
+    std::thread thread;
+    ~Ahead()
+    {
+        if (thread.joinable())
+            thread.join();
+    }
+};
+
+NameTable::NameTable() = default;
+NameTable::~NameTable() = default;
+NameTable::NameTable(const NameTable &other) : slots_(other.slots_), count_(other.count_), shift_(other.shift_) {}
+NameTable::NameTable(NameTable &&other) noexcept = default;
+NameTable &NameTable::operator=(NameTable &&other) noexcept = default;
+
+NameTable &NameTable::operator=(const NameTable &other)
 {
-    std::vector<Slot> old = std::move(slots_);
+    if (this != &other) {
+        ahead_.reset();
+        slots_ = other.slots_;
+        count_ = other.count_;
+        shift_ = other.shift_;
+    }
+    return *this;
+}
+
+std::vector<NameTable::Slot> NameTable::clearedSlots(size_t slotCount)
+{
+    std::vector<Slot> table;
     // A table of a million names is looked up at random places: in small pages nearly every
     // lookup would first walk the page tables (a virtual machine walks two).
-    slots_.reserve(slotCount);
-    adviseLargePages(slots_.data(), slotCount * sizeof(Slot));
-    slots_.assign(slotCount, Slot{});
-    shift_ = 32 - std::countr_zero(slotCount);
+    table.reserve(slotCount);
+    adviseLargePages(table.data(), slotCount * sizeof(Slot));
+    table.assign(slotCount, Slot{});
+    return table;
+}
+
+void NameTable::resize(size_t slotCount) { adopt(clearedSlots(slotCount)); }
+
+void NameTable::adopt(std::vector<Slot> table)
+{
+    std::vector<Slot> old = std::move(slots_);
+    slots_ = std::move(table);
+    shift_ = 32 - std::countr_zero(slots_.size());
     for (const Slot &s : old) {
         if (!s.object)
             continue;
@@ -289,13 +333,64 @@ void NameTable::resize(size_t slotCount)
     }
 }
 
-void NameTable::reserve(size_t count)
+size_t NameTable::slotsFor(size_t count) const
 {
     size_t wanted = std::max(kFewestSlots, slots_.size());
     while (count * 10 > wanted * kFullTenths)
         wanted *= 2;
+    return wanted;
+}
+
+size_t NameTable::capacity() const { return slots_.size() * kFullTenths / 10; }
+
+void NameTable::reserve(size_t count)
+{
+    if (ahead_) [[unlikely]]
+        adoptAheadWhenReady();
+    const size_t wanted = slotsFor(count);
     if (wanted != slots_.size())
         resize(wanted);
+}
+
+void NameTable::reserveAhead(size_t count)
+{
+    const size_t wanted = slotsFor(count);
+    if (wanted == slots_.size())
+        return;
+    ahead_.reset();
+    if (wanted * sizeof(Slot) < kAheadBytes) {
+        resize(wanted);
+        return;
+    }
+    auto ahead = std::make_unique<Ahead>();
+    Ahead *const made = ahead.get();
+    try {
+        made->thread = std::thread([made, wanted] {
+            // Without the memory the table grows by doubling as it always could.
+            try {
+                made->table = clearedSlots(wanted);
+            } catch (const std::bad_alloc &) {
+                made->table.clear();
+            }
+            made->ready.store(true, std::memory_order_release);
+        });
+    } catch (const std::system_error &) {
+        resize(wanted);
+        return;
+    }
+    ahead_ = std::move(ahead);
+}
+
+void NameTable::adoptAheadWhenReady()
+{
+    if (!ahead_->ready.load(std::memory_order_acquire))
+        return;
+    ahead_->thread.join();
+    std::vector<Slot> table = std::move(ahead_->table);
+    ahead_.reset();
+    // The table may have grown past it meanwhile.
+    if (table.size() > slots_.size())
+        adopt(std::move(table));
 }
 
 void NameTable::insert(Component *c)
@@ -366,6 +461,7 @@ Component *NameTable::find(const QString &name, uint32_t hash) const
 
 void NameTable::clear()
 {
+    ahead_.reset();
     slots_.clear();
     slots_.shrink_to_fit();
     count_ = 0;

@@ -210,6 +210,14 @@ public:
 // once per name. A component must leave under the name (and hash) it joined with.
 class NameTable {
 public:
+    NameTable();
+    ~NameTable();
+    // A copy holds the same components; a table being made ahead stays with the original.
+    NameTable(const NameTable &other);
+    NameTable &operator=(const NameTable &other);
+    NameTable(NameTable &&other) noexcept;
+    NameTable &operator=(NameTable &&other) noexcept;
+
     void insert(Component *c);
     // Enters c unless a component of a name equal to c's is in already, and gives that one
     // (null when c entered): the check and the entry take one probe of the table.
@@ -241,22 +249,35 @@ public:
                 visit(s.object);
     }
     size_t size() const { return count_; }
+    // How many components fit before the table grows.
+    size_t capacity() const;
     void clear();
     // Room for count components without growing.
     void reserve(size_t count);
+    // The same for a table that is filled from now on: a large one is made and cleared on a
+    // thread of its own while this table goes on growing as it must, and the components move
+    // into it at the first insertion after it is ready. Clearing tens of MiB of pages that are
+    // new to the process takes a loader's thread a fifth of a second where the memory is cold.
+    void reserveAhead(size_t count);
 
 private:
     struct Slot {
         Component *object = nullptr;
         uint32_t hash = 0;
     };
+    struct Ahead;
     size_t home(uint32_t hash) const { return size_t(uint32_t(hash * 2654435769u) >> shift_); }
     size_t next(size_t slot) const { return (slot + 1) & (slots_.size() - 1); }
+    size_t slotsFor(size_t count) const;
+    static std::vector<Slot> clearedSlots(size_t slotCount);
     void resize(size_t slotCount);
+    void adopt(std::vector<Slot> table);
+    void adoptAheadWhenReady();
 
     std::vector<Slot> slots_; // a power of two long, or empty
     size_t count_ = 0;
     int shift_ = 32;
+    std::unique_ptr<Ahead> ahead_; // the larger table being made, if any
 };
 
 // A named object that may own others: it frees what it owns.

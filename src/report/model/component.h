@@ -163,7 +163,8 @@ public:
     bool Contains(const QString &Name) const;
     int CountBetween(const QString &Base) const;
     int Count() const { return int(names_.size()); }
-    void Reserve(size_t Count) { names_.reserve(Count); }
+    // Room for Count objects that are added from now on (NameTable::reserveAhead).
+    void Reserve(size_t Count) { names_.reserveAhead(Count); }
     // NameTable::prefetch.
     void Prefetch(uint32_t Hash) const { names_.prefetch(Hash); }
     // Every object indexed, in no particular order.
