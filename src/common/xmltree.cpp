@@ -485,6 +485,44 @@ QString xmlUnescape(const QString &text, const XmlRules &rules)
 }
 
 // ---------------------------------------------------------------------------------------------
+// XmlChildList
+
+void XmlChildList::reserve(size_t count)
+{
+    if (count <= (block_ ? block_->room : 0))
+        return;
+    auto *grown = static_cast<Header *>(::operator new(sizeof(Header) + count * kSlotBytes));
+    grown->size = size();
+    grown->room = count;
+    if (block_)
+        std::copy(data(), data() + block_->size, reinterpret_cast<XmlItem **>(grown + 1));
+    ::operator delete(block_);
+    block_ = grown;
+}
+
+void XmlChildList::push_back(XmlItem *item)
+{
+    const size_t n = size();
+    if (!block_ || n == block_->room)
+        reserve(n == 0 ? 1 : 2 * n);
+    data()[n] = item;
+    ++block_->size;
+}
+
+void XmlChildList::insert(size_t index, XmlItem *item)
+{
+    push_back(item);
+    XmlItem **items = data();
+    std::rotate(items + index, items + block_->size - 1, items + block_->size);
+}
+
+void XmlChildList::erase(size_t index)
+{
+    XmlItem **items = data();
+    std::copy(items + index + 1, items + block_->size, items + index);
+    --block_->size;
+}
+
 // XmlItem
 
 XmlItem::~XmlItem()
@@ -497,12 +535,10 @@ void XmlItem::detach()
 {
     if (!parent_)
         return;
-    if (parent_->items_) {
-        auto &list = *parent_->items_;
-        auto it = std::find(list.begin(), list.end(), this);
-        if (it != list.end())
-            list.erase(it);
-    }
+    const XmlChildList &list = parent_->items_;
+    const auto it = std::find(list.begin(), list.end(), this);
+    if (it != list.end())
+        parent_->items_.erase(size_t(it - list.begin()));
     parent_ = nullptr;
 }
 
@@ -516,9 +552,7 @@ void XmlItem::AddItem(XmlItem *Item)
     if (Item == this || (Item->Count() > 0 && Item->isAncestorOf(this)))
         throw Exception(QStringLiteral("An element cannot be added to its own subtree"));
     Item->detach();
-    if (!items_)
-        items_ = std::make_unique<std::vector<XmlItem *>>();
-    items_->push_back(Item);
+    items_.push_back(Item);
     Item->parent_ = this;
 }
 
@@ -548,11 +582,10 @@ void XmlItem::InsertItem(int Index, XmlItem *Item)
     AddItem(Item);
     if (!Item)
         return;
-    auto &list = *items_;
-    if (Index < 0 || Index >= int(list.size()))
+    if (Index < 0 || Index >= Count())
         throw Exception(QStringLiteral("List index out of bounds (%1)").arg(Index), QStringLiteral("EListError"));
-    list.pop_back();
-    list.insert(list.begin() + Index, Item);
+    items_.erase(items_.size() - 1);
+    items_.insert(size_t(Index), Item);
 }
 
 bool XmlItem::isAncestorOf(const XmlItem *Item) const
@@ -565,22 +598,17 @@ bool XmlItem::isAncestorOf(const XmlItem *Item) const
 
 void XmlItem::ReserveChildren(int Count)
 {
-    if (Count <= 0)
-        return;
-    if (!items_)
-        items_ = std::make_unique<std::vector<XmlItem *>>();
-    items_->reserve(size_t(Count));
+    if (Count > 0)
+        items_.reserve(size_t(Count));
 }
 
 void XmlItem::Clear()
 {
-    if (items_) {
-        // Children would detach themselves one by one; take the list first instead.
-        std::unique_ptr<std::vector<XmlItem *>> items = std::move(items_);
-        for (XmlItem *child : *items) {
-            child->parent_ = nullptr;
-            delete child;
-        }
+    // Children would detach themselves one by one; take the list first instead.
+    const XmlChildList items = std::move(items_);
+    for (XmlItem *child : items) {
+        child->parent_ = nullptr;
+        delete child;
     }
     if (FUnloadable)
         FLoaded = false;
@@ -588,10 +616,8 @@ void XmlItem::Clear()
 
 int XmlItem::Find(const QString &Name) const
 {
-    if (!items_)
-        return -1;
-    for (size_t i = 0; i < items_->size(); ++i)
-        if (QString::compare((*items_)[i]->FName, Name, Qt::CaseInsensitive) == 0)
+    for (size_t i = 0; i < items_.size(); ++i)
+        if (QString::compare(items_[i]->FName, Name, Qt::CaseInsensitive) == 0)
             return int(i);
     return -1;
 }
@@ -599,15 +625,13 @@ int XmlItem::Find(const QString &Name) const
 XmlItem *XmlItem::FindItem(const QString &Name)
 {
     const int i = Find(Name);
-    return i >= 0 ? (*items_)[size_t(i)] : Add(Name);
+    return i >= 0 ? items_[size_t(i)] : Add(Name);
 }
 
 int XmlItem::IndexOf(const XmlItem *Item) const
 {
-    if (!items_)
-        return -1;
-    auto it = std::find(items_->begin(), items_->end(), Item);
-    return it == items_->end() ? -1 : int(it - items_->begin());
+    const auto it = std::find(items_.begin(), items_.end(), Item);
+    return it == items_.end() ? -1 : int(it - items_.begin());
 }
 
 XmlItem *XmlItem::Root()
@@ -622,7 +646,7 @@ XmlItem *XmlItem::Items(int Index) const
 {
     if (Index < 0 || Index >= Count())
         throw Exception(QStringLiteral("List index out of bounds (%1)").arg(Index), QStringLiteral("EListError"));
-    return (*items_)[size_t(Index)];
+    return items_[size_t(Index)];
 }
 
 qsizetype XmlItem::FindProp(QStringView Name) const

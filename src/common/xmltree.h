@@ -98,6 +98,42 @@ QString xmlUnescape(const QString &text, const XmlRules &rules);
 // start up to a blank), Who naming the element ("Name (Class)" or the element's name).
 QString xmlStrayAttributeNote(const QString &Who, QStringView Piece);
 
+class XmlItem;
+
+// An element's children in one block that also holds their count and its room: an element
+// with children costs one allocation instead of a list object and the list's buffer (a
+// compile makes tens of thousands of such elements), and one without any only a null pointer.
+class XmlChildList {
+public:
+    XmlChildList() = default;
+    ~XmlChildList() { ::operator delete(block_); }
+    XmlChildList(const XmlChildList &) = delete;
+    XmlChildList &operator=(const XmlChildList &) = delete;
+    XmlChildList(XmlChildList &&other) noexcept : block_(other.block_) { other.block_ = nullptr; }
+
+    size_t size() const { return block_ ? block_->size : 0; }
+    XmlItem *operator[](size_t index) const { return data()[index]; }
+    XmlItem *const *begin() const { return block_ ? data() : nullptr; }
+    XmlItem *const *end() const { return block_ ? data() + block_->size : nullptr; }
+    // Room for count children in all.
+    void reserve(size_t count);
+    void push_back(XmlItem *item);
+    // Item placed at index (0..size), the children from there on moved one place on.
+    void insert(size_t index, XmlItem *item);
+    void erase(size_t index);
+
+private:
+    struct Header {
+        size_t size;
+        size_t room;
+    };
+    // The block is the header, then room slots of one child each (a void pointer can hold any
+    // object pointer, so a slot of its size holds a child's).
+    static constexpr size_t kSlotBytes = sizeof(void *);
+    XmlItem **data() const { return reinterpret_cast<XmlItem **>(block_ + 1); }
+    Header *block_ = nullptr;
+};
+
 // One element. It owns its children; freeing it frees its subtree and takes it out of its
 // parent's list. The report engine derives its element from it (and the SVG front end derives
 // from that), so that attaching a child always goes through the virtual AddItem.
@@ -129,7 +165,7 @@ public:
     int IndexOf(const XmlItem *Item) const;
     XmlItem *Root();
 
-    int Count() const { return items_ ? int(items_->size()) : 0; }
+    int Count() const { return int(items_.size()); }
     // The child at Index; outside 0..Count-1 raises EListError.
     XmlItem *Items(int Index) const;
     XmlItem *Parent() const { return parent_; }
@@ -174,7 +210,6 @@ protected:
     void detach();
     // Whether Item is this element or lies in its subtree.
     bool isAncestorOf(const XmlItem *Item) const;
-    std::vector<XmlItem *> *childList() const { return items_.get(); }
 
 private:
     void *FData = nullptr;
@@ -187,7 +222,7 @@ private:
     XmlItem *parent_ = nullptr;
     QString FText;
     QString FValue;
-    std::unique_ptr<std::vector<XmlItem *>> items_;
+    XmlChildList items_;
     const XmlRules *rules_;
 };
 

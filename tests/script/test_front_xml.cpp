@@ -261,6 +261,40 @@ TEST(FrontXml, TreeOperations)
     EXPECT_EQ(copy.Count(), 0);
 }
 
+// Children keep their order through every way of adding, moving and freeing them, in lists
+// that grow past their room and in lists made at their size, and no element joins its own
+// subtree however deep it would land.
+TEST(FrontXml, ChildListsKeepTheirOrder)
+{
+    TvpXMLItem root;
+    root.SetName("r");
+    root.ReserveChildren(2);
+    for (const char *name : {"a", "b", "c", "d", "e"})
+        root.Add()->SetName(name);
+    EXPECT_EQ(outline(&root), QStringLiteral("r(a,b,c,d,e)"));
+    TvpXMLItem *moved = new TvpXMLItem;
+    moved->SetName("m");
+    root.InsertItem(2, moved);
+    EXPECT_EQ(outline(&root), QStringLiteral("r(a,b,m,c,d,e)"));
+    root.InsertItem(5, root.GetItems(0)); // a goes to the end: the list is one shorter meanwhile
+    EXPECT_EQ(outline(&root), QStringLiteral("r(b,m,c,d,e,a)"));
+    delete root.GetItems(2);
+    delete root.GetItems(4);
+    EXPECT_EQ(outline(&root), QStringLiteral("r(b,m,d,e)"));
+    EXPECT_EQ(root.IndexOf(moved), 1);
+    EXPECT_THROW(root.InsertItem(9, new TvpXMLItem), tarmin::Exception); // appended, then refused
+    EXPECT_EQ(root.Count(), 5);
+
+    TvpXMLItem *deep = root.GetItems(0)->Add()->Add();
+    EXPECT_THROW(deep->AddItem(root.GetItems(0)), tarmin::Exception);
+    EXPECT_THROW(deep->AddItem(deep), tarmin::Exception);
+    EXPECT_EQ(deep->Parent()->Parent(), root.GetItems(0));
+    root.Clear();
+    EXPECT_EQ(root.Count(), 0);
+    root.Add()->SetName("z");
+    EXPECT_EQ(outline(&root), QStringLiteral("r(z)"));
+}
+
 TEST(FrontXml, Files)
 {
     QTemporaryDir dir;
