@@ -535,6 +535,11 @@ bool TvpGrammar::StartsHoldFor(const TvpParser &Parser) const
     return Parser.HexSequence() == FHexSequence && Parser.StringQuotes() == FStringQuotes;
 }
 
+bool TvpGrammar::PlainElementName(const QString &Name)
+{
+    return !Name.startsWith(QLatin1Char('/')) && !Name.contains(QLatin1Char(' '));
+}
+
 TvpGrammar::Node TvpGrammar::build(const TvpXMLItem *item, bool isRule) const
 {
     Node n;
@@ -546,6 +551,8 @@ TvpGrammar::Node TvpGrammar::build(const TvpXMLItem *item, bool isRule) const
     n.nodeIsUses = sameName(n.node, "uses");
     n.nodeIsExpr = sameName(n.node, "expr");
     n.add = attributes.value(kAdd);
+    n.nodePlain = PlainElementName(n.node);
+    n.addPlain = PlainElementName(n.add);
     n.hasAddText = attributes.exists(kAddText);
     n.addText = attributes.value(kAddText);
     if (attributes.exists(kErr)) {

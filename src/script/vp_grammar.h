@@ -45,6 +45,10 @@ public:
         QString node;     // `node`: the element that wraps what the node produced
         bool nodeIsUses = false;
         bool nodeIsExpr = false;
+        // `node` (`add`) is an element's whole name: no blank that starts attributes of its
+        // own and no slash that makes an end tag (see TvpGrammar::PlainElementName).
+        bool nodePlain = true;
+        bool addPlain = true;
         QString add;      // `add`: element appended for the matched token
         QString addText;  // `addtext`, used instead of the token when hasAddText
         bool hasAddText = false;
@@ -64,6 +68,11 @@ public:
         bool canSkip = false;
         bool skipQuiet = false;
     };
+
+    // Whether a `node` or `add` value names an element and nothing more: a tag made of it reads
+    // its name up to the first blank (the rest leads the attributes), and a leading slash would
+    // make it an end tag.
+    static bool PlainElementName(const QString &Name);
 
     // Reads the document; raises "Invalid file format" when it is not readable.
     explicit TvpGrammar(const QString &Document);

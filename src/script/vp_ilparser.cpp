@@ -47,9 +47,12 @@ struct FormLine {
 
 // The element as a tag "<name text>" would read back: the name ends at its first blank (the
 // rest of it leads the attribute text), and a name that begins with a slash makes the tag an
-// end tag. Grammars name their elements without either; the rule stands for any grammar.
-FormLine elementLine(FormLine::Kind kind, const QString &name, QString text)
+// end tag. Grammars name their elements without either (plain, known when the grammar was
+// read); the rule stands for any grammar.
+FormLine elementLine(FormLine::Kind kind, const QString &name, bool plain, QString text)
 {
+    if (plain)
+        return FormLine{kind, 0, name, std::move(text)};
     // Looked through by hand: names are a few letters, and a search call cost more than that.
     qsizetype space = -1;
     for (qsizetype i = 0; i < name.size() && space < 0; ++i)
@@ -524,8 +527,11 @@ bool TvpILParser::Matcher::matchToken(const Node &n, int start)
         } else {
             ok = FTok.TakeWord(n.text);
         }
-        if (ok && !n.add.isEmpty())
-            token = FTok.Text().mid(FTok.Position() - 1 - n.text.size(), n.text.size());
+        // Seen where it stands, as a name is.
+        FTokenText.clear();
+        FToken = ok && !n.add.isEmpty() ? QStringView(FTok.Text()).mid(FTok.Position() - 1 - n.text.size(), n.text.size())
+                                        : QStringView();
+        return ok;
     } else if (n.kind == Kind::Ident) {
         const QStringView name = FTok.GetIdentView();
         ok = !name.isEmpty() && matchesText(n, name);
@@ -553,7 +559,7 @@ void TvpILParser::Matcher::appendAdd(const Node &n, QStringView token)
     line << QLatin1String("\" pos=\"");
     line.putPosition(FTok);
     line << QLatin1String("\"");
-    lines.push_back(elementLine(FormLine::Empty, n.add, line.take()));
+    lines.push_back(elementLine(FormLine::Empty, n.add, n.addPlain, line.take()));
 }
 
 bool TvpILParser::Matcher::matchLoop(const Node &n, int start)
@@ -611,7 +617,7 @@ void TvpILParser::Matcher::applyNode(const Node &n, int start, size_t lineStart,
         putPositionAt(tag, FTok.Position(), false);
     }
     tag << QLatin1String("\"");
-    FormLine open = elementLine(FormLine::Open, n.node, tag.take());
+    FormLine open = elementLine(FormLine::Open, n.node, n.nodePlain, tag.take());
     if (n.kind == Kind::Rule)
         lines[lineStart] = std::move(open);
     else
