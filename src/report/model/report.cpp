@@ -138,7 +138,7 @@ TvpCustomVariable *TqnvExpressionCache::compile(const QString &Expression, QStri
         return nullptr;
     }
     FScript->FSyntaxType = ScriptLanguage;
-    FScript->SetLines(text.split(QStringLiteral("\r\n")));
+    FScript->SetText(text);
     const bool ok = FScript->Compile();
     TvpCustomVariable *func = FScript->FindLocal(name);
     if (!ok || !func) {
