@@ -63,6 +63,7 @@ TvpOperandNode::TvpOperandNode(const TvpValue &value)
 
 TvpDesignatorNode::TvpDesignatorNode(TvpDesignator *designator) : TvpOperandNode(TvpValue::null()), FDesignator(designator)
 {
+    FIsDesignator = true;
     FTyp = designator->FTyp;
     FTypeName = designator->FTypeName;
     FVar = designator->FKind == dkVariable && designator->FRefItem ? designator->FRefItem : designator;
@@ -245,7 +246,7 @@ TvpValue TvpOperatorNode::withLeft(TvpValue l)
         return inArray(l, FRight->GetValue());
     }
     case opIs: {
-        auto *dn = dynamic_cast<TvpDesignatorNode *>(FRight);
+        auto *dn = TvpDesignatorNode::of(FRight);
         TvpClassVariable *cls = nullptr;
         if (dn && dn->FDesignator->Count() > 0 && dn->FDesignator->GetItem(0)->FRef
             && dn->FDesignator->GetItem(0)->FRef->FItemKind == ikClass)
@@ -955,14 +956,14 @@ QString TvpExpression::Finalize()
     const TvpTypeRec t = checker.check(FNode);
     FTyp = t.Typ;
     FTypeName = t.TypeName;
-    auto *dn = dynamic_cast<TvpDesignatorNode *>(FNode);
+    auto *dn = TvpDesignatorNode::of(FNode);
     FIsReadOnly = !(dn && !dn->FDesignator->FIsReadOnly);
     return checker.errorPos;
 }
 
 static bool readsVariable(TvpExpressionNode *node, TvpCustomVariable *var)
 {
-    auto *dn = dynamic_cast<TvpDesignatorNode *>(node);
+    auto *dn = TvpDesignatorNode::of(node);
     return dn && dn->FDesignator->FKind == dkVariable && dn->FDesignator->FRefItem == var;
 }
 
@@ -972,7 +973,7 @@ QString TvpExpression::Optimize(TvpDesignator *designator)
     if (!designator || designator->FKind != dkVariable || !designator->FRefItem
         || designator->FRefItem->FItemKind == ikParam)
         return QStringLiteral(" ");
-    auto *root = dynamic_cast<TvpOperatorNode *>(FNode);
+    auto *root = FNode && FNode->FIsOperator ? static_cast<TvpOperatorNode *>(FNode) : nullptr;
     // Concatenation keeps its own meaning: it never becomes an in-place addition.
     if (!root || root->FStrCat)
         return QStringLiteral(" ");
@@ -1006,9 +1007,9 @@ QString TvpExpression::Optimize(TvpDesignator *designator)
 
 TvpCustomVariable *TvpExpression::SingleItem()
 {
-    if (auto *dn = dynamic_cast<TvpDesignatorNode *>(FNode))
+    if (auto *dn = TvpDesignatorNode::of(FNode))
         return dn->FVar;
-    if (dynamic_cast<TvpOperatorNode *>(FNode))
+    if (FNode && FNode->FIsOperator)
         return nullptr;
     return FNode;
 }
@@ -1025,13 +1026,25 @@ TvpCustomVariable *TvpExpression::Reader()
     return n;
 }
 
+TvpOperatorNode *TvpExpression::ReaderOperator()
+{
+    // Reader's own walk, without asking its result for its class: a single item is a variable
+    // or an operand.
+    if (SingleItem() || !FNode)
+        return nullptr;
+    TvpExpressionNode *n = FNode;
+    if (n->FIsOperator && n->FLeft && static_cast<TvpOperatorNode *>(n)->FOp == opNone)
+        n = n->FLeft;
+    return n->FIsOperator ? static_cast<TvpOperatorNode *>(n) : nullptr;
+}
+
 TvpValue TvpExpression::GetValue() { return Evaluate(); }
 
 void TvpExpression::SetValue(const TvpValue &value)
 {
     if (FIsReadOnly)
         return;
-    if (auto *dn = dynamic_cast<TvpDesignatorNode *>(FNode))
+    if (auto *dn = TvpDesignatorNode::of(FNode))
         dn->FDesignator->SetValue(value);
 }
 

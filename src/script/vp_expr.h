@@ -37,6 +37,9 @@ public:
     TvpExpressionNode *FParent = nullptr;
     // Set by operator nodes: the walks over a tree follow their left children in a loop.
     bool FIsOperator = false;
+    // Set by designator nodes: a compile asks this of every expression and assignment, and a
+    // class check through the hierarchy each time was a visible share of the compile.
+    bool FIsDesignator = false;
 
     // The stored value that reading this node gives when the reading has no effect of its own
     // (a constant, a parameter, a variable without a value hook); null otherwise.
@@ -71,6 +74,11 @@ public:
 // Reads a designator.
 class TvpDesignatorNode : public TvpOperandNode {
 public:
+    // The node as a designator node, or null.
+    static TvpDesignatorNode *of(TvpExpressionNode *node)
+    {
+        return node && node->FIsDesignator ? static_cast<TvpDesignatorNode *>(node) : nullptr;
+    }
     explicit TvpDesignatorNode(TvpDesignator *designator);
     ~TvpDesignatorNode() override;
     TvpValue GetValue() override;
@@ -191,6 +199,8 @@ public:
     // What gives the expression's value when asked for it: its single item, the top node of
     // its tree, or the expression itself while it has no tree.
     TvpCustomVariable *Reader();
+    // What Reader gives when that is an operator node, else null.
+    TvpOperatorNode *ReaderOperator();
 
     // The value of the tree; the root that only hands its operand on is passed by.
     TvpValue Evaluate() const;

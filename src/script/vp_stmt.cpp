@@ -136,13 +136,13 @@ void TvpAssignmentStmt::Optimize()
     FVar = FDesignator->FKind == dkVariable && FDesignator->FRefItem ? FDesignator->FRefItem : FDesignator;
     // The tree's top node is read straight: one call less for every assignment.
     FExpr = FExpression->Reader();
-    if (auto *top = dynamic_cast<TvpOperatorNode *>(FExpr))
+    if (auto *top = FExpression->ReaderOperator())
         FFloatSteps.Build(top);
 }
 
 bool TvpAssignmentStmt::LaysSteps(TvpExpression *expression)
 {
-    auto *top = dynamic_cast<TvpOperatorNode *>(expression->Reader());
+    auto *top = expression->ReaderOperator();
     TvpFloatSteps steps;
     return top && steps.Build(top);
 }
