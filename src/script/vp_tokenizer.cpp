@@ -669,10 +669,15 @@ namespace {
 char16_t *writeNumber(char16_t *end, int value)
 {
     unsigned v = value < 0 ? 0u - unsigned(value) : unsigned(value);
-    do {
-        *--end = char16_t(u'0' + v % 10);
-        v /= 10;
-    } while (v != 0);
+    // Two digits a step: a position is written for every element of the intermediate form.
+    while (v >= 10) {
+        const unsigned pair = v % 100;
+        v /= 100;
+        *--end = char16_t(u'0' + pair % 10);
+        *--end = char16_t(u'0' + pair / 10);
+    }
+    if (v != 0 || value == 0)
+        *--end = char16_t(u'0' + v);
     if (value < 0)
         *--end = u'-';
     return end;
