@@ -17,6 +17,8 @@
 #include <QFileInfo>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace tarmin::report {
 
 namespace embedded {
@@ -96,12 +98,148 @@ const QStringList &TqnvResources::Languages() const
 
 QString TqnvResources::Get(const QString &StrName) const
 {
+    if (FPackPending)
+        return stripMark(packGet(StrName));
     const auto it = names_.find(StrName);
     return stripMark(it == names_.end() ? StrName : FValues.Get(it->second));
 }
 
+void TqnvResources::AddEnglishPack()
+{
+    if (!names_.empty() || FPackPending) {
+        AddXML(EnglishPack());
+        return;
+    }
+    FPackPending = true;
+}
+
+void TqnvResources::readEnglishPack()
+{
+    if (!FPackPending)
+        return;
+    FPackPending = false;
+    AddXML(EnglishPack());
+}
+
+namespace {
+
+char packFold(char c) { return c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c; }
+
+// Negative, zero or positive as a sorts before, with or after b, ASCII letters without case.
+int comparePackNames(QByteArrayView a, QByteArrayView b)
+{
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        const auto x = static_cast<unsigned char>(packFold(a[i])), y = static_cast<unsigned char>(packFold(b[i]));
+        if (x != y)
+            return int(x) - int(y);
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+} // namespace
+
+// The Name and Text of each "StrRes" element of a pack, as they are written: name="value" pairs
+// after blanks, the first of each attribute counting. One pass over the bytes: looking each
+// attribute up on its own took as long again.
+std::vector<TqnvResources::PackText> TqnvResources::packTexts(QByteArrayView bytes)
+{
+    std::vector<PackText> texts;
+    const QByteArrayView element("<StrRes ");
+    const qsizetype n = bytes.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (bytes[i] != '<' || !bytes.sliced(i).startsWith(element))
+            continue;
+        QByteArrayView name, text;
+        qsizetype p = i + element.size();
+        while (p < n && bytes[p] != '>' && bytes[p] != '/') {
+            if (bytes[p] == ' ') {
+                ++p;
+                continue;
+            }
+            const qsizetype attrAt = p;
+            while (p < n && bytes[p] != '=' && bytes[p] != ' ' && bytes[p] != '>')
+                ++p;
+            const QByteArrayView attr = bytes.sliced(attrAt, p - attrAt);
+            if (p + 1 >= n || bytes[p] != '=' || bytes[p + 1] != '"')
+                break;
+            const qsizetype valueAt = p + 2;
+            for (p = valueAt; p < n && bytes[p] != '"'; ++p) {
+            }
+            const QByteArrayView value = bytes.sliced(valueAt, p - valueAt);
+            ++p;
+            if (attr == "Name" && name.isNull())
+                name = value;
+            else if (attr == "Text" && text.isNull())
+                text = value;
+        }
+        if (!name.isNull())
+            texts.push_back({name, text});
+        i = p;
+    }
+    return texts;
+}
+
+const std::vector<TqnvResources::PackText> &TqnvResources::packIndex() const
+{
+    if (FPackIndexed.load(std::memory_order_acquire))
+        return FPackIndex;
+    const std::lock_guard<std::mutex> lock(FPackLock);
+    if (FPackIndexed.load(std::memory_order_relaxed))
+        return FPackIndex;
+    std::vector<PackText> index = packTexts(EnglishPack());
+    std::stable_sort(index.begin(), index.end(), [](const PackText &a, const PackText &b) { return comparePackNames(a.name, b.name) < 0; });
+    FPackIndex = std::move(index);
+    FPackIndexed.store(true, std::memory_order_release);
+    return FPackIndex;
+}
+
+QString TqnvResources::packGet(const QString &StrName) const
+{
+    const std::vector<PackText> &index = packIndex();
+    // A name is unescaped once and a text twice, as a pack read whole has them.
+    const auto textOf = [](const PackText &p) { return UnescapeXmlText(UnescapeXmlText(QString::fromUtf8(p.text))); };
+    const bool asciiKey = std::all_of(StrName.begin(), StrName.end(), [](QChar c) { return c.unicode() < 0x80; });
+    if (!asciiKey) {
+        // Letters beyond ASCII may still fold to a name's; the last of its texts wins.
+        for (auto it = index.rbegin(); it != index.rend(); ++it)
+            if (QString::compare(UnescapeXmlText(QString::fromUtf8(it->name)), StrName, Qt::CaseInsensitive) == 0)
+                return textOf(*it);
+        return StrName;
+    }
+    const QByteArray key = StrName.toLatin1();
+    const auto past = std::upper_bound(index.begin(), index.end(), QByteArrayView(key),
+                                       [](QByteArrayView k, const PackText &p) { return comparePackNames(k, p.name) < 0; });
+    if (past == index.begin() || comparePackNames(std::prev(past)->name, key) != 0)
+        return StrName;
+    return textOf(*std::prev(past));
+}
+
+int TqnvResources::Count() const
+{
+    if (!FPackPending)
+        return int(names_.size());
+    const std::vector<PackText> &index = packIndex();
+    int names = 0;
+    for (size_t i = 0; i < index.size(); ++i)
+        names += i == 0 || comparePackNames(index[i - 1].name, index[i].name) != 0;
+    return names;
+}
+
+unsigned TqnvResources::CodePage() const
+{
+    if (!FPackPending)
+        return FCP;
+    const QByteArrayView bytes(EnglishPack());
+    const QByteArrayView attr("<Resources CodePage=\"");
+    const qsizetype at = bytes.indexOf(attr);
+    const qsizetype end = at < 0 ? -1 : bytes.indexOf('"', at + attr.size());
+    return end < 0 ? 0u : unsigned(strToInt(QString::fromLatin1(bytes.sliced(at + attr.size(), end - at - attr.size()))).value_or(0));
+}
+
 void TqnvResources::Add(const QString &Ref, const QString &Str)
 {
+    readEnglishPack();
     const auto it = names_.find(Ref);
     if (it != names_.end()) {
         FValues.Put(it->second, Str);
@@ -142,6 +280,8 @@ void TqnvResources::LoadFromFile(const QString &FileName)
 
 void TqnvResources::LoadFromStream(QIODevice &Stream)
 {
+    // The built-in pack came first: its code page and texts give way to this pack's.
+    readEnglishPack();
     TqnvXMLDocument doc;
     doc.LoadFromStream(Stream);
     TqnvXMLItem *root = doc.Root();
@@ -166,6 +306,7 @@ void TqnvResources::LoadFromStream(QIODevice &Stream)
 
 void TqnvResources::Clear()
 {
+    FPackPending = false;
     names_.clear();
     FValues.Clear();
 }
@@ -305,7 +446,7 @@ QByteArray EnglishPack()
     return QByteArray::fromRawData(reinterpret_cast<const char *>(embedded::kEnglishPack), qsizetype(embedded::kEnglishPack_size));
 }
 
-void InitStringResources() { GlobalResources().AddXML(EnglishPack()); }
+void InitStringResources() { GlobalResources().AddEnglishPack(); }
 
 void FreeStringResources() { ReportEnvironment::current().remove<TqnvResources>(); }
 

@@ -13,9 +13,11 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace tarmin::report {
 
@@ -37,6 +39,11 @@ public:
     void AddStrings(const QString &Str);
     // A whole pack as bytes.
     void AddXML(const QByteArray &Str);
+    // The built-in English pack, as AddXML would add it. Its texts are found in the compiled-in
+    // bytes through an index made at the first Get; whatever else reads or changes the table
+    // reads the pack whole first. Reading it whole at every start cost the tools more than
+    // anything else the report engine sets up.
+    void AddEnglishPack();
     // A missing file does nothing.
     void LoadFromFile(const QString &FileName);
     // Reads one pack: texts are unescaped twice; in an old 8-bit file they are UTF-8 bytes and
@@ -46,8 +53,8 @@ public:
     void LoadFromStream(QIODevice &Stream);
     // Removes every key and text.
     void Clear();
-    int Count() const { return int(names_.size()); }
-    unsigned CodePage() const { return FCP; }
+    int Count() const;
+    unsigned CodePage() const;
 
     // Language files "*.qvc" beside the program, as names ("german.qvc" gives "German"), listed
     // when first asked for (every report environment listed the folder, for nothing but the
@@ -88,7 +95,25 @@ private:
     QList<QImage> &built(const QString &name, const char *resource, int cell);
     void cut(QList<QImage> &target, const QImage &strip, int cell, QList<QImage> *greyed);
 
+    // A name and its text as they stand in the bytes of the built-in pack.
+    struct PackText {
+        QByteArrayView name;
+        QByteArrayView text;
+    };
+    static std::vector<PackText> packTexts(QByteArrayView bytes);
+    // Reads the built-in pack into the table when it is still kept as bytes.
+    void readEnglishPack();
+    // The built-in pack's texts in the order of their names ignoring case (those of one name in
+    // the pack's order); made once, also when threads ask at the same time.
+    const std::vector<PackText> &packIndex() const;
+    QString packGet(const QString &StrName) const;
+
     std::map<QString, int, CiLess> names_;
+    // Whether the built-in pack is kept as bytes and not yet in names_ (which is empty then).
+    bool FPackPending = false;
+    mutable std::mutex FPackLock;
+    mutable std::atomic<bool> FPackIndexed{false};
+    mutable std::vector<PackText> FPackIndex;
     TqnvWideStrings FValues;
     // Whether there is a program folder to list the languages of.
     bool FHasProgramFolder = false;

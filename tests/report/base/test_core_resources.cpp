@@ -1,9 +1,11 @@
 #include "core_support.h"
 
 #include "report/base/resources.h"
+#include "report/base/xml.h"
 #include "report/model/coreinit.h"
 #include "script/vp_messages.h"
 
+#include <QBuffer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -65,6 +67,51 @@ TEST(ReportResources, EnglishPackAsXmllintReadsIt)
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), EnglishPack());
+}
+
+// The built-in pack kept as bytes answers as the pack read whole: every name of it in three
+// cases, one only Unicode folding matches, missing ones; and whatever changes the table reads
+// it whole first, so later texts still win.
+TEST(ReportResources, EnglishPackKeptAsBytesReadsAsWhole)
+{
+    TqnvResources whole;
+    whole.AddXML(EnglishPack());
+    TqnvResources kept;
+    kept.AddEnglishPack();
+    QByteArray bytes = EnglishPack();
+    QBuffer buffer(&bytes);
+    ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+    TqnvXMLDocument doc;
+    doc.LoadFromStream(buffer);
+    QStringList keys = {QStringLiteral("cl\u017Faving"), QStringLiteral("nope"), QStringLiteral("!1"), QString(), QStringLiteral("Code39")};
+    for (int i = 0; i < doc.Root()->Count(); ++i) {
+        const QString name = doc.Root()->Items(i)->GetProp(QStringLiteral("Name"));
+        keys << name << name.toUpper() << name.toLower();
+    }
+    ASSERT_GT(keys.size(), 800);
+    for (const QString &key : keys)
+        EXPECT_EQ(kept.Get(key), whole.Get(key)) << key.toStdString();
+    EXPECT_EQ(kept.Get(QStringLiteral("cl\u017Faving")), QStringLiteral("Saving file..."));
+    EXPECT_EQ(kept.Count(), 272);
+    EXPECT_EQ(kept.CodePage(), 1252u);
+
+    kept.Add(QStringLiteral("MBERROR"), QStringLiteral("Fehler"));
+    EXPECT_EQ(kept.Get(QStringLiteral("mbError")), QStringLiteral("Fehler"));
+    EXPECT_EQ(kept.Get(QStringLiteral("2")), QStringLiteral("Cancel"));
+    EXPECT_EQ(kept.Count(), 272);
+
+    TqnvResources loaded;
+    loaded.AddEnglishPack();
+    loaded.AddXML(pack("<StrRes Name=\"x\" Text=\"y\"/>").replace("1252", "1251"));
+    EXPECT_EQ(loaded.CodePage(), 1251u);
+    EXPECT_EQ(loaded.Count(), 273);
+    EXPECT_EQ(loaded.Get(QStringLiteral("1")), QStringLiteral("OK"));
+
+    TqnvResources cleared;
+    cleared.AddEnglishPack();
+    cleared.Clear();
+    EXPECT_EQ(cleared.Count(), 0);
+    EXPECT_EQ(cleared.Get(QStringLiteral("1")), QStringLiteral("1"));
 }
 
 TEST(ReportResources, PacksAndLines)
