@@ -1,5 +1,9 @@
 #include "script/vp_binding.h"
 
+#include "script/vp_script.h"
+
+#include <algorithm>
+#include <memory>
 #include <utility>
 
 namespace tarmin::script {
@@ -71,14 +75,21 @@ TvpCallMethodNewEvent indexEvent(const TvpBoundIndexProperty &p, const ClassInfo
     };
 }
 
-} // namespace
+// The state of sGuiBindings as it was when a binding was made, while its members are made.
+class GuiBindingsAsThen {
+public:
+    explicit GuiBindingsAsThen(bool gui) : FWas(std::exchange(sGuiBindings, gui)) {}
+    ~GuiBindingsAsThen() { sGuiBindings = FWas; }
+    GuiBindingsAsThen(const GuiBindingsAsThen &) = delete;
+    GuiBindingsAsThen &operator=(const GuiBindingsAsThen &) = delete;
 
-TvpClassVariable *vpBindClass(TvpScript *script, const TvpBoundClass &cls)
+private:
+    bool FWas;
+};
+
+void bindMembers(TvpClassVariable *c, const TvpBoundClass &cls)
 {
     const ClassInfo *bound = &cls.info;
-    TvpClassVariable *c = script->AddClass(cls.info, QLatin1String(cls.ancestor));
-    if (sGuiBindings)
-        c->FNeedsGui = true;
     for (const TvpBoundMethod &m : cls.constructors)
         c->AddConstructor(QLatin1String(m.declaration), constructorEvent(m, bound));
     for (const TvpBoundMethod &m : cls.methods)
@@ -103,8 +114,39 @@ TvpClassVariable *vpBindClass(TvpScript *script, const TvpBoundClass &cls)
         else
             c->AddIndexProperty(QLatin1String(p.name), QLatin1String(p.indexTypes), QLatin1String(p.type), indexEvent(p, bound), !p.set);
     }
+}
+
+// The class itself now; its members when it is first looked into, as they would have been made
+// now, where the script allows it. A binding the caller is done with (movable) is kept by moving
+// its handlers rather than copying them.
+TvpClassVariable *bindClass(TvpScript *script, const TvpBoundClass &cls, TvpBoundClass *movable)
+{
+    TvpClassVariable *c = script->AddClass(cls.info, QLatin1String(cls.ancestor));
+    if (sGuiBindings)
+        c->FNeedsGui = true;
+    if (!script->BindsLazily()) {
+        bindMembers(c, cls);
+        return c;
+    }
+    const bool makesDefault = std::any_of(cls.indexProperties.begin(), cls.indexProperties.end(),
+                                          [](const TvpBoundIndexProperty &p) { return p.isDefault; });
+    std::shared_ptr<const TvpBoundClass> kept =
+        movable ? std::make_shared<const TvpBoundClass>(std::move(*movable)) : std::make_shared<const TvpBoundClass>(cls);
+    c->DeferMembers(
+        [kept = std::move(kept), gui = sGuiBindings, serial = script->NextSerial()](TvpClassVariable *made) {
+            const TvpTableAsOf asOf(made->FProgram, serial);
+            const GuiBindingsAsThen asThen(gui);
+            bindMembers(made, *kept);
+        },
+        makesDefault);
     return c;
 }
+
+} // namespace
+
+TvpClassVariable *vpBindClass(TvpScript *script, const TvpBoundClass &cls) { return bindClass(script, cls, nullptr); }
+
+TvpClassVariable *vpBindClass(TvpScript *script, TvpBoundClass &&cls) { return bindClass(script, cls, &cls); }
 
 void vpBindFunctions(TvpScript *script, const QString &category, const std::vector<TvpBoundMethod> &functions)
 {

@@ -127,7 +127,10 @@ struct TvpBoundClass {
     std::vector<TvpBoundIndexProperty> indexProperties = {};
 };
 
+// Binds a class: its members may be made when it is first looked into (see
+// TvpClassVariable::DeferMembers).
 TvpClassVariable *vpBindClass(TvpScript *script, const TvpBoundClass &cls);
+TvpClassVariable *vpBindClass(TvpScript *script, TvpBoundClass &&cls);
 
 // Functions without an instance (the built-ins), each with its declaration, in a category.
 void vpBindFunctions(TvpScript *script, const QString &category, const std::vector<TvpBoundMethod> &functions);

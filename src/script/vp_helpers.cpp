@@ -202,7 +202,7 @@ TvpMethodHelper *TvpClassVariable::AddMethod(const QString &syntax, TvpCallMetho
     auto *m = new TvpMethodHelper(syntax, FProgram);
     m->FClassRef = this;
     m->FOnCallNew = std::move(callEvent);
-    FMembers.Add(m);
+    members().Add(m);
     return m;
 }
 

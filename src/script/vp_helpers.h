@@ -103,9 +103,20 @@ public:
     // The first member of that name (ASCII letters compared without case), else the ancestors'.
     TvpCustomHelper *Find(const QString &name, bool includeComponentHelper);
     TvpValue GetValue() override;
-    int MembersCount() const { return FMembers.Count(); }
-    TvpCustomHelper *GetMembers(int index) const { return static_cast<TvpCustomHelper *>(FMembers.Child(index)); }
-    void AddMember(TvpCustomHelper *member) { FMembers.Add(member); }
+    int MembersCount() const { return members().Count(); }
+    TvpCustomHelper *GetMembers(int index) const { return static_cast<TvpCustomHelper *>(members().Child(index)); }
+    void AddMember(TvpCustomHelper *member) { members().Add(member); }
+    // Members are made when the class is first looked into, in the order they were given: a
+    // program binds some hundred classes at every start and a script uses a few. Whatever
+    // reads or adds members makes those put off first.
+    void DeferMembers(std::function<void(TvpClassVariable *)> make, bool makesDefaultProperty);
+    // The default property, made first when members put off bring one.
+    TvpCustomHelper *DefProperty()
+    {
+        if (FDeferredDefault)
+            makeDeferredMembers();
+        return FDefProperty;
+    }
     // Declares a method by its declaration text.
     TvpMethodHelper *AddMethod(const QString &syntax, TvpCallMethodNewEvent callEvent);
     // "constructor Create(...)" declared as a function of result type Constructor.
@@ -126,8 +137,24 @@ public:
     // Its instances and published properties need the window system's application.
     bool FNeedsGui = false;
     TvpCustomHelper *FDefProperty = nullptr;
-    TvpItemList FMembers;
     TvpScript *FProgram = nullptr;
+
+private:
+    TvpItemList &members() const
+    {
+        if (FPublishedDeferred || !FDeferred.empty()) [[unlikely]]
+            const_cast<TvpClassVariable *>(this)->makeDeferredMembers();
+        return FMembers;
+    }
+    void makeDeferredMembers();
+    void makePublishedMembers();
+
+    mutable TvpItemList FMembers;
+    // The published properties of FClassRef, not yet made.
+    bool FPublishedDeferred = false;
+    // Whether a member put off is the default property.
+    bool FDeferredDefault = false;
+    std::vector<std::function<void(TvpClassVariable *)>> FDeferred;
 };
 
 } // namespace tarmin::script

@@ -384,7 +384,12 @@ TvpClassVariable::TvpClassVariable(const ClassInfo *classRef, const QString &anc
     : TvpClassVariable(classRef->name, ancestor)
 {
     FClassRef = classRef;
-    for (const PropInfo *p : classRef->allProperties()) {
+    FPublishedDeferred = true;
+}
+
+void TvpClassVariable::makePublishedMembers()
+{
+    for (const PropInfo *p : FClassRef->allProperties()) {
         if (p->kind == PropKind::Event) {
             if (p->setEvent)
                 AddEvent(p->name, &TvpCustomEvent::Make);
@@ -394,6 +399,25 @@ TvpClassVariable::TvpClassVariable(const ClassInfo *classRef, const QString &anc
         h->FClassRef = this;
         FMembers.Add(h);
     }
+}
+
+void TvpClassVariable::DeferMembers(std::function<void(TvpClassVariable *)> make, bool makesDefaultProperty)
+{
+    FDeferred.push_back(std::move(make));
+    FDeferredDefault = FDeferredDefault || makesDefaultProperty;
+}
+
+void TvpClassVariable::makeDeferredMembers()
+{
+    // Taken out first: the makers add members through the usual calls, which must find nothing
+    // put off any more, or a later maker would run before an earlier one is done.
+    const bool published = std::exchange(FPublishedDeferred, false);
+    std::vector<std::function<void(TvpClassVariable *)>> deferred = std::exchange(FDeferred, {});
+    FDeferredDefault = false;
+    if (published)
+        makePublishedMembers();
+    for (const auto &make : deferred)
+        make(this);
 }
 
 static QString constructorSyntax(const QString &syntax)
@@ -420,7 +444,7 @@ TvpPropertyHelper *TvpClassVariable::AddProperty(const QString &name, const QStr
     h->FOnGetValue = std::move(getEvent);
     h->FOnSetValue = std::move(setEvent);
     h->FIsReadOnly = !h->FOnSetValue;
-    FMembers.Add(h);
+    members().Add(h);
     return h;
 }
 
@@ -454,7 +478,7 @@ TvpCustomHelper *TvpClassVariable::AddEvent(const QString &name, TvpEventClass e
 {
     auto *h = new TvpEventHelper(name, event ? event : &TvpCustomEvent::Make);
     h->FClassRef = this;
-    FMembers.Add(h);
+    members().Add(h);
     return h;
 }
 
@@ -463,7 +487,7 @@ TvpCustomHelper *TvpClassVariable::AddComponent(const QString &name, const QStri
     if (TvpCustomHelper *m = Find(name, true))
         return m->IsComponentHelper() ? m : nullptr;
     auto *h = new TvpComponentHelper(name, className);
-    FMembers.Add(h);
+    members().Add(h);
     return h;
 }
 

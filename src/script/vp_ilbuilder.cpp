@@ -981,7 +981,7 @@ TvpDesignator *TvpILBuilder::DoDesignator(TvpXMLItem *node, TvpScript *prog, Tvp
             } else if (typ == fvtClass) {
                 TvpClassVariable *cls = lookupClass(className, prog);
                 if (bracket) {
-                    if (!cls->FDefProperty)
+                    if (!cls->DefProperty())
                         throw Exception(QString(SClassError()).replace(QLatin1String("%s"), className));
                     item->FFlag = true;
                     item->FRef = cls->FDefProperty;

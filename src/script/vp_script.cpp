@@ -11,6 +11,7 @@
 #include "script/vp_xml.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace tarmin::script {
@@ -185,10 +186,23 @@ void TvpScript::Add(const QString &name, TvpObject *item)
     }
     const size_t at = lowerBound(name);
     auto *v = dynamic_cast<TvpCustomVariable *>(item);
-    FItems.insert(FItems.begin() + ptrdiff_t(at), Entry{name, item, v, deferring, 0});
+    insertEntry(at, Entry{name, item, v, deferring, 0, FNextSerial++});
     if (v)
         v->FAddedBy = FAddedBy;
     tableChanged();
+}
+
+void TvpScript::insertEntry(size_t at, Entry &&entry)
+{
+    // The entries after the place move up as bytes: a name is relocatable, and moving each of
+    // them on its own (a move assignment apiece) was a fifth of making a report's table.
+    static_assert(QTypeInfo<QString>::isRelocatable);
+    FItems.emplace_back();
+    Entry *items = FItems.data();
+    const size_t last = FItems.size() - 1;
+    // The empty entry just made at the end holds nothing to free; its bytes are overwritten.
+    std::memmove(static_cast<void *>(items + at + 1), static_cast<const void *>(items + at), (last - at) * sizeof(Entry));
+    new (items + at) Entry(std::move(entry));
 }
 
 void TvpScript::tableChanged()
@@ -208,8 +222,20 @@ void TvpScript::Remove(TvpObject *item)
     }
 }
 
+TvpCustomVariable *TvpScript::findAsOf(const QString &name) const
+{
+    // Of one name the newest entry comes first.
+    for (size_t at = lowerBound(name); at < FItems.size() && compareNames(FItems[at].name, name) == 0; ++at) {
+        if (FItems[at].serial < FAsOf)
+            return FItems[at].variable;
+    }
+    return nullptr;
+}
+
 TvpCustomVariable *TvpScript::FindLocal(const QString &name) const
 {
+    if (FAsOf != kNow) [[unlikely]]
+        return findAsOf(name);
     size_t at = lowerBound(name);
     bool found = at < FItems.size() && compareNames(FItems[at].name, name) == 0;
     // Until the tiers left out are in, an entry found may be one they would hide, and a name
@@ -242,6 +268,8 @@ TvpCustomVariable *TvpScript::Find(TvpNameCache &cache) const
 
 TvpCustomVariable *TvpScript::Find(const QString &name) const
 {
+    if (FAsOf != kNow) [[unlikely]]
+        return findAsOf(name);
     const TvpScript *s = this;
     for (int depth = 0; s && depth < 10000; ++depth) {
         if (TvpCustomVariable *v = s->FindLocal(name))
@@ -619,7 +647,7 @@ TvpClassVariable *TvpScript::AddClass(const ClassInfo &classRef, const QString &
     auto *cls = new TvpClassVariable(&classRef, ancestor);
     cls->FProgram = this;
     if (TvpClassVariable *base = FindClass(ancestor))
-        cls->FDefProperty = base->FDefProperty;
+        cls->FDefProperty = base->DefProperty();
     Add(classRef.name, cls);
     return cls;
 }
@@ -662,7 +690,7 @@ TvpClassVariable *TvpScript::AddClass(const QString &className, const QString &a
     auto *cls = new TvpClassVariable(className, ancestor);
     cls->FProgram = this;
     if (TvpClassVariable *base = FindClass(ancestor))
-        cls->FDefProperty = base->FDefProperty;
+        cls->FDefProperty = base->DefProperty();
     Add(className, cls);
     return cls;
 }
@@ -771,13 +799,18 @@ void TvpScript::AddRTTI()
         firstLeftOut < g_tiers.size() ? std::min(g_tiers[firstLeftOut].modules->firstModule, modules.size()) : modules.size();
     TvpObject *savedOwner = FAddedBy;
     FAddedBy = RTTIOwner;
+    // Every entry is then the modules' own, and none goes before the script does: a class's
+    // members made late find the types its binding saw.
+    FBindsLazily = FItems.empty() && !FParent;
     try {
         for (size_t i = 0; i < eager; ++i)
             Add(QString(), modules[i](this));
     } catch (...) {
+        FBindsLazily = false;
         FAddedBy = savedOwner;
         throw;
     }
+    FBindsLazily = false;
     FAddedBy = nullptr;
     FRTTIAdded = true;
     if (firstLeftOut < g_tiers.size()) {

@@ -5,6 +5,7 @@
 #include <QIODevice>
 #include <QStringList>
 #include <atomic>
+#include <limits>
 #include <map>
 #include <set>
 
@@ -135,6 +136,12 @@ public:
     virtual void AddType(const QString &typeName, TvpVarType parentType);
     void AddRTTI();
     void ClearRTTI();
+    // Whether the modules of AddRTTI are being made on an empty table of a script on its own:
+    // the members of a class bound now may then be made when it is first looked into, their
+    // types found as the table had them at this moment (see TvpTableAsOf).
+    bool BindsLazily() const { return FBindsLazily; }
+    // Orders the entries by when they were added: the next entry added gets this one.
+    quint32 NextSerial() const { return FNextSerial; }
 
     TvpStatement *Statement() const { return FStatement; }
     QStringList &Lines();
@@ -182,6 +189,7 @@ public:
     static TvpObject *const RTTIOwner;
 
 private:
+    friend class TvpTableAsOf;
     TvpRunLineEvent FOnRunLine;
     // How many scripts of the process have a line hook set.
     static inline std::atomic<int> sRunLineHooks{0};
@@ -196,8 +204,10 @@ private:
         // more than the last tier left out that publishes the name too (0: none).
         bool later = false;
         uint8_t deferredTier = 0;
+        quint32 serial = 0;
     };
     size_t lowerBound(const QString &name) const;
+    void insertEntry(size_t at, Entry &&entry);
     const std::vector<Entry> &wholeTable() const
     {
         if (FTiersMade != FTiersEnd) [[unlikely]]
@@ -211,8 +221,16 @@ private:
     bool translate(QIODevice *ilOut);
     void clearStatementsAndLines();
 
+    // While set (not kNow), names are found in this table alone and among the entries added
+    // before the one of this serial.
+    static constexpr quint32 kNow = std::numeric_limits<quint32>::max();
+    TvpCustomVariable *findAsOf(const QString &name) const;
+
     std::vector<Entry> FItems;
     quint64 FTableVersion = 0;
+    quint32 FNextSerial = 0;
+    quint32 FAsOf = kNow;
+    bool FBindsLazily = false;
     // The tiers from FTiersMade up to FTiersEnd are left out of the table (none when equal).
     uint8_t FTiersMade = 0;
     uint8_t FTiersEnd = 0;
@@ -222,6 +240,21 @@ private:
     bool FHasText = false;
     TvpStatement *FStatement;
     std::map<QString, std::set<int>> FUnitLines;
+};
+
+// While one lives, the script's names are found as its own table had them when the entry of
+// that serial was about to be added: the types of members made late are the ones they would
+// have had when their class was bound.
+class TvpTableAsOf {
+public:
+    TvpTableAsOf(TvpScript *script, quint32 serial) : FScript(script), FWas(std::exchange(script->FAsOf, serial)) {}
+    ~TvpTableAsOf() { FScript->FAsOf = FWas; }
+    TvpTableAsOf(const TvpTableAsOf &) = delete;
+    TvpTableAsOf &operator=(const TvpTableAsOf &) = delete;
+
+private:
+    TvpScript *FScript;
+    quint32 FWas;
 };
 
 // The limit of nested script routine calls; deeper calls raise a script error.

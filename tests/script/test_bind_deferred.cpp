@@ -289,3 +289,85 @@ TEST(BindDeferred, DeferredModulesAreMadeOnTheTableAsItStoodAtTheirTurn)
     EXPECT_TRUE(eager.contains(QStringLiteral("Probe=1")));
     EXPECT_TRUE(eager.contains(QStringLiteral("list class=1")));
 }
+
+namespace {
+
+// Every class of the table with its default property and its members as a compile sees them:
+// kind, type, whether read-only and the parameters.
+QStringList membersOf(TvpScript &script)
+{
+    QStringList lines;
+    for (int i = 0; i < script.Count(); ++i) {
+        auto *c = dynamic_cast<TvpClassVariable *>(script.GetItem(i));
+        if (!c)
+            continue;
+        lines << c->Name() + QStringLiteral(" members ") + QString::number(c->MembersCount());
+        for (int m = 0; m < c->MembersCount(); ++m) {
+            const TvpCustomHelper *h = c->GetMembers(m);
+            QString line = QStringLiteral("  %1 %2 %3 %4%5").arg(h->Name()).arg(int(h->FItemKind)).arg(int(h->FTyp)).arg(h->FTypeName, h->FIsReadOnly ? QStringLiteral(" ro") : QString());
+            for (int p = 0; p < h->Count(); ++p)
+                line += QStringLiteral(" %1:%2%3").arg(h->GetParam(p)->Name()).arg(int(h->GetParam(p)->FTyp)).arg(h->GetParam(p)->FTypeName);
+            lines << line;
+        }
+        lines << QStringLiteral("  default ") + (c->DefProperty() ? c->DefProperty()->Name() : QStringLiteral("none"));
+    }
+    return lines;
+}
+
+// A module that binds a class whose members name a type it registers only afterwards: made at
+// once, they see no such type yet.
+struct LateTypeModule : TvpRTTIModule {
+    explicit LateTypeModule(TvpScript *script) : TvpRTTIModule(script)
+    {
+        static const tarmin::ClassInfo info{QStringLiteral("TLateBound"), &tarmin::Object::staticClassInfo(), {}, {}};
+        vpBindClass(script, {.info = info,
+                             .ancestor = "TObject",
+                             .methods = {{"function Pick(K: TLateKind): TLateKind", [](const TvpCall &) { return TvpValue(0); }}},
+                             .properties = {{"Kind", "TLateKind", [](const TvpCall &) { return TvpValue(0); }}}});
+        script->AddEnum(QStringLiteral("TLateKind"), QStringLiteral("lkFirst, lkSecond"));
+    }
+    static TvpRTTIModule *Make(TvpScript *script) { return new LateTypeModule(script); }
+};
+
+struct WithLateTypeModule {
+    std::vector<TvpRTTIModuleFactory> saved = RTTIModuleClasses();
+    WithLateTypeModule() { RTTIModuleClasses().push_back(&LateTypeModule::Make); }
+    ~WithLateTypeModule() { RTTIModuleClasses() = saved; }
+};
+
+} // namespace
+
+// A script's classes get their members when first looked into; a script with names of its own
+// before its modules makes them at once. Both must list the same members with the same types,
+// though names a binding's types may mean (enumerations, classes) come into the table after it.
+TEST(BindDeferred, MembersMadeLateAreThoseMadeAtOnce)
+{
+    const Deferral deferral(Deferring::none);
+    const WithLateTypeModule lateTypes;
+    TvpScript late;
+    late.AddRTTI();
+    TvpScript atOnce;
+    atOnce.AddVariable(QStringLiteral("OwnName"), QStringLiteral("Integer"), TvpValue(1));
+    atOnce.AddRTTI();
+    const QStringList expected = membersOf(atOnce);
+    ASSERT_GT(expected.size(), 800);
+    EXPECT_TRUE(expected.contains(QStringLiteral("  Kind %1 %2 TLateKind ro").arg(int(TvpCustomVariable::ikHelper)).arg(int(fvtClass))));
+    EXPECT_EQ(membersOf(late).join(QLatin1Char('\n')).toStdString(), expected.join(QLatin1Char('\n')).toStdString());
+}
+
+// A class reached first through what it inherits: the ancestors' members and the default
+// property must be there though nothing looked into the ancestors before.
+TEST(BindDeferred, DerivedClassUsedBeforeItsAncestorWasLookedInto)
+{
+    const Deferral deferral(Deferring::none);
+    const ScriptRun r = runScript(QStringLiteral("PascalScript"), QStringLiteral("var L: TStringList;\n"
+                                                                               "begin\n"
+                                                                               "  L := TStringList.Create;\n"
+                                                                               "  L.Add('a'); L.Add('b');\n"
+                                                                               "  L[0] := 'c';\n"
+                                                                               "  Print(L[0] + L.Strings[1] + IntToStr(L.Count) + L.ClassName);\n"
+                                                                               "  L.Free;\n"
+                                                                               "end."));
+    EXPECT_EQ(r.error, QString());
+    EXPECT_EQ(r.out, QStringList{QStringLiteral("cb2TStringList")});
+}
