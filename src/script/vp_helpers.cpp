@@ -15,7 +15,34 @@ TvpMethodHelper::TvpMethodHelper(const QString &syntax, TvpScript *script)
 {
     FProgram = script;
     FIsReadOnly = true;
-    std::unique_ptr<TvpCustomVariable> decl(ParseMemberDeclaration(syntax, script));
+    declare();
+}
+
+TvpMethodHelper::TvpMethodHelper(const QString &syntax, TvpScript *script, quint32 typesAsOf)
+    : TvpCustomHelper(MemberDeclarationName(syntax), fvtVariant, QString()), FSyntax(syntax), FDeclarationAsOf(typesAsOf)
+{
+    FProgram = script;
+    FIsReadOnly = true;
+    FDeclarationPending = true;
+}
+
+TvpMethodHelper *TvpMethodHelper::Declared(const QString &syntax, TvpScript *script, quint32 typesAsOf)
+{
+    return new TvpMethodHelper(syntax, script, typesAsOf);
+}
+
+void TvpMethodHelper::MakeDeclaration()
+{
+    if (!FDeclarationPending)
+        return;
+    FDeclarationPending = false;
+    const TvpTableAsOf asOf(FProgram, FDeclarationAsOf);
+    declare();
+}
+
+void TvpMethodHelper::declare()
+{
+    std::unique_ptr<TvpCustomVariable> decl(ParseMemberDeclaration(FSyntax, FProgram));
     SetName(decl->Name());
     FTyp = decl->FTyp;
     FTypeName = decl->FTypeName;

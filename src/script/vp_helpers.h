@@ -56,6 +56,11 @@ class TvpMethodHelper : public TvpCustomHelper {
 public:
     // Declared by a declaration text such as "function Copy(S: String; I, N: Integer): String".
     TvpMethodHelper(const QString &syntax, TvpScript *script);
+    // Known by its name until MakeDeclaration, which reads the rest with the script's names as
+    // they stood before the entry of serial typesAsOf: a program registers some hundred functions
+    // at every start and a script calls a few.
+    static TvpMethodHelper *Declared(const QString &syntax, TvpScript *script, quint32 typesAsOf);
+    void MakeDeclaration();
     TvpValue GetValue() override;
     void SetValue(const TvpValue &value) override;
     TvpValue GetVParam(int index);
@@ -70,7 +75,11 @@ public:
     QString FSyntax;
 
 private:
+    TvpMethodHelper(const QString &syntax, TvpScript *script, quint32 typesAsOf);
+    void declare();
     int32_t instance() const;
+
+    quint32 FDeclarationAsOf = 0;
 };
 
 // Element access of a script array; its parameters are the indices.

@@ -88,6 +88,9 @@ public:
     bool FIsMacro = false;
     bool FIsReadOnly = false;
     bool FNeedResult = true;
+    // A host function known by its name only: its type and parameters are read from its
+    // declaration when the script's table first hands it out (TvpMethodHelper::MakeDeclaration).
+    bool FDeclarationPending = false;
     TvpCustomVariable *FRefItem = nullptr;
     QString FSourcePos;
     QString FSourceUnit;

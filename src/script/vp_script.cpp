@@ -25,8 +25,13 @@ int compareNames(const QString &a, const QString &b)
 {
     const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c; };
     const qsizetype n = std::min(a.size(), b.size());
+    const QChar *p = a.constData(), *q = b.constData();
     for (qsizetype i = 0; i < n; ++i) {
-        const char16_t x = a[i].unicode(), y = b[i].unicode();
+        const char16_t x = p[i].unicode(), y = q[i].unicode();
+        // Names of one table share long beginnings ("Tqnv..."): equal units settle a step
+        // whatever their case or kind.
+        if (x == y)
+            continue;
         if (x >= 0x80 || y >= 0x80)
             return a.compare(b, Qt::CaseInsensitive);
         if (lower(x) != lower(y))
@@ -227,7 +232,7 @@ TvpCustomVariable *TvpScript::findAsOf(const QString &name) const
     // Of one name the newest entry comes first.
     for (size_t at = lowerBound(name); at < FItems.size() && compareNames(FItems[at].name, name) == 0; ++at) {
         if (FItems[at].serial < FAsOf)
-            return FItems[at].variable;
+            return declared(FItems[at].variable);
     }
     return nullptr;
 }
@@ -248,7 +253,7 @@ TvpCustomVariable *TvpScript::FindLocal(const QString &name) const
             found = at < FItems.size() && compareNames(FItems[at].name, name) == 0;
         }
     }
-    return found ? FItems[at].variable : nullptr;
+    return found ? declared(FItems[at].variable) : nullptr;
 }
 
 TvpCustomVariable *TvpScript::Find(TvpNameCache &cache) const
@@ -292,6 +297,11 @@ void TvpScript::clearStatementsAndLines()
     FUnitLines.clear();
 }
 
+// An entry's object is a variable or else, most often, a module: the kind of object is asked
+// only of the few that are no variable (a class check of every entry took a third of freeing a
+// script).
+bool TvpScript::isModule(const Entry &e) { return !e.variable && dynamic_cast<TvpRTTIModule *>(e.object) != nullptr; }
+
 void TvpScript::Clear()
 {
     // Both lists are sized once, before the statements go: growing them step by step among the
@@ -302,9 +312,8 @@ void TvpScript::Clear()
     drop.reserve(FItems.size());
     clearStatementsAndLines();
     for (const Entry &e : FItems) {
-        auto *v = dynamic_cast<TvpCustomVariable *>(e.object);
-        const bool module = dynamic_cast<TvpRTTIModule *>(e.object) != nullptr;
-        if (module || (v && v->FAddedBy == RTTIOwner))
+        TvpCustomVariable *v = e.variable;
+        if (isModule(e) || (v && v->FAddedBy == RTTIOwner))
             keep.push_back(e);
         else
             drop.push_back(e.object);
@@ -323,7 +332,7 @@ void TvpScript::RemoveItems(TvpObject *owner)
     if (owner == RTTIOwner && FTiersMade != FTiersEnd)
         addDeferredModules(FTiersEnd);
     for (size_t i = FItems.size(); i-- > 0;) {
-        auto *v = dynamic_cast<TvpCustomVariable *>(FItems[i].object);
+        TvpCustomVariable *v = FItems[i].variable;
         if (v && v->FAddedBy == owner) {
             FItems.erase(FItems.begin() + ptrdiff_t(i));
             tableChanged();
@@ -512,7 +521,7 @@ void TvpScript::Terminate()
     FExitCalled = true;
     FTerminated = true;
     for (const Entry &e : FItems) {
-        auto *v = dynamic_cast<TvpCustomVariable *>(e.object);
+        TvpCustomVariable *v = e.variable;
         if (v && v->FItemKind == TvpCustomVariable::ikProc)
             static_cast<TvpProcVariable *>(v)->FProgram->Terminate();
     }
@@ -710,18 +719,31 @@ static QStringList commaNames(const QString &names)
     QStringList out;
     QString cur;
     bool quoted = false;
-    for (const QChar c : names) {
+    // Runs of plain characters are taken whole: one character at a time, the names of a
+    // module's enumerations cost more than the entries made of them.
+    const qsizetype n = names.size();
+    for (qsizetype i = 0; i < n;) {
+        const QChar c = names.at(i);
         if (c == QLatin1Char('"')) {
             quoted = !quoted;
+            ++i;
             continue;
         }
         if (!quoted && (c == QLatin1Char(',') || c.unicode() <= ' ')) {
             if (!cur.isEmpty())
                 out << cur;
             cur.clear();
+            ++i;
             continue;
         }
-        cur += c;
+        qsizetype end = i + 1;
+        while (end < n && names.at(end) != QLatin1Char('"') && (quoted || (names.at(end) != QLatin1Char(',') && names.at(end).unicode() > ' ')))
+            ++end;
+        if (cur.isEmpty())
+            cur = names.sliced(i, end - i);
+        else
+            cur += QStringView(names).sliced(i, end - i);
+        i = end;
     }
     if (!cur.isEmpty())
         out << cur;
@@ -756,7 +778,8 @@ void TvpScript::AddEnumSet(const QString &typ, const QString &names)
 TvpMethodHelper *TvpScript::AddMethod(const QString &syntax, TvpCallMethodNewEvent callEvent, const QString &category,
                                       const QString &description)
 {
-    auto *m = new TvpMethodHelper(syntax, this);
+    // Made at once, the declaration would see the entries there are now.
+    auto *m = FBindsLazily ? TvpMethodHelper::Declared(syntax, this, FNextSerial) : new TvpMethodHelper(syntax, this);
     m->FOnCallNew = std::move(callEvent);
     m->FCategory = category;
     m->FDescription = description.isEmpty() ? m->Name() : description;
@@ -890,8 +913,8 @@ void TvpScript::ClearRTTI()
     std::vector<Entry> keep;
     std::vector<TvpObject *> modules, items;
     for (const Entry &e : FItems) {
-        auto *v = dynamic_cast<TvpCustomVariable *>(e.object);
-        if (dynamic_cast<TvpRTTIModule *>(e.object))
+        TvpCustomVariable *v = e.variable;
+        if (isModule(e))
             modules.push_back(e.object);
         else if (v && v->FAddedBy == RTTIOwner)
             items.push_back(e.object);

@@ -73,7 +73,12 @@ public:
     void Add(const QString &name, TvpObject *item);
     void Remove(TvpObject *item);
     int Count() const { return int(wholeTable().size()); }
-    TvpObject *GetItem(int index) const { return wholeTable()[size_t(index)].object; }
+    TvpObject *GetItem(int index) const
+    {
+        const Entry &e = wholeTable()[size_t(index)];
+        declared(e.variable);
+        return e.object;
+    }
     const QString &GetItemName(int index) const { return wholeTable()[size_t(index)].name; }
     TvpCustomVariable *Find(const QString &name) const;
     TvpCustomVariable *FindLocal(const QString &name) const;
@@ -207,6 +212,14 @@ private:
         quint32 serial = 0;
     };
     size_t lowerBound(const QString &name) const;
+    // The entry's variable as a compile may use it: a host function's declaration read.
+    static TvpCustomVariable *declared(TvpCustomVariable *v)
+    {
+        if (v && v->FDeclarationPending) [[unlikely]]
+            static_cast<TvpMethodHelper *>(v)->MakeDeclaration();
+        return v;
+    }
+    static bool isModule(const Entry &e);
     void insertEntry(size_t at, Entry &&entry);
     const std::vector<Entry> &wholeTable() const
     {

@@ -138,6 +138,13 @@ struct DeclReader {
 
 } // namespace
 
+QString MemberDeclarationName(const QString &text)
+{
+    DeclReader r(text);
+    r.ident();
+    return r.ident();
+}
+
 TvpCustomVariable *ParseMemberDeclaration(const QString &text, const TvpScript *script)
 {
     DeclReader r(text);

@@ -17,6 +17,8 @@ bool VariablesAssignable(const TvpCustomVariable *v1, const TvpCustomVariable *v
 // A new item from a declaration text such as "procedure DecodeDate(D: TDateTime; var Y, M, D: Word)";
 // its children are the parameters.
 TvpCustomVariable *ParseMemberDeclaration(const QString &text, const TvpScript *script);
+// The name a declaration text declares, as ParseMemberDeclaration reads it.
+QString MemberDeclarationName(const QString &text);
 TvpValue LiteralToVariant(const QString &text);
 // "line:col" as a point (X column, Y line); empty text gives (0, 0).
 QPoint SourcePosToPoint(const QString &text);

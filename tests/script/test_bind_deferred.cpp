@@ -292,30 +292,39 @@ TEST(BindDeferred, DeferredModulesAreMadeOnTheTableAsItStoodAtTheirTurn)
 
 namespace {
 
-// Every class of the table with its default property and its members as a compile sees them:
-// kind, type, whether read-only and the parameters.
+// An item as a compile sees it: kind, type, whether read-only and the parameters.
+QString declarationOf(const TvpCustomVariable *v)
+{
+    QString line = QStringLiteral("%1 %2 %3 %4%5").arg(v->Name()).arg(int(v->FItemKind)).arg(int(v->FTyp)).arg(v->FTypeName, v->FIsReadOnly ? QStringLiteral(" ro") : QString());
+    if (v->FIsMacro)
+        line += QStringLiteral(" macro");
+    for (int p = 0; p < v->Count(); ++p)
+        line += QStringLiteral(" %1:%2%3%4").arg(v->GetParam(p)->Name()).arg(int(v->GetParam(p)->FTyp)).arg(v->GetParam(p)->FTypeName, v->GetParam(p)->FDefValue.toString());
+    return line;
+}
+
+// Every host function of the table, and every class with its members and default property.
 QStringList membersOf(TvpScript &script)
 {
     QStringList lines;
     for (int i = 0; i < script.Count(); ++i) {
+        if (auto *f = dynamic_cast<TvpMethodHelper *>(script.GetItem(i))) {
+            lines << declarationOf(f);
+            continue;
+        }
         auto *c = dynamic_cast<TvpClassVariable *>(script.GetItem(i));
         if (!c)
             continue;
         lines << c->Name() + QStringLiteral(" members ") + QString::number(c->MembersCount());
-        for (int m = 0; m < c->MembersCount(); ++m) {
-            const TvpCustomHelper *h = c->GetMembers(m);
-            QString line = QStringLiteral("  %1 %2 %3 %4%5").arg(h->Name()).arg(int(h->FItemKind)).arg(int(h->FTyp)).arg(h->FTypeName, h->FIsReadOnly ? QStringLiteral(" ro") : QString());
-            for (int p = 0; p < h->Count(); ++p)
-                line += QStringLiteral(" %1:%2%3").arg(h->GetParam(p)->Name()).arg(int(h->GetParam(p)->FTyp)).arg(h->GetParam(p)->FTypeName);
-            lines << line;
-        }
+        for (int m = 0; m < c->MembersCount(); ++m)
+            lines << QStringLiteral("  ") + declarationOf(c->GetMembers(m));
         lines << QStringLiteral("  default ") + (c->DefProperty() ? c->DefProperty()->Name() : QStringLiteral("none"));
     }
     return lines;
 }
 
-// A module that binds a class whose members name a type it registers only afterwards: made at
-// once, they see no such type yet.
+// A module that binds a class and a function whose declarations name a type it registers only
+// afterwards: made at once, they see no such type yet.
 struct LateTypeModule : TvpRTTIModule {
     explicit LateTypeModule(TvpScript *script) : TvpRTTIModule(script)
     {
@@ -324,6 +333,7 @@ struct LateTypeModule : TvpRTTIModule {
                              .ancestor = "TObject",
                              .methods = {{"function Pick(K: TLateKind): TLateKind", [](const TvpCall &) { return TvpValue(0); }}},
                              .properties = {{"Kind", "TLateKind", [](const TvpCall &) { return TvpValue(0); }}}});
+        vpBindFunction(script, QStringLiteral("function LatePick(K: TLateKind = lkSecond): TLateKind"), [](const TvpCall &) { return TvpValue(0); });
         script->AddEnum(QStringLiteral("TLateKind"), QStringLiteral("lkFirst, lkSecond"));
     }
     static TvpRTTIModule *Make(TvpScript *script) { return new LateTypeModule(script); }
@@ -352,6 +362,7 @@ TEST(BindDeferred, MembersMadeLateAreThoseMadeAtOnce)
     const QStringList expected = membersOf(atOnce);
     ASSERT_GT(expected.size(), 800);
     EXPECT_TRUE(expected.contains(QStringLiteral("  Kind %1 %2 TLateKind ro").arg(int(TvpCustomVariable::ikHelper)).arg(int(fvtClass))));
+    EXPECT_TRUE(expected.contains(QStringLiteral("LatePick %1 %2 TLateKind ro K:%2TLateKind").arg(int(TvpCustomVariable::ikHelper)).arg(int(fvtClass))));
     EXPECT_EQ(membersOf(late).join(QLatin1Char('\n')).toStdString(), expected.join(QLatin1Char('\n')).toStdString());
 }
 
