@@ -1350,6 +1350,20 @@ void XmlWriter::WriteEmptyTagUtf8(const QString &Name, QByteArrayView Text, int 
         flush();
 }
 
+void XmlWriter::WriteBytes(QByteArrayView Bytes)
+{
+    // A block as large as the buffer goes to the stream as it is, after what is buffered.
+    if (Bytes.size() < kWriteBufferSize) {
+        FBuffer += Bytes;
+        if (FBuffer.size() > kWriteBufferSize)
+            flush();
+        return;
+    }
+    flush();
+    if (FStream.write(Bytes.data(), Bytes.size()) != Bytes.size())
+        throw Exception(QStringLiteral("Stream write error"), QStringLiteral("EWriteError"));
+}
+
 void XmlWriter::WriteEndTag(const QString &Name, int Level)
 {
     if (FAutoIndent)

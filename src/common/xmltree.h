@@ -358,6 +358,9 @@ public:
     void WriteStartTagUtf8(const QString &Name, QByteArrayView Text, int Level);
     void WriteEmptyTagUtf8(const QString &Name, QByteArrayView Text, int Level);
     void WriteItem(XmlItem *Item, int Level) { writeItem(Item, Level); }
+    // Bytes that a writer of the same rules laid out elsewhere (a run of elements made on
+    // another thread), as they are.
+    void WriteBytes(QByteArrayView Bytes);
     void Flush() { flush(); }
 
 private:

@@ -22,16 +22,24 @@
 
 #include <QBuffer>
 #include <QDateTime>
+#include <QThread>
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <exception>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <type_traits>
 #include <typeinfo>
 #include <unordered_map>
@@ -2466,6 +2474,181 @@ void TqnvXMLSerializer::CopyFixupList(std::vector<TqnvFixupItem> *FixList) const
 
 // ---- trees
 
+namespace {
+
+// How many runs the second thread may have made before the writing takes them.
+constexpr size_t kRunsAhead = 4;
+
+// Consecutive children, [begin, end).
+struct ChildRun {
+    size_t begin = 0;
+    size_t end = 0;
+};
+
+std::vector<ChildRun> runsOf(const std::vector<TqnvComponent *> &children, size_t runElements)
+{
+    std::vector<ChildRun> runs;
+    size_t begin = 0, elements = 0;
+    for (size_t i = 0; i < children.size(); ++i) {
+        elements += 1 + children[i]->Objects().size();
+        if (elements >= runElements) {
+            runs.push_back({begin, i + 1});
+            begin = i + 1;
+            elements = 0;
+        }
+    }
+    if (begin < children.size())
+        runs.push_back({begin, children.size()});
+    return runs;
+}
+
+} // namespace
+
+// Makes the odd runs of a list into bytes, in order, on a thread of its own, with a serializer
+// of the writing one's settings (each keeps its own texts and items); the writing thread takes
+// them one by one between the even runs it writes itself. What a run's making raised is raised
+// where the run is taken. The tree is only read meanwhile.
+class TqnvXMLSerializer::RunMaker {
+public:
+    RunMaker(const TqnvXMLSerializer &like, const std::vector<TqnvComponent *> &children, const std::vector<ChildRun> &runs, int level)
+        : children_(children), runs_(runs), level_(level)
+    {
+        helper_.SetOwner(like.Owner());
+        helper_.SerializeDefaultValues = like.SerializeDefaultValues;
+        helper_.HandleNestedProperties = like.HandleNestedProperties;
+        helper_.IgnoreName = like.IgnoreName;
+        helper_.OldFormat = like.OldFormat;
+        thread_ = std::thread([this] { makeRuns(); });
+    }
+    ~RunMaker()
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+    RunMaker(const RunMaker &) = delete;
+    RunMaker &operator=(const RunMaker &) = delete;
+
+    // The next odd run's bytes, once made.
+    QByteArray Take()
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return !made_.empty(); });
+        Made next = std::move(made_.front());
+        made_.pop_front();
+        lock.unlock();
+        changed_.notify_all();
+        if (next.failure)
+            std::rethrow_exception(next.failure);
+        return std::move(next.bytes);
+    }
+    // A run's bytes, written: their room serves a run to come.
+    void GiveBack(QByteArray bytes)
+    {
+        const std::lock_guard lock(mutex_);
+        spare_.push_back(std::move(bytes));
+    }
+
+private:
+    struct Made {
+        QByteArray bytes;
+        std::exception_ptr failure;
+    };
+
+    void makeRuns()
+    {
+        SharedTexts shared;
+        helper_.sharedTexts_ = &shared;
+        TqnvXMLText<char> text;
+        for (size_t r = 1; r < runs_.size(); r += 2) {
+            QByteArray bytes;
+            {
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock, [this] { return stop_ || made_.size() < kRunsAhead; });
+                if (stop_)
+                    return;
+                if (!spare_.empty()) {
+                    bytes = std::move(spare_.back());
+                    spare_.pop_back();
+                }
+            }
+            Made made;
+            try {
+                made.bytes = makeRun(runs_[r], text, std::move(bytes));
+            } catch (...) {
+                made.failure = std::current_exception();
+            }
+            const bool failed = bool(made.failure);
+            {
+                const std::lock_guard lock(mutex_);
+                made_.push_back(std::move(made));
+            }
+            changed_.notify_all();
+            if (failed)
+                return;
+        }
+    }
+
+    QByteArray makeRun(const ChildRun &run, TqnvXMLText<char> &text, QByteArray bytes)
+    {
+        bytes.resize(0);
+        QBuffer device(&bytes);
+        device.open(QIODevice::WriteOnly);
+        TqnvXMLWriter writer(device);
+        writer.SetAutoIndent(true);
+        for (size_t i = run.begin; i < run.end; ++i)
+            helper_.streamElement(writer, children_[i], true, false, level_, text);
+        writer.Flush();
+        device.close();
+        return bytes;
+    }
+
+    const std::vector<TqnvComponent *> &children_;
+    const std::vector<ChildRun> &runs_;
+    const int level_;
+    TqnvXMLSerializer helper_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<Made> made_;
+    std::vector<QByteArray> spare_;
+    bool stop_ = false;
+    std::thread thread_;
+};
+
+void TqnvXMLSerializer::streamChildren(TqnvXMLWriter &writer, const std::vector<TqnvComponent *> &children, int level,
+                                       TqnvXMLText<char> &text)
+{
+    const std::vector<ChildRun> runs = writesInRuns_ ? runsOf(children, size_t(std::max(RunElements, 1))) : std::vector<ChildRun>();
+    std::optional<RunMaker> maker;
+    if (runs.size() >= 2) {
+        try {
+            maker.emplace(*this, children, runs, level);
+        } catch (const std::system_error &) {
+            // No thread to be had (the system's limit reached): the list is written here whole.
+        }
+    }
+    if (!maker) {
+        for (TqnvComponent *child : children)
+            streamElement(writer, child, true, false, level, text);
+        return;
+    }
+    // The lists inside a run are written by the thread that writes the run.
+    const ScopedValue oneThread(writesInRuns_, false);
+    for (size_t r = 0; r < runs.size(); ++r) {
+        if (r % 2 != 0) {
+            QByteArray bytes = maker->Take();
+            writer.WriteBytes(bytes);
+            maker->GiveBack(std::move(bytes));
+            continue;
+        }
+        for (size_t i = runs[r].begin; i < runs[r].end; ++i)
+            streamElement(writer, children[i], true, false, level, text);
+    }
+}
+
 void TqnvXMLSerializer::WriteRootComponent(TqnvComponent *Root, bool SaveChildren, TqnvXMLItem *XMLItem)
 {
     if (!Owner())
@@ -2474,6 +2657,10 @@ void TqnvXMLSerializer::WriteRootComponent(TqnvComponent *Root, bool SaveChildre
     SharedTexts shared;
     const ScopedValue sharing(sharedTexts_, &shared);
     if (!XMLItem && FStream) {
+        // An ancestor is found through the caller's own function, which need not be safe to
+        // call from a second thread.
+        const ScopedValue runs(writesInRuns_, SaveChildren && !OnGetAncestor && !SaveAncestorOnly &&
+                                                  Root->componentCount() >= WriteInRunsFrom && QThread::idealThreadCount() >= 2);
         // Straight to the stream: a tree of a million elements would be made only to be written.
         TqnvXMLWriter writer(*FStream);
         writer.SetAutoIndent(true);
@@ -2569,8 +2756,7 @@ void TqnvXMLSerializer::streamElement(TqnvXMLWriter &writer, TqnvComponent *c, b
     constexpr int kIndent = 2;
     writer.WriteStartTagUtf8(name, QByteArrayView(text.data(), text.size()), level);
     if (children)
-        for (TqnvComponent *child : c->Objects())
-            streamElement(writer, child, true, false, level + kIndent, text);
+        streamChildren(writer, c->Objects(), level + kIndent, text);
     for (int i = 0; i < trailing.Count(); ++i)
         writer.WriteItem(trailing.Items(i), level + kIndent);
     writer.WriteEndTag(name, level);

@@ -101,6 +101,11 @@ public:
     // Such a document, from this many bytes on, is scanned on a thread of its own while the
     // objects are made.
     qint64 ThreadedReadFrom = qint64(8) << 20;
+    // A tree of this many components or more, written straight to Stream where a second
+    // processor is free, has its long lists written in runs of about RunElements elements (each
+    // child with its own children), every other run made meanwhile on a thread of its own.
+    int WriteInRunsFrom = 50000;
+    int RunElements = 1024;
     // Supplies the ancestor object of a component by name (template inheritance).
     std::function<void(const QString &ComponentName, Persistent *&Ancestor)> OnGetAncestor;
     // Receives the "QnvCustomData" element while reading; fills it while writing.
@@ -181,6 +186,13 @@ private:
     void writeElement(TqnvComponent *c, TqnvXMLItem *item, bool children, bool root);
     // The element's text is made as the UTF-8 it is written in.
     void streamElement(TqnvXMLWriter &writer, TqnvComponent *c, bool children, bool root, int level, TqnvXMLText<char> &text);
+    // An element's children, Level blanks deep. A long list of a large tree is written in runs,
+    // every other one made meanwhile by a serializer of the same settings on a thread of its own.
+    void streamChildren(TqnvXMLWriter &writer, const std::vector<TqnvComponent *> &children, int level, TqnvXMLText<char> &text);
+    class RunMaker;
+    // While a large tree is written straight to a stream, with a second processor to hand, and
+    // no list above is written in runs already.
+    bool writesInRuns_ = false;
     // The item that collects what follows an element's children at its level, empty. It is kept
     // for the level: nearly no element of a large template has anything to trail, and making and
     // freeing one for each of a million elements costs more than the rest of its closing.

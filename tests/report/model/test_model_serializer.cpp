@@ -1362,3 +1362,73 @@ TEST_F(Serializer, PlannedReadsEqualTextReads)
     EXPECT_FALSE(TqnvXMLSerializer().PlanComponentStr(QStringLiteral("  ")));
     EXPECT_FALSE(TqnvXMLSerializer().PlanComponentStr(QStringLiteral("TNoSuch a=\"1\"")));
 }
+
+namespace {
+
+// Takes Room bytes, then refuses every write.
+class FillingDevice : public QIODevice {
+public:
+    explicit FillingDevice(qint64 Room) : room_(Room) { open(QIODevice::WriteOnly); }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *, qint64 Size) override
+    {
+        if (Size > room_)
+            return -1;
+        room_ -= Size;
+        return Size;
+    }
+
+private:
+    qint64 room_;
+};
+
+} // namespace
+
+// A long list of a large tree is written in runs, every other one made on a second thread: the
+// bytes are those of the write on one thread however long the runs, nested lists that trail a
+// memo included, and a stream that fails midway fails the write instead of leaving it waiting.
+TEST_F(Serializer, ListsWrittenInRunsWriteWhatOneThreadWrites)
+{
+    RegisterClass(TqnvMemoView::staticClassInfo());
+    TTestReport report;
+    for (int b = 0; b < 48; ++b) {
+        auto *band = new TTestBand;
+        band->create(&report);
+        band->SetName(QStringLiteral("Band%1").arg(b + 1));
+        for (int m = 0; m < b % 25; ++m) {
+            auto *memo = new TqnvMemoView;
+            memo->create(band);
+            memo->SetName(QStringLiteral("Memo%1_%2").arg(b + 1).arg(m + 1));
+            memo->SetMemoText(QStringLiteral("Text %1 & <%2>").arg(b).arg(m));
+            memo->SetLeft(m * 7.5);
+            if (m == 1)
+                for (int k = 0; k < 2; ++k)
+                    memo->Highlights()->Add()->SetCondition(QStringLiteral("Value > %1").arg(b + k));
+        }
+    }
+    const auto prepared = [](TqnvXMLSerializer &writer, int from, int runElements) {
+        writer.HandleNestedProperties = true;
+        writer.WriteInRunsFrom = from;
+        writer.RunElements = runElements;
+    };
+    const auto written = [&](int from, int runElements) {
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        TqnvXMLSerializer writer(&out);
+        prepared(writer, from, runElements);
+        writer.WriteRootComponent(&report);
+        return out.data();
+    };
+    const QByteArray oneThread = written(std::numeric_limits<int>::max(), 1);
+    ASSERT_EQ(oneThread.count("<Highlights>"), 44);
+    for (const int runElements : {1, 2, 3, 7, 100, 100000})
+        EXPECT_EQ(written(0, runElements), oneThread) << runElements;
+    for (const qint64 room : {qint64(0), oneThread.size() / 2, oneThread.size() - 1}) {
+        FillingDevice out(room);
+        TqnvXMLSerializer writer(&out);
+        prepared(writer, 0, 1);
+        EXPECT_THROW(writer.WriteRootComponent(&report), Exception) << room;
+    }
+}
