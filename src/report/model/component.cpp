@@ -199,18 +199,30 @@ void TqnvNameIndex::Add(TqnvComponent *Object)
     const QString &name = Object->name();
     if (name.isEmpty() || names_.insertUnique(Object))
         return;
-    for (auto &[base, count] : baseCounts_)
-        if (between(base, name))
-            ++count;
+    countBetween(name, 1);
+}
+
+TqnvComponent *TqnvNameIndex::AddUnique(TqnvComponent *Object)
+{
+    countNameComparisons();
+    if (Component *other = names_.insertUnique(Object))
+        return static_cast<TqnvComponent *>(other);
+    countBetween(Object->name(), 1);
+    return nullptr;
 }
 
 void TqnvNameIndex::Remove(TqnvComponent *Object)
 {
     if (Object->name().isEmpty() || !names_.erase(Object))
         return;
+    countBetween(Object->name(), -1);
+}
+
+void TqnvNameIndex::countBetween(const QString &name, int change)
+{
     for (auto &[base, count] : baseCounts_)
-        if (between(base, Object->name()))
-            --count;
+        if (between(base, name))
+            count += change;
 }
 
 int TqnvNameIndex::CountBetween(const QString &Base) const
@@ -552,6 +564,18 @@ void TqnvComponent::rename(const QString &Value, const uint32_t *KnownHash)
         throw Exception(QStringLiteral("'%1' is not a valid component name").arg(Value), QStringLiteral("EComponentError"));
     // Hashed once for the lookup and the name's entries alike.
     const uint32_t hash = Value.isEmpty() ? 0 : KnownHash ? *KnownHash : foldedNameHash32(Value);
+    // The tree's index knows the object under its name (a top object is not in its own index).
+    const TqnvComponent *top = parent_ ? TopParent() : nullptr;
+    // An object named for the first time, as a read names each object it makes: its name's
+    // entry is the check that no other object has it, one probe of a table that a large
+    // template's names make far larger than the cache.
+    if (TqnvNameIndex *index = top ? top->ownIndex() : nullptr; index && old.isEmpty() && !Value.isEmpty() && !IsAncestor() && Report()) {
+        setName(Value, hash);
+        if (!index->AddUnique(this))
+            return;
+        setName(old, 0);
+        throw Exception(DuplicateNameText(), QStringLiteral("EDuplicateName"));
+    }
     if (!Value.isEmpty() && Report()) {
         TqnvComponent *other = NameIndex().Find(Value, hash);
         if (other && other != this)
@@ -559,8 +583,7 @@ void TqnvComponent::rename(const QString &Value, const uint32_t *KnownHash)
         if (IsAncestor())
             throw Exception(GlobalResources().Get(QStringLiteral("clCantRen")).replace(QLatin1String("%s"), old));
     }
-    // The tree's index knows the object under its name (a top object is not in its own index).
-    const TqnvComponent *top = parent_ ? TopParent() : nullptr;
+    // Asked again: the lookup above makes the index where the tree had none yet.
     TqnvNameIndex *index = top ? top->ownIndex() : nullptr;
     if (index)
         index->Remove(this);

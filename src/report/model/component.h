@@ -159,6 +159,9 @@ public:
     TqnvComponent *Find(const QString &Name, uint32_t Hash) const;
     // Adds Object unless it has no name or another object has its name already.
     void Add(TqnvComponent *Object);
+    // Adds the named Object unless another object has its name already, and gives that one
+    // (null when Object went in): the check and the entry take one probe.
+    TqnvComponent *AddUnique(TqnvComponent *Object);
     void Remove(TqnvComponent *Object);
     bool Contains(const QString &Name) const;
     int CountBetween(const QString &Base) const;
@@ -179,6 +182,8 @@ private:
         bool operator()(const QString &a, const QString &b) const { return QString::compare(a, b, Qt::CaseInsensitive) < 0; }
     };
     static bool between(const QString &base, const QString &name);
+    // Keeps the counts of the base names asked for so far as a name enters or leaves.
+    void countBetween(const QString &name, int change);
     NameTable names_;
     mutable std::map<QString, int, CiLess> baseCounts_;
 };

@@ -2843,14 +2843,6 @@ namespace {
 thread_local std::vector<TqnvXMLSerializer *> runningReads;
 thread_local uint32_t lastReadId = 0;
 
-// The class of the element read last on this thread, forgotten when a read begins: elements
-// come in runs of one class, and the registry is asked once for each run.
-struct LastTemplateClass {
-    QString name;
-    const ClassInfo *cls = nullptr;
-};
-thread_local LastTemplateClass lastTemplateClass;
-
 // Whether the element is named Tag, ignoring case: a name of another length (nearly every
 // element's class name) is told at once, without the comparison.
 bool isTag(const TqnvXMLItem &item, QLatin1String tag)
@@ -2859,14 +2851,16 @@ bool isTag(const TqnvXMLItem &item, QLatin1String tag)
     return name.size() == tag.size() && name.compare(tag, Qt::CaseInsensitive) == 0;
 }
 
-const ClassInfo *templateClass(const QString &name)
-{
-    LastTemplateClass &last = lastTemplateClass;
-    if (!last.cls || name != last.name)
-        last = {name, FindTemplateClass(name)};
-    return last.cls;
-}
 } // namespace
+
+const ClassInfo *TqnvXMLSerializer::templateClass(const QString &name)
+{
+    if (!lastClass_ || name != lastClassName_) {
+        lastClassName_ = name;
+        lastClass_ = FindTemplateClass(name);
+    }
+    return lastClass_;
+}
 
 bool TqnvXMLSerializer::ownerIsEmpty() const
 {
@@ -2887,7 +2881,8 @@ void TqnvXMLSerializer::beginRead()
         ++lastReadId;
     readId_ = lastReadId;
     runningReads.push_back(this);
-    lastTemplateClass = {};
+    lastClassName_ = QString();
+    lastClass_ = nullptr;
 }
 
 void TqnvXMLSerializer::endRead()

@@ -190,6 +190,11 @@ private:
     // every other one made meanwhile by a serializer of the same settings on a thread of its own.
     void streamChildren(TqnvXMLWriter &writer, const std::vector<TqnvComponent *> &children, int level, TqnvXMLText<char> &text);
     class RunMaker;
+    // The class of the element read last, forgotten when a read begins: elements come in runs
+    // of one class, and the registry is asked once for each run.
+    const ClassInfo *templateClass(const QString &name);
+    QString lastClassName_;
+    const ClassInfo *lastClass_ = nullptr;
     // While a large tree is written straight to a stream, with a second processor to hand, and
     // no list above is written in runs already.
     bool writesInRuns_ = false;

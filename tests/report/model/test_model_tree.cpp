@@ -53,6 +53,18 @@ TEST_F(Tree, NamesInAReport)
     EXPECT_EQ(report.FindObject(QStringLiteral("shared")), memo);
     EXPECT_EQ(report.FindObject(QStringLiteral("Memo1")), nullptr);
     EXPECT_EQ(errorOf([&] { memo->SetName(QStringLiteral("two words")); }).section(QLatin1Char(':'), 0, 0), QStringLiteral("EComponentError"));
+    // An object named for the first time is refused a name taken and stays unnamed, out of the
+    // index; an object of the ancestor report may not take a name either.
+    TqnvTestMemoView *fresh = make<TqnvTestMemoView>(band, nullptr);
+    EXPECT_EQ(errorOf([&] { fresh->SetName(QStringLiteral("PAGE1")); }), QStringLiteral("EDuplicateName:Duplicate name"));
+    EXPECT_TRUE(fresh->name().isEmpty());
+    EXPECT_EQ(report.FindObject(QStringLiteral("Page1")), page);
+    fresh->SetAncestor(true);
+    EXPECT_TRUE(errorOf([&] { fresh->SetName(QStringLiteral("Free")); }).startsWith(QStringLiteral("Exception:Could not rename")));
+    EXPECT_EQ(report.FindObject(QStringLiteral("Free")), nullptr);
+    fresh->SetAncestor(false);
+    fresh->SetName(QStringLiteral("Free"));
+    EXPECT_EQ(report.FindObject(QStringLiteral("FREE")), fresh);
 
     memo->SetAncestor(true);
     EXPECT_EQ(errorOf([&] { memo->SetName(QStringLiteral("Renamed")); }),
