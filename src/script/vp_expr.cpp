@@ -740,7 +740,7 @@ constexpr qsizetype kOperatorRoom = 8;
 // The operator an ASCII text names in any case, worked out on the stack: every operator of every
 // expression is looked up. Null for a text that names none (or is not short ASCII), which the
 // general lookup then decides.
-const OperatorName *asciiOperator(const QString &text)
+const OperatorName *asciiOperator(QStringView text)
 {
     if (text.size() > kOperatorRoom)
         return nullptr;
@@ -760,11 +760,11 @@ const OperatorName *asciiOperator(const QString &text)
 
 } // namespace
 
-static TvpOperatorNode *createOperatorNode(const QString &text)
+static TvpOperatorNode *createOperatorNode(QStringView text)
 {
     if (const OperatorName *known = asciiOperator(text); known && known->op != opNone)
         return binaryNode(known->op);
-    const QString up = text.toUpper();
+    const QString up = text.toString().toUpper();
     // The blank operator is the root of every tree; a form that names it is broken.
     if (up == QLatin1String(" "))
         throw Exception(QStringLiteral("Unknown operator: '%1'").arg(text));
@@ -776,7 +776,7 @@ static TvpOperatorNode *createOperatorNode(const QString &text)
     throw Exception(QStringLiteral("Unknown operator: '%1'").arg(text));
 }
 
-void TvpExpression::AddOperator(const QString &text)
+void TvpExpression::AddOperator(QStringView text)
 {
     FTop = nullptr;
     TvpOperatorNode *node = createOperatorNode(text);

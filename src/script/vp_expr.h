@@ -189,7 +189,7 @@ public:
     void AddDesignator(TvpDesignator *designator);
     void AddSet(TvpSetExpression *set);
     // Raises a script error for a text that is no operator.
-    void AddOperator(const QString &text);
+    void AddOperator(QStringView text);
     // Type-checks the tree; returns the position of the first operator whose operands do not
     // fit (empty when they all do). Raises "Expression expected" for a tree that misses an
     // operand and "Expression too complex" for one nested past kVpMaxExpressionDepth.

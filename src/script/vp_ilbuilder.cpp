@@ -10,6 +10,8 @@
 
 #include <QBuffer>
 
+#include <algorithm>
+
 namespace tarmin::script {
 
 namespace {
@@ -39,6 +41,24 @@ template <size_t N> bool named(const TvpXMLItem *item, const char (&name)[N])
 }
 
 QString quoted(const QString &name) { return QLatin1Char('\'') + name + QLatin1Char('\''); }
+
+const QString kTextProp = QStringLiteral("text");
+
+// An element's text attribute where it stands, or its unescaped copy in spare: most such texts
+// are only looked up or read once, and a string of their own cost more than the reading.
+QStringView textOf(const TvpXMLItem *item, QString &spare)
+{
+    if (const std::optional<QStringView> text = item->PropView(kTextProp))
+        return *text;
+    spare = item->GetProp(kTextProp);
+    return spare;
+}
+
+// Whether lowering the text would leave it as it is.
+bool isLowerAscii(QStringView text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80 && !(c >= u'A' && c <= u'Z'); });
+}
 
 struct DepthGuard {
     int &depth;
@@ -133,15 +153,16 @@ void TvpILBuilder::checkDeclare(const QString &name, TvpScript *s)
         throw Exception(SIdRedeclared() + quoted(name));
 }
 
-TvpCustomVariable *TvpILBuilder::lookupVariable(const QString &name, TvpScript *s)
+TvpCustomVariable *TvpILBuilder::lookupVariable(QStringView name, TvpScript *s)
 {
     if (TvpCustomVariable *v = s->Find(name))
         return v;
+    const QString text = name.toString();
     if (FNeedDeclareVars)
-        throw Exception(SIdUndeclared() + quoted(name));
-    auto *v = new TvpVariable(name, fvtVariant, QStringLiteral("Variant"));
+        throw Exception(SIdUndeclared() + quoted(text));
+    auto *v = new TvpVariable(text, fvtVariant, QStringLiteral("Variant"));
     v->FOnGetVarValue = FProgram->FOnGetVarValue;
-    FProgram->Add(name, v);
+    FProgram->Add(text, v);
     return v;
 }
 
@@ -713,7 +734,7 @@ void TvpILBuilder::buildUses(TvpXMLItem *n, TvpScript *s)
 
 // ---- expressions ----
 
-QString TvpILBuilder::sourceBetween(const QString &pos, const QString &pos1) const
+QString TvpILBuilder::sourceBetween(QStringView pos, QStringView pos1) const
 {
     if (FSourceText.isEmpty() || pos.isEmpty() || pos1.isEmpty() || !FUnitName.isEmpty())
         return QString();
@@ -748,7 +769,12 @@ TvpExpression *TvpILBuilder::buildExpression(TvpXMLItem *e, TvpScript *s)
     const QString pos = setPos(e);
     auto expr = std::make_unique<TvpExpression>(s);
     feedExpression(expr.get(), e, s, 0);
-    expr->FSource = sourceBetween(pos, e->GetProp(QStringLiteral("pos1")));
+    // Only read for the expression's text: looked at where it stands.
+    static const QString pos1Name = QStringLiteral("pos1");
+    if (const std::optional<QStringView> pos1 = e->PropView(pos1Name))
+        expr->FSource = sourceBetween(pos, *pos1);
+    else
+        expr->FSource = sourceBetween(pos, e->GetProp(pos1Name));
     const QString bad = expr->Finalize();
     if (!bad.isEmpty()) {
         FErrorPos = bad;
@@ -765,14 +791,20 @@ void TvpILBuilder::feedExpression(TvpExpression *expr, TvpXMLItem *e, TvpScript 
         TvpXMLItem *c = e->Items(i);
         expr->FSourcePos = setPos(c);
         if (named(c, "op")) {
-            const QString text = c->GetProp(QStringLiteral("text")).toLower();
+            QString spare, lowered;
+            QStringView text = textOf(c, spare);
+            if (!isLowerAscii(text)) {
+                lowered = text.toString().toLower();
+                text = lowered;
+            }
             // An operator without its right operand is an error at the operator, not a
             // shorter expression.
             if (i == count - 1 && text != QLatin1String(")"))
                 throw Exception(QStringLiteral("Expression expected"));
             expr->AddOperator(text);
         } else if (named(c, "number") || named(c, "string")) {
-            expr->AddConst(LiteralToVariant(c->GetProp(QStringLiteral("text"))));
+            QString spare;
+            expr->AddConst(LiteralToVariant(textOf(c, spare)));
         } else if (named(c, "dsgn")) {
             expr->AddDesignator(DoDesignator(c, s, emNone));
         } else if (named(c, "set")) {
@@ -886,16 +918,17 @@ TvpDesignator *TvpILBuilder::DoDesignator(TvpXMLItem *node, TvpScript *prog, Tvp
         if (i == 0 && pos.isEmpty())
             setPos(node);
         if (named(c, "node")) {
-            const QString text = c->GetProp(QStringLiteral("text"));
+            QString spare;
+            const QStringView word = textOf(c, spare);
             if (d->Count() == 0) {
                 auto *item = new TvpDesignatorItem;
                 item->FSourcePos = pos;
                 d->Add(item);
-                if (resolveWith(d.get(), item, text, node, prog)) {
+                if (!FWithList.empty() && resolveWith(d.get(), item, word.toString(), node, prog)) {
                     late = d->FLateBindingXmlSource != nullptr;
                     continue;
                 }
-                item->FRef = lookupVariable(text, prog);
+                item->FRef = lookupVariable(word, prog);
                 if (emitOp == emCreate) {
                     if (item->FRef->FItemKind != TvpCustomVariable::ikClass)
                         throw Exception(SClassRequired());
@@ -909,6 +942,7 @@ TvpDesignator *TvpILBuilder::DoDesignator(TvpXMLItem *node, TvpScript *prog, Tvp
                 }
                 continue;
             }
+            const QString text = word.toString();
             TvpDesignatorItem *prev = d->LastItem();
             TvpCustomVariable *r = prev->FRef;
             const bool bracket = text == QLatin1String("[");

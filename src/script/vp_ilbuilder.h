@@ -59,12 +59,12 @@ private:
     // Makes the item's position the one a compile error names; returns it.
     QString setPos(const TvpXMLItem *item);
     void checkDeclare(const QString &name, TvpScript *s);
-    TvpCustomVariable *lookupVariable(const QString &name, TvpScript *s);
+    TvpCustomVariable *lookupVariable(QStringView name, TvpScript *s);
     TvpClassVariable *lookupClass(const QString &name, TvpScript *s);
     QString mapTypeName(const QString &name) const;
     TvpVarType typeOfTypeName(const QString &name, TvpScript *s);
     void checkAssignable(TvpCustomVariable *target, TvpCustomVariable *source, TvpScript *s);
-    QString sourceBetween(const QString &pos, const QString &pos1) const;
+    QString sourceBetween(QStringView pos, QStringView pos1) const;
     template <class T> T *newStatement(TvpXMLItem *n, TvpStatement *list, TvpScript *s);
     template <class T> T *newStatementAt(const QString &pos, TvpStatement *list, TvpScript *s);
 

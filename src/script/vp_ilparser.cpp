@@ -328,9 +328,9 @@ private:
     const TvpGrammar &FGrammar;
     TvpParser &FTok;
     int FDepth;
-    // The token the last token node read: a name is seen where it stands in the source (most
-    // tokens are names, and each only passes into a line of the form), any other token is held
-    // in FTokenText.
+    // The token the last token node read: a name, a fixed word or sign and a number written
+    // as it reads are seen where they stand in the source (each only passes into a line of the
+    // form), any other token is held in FTokenText.
     QStringView FToken;
     QString FTokenText;
 };
@@ -531,6 +531,13 @@ bool TvpILParser::Matcher::matchToken(const Node &n, int start)
         FTokenText.clear();
         FToken = ok && !n.add.isEmpty() ? QStringView(FTok.Text()).mid(FTok.Position() - 1 - n.text.size(), n.text.size())
                                         : QStringView();
+        return ok;
+    } else if (n.kind == Kind::Number && FTok.NumbersAsWritten()) {
+        // Seen where it stands, as a name is.
+        const QStringView number = FTok.GetNumberView();
+        ok = !number.isEmpty() && matchesText(n, number);
+        FTokenText.clear();
+        FToken = number;
         return ok;
     } else if (n.kind == Kind::Ident) {
         const QStringView name = FTok.GetIdentView();

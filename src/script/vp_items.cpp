@@ -53,7 +53,9 @@ QString upperName(const QString &name)
 } // namespace
 
 TvpCustomVariable::TvpCustomVariable(const QString &name, TvpVarType typ, const QString &typeName)
-    : FTyp(typ), FTypeName(typeName), FValue(TvpValue::null()), FName(name), FUppercaseName(upperName(name))
+    : FTyp(typ), FTypeName(typeName), FValue(TvpValue::null()), FName(name),
+      // Most are made without a name (every node and designator of an expression).
+      FUppercaseName(name.isEmpty() ? name : upperName(name))
 {
 }
 

@@ -21,7 +21,7 @@ TvpObject g_rttiOwner;
 // The order of QString::compare ignoring case, decided here while both names are ASCII: the
 // general comparison folds every character through the Unicode tables, which took a tenth of
 // a compile in the name table's searches.
-int compareNames(const QString &a, const QString &b)
+int compareNames(QStringView a, QStringView b)
 {
     const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c; };
     const qsizetype n = std::min(a.size(), b.size());
@@ -63,7 +63,7 @@ bool deferredNameLess(const char *a, const char *b)
 
 // The order of deferredNameLess between a listed name and a name of ASCII letters: negative,
 // zero or positive as the listed name sorts before, equals or sorts after it.
-int compareDeferred(const char *listed, const QString &name)
+int compareDeferred(const char *listed, QStringView name)
 {
     const qsizetype n = name.size();
     for (qsizetype i = 0; i < n; ++i) {
@@ -75,7 +75,7 @@ int compareDeferred(const char *listed, const QString &name)
     return listed[n] == 0 ? 0 : 1;
 }
 
-bool listsName(const std::vector<const char *> &names, const QString &name, bool ascii)
+bool listsName(const std::vector<const char *> &names, QStringView name, bool ascii)
 {
     if (!ascii) [[unlikely]] {
         // Letters beyond ASCII may still fold to a listed name's.
@@ -84,12 +84,12 @@ bool listsName(const std::vector<const char *> &names, const QString &name, bool
         });
     }
     const auto at = std::lower_bound(names.begin(), names.end(), name,
-                                     [](const char *listed, const QString &n) { return compareDeferred(listed, n) < 0; });
+                                     [](const char *listed, QStringView n) { return compareDeferred(listed, n) < 0; });
     return at != names.end() && compareDeferred(*at, name) == 0;
 }
 
 // One more than the last tier from `from` on that publishes the name; 0 when none does.
-size_t deferredTierOf(const QString &name, size_t from)
+size_t deferredTierOf(QStringView name, size_t from)
 {
     const bool ascii = std::all_of(name.begin(), name.end(), [](QChar c) { return c.unicode() < 0x80 && c.unicode() != 0; });
     for (size_t t = g_tiers.size(); t-- > from;) {
@@ -168,7 +168,7 @@ void TvpScript::SetOnRunLine(TvpRunLineEvent hook)
 
 // ---- name table ----
 
-size_t TvpScript::lowerBound(const QString &name) const
+size_t TvpScript::lowerBound(QStringView name) const
 {
     size_t lo = 0, hi = FItems.size();
     while (lo < hi) {
@@ -227,7 +227,7 @@ void TvpScript::Remove(TvpObject *item)
     }
 }
 
-TvpCustomVariable *TvpScript::findAsOf(const QString &name) const
+TvpCustomVariable *TvpScript::findAsOf(QStringView name) const
 {
     // Of one name the newest entry comes first.
     for (size_t at = lowerBound(name); at < FItems.size() && compareNames(FItems[at].name, name) == 0; ++at) {
@@ -237,7 +237,7 @@ TvpCustomVariable *TvpScript::findAsOf(const QString &name) const
     return nullptr;
 }
 
-TvpCustomVariable *TvpScript::FindLocal(const QString &name) const
+TvpCustomVariable *TvpScript::FindLocal(QStringView name) const
 {
     if (FAsOf != kNow) [[unlikely]]
         return findAsOf(name);
@@ -271,7 +271,7 @@ TvpCustomVariable *TvpScript::Find(TvpNameCache &cache) const
     return local;
 }
 
-TvpCustomVariable *TvpScript::Find(const QString &name) const
+TvpCustomVariable *TvpScript::Find(QStringView name) const
 {
     if (FAsOf != kNow) [[unlikely]]
         return findAsOf(name);
@@ -295,6 +295,7 @@ void TvpScript::clearStatementsAndLines()
     FLastStatement = nullptr;
     FStatement->Clear();
     FUnitLines.clear();
+    FCodeLines = nullptr;
 }
 
 // An entry's object is a variable or else, most often, a module: the kind of object is asked
@@ -625,11 +626,22 @@ TvpValue TvpScript::Evaluate(const QString &expression)
 
 void TvpScript::AddCodeLine(const QString &unitName, const QString &pos)
 {
-    const int colon = int(pos.indexOf(QLatin1Char(':')));
+    const QStringView text(pos);
+    // The line ends at the first colon, looked for here: positions are a few characters long.
+    qsizetype colon = 0;
+    while (colon < text.size() && text[colon] != u':')
+        ++colon;
     bool ok = false;
-    const int line = (colon < 0 ? pos : pos.left(colon)).toInt(&ok);
-    if (ok)
-        FUnitLines[unitName.toUpper()].insert(line);
+    const int line = text.first(colon).toInt(&ok);
+    if (!ok)
+        return;
+    // Statements are made unit by unit and line by line: the unit's lines are found once for a
+    // run of them, and each line goes in at their end.
+    if (!FCodeLines || unitName.size() != FCodeLinesUnit.size() || (!unitName.isEmpty() && unitName != FCodeLinesUnit)) {
+        FCodeLines = &FUnitLines[unitName.toUpper()];
+        FCodeLinesUnit = unitName;
+    }
+    FCodeLines->insert(FCodeLines->end(), line);
 }
 
 bool TvpScript::IsExecutableLine(int lineN, const QString &unitName) const

@@ -80,8 +80,10 @@ public:
         return e.object;
     }
     const QString &GetItemName(int index) const { return wholeTable()[size_t(index)].name; }
-    TvpCustomVariable *Find(const QString &name) const;
-    TvpCustomVariable *FindLocal(const QString &name) const;
+    TvpCustomVariable *Find(QStringView name) const;
+    TvpCustomVariable *FindLocal(QStringView name) const;
+    TvpCustomVariable *Find(const QString &name) const { return Find(QStringView(name)); }
+    TvpCustomVariable *FindLocal(const QString &name) const { return FindLocal(QStringView(name)); }
     // Find(cache.name), without a search while this script's table is the one the cache saw
     // the name in.
     TvpCustomVariable *Find(TvpNameCache &cache) const;
@@ -211,7 +213,7 @@ private:
         uint8_t deferredTier = 0;
         quint32 serial = 0;
     };
-    size_t lowerBound(const QString &name) const;
+    size_t lowerBound(QStringView name) const;
     // The entry's variable as a compile may use it: a host function's declaration read.
     static TvpCustomVariable *declared(TvpCustomVariable *v)
     {
@@ -237,7 +239,7 @@ private:
     // While set (not kNow), names are found in this table alone and among the entries added
     // before the one of this serial.
     static constexpr quint32 kNow = std::numeric_limits<quint32>::max();
-    TvpCustomVariable *findAsOf(const QString &name) const;
+    TvpCustomVariable *findAsOf(QStringView name) const;
 
     std::vector<Entry> FItems;
     quint64 FTableVersion = 0;
@@ -253,6 +255,9 @@ private:
     bool FHasText = false;
     TvpStatement *FStatement;
     std::map<QString, std::set<int>> FUnitLines;
+    // The lines of the unit AddCodeLine added to last (null when none).
+    std::set<int> *FCodeLines = nullptr;
+    QString FCodeLinesUnit;
 };
 
 // While one lives, the script's names are found as its own table had them when the entry of

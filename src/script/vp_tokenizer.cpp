@@ -103,6 +103,26 @@ QStringList splitCommaList(const QString &value)
 
 } // namespace
 
+namespace {
+
+// Whether two words of one length are the same ignoring case. ASCII letters are folded here (the
+// grammar compares its words at almost every token); a word with other characters is left to
+// the general comparison.
+bool sameLengthWordsMatch(QStringView a, QStringView b)
+{
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        const char16_t x = a[i].unicode(), y = b[i].unicode();
+        if (x >= 0x80 || y >= 0x80)
+            return a.compare(b, Qt::CaseInsensitive) == 0;
+        const char16_t lower = char16_t(x | 0x20);
+        if (x != y && (lower != (y | 0x20) || lower < u'a' || lower > u'z'))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 TvpParser::TvpParser() { Clear(); }
 
 void TvpParser::Clear()
@@ -110,6 +130,7 @@ void TvpParser::Clear()
     forgetWord();
     FKeywords.clear();
     FLongestKeyword = 0;
+    FKeywordLengths = 0;
     FKeywordsExact.clear();
     FKeywordsFolded.clear();
     FCaseSensitive = false;
@@ -177,7 +198,12 @@ void TvpParser::AddKeyword(const QString &Keyword)
     FLongestKeyword = std::max(FLongestKeyword, Keyword.size());
     forgetWord();
     FKeywordsExact.insert(Keyword);
-    FKeywordsFolded.insert(Keyword.toCaseFolded());
+    const QString folded = Keyword.toCaseFolded();
+    FKeywordsFolded.insert(folded);
+    // Both lengths: folding may lengthen a letter beyond ASCII.
+    for (const qsizetype length : {Keyword.size(), folded.size()})
+        if (length < 64)
+            FKeywordLengths |= uint64_t(1) << length;
 }
 
 void TvpParser::ConstructCharset(const QString &S)
@@ -255,8 +281,14 @@ void TvpParser::SkipSpaces()
             }
         }
         if (FPosition < FSize) {
-            const bool line1 = lineCommentAt(FCommentLine1);
-            if (line1 || lineCommentAt(FCommentLine2)) {
+            // Most places are no comment: an opener that cannot begin here is passed over
+            // without a call (only one spelled in letters may match in another case).
+            const QChar here = ch(FPosition);
+            const auto mayOpen = [here](const QString &opener) {
+                return !opener.isEmpty() && (opener.front() == here || opener.front().isLetter());
+            };
+            const bool line1 = mayOpen(FCommentLine1) && lineCommentAt(FCommentLine1);
+            if (line1 || (mayOpen(FCommentLine2) && lineCommentAt(FCommentLine2))) {
                 const bool beginsLine = FPosition == 1 || ch(FPosition - 1).unicode() == 10;
                 if (!FSkipEOL && !beginsLine) {
                     // The line end stays visible to the grammar.
@@ -271,7 +303,6 @@ void TvpParser::SkipSpaces()
             const QStringView rest = QStringView(FText).sliced(FPosition - 1);
             const QString *closer = nullptr;
             int openerSize = 0;
-            const QChar here = rest.front();
             if (!FCommentBlock11.isEmpty() && here == FCommentBlock11.front() && rest.startsWith(FCommentBlock11)) {
                 closer = &FCommentBlock12;
                 openerSize = int(FCommentBlock11.size());
@@ -372,6 +403,9 @@ bool TvpParser::isKeywordText(QStringView word) const
             folded[i] = FCaseSensitive || c < u'A' || c > u'Z' ? c : char16_t(c + (u'a' - u'A'));
         }
         if (ascii) {
+            // An ASCII word folds to one of its own length.
+            if (word.size() < 64 && !(FKeywordLengths >> word.size() & 1))
+                return false;
             const QString key = QString::fromRawData(reinterpret_cast<const QChar *>(folded), word.size());
             return FCaseSensitive ? FKeywordsExact.contains(key) : FKeywordsFolded.contains(key);
         }
@@ -396,7 +430,7 @@ bool TvpParser::TakeWord(QStringView word)
     const int end = wordEnd(start);
     const QStringView found = QStringView(FText).mid(start - 1, end - start);
     // Case is folded one character at a time: a word of another length never matches.
-    if (found.size() != word.size() || found.compare(word, FCaseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive) != 0) {
+    if (found.size() != word.size() || (FCaseSensitive ? found != word : !sameLengthWordsMatch(found, word))) {
         FPosition = original;
         return false;
     }
@@ -457,13 +491,21 @@ bool TvpParser::readInteger(int &p) const
 
 QString TvpParser::GetNumber()
 {
+    QString result = GetNumberView().toString();
+    if (!result.isEmpty() && !NumbersAsWritten())
+        result.replace(FHexSequence, QStringLiteral("$"));
+    return result;
+}
+
+QStringView TvpParser::GetNumberView()
+{
     const int original = FPosition;
     if (FSkipSpace)
         SkipSpaces();
     const int start = FPosition;
     if (start > FSize) {
         FPosition = original;
-        return QString();
+        return QStringView();
     }
     int p = start;
     bool matched = false;
@@ -498,14 +540,11 @@ QString TvpParser::GetNumber()
     }
     if (!matched) {
         FPosition = original;
-        return QString();
+        return QStringView();
     }
     FPosition = p;
     FLastPosition = start;
-    QString result = FText.mid(start - 1, p - start);
-    if (!FHexSequence.isEmpty() && FHexSequence != QLatin1String("$"))
-        result.replace(FHexSequence, QStringLiteral("$"));
-    return result;
+    return QStringView(FText).sliced(start - 1, p - start);
 }
 
 // Reads digits of the base at p into code; false when there are none (p unchanged). A code

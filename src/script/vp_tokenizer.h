@@ -118,6 +118,10 @@ public:
     bool IsKeyWord(const QString &S) const;
     // A number's text, hexadecimal ones with '$' as their prefix.
     QString GetNumber();
+    // The same number where it stands in the text; GetNumber differs from it only in a
+    // language whose hex prefix is not "$" (NumbersAsWritten false).
+    QStringView GetNumberView();
+    bool NumbersAsWritten() const { return FHexSequence.isEmpty() || FHexSequence == QLatin1String("$"); }
     // A string's value between single quotes (quotes inside are not doubled).
     QString GetString();
     // The text of a host expression up to the '>' that closes it (left unread).
@@ -175,6 +179,9 @@ private:
     QSet<QString> FKeywordsExact;
     QSet<QString> FKeywordsFolded;
     qsizetype FLongestKeyword = 0;
+    // A bit for each length below 64 that a keyword has: most names (single letters among
+    // them) are told apart from every keyword by their length alone.
+    uint64_t FKeywordLengths = 0;
     int FLastPosition = 1;
     int FPosition = 1;
     // The last two skips of blanks under the current settings: from where (0: none) to where.

@@ -221,6 +221,17 @@ TvpCustomVariable *ParseMemberDeclaration(const QString &text, const TvpScript *
     return item;
 }
 
+namespace {
+int plainDigits(QStringView s);
+} // namespace
+
+TvpValue LiteralToVariant(QStringView text)
+{
+    // At most nine digits: always an Integer, as the general reading finds it.
+    const int plain = plainDigits(text);
+    return plain >= 0 ? TvpValue(plain) : LiteralToVariant(text.toString());
+}
+
 TvpValue LiteralToVariant(const QString &text)
 {
     if (text.isEmpty())
@@ -247,6 +258,16 @@ TvpValue LiteralToVariant(const QString &text)
 
 namespace {
 
+// Where the first colon stands in text, or -1; looked for here, as positions are a few
+// characters long and a general search cost more than the reading.
+qsizetype colonIn(QStringView text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (text[i] == u':')
+            return i;
+    return -1;
+}
+
 // A number of at most nine plain digits, or -1.
 int plainDigits(QStringView s)
 {
@@ -263,14 +284,14 @@ int plainDigits(QStringView s)
 
 } // namespace
 
-QPoint SourcePosToPoint(const QString &text)
+QPoint SourcePosToPoint(QStringView text)
 {
     if (text.isEmpty())
         return QPoint(0, 0);
-    const int colon = int(text.indexOf(QLatin1Char(':')));
+    const int colon = int(colonIn(text));
     // The compiler's own "line:column" is read in place; anything else the general way below.
     if (colon > 0) {
-        const int line = plainDigits(QStringView(text).first(colon)), column = plainDigits(QStringView(text).sliced(colon + 1));
+        const int line = plainDigits(text.first(colon)), column = plainDigits(text.sliced(colon + 1));
         if (line >= 0 && column >= 0)
             return QPoint(column, line);
     }
@@ -282,8 +303,8 @@ QPoint SourcePosToPoint(const QString &text)
         return v;
     };
     if (colon < 0)
-        return QPoint(0, toInt(text));
-    return QPoint(toInt(text.mid(colon + 1, 255)), toInt(text.left(colon)));
+        return QPoint(0, toInt(text.toString()));
+    return QPoint(toInt(text.mid(colon + 1, 255).toString()), toInt(text.left(colon).toString()));
 }
 
 TvpValue OpenArgToVariant(const TvpOpenArg &item)

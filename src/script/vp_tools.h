@@ -20,8 +20,10 @@ TvpCustomVariable *ParseMemberDeclaration(const QString &text, const TvpScript *
 // The name a declaration text declares, as ParseMemberDeclaration reads it.
 QString MemberDeclarationName(const QString &text);
 TvpValue LiteralToVariant(const QString &text);
+// The same for a literal seen where it stands: plain digits are read in place.
+TvpValue LiteralToVariant(QStringView text);
 // "line:col" as a point (X column, Y line); empty text gives (0, 0).
-QPoint SourcePosToPoint(const QString &text);
+QPoint SourcePosToPoint(QStringView text);
 
 // One argument of the text-formatting functions.
 struct TvpOpenArg {

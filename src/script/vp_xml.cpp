@@ -50,21 +50,29 @@ qsizetype findAsciiProp(QStringView text, QStringView name)
     }
     if (len == 0)
         return -1;
-    const char16_t *t = text.utf16();
-    // Places to try: the start and every place right after a blank.
-    for (qsizetype at = 0; at + len + 1 < n;) {
-        qsizetype k = 0;
-        for (; k < len; ++k) {
-            const char16_t c = t[at + k];
-            if (c >= 0x80)
-                return kNotAscii;
-            if (asciiFolded(c) != folded[k])
-                break;
+    const char16_t *const t = text.utf16(), *const end = t + n;
+    // Places to try: the start and every place right after a blank. Most fail on their first
+    // character, which is looked at before the rest.
+    for (const char16_t *at = t; end - at > len + 1;) {
+        const char16_t c = *at;
+        if (c >= 0x80)
+            return kNotAscii;
+        if (asciiFolded(c) == folded[0]) {
+            qsizetype k = 1;
+            for (; k < len; ++k) {
+                const char16_t d = at[k];
+                if (d >= 0x80)
+                    return kNotAscii;
+                if (asciiFolded(d) != folded[k])
+                    break;
+            }
+            if (k == len && at[len] == u'=' && at[len + 1] == u'"')
+                return at - t;
         }
-        if (k == len && t[at + len] == u'=' && t[at + len + 1] == u'"')
-            return at;
-        while (at < n && t[at] != u' ')
+        while (at < end && *at != u' ')
             ++at;
+        if (at == end)
+            break;
         ++at;
     }
     return -1;
@@ -182,28 +190,39 @@ bool TvpXMLItem::PropExists(const QString &Name) const
     return at == kNotAscii ? XmlItem::PropExists(Name) : at >= 0;
 }
 
-QString TvpXMLItem::GetProp(const QString &Name) const
+std::optional<QStringView> TvpXMLItem::PropView(QStringView Name) const
 {
     const qsizetype at = findAsciiProp(Text(), Name);
     if (at == kNotAscii)
-        return XmlItem::GetProp(Name);
+        return std::nullopt;
     if (at < 0)
-        return QString();
+        return QStringView();
     const QString &text = Text();
     const qsizetype from = at + Name.size() + 2;
     // The value runs to the closing quote; only a reference in it changes when unescaped.
-    bool reference = false;
     qsizetype to = from;
     for (const qsizetype n = text.size(); to < n; ++to) {
         const char16_t c = text[to].unicode();
         if (c == u'"')
             break;
-        reference = reference || c == u'&';
+        if (c == u'&')
+            return std::nullopt;
     }
-    const QStringView value = QStringView(text).sliced(from, to - from);
-    if (!reference)
-        return value.toString();
-    return xmlUnescape(value.toString(), Rules());
+    return QStringView(text).sliced(from, to - from);
+}
+
+QString TvpXMLItem::GetProp(const QString &Name) const
+{
+    if (const std::optional<QStringView> value = PropView(Name))
+        return value->toString();
+    const qsizetype at = findAsciiProp(Text(), Name);
+    if (at == kNotAscii)
+        return XmlItem::GetProp(Name);
+    // The value holds a reference: it runs to the closing quote and is unescaped.
+    const QString &text = Text();
+    const qsizetype from = at + Name.size() + 2;
+    const qsizetype quote = text.indexOf(QLatin1Char('"'), from);
+    return xmlUnescape(text.mid(from, quote < 0 ? -1 : quote - from), Rules());
 }
 
 void TvpXMLItem::Assign(const TvpXMLItem *Item)

@@ -5,6 +5,7 @@
 #include <QString>
 #include <cstddef>
 #include <memory>
+#include <optional>
 
 namespace tarmin::script {
 
@@ -45,6 +46,10 @@ public:
     // intermediate form's usual case) is found without the general case-folding search, which
     // took a fifth of a compile.
     QString GetProp(const QString &Name) const;
+    // The value as it stands in Text, found the same way (empty when there is none), without
+    // a copy; none where GetProp has more to do: a reference to unescape, or a name or text
+    // outside ASCII for the general search.
+    std::optional<QStringView> PropView(QStringView Name) const;
     // Found the same way as GetProp.
     bool PropExists(const QString &Name) const;
 

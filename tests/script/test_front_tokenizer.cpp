@@ -188,6 +188,33 @@ TEST_F(FrontTokenizer, PositionsInAnyOrderAndWordsOfANewText)
     EXPECT_TRUE(p.GetIdent().isEmpty());
 }
 
+// A fixed word matches in any case of its letters only: a character one case bit away from
+// another is another character. A name is a keyword exactly when the general lookup says so,
+// whatever its length.
+TEST_F(FrontTokenizer, WordsAndKeywordsIgnoreTheCaseOfLettersOnly)
+{
+    TvpParser p;
+    p.ConstructCharset(QStringLiteral("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ_abcdefghijklmnopqrstuvwxyz@`[{"));
+    const struct {
+        const char16_t *text, *word;
+        bool matches;
+    } words[] = {{u"BEGIN", u"begin", true}, {u"bEgIn", u"BeGiN", true}, {u"a@", u"a`", false},
+                 {u"a[", u"a{", false},     {u"begun", u"begin", false}, {u"ÉtÉ", u"été", true}};
+    for (const auto &w : words) {
+        p.SetText(QString::fromUtf16(w.text));
+        EXPECT_EQ(p.TakeWord(QStringView(w.word)), w.matches) << QString::fromUtf16(w.text).toStdString();
+    }
+
+    p.AddKeyword(QStringLiteral("q"));
+    p.AddKeyword(QStringLiteral("Straße"));
+    for (const char16_t *name : {u"q", u"Q", u"qq", u"STRASSE", u"strasse", u"Straße", u"x"}) {
+        p.SetText(QString::fromUtf16(name));
+        EXPECT_EQ(p.GetIdent().isEmpty(), p.IsKeyWord(QString::fromUtf16(name))) << QString::fromUtf16(name).toStdString();
+    }
+    p.SetText(QStringLiteral("q"));
+    EXPECT_TRUE(p.GetIdent().isEmpty());
+}
+
 TEST_F(FrontTokenizer, DefaultsAndCommentPairs)
 {
     TvpParser p;
