@@ -15,4 +15,20 @@ int NameEdits(QStringView A, QStringView B);
 // none is that close.
 QString NearestName(QStringView Name, const QStringList &Names, int MostEdits);
 
+// Whether two names of one length are the same, letter case aside. ASCII letters are folded
+// here, one character at a time (child elements and the grammar's words are compared at almost
+// every step); a name with other characters goes to the general comparison.
+inline bool SameLengthNamesMatch(QStringView A, QStringView B)
+{
+    for (qsizetype i = 0; i < A.size(); ++i) {
+        const char16_t x = A[i].unicode(), y = B[i].unicode();
+        if (x >= 0x80 || y >= 0x80)
+            return A.compare(B, Qt::CaseInsensitive) == 0;
+        const char16_t lower = char16_t(x | 0x20);
+        if (x != y && (lower != (y | 0x20) || lower < u'a' || lower > u'z'))
+            return false;
+    }
+    return true;
+}
+
 } // namespace tarmin

@@ -2,6 +2,7 @@
 
 #include "common/cp1251.h"
 #include "common/exception.h"
+#include "common/namematch.h"
 #include "common/strtoint.h"
 
 #include <QStringEncoder>
@@ -19,21 +20,6 @@ const XmlRules kScriptXmlRules{};
 const XmlRules kReportXmlRules{true, true, true, true, "TqnvInvalidXMLException", true, true};
 
 namespace {
-
-// Two names of one length compared ignoring case: ASCII letters are folded here (children are
-// looked up by name often), a name with other characters goes to the general comparison.
-bool sameNameIgnoringCase(QStringView a, QStringView b)
-{
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        const char16_t x = a[i].unicode(), y = b[i].unicode();
-        if (x >= 0x80 || y >= 0x80)
-            return a.compare(b, Qt::CaseInsensitive) == 0;
-        const char16_t lower = char16_t(x | 0x20);
-        if (x != y && (lower != (y | 0x20) || lower < u'a' || lower > u'z'))
-            return false;
-    }
-    return true;
-}
 
 const QString kInvalidFormat = QStringLiteral("Invalid file format");
 const QString kLessThanInTag = QStringLiteral("'<' inside a tag");
@@ -634,7 +620,7 @@ int XmlItem::Find(const QString &Name) const
     // Case is folded one character at a time: a name of another length never matches, and most
     // children are passed over on their length alone.
     for (size_t i = 0; i < items_.size(); ++i)
-        if (items_[i]->FName.size() == Name.size() && sameNameIgnoringCase(items_[i]->FName, Name))
+        if (items_[i]->FName.size() == Name.size() && SameLengthNamesMatch(items_[i]->FName, Name))
             return int(i);
     return -1;
 }

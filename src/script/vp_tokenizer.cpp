@@ -1,6 +1,7 @@
 #include "script/vp_tokenizer.h"
 
 #include "common/exception.h"
+#include "common/namematch.h"
 
 #include <algorithm>
 #include <string_view>
@@ -99,26 +100,6 @@ QStringList splitCommaList(const QString &value)
 [[noreturn]] void badCode(const QString &digits)
 {
     throw Exception(QStringLiteral("'%1' is not a valid character code").arg(digits), QStringLiteral("EConvertError"));
-}
-
-} // namespace
-
-namespace {
-
-// Whether two words of one length are the same ignoring case. ASCII letters are folded here (the
-// grammar compares its words at almost every token); a word with other characters is left to
-// the general comparison.
-bool sameLengthWordsMatch(QStringView a, QStringView b)
-{
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        const char16_t x = a[i].unicode(), y = b[i].unicode();
-        if (x >= 0x80 || y >= 0x80)
-            return a.compare(b, Qt::CaseInsensitive) == 0;
-        const char16_t lower = char16_t(x | 0x20);
-        if (x != y && (lower != (y | 0x20) || lower < u'a' || lower > u'z'))
-            return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -430,7 +411,7 @@ bool TvpParser::TakeWord(QStringView word)
     const int end = wordEnd(start);
     const QStringView found = QStringView(FText).mid(start - 1, end - start);
     // Case is folded one character at a time: a word of another length never matches.
-    if (found.size() != word.size() || (FCaseSensitive ? found != word : !sameLengthWordsMatch(found, word))) {
+    if (found.size() != word.size() || (FCaseSensitive ? found != word : !SameLengthNamesMatch(found, word))) {
         FPosition = original;
         return false;
     }
