@@ -1,7 +1,6 @@
 #include "common/classinfo.h"
 
 #include "common/exception.h"
-#include "common/heapreserve.h"
 
 #include <algorithm>
 #include <atomic>
@@ -307,13 +306,11 @@ NameTable &NameTable::operator=(const NameTable &other)
 
 std::vector<NameTable::Slot> NameTable::clearedSlots(size_t slotCount)
 {
-    std::vector<Slot> table;
-    // A table of a million names is looked up at random places: in small pages nearly every
-    // lookup would first walk the page tables (a virtual machine walks two).
-    table.reserve(slotCount);
-    adviseLargePages(table.data(), slotCount * sizeof(Slot));
-    table.assign(slotCount, Slot{});
-    return table;
+    // Small pages, though the table of a large template is looked up at random places: a large
+    // page is cleared whole when first touched, and where another program has just used and
+    // freed memory the system is slow to gather one; that cost the round trip of a million
+    // objects a sixth of its time, more than the page-table walks it saves.
+    return std::vector<Slot>(slotCount, Slot{});
 }
 
 void NameTable::resize(size_t slotCount) { adopt(clearedSlots(slotCount)); }
