@@ -627,17 +627,14 @@ TvpValue TvpScript::Evaluate(const QString &expression)
 void TvpScript::AddCodeLine(const QString &unitName, const QString &pos)
 {
     const QStringView text(pos);
-    // The line ends at the first colon, looked for here: positions are a few characters long.
-    qsizetype colon = 0;
-    while (colon < text.size() && text[colon] != u':')
-        ++colon;
+    const qsizetype colon = SourcePosColon(text);
     bool ok = false;
-    const int line = text.first(colon).toInt(&ok);
+    const int line = (colon < 0 ? text : text.first(colon)).toInt(&ok);
     if (!ok)
         return;
     // Statements are made unit by unit and line by line: the unit's lines are found once for a
     // run of them, and each line goes in at their end.
-    if (!FCodeLines || unitName.size() != FCodeLinesUnit.size() || (!unitName.isEmpty() && unitName != FCodeLinesUnit)) {
+    if (!FCodeLines || unitName != FCodeLinesUnit) {
         FCodeLines = &FUnitLines[unitName.toUpper()];
         FCodeLinesUnit = unitName;
     }

@@ -258,16 +258,6 @@ TvpValue LiteralToVariant(const QString &text)
 
 namespace {
 
-// Where the first colon stands in text, or -1; looked for here, as positions are a few
-// characters long and a general search cost more than the reading.
-qsizetype colonIn(QStringView text)
-{
-    for (qsizetype i = 0; i < text.size(); ++i)
-        if (text[i] == u':')
-            return i;
-    return -1;
-}
-
 // A number of at most nine plain digits, or -1.
 int plainDigits(QStringView s)
 {
@@ -284,11 +274,19 @@ int plainDigits(QStringView s)
 
 } // namespace
 
+qsizetype SourcePosColon(QStringView text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (text[i] == u':')
+            return i;
+    return -1;
+}
+
 QPoint SourcePosToPoint(QStringView text)
 {
     if (text.isEmpty())
         return QPoint(0, 0);
-    const int colon = int(colonIn(text));
+    const int colon = int(SourcePosColon(text));
     // The compiler's own "line:column" is read in place; anything else the general way below.
     if (colon > 0) {
         const int line = plainDigits(text.first(colon)), column = plainDigits(text.sliced(colon + 1));

@@ -22,6 +22,9 @@ QString MemberDeclarationName(const QString &text);
 TvpValue LiteralToVariant(const QString &text);
 // The same for a literal seen where it stands: plain digits are read in place.
 TvpValue LiteralToVariant(QStringView text);
+// Where the first colon of a "line:col" stands, or -1; looked for by hand, as positions are a
+// few characters long and a general search cost more than reading them.
+qsizetype SourcePosColon(QStringView text);
 // "line:col" as a point (X column, Y line); empty text gives (0, 0).
 QPoint SourcePosToPoint(QStringView text);
 
