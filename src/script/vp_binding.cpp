@@ -122,6 +122,8 @@ void bindMembers(TvpClassVariable *c, const TvpBoundClass &cls)
 TvpClassVariable *bindClass(TvpScript *script, const TvpBoundClass &cls, TvpBoundClass *movable)
 {
     TvpClassVariable *c = script->AddClass(cls.info, QLatin1String(cls.ancestor));
+    if (!c) // the name is a variable's, a function's or a constant's: it keeps it
+        return nullptr;
     if (sGuiBindings)
         c->FNeedsGui = true;
     if (!script->BindsLazily()) {

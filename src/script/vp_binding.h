@@ -128,7 +128,8 @@ struct TvpBoundClass {
 };
 
 // Binds a class: its members may be made when it is first looked into (see
-// TvpClassVariable::DeferMembers).
+// TvpClassVariable::DeferMembers). Null where the script already holds the name as something
+// other than a class.
 TvpClassVariable *vpBindClass(TvpScript *script, const TvpBoundClass &cls);
 TvpClassVariable *vpBindClass(TvpScript *script, TvpBoundClass &&cls);
 

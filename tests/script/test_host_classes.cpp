@@ -3,6 +3,7 @@
 // events, in every language; host objects as handles that refuse freed and forged references.
 #include "exec_support.h"
 #include "host_support.h"
+#include "script/vp_binding.h"
 
 #include <gtest/gtest.h>
 #include <map>
@@ -288,6 +289,12 @@ TEST(HostClasses, RegisteringAClassAgainGivesItsEntry)
     EXPECT_EQ(script->AddClass(QStringLiteral("TTestObj"), QStringLiteral("TComponent")), a);
     script->AddVariable(QStringLiteral("Taken"), QStringLiteral("Integer"), TvpValue(1));
     EXPECT_EQ(script->AddClass(QStringLiteral("Taken"), QString()), nullptr);
+    // A bound class whose name is taken is refused the same way, and the name keeps its entry.
+    static const ClassInfo takenInfo{QStringLiteral("Taken"), &Component::staticClassInfo(), {}, {}};
+    EXPECT_EQ(vpBindClass(script.get(), {.info = TTestObj::staticClassInfo(), .ancestor = "TComponent"}), a);
+    EXPECT_EQ(vpBindClass(script.get(), {.info = takenInfo, .ancestor = "TComponent", .methods = {{"function Twice: Integer", {}}}}), nullptr);
+    EXPECT_EQ(script->FindClass(QStringLiteral("Taken")), nullptr);
+    EXPECT_NE(script->Find(QStringLiteral("Taken")), nullptr);
 }
 
 namespace {
