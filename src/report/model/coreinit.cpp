@@ -8,6 +8,8 @@
 #include "report/model/variables.h"
 #include "script/vp_messages.h"
 
+#include <array>
+
 namespace tarmin::report {
 
 namespace {
@@ -57,8 +59,15 @@ private:
     ReportEnvironment &env_;
 };
 
-const ClassInfo *const kCoreClasses[] = {&TqnvComponent::staticClassInfo(), &TqnvPage::staticClassInfo(),
-                                         &TqnvStyleItem::staticClassInfo()};
+// Built when the core is first set up rather than when the library is loaded: a class's
+// description builds its whole property table, which a command that never reads a report
+// (a picture's decoding) would pay for at every start.
+const std::array<const ClassInfo *, 3> &coreClasses()
+{
+    static const std::array<const ClassInfo *, 3> classes = {&TqnvComponent::staticClassInfo(), &TqnvPage::staticClassInfo(),
+                                                             &TqnvStyleItem::staticClassInfo()};
+    return classes;
+}
 
 } // namespace
 
@@ -71,14 +80,14 @@ void InitReportCore()
         if (script::messageProvider() == messages.get())
             script::setMessageProvider(previous);
         env.setVariables(nullptr);
-        for (auto it = std::rbegin(kCoreClasses); it != std::rend(kCoreClasses); ++it)
+        for (auto it = coreClasses().rbegin(); it != coreClasses().rend(); ++it)
             UnregisterClass(**it);
         env.remove<TqnvResources>();
     });
     if (!begun)
         return;
     InitStringResources();
-    for (const ClassInfo *c : kCoreClasses)
+    for (const ClassInfo *c : coreClasses())
         RegisterClass(*c);
     env.setVariables(std::make_unique<TqnvVariables>());
     script::setMessageProvider(messages.get());
