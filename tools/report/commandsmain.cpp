@@ -11,11 +11,13 @@
 #include "report/engine/engine.h"
 #include "report/output/outputinit.h"
 #include "report/model/reportinit.h"
+#include "report/pictures/formats/pictureformats.h"
 #include "script/vp_igraphicsrtti.h"
 #include "script/vp_isysrtti.h"
 #include "windowmodule.h"
 
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -74,9 +76,16 @@ extern "C" Q_DECL_EXPORT int tarminReportCommandsMain(int argc, char **argv, con
     // Fonts and pictures need the GUI application, the preview its widgets; tests run it with
     // the offscreen platform, and so does the tool itself where there is no display.
     chooseOffscreenWithoutDisplay();
+    // The picture formats that the check of a picture's kind registers serve a raster picture's
+    // command as well: registered and taken down a second time they cost it a fifth of its own work.
+    std::optional<tarmin::report::PictureFormatsScope> pictureFormats;
+    if (std::strcmp(argv[1], "picture") == 0)
+        pictureFormats.emplace();
     const Application kind = applicationFor(argc, argv);
     if (kind == Application::None)
         return runToolMain("tarmin-report", kToolCommands, toolArguments(argc, argv), helpFooter);
+    // A vector picture registers them again once its application is there.
+    pictureFormats.reset();
     // The tool's error output stays free of the window system's warning about its runtime folder.
     tarmin::choosePrivateRuntimeFolder();
     // The application lives to the end of the process: the window system's font database, torn
