@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <mutex>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -12,6 +13,64 @@
 #include <utility>
 
 namespace tarmin {
+
+namespace {
+
+// One lock for every list: lists are made once each, and a maker may read another class's list
+// (an owned part's description) while its own is being made.
+std::recursive_mutex &propertyListLock()
+{
+    static std::recursive_mutex lock;
+    return lock;
+}
+
+} // namespace
+
+PropertyList &PropertyList::operator=(const PropertyList &other)
+{
+    if (this != &other) {
+        std::vector<PropInfo> copy = other.made();
+        assignMade();
+        list_ = std::move(copy);
+    }
+    return *this;
+}
+
+PropertyList &PropertyList::operator=(PropertyList &&other) noexcept
+{
+    if (this != &other) {
+        list_ = std::move(other.list_);
+        maker_ = other.maker_;
+        context_ = other.context_;
+        made_.store(other.made_.load(std::memory_order_relaxed), std::memory_order_release);
+    }
+    return *this;
+}
+
+void PropertyList::makeLater(Maker maker, const void *context)
+{
+    assignMade();
+    maker_ = maker;
+    context_ = context;
+    made_.store(false, std::memory_order_release);
+}
+
+void PropertyList::make() const
+{
+    const std::lock_guard guard(propertyListLock());
+    if (made_.load(std::memory_order_relaxed) || !maker_)
+        return;
+    // A maker that reads the list it is making sees what it has appended so far.
+    const Maker maker = std::exchange(maker_, nullptr);
+    maker(list_, context_);
+    made_.store(true, std::memory_order_release);
+}
+
+void PropertyList::assignMade()
+{
+    made();
+    maker_ = nullptr;
+}
 
 bool ClassInfo::inheritsFrom(const ClassInfo *other) const
 {

@@ -2,10 +2,13 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <atomic>
 #include <cstdint>
+#include <initializer_list>
 #include <functional>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace tarmin {
@@ -114,6 +117,74 @@ PropInfo typedProperty(const char *name, PropKind kind, const char *type, std::f
     return p;
 }
 
+// A class's own properties in declaration order. A list given a maker is made by it the first
+// time anything reads or changes it: a program registers every report class at its start, and
+// describing the properties of classes that a run never touches took a twentieth of a small
+// command's start. Made once, under a lock, for every thread; made, it is a plain vector.
+class PropertyList {
+public:
+    // Appends the properties; handed the context given with it. A plain function: a function
+    // object per class added a handler, a manager and type names to the program for each.
+    using Maker = void (*)(std::vector<PropInfo> &list, const void *context);
+
+    PropertyList() = default;
+    PropertyList(std::initializer_list<PropInfo> list) : list_(list) {}
+    PropertyList(std::vector<PropInfo> list) : list_(std::move(list)) {}
+    PropertyList(const PropertyList &other) : list_(other.made()) {}
+    // Taken from a list nobody else reads yet (a description being returned by its maker).
+    PropertyList(PropertyList &&other) noexcept
+        : list_(std::move(other.list_)), maker_(other.maker_), context_(other.context_), made_(other.made_.load(std::memory_order_relaxed))
+    {
+    }
+    PropertyList &operator=(const PropertyList &other);
+    PropertyList &operator=(PropertyList &&other) noexcept;
+    PropertyList &operator=(std::initializer_list<PropInfo> list)
+    {
+        assignMade();
+        list_ = list;
+        return *this;
+    }
+
+    // Leaves the list to `maker`, which appends to it when the list is first used.
+    void makeLater(Maker maker, const void *context);
+
+    const std::vector<PropInfo> &made() const
+    {
+        if (!made_.load(std::memory_order_acquire)) [[unlikely]]
+            make();
+        return list_;
+    }
+    std::vector<PropInfo> &made()
+    {
+        std::as_const(*this).made();
+        return list_;
+    }
+
+    auto begin() const { return made().begin(); }
+    auto end() const { return made().end(); }
+    auto begin() { return made().begin(); }
+    auto end() { return made().end(); }
+    size_t size() const { return made().size(); }
+    bool empty() const { return made().empty(); }
+    const PropInfo &operator[](size_t i) const { return made()[i]; }
+    PropInfo &operator[](size_t i) { return made()[i]; }
+    const PropInfo &back() const { return made().back(); }
+    PropInfo &back() { return made().back(); }
+    void push_back(const PropInfo &p) { made().push_back(p); }
+    void push_back(PropInfo &&p) { made().push_back(std::move(p)); }
+    void clear() { assignMade(); list_.clear(); }
+
+private:
+    void make() const;
+    // Drops a maker not yet run: what is assigned replaces what it would have made.
+    void assignMade();
+
+    mutable std::vector<PropInfo> list_;
+    mutable Maker maker_ = nullptr;
+    const void *context_ = nullptr;
+    mutable std::atomic<bool> made_{true};
+};
+
 // One description per class: its name, its ancestor, how to make an instance and its own
 // published properties in declaration order. Built once per class, read by the scripts' host
 // classes, the serializer, the class registry and the property editors.
@@ -121,7 +192,7 @@ struct ClassInfo {
     QString name;
     const ClassInfo *ancestor = nullptr;
     std::function<Object *()> factory; // empty for classes that cannot be made by name
-    std::vector<PropInfo> properties;
+    PropertyList properties;
 
     bool inheritsFrom(const ClassInfo *other) const;
     // Own and inherited properties, the ancestors' first.

@@ -85,14 +85,21 @@ void publishBandProps(PropertyTable<T> &t, unsigned props)
 
 constexpr unsigned kUsualBandProps = pAllowSplit | pChild | pKeepChild | pPrintChildIfInvisible | pStartNewPage | pStretched | pShiftEngine;
 
-template <class T, class A>
-ClassInfo bandClass(const char *name, unsigned props, void (*more)(PropertyTable<T> &) = nullptr)
+// The band properties Props selects, then those `more` (the context, or null) adds.
+template <class T, unsigned Props>
+void describeBand(std::vector<PropInfo> &list, const void *more)
+{
+    PropertyTable<T> table(list);
+    publishBandProps(table, Props);
+    if (more)
+        reinterpret_cast<void (*)(PropertyTable<T> &)>(more)(table);
+}
+
+template <class T, class A, unsigned Props>
+ClassInfo bandClass(const char *name, void (*more)(PropertyTable<T> &) = nullptr)
 {
     ClassInfo c = makeClassInfo<T, A>(name, nullptr);
-    PropertyTable<T> table(c);
-    publishBandProps(table, props);
-    if (more)
-        more(table);
+    c.properties.makeLater(&describeBand<T, Props>, reinterpret_cast<const void *>(more));
     return c;
 }
 
@@ -301,7 +308,7 @@ const ClassInfo &TqnvDataBand::staticClassInfo()
 {
     using T = TqnvDataBand;
     static const ClassInfo info = [] {
-        ClassInfo c = bandClass<T, TqnvBand>("TqnvDataBand", 0, [](PropertyTable<T> &t) {
+        ClassInfo c = bandClass<T, TqnvBand, 0>("TqnvDataBand", [](PropertyTable<T> &t) {
             publishBandProps(t, pAllowSplit | pChild);
             t.integer("Columns", &T::Columns, &T::SetColumns, 0)
                 .number("ColumnWidth", &T::ColumnWidth, &T::SetColumnWidth)
@@ -343,10 +350,10 @@ void TqnvDataBand::SetCurColumn(int Value)
 
 // ---- the band classes
 
-#define TQNV_BAND_INFO(Name, Base, ...)                                                                                       \
+#define TQNV_BAND_INFO(Name, Base, Props, ...)                                                                                \
     const ClassInfo &Name::staticClassInfo()                                                                                    \
     {                                                                                                                           \
-        static const ClassInfo info = bandClass<Name, Base>(#Name, __VA_ARGS__);                                               \
+        static const ClassInfo info = bandClass<Name, Base, (Props)>(#Name __VA_OPT__(, ) __VA_ARGS__);                        \
         return info;                                                                                                            \
     }                                                                                                                           \
     const ClassInfo &Name::classInfo() const { return staticClassInfo(); }

@@ -19,12 +19,12 @@ struct Held {};
 template <auto Get>
 inline constexpr Held<Get> held{};
 
-// Adds properties of class T to a ClassInfo under construction, in declaration order (the
+// Adds properties of class T to a class's list under construction, in declaration order (the
 // order in which the serializer writes them).
 template <class T>
 class PropertyTable {
 public:
-    explicit PropertyTable(ClassInfo &info) : info_(info) {}
+    explicit PropertyTable(std::vector<PropInfo> &list) : list_(list) {}
 
     template <auto Get>
     PropertyTable &integer(const char *name, Held<Get>, void (T::*set)(int), QVariant def = QVariant())
@@ -72,7 +72,7 @@ public:
     }
 
     // The last property added, for extra settings (stored rule, default).
-    PropInfo &last() { return info_.properties.back(); }
+    PropInfo &last() { return list_.back(); }
 
     PropertyTable &integer(const char *name, int (T::*get)() const, void (T::*set)(int), QVariant def = QVariant())
     {
@@ -82,7 +82,7 @@ public:
             setter(p, [set](T *o, const QVariant &v) { (o->*set)(v.toInt()); });
             p.setOrdinal = ordinalSetter<int>(set);
         }
-        add(p, def);
+        add(std::move(p), def);
         return *this;
     }
     PropertyTable &int64(const char *name, qint64 (T::*get)() const, void (T::*set)(qint64), QVariant def = QVariant())
@@ -91,7 +91,7 @@ public:
         readsOrdinal(p, get);
         setter(p, [set](T *o, const QVariant &v) { (o->*set)(v.toLongLong()); });
         p.setOrdinal = ordinalSetter<qint64>(set);
-        add(p, def);
+        add(std::move(p), def);
         return *this;
     }
     PropertyTable &boolean(const char *name, bool (T::*get)() const, void (T::*set)(bool), QVariant def = QVariant())
@@ -101,7 +101,7 @@ public:
         setter(p, [set](T *o, const QVariant &v) { (o->*set)(v.toBool()); });
         p.setOrdinal = [set](Object *o, qint64 v) { (static_cast<T *>(o)->*set)(v != 0); };
         p.enumNames = QStringList{QStringLiteral("False"), QStringLiteral("True")};
-        add(p, def);
+        add(std::move(p), def);
         return *this;
     }
     PropertyTable &number(const char *name, double (T::*get)() const, void (T::*set)(double), QVariant def = QVariant())
@@ -112,7 +112,7 @@ public:
         p.readFloat = [](const Object *o, const PropInfo::Accessor &a) { return (static_cast<const T *>(o)->*accessorOf<decltype(get)>(a))(); };
         setter(p, [set](T *o, const QVariant &v) { (o->*set)(v.toDouble()); });
         p.setFloat = [set](Object *o, double v) { (static_cast<T *>(o)->*set)(v); };
-        add(p, def);
+        add(std::move(p), def);
         return *this;
     }
     PropertyTable &string(const char *name, QString (T::*get)() const, void (T::*set)(const QString &), QVariant def = QVariant())
@@ -123,14 +123,14 @@ public:
         p.readText = [](const Object *o, const PropInfo::Accessor &a) { return (static_cast<const T *>(o)->*accessorOf<decltype(get)>(a))(); };
         setter(p, [set](T *o, const QVariant &v) { (o->*set)(v.toString()); });
         p.setText = [set](Object *o, const QString &v) { (static_cast<T *>(o)->*set)(v); };
-        add(p, def);
+        add(std::move(p), def);
         return *this;
     }
     PropertyTable &variant(const char *name, QVariant (T::*get)() const, void (T::*set)(const QVariant &))
     {
         PropInfo p = direct(name, PropKind::Variant, "Variant", [get](const T *o) { return (o->*get)(); });
         setter(p, [set](T *o, const QVariant &v) { (o->*set)(v); });
-        add(p, QVariant());
+        add(std::move(p), QVariant());
         return *this;
     }
     // An enumeration held as its ordinal.
@@ -143,7 +143,7 @@ public:
         p.setOrdinal = ordinalSetter<int>(set);
         for (const char *n : names)
             p.enumNames << QLatin1String(n);
-        add(p, def);
+        add(std::move(p), def);
         return *this;
     }
     // A set held as its bit mask (bit 0 is the first name).
@@ -156,7 +156,7 @@ public:
         p.setOrdinal = ordinalSetter<int>(set);
         for (const char *n : names)
             p.enumNames << QLatin1String(n);
-        add(p, def);
+        add(std::move(p), def);
         return *this;
     }
     // An object T owns (written as dotted attributes); the setter copies what it is given. An
@@ -184,7 +184,7 @@ public:
             };
         }
         p.subObject = true;
-        add(p, QVariant());
+        add(std::move(p), QVariant());
         return *this;
     }
     // A reference to another object, written by name and resolved after loading.
@@ -195,13 +195,13 @@ public:
         PropInfo p = direct(name, PropKind::Class, type, [get](const T *o) { return QVariant::fromValue<Object *>((o->*get)()); });
         p.getObject = objectReader(get);
         setter(p, [set](T *o, const QVariant &v) { (o->*set)(dynamic_cast<S *>(v.value<Object *>())); });
-        add(p, QVariant());
+        add(std::move(p), QVariant());
         return *this;
     }
     // A property described by hand (kinds without a helper, such as Char).
     PropertyTable &custom(PropInfo p)
     {
-        info_.properties.push_back(std::move(p));
+        list_.push_back(std::move(p));
         return *this;
     }
     // Written only while the rule holds.
@@ -286,13 +286,21 @@ private:
     {
         p.set = [set](Object *o, const QVariant &v) { set(static_cast<T *>(o), v); };
     }
-    void add(PropInfo p, const QVariant &def)
+    void add(PropInfo &&p, const QVariant &def)
     {
         p.defaultValue = def;
-        info_.properties.push_back(std::move(p));
+        list_.push_back(std::move(p));
     }
-    ClassInfo &info_;
+    std::vector<PropInfo> &list_;
 };
+
+// The properties `build` (the context, a builder of T's table) describes.
+template <class T>
+void describeProperties(std::vector<PropInfo> &list, const void *build)
+{
+    PropertyTable<T> table(list);
+    reinterpret_cast<void (*)(PropertyTable<T> &)>(build)(table);
+}
 
 // A ClassInfo for T with ancestor A, made by `build` once.
 template <class T, class A>
@@ -304,9 +312,9 @@ ClassInfo makeClassInfo(const char *name, void (*build)(PropertyTable<T> &), boo
     if constexpr (std::is_default_constructible_v<T>)
         if (creatable)
             c.factory = [] { return static_cast<Object *>(new T); };
-    PropertyTable<T> table(c);
+    // The properties are described when first asked for.
     if (build)
-        build(table);
+        c.properties.makeLater(&describeProperties<T>, reinterpret_cast<const void *>(build));
     return c;
 }
 
