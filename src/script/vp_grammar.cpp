@@ -6,6 +6,7 @@
 
 #include <QBuffer>
 #include <QHash>
+#include <memory>
 #include <string_view>
 #include <utility>
 
@@ -189,7 +190,148 @@ TvpGrammar::Kind kindOf(const QString &name)
     return TvpGrammar::Kind::Reference;
 }
 
+// Reads a document written as the built-in grammars are (ASCII, one line per tag, no
+// comments, every element closed) into the tree the general reader would make of it, without
+// the general reader's buffers, byte copies and per-tag checks: reading a language's grammar
+// was half of making its table, which every program that compiles a script does once. Anything
+// else it leaves to the general reader, which also says what is wrong.
+class PlainDocumentReader {
+public:
+    explicit PlainDocumentReader(const QString &document) : FText(document) {}
+
+    bool read(TvpXMLItem *root)
+    {
+        const QStringView text(FText);
+        if (!QtPrivate::isAscii(text))
+            return false;
+        qsizetype from = 0, to = 0;
+        if (nextTag(from, to) != Tag::Read || !QStringView(FText).sliced(from, to - from).startsWith(u"?xml"))
+            return false;
+        if (element(root, 0) != Element::Whole)
+            return false;
+        // The general reader stops after the root; a document with more is left to it whole.
+        for (qsizetype at = FAt; at < FText.size(); ++at)
+            if (!isBlank(FText[at].unicode()))
+                return false;
+        return true;
+    }
+
+private:
+    enum class Tag { Read, End, Refused };
+    enum class Element { Whole, End, Refused };
+    static constexpr int kDeepest = 64;
+
+    static bool isBlank(char16_t c) { return c == u' ' || c == u'\n' || c == u'\r' || c == u'\t'; }
+
+    // The next tag's text between '<' and '>'. Text between tags is passed over as the general
+    // reader passes it over.
+    Tag nextTag(qsizetype &from, qsizetype &to)
+    {
+        const qsizetype n = FText.size();
+        const QChar *d = FText.constData();
+        FAt = QStringView(FText).indexOf(u'<', FAt);
+        if (FAt < 0) {
+            FAt = n;
+            return Tag::End;
+        }
+        FTagStart = FAt;
+        from = ++FAt;
+        // The tag runs to its '>' with no '<' in it, nor a separator the general reader would
+        // turn into a blank.
+        while (FAt < n && d[FAt] != u'>') {
+            const char16_t c = d[FAt].unicode();
+            if (c == u'<' || c == u'\n' || c == u'\r' || c == u'\t')
+                return Tag::Refused;
+            ++FAt;
+        }
+        if (FAt == n || (FAt - from >= 3 && QStringView(d + from, 3) == u"!--"))
+            return Tag::Refused;
+        to = FAt++;
+        return Tag::Read;
+    }
+
+    Element element(TvpXMLItem *item, int depth)
+    {
+        qsizetype from = 0, to = 0;
+        switch (nextTag(from, to)) {
+        case Tag::Refused: return Element::Refused;
+        case Tag::End: FLastTag = {}; return Element::End;
+        case Tag::Read: break;
+        }
+        QStringView tag = QStringView(FText).sliced(from, to - from);
+        if (tag.endsWith(u' '))
+            tag.chop(1);
+        qsizetype space = 0;
+        while (space < tag.size() && tag[space] != u' ')
+            ++space;
+        if (space == tag.size())
+            space = -1;
+        QStringView name = space < 0 ? tag : tag.first(space);
+        QStringView text = space < 0 ? QStringView() : tag.sliced(space + 1);
+        if (name.isEmpty())
+            return Element::Refused;
+        if (name.front() == u'/') {
+            FLastTag = name;
+            return Element::End;
+        }
+        bool empty = false;
+        if (name.endsWith(u'/')) {
+            name.chop(1);
+            empty = true;
+        } else if (text.endsWith(u'/')) {
+            text.chop(1);
+            empty = true;
+        }
+        item->SetName(sharedName(name));
+        item->SetText(text.toString());
+        item->SetOffset(FTagStart);
+        if (empty)
+            return Element::Whole;
+        if (depth >= kDeepest)
+            return Element::Refused;
+        for (;;) {
+            auto child = std::make_unique<TvpXMLItem>();
+            const Element read = element(child.get(), depth + 1);
+            if (read == Element::Refused)
+                return read;
+            if (read == Element::End)
+                break;
+            item->AddItem(child.release());
+        }
+        // Closed by its own end tag; anything else is the general reader's to report.
+        const QStringView closing = FLastTag.sliced(std::min<qsizetype>(1, FLastTag.size()));
+        if (FLastTag.size() != name.size() + 1 || (closing != name && closing.compare(name, Qt::CaseInsensitive) != 0))
+            return Element::Refused;
+        return Element::Whole;
+    }
+
+    // Element names repeat: each is made once and shared.
+    QString sharedName(QStringView name)
+    {
+        QString &known = FNames[size_t(name.size() + name.front().unicode() * 3 + name.back().unicode() * 7) % kNameSlots];
+        if (known != name)
+            known = name.toString();
+        return known;
+    }
+
+    static constexpr size_t kNameSlots = 64;
+    const QString &FText;
+    qsizetype FAt = 0;
+    qsizetype FTagStart = 0;
+    QStringView FLastTag;
+    QString FNames[kNameSlots];
+};
+
 } // namespace
+
+bool TvpGrammar::ReadPlainDocument(const QString &Document, TvpXMLItem *Root)
+{
+    Root->Clear();
+    if (PlainDocumentReader(Document).read(Root))
+        return true;
+    Root->Clear();
+    return false;
+}
 
 void RegisterLanguageGrammar(const QString &Name, const QString &Grammar)
 {
@@ -230,10 +372,12 @@ std::shared_ptr<const TvpGrammar> TvpGrammar::ForLanguage(const QString &Name)
 
 TvpGrammar::TvpGrammar(const QString &Document)
 {
-    QByteArray bytes = Document.toUtf8();
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    FDocument.LoadFromStream(buffer);
+    if (!ReadPlainDocument(Document, FDocument.Root())) {
+        QByteArray bytes = Document.toUtf8();
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        FDocument.LoadFromStream(buffer);
+    }
 
     const TvpXMLItem *root = FDocument.Root();
     for (int i = 0; i < root->Count(); ++i) {

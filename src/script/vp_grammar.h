@@ -74,6 +74,10 @@ public:
     // make it an end tag.
     static bool PlainElementName(const QString &Name);
 
+    // Reads a document written as the built-in grammars are into Root, as the general reader
+    // would; false, with Root left empty, for any other document.
+    static bool ReadPlainDocument(const QString &Document, TvpXMLItem *Root);
+
     // Reads the document; raises "Invalid file format" when it is not readable.
     explicit TvpGrammar(const QString &Document);
 

@@ -390,3 +390,61 @@ TEST_F(FrontGrammar, NodeAttributesReadAsTheElementFindsThem)
     EXPECT_TRUE(n.skip0);
     EXPECT_TRUE(n.term);
 }
+
+namespace {
+
+// Name, attribute text, place and children, as the general reader gives them.
+void expectSameTree(const TvpXMLItem *plain, const TvpXMLItem *general, const QString &where)
+{
+    ASSERT_EQ(plain->Name(), general->Name()) << where.toStdString();
+    EXPECT_EQ(plain->Text(), general->Text()) << where.toStdString();
+    EXPECT_EQ(plain->Offset(), general->Offset()) << where.toStdString();
+    ASSERT_EQ(plain->Count(), general->Count()) << where.toStdString();
+    for (int i = 0; i < plain->Count(); ++i)
+        expectSameTree(plain->GetItems(i), general->GetItems(i), where + QLatin1Char('/') + general->GetItems(i)->Name());
+}
+
+} // namespace
+
+// Grammar documents written as the built-in ones are read without the general reader: what that
+// makes of them must be what the general reader makes, and a document it does not mirror is
+// left to the general reader (which reads it, or names what is wrong with it).
+TEST_F(FrontGrammar, PlainDocumentsReadAsTheGeneralReaderReadsThem)
+{
+    struct Case {
+        QString document;
+        bool plain;
+    };
+    std::vector<Case> cases;
+    for (const char *lang : {"PascalScript", "C++Script", "JScript", "BasicScript"})
+        cases.push_back({GetLanguageGrammar(QString::fromLatin1(lang)), true});
+    const Case edges[] = {
+        {"<?xml?>\n<language>\n  <a x=\"1\" /><B/><c y=\"&#34;\"></C>\n</language>\n", true},
+        {"<?xml?><language><a  x=\"1\"  ></a ></language>", true},
+        {"<?xml?><language><a/><b/></language>  \n", true},
+        {"<?xml?><language><!-- note --><a/></language>", false},
+        {"<?xml?><language><a\nx=\"1\"/></language>", false},
+        {"<?xml?><language><a x=\"\t\"/></language>", false},
+        {QStringLiteral("<?xml?><language><a x=\"\u00e9\"/></language>"), false},
+        {"<?xml?><language><a></b></language>", false},
+        {"<?xml?><language><a>", false},
+        {"<?xml?><language/><more/>", false},
+        {"<language/>", false},
+    };
+    cases.insert(cases.end(), std::begin(edges), std::end(edges));
+    for (const Case &c : cases) {
+        const QString head = c.document.left(40);
+        TvpXMLItem plain;
+        ASSERT_EQ(TvpGrammar::ReadPlainDocument(c.document, &plain), c.plain) << head.toStdString();
+        if (!c.plain) {
+            EXPECT_EQ(plain.Count(), 0) << head.toStdString();
+            continue;
+        }
+        QByteArray bytes = c.document.toUtf8();
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        TvpXMLDocument general;
+        general.LoadFromStream(buffer);
+        expectSameTree(&plain, general.Root(), head);
+    }
+}
