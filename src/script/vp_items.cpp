@@ -34,19 +34,23 @@ namespace {
 // place, where the general mapping looked every character up in the Unicode tables.
 QString upperName(const QString &name)
 {
-    bool lower = false;
-    for (const QChar c : name) {
-        const char16_t u = c.unicode();
+    const qsizetype n = name.size();
+    const char16_t *from = reinterpret_cast<const char16_t *>(name.constData());
+    qsizetype first = 0;
+    while (first < n && from[first] < 0x80 && !(from[first] >= u'a' && from[first] <= u'z'))
+        ++first;
+    if (first == n)
+        return name;
+    // Written once from the first small letter on, rather than copied and then changed.
+    QString upper(n, Qt::Uninitialized);
+    char16_t *to = reinterpret_cast<char16_t *>(upper.data());
+    std::copy(from, from + first, to);
+    for (qsizetype i = first; i < n; ++i) {
+        const char16_t u = from[i];
         if (u >= 0x80)
             return name.toUpper();
-        lower = lower || (u >= u'a' && u <= u'z');
+        to[i] = u >= u'a' && u <= u'z' ? char16_t(u - (u'a' - u'A')) : u;
     }
-    if (!lower)
-        return name;
-    QString upper = name;
-    for (QChar &c : upper)
-        if (c.unicode() >= u'a' && c.unicode() <= u'z')
-            c = QChar(char16_t(c.unicode() - (u'a' - u'A')));
     return upper;
 }
 
