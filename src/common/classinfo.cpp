@@ -583,11 +583,13 @@ void Component::setOwner(Component *owner)
 
 void Component::setName(const QString &name) { setName(name, name.isEmpty() ? 0 : foldedNameHash32(name)); }
 
-void Component::setName(const QString &name, uint32_t hash)
+void Component::setName(const QString &name, uint32_t hash) { setName(QString(name), hash); }
+
+void Component::setName(QString &&name, uint32_t hash)
 {
     if (owner_)
         owner_->unindexName(this);
-    name_ = name;
+    name_ = std::move(name);
     nameHash_ = hash;
     if (owner_)
         owner_->indexName(this);

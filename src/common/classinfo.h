@@ -382,6 +382,8 @@ public:
 protected:
     // setName with the name's foldedNameHash32 known already (0 for an empty name).
     void setName(const QString &name, uint32_t hash);
+    // The same taking the text over, where the caller has no further use for it.
+    void setName(QString &&name, uint32_t hash);
     // Called when the component is about to free all it owns: the name index goes at once
     // instead of one name per component freed; names are then found by walking the list.
     void releaseOwnedNames();

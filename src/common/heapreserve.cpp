@@ -104,32 +104,54 @@ void releaseFreeHeap()
 
 namespace {
 constexpr std::size_t kWarmStep = kLargePage;
+// How far past the filling thread's last allocation the pages are mapped first: a few large
+// pages, a few milliseconds of a template's objects.
+constexpr std::size_t kWarmAhead = 4 * kLargePage;
 constexpr auto kWarmPause = std::chrono::microseconds(500);
 
 // The kernel's own word on where the heap ends (the C library's copy is the allocating thread's
 // to change), as a number.
 std::uintptr_t heapEndNumber() { return std::uintptr_t(syscall(SYS_brk, 0)); }
 
-// Maps the heap's pages from its free top on as the heap grows, until told to stop. Addresses
-// are reached by stepping from the heap's own pointer, so that no pointer is made out of a number.
-void warmHeap(char *const base, const std::atomic<bool> &stop)
+// Maps the heap's pages from its free top on as the heap grows, until told to stop: first those
+// just past the frontier the filling thread reports, then the rest in order. Addresses are
+// reached by stepping from the heap's own pointer, so that no pointer is made out of a number.
+void warmHeap(char *const base, const std::atomic<bool> &stop, const std::atomic<std::uintptr_t> &frontier)
 {
     const std::uintptr_t baseNumber = reinterpret_cast<std::uintptr_t>(base);
     const auto page = std::uintptr_t(sysconf(_SC_PAGESIZE));
     // What lies below the free top is in use, and mapped already.
     std::uintptr_t done = baseNumber - std::min<std::uintptr_t>(mallinfo2().keepcost, baseNumber);
     done += toLargePage(done);
+    const std::uintptr_t start = done;
+    std::uintptr_t ahead = done; // the end of what was mapped past the frontier
+    const auto populate = [&](std::uintptr_t from, std::uintptr_t end) {
+        // A step the heap gave back meanwhile fails; the next is tried from where it ends.
+        const std::size_t step = std::min<std::size_t>(kWarmStep, end - from);
+        madvise(base + std::ptrdiff_t(from - baseNumber), step, MADV_POPULATE_WRITE);
+        return from + step;
+    };
     while (!stop.load(std::memory_order_relaxed)) {
         const std::uintptr_t end = heapEndNumber() & ~(page - 1);
         done = std::min(done, end);
+        // A frontier outside the part of the heap this thread maps (a block of another arena,
+        // or none reported yet) leaves the order as it is.
+        const std::uintptr_t front = frontier.load(std::memory_order_relaxed) & ~(kLargePage - 1);
+        if (front >= start && front < end) {
+            const std::uintptr_t from = std::max(ahead, front);
+            if (from < std::min<std::uintptr_t>(end, front + kWarmAhead)) {
+                ahead = populate(from, end);
+                continue;
+            }
+            // What lies between the frontier and the pages mapped past it is done already.
+            if (done >= front && done < ahead)
+                done = ahead;
+        }
         if (done == end) {
             std::this_thread::sleep_for(kWarmPause);
             continue;
         }
-        // A step the heap gave back meanwhile fails; the next is tried from where it ends.
-        const std::size_t step = std::min<std::size_t>(kWarmStep, end - done);
-        madvise(base + std::ptrdiff_t(done - baseNumber), step, MADV_POPULATE_WRITE);
-        done += step;
+        done = populate(done, end);
     }
 }
 
@@ -144,7 +166,7 @@ HeapWarmer::HeapWarmer() : state_(std::make_unique<State>())
 {
     // The break is read here, on the thread that allocates; the warming thread asks the kernel.
     char *const end = static_cast<char *>(sbrk(0));
-    state_->thread = std::thread([end, state = state_.get()] { warmHeap(end, state->stop); });
+    state_->thread = std::thread([end, state = state_.get(), frontier = &frontier_] { warmHeap(end, state->stop, *frontier); });
 }
 
 HeapWarmer::~HeapWarmer()

@@ -4,7 +4,9 @@
 // of the heap once, and letting the kernel back it with large pages, turns thousands of such
 // faults into a few dozen. Memory is only committed when touched; what the process frees is
 // kept for reuse rather than handed back.
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 
 namespace tarmin {
@@ -44,8 +46,15 @@ public:
     HeapWarmer(const HeapWarmer &) = delete;
     HeapWarmer &operator=(const HeapWarmer &) = delete;
 
+    // Where the filling thread allocated last (an object it just made): the pages past it are
+    // mapped before the rest. A large block taken early (a list reserved for a million entries)
+    // lies between the heap's old end and the objects made after it, and is filled far more
+    // slowly than they are.
+    void follow(const void *recent) { frontier_.store(reinterpret_cast<std::uintptr_t>(recent), std::memory_order_relaxed); }
+
 private:
     struct State;
+    std::atomic<std::uintptr_t> frontier_{0};
     std::unique_ptr<State> state_;
 };
 

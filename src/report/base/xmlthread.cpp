@@ -270,7 +270,10 @@ private:
     std::unique_ptr<TqnvXMLItem> made(const ReadEvent &Event, const std::u16string &Text)
     {
         std::unique_ptr<TqnvXMLItem> item = spare_ ? std::move(spare_) : std::make_unique<TqnvXMLItem>();
-        item->SetName(names_.at(Event.name));
+        // A reused element held the same name as a rule: sharing it again would count its
+        // references up and down, each a locked instruction, for every element of the file.
+        if (const QString &name = names_.at(Event.name); !item->Name().isSharedWith(name))
+            item->SetName(name);
         setText(item->TextRef(), Text.data() + Event.textAt, qsizetype(Event.textSize));
         item->SetOffset(Event.offset);
         return item;

@@ -541,7 +541,7 @@ QString DuplicateNameText()
 
 void TqnvComponent::SetName(const QString &Value) { rename(Value, nullptr); }
 
-void TqnvComponent::SetNameHashed(const QString &Value, uint32_t Hash) { rename(Value, &Hash); }
+void TqnvComponent::SetNameHashed(QString Value, uint32_t Hash) { rename(std::move(Value), &Hash); }
 
 bool TqnvComponent::IsNameProperty(const PropInfo &Prop)
 {
@@ -555,7 +555,7 @@ bool TqnvComponent::IsNameProperty(const PropInfo &Prop)
     return Prop.kind == PropKind::String && Prop.setText && Prop.setText.target_type() == setter && setter != typeid(void);
 }
 
-void TqnvComponent::rename(const QString &Value, const uint32_t *KnownHash)
+void TqnvComponent::rename(QString Value, const uint32_t *KnownHash)
 {
     const QString old = name();
     if (QString::compare(Value, old, Qt::CaseInsensitive) == 0)
@@ -570,7 +570,7 @@ void TqnvComponent::rename(const QString &Value, const uint32_t *KnownHash)
     // entry is the check that no other object has it, one probe of a table that a large
     // template's names make far larger than the cache.
     if (TqnvNameIndex *index = top ? top->ownIndex() : nullptr; index && old.isEmpty() && !Value.isEmpty() && !IsAncestor() && Report()) {
-        setName(Value, hash);
+        setName(std::move(Value), hash);
         if (!index->AddUnique(this))
             return;
         setName(old, 0);
@@ -587,7 +587,7 @@ void TqnvComponent::rename(const QString &Value, const uint32_t *KnownHash)
     TqnvNameIndex *index = top ? top->ownIndex() : nullptr;
     if (index)
         index->Remove(this);
-    setName(Value, hash);
+    setName(std::move(Value), hash);
     if (index)
         index->Add(this);
 }

@@ -253,7 +253,7 @@ public:
     void SetName(const QString &Value);
     // The same with Hash, the name's foldedNameHash32, known already: a reader that hashed the
     // name ahead of time does not hash it again.
-    void SetNameHashed(const QString &Value, uint32_t Hash);
+    void SetNameHashed(QString Value, uint32_t Hash);
     // Whether Prop is this class's Name property as its table declares it (not one of the same
     // name that a class declares anew): its setter is then SetName.
     static bool IsNameProperty(const PropInfo &Prop);
@@ -390,7 +390,7 @@ public:
     virtual QString GetMemoText() const { return QString(); }
     virtual void SetMemoText(const QString &) {}
     // The same for a text known to hold no line break, taken as it stands.
-    virtual void SetPlainMemoText(const QString &Value) { SetMemoText(Value); }
+    virtual void SetPlainMemoText(QString Value) { SetMemoText(Value); }
 
     // Loading and saving the object (and its tree) in the library XML.
     void LoadFromStream(QIODevice &Stream);
@@ -457,7 +457,8 @@ protected:
 
 private:
     // SetName's work, with the name's hash when the caller knows it (null: hashed here).
-    void rename(const QString &Value, const uint32_t *KnownHash);
+    // Value is taken rather than shared: a read hands over a text made for the name alone.
+    void rename(QString Value, const uint32_t *KnownHash);
     // Whether the record's event may reach the object at all.
     bool EventAllowed(const TqnvInteractiveEventsParams &EventParams) const;
     // The editors of the object's class in the record's list, attached to the object at the

@@ -49,7 +49,7 @@ public:
     // A text set (from the template, data, a script) has its line breaks as the lines of a wide
     // string list end (LF and U+2028 as well as CR LF), kept as CR LF.
     void SetMemoText(const QString &Value) override { FMemo = WithCrLfBreaks(Value); }
-    void SetPlainMemoText(const QString &Value) override { FMemo = Value; }
+    void SetPlainMemoText(QString Value) override { FMemo = std::move(Value); }
     virtual QString Text() const { return FMemo; }
     virtual void SetText(const QString &Value) { FMemo = WithCrLfBreaks(Value); }
     QStringList Lines() const;

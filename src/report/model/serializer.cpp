@@ -3030,7 +3030,7 @@ TqnvComponent *TqnvXMLSerializer::openElement(TqnvXMLItem *item, TqnvComponent *
     }
     if (obj->ComponentStyle() & csKeepsSourceLine)
         obj->SetSourceLine(lineOf(item));
-    if (ConsumeTree)
+    if (ConsumeTree && !keepText_)
         item->TextRef() = QString(); // moved in: no copy of the empty string's reference
     return obj;
 }
@@ -3093,6 +3093,8 @@ public:
     bool FailedInside() const { return failedInside_; }
     // Where the elements read into objects are put back for the next ones to be read into.
     void HandBackTo(std::unique_ptr<TqnvXMLItem> &Spare) { spare_ = &Spare; }
+    // The heap's warming thread, told where the objects are being made.
+    void Warmed(HeapWarmer &Warmer) { warmer_ = &Warmer; }
 
 private:
     // An element whose children come one by one: its object (null: the element was left out
@@ -3144,6 +3146,8 @@ private:
         makePending();
         pending_ = std::move(item);
         pendingHint_ = hint;
+        if (warmer_ && !reader_.loaded_.empty())
+            warmer_->follow(reader_.loaded_.back().object);
     }
 
     void close(TqnvXMLItem &item)
@@ -3170,10 +3174,15 @@ private:
             reader_.readElement(item.get(), up.obj, root_, false, pendingHint_);
             return;
         }
-        // The text's buffer is kept past the read's release of it, for the next element's text.
-        QString text = item->Text();
-        reader_.readElement(item.get(), up.obj, root_, false, pendingHint_);
-        item->TextRef() = std::move(text);
+        // The text's buffer is kept for the next element's text.
+        {
+            reader_.keepText_ = true;
+            const struct KeepText {
+                bool &keep;
+                ~KeepText() { keep = false; }
+            } keep{reader_.keepText_};
+            reader_.readElement(item.get(), up.obj, root_, false, pendingHint_);
+        }
         *spare_ = std::move(item);
     }
 
@@ -3192,6 +3201,7 @@ private:
     std::vector<Level> levels_;
     std::unique_ptr<TqnvXMLItem> pending_;
     std::unique_ptr<TqnvXMLItem> *spare_ = nullptr;
+    HeapWarmer *warmer_ = nullptr;
     NameHint pendingHint_;
     qsizetype elements_ = 0;
     bool failedInside_ = false;
@@ -3217,7 +3227,8 @@ void TqnvXMLSerializer::readElements(TqnvComponent *root)
         stream.HandBackTo(threaded->Spare());
     try {
         if (threaded) {
-            const HeapWarmer warmer;
+            HeapWarmer warmer;
+            stream.Warmed(warmer);
             threaded->ReadRootItem(stream);
         } else {
             xml->SetSink(&stream);

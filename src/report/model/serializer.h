@@ -340,6 +340,8 @@ private:
     // A read into a report of more names than the cache holds: the name of each element's next
     // sibling is looked for in the report's name table while the element is read.
     bool prefetchNames_ = false;
+    // The element being read keeps its attribute text: it is read into again at once.
+    bool keepText_ = false;
     uint32_t readId_ = 0;
     bool startedEmpty_ = false;
     uint64_t namesIndexedAtStart_ = 0;
