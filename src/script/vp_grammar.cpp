@@ -409,6 +409,8 @@ TvpGrammar::TvpGrammar(const QString &Document)
     }
 
     // Rules: every other child of the root; when two share a name the first counts.
+    FRules.reserve(size_t(root->Count()));
+    FRuleNames.reserve(size_t(root->Count()));
     for (int i = 0; i < root->Count(); ++i) {
         const TvpXMLItem *child = root->GetItems(i);
         if (child == FParser || child == FTypes)

@@ -39,34 +39,36 @@ public:
     };
 
     struct Node {
+        // The flags lie together, beside the kind and the rule: a grammar holds a few hundred
+        // nodes, each padded around every flag when they stood by the texts they describe.
         Kind kind = Kind::Sequence;
-        QString name;     // element name as written (the rule's name for rules and references)
-        QString text;     // `text`, lower-cased: the token wanted, or a loop's separator
-        QString node;     // `node`: the element that wraps what the node produced
+        int rule = -1;       // target of a reference; -1 when the document lacks it
         bool nodeIsUses = false;
         bool nodeIsExpr = false;
         // `node` (`add`) is an element's whole name: no blank that starts attributes of its
         // own and no slash that makes an end tag (see TvpGrammar::PlainElementName).
         bool nodePlain = true;
         bool addPlain = true;
-        QString add;      // `add`: element appended for the matched token
-        QString addText;  // `addtext`, used instead of the token when hasAddText
         bool hasAddText = false;
         bool hasErr = false;
-        QString errText;  // the `errors` text that `err` names (empty when it names none)
         bool skip0 = false;  // `skip` = "0": no blank skipping before a char
         bool skip1 = false;  // `skip` = "1": a loop forgets the error of its last iteration
         bool term = false;
-        int rule = -1;       // target of a reference; -1 when the document lacks it
-        std::vector<Node> children;
-        // What the next token can begin with for the node to match: the character codes below
-        // 128, kStartOther for any other character (never kStartEnd: no node matches at the end).
-        std::bitset<kStarts> starts;
         // The node never matches nothing, and when the next token cannot begin it, it fails
         // without making a line of the form: the walk may pass it over. With skipQuiet it
         // records no error either; otherwise it may be passed over once an error is recorded.
         bool canSkip = false;
         bool skipQuiet = false;
+        QString name;     // element name as written (the rule's name for rules and references)
+        QString text;     // `text`, lower-cased: the token wanted, or a loop's separator
+        QString node;     // `node`: the element that wraps what the node produced
+        QString add;      // `add`: element appended for the matched token
+        QString addText;  // `addtext`, used instead of the token when hasAddText
+        QString errText;  // the `errors` text that `err` names (empty when it names none)
+        std::vector<Node> children;
+        // What the next token can begin with for the node to match: the character codes below
+        // 128, kStartOther for any other character (never kStartEnd: no node matches at the end).
+        std::bitset<kStarts> starts;
     };
 
     // Whether a `node` or `add` value names an element and nothing more: a tag made of it reads

@@ -305,21 +305,25 @@ bool TvpScript::isModule(const Entry &e) { return !e.variable && dynamic_cast<Tv
 
 void TvpScript::Clear()
 {
-    // Both lists are sized once, before the statements go: growing them step by step among the
-    // freed statements made the allocator merge its free chunks at every step.
-    std::vector<Entry> keep;
+    // The list of what goes is sized once, before the statements go: growing it step by step
+    // among the freed statements made the allocator merge its free chunks at every step. What
+    // stays is moved up in place: a second table as large as the host names was the largest
+    // block a small report's start made.
     std::vector<TvpObject *> drop;
-    keep.reserve(FItems.size());
     drop.reserve(FItems.size());
     clearStatementsAndLines();
-    for (const Entry &e : FItems) {
+    size_t kept = 0;
+    for (Entry &e : FItems) {
         TvpCustomVariable *v = e.variable;
-        if (isModule(e) || (v && v->FAddedBy == RTTIOwner))
-            keep.push_back(e);
-        else
+        if (isModule(e) || (v && v->FAddedBy == RTTIOwner)) {
+            if (&FItems[kept] != &e)
+                FItems[kept] = std::move(e);
+            ++kept;
+        } else {
             drop.push_back(e.object);
+        }
     }
-    FItems.swap(keep);
+    FItems.erase(FItems.begin() + qsizetype(kept), FItems.end());
     tableChanged();
     for (auto it = drop.rbegin(); it != drop.rend(); ++it)
         delete *it;

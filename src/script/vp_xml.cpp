@@ -6,6 +6,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -88,12 +89,16 @@ public:
     void *take()
     {
         const Lock lock(FBusy);
-        if (!FFree)
+        if (FreeItem *item = FFree) {
+            FFree = item->next;
+            unpoison(item);
+            return item;
+        }
+        if (FFresh == FFreshEnd)
             grow();
-        FreeItem *item = FFree;
-        FFree = item->next;
-        unpoison(item);
-        return item;
+        Slot *slot = FFresh++;
+        unpoison(reinterpret_cast<FreeItem *>(slot->bytes));
+        return slot->bytes;
     }
     void give(void *block)
     {
@@ -109,22 +114,27 @@ private:
         FreeItem *next;
     };
     static constexpr std::size_t kItemSize = sizeof(TvpXMLItem);
-    static constexpr std::size_t kItemsPerBlock = 256;
+    // A grammar or a one-line expression needs a few hundred elements, a large compile tens of
+    // thousands: blocks start small and double up to the largest.
+    static constexpr std::size_t kFirstBlockItems = 32;
+    static constexpr std::size_t kMostItemsPerBlock = 256;
     static_assert(kItemSize >= sizeof(FreeItem) && kItemSize % alignof(TvpXMLItem) == 0);
     struct Slot {
         alignas(TvpXMLItem) unsigned char bytes[kItemSize];
     };
 
+    // Slots of the newest block are handed out in order, never threaded onto the free list
+    // ahead: a slot's memory is first touched when an element is made in it.
     void grow()
     {
-        FBlocks.push_back(std::make_unique_for_overwrite<Slot[]>(kItemsPerBlock));
-        Slot *cells = FBlocks.back().get();
-        for (std::size_t i = kItemsPerBlock; i-- > 0;) {
-            auto *item = reinterpret_cast<FreeItem *>(cells[i].bytes);
-            item->next = FFree;
-            FFree = item;
-            poison(item);
-        }
+        const std::size_t items = FBlocks.empty() ? kFirstBlockItems : std::min(2 * FLastBlockItems, kMostItemsPerBlock);
+        FBlocks.push_back(std::make_unique_for_overwrite<Slot[]>(items));
+        FLastBlockItems = items;
+        FFresh = FBlocks.back().get();
+        FFreshEnd = FFresh + items;
+#ifdef TARMIN_ASAN
+        ASAN_POISON_MEMORY_REGION(FFresh, items * kItemSize);
+#endif
     }
     // A free element's memory is out of bounds to the address checker, as freed heap memory is;
     // only its link to the next free one is read, with the checker's leave.
@@ -159,6 +169,9 @@ private:
     };
     std::atomic_flag FBusy;
     FreeItem *FFree = nullptr;
+    Slot *FFresh = nullptr;
+    Slot *FFreshEnd = nullptr;
+    std::size_t FLastBlockItems = 0;
     std::vector<std::unique_ptr<Slot[]>> FBlocks;
 };
 

@@ -251,8 +251,14 @@ struct ClassProps {
     // The save plans of an object without an ancestor, and of a component, whose name the tree
     // writer puts first itself; the same with only the steps held in no part made on first
     // change, for an object whose parts are all unmade, as most are; and those parts.
-    SavePlan saving, savingComponent, savingUnmade, savingComponentUnmade;
-    std::vector<bool (*)(const Object *)> parts;
+    struct SavePlans {
+        SavePlan saving, savingComponent, savingUnmade, savingComponentUnmade;
+        std::vector<bool (*)(const Object *)> parts;
+    };
+    // Made by the first save of the class: a read, which most runs only do, never walks them,
+    // and their steps were the largest part of the heap a small template's read touched.
+    const SavePlans &savePlans() const;
+    mutable std::unique_ptr<SavePlans> plans;
     // Where the next lookup is likely to hit: files list properties in table order, so the ones
     // after the last found usually come next (per thread, as the cache is).
     mutable qsizetype next = 0;
@@ -415,6 +421,37 @@ SaveStep saveStepOf(const ClassProps::Written &w)
     return s;
 }
 
+std::unique_ptr<ClassProps::SavePlans> makeSavePlans(const std::vector<ClassProps::Written> &written)
+{
+    auto p = std::make_unique<ClassProps::SavePlans>();
+    for (const ClassProps::Written &w : written) {
+        if (w.prop->neverStored)
+            continue;
+        const SaveStep step = saveStepOf(w);
+        const bool unmade = !w.prop->partMade;
+        p->saving.steps.push_back(step);
+        if (unmade)
+            p->savingUnmade.steps.push_back(step);
+        if (!w.isName) {
+            p->savingComponent.steps.push_back(step);
+            if (unmade)
+                p->savingComponentUnmade.steps.push_back(step);
+        }
+        if (!unmade && std::find(p->parts.begin(), p->parts.end(), w.prop->partMade) == p->parts.end())
+            p->parts.push_back(w.prop->partMade);
+    }
+    for (SavePlan *plan : {&p->saving, &p->savingComponent, &p->savingUnmade, &p->savingComponentUnmade})
+        plan->cut();
+    return p;
+}
+
+const ClassProps::SavePlans &ClassProps::savePlans() const
+{
+    if (!plans)
+        plans = makeSavePlans(written);
+    return *plans;
+}
+
 const ClassProps &classProps(const ClassInfo &info)
 {
     thread_local std::unordered_map<const ClassInfo *, ClassProps> cache;
@@ -438,25 +475,7 @@ const ClassProps &classProps(const ClassInfo &info)
     for (const PropInfo *prop : p.ordered)
         if (prop->kind != PropKind::Event && prop->get)
             p.written.push_back(writtenOf(prop));
-    for (const ClassProps::Written &w : p.written) {
-        if (w.prop->neverStored)
-            continue;
-        const SaveStep step = saveStepOf(w);
-        const bool unmade = !w.prop->partMade;
-        p.saving.steps.push_back(step);
-        if (unmade)
-            p.savingUnmade.steps.push_back(step);
-        if (!w.isName) {
-            p.savingComponent.steps.push_back(step);
-            if (unmade)
-                p.savingComponentUnmade.steps.push_back(step);
-        }
-        if (!unmade && std::find(p.parts.begin(), p.parts.end(), w.prop->partMade) == p.parts.end())
-            p.parts.push_back(w.prop->partMade);
-    }
     ClassProps &made = cache.emplace(&info, std::move(p)).first->second;
-    for (SavePlan *plan : {&made.saving, &made.savingComponent, &made.savingUnmade, &made.savingComponentUnmade})
-        plan->cut();
     last = {&info, &made};
     return made;
 }
@@ -1267,7 +1286,7 @@ template <class Out>
 template <class Out>
 void TqnvXMLSerializer::writePlanned(Out &out, Object *obj, bool component, Out &prefix, int depth)
 {
-    const ClassProps &props = classProps(obj->classInfo());
+    const ClassProps::SavePlans &props = classProps(obj->classInfo()).savePlans();
     if (!SerializeDefaultValues && std::none_of(props.parts.begin(), props.parts.end(), [obj](auto made) { return made(obj); })) {
         const SavePlan &plan = component ? props.savingComponentUnmade : props.savingUnmade;
         // The plain steps are read in one run first; when they all hold their defaults, which
