@@ -1,7 +1,5 @@
 #include "common/paths.h"
 
-#include "common/applicationondemand.h"
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QStandardPaths>
@@ -13,7 +11,6 @@ QString programDir()
     const QByteArray env = qgetenv("TARMIN_PROGRAM_DIR");
     if (!env.isEmpty())
         return QString::fromLocal8Bit(env);
-    ensureApplication();
     return QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();
 }
 

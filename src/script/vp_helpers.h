@@ -40,15 +40,26 @@ extern TvpClassNameHook vpClassNameOf;
 // A member used through the value of the previous designator step.
 class TvpCustomHelper : public TvpCustomVariable {
 public:
-    TvpCustomHelper(const QString &name, TvpVarType typ, const QString &typeName) : TvpCustomVariable(name, typ, typeName)
+    TvpCustomHelper(const QString &name, TvpVarType typ, const QString &typeName)
+        : TvpCustomVariable(name, typ, typeName), FUppercaseName(vpUpperName(name))
     {
         FItemKind = ikHelper;
     }
     // Members that stand for components owned by an object are found only on request.
     virtual bool IsComponentHelper() const { return false; }
+    void SetName(const QString &name)
+    {
+        TvpCustomVariable::SetName(name);
+        FUppercaseName = vpUpperName(name);
+    }
     TvpCustomVariable *FParentRef = nullptr;
     TvpValue FParentValue;
     TvpScript *FProgram = nullptr;
+
+protected:
+    // The name host handlers are called with. Only members are called so: the other items, most
+    // of a program's start, keep no second name.
+    QString FUppercaseName;
 };
 
 // A method, constructor, indexed property or global host function.
@@ -69,10 +80,10 @@ public:
     QString FCategory;
     TvpClassVariable *FClassRef = nullptr;
     QString FDescription;
-    bool FIndexMethod = false;
     TvpCallMethodNewEvent FOnCallNew;
     TvpValue FSetValue = TvpValue::null();
     QString FSyntax;
+    bool FIndexMethod = false;
 
 private:
     TvpMethodHelper(const QString &syntax, TvpScript *script, quint32 typesAsOf);
@@ -143,8 +154,6 @@ public:
 
     QString FAncestor;
     const ClassInfo *FClassRef = nullptr;
-    // Its instances and published properties need the window system's application.
-    bool FNeedsGui = false;
     TvpCustomHelper *FDefProperty = nullptr;
     TvpScript *FProgram = nullptr;
 
@@ -159,6 +168,12 @@ private:
     void makePublishedMembers();
 
     mutable TvpItemList FMembers;
+
+public:
+    // Its instances and published properties need the window system's application.
+    bool FNeedsGui = false;
+
+private:
     // The published properties of FClassRef, not yet made.
     bool FPublishedDeferred = false;
     // Whether a member put off is the default property.

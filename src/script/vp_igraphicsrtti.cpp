@@ -1,6 +1,5 @@
 #include "script/vp_igraphicsrtti.h"
 
-#include "common/applicationondemand.h"
 #include "common/colors.h"
 #include "common/exception.h"
 #include "common/savefile.h"
@@ -86,9 +85,7 @@ QColor vpColorToQColor(int32_t color, const QColor &fallback)
     if (color == clDefault)
         return fallback;
     if ((uint32_t(color) & 0xFF000000u) == 0xFF000000u) {
-        // The system colours by their roles in the application's palette (a plain default
-        // until the application is made).
-        ensureApplication();
+        // The system colours by their roles in the application's palette.
         const QPalette pal = QGuiApplication::palette();
         using R = QPalette::ColorRole;
         static const struct {
@@ -209,8 +206,6 @@ void TvpFont::assign(const Persistent *source)
 
 QFont TvpFont::font() const
 {
-    // Whatever the font is made for, measuring or drawing, asks the window system's font database.
-    ensureApplication();
     QFont f(FName);
     f.setPointSize(std::max(1, FSize));
     f.setBold(FStyle & fsBold);
@@ -328,8 +323,6 @@ void TvpCanvas::setup(QPainter &p, bool outline, bool fill) const
 template <class F>
 void TvpCanvas::paint(bool outline, bool fill, F f)
 {
-    // Every drawing sets the canvas font on its painter, and a metafile's recording holds it.
-    ensureApplication();
     QPainter *p = beginPaint();
     if (!p)
         return;
@@ -522,8 +515,6 @@ void TvpMetafile::assign(const Persistent *source)
 
 void TvpMetafile::loadFromFile(const QString &fileName)
 {
-    // A recording's texts are the window system's fonts.
-    ensureApplication();
     QByteArray bytes = QFileInfo::exists(fileName) ? vpReadFile(fileName) : QByteArray();
     QBuffer buffer(&bytes);
     QPicture pic;
@@ -546,8 +537,6 @@ void TvpMetafile::saveToFile(const QString &fileName) const
 
 void TvpMetafile::drawOn(QPainter &painter, const QRect &rect) const
 {
-    // Played back, the recording's texts are drawn with the window system's fonts.
-    ensureApplication();
     painter.save();
     painter.translate(rect.topLeft());
     painter.scale(double(rect.width()) / std::max(1, FWidth), double(rect.height()) / std::max(1, FHeight));

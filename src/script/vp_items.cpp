@@ -27,12 +27,10 @@ void TvpItemList::Remove(TvpItemList *item)
         FItems.erase(it);
 }
 
-namespace {
-
-// A name in capitals. The class library's hundreds of names, made at every start, are plain
-// ASCII and many are written in capitals already: such a name is shared as it is or changed in
-// place, where the general mapping looked every character up in the Unicode tables.
-QString upperName(const QString &name)
+// The class library's hundreds of names, made at every start, are plain ASCII and many are
+// written in capitals already: such a name is shared as it is or changed in place, where the
+// general mapping looked every character up in the Unicode tables.
+QString vpUpperName(const QString &name)
 {
     const qsizetype n = name.size();
     const char16_t *from = reinterpret_cast<const char16_t *>(name.constData());
@@ -54,20 +52,12 @@ QString upperName(const QString &name)
     return upper;
 }
 
-} // namespace
-
 TvpCustomVariable::TvpCustomVariable(const QString &name, TvpVarType typ, const QString &typeName)
-    : FTyp(typ), FTypeName(typeName), FValue(TvpValue::null()), FName(name),
-      // Most are made without a name (every node and designator of an expression).
-      FUppercaseName(name.isEmpty() ? name : upperName(name))
+    : FTyp(typ), FTypeName(typeName), FValue(TvpValue::null()), FName(name)
 {
 }
 
-void TvpCustomVariable::SetName(const QString &name)
-{
-    FName = name;
-    FUppercaseName = upperName(name);
-}
+void TvpCustomVariable::SetName(const QString &name) { FName = name; }
 
 TvpValue TvpCustomVariable::GetValue() { return FValue; }
 

@@ -78,31 +78,33 @@ public:
 
     const QString &Name() const { return FName; }
     void SetName(const QString &name);
-    const QString &UppercaseName() const { return FUppercaseName; }
 
     // What the runtime needs to tell apart quickly, without a cast.
     enum Kind : uint8_t { ikPlain, ikVariable, ikStringVariable, ikParam, ikProc, ikHelper, ikDesignator, ikClass };
+    // The kind, the flags and the type lie together: a program's start makes some thousand
+    // items, each padded around every small field when they stood apart.
     Kind FItemKind = ikPlain;
-
-    TvpObject *FAddedBy = nullptr;
     bool FIsMacro = false;
     bool FIsReadOnly = false;
     bool FNeedResult = true;
     // A host function known by its name only: its type and parameters are read from its
     // declaration when the script's table first hands it out (TvpMethodHelper::MakeDeclaration).
     bool FDeclarationPending = false;
+    TvpVarType FTyp;
+    TvpObject *FAddedBy = nullptr;
     TvpCustomVariable *FRefItem = nullptr;
     QString FSourcePos;
     QString FSourceUnit;
-    TvpVarType FTyp;
     QString FTypeName;
     TvpValue FValue;
     TvpGetVariableValueEvent FOnGetVarValue;
 
 protected:
     QString FName;
-    QString FUppercaseName;
 };
+
+// A name in capitals, as host handlers are handed the names of members.
+QString vpUpperName(const QString &name);
 
 // Parameters of r given the first argc argument expressions of a designator step: all
 // arguments are worked out before any parameter is assigned.

@@ -1,6 +1,5 @@
 #include "report/base/utils.h"
 
-#include "common/applicationondemand.h"
 #include "common/exception.h"
 #include "common/floatformat.h"
 #include "common/formatsettings.h"
@@ -281,18 +280,9 @@ QString TempFileInFolder(const QString &Folder)
 
 QString MakeTempFileName() { return TempFileInFolder(QString()); }
 
-// The program's file is the application's to tell: one made on first need is made now.
-QString ModuleFileName()
-{
-    ensureApplication();
-    return QCoreApplication::applicationFilePath();
-}
+QString ModuleFileName() { return QCoreApplication::applicationFilePath(); }
 
-QString ModuleFolder()
-{
-    ensureApplication();
-    return QCoreApplication::applicationDirPath() + QLatin1Char('/');
-}
+QString ModuleFolder() { return QCoreApplication::applicationDirPath() + QLatin1Char('/'); }
 
 QString ResolveDotSegments(const QString &Path)
 {

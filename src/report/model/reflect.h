@@ -300,6 +300,9 @@ void describeProperties(std::vector<PropInfo> &list, const void *build)
 {
     PropertyTable<T> table(list);
     reinterpret_cast<void (*)(PropertyTable<T> &)>(build)(table);
+    // Grown one property at a time, the list kept room for up to twice its size for the
+    // program's whole run, and a property's description is large.
+    list.shrink_to_fit();
 }
 
 // A ClassInfo for T with ancestor A, made by `build` once.

@@ -1,6 +1,5 @@
 #include "report/output/printers/cupsprinters.h"
 
-#include "common/applicationondemand.h"
 #include "report/base/papersizes.h"
 #include "report/output/printers/queuestrings.h"
 
@@ -491,7 +490,6 @@ private:
             error_ = segment.File->errorString();
             return false;
         }
-        ensureApplication();
         writer_ = std::make_unique<QPdfWriter>(segment.File.get());
         writer_->setResolution(kDeviceDpi);
         writer_->setTitle(title_);
