@@ -1,5 +1,7 @@
 #include "common/paths.h"
 
+#include "common/applicationondemand.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QStandardPaths>
@@ -11,6 +13,7 @@ QString programDir()
     const QByteArray env = qgetenv("TARMIN_PROGRAM_DIR");
     if (!env.isEmpty())
         return QString::fromLocal8Bit(env);
+    ensureApplication();
     return QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();
 }
 

@@ -1,5 +1,6 @@
 #include "script/vp_igraphicsrtti.h"
 
+#include "common/applicationondemand.h"
 #include "common/colors.h"
 #include "common/exception.h"
 #include "common/savefile.h"
@@ -85,7 +86,9 @@ QColor vpColorToQColor(int32_t color, const QColor &fallback)
     if (color == clDefault)
         return fallback;
     if ((uint32_t(color) & 0xFF000000u) == 0xFF000000u) {
-        // The system colours by their roles in the application's palette.
+        // The system colours by their roles in the application's palette (a plain default
+        // until the application is made).
+        ensureApplication();
         const QPalette pal = QGuiApplication::palette();
         using R = QPalette::ColorRole;
         static const struct {
@@ -206,6 +209,8 @@ void TvpFont::assign(const Persistent *source)
 
 QFont TvpFont::font() const
 {
+    // Whatever the font is made for, measuring or drawing, asks the window system's font database.
+    ensureApplication();
     QFont f(FName);
     f.setPointSize(std::max(1, FSize));
     f.setBold(FStyle & fsBold);
@@ -323,6 +328,8 @@ void TvpCanvas::setup(QPainter &p, bool outline, bool fill) const
 template <class F>
 void TvpCanvas::paint(bool outline, bool fill, F f)
 {
+    // Every drawing sets the canvas font on its painter, and a metafile's recording holds it.
+    ensureApplication();
     QPainter *p = beginPaint();
     if (!p)
         return;
@@ -515,6 +522,8 @@ void TvpMetafile::assign(const Persistent *source)
 
 void TvpMetafile::loadFromFile(const QString &fileName)
 {
+    // A recording's texts are the window system's fonts.
+    ensureApplication();
     QByteArray bytes = QFileInfo::exists(fileName) ? vpReadFile(fileName) : QByteArray();
     QBuffer buffer(&bytes);
     QPicture pic;
@@ -537,6 +546,8 @@ void TvpMetafile::saveToFile(const QString &fileName) const
 
 void TvpMetafile::drawOn(QPainter &painter, const QRect &rect) const
 {
+    // Played back, the recording's texts are drawn with the window system's fonts.
+    ensureApplication();
     painter.save();
     painter.translate(rect.topLeft());
     painter.scale(double(rect.width()) / std::max(1, FWidth), double(rect.height()) / std::max(1, FHeight));

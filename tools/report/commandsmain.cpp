@@ -4,6 +4,7 @@
 
 #include "commandsmodule.h"
 #include "commandtable.inc"
+#include "common/applicationondemand.h"
 #include "common/displayenv.h"
 #include "display.h"
 #include "picturetool.h"
@@ -23,8 +24,9 @@ namespace {
 
 // What a command needs of the application object. Making the one with widgets costs a command
 // that never shows a window the widget layer's start, and a raster picture needs no application
-// object at all: neither fonts nor events nor the locale's files.
-enum class Application { None, Gui, Widgets };
+// object at all: neither fonts nor events nor the locale's files. Working out expressions needs
+// the GUI application only once one of them measures text, draws, or prepares: it is made then.
+enum class Application { None, Gui, GuiOnDemand, Widgets };
 
 bool argumentGiven(int argc, char **argv, const char *wanted)
 {
@@ -32,6 +34,30 @@ bool argumentGiven(int argc, char **argv, const char *wanted)
         if (std::strcmp(argv[i], wanted) == 0)
             return true;
     return false;
+}
+
+// The application takes the window system's options (-platform, -reverse, ...) out of the
+// arguments before the command sees them; made later, it would take them out too late. Only a
+// command line that has none of them, nothing starting with a dash but the row count's option,
+// may wait for the application.
+bool onlyPlainArguments(int argc, char **argv, const char *ownOption)
+{
+    for (int i = 2; i < argc; ++i)
+        if (argv[i][0] == '-' && std::strcmp(argv[i], ownOption) != 0)
+            return false;
+    return true;
+}
+
+// The resolution of a screen the application has yet to make is known ahead only for the plain
+// offscreen platform: 96 dots per inch, unless the environment sets another or scales it.
+bool plainOffscreenScreen()
+{
+    if (qgetenv("QT_QPA_PLATFORM") != "offscreen")
+        return false;
+    for (const char *setting : {"QT_FONT_DPI", "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "QT_USE_PHYSICAL_DPI"})
+        if (!qEnvironmentVariableIsEmpty(setting))
+            return false;
+    return true;
 }
 
 // Windows open for the preview and the print dialog, and for a preparation that may ask its
@@ -50,6 +76,8 @@ Application applicationFor(int argc, char **argv)
         return windowsCanShow(argc, argv) || testAnswersGiven() ? Application::Widgets : Application::Gui;
     if (std::strcmp(command, "config-report") == 0)
         return windowsCanShow(argc, argv) ? Application::Widgets : Application::Gui;
+    if (std::strcmp(command, "calc") == 0)
+        return onlyPlainArguments(argc, argv, "--rows") && plainOffscreenScreen() ? Application::GuiOnDemand : Application::Gui;
     return Application::Gui;
 }
 
@@ -60,6 +88,7 @@ QCoreApplication *makeApplication(Application kind, int &argc, char **argv)
     case Application::None:
         return nullptr;
     case Application::Gui:
+    case Application::GuiOnDemand:
         return new QGuiApplication(argc, argv);
     case Application::Widgets:
         break;
@@ -91,8 +120,23 @@ extern "C" Q_DECL_EXPORT int tarminReportCommandsMain(int argc, char **argv, con
     // The application lives to the end of the process: the window system's font database, torn
     // down, loads the font configuration only to free it when the command never drew text, which
     // cost a command that reads a template twice its floor.
-    static QCoreApplication *const application = makeApplication(kind, argc, argv);
-    Q_UNUSED(application);
+    static int applicationArgc = argc;
+    const auto makeOnce = [kind, argv] {
+        static QCoreApplication *const application = makeApplication(kind, applicationArgc, argv);
+        Q_UNUSED(application);
+    };
+    if (kind == Application::GuiOnDemand) {
+        // Without a screen Qt gives the images, fonts and recordings made meanwhile 100 dots per
+        // inch, where the application's screen gives them 96: told its resolution ahead, a bitmap
+        // that a script makes before it draws text gets what it would have got after.
+        QCoreApplication::setAttribute(Qt::AA_Use96Dpi);
+        tarmin::setApplicationMaker([makeOnce] {
+            QCoreApplication::setAttribute(Qt::AA_Use96Dpi, false);
+            makeOnce();
+        });
+    } else {
+        makeOnce();
+    }
     // The tool's one report environment; the report object's init brings up the layers below
     // it (core, views) in order, and the environment takes everything down at the end.
     tarmin::report::ReportEnvironment env;
@@ -104,5 +148,7 @@ extern "C" Q_DECL_EXPORT int tarminReportCommandsMain(int argc, char **argv, con
     tarmin::report::InstallPrinting();
     if (kind == Application::Widgets)
         reportWindows("the print dialog").installPrintWindows();
-    return runToolMain("tarmin-report", kToolCommands, QCoreApplication::arguments().mid(1), helpFooter);
+    // Without the application yet the arguments are the plain ones it would have left as they are.
+    const QStringList arguments = kind == Application::GuiOnDemand ? toolArguments(argc, argv) : QCoreApplication::arguments().mid(1);
+    return runToolMain("tarmin-report", kToolCommands, arguments, helpFooter);
 }

@@ -1,5 +1,6 @@
 #include "windowmodule.h"
 
+#include "common/applicationondemand.h"
 #include "common/programmodule.h"
 #include "common/standardoutput.h"
 #include "script/forms/vp_guinames.h"
@@ -30,9 +31,11 @@ tarmin::ProgramModule &windowModule()
     return module;
 }
 
-// Brings the dialog and window modules in after the report's own, at the end of the list.
+// Brings the dialog and window modules in after the report's own, at the end of the list. Their
+// classes find the application they would have found at the start.
 void addScriptWindows()
 {
+    tarmin::ensureApplication();
     const auto entry = reinterpret_cast<void (*)()>(windowModule().symbol(kScriptWindowsEntry));
     if (!entry)
         failToOpen(windowModule(), "a report script's dialogs and windows");

@@ -1,5 +1,6 @@
 #include "report/base/resources.h"
 
+#include "common/applicationondemand.h"
 #include "common/cp1251.h"
 #include "common/exception.h"
 #include "common/messages.h"
@@ -11,7 +12,6 @@
 #include "report/base/xml.h"
 
 #include <QBuffer>
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -84,8 +84,9 @@ QStringList languageFiles()
 
 } // namespace
 
-// Without an application object there is no program folder to look into.
-TqnvResources::TqnvResources() : FHasProgramFolder(QCoreApplication::instance() != nullptr) {}
+// Without an application object there is no program folder to look into; one made on first
+// need tells it when the languages are first asked for.
+TqnvResources::TqnvResources() : FHasProgramFolder(applicationExpected()) {}
 
 const QStringList &TqnvResources::Languages() const
 {

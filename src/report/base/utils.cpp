@@ -1,5 +1,6 @@
 #include "report/base/utils.h"
 
+#include "common/applicationondemand.h"
 #include "common/exception.h"
 #include "common/floatformat.h"
 #include "common/formatsettings.h"
@@ -280,9 +281,18 @@ QString TempFileInFolder(const QString &Folder)
 
 QString MakeTempFileName() { return TempFileInFolder(QString()); }
 
-QString ModuleFileName() { return QCoreApplication::applicationFilePath(); }
+// The program's file is the application's to tell: one made on first need is made now.
+QString ModuleFileName()
+{
+    ensureApplication();
+    return QCoreApplication::applicationFilePath();
+}
 
-QString ModuleFolder() { return QCoreApplication::applicationDirPath() + QLatin1Char('/'); }
+QString ModuleFolder()
+{
+    ensureApplication();
+    return QCoreApplication::applicationDirPath() + QLatin1Char('/');
+}
 
 QString ResolveDotSegments(const QString &Path)
 {

@@ -1,5 +1,6 @@
 #include "report/canvas/fontmetrics.h"
 
+#include "common/applicationondemand.h"
 #include "common/rounding.h"
 
 #include <QHash>
@@ -291,8 +292,11 @@ const FontFace &fontFace(const QString &family, int pixelSize, int style)
     std::lock_guard<std::mutex> lock(c.mutex);
     const int faceStyle = style & (fsBold | fsItalic);
     std::shared_ptr<FontFaceData> &data = c.faces[FaceKey{family, faceStyle}];
-    if (!data)
+    if (!data) {
+        // A face comes from the window system's font database.
+        ensureApplication();
         data = std::make_shared<FontFaceData>(makeReportFont(family, kDesignPixelSize, faceStyle));
+    }
     const int size = std::clamp(pixelSize, 1, kMaxPixelSize);
     std::unique_ptr<FontFace> &face = c.sizes[SizeKey{data.get(), size}];
     if (!face)

@@ -1,5 +1,6 @@
 #include "report/canvas/paintercanvas.h"
 
+#include "common/applicationondemand.h"
 #include "common/rounding.h"
 #include "report/canvas/fontmetrics.h"
 
@@ -97,19 +98,28 @@ QBrush qtBrush(const Brush &b)
     return QBrush(toQColor(b.color), qtBrushStyle(b.style));
 }
 
+// A canvas draws its texts with the window system's fonts: the application comes before its painter.
+QPaintDevice *withApplication(QPaintDevice *device)
+{
+    ensureApplication();
+    return device;
+}
+
 } // namespace
 
 PainterCanvas::PainterCanvas(QPainter *painter, DeviceKind kind) : kind_(kind)
 {
+    ensureApplication();
     attach(painter);
 }
 
-PainterCanvas::PainterCanvas(QPaintDevice *device, DeviceKind kind) : own_(std::make_unique<QPainter>(device)), kind_(kind)
+PainterCanvas::PainterCanvas(QPaintDevice *device, DeviceKind kind) : own_(std::make_unique<QPainter>(withApplication(device))), kind_(kind)
 {
     attach(own_.get());
 }
 
-PainterCanvas::PainterCanvas(DeviceKind kind) : kind_(kind) {}
+// The writer of a PDF canvas is made after this: its fonts are the window system's too.
+PainterCanvas::PainterCanvas(DeviceKind kind) : kind_(kind) { ensureApplication(); }
 
 PainterCanvas::~PainterCanvas()
 {

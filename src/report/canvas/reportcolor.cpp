@@ -1,5 +1,6 @@
 #include "report/canvas/reportcolor.h"
 
+#include "common/applicationondemand.h"
 #include "common/colors.h"
 
 #include <QGuiApplication>
@@ -107,8 +108,11 @@ Color colorToRGB(Color c)
     if (!isSystemColor(c))
         return c & 0xFFFFFF;
     SystemTable &t = systemTable();
-    if (!t.ready)
+    if (!t.ready) {
+        // Without the application the palette is a plain default, not the window system's.
+        ensureApplication();
         fillTable(t, QGuiApplication::palette());
+    }
     const int index = c & 0xFF;
     return index < kSystemColorCount ? t.rgb[size_t(index)] : clBlack;
 }

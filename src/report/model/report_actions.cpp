@@ -1,5 +1,6 @@
 // The report's actions: preparing, showing, printing and exporting, each reaching its layer
 // through the runner, and the progress of long work.
+#include "common/applicationondemand.h"
 #include "common/exception.h"
 #include "report/base/messagepump.h"
 #include "report/base/resources.h"
@@ -128,8 +129,11 @@ void TqnvReport::SetPreview(IqnvAttachedPreview *Value)
 
 // ---- preparing
 
+// Preparing, printing and exporting measure and draw text, and between pages hand the
+// application its events: a program that makes its application on first need makes it first.
 bool TqnvReport::PrepareReport(bool ClearLastReport)
 {
+    ensureApplication();
     if (IsReportActionRunning()) {
         FCommandManager->AddCommand(std::make_unique<TqnvPrepareReportCommand>(this, ClearLastReport));
         return false;
@@ -262,6 +266,7 @@ void TqnvReport::repointScriptObjects(bool AddMissing)
 
 bool TqnvReport::PreparePage(TqnvComponent *Page)
 {
+    ensureApplication();
     std::shared_ptr<TqnvPreviewPages> pages = PreviewPages();
     const ReportRunner &runner = CurrentReportRunner();
     if (!pages || !runner.Prepare)
@@ -306,6 +311,8 @@ void TqnvReport::ShowReport(bool ClearLastReport)
         return;
     }
     if (!FTimer) {
+        // A timer runs on the application's events.
+        ensureApplication();
         FTimer = std::make_unique<QTimer>();
         FTimer->setInterval(kPrepareDelayMs);
         QObject::connect(FTimer.get(), &QTimer::timeout, [this] { onPrepareTimer(); });
@@ -355,6 +362,7 @@ void TqnvReport::RefreshActivePreviewedReport()
 
 bool TqnvReport::Print()
 {
+    ensureApplication();
     const auto &print = CurrentReportRunner().Print;
     if (!print)
         return reportMissingLayer(QLatin1String(kNoPrinting));
@@ -366,6 +374,7 @@ bool TqnvReport::Print()
 
 bool TqnvReport::Export(TqnvCustomExportFilter &Filter)
 {
+    ensureApplication();
     const auto &exportPages = CurrentReportRunner().Export;
     if (!exportPages)
         return reportMissingLayer(QLatin1String(kNoExport));

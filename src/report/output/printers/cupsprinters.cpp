@@ -1,5 +1,6 @@
 #include "report/output/printers/cupsprinters.h"
 
+#include "common/applicationondemand.h"
 #include "report/base/papersizes.h"
 #include "report/output/printers/queuestrings.h"
 
@@ -490,6 +491,7 @@ private:
             error_ = segment.File->errorString();
             return false;
         }
+        ensureApplication();
         writer_ = std::make_unique<QPdfWriter>(segment.File.get());
         writer_->setResolution(kDeviceDpi);
         writer_->setTitle(title_);

@@ -1,5 +1,6 @@
 #include "report/output/printers/recordingprinters.h"
 
+#include "common/applicationondemand.h"
 #include "common/rounding.h"
 #include "report/base/papersizes.h"
 
@@ -102,6 +103,7 @@ public:
             return painter_.begin(&picture_) ? 1 : 0;
         }
         log_->Files << file;
+        ensureApplication();
         pdf_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
         pdf_->setOutputFormat(QPrinter::PdfFormat);
         pdf_->setOutputFileName(file);

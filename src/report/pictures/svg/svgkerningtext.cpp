@@ -1,5 +1,6 @@
 #include "report/pictures/svg/svgkerningtext.h"
 
+#include "common/applicationondemand.h"
 #include "common/rounding.h"
 #include "report/pictures/svg/svgelements.h"
 
@@ -69,6 +70,7 @@ TGPKerningText &TGPKerningText::Instance()
 
 std::unique_ptr<TGPKerningText::Face> TGPKerningText::loadFace(const QString &family, int weight, bool italic)
 {
+    ensureApplication();
     QFont font(family);
     font.setPixelSize(kMetricsEm);
     font.setWeight(QFont::Weight(std::clamp(weight, 1, 1000)));

@@ -1,5 +1,6 @@
 #include "report/pictures/svg/svgparse.h"
 
+#include "common/applicationondemand.h"
 #include "common/strtoint.h"
 #include "report/pictures/svg/cssstyle.h"
 #include "report/pictures/svg/svghelpers.h"
@@ -77,6 +78,9 @@ public:
     bool IsFontInstalled(const QString &family) const override
     {
         if (!loaded_) {
+            // The families are the window system's: a program that would make its application
+            // later makes it now rather than find no font installed.
+            ensureApplication();
             if (QGuiApplication::instance())
                 families_ = QFontDatabase::families();
             loaded_ = true;

@@ -358,5 +358,39 @@ TEST(CalcCommand, PrintsValuesAndTheCompileCount)
     EXPECT_EQ(r.out, "FosName1\n1\n5\ncompiled: 1\n");
 }
 
+// calc makes the window system's application only when an expression first needs it. Each
+// expression below reaches it by another way (the report's own text measure, a canvas font set
+// in points, text drawn on a bitmap made before, the palette's system colours, a recorded
+// metafile drawn back, the script's windows) and must give what it gives with the application
+// made at the start: a window system option on the command line ("-platform offscreen", what
+// the tests run with anyway) makes it at the start.
+TEST(CalcCommand, ExpressionsThatNeedTheWindowSystemGiveWhatTheyGiveWithItFromTheStart)
+{
+    const QString report = dataPath("report/object/calc-on-demand/report.qv3");
+    const struct {
+        const char *expression;
+        const char *value;
+    } cases[] = {
+        {"Serif.CalcHeight", "121"},
+        {"Serif.CalcWidth + Bold.CalcWidth", "854"},
+        {"CanvasText", "77 x 15"},
+        {"InkedPixels", "87"},
+        {"SystemColour", "15724527"},
+        {"MetafileInk", "67 x 19, 420"},
+        {"StrToInt(CanvasText)", nullptr},    // fails once the text is measured
+        {"InputBox('a', 'b', 'c')", nullptr}, // the script's windows, which cannot show here
+    };
+    for (const auto &c : cases) {
+        const QString expression = QString::fromUtf8(c.expression);
+        const ProcessResult onDemand = runBuilt("tarmin-report", {"calc", report, expression});
+        const ProcessResult atStart = runBuilt("tarmin-report", {"calc", "-platform", "offscreen", report, expression});
+        EXPECT_EQ(onDemand.code, c.value ? 0 : 1) << c.expression << ": " << onDemand.err.toStdString();
+        EXPECT_EQ(onDemand.out, (c.value ? QByteArray(c.value) + "\n" : QByteArray()) + "compiled: 1\n") << c.expression;
+        EXPECT_EQ(onDemand.out, atStart.out) << c.expression;
+        EXPECT_EQ(onDemand.err, atStart.err) << c.expression;
+        EXPECT_EQ(onDemand.code, atStart.code) << c.expression;
+    }
+}
+
 } // namespace
 } // namespace tarmin::test
