@@ -191,7 +191,7 @@ void TvpScript::Add(const QString &name, TvpObject *item)
     }
     const size_t at = lowerBound(name);
     auto *v = dynamic_cast<TvpCustomVariable *>(item);
-    insertEntry(at, Entry{name, item, v, deferring, 0, FNextSerial++});
+    insertEntry(at, Entry{name, item, deferring, 0, v != nullptr, FNextSerial++});
     if (v)
         v->FAddedBy = FAddedBy;
     tableChanged();
@@ -232,7 +232,7 @@ TvpCustomVariable *TvpScript::findAsOf(QStringView name) const
     // Of one name the newest entry comes first.
     for (size_t at = lowerBound(name); at < FItems.size() && compareNames(FItems[at].name, name) == 0; ++at) {
         if (FItems[at].serial < FAsOf)
-            return declared(FItems[at].variable);
+            return declared(FItems[at].variable());
     }
     return nullptr;
 }
@@ -253,7 +253,7 @@ TvpCustomVariable *TvpScript::FindLocal(QStringView name) const
             found = at < FItems.size() && compareNames(FItems[at].name, name) == 0;
         }
     }
-    return found ? declared(FItems[at].variable) : nullptr;
+    return found ? declared(FItems[at].variable()) : nullptr;
 }
 
 TvpCustomVariable *TvpScript::Find(TvpNameCache &cache) const
@@ -301,7 +301,7 @@ void TvpScript::clearStatementsAndLines()
 // An entry's object is a variable or else, most often, a module: the kind of object is asked
 // only of the few that are no variable (a class check of every entry took a third of freeing a
 // script).
-bool TvpScript::isModule(const Entry &e) { return !e.variable && dynamic_cast<TvpRTTIModule *>(e.object) != nullptr; }
+bool TvpScript::isModule(const Entry &e) { return !e.isVariable && dynamic_cast<TvpRTTIModule *>(e.object) != nullptr; }
 
 void TvpScript::Clear()
 {
@@ -314,7 +314,7 @@ void TvpScript::Clear()
     clearStatementsAndLines();
     size_t kept = 0;
     for (Entry &e : FItems) {
-        TvpCustomVariable *v = e.variable;
+        TvpCustomVariable *v = e.variable();
         if (isModule(e) || (v && v->FAddedBy == RTTIOwner)) {
             if (&FItems[kept] != &e)
                 FItems[kept] = std::move(e);
@@ -337,7 +337,7 @@ void TvpScript::RemoveItems(TvpObject *owner)
     if (owner == RTTIOwner && FTiersMade != FTiersEnd)
         addDeferredModules(FTiersEnd);
     for (size_t i = FItems.size(); i-- > 0;) {
-        TvpCustomVariable *v = FItems[i].variable;
+        TvpCustomVariable *v = FItems[i].variable();
         if (v && v->FAddedBy == owner) {
             FItems.erase(FItems.begin() + ptrdiff_t(i));
             tableChanged();
@@ -526,7 +526,7 @@ void TvpScript::Terminate()
     FExitCalled = true;
     FTerminated = true;
     for (const Entry &e : FItems) {
-        TvpCustomVariable *v = e.variable;
+        TvpCustomVariable *v = e.variable();
         if (v && v->FItemKind == TvpCustomVariable::ikProc)
             static_cast<TvpProcVariable *>(v)->FProgram->Terminate();
     }
@@ -926,7 +926,7 @@ void TvpScript::ClearRTTI()
     std::vector<Entry> keep;
     std::vector<TvpObject *> modules, items;
     for (const Entry &e : FItems) {
-        TvpCustomVariable *v = e.variable;
+        TvpCustomVariable *v = e.variable();
         if (isModule(e))
             modules.push_back(e.object);
         else if (v && v->FAddedBy == RTTIOwner)

@@ -76,7 +76,7 @@ public:
     TvpObject *GetItem(int index) const
     {
         const Entry &e = wholeTable()[size_t(index)];
-        declared(e.variable);
+        declared(e.variable());
         return e.object;
     }
     const QString &GetItemName(int index) const { return wholeTable()[size_t(index)].name; }
@@ -205,13 +205,16 @@ private:
     struct Entry {
         QString name;
         TvpObject *object;
-        // The object as a variable (nil for a binding module): a lookup needs no cast.
-        TvpCustomVariable *variable;
         // Whether the entry came after the modules of AddRTTI while a tier was left out, and one
         // more than the last tier left out that publishes the name too (0: none).
         bool later = false;
         uint8_t deferredTier = 0;
+        // Whether the object is a variable, not a binding module: a lookup needs no cast, and
+        // the flag lies in the entry's padding where a second pointer made every entry a fifth
+        // larger.
+        bool isVariable = false;
         quint32 serial = 0;
+        TvpCustomVariable *variable() const { return isVariable ? static_cast<TvpCustomVariable *>(object) : nullptr; }
     };
     size_t lowerBound(QStringView name) const;
     // The entry's variable as a compile may use it: a host function's declaration read.
