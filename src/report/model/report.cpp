@@ -26,6 +26,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include "common/savefile.h"
+#include "common/scopedvalue.h"
 #include <unordered_map>
 #include <utility>
 
@@ -173,6 +174,7 @@ bool TqnvExpressionCache::Calc(const QString &Expression, QString &Error, QVaria
         FExpressions.emplace(key, func);
     }
     try {
+        ScopedValue<int> running(FRunning, FRunning + 1);
         FScript->FMainProg = true;
         const TvpValue v = func->GetValue();
         FScript->FMainProg = false;
@@ -1227,7 +1229,12 @@ QVariant TqnvReport::Calc(const QString &Expression, bool FromScript)
         return value;
     QString error;
     FExpressionCache->ScriptLanguage = FScriptLanguage;
-    if (FExpressionCache->Calc(Expression, error, value, FScript.get()))
+    const bool done = FExpressionCache->Calc(Expression, error, value, FScript.get());
+    // What the expression asked for that could not run under its feet (preparing the report)
+    // runs now, unless an action or an outer expression is still running.
+    if (!FExpressionCache->Running())
+        runQueuedAfterEvent();
+    if (done)
         return value;
     if (error == kZeroDivide && FEngineOptions->IgnoreDevByZero)
         return value;

@@ -45,6 +45,9 @@ public:
     QString ScriptLanguage;
     // How many functions were compiled since the last Clear.
     int CompiledCount() const { return FCompiled; }
+    // True while one of the cached functions runs: clearing the cache then would free the code
+    // being run.
+    bool Running() const { return FRunning > 0; }
 
 private:
     QString keyOf(const QString &Text) const { return FCaseSensitive ? Text : Text.toCaseFolded(); }
@@ -55,6 +58,7 @@ private:
     script::TvpScript *FMainScript;
     bool FCaseSensitive = true;
     int FCompiled = 0;
+    int FRunning = 0;
 };
 
 // The values the engine supplies for the system variables (tests and the tool set them).

@@ -134,7 +134,9 @@ void TqnvReport::SetPreview(IqnvAttachedPreview *Value)
 bool TqnvReport::PrepareReport(bool ClearLastReport)
 {
     ensureApplication();
-    if (IsReportActionRunning()) {
+    // Asked for by an expression being worked out, preparing would clear the expression cache
+    // and with it the code that asked: it waits until the expression is done.
+    if (IsReportActionRunning() || FExpressionCache->Running()) {
         FCommandManager->AddCommand(std::make_unique<TqnvPrepareReportCommand>(this, ClearLastReport));
         return false;
     }

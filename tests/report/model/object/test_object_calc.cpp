@@ -358,6 +358,17 @@ TEST(CalcCommand, PrintsValuesAndTheCompileCount)
     EXPECT_EQ(r.out, "FosName1\n1\n5\ncompiled: 1\n");
 }
 
+// Preparing clears the expression cache, and with it the code of the expression that asked:
+// asked for from an expression, the preparation waits until the expression is done, then runs.
+TEST(CalcCommand, PreparingFromAnExpressionRunsWhenTheExpressionIsDone)
+{
+    const ProcessResult r = runBuilt("tarmin-report", {"calc", dataPath("report/object/calc-on-demand/report.qv3"), "Report.PrepareReport",
+                                                       "PreviewPages.Count"});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    // The template's six stretched rows fill three pages.
+    EXPECT_EQ(r.out.split('\n').value(1), "3") << r.out.toStdString();
+}
+
 // calc makes the window system's application only when an expression first needs it. Each
 // expression below reaches it by another way (the report's own text measure, a canvas font set
 // in points, text drawn on a bitmap made before, the palette's system colours, a recorded
