@@ -3,7 +3,6 @@
 #include "report/model/datalinkprotocols.h"
 #include "report/base/utils.h"
 
-#include "common/applicationondemand.h"
 #include "common/boundedread.h"
 #include "common/exception.h"
 #include "common/valuekinds.h"
@@ -20,7 +19,6 @@
 #include "script/vp_host.h"
 
 #include <QBuffer>
-#include <QCoreApplication>
 #include <QRegularExpression>
 #include <QDir>
 #include <QFile>
@@ -495,8 +493,7 @@ void TqnvReport::RebaseParentReport()
     const QString parent = QDir::fromNativeSeparators(FParentReport);
     if (!copy || parent.isEmpty() || QDir::isAbsolutePath(parent) || copy->FFileName.isEmpty() || FFileName.isEmpty())
         return;
-    ensureApplication();
-    if (QFileInfo::exists(QDir(QCoreApplication::applicationDirPath()).filePath(parent)))
+    if (QFileInfo::exists(QDir(ModuleFolder()).filePath(parent)))
         return;
     const QString target = QFileInfo(copy->FFileName).absoluteDir().absoluteFilePath(parent);
     FParentReport = QFileInfo(FFileName).absoluteDir().relativeFilePath(target);
@@ -798,10 +795,8 @@ QString TqnvReport::resolveTemplateName(const QString &Name) const
     const bool absolute = QDir::isAbsolutePath(path) || (path.size() > 1 && path[1] == QLatin1Char(':'));
     if (path.size() > 1 && !absolute && !FFileName.isEmpty())
         path = QFileInfo(FFileName).absoluteDir().filePath(path);
-    if (!QFileInfo::exists(path) && !absolute) {
-        ensureApplication();
-        path = QDir(QCoreApplication::applicationDirPath()).filePath(Name);
-    }
+    if (!QFileInfo::exists(path) && !absolute)
+        path = QDir(ModuleFolder()).filePath(Name);
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
