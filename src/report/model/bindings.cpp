@@ -22,6 +22,7 @@
 #include "report/model/reflect.h"
 #include "report/base/widestrings.h"
 
+#include <QBuffer>
 #include <QDate>
 #include <QFile>
 
