@@ -1,6 +1,6 @@
 // draw: the objects of one template page drawn as they stand (no preparation) into a PNG, or
 // one object of it alone as a vector picture: a metafile, or a PDF page that plays it.
-#include "dumpfile.h"
+#include "pngfile.h"
 #include "report/canvas/paintercanvas.h"
 #include "report/canvas/vectorcanvas.h"
 #include "report/model/serializer.h"

@@ -1,6 +1,7 @@
 // load: a prepared report (qp3) read back, its pages dumped as text or one page drawn.
 #include "common/exception.h"
 #include "dumpfile.h"
+#include "pngfile.h"
 #include "report/engine/previewpages.h"
 #include "report/pictures/formats/pictureformats.h"
 

@@ -1,6 +1,6 @@
 // picture info|decode: a picture file read as a report picture reads it, its format found by
 // the picture-format registry from its first bytes.
-#include "dumpfile.h"
+#include "pngfile.h"
 #include "picturetool.h"
 
 #include "report/canvas/paintercanvas.h"

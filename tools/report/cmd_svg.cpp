@@ -2,7 +2,7 @@
 // picture reads from the file (the format is SVGTreeText's); "svg render FILE --png OUT" draws
 // the picture into a PNG file.
 #include "common/exception.h"
-#include "dumpfile.h"
+#include "pngfile.h"
 #include "report/pictures/svg/svgrender.h"
 #include "report/pictures/svg/svgxml.h"
 

@@ -9,8 +9,6 @@
 #include "common/savefile.h"
 #include "common/standardoutput.h"
 
-#include <QImageWriter>
-
 #include <memory>
 #include <vector>
 
@@ -61,25 +59,6 @@ bool WriteDumpFile(TqnvPreviewPages &Pages, const QString &FileName, QString &Er
     }
     if (!writeDump(Pages, target, Error, Report))
         return false;
-    if (!target.commit()) {
-        Error = target.errorString();
-        return false;
-    }
-    return true;
-}
-
-bool WritePngFile(const QImage &Image, const QString &FileName, QString &Error)
-{
-    tarmin::SaveFile target(FileName);
-    if (!target.open(QIODevice::WriteOnly)) {
-        Error = target.errorString();
-        return false;
-    }
-    QImageWriter writer(&target, "png");
-    if (!writer.write(Image)) {
-        Error = writer.error() == QImageWriter::DeviceError ? target.errorString() : writer.errorString();
-        return false;
-    }
     if (!target.commit()) {
         Error = target.errorString();
         return false;

@@ -1,9 +1,7 @@
 #pragma once
 // The files the commands write whole or not at all: the dump of prepared pages written through
-// the export, and pictures as PNG.
+// the export (pictures as PNG: pngfile.h).
 #include <QString>
-
-class QImage;
 
 namespace tarmin::report {
 class TqnvPreviewPages;
@@ -14,10 +12,6 @@ class TqnvReport;
 // "-"; false, with the reason in Error, when it cannot be written.
 bool WriteDumpFile(tarmin::report::TqnvPreviewPages &Pages, const QString &FileName, QString &Error,
                    tarmin::report::TqnvReport *Report = nullptr);
-
-// Writes the picture as a PNG file (replaced only when it is complete); false, with the reason in
-// Error, when it cannot be written.
-bool WritePngFile(const QImage &Image, const QString &FileName, QString &Error);
 
 // The files one run writes (empty names are not written; the dump "-" goes to standard output).
 // They take their targets' places together once every one is whole, so that a run that fails on

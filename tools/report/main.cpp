@@ -11,6 +11,9 @@
 namespace {
 
 constexpr char kCommandsModuleFile[] = "libtarmin_report_commands.so";
+constexpr char kPicturesModuleFile[] = "libtarmin_report_picture_commands.so";
+// `picture info|decode FILE`, the only form that may read a raster picture without the painter.
+constexpr int kRasterPictureArgc = 4;
 constexpr int kNoModuleStatus = 2;
 
 const char kHelpFooter[] = "How to write a report template (its elements, units, formats, expressions, scripts and the JSON that "
@@ -45,6 +48,22 @@ int runInCommandsModule(int argc, char **argv)
     return start(argc, argv, kHelpFooter);
 }
 
+// A raster picture is read by the pictures module; one that draws text or vectors by the
+// commands module, which reads every picture and so serves as well where the pictures module
+// cannot be opened.
+int runPictureCommand(int argc, char **argv)
+{
+    if (argc == kRasterPictureArgc) {
+        tarmin::ProgramModule module(kPicturesModuleFile);
+        if (const auto start = reinterpret_cast<PictureCommandsMain>(module.symbol(kPictureCommandsEntry))) {
+            const int status = start(argc, argv, kHelpFooter);
+            if (status != kPictureNeedsCommandsModule)
+                return status;
+        }
+    }
+    return runInCommandsModule(argc, argv);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -55,7 +74,7 @@ int main(int argc, char **argv)
         tarmin::reserveHeap(tarmin::kReportToolHeapReserve);
     // A command the program does not run itself is the commands module's (its row has no entry).
     if (command && !command->run)
-        return runInCommandsModule(argc, argv);
+        return std::strcmp(command->name, "picture") == 0 ? runPictureCommand(argc, argv) : runInCommandsModule(argc, argv);
     // The usage text and the commands the program runs itself read files and write text only:
     // the application object would cost them a tenth of their start (the locale's files, its
     // own set-up) for nothing they use.

@@ -1,5 +1,6 @@
 // tarmin-report loads the window system's graphics library and the report engine, with the
-// commands module beside it, only for a command that needs them, and the widgets, the print
+// commands module beside it, only for a command that needs them (a raster picture takes the
+// graphics library with the pictures module alone), and the widgets, the print
 // support and the printing system, with the window module, only for a command that needs those
 // (a preparation only for a script that names the dialogs or forms); the modules are looked for
 // beside the program wherever that lies, and a missing one is an error that names where it was
@@ -17,7 +18,9 @@ using namespace tarmin::test;
 namespace {
 
 const char *const kWindowLibraries[] = {"libQt6Widgets", "libQt6PrintSupport", "libcups", "libtarmin_report_windows"};
-const char *const kEngineLibraries[] = {"libQt6Gui", "libtarmin_report_commands"};
+const char kGraphicsLibrary[] = "libQt6Gui";
+const char kCommandsModule[] = "libtarmin_report_commands";
+const char kPicturesModule[] = "libtarmin_report_picture_commands";
 
 TEST(ReportToolWindows, OnlyCommandsThatNeedThemLoadTheWindowModule)
 {
@@ -37,7 +40,10 @@ TEST(ReportToolWindows, OnlyCommandsThatNeedThemLoadTheWindowModule)
         bool engine;
         bool windows;
         int code = 0;
+        bool pictures = false;
     };
+    const QString raster = dataPath(QStringLiteral("report/pictures/mark.gif"));
+    const QString vector = dataPath(QStringLiteral("report/pictures/drawing.svg"));
     const Case cases[] = {
         {"help", {QStringLiteral("help")}, false, false},
         {"xml", {QStringLiteral("xml"), QStringLiteral("attrs"), report}, false, false},
@@ -46,6 +52,10 @@ TEST(ReportToolWindows, OnlyCommandsThatNeedThemLoadTheWindowModule)
          true, true, 1},
         {"roundtrip", {QStringLiteral("roundtrip"), report, dir.filePath("r.qv3")}, true, false},
         {"printers", {QStringLiteral("printers")}, true, true},
+        {"picture of a raster", {QStringLiteral("picture"), QStringLiteral("decode"), raster}, false, false, 0, true},
+        // The pictures module tells it is a vector picture, which the commands module reads.
+        {"picture of a vector", {QStringLiteral("picture"), QStringLiteral("info"), vector}, true, false, 0, true},
+        {"picture as PNG", {QStringLiteral("picture"), QStringLiteral("decode"), raster, QStringLiteral("--png"), dir.filePath("m.png")}, true, false},
     };
     ProcessOptions options;
     options.environment = QProcessEnvironment::systemEnvironment();
@@ -54,8 +64,9 @@ TEST(ReportToolWindows, OnlyCommandsThatNeedThemLoadTheWindowModule)
         SCOPED_TRACE(c.name);
         const ProcessResult r = runBuilt(QStringLiteral("tarmin-report"), c.args, options);
         EXPECT_EQ(r.code, c.code) << r.errText().toStdString().substr(r.err.size() > 2000 ? r.err.size() - 2000 : 0);
-        for (const char *library : kEngineLibraries)
-            EXPECT_EQ(r.err.contains(library), c.engine) << library;
+        EXPECT_EQ(r.err.contains(kGraphicsLibrary), c.engine || c.pictures);
+        EXPECT_EQ(r.err.contains(kCommandsModule), c.engine);
+        EXPECT_EQ(r.err.contains(kPicturesModule), c.pictures);
         for (const char *library : kWindowLibraries)
             EXPECT_EQ(r.err.contains(library), c.windows) << library;
     }
@@ -78,6 +89,10 @@ TEST(ReportToolWindows, TheModulesAreFoundBesideTheProgramAndAMissingOneIsNamed)
     // Laid beside the program, as an installed tree has them, the modules are found there.
     ASSERT_TRUE(QFile::copy(builtProgram(QStringLiteral("libtarmin_report_commands.so")),
                             dir.filePath(QStringLiteral("libtarmin_report_commands.so"))));
+    // Without the pictures module the commands module reads a raster picture as well.
+    const ProcessResult picture = runProcess(tool, {QStringLiteral("picture"), QStringLiteral("decode"), dataPath(QStringLiteral("report/pictures/mark.gif"))});
+    EXPECT_EQ(picture.code, 0) << picture.errText().toStdString();
+    EXPECT_TRUE(picture.outText().startsWith(QStringLiteral("format: GIF\n"))) << picture.outText().toStdString();
     const ProcessResult missing = runProcess(tool, {QStringLiteral("printers")});
     EXPECT_EQ(missing.code, 2);
     EXPECT_TRUE(missing.out.isEmpty());
