@@ -2,7 +2,8 @@
 // shared libraries the command loads (support/floor.cpp): QtCore alone for the usage text and
 // xml, which the program runs itself; those and the window system's graphics library for a
 // command of the commands module (calc reads a template, whose fonts are the graphics
-// library's; picture decodes a picture). Both sides are whole processes timed in turn
+// library's) or of the pictures module, which links the same (picture decodes a raster
+// picture). Both sides are whole processes timed in turn
 // (support/processpair.h), so that the ratio is the program's own cost over what the loader
 // would cost anyway, whatever a page fault costs on the machine.
 #include "support/processpair.h"
