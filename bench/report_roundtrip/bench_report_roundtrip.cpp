@@ -1,8 +1,9 @@
 // `tarmin-report roundtrip` of a template of a million objects (ten thousand data bands of a
 // hundred memos each, about 100 MB) against reading the same file into the XML layer's tree
 // without making any object from it. Each side is a process of its own, so that its peak memory
-// is its own; the row gives the median of the pairs' time ratios and both peaks. The goal: the
-// round trip within three times the XML read, and within 1 GiB.
+// is its own; the row gives the median of five pairs' time ratios and both peaks: a single pair
+// of these two-second runs read anywhere from 2.1x to 3.2x with the machine's memory state. The
+// goal: the round trip within three times the XML read, and within 1 GiB.
 //
 // The program also serves the measurement by hand:
 //   bench_report_roundtrip --write-template FILE   writes the template
@@ -26,6 +27,7 @@ namespace {
 constexpr int kBands = 10000;
 constexpr int kMemosPerBand = 100;
 constexpr double kTimeGoal = 3;
+constexpr int kPairs = 5;
 constexpr double kPeakGoalMiB = 1024;
 constexpr char kWriteFlag[] = "--write-template";
 constexpr char kReadFlag[] = "--read-xml";
@@ -106,7 +108,7 @@ void TemplateMemos1M(benchmark::State &State)
 
 } // namespace
 
-BENCHMARK(TemplateMemos1M)->Name("TemplateMemos1M/pair")->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(TemplateMemos1M)->Name("TemplateMemos1M/pair")->UseManualTime()->Unit(benchmark::kSecond)->Iterations(kPairs);
 
 int main(int argc, char **argv)
 {
