@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -401,7 +402,8 @@ TEST(ConfigDecode, LoadFromDeviceTakesEverythingOverOrNothing)
 
     // A logic store whose length word is 0 or past the image holds no logic, whatever follows
     // it (a unit never given logic, an erased store of all ones): only reported, and the
-    // configuration is decoded. A length that claims logic must match its checksums.
+    // configuration is decoded. A length that claims logic must match its checksums, or the
+    // logic is left out with a word and the configuration still decoded.
     const std::vector<uint8_t> sealed = source.logic;
     for (uint32_t length : {0u, 0x20001u, 0xFFFFFFFFu}) {
         source.logic = sealed;
@@ -417,8 +419,15 @@ TEST(ConfigDecode, LoadFromDeviceTakesEverythingOverOrNothing)
     source.logic = sealed;
     source.logic[30] ^= 1;
     messages.shown.clear();
-    ASSERT_EQ(BuildDeviceModel(*model, catalogue, &source), 0);
-    EXPECT_EQ(messages.texts(), QStringList{logicChecksumMessage()});
+    model->nodes[2].name = QStringLiteral("Прежний");
+    ASSERT_EQ(BuildDeviceModel(*model, catalogue, &source), 1);
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_EQ(messages.shown[0].caption, QStringLiteral("Предупреждение"));
+    EXPECT_EQ(messages.shown[0].text, QStringLiteral("Данные логики работы устройства повреждены и не были загружены: "
+                                                     "контрольная сумма образа логики не совпадает"));
+    EXPECT_EQ(model->nodes[2].name, QStringLiteral("Новый"));
+    EXPECT_EQ(model->logicLength, 0);
+    EXPECT_TRUE(std::ranges::all_of(model->logicImage, [](uint8_t b) { return b == 0; }));
 }
 
 // A new control unit: nothing written in either store. It loads as the control unit and the

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 
@@ -111,34 +112,28 @@ TEST(LoadCommand, FillsTheTreeFromTheSimulatorAndKeepsItWhenAReadFails)
     EXPECT_EQ(form.link().busy, 0);
 
     // The device now holds another configuration, but what comes of it is no good: a block that
-    // does not come, a reply garbled on the line, an image or a logic image whose own checksum
-    // is off. Each stops the load with a message that names the block or the image, and the
-    // model, its images and the tree stay as they were.
+    // does not come, a reply garbled on the line, an image whose own checksum is off. Each stops
+    // the load with a message that names the block or the image, and the model, its images and
+    // the tree stay as they were.
     const QByteArray other = imageOf({{5, 3, QStringLiteral("Другой")}});
     QByteArray badConfig = other;
     badConfig[40] = char(badConfig[40] ^ 0x01);
-    QByteArray badLogic = test::sealedLogicImage(QByteArray(), kLogicLength);
-    badLogic[30] = 1;
     const std::array<uint8_t, kConfigImageSize> configBefore = form.model().configImage;
     struct Case {
         int line;
         const char *fault;
-        QByteArray config, logic;
+        QByteArray config;
         QString message;
     };
     const Case cases[] = {
-        {__LINE__, "silence@500+", other, QByteArray(), QStringLiteral("Ошибка при чтении данных из устройства (блок 499 образа конфигурации)")},
-        {__LINE__, "garble@700", other, QByteArray(), QStringLiteral("Ошибка при чтении данных из устройства (блок 699 образа конфигурации)")},
-        {__LINE__, "garble@1042", other, QByteArray(), QStringLiteral("Ошибка при чтении данных из устройства (блок 1 образа логики)")},
-        {__LINE__, "", badConfig, QByteArray(), QStringLiteral("Данные конфигурации устройства повреждены: контрольная сумма образа конфигурации не совпадает")},
-        {__LINE__, "", other, badLogic, QStringLiteral("Данные логики работы устройства повреждены: контрольная сумма образа логики не совпадает")},
+        {__LINE__, "silence@500+", other, QStringLiteral("Ошибка при чтении данных из устройства (блок 499 образа конфигурации)")},
+        {__LINE__, "garble@700", other, QStringLiteral("Ошибка при чтении данных из устройства (блок 699 образа конфигурации)")},
+        {__LINE__, "garble@1042", other, QStringLiteral("Ошибка при чтении данных из устройства (блок 1 образа логики)")},
+        {__LINE__, "", badConfig, QStringLiteral("Данные конфигурации устройства повреждены: контрольная сумма образа конфигурации не совпадает")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.line);
         ASSERT_TRUE(device.setMemory(sim::Memory::Config, c.config));
-        if (!c.logic.isEmpty()) {
-            ASSERT_TRUE(device.setMemory(sim::Memory::Logic, c.logic));
-        }
         device.clearFaults();
         if (*c.fault)
             device.addFault(*sim::Fault::parse(QLatin1String(c.fault)));
@@ -162,6 +157,60 @@ TEST(LoadCommand, FillsTheTreeFromTheSimulatorAndKeepsItWhenAReadFails)
     ASSERT_TRUE(processEventsUntil([&] { return !messages.shown.isEmpty(); }));
     EXPECT_EQ(device.transcript(sim::RequestKind::ReadStatus).size(), 0);
     EXPECT_TRUE(processEventsUntil([&] { return form.link().busy == 0; }));
+}
+
+// A logic store whose checksums fail does not hide the configuration read beside it: the tree
+// shows that configuration and one warning says the logic was not taken. The model then holds
+// no logic, neither the damaged one nor the one loaded before, so a write that follows sends an
+// empty logic store and nothing of either.
+TEST(LoadCommand, ADamagedLogicStoreIsLeftOutAndTheConfigurationShown)
+{
+    RecordingMessages messages;
+    sim::Device device;
+    sim::PtyServer server(device);
+    QString error;
+    ASSERT_TRUE(server.start(&error)) << error.toStdString();
+    constexpr uint32_t kLogicLength = 0x60;
+    QByteArray earlierLogic(64, '\x5A');
+    ASSERT_TRUE(device.setMemory(sim::Memory::Config, imageOf({{3, 1, QStringLiteral("Ввод 1")}})));
+    ASSERT_TRUE(device.setMemory(sim::Memory::Logic, test::sealedLogicImage(earlierLogic, kLogicLength)));
+
+    TForm1 form;
+    form.link().portName = server.portName();
+    form.link().connected = 1;
+    form.link().timing.replyWaitMs = 300;
+    form.actLoadConfig->trigger();
+    ASSERT_TRUE(processEventsUntil([&] { return form.TreeView1->topLevelItemCount() > 0 && form.link().busy == 0; }));
+    ASSERT_TRUE(messages.shown.isEmpty()) << messages.texts().join(QLatin1Char('|')).toStdString();
+    ASSERT_EQ(form.model().logicLength, int32_t(kLogicLength));
+
+    // The unit now holds another configuration and a logic store with one byte flipped.
+    const QByteArray other = imageOf({{5, 1, QStringLiteral("Другой")}});
+    QByteArray damaged = test::sealedLogicImage(QByteArray(64, '\x3C'), kLogicLength);
+    damaged[40] = char(damaged[40] ^ 0x01);
+    ASSERT_TRUE(device.setMemory(sim::Memory::Config, other));
+    ASSERT_TRUE(device.setMemory(sim::Memory::Logic, damaged));
+    form.actLoadConfig->trigger();
+    ASSERT_TRUE(processEventsUntil([&] { return !messages.shown.isEmpty() && form.link().busy == 0; }));
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("Данные логики работы устройства повреждены и не были загружены: "
+                                                           "контрольная сумма образа логики не совпадает")});
+    EXPECT_EQ(messages.shown.value(0).caption, QStringLiteral("Предупреждение"));
+    EXPECT_EQ(topTexts(form.TreeView1), (QStringList{QStringLiteral("[127] Блок управления ТЛМ"), QStringLiteral("[005] Другой")}));
+    const auto &model = form.model();
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(model.configImage.data()), kConfigImageSize), other);
+    EXPECT_EQ(model.logicLength, 0);
+    EXPECT_TRUE(std::ranges::all_of(model.logicImage, [](uint8_t b) { return b == 0; }));
+    EXPECT_EQ(model.noDeviceData, 0);
+
+    messages.shown.clear();
+    device.clearTranscript();
+    form.actWriteConfig->trigger();
+    ASSERT_TRUE(processEventsUntil([&] { return messages.shown.size() >= 2 && form.link().busy == 0; }));
+    EXPECT_EQ(messages.texts().value(1), QStringLiteral("Запись завершена"));
+    const QList<sim::Request> logicBlocks = device.transcript(sim::RequestKind::WriteLogicBlock);
+    ASSERT_EQ(logicBlocks.size(), 1);
+    EXPECT_EQ(logicBlocks[0].address, 0u);
+    EXPECT_EQ(logicBlocks[0].data, QByteArray(32, '\0'));
 }
 
 // A cable that sends every request straight back, as a loopback plug does, answers each frame

@@ -281,6 +281,11 @@ struct Scratch {
 
 void showReadFailure() { showError(QStringLiteral("Ошибка при чтении данных из устройства")); }
 
+QString logicNotTakenMessage()
+{
+    return QStringLiteral("Данные логики работы устройства повреждены и не были загружены: контрольная сумма образа логики не совпадает");
+}
+
 // A failed image read names the block it stopped at, when the source knows it.
 void showImageReadFailure(const ConfigSource &source, const QString &image)
 {
@@ -328,8 +333,12 @@ int BuildDeviceModel(MainModel &model, DeviceCatalogue &catalogue, ConfigSource 
             showWarning(QStringLiteral("Данные логики работы устройства не были загружены"));
             break;
         case ImageState::Damaged:
-            showError(logicChecksumMessage());
-            return 0;
+            // The configuration image was read whole and is still decoded. Neither the damaged
+            // logic nor the logic held before belongs to it, and a later write would send either
+            // to the device: the logic is left empty, as a store never written reads.
+            showWarning(logicNotTakenMessage());
+            std::fill(s.logic.begin(), s.logic.end(), uint8_t(0));
+            break;
         }
     } else {
         std::memcpy(s.config.data(), model.configImage.data(), size_t(kConfigImageSize));

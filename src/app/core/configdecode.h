@@ -72,9 +72,11 @@ private:
 // Reads the configuration image, the four status tables and the logic image from `source`
 // (when it is not null) and decodes the image into the model; with a null source, decodes the
 // configImage already in memory with the status tables at their presets. Every message goes
-// through the message service. Returns 1 when the model was rebuilt (the caller then rebuilds
-// the tree) and 0 when a read failed or the image was refused; the model, images, lengths,
-// flags and status tables are then all as they were before.
+// through the message service. A logic image whose checksums fail is not taken: the
+// configuration is decoded and the model holds no logic (an image of zeros, length 0). Returns 1
+// when the model was rebuilt (the caller then rebuilds the tree) and 0 when a read failed or the
+// configuration image was refused; the model, images, lengths, flags and status tables are then
+// all as they were before.
 int BuildDeviceModel(MainModel &model, DeviceCatalogue &catalogue, ConfigSource *source);
 
 // The text shown for a refused image.
