@@ -6,12 +6,21 @@
 #include "app/core/modulesetup.h"
 #include "common/inifile.h"
 #include "support/fakes.h"
+#include "support/process.h"
 #include "support/testenv.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 using namespace tarmin;
 
@@ -50,6 +59,41 @@ protected:
     QString docs, config;
     FakeVolumeWatcher *watcher = nullptr;
     test::RecordingMessages messages;
+};
+
+// Stands by a FIFO while a reader that must not open it runs. A reader that opens it anyway
+// would wait for ever; the guard then gives it a writer with kFifoBytes, so that the test still
+// ends and those bytes show up where the reader took them.
+const QByteArray kFifoBytes = QByteArrayLiteral("FIFOFIFOFIFOFIFOFIFOFIFO");
+
+class FifoGuard {
+public:
+    explicit FifoGuard(const QString &path) : path_(QFile::encodeName(path)), thread_([this] { serve(); }) {}
+    ~FifoGuard()
+    {
+        stop_ = true;
+        thread_.join();
+    }
+    FifoGuard(const FifoGuard &) = delete;
+    FifoGuard &operator=(const FifoGuard &) = delete;
+
+private:
+    void serve()
+    {
+        while (!stop_) {
+            // Opens only while a reader holds the FIFO open.
+            const int fd = ::open(path_.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0) {
+                (void)!::write(fd, kFifoBytes.constData(), size_t(kFifoBytes.size()));
+                ::close(fd);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+
+    QByteArray path_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
 };
 
 } // namespace
@@ -106,8 +150,8 @@ TEST_F(ModuleSetupTest, ReadsAnL6BlockThroughTheTemporaryFolder)
     EXPECT_TRUE(QDir(tempFolder()).entryList(QDir::Files).isEmpty());
 }
 
-// A drive may hold files of any size, or links to devices without end: only what is read is
-// copied, at once.
+// A drive may hold files of any size, or links to devices without end: only a regular file is
+// read, only as far as its size, and it is copied at once.
 TEST_F(ModuleSetupTest, HugeAndEndlessBlockFilesAreReadOnlyAsFarAsTheirSize)
 {
     const QString drive = makeDrive("drive", "l6");
@@ -123,8 +167,50 @@ TEST_F(ModuleSetupTest, HugeAndEndlessBlockFilesAreReadOnlyAsFarAsTheirSize)
     EXPECT_LT(test::bytesReadSoFar() - before, test::kHostileReadLimitBytes);
     ASSERT_TRUE(setup->hasData());
     EXPECT_EQ(setup->view().addressText, QStringLiteral("Адрес блока: 5"));
-    EXPECT_EQ(setup->logic(), QByteArray(kLogicFileSize, '\0'));
+    EXPECT_TRUE(setup->logic().isEmpty());
     EXPECT_TRUE(QDir(tempFolder()).entryList(QDir::Files).isEmpty());
+}
+
+// A FIFO under a block file's name has no writer: neither the set-up's reader nor the tool waits
+// for one. Without that file the block reads as it would if the file were missing.
+TEST_F(ModuleSetupTest, AFifoInTheBlocksFolderIsNotWaitedFor)
+{
+    const struct {
+        int line;
+        const char *fifo;
+        bool hasData;
+        const char *hardware;
+        int toolCode;
+        const char *toolSays;
+    } cases[] = {
+        {__LINE__, "versions.tl6", true, "Версия АП: Нет данных", 0, "versions: no versions.tl6"},
+        {__LINE__, "logic.tl6", true, "Версия АП: 0102", 0, "hardware version: 0102"},
+        {__LINE__, "param.tl6", false, "Версия АП: Нет данных", 1, "cannot read"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.line);
+        const QString drive = makeDrive(QStringLiteral("drive%1").arg(c.line), "l6");
+        const QString fifo = drive + QLatin1String(c.fifo);
+        ASSERT_TRUE(QFile::remove(fifo));
+        ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        const FifoGuard guard(fifo);
+
+        setDevicePath(drive);
+        auto setup = open();
+        setup->getBlock();
+        EXPECT_EQ(setup->hasData(), c.hasData);
+        EXPECT_EQ(setup->view().hardwareText, QString::fromUtf8(c.hardware));
+        EXPECT_FALSE(setup->logic().contains(kFifoBytes));
+        EXPECT_TRUE(QDir(tempFolder()).entryList(QDir::Files).isEmpty());
+
+        test::ProcessOptions watchdog;
+        watchdog.timeoutMs = 60000;
+        const test::ProcessResult shown = test::runBuilt(QStringLiteral("tarmin-tool"), {"param-show", drive}, watchdog);
+        EXPECT_EQ(shown.code, c.toolCode) << shown.errText().toStdString();
+        EXPECT_TRUE((shown.outText() + shown.errText()).contains(QLatin1String(c.toolSays)))
+            << shown.outText().toStdString() << shown.errText().toStdString();
+        EXPECT_FALSE(shown.out.contains("FIFO"));
+    }
 }
 
 TEST_F(ModuleSetupTest, SetAddressRewritesTheParameterFileAndReadsItBack)

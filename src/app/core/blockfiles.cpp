@@ -1,5 +1,6 @@
 #include "app/core/blockfiles.h"
 
+#include "common/boundedread.h"
 #include "common/bytes.h"
 #include "common/cp1251.h"
 #include "common/crc16.h"
@@ -232,8 +233,10 @@ bool writeParamFile(const QString &folder, const ParamFile &param)
 
 std::optional<QByteArray> readFileHead(const QString &path, qsizetype limit)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    // A drive's folder may hold a FIFO, a device or a socket under a block file's name: opening
+    // a FIFO would wait for a writer that never comes, so only a regular file is read.
+    QFile f;
+    if (openRegularFile(path, f) != BoundedRead::Ok)
         return std::nullopt;
     QByteArray bytes = f.read(limit);
     if (f.error() != QFileDevice::NoError)

@@ -97,7 +97,8 @@ BlockVersions parseVersions(const QByteArray &fileBytes);
 // same drive, renamed over the old one, so that a failure never leaves half a file.
 bool writeParamFile(const QString &folder, const ParamFile &param);
 
-// Reads at most `limit` bytes of a file; nullopt when it cannot be opened or read.
+// Reads at most `limit` bytes of a regular file; nullopt when it is missing, no regular file
+// (nothing waits on a FIFO), or cannot be read.
 std::optional<QByteArray> readFileHead(const QString &path, qsizetype limit);
 
 } // namespace tarmin
