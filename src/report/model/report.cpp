@@ -1081,12 +1081,12 @@ bool TqnvReport::LoadDataLink(const QString &Link, IqnvDataLinkObject *Object)
 TqnvComponent *TqnvReport::Self() const
 {
     const TvpValue v = FScript->GetVariables(FSelfName);
-    return v.isOrdinal() || v.type() == script::varDispatch ? objectAs<TqnvComponent>(int32_t(v.rawInt())) : nullptr;
+    return v.isOrdinal() ? objectAs<TqnvComponent>(int32_t(v.rawInt())) : nullptr;
 }
 
 void TqnvReport::SetSelf(TqnvComponent *Value)
 {
-    FScript->SetVariables(FSelfName, TvpValue::dispatch(handleOf(Value)));
+    FScript->SetVariables(FSelfName, script::vpObjectValue(Value));
 }
 
 void TqnvReport::SetTerminated(bool Value)

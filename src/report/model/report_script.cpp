@@ -219,7 +219,7 @@ bool TqnvReport::PrepareScript(TqnvReport *ActiveReport)
         FScript->AddClass(active->classInfo(), QStringLiteral("TComponent"));
     registerScriptObjects(active);
     FScript->AddVariable(QStringLiteral("Value"), QStringLiteral("Variant"), TvpValue::null());
-    FScript->AddVariable(QStringLiteral("Self"), QStringLiteral("TqnvView"), TvpValue::dispatch(0));
+    FScript->AddVariable(QStringLiteral("Self"), QStringLiteral("TqnvView"), script::vpObjectValue(nullptr));
 
     bindScriptFunctions();
 
@@ -287,7 +287,7 @@ void TqnvReport::DoNotifyEvent(TqnvComponent *Object, const QString &EventName, 
         return;
     TvpValue params = TvpValue::array({{0, 0}});
     const int i = 0;
-    params.elementRef(&i, 1) = TvpValue::dispatch(handleOf(Object));
+    params.elementRef(&i, 1) = script::vpObjectValue(Object);
     try {
         FScript->CallFunction(EventName, params, true);
     } catch (const Exception &e) {
