@@ -42,4 +42,15 @@ QString NearestName(QStringView Name, const QStringList &Names, int MostEdits)
     return best;
 }
 
+QString QuotedText(QStringView Text, qsizetype Head)
+{
+    if (Text.size() <= Head)
+        return Text.toString();
+    qsizetype cut = std::max<qsizetype>(Head, 0);
+    // Half a character pair would show as a broken character.
+    if (cut > 0 && Text[cut - 1].isHighSurrogate())
+        --cut;
+    return Text.first(cut).toString() + QStringLiteral("... (%1 characters)").arg(Text.size());
+}
+
 } // namespace tarmin

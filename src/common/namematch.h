@@ -1,6 +1,6 @@
 #pragma once
-// Which of the names a program knows a name given by hand most likely misspells, for the "did
-// you mean" of a message.
+// Names and texts as messages show them: which of the names a program knows a name given by
+// hand most likely misspells, for the "did you mean" of a message, and a long text cut short.
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -30,5 +30,11 @@ inline bool SameLengthNamesMatch(QStringView A, QStringView B)
     }
     return true;
 }
+
+// A text a message quotes (an expression, a name, an attribute's value) as the message shows
+// it: a long one is cut to its first Head characters and its length is said, so that the
+// message stays readable and a huge text is not copied into every line that names it.
+constexpr qsizetype kQuotedHead = 200;
+QString QuotedText(QStringView Text, qsizetype Head = kQuotedHead);
 
 } // namespace tarmin

@@ -1,5 +1,6 @@
 #include "script/vp_ilbuilder.h"
 
+#include "common/namematch.h"
 #include "script/vp_errors.h"
 #include "script/vp_host.h"
 #include "script/vp_limits.h"
@@ -40,7 +41,8 @@ template <size_t N> bool named(const TvpXMLItem *item, const char (&name)[N])
     return true;
 }
 
-QString quoted(const QString &name) { return QLatin1Char('\'') + name + QLatin1Char('\''); }
+// A name as an error quotes it: a runaway identifier is cut to a readable head.
+QString quoted(const QString &name) { return QLatin1Char('\'') + QuotedText(name) + QLatin1Char('\''); }
 
 const QString kTextProp = QStringLiteral("text");
 

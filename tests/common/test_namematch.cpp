@@ -28,3 +28,19 @@ TEST(NameMatch, EditsAndTheNearestName)
     EXPECT_EQ(NearestName(u"Width", names, 3), QString());
     EXPECT_EQ(NearestName(u"Left", {}, 3), QString());
 }
+
+// A text a message quotes keeps its first characters and says its length once it is long, and
+// never ends in half of a character pair.
+TEST(NameMatch, LongTextsAreQuotedByTheirStartAndLength)
+{
+    EXPECT_EQ(QuotedText(u"short"), QStringLiteral("short"));
+    const QString exactly(kQuotedHead, QLatin1Char('x'));
+    EXPECT_EQ(QuotedText(exactly), exactly);
+    EXPECT_EQ(QuotedText(exactly + QLatin1Char('y')), exactly + QStringLiteral("... (201 characters)"));
+    EXPECT_EQ(QuotedText(u"abcdef", 3), QStringLiteral("abc... (6 characters)"));
+    // A text holding "%1" or "%2" is quoted as it is.
+    EXPECT_EQ(QuotedText(u"%1%2%3", 2), QStringLiteral("%1... (6 characters)"));
+    const QString pair = QStringLiteral("ab") + QString::fromUcs4(U"\U0001F600") + QStringLiteral("cd");
+    EXPECT_EQ(QuotedText(pair, 3), QStringLiteral("ab... (6 characters)"));
+    EXPECT_EQ(QuotedText(pair, 4), QStringLiteral("ab") + QString::fromUcs4(U"\U0001F600") + QStringLiteral("... (6 characters)"));
+}

@@ -2,6 +2,7 @@
 // (the value of a field is its name followed by the row number from 1).
 #include "usage.h"
 #include "common/exception.h"
+#include "common/namematch.h"
 #include "report/model/report.h"
 #include "script/vp_host.h"
 
@@ -65,7 +66,7 @@ int cmd_calc(const QStringList &args, QTextStream &out, QTextStream &err)
         } catch (const Exception &e) {
             // A compile error quotes its expression already; one raised while the value was
             // worked out (a text times a number) would name nothing the author wrote.
-            const QString quoted = QLatin1Char('\'') + rest[i] + QLatin1Char('\'');
+            const QString quoted = QLatin1Char('\'') + QuotedText(rest[i]) + QLatin1Char('\'');
             if (e.message().contains(quoted))
                 err << "error: " << e.message() << "\n";
             else

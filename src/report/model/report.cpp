@@ -5,6 +5,7 @@
 
 #include "common/boundedread.h"
 #include "common/exception.h"
+#include "common/namematch.h"
 #include "common/valuekinds.h"
 #include "report/model/reflect.h"
 #include "report/model/registry.h"
@@ -58,7 +59,7 @@ QString fieldWithoutBrackets(const QString &Expression)
     // A field alone is read as a field; only one within a calculation needs the brackets.
     if (!match.hasMatch() || match.captured(1) == trimmed)
         return QString();
-    return QStringLiteral("; inside a calculation write a field between angle brackets: <%1>").arg(match.captured(1));
+    return QStringLiteral("; inside a calculation write a field between angle brackets: <%1>").arg(QuotedText(match.captured(1)));
 }
 
 bool isDataPage(const TqnvComponent *c)
@@ -131,7 +132,7 @@ TvpCustomVariable *TqnvExpressionCache::compile(const QString &Expression, QStri
         text = QStringLiteral("function ") + name + QStringLiteral("() { return ") + Expression + QStringLiteral("; }");
     else if (SameText(ScriptLanguage, QLatin1String("BasicScript")))
         text = QStringLiteral("function ") + name + QStringLiteral("\r\nreturn ") + Expression + QStringLiteral("\r\nend function");
-    const QString prefix = ResourceText("clExprError") + QStringLiteral(" '") + Expression + QStringLiteral("': ");
+    const QString prefix = ResourceText("clExprError") + QStringLiteral(" '") + QuotedText(Expression) + QStringLiteral("': ");
     if (text.isEmpty()) {
         // A language the cache cannot write functions in: never evaluated.
         Error = prefix + QStringLiteral("Language '%1' not found").arg(ScriptLanguage);

@@ -1,6 +1,7 @@
 // The report's published properties, its script (registration, compile, the functions it adds)
 // and the script events.
 #include "common/exception.h"
+#include "common/namematch.h"
 #include "report/model/reflect.h"
 #include "report/base/utils.h"
 #include "report/model/aggregates.h"
@@ -262,7 +263,7 @@ QVariant TqnvReport::scriptGet(const QString &Name)
         return hook->OnGetScriptValue(Name);
     if (FEngineOptions->IgnoreExprError)
         return Name;
-    AddError(ResourceText("clUnknownVar") + QLatin1Char(' ') + Name);
+    AddError(ResourceText("clUnknownVar") + QLatin1Char(' ') + QuotedText(Name));
     return NullValue();
 }
 

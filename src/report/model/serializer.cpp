@@ -1925,8 +1925,7 @@ QString TqnvXMLSerializer::attributeMessage(Object *obj, QStringView name, QStri
         who = objectName + QStringLiteral(" (") + who + QLatin1Char(')');
     // A long value (a picture's data) is quoted by its start and its length.
     constexpr qsizetype kQuoted = 60;
-    const QString quoted = value.size() <= kQuoted ? value.toString()
-                                                   : QStringLiteral("%1... (%2 characters)").arg(value.first(kQuoted).toString()).arg(value.size());
+    const QString quoted = QuotedText(value, kQuoted);
     return QStringLiteral("%1%2 %3=\"%4\": %5").arg(placeOf(element_), who, name.toString(), quoted, problem);
 }
 

@@ -579,6 +579,49 @@ TEST(ReportMessages, CalcNamesTheExpressionThatFailed)
                                             "error: Error in expression '1 + \"a\"': ';' expected\n"));
 }
 
+// An expression or a name of any length (a runaway one runs to hundreds of kilobytes) is quoted
+// by its first 200 characters and its length wherever a message names it: the message stays a
+// line an author can read.
+TEST(ReportMessages, HugeExpressionsAreQuotedByTheirStartAndLength)
+{
+    QTemporaryDir dir;
+    const QString script = QStringLiteral("report/reports/script-pascal/");
+    const QString name(20480, QLatin1Char('a'));
+    struct Case {
+        const char *what;
+        QString memoText; // none: the expression is given to calc
+        QString error;
+    };
+    const Case cases[] = {
+        {"an expression that does not compile, and the name it does not know", QStringLiteral("[1 + %1]").arg(name),
+         QStringLiteral("error: line 8: Square (TqnvMemoView): Error in expression '1 + %1... (20484 characters)': Undeclared identifier: "
+                        "'%2... (20480 characters)'")
+             .arg(name.left(196), name.left(200))},
+        {"a variable or field that no one knows", QStringLiteral("[&lt;%1&gt;]").arg(name),
+         QStringLiteral("error: Unknown variable or datafield: %1... (20480 characters)").arg(name.left(200))},
+        {"calc", QString(),
+         QStringLiteral("error: Error in expression '1 + %1... (20484 characters)': Undeclared identifier: '%2... (20480 characters)'")
+             .arg(name.left(196), name.left(200))},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QStringList args =
+            c.memoText.isEmpty()
+                ? QStringList{QStringLiteral("calc"), dataPath(script + QStringLiteral("report.qv3")), QStringLiteral("1 + ") + name}
+                : QStringList{QStringLiteral("prepare"),
+                              changedReport(dir, script,
+                                            {{QStringLiteral("OnBeforePrint=\"SquareBeforePrint\""), QStringLiteral("Text=\"%1\"").arg(c.memoText)}}),
+                              QStringLiteral("--data"), dataPath(script + QStringLiteral("data.json")), QStringLiteral("--dump"),
+                              dir.filePath(QStringLiteral("out.dump"))};
+        const ProcessResult run = tool(args);
+        EXPECT_EQ(run.code, 1);
+        // Compared as far as a short line goes, so that a failure does not print the whole text.
+        const QString errors = errorLines(run).join(QLatin1Char('\n'));
+        EXPECT_LT(errors.size(), 1000);
+        EXPECT_EQ(errors.left(1000).toStdString(), c.error.toStdString());
+    }
+}
+
 // Another output is enough: the dump is not required.
 TEST(ReportMessages, PrepareWritesAPdfAlone)
 {
