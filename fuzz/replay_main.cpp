@@ -15,7 +15,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
 static void runOne(const QByteArray &bytes)
 {
     // Hand the target a copy of exactly the input's size so that ASan sees reads past it.
-    { QFile last(QStringLiteral("/tmp/xl/last_input")); last.open(QIODevice::WriteOnly); last.write(bytes); }
     std::vector<uint8_t> copy(bytes.begin(), bytes.end());
     LLVMFuzzerTestOneInput(copy.empty() ? nullptr : copy.data(), copy.size());
 }

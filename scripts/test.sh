@@ -32,6 +32,18 @@ cmake -S "$top" -B "$build" -G Ninja \
   -DTARMIN_SANITIZE=ON -DTARMIN_BENCH=OFF >/dev/null
 cmake --build "$build" -j "$jobs"
 
+# clang refuses some constructs that gcc lets through (a cast that takes const off a pointer
+# to make a pointer to a function of it, a lambda's capture left unused), and the fuzz targets
+# are built with clang alone: compile them here, unoptimised and without sanitizers, so that a
+# fuzz build that no longer compiles fails the tests. scripts/fuzz.sh builds and runs them.
+fuzz_check="${TARMIN_FUZZ_CHECK_BUILD_DIR:-$top/build/fuzz-check}"
+CC=clang CXX=clang++ cmake -S "$top" -B "$fuzz_check" -G Ninja \
+  -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g0" -DCMAKE_C_FLAGS_DEBUG="-O0 -g0" \
+  -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
+  -DTARMIN_SANITIZE=OFF -DTARMIN_FUZZ=ON -DTARMIN_BENCH=OFF >/dev/null
+mapfile -t fuzz_targets < <(cut -d' ' -f1 "$fuzz_check/fuzz_targets.txt" | grep .)
+cmake --build "$fuzz_check" -j "$jobs" --target "${fuzz_targets[@]}"
+
 # Every CMake generator must build the project, not only Ninja: configure once with the default
 # generator (Unix Makefiles) and build one test that starts built programs, so that the order in
 # which that generator makes targets is checked. Unoptimised, without sanitizers or precompiled

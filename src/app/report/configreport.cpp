@@ -275,7 +275,7 @@ bool DrawPreparedPagesPdf(report::TqnvPreviewPages &pages, SaveFile &target, QSt
 {
     const QString fileName = target.fileName();
     // Every page keeps its own paper: an endless page is as long as what it holds.
-    const auto paperOf = [&pages](const std::shared_ptr<report::TqnvComponent> &held) {
+    const auto paperOf = [](const std::shared_ptr<report::TqnvComponent> &held) {
         if (auto *page = dynamic_cast<report::TqnvReportPage *>(held.get()))
             if (page->PaperWidth() > 0 && page->PaperHeight() > 0)
                 return QSizeF(page->PaperWidth(), page->PaperHeight());

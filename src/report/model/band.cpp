@@ -92,7 +92,7 @@ void describeBand(std::vector<PropInfo> &list, const void *more)
     PropertyTable<T> table(list);
     publishBandProps(table, Props);
     if (more)
-        reinterpret_cast<void (*)(PropertyTable<T> &)>(more)(table);
+        reinterpret_cast<void (*)(PropertyTable<T> &)>(const_cast<void *>(more))(table);
 }
 
 template <class T, class A, unsigned Props>

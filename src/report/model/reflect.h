@@ -299,7 +299,8 @@ template <class T>
 void describeProperties(std::vector<PropInfo> &list, const void *build)
 {
     PropertyTable<T> table(list);
-    reinterpret_cast<void (*)(PropertyTable<T> &)>(build)(table);
+    // The context only carries the builder: nothing of it is data, so const means nothing here.
+    reinterpret_cast<void (*)(PropertyTable<T> &)>(const_cast<void *>(build))(table);
     // Grown one property at a time, the list kept room for up to twice its size for the
     // program's whole run, and a property's description is large.
     list.shrink_to_fit();
