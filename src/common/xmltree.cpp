@@ -605,14 +605,35 @@ void XmlItem::ReserveChildren(int Count)
 
 void XmlItem::Clear()
 {
-    // Children would detach themselves one by one; take the list first instead.
-    const XmlChildList items = std::move(items_);
-    for (XmlItem *child : items) {
-        child->parent_ = nullptr;
-        delete child;
-    }
+    if (items_.size() > 0)
+        freeChildren();
     if (FUnloadable)
         FLoaded = false;
+}
+
+void XmlItem::freeChildren()
+{
+    // Freed from a list, each element's children taken before it goes, not by each destructor
+    // clearing the level below: a script may chain elements as deep as it likes, and a frame
+    // per level would run out of stack. The list is linked through the parent pointers, which
+    // are cleared anyway, so that freeing allocates nothing; taking each child list whole also
+    // spares the children detaching themselves one by one.
+    XmlItem *pending = nullptr;
+    const auto take = [&pending](XmlItem &item) {
+        const XmlChildList items = std::move(item.items_);
+        for (XmlItem *child : items) {
+            child->parent_ = pending;
+            pending = child;
+        }
+    };
+    take(*this);
+    while (pending) {
+        XmlItem *item = pending;
+        pending = item->parent_;
+        item->parent_ = nullptr;
+        take(*item);
+        delete item;
+    }
 }
 
 int XmlItem::Find(const QString &Name) const
@@ -1384,8 +1405,13 @@ void XmlWriter::WriteEmptyTag(const QString &Name, QStringView Text, int Level)
     endLine();
 }
 
-void XmlWriter::writeItem(XmlItem *item, int level)
+void XmlWriter::writeItem(XmlItem *item, int level, int depth)
 {
+    // A reader refuses what lies deeper, and a tree deeper than that is no file but a chain
+    // that a script or a slip made: it is refused here too, before a frame per level.
+    if (depth > kMaxDepth)
+        throw Exception(QStringLiteral("Elements nested deeper than %1 levels cannot be written: they could not be read back").arg(kMaxDepth),
+                        QStringLiteral("EInvalidOperation"));
     const bool readBack = item->Unloadable() && !item->Loaded() && readBack_;
     if (readBack)
         readBack_(item);
@@ -1397,7 +1423,7 @@ void XmlWriter::writeItem(XmlItem *item, int level)
         closeStartTag(FBuffer);
         endLine();
         for (int i = 0; i < count; ++i)
-            writeItem(item->Items(i), level + 2);
+            writeItem(item->Items(i), level + 2, depth + 1);
         if (FAutoIndent)
             FBuffer.append(level, ' ');
         FBuffer += "</";
@@ -1419,7 +1445,7 @@ void XmlWriter::writeItem(XmlItem *item, int level)
 
 void XmlWriter::WriteRootItem(XmlItem *RootItem)
 {
-    writeItem(RootItem, 0);
+    writeItem(RootItem, 0, 0);
     flush();
 }
 

@@ -212,6 +212,9 @@ protected:
     bool isAncestorOf(const XmlItem *Item) const;
 
 private:
+    // Frees every child's subtree.
+    void freeChildren();
+
     void *FData = nullptr;
     qint64 FOffset = 0;
     bool FLoaded = true;
@@ -344,7 +347,9 @@ public:
     void SetReadBack(std::function<void(XmlItem *)> readBack) { readBack_ = std::move(readBack); }
 
     void WriteHeader();
-    // Writes the subtree and everything still buffered; a short write raises EWriteError.
+    // Writes the subtree and everything still buffered; a short write raises EWriteError, and
+    // elements nested deeper than a reader reads (2000 levels below the one written) raise
+    // EInvalidOperation where the write comes to them.
     void WriteRootItem(XmlItem *RootItem);
 
     // The same layout one element at a time, for a writer that has no tree to hand: an element
@@ -357,14 +362,15 @@ public:
     // The same for an attribute text made as UTF-8 already, which is copied as it is.
     void WriteStartTagUtf8(const QString &Name, QByteArrayView Text, int Level);
     void WriteEmptyTagUtf8(const QString &Name, QByteArrayView Text, int Level);
-    void WriteItem(XmlItem *Item, int Level) { writeItem(Item, Level); }
+    void WriteItem(XmlItem *Item, int Level) { writeItem(Item, Level, 0); }
     // Bytes that a writer of the same rules laid out elsewhere (a run of elements made on
     // another thread), as they are.
     void WriteBytes(QByteArrayView Bytes);
     void Flush() { flush(); }
 
 private:
-    void writeItem(XmlItem *item, int level);
+    // Depth counts the levels below the element the write began with.
+    void writeItem(XmlItem *item, int level, int depth);
     void openTag(const QString &name, QStringView text, int level);
     void openTagUtf8(const QString &name, QByteArrayView text, int level);
     void endLine();

@@ -3,6 +3,7 @@
 #include "exec_support.h"
 
 #include "script/vp_limits.h"
+#include "script/vp_xml.h"
 
 #include <QBuffer>
 #include <QThread>
@@ -317,6 +318,65 @@ TEST(ScriptHardening, FormsNestedPastTheLimitOrMissingOperandsAreErrors)
         onSmallStack([&] { small = buildForm(c.items); });
         EXPECT_EQ(outcome(main).toStdString(), c.expected);
         EXPECT_EQ(outcome(small).toStdString(), c.expected);
+    }
+}
+
+// A chain of XML elements as deep as a script makes it is freed without a frame per level, and
+// a writer refuses it where a reader would refuse it: a chain of 2000 levels below the root is
+// written and read back, one of 2001 is refused with a message.
+TEST(ScriptHardening, DeepXmlChainsAreFreedAndRefusedByTheWriter)
+{
+    const char *source = "var D: TvpXMLDocument; it: TvpXMLItem; M: TMemoryStream; i: Integer;\n"
+                         "begin\n"
+                         "  D := TvpXMLDocument.Create;\n"
+                         "  M := TMemoryStream.Create;\n"
+                         "  it := D.Root;\n"
+                         "  for i := 1 to 200000 do begin it.Name := 'e'; it := it.Add; end;\n"
+                         "  try D.SaveToStream(M); except Print(ExceptionClassName + ': ' + ExceptionMessage); end;\n"
+                         "  M.Free;\n"
+                         "  D.Free;\n"
+                         "  Print('freed');\n"
+                         "end.";
+    const QString refused = QStringLiteral("Elements nested deeper than 2000 levels cannot be written: they could not be read back");
+    ScriptRun main, small;
+    main = runScript(QStringLiteral("PascalScript"), QString::fromUtf8(source));
+    onSmallStack([&] { small = runScript(QStringLiteral("PascalScript"), QString::fromUtf8(source)); });
+    for (const ScriptRun *r : {&main, &small})
+        EXPECT_EQ(outcome(*r), QStringLiteral("EInvalidOperation: ") + refused + QStringLiteral("|freed"));
+
+    for (const int depth : {2000, 2001}) {
+        SCOPED_TRACE(depth);
+        TvpXMLDocument doc;
+        TvpXMLItem *item = doc.Root();
+        for (int i = 0; i < depth; ++i) {
+            item->SetName(QStringLiteral("e"));
+            item = item->Add();
+        }
+        item->SetName(QStringLiteral("last"));
+        QByteArray bytes;
+        QBuffer out(&bytes);
+        out.open(QIODevice::WriteOnly);
+        QString error;
+        try {
+            doc.SaveToStream(out);
+        } catch (const tarmin::Exception &e) {
+            error = e.message();
+        }
+        if (depth == 2001) {
+            EXPECT_EQ(error, refused);
+            continue;
+        }
+        ASSERT_EQ(error, QString());
+        QBuffer in(&bytes);
+        in.open(QIODevice::ReadOnly);
+        TvpXMLDocument back;
+        back.LoadFromStream(in);
+        const TvpXMLItem *deepest = back.Root();
+        int levels = 0;
+        for (; deepest->Count() > 0; ++levels)
+            deepest = deepest->GetItems(0);
+        EXPECT_EQ(levels, depth);
+        EXPECT_EQ(deepest->Name(), QStringLiteral("last"));
     }
 }
 
