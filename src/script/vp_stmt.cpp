@@ -6,28 +6,123 @@
 #include "script/vp_poll.h"
 #include "script/vp_script.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <typeinfo>
 #include <utility>
+#include <vector>
 
 namespace tarmin::script {
 
 namespace {
 
-// Statements the thread still runs before its poll is due: one decrement per statement.
-thread_local int t_statementsToPoll TARMIN_SCRIPT_TLS = kVpStatementsPerPoll;
+// Statements the thread still runs before its poll is due: one decrement per statement. The
+// poll clock's thread zeroes it from outside, so it is atomic; its relaxed loads and stores
+// cost what a plain integer's do.
+thread_local std::atomic<int> t_statementsToPoll TARMIN_SCRIPT_TLS{kVpStatementsPerPoll};
 
-TvpPollEvent &threadPoll()
+// A thread that has a poll, as the clock sees it: its countdown, and the count of its polls at
+// the clock's last look (none yet: the thread's poll came with it, so its first look counts
+// from there).
+struct ClockedThread {
+    std::atomic<int> *countdown;
+    const std::atomic<unsigned> *polls;
+    unsigned pollsSeen = 0;
+    bool seen = false;
+};
+
+// Makes the polls of threads whose statements are slow due. Its thread starts with the first
+// poll installed, sleeps while no thread has one, and lives to the end of the process, so the
+// clock is never freed.
+class PollClock {
+public:
+    void add(std::atomic<int> *countdown, const std::atomic<unsigned> *polls)
+    {
+        const std::lock_guard lock(mutex_);
+        const bool asleep = threads_.empty();
+        threads_.push_back({countdown, polls});
+        if (!started_) {
+            try {
+                std::thread([this] { run(); }).detach();
+                started_ = true;
+            } catch (const std::system_error &) {
+                // No thread to be had now: polls come by the count alone until one is.
+            }
+        }
+        if (asleep)
+            wake_.notify_one();
+    }
+    void remove(const std::atomic<int> *countdown)
+    {
+        const std::lock_guard lock(mutex_);
+        std::erase_if(threads_, [countdown](const ClockedThread &t) { return t.countdown == countdown; });
+    }
+    void tick()
+    {
+        const std::lock_guard lock(mutex_);
+        for (ClockedThread &t : threads_) {
+            const unsigned polls = t.polls->load(std::memory_order_relaxed);
+            if (t.seen && polls == t.pollsSeen)
+                t.countdown->store(0, std::memory_order_relaxed);
+            t.pollsSeen = polls;
+            t.seen = true;
+        }
+    }
+
+private:
+    void run()
+    {
+        for (;;) {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [this] { return !threads_.empty(); });
+            wake_.wait_for(lock, kVpPollInterval);
+            lock.unlock();
+            tick();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::vector<ClockedThread> threads_;
+    bool started_ = false;
+};
+
+PollClock &pollClock()
 {
-    thread_local TvpPollEvent poll;
+    static PollClock *const clock = new PollClock;
+    return *clock;
+}
+
+// The thread's poll; the clock forgets the thread when it ends.
+struct ThreadPoll {
+    TvpPollEvent poll;
+    std::atomic<unsigned> polls{0};
+    bool clocked = false;
+    ~ThreadPoll()
+    {
+        if (clocked)
+            pollClock().remove(&t_statementsToPoll);
+    }
+};
+
+ThreadPoll &threadPoll()
+{
+    thread_local ThreadPoll poll;
     return poll;
 }
 
 [[gnu::noinline]] void runPoll()
 {
-    t_statementsToPoll = kVpStatementsPerPoll;
+    t_statementsToPoll.store(kVpStatementsPerPoll, std::memory_order_relaxed);
+    ThreadPoll &own = threadPoll();
+    own.polls.fetch_add(1, std::memory_order_relaxed);
     // A copy: the poll may install another one while it runs.
-    if (const TvpPollEvent poll = threadPoll())
+    if (const TvpPollEvent poll = own.poll)
         poll();
 }
 
@@ -35,9 +130,20 @@ TvpPollEvent &threadPoll()
 
 TvpPollEvent vpSetPoll(TvpPollEvent poll)
 {
-    t_statementsToPoll = kVpStatementsPerPoll;
-    return std::exchange(threadPoll(), std::move(poll));
+    t_statementsToPoll.store(kVpStatementsPerPoll, std::memory_order_relaxed);
+    ThreadPoll &own = threadPoll();
+    const bool clocked = bool(poll);
+    if (clocked != own.clocked) {
+        if (clocked)
+            pollClock().add(&t_statementsToPoll, &own.polls);
+        else
+            pollClock().remove(&t_statementsToPoll);
+        own.clocked = clocked;
+    }
+    return std::exchange(own.poll, std::move(poll));
 }
+
+void vpPollClockTick() { pollClock().tick(); }
 
 TvpStatement::TvpStatement(TvpScript *program, const QString &unitName, const QString &sourcePos)
     : FProgram(program), FSourcePos(sourcePos), FUnitName(unitName)
@@ -48,7 +154,9 @@ TvpStatement::TvpStatement(TvpScript *program, const QString &unitName, const QS
 inline bool TvpStatement::enter()
 {
     FProgram->NotifyRunLine(FUnitName, FSourcePos);
-    if (--t_statementsToPoll <= 0)
+    const int toPoll = t_statementsToPoll.load(std::memory_order_relaxed) - 1;
+    t_statementsToPoll.store(toPoll, std::memory_order_relaxed);
+    if (toPoll <= 0)
         runPoll();
     return FProgram->FTerminated;
 }

@@ -31,7 +31,9 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <thread>
 
 using namespace tarmin;
 using namespace tarmin::report;
@@ -71,6 +73,66 @@ TEST(RunawayScript, EndlessLoopsReachThePoll)
         // A poll per kVpStatementsPerPoll statements, never one per statement.
         EXPECT_NEAR(lines, kPolls * script::kVpStatementsPerPoll, 4);
     }
+}
+
+// A host procedure of the program: `name` runs `work`.
+void addProcedure(script::TvpScript &program, const char *name, std::function<void()> work)
+{
+    program.AddMethod(QStringLiteral("procedure %1").arg(QLatin1String(name)),
+                      script::TvpCallMethodNewEvent([work = std::move(work)](int32_t, script::TvpClassVariable *, const QString &,
+                                                                             script::TvpMethodHelper *) {
+                          work();
+                          return script::TvpValue::null();
+                      }));
+}
+
+// Statements that are slow (each stands for a long copy or fill) reach the poll by the clock
+// long before a thousand of them have run. Bounded by the statements: the loop ends anyway.
+TEST(RunawayScript, SlowStatementsReachThePoll)
+{
+    constexpr int kRounds = 500;
+    QStringList out;
+    auto program = script::test::newScript(QStringLiteral("PascalScript"),
+                                           QStringLiteral("var i: Integer; begin for i := 1 to %1 do Slow; end.").arg(kRounds), out);
+    int slow = 0;
+    addProcedure(*program, "Slow", [&slow] {
+        ++slow;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    });
+    ASSERT_TRUE(program->Compile()) << program->FErrorMsg.toStdString();
+    int polls = 0;
+    const script::TvpPollEvent previous = script::vpSetPoll([&] {
+        ++polls;
+        program->Terminate();
+    });
+    program->Execute();
+    script::vpSetPoll(previous);
+    EXPECT_EQ(polls, 1);
+    EXPECT_LT(slow, kRounds);
+}
+
+// The clock's part, with the test in its place: once it has looked twice without a poll
+// between (Slow stands for a statement that long), the poll comes at the very next statement;
+// a look that follows a poll does not make the next one due.
+TEST(RunawayScript, TheClockMakesThePollDueAtTheNextStatement)
+{
+    QStringList out;
+    auto program = script::test::newScript(QStringLiteral("PascalScript"),
+                                           QStringLiteral("begin Slow; Mark; Look; Mark; Look; Mark; Mark; end."), out);
+    int marks = 0;
+    addProcedure(*program, "Slow", [] {
+        script::vpPollClockTick();
+        script::vpPollClockTick();
+    });
+    addProcedure(*program, "Look", [] { script::vpPollClockTick(); });
+    addProcedure(*program, "Mark", [&marks] { ++marks; });
+    ASSERT_TRUE(program->Compile()) << program->FErrorMsg.toStdString();
+    QList<int> pollsAt;
+    const script::TvpPollEvent previous = script::vpSetPoll([&] { pollsAt << marks; });
+    program->Execute();
+    script::vpSetPoll(previous);
+    EXPECT_EQ(pollsAt, (QList<int>{0, 2}));
+    EXPECT_EQ(marks, 4);
 }
 
 // ---- reports cancelled through the event loop
