@@ -3,6 +3,7 @@
 #include "common/applicationondemand.h"
 #include "common/colors.h"
 #include "common/exception.h"
+#include "common/rasterdecode.h"
 #include "common/savefile.h"
 #include "script/vp_binding.h"
 #include "script/vp_host.h"
@@ -486,8 +487,16 @@ void TvpBitmap::resize(int w, int h)
 void TvpBitmap::loadFromFile(const QString &fileName)
 {
     // A file that is there is read within the script's limits; a FIFO or a device raises at once.
+    // Its pixels are decoded within the limits every picture of the program keeps.
     QImage img;
-    if (!QFileInfo::exists(fileName) || !img.loadFromData(vpReadFile(fileName)))
+    if (QFileInfo::exists(fileName)) {
+        try {
+            img = decodeRaster(vpReadFile(fileName));
+        } catch (const Exception &e) {
+            throw Exception(QStringLiteral("Unable to load the image \"%1\": %2").arg(fileName, e.message()), e.className());
+        }
+    }
+    if (img.isNull())
         throw Exception(QStringLiteral("Unable to load the image \"%1\": the file is missing or its format is not known").arg(fileName),
                         QStringLiteral("EInvalidGraphic"));
     FImage = img.convertToFormat(QImage::Format_RGB32);

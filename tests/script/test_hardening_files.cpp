@@ -5,7 +5,10 @@
 #include "exec_support.h"
 
 #include "script/forms/vp_iformsrtti.h"
+#include "common/rasterdecode.h"
 #include "support/files.h"
+#include "support/jpegscans.h"
+#include "support/testenv.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -70,6 +73,34 @@ TEST(ScriptFiles, FifosAndDevicesAreRefusedWithoutWaiting)
         }
         if (before >= 0) {
             EXPECT_LT(tarmin::test::bytesReadSoFar() - before, tarmin::test::kHostileReadLimitBytes);
+        }
+    }
+}
+
+// A script's picture file is decoded within the limits of every picture of the program: a JPEG
+// past the scan limit is refused with the decoder's reason, after no more work than one scan
+// more; at the limit it loads.
+TEST(ScriptFiles, AJpegPastTheScanLimitIsRefused)
+{
+    vpRegisterFormsBindings();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray jpeg = tarmin::test::readFileBytes(tarmin::test::dataPath(QStringLiteral("report/pictures/progressive.jpg")));
+    for (const int scans : {tarmin::kMaxJpegScans, tarmin::kMaxJpegScans + 1, 100000}) {
+        SCOPED_TRACE(scans);
+        const QString file = dir.filePath(QStringLiteral("scans%1.jpg").arg(scans));
+        ASSERT_TRUE(tarmin::test::writeFileBytes(file, tarmin::test::jpegWithScans(jpeg, scans)));
+        for (const char *source : {"var B: TBitmap; begin B := TBitmap.Create; try B.LoadFromFile('%1'); Print(B.Width); finally B.Free; end; end.",
+                                   "var P: TPicture; begin P := TPicture.Create; try P.LoadFromFile('%1'); Print(P.Width); finally P.Free; end; end."}) {
+            const ScriptRun r = runScript(QStringLiteral("PascalScript"), QString::fromUtf8(source).arg(file));
+            ASSERT_TRUE(r.compiled) << r.error.toStdString();
+            if (scans <= tarmin::kMaxJpegScans) {
+                EXPECT_TRUE(r.error.isEmpty()) << r.error.toStdString();
+                EXPECT_EQ(r.out, QStringList{QStringLiteral("16")});
+                continue;
+            }
+            EXPECT_EQ(r.errorClass, QStringLiteral("EJPEG")) << r.error.toStdString();
+            EXPECT_TRUE(r.error.contains(QStringLiteral("JPEG image has more than %1 scans").arg(tarmin::kMaxJpegScans))) << r.error.toStdString();
         }
     }
 }

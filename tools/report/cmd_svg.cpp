@@ -87,13 +87,19 @@ int svgRender(const QStringList &args, QTextStream &out, QTextStream &err)
         err << "usage: tarmin-report svg render FILE --png OUT [--size WxH] [--background COLOR]\n";
         return 2;
     }
-    const QImage image = RenderSVGFile(input, width, height, background);
+    QString imageProblem;
+    const QImage image = RenderSVGFile(input, width, height, background, &imageProblem);
     QString error;
     if (!WritePngFile(image, output, error)) {
         err << "svg render: cannot write " << output << ": " << error << "\n";
         return 1;
     }
     out << output << ": " << image.width() << "x" << image.height() << "\n";
+    // Drawn without the images its limits left out: written, but not what the picture holds.
+    if (!imageProblem.isEmpty()) {
+        err << "error: " << imageProblem << "\n";
+        return 1;
+    }
     return 0;
 }
 

@@ -20,11 +20,7 @@ bool GraphicClass::inheritsFrom(const GraphicClass &ancestor) const
     return false;
 }
 
-void checkPictureSize(int64_t width, int64_t height, const QString &what)
-{
-    if (width < 0 || height < 0 || width > kMaxPictureSide || height > kMaxPictureSide || width * height > kMaxPicturePixels)
-        raiseInvalidGraphic(QStringLiteral("%1 of %2 x %3 pixels is larger than a picture may be").arg(what).arg(width).arg(height));
-}
+void checkPictureSize(int64_t width, int64_t height, const QString &what) { checkRasterSize(width, height, what); }
 
 void raiseInvalidGraphic(const QString &message) { throw Exception(message, QStringLiteral("EInvalidGraphic")); }
 

@@ -3,6 +3,7 @@
 // that owns one graphic and stores it with its class name. Every graphic class has a class
 // descriptor, so that formats can be looked up by "this class or an ancestor" and a stored
 // picture can be made again from its class name.
+#include "common/rasterdecode.h"
 #include "report/canvas/canvas.h"
 #include "report/canvas/paintercanvas.h"
 
@@ -28,10 +29,9 @@ struct GraphicClass {
     QString className() const { return QString::fromLatin1(name); }
 };
 
-// Pictures refuse more than this before allocating anything: a side of at most 32768 pixels
-// and at most 64 Mi pixels in all (256 MB at 32 bits per pixel).
-constexpr int kMaxPictureSide = 32768;
-constexpr int64_t kMaxPicturePixels = int64_t(64) << 20;
+// Pictures refuse more than the raster limits before allocating anything.
+constexpr int kMaxPictureSide = kMaxRasterSide;
+constexpr int64_t kMaxPicturePixels = kMaxRasterPixels;
 // A picture file read by its name: the largest uncompressed picture of kMaxPicturePixels, at
 // four bytes a pixel, with room for its headers.
 constexpr qint64 kMaxPictureFileBytes = kMaxPicturePixels * 4 + (qint64(1) << 20);

@@ -2,6 +2,7 @@
 // JPEG pictures on libjpeg-turbo: the file bytes are the picture; pixels are decoded when the
 // picture is drawn or converted (with the library's default decoding, the same as `djpeg`'s),
 // and a bitmap assigned to the picture is encoded at its quality and pixel format.
+#include "common/rasterdecode.h"
 #include "report/pictures/graphic.h"
 
 namespace tarmin::report {
@@ -9,10 +10,10 @@ namespace tarmin::report {
 enum class TJPEGPixelFormat : uint8_t { jf24Bit, jf8Bit };
 
 constexpr int kDefaultJpegQuality = 90;
-// Scans a picture may take to decode. Encoders write a handful (ten for a colour picture
-// made progressive by libjpeg's own script, rarely more than a few dozen); each scan costs a
-// pass over the whole picture, so past this a file is refused rather than decoded for minutes.
-constexpr int kMaxJpegScans = 100;
+// The codec itself is the program's one JPEG decoder, shared with whatever else holds a JPEG.
+using tarmin::decodeJpeg;
+using tarmin::encodeJpeg;
+using tarmin::kMaxJpegScans;
 
 class TJPEGImage : public TGraphic {
 public:
@@ -54,10 +55,5 @@ private:
     int quality_ = kDefaultJpegQuality;
     mutable QImage bitmap_;
 };
-
-// Decodes JPEG bytes as `djpeg` does by default; raises "EJPEG" with the library's message.
-QImage decodeJpeg(const QByteArray &bytes);
-// Encodes an image (grey when `grey`) at a quality of 1..100.
-QByteArray encodeJpeg(const QImage &image, int quality, bool grey);
 
 } // namespace tarmin::report

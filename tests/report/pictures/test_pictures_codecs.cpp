@@ -5,6 +5,7 @@
 #include "report/pictures/formatclasses.h"
 #include "report/pictures/formats/pictureformats.h"
 #include "support/files.h"
+#include "support/jpegscans.h"
 #include "support/testenv.h"
 
 #include <gtest/gtest.h>
@@ -156,22 +157,6 @@ TEST_F(Codecs, AnUnreadableJpegSaysWhatItStartsWith)
     }
 }
 
-namespace {
-
-// A progressive JPEG whose last scan is repeated until the file holds `scans` scans: each repeat
-// is a few bytes of the file and a whole pass of the decoder. Markers never occur inside a
-// scan's coded data (an 0xFF there is followed by a stuffed zero), so a scan starts at its
-// marker and runs to the next one that is not a restart.
-QByteArray withScans(const QByteArray &jpeg, int scans)
-{
-    const qsizetype last = jpeg.lastIndexOf("\xFF\xDA");
-    const QByteArray scan = jpeg.mid(last, jpeg.size() - 2 - last);
-    const int has = int(jpeg.count("\xFF\xDA"));
-    return jpeg.left(last) + scan.repeated(1 + scans - has) + jpeg.right(2);
-}
-
-} // namespace
-
 TEST_F(Codecs, AJpegPastTheScanLimitIsRefusedAsDjpegsMaxscanRefusesIt)
 {
     makeSource();
@@ -181,7 +166,7 @@ TEST_F(Codecs, AJpegPastTheScanLimitIsRefusedAsDjpegsMaxscanRefusesIt)
     // djpeg warns of the repeated scans (status 2) and decodes; past its -maxscan it fails (1).
     constexpr int kDjpegWarned = 2, kDjpegFailed = 1;
     // At the limit the picture decodes, to djpeg's pixels.
-    ASSERT_TRUE(writeFileBytes(path("at.jpg"), withScans(progressive, kMaxJpegScans)));
+    ASSERT_TRUE(writeFileBytes(path("at.jpg"), tarmin::test::jpegWithScans(progressive, kMaxJpegScans)));
     TJPEGImage at;
     at.LoadFromBytes(readFileBytes(path("at.jpg")));
     const ProcessResult theirs = runProcess(QStringLiteral("djpeg"), {"-maxscan", maxscan, "-pnm", path("at.jpg")});
@@ -190,7 +175,7 @@ TEST_F(Codecs, AJpegPastTheScanLimitIsRefusedAsDjpegsMaxscanRefusesIt)
     // One scan more and a hundred thousand more are refused alike, the second after the same work.
     for (const int scans : {kMaxJpegScans + 1, 100000}) {
         SCOPED_TRACE(scans);
-        ASSERT_TRUE(writeFileBytes(path("past.jpg"), withScans(progressive, scans)));
+        ASSERT_TRUE(writeFileBytes(path("past.jpg"), tarmin::test::jpegWithScans(progressive, scans)));
         EXPECT_EQ(runProcess(QStringLiteral("djpeg"), {"-maxscan", maxscan, "-outfile", path("past.ppm"), path("past.jpg")}).code, kDjpegFailed);
         TJPEGImage past;
         past.LoadFromBytes(readFileBytes(path("past.jpg")));

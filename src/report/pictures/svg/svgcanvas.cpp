@@ -1,9 +1,8 @@
 #include "report/pictures/svg/svgcanvas.h"
 
 #include "common/floatformat.h"
+#include "common/rasterdecode.h"
 
-#include <QBuffer>
-#include <QImageReader>
 #include <QTransform>
 
 #include <cmath>
@@ -236,14 +235,6 @@ QString TSVGGDIGraphicsPath::Log() const
     return text;
 }
 
-TSVGGDIPImage::TSVGGDIPImage(const QByteArray &bytes)
-{
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    if (!reader.read(&image_))
-        image_ = QImage();
-}
+TSVGGDIPImage::TSVGGDIPImage(const QByteArray &bytes) : image_(decodeRaster(bytes)) {}
 
 } // namespace tarmin::report

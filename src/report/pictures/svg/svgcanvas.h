@@ -185,7 +185,8 @@ public:
     // A canvas drawing through the painter (which may be null for canvases that draw nowhere).
     virtual std::unique_ptr<TSVGCanvas> CreateCanvas(QPainter *painter) const = 0;
     virtual std::unique_ptr<TSVGCanvasPath> CreatePath() const;
-    // An image that could not be decoded has size 0 and draws nothing.
+    // An image that no reader knows has size 0 and draws nothing; one past the raster limits
+    // (its size, a JPEG's scans) or with bad JPEG data raises the decoder's error.
     virtual std::unique_ptr<TSVGCanvasImage> CreateImage(const QByteArray &bytes) const;
 
     // Text, from the font's own tables (no device is needed to measure).

@@ -1,4 +1,5 @@
 #pragma once
+#include "common/rasterdecode.h"
 #include "report/pictures/svg/csstransform.h"
 #include "report/pictures/svg/cssstyle.h"
 #include "report/pictures/svg/svgcanvas.h"
@@ -7,6 +8,7 @@
 #include "report/pictures/svg/svghelpers.h"
 #include "report/pictures/svg/svgparse.h"
 
+#include <QHash>
 #include <QStringList>
 
 #include <array>
@@ -37,6 +39,9 @@ constexpr double kMaxSVGPatternPixels = 16.0 * 1024 * 1024;
 // 10^8 tiles at the nesting limit.
 constexpr int kMaxSVGPatternTiles = 2000;
 constexpr qint64 kMaxSVGImageBytes = 64LL * 1024 * 1024;
+// Pixels the decoded images of one picture hold together, each distinct image counted once
+// however many elements and uses show it: as much as one picture of the largest size.
+constexpr int64_t kMaxSVGImagePixels = kMaxRasterPixels;
 // Path commands one preparation builds, all paths of the picture together ("use" copies
 // included). A command's geometry is a few dozen bytes, but stroking and filling it takes
 // several hundred more while it is drawn: past this the rest of the path data is dropped, as
@@ -487,13 +492,17 @@ public:
     void ConstructPath() override;
     void CalcSelfBounds(TSingleBounds &bounds) override { bounds = FObjBounds; }
     void PaintToGraphics(TSVGCanvas &canvas) override;
-    TSVGCanvasImage *Image() const { return FImage.get(); }
+    // Copies made by "use" share the element's image: it is read from the reference once.
+    void AssignTo(TSVGElementObj &dest) const override;
+    const TSVGCanvasImage *Image() const { return FLoaded->image.get(); }
 
 private:
+    struct Loaded {
+        bool tried = false;
+        std::shared_ptr<const TSVGCanvasImage> image;
+    };
     void LoadImage();
-    std::unique_ptr<TSVGCanvasImage> FImage;
-    QByteArray FStream;
-    bool loadTried_ = false;
+    std::shared_ptr<Loaded> FLoaded = std::make_shared<Loaded>();
 };
 
 // Base64 as image data URIs carry it (blanks and line breaks inside dropped).
@@ -626,6 +635,9 @@ public:
     void LoadFromFile(const QString &fileName);
     void LoadFromStream(const QByteArray &bytes);
     void LoadFromText(const QString &text);
+    // Reads the other picture's source, taking the images it decoded: a copy decodes none of
+    // them again.
+    void LoadCopyOf(const TSVGRootObj &other);
     QByteArray SaveToBytes() const;
     void PaintTo(QPainter *painter) override;
     void Prepare();
@@ -685,6 +697,14 @@ public:
         return true;
     }
     std::vector<const TSVGElementObj *> &UseStack() { return useStack_; }
+    // The image of the bytes, decoded the first time they are asked for and shared from then
+    // on; null for bytes no reader knows and for images left out (see ImageProblem).
+    std::shared_ptr<const TSVGCanvasImage> ImageOf(const QByteArray &bytes);
+    // Why images were left out (past kMaxSVGImagePixels, or refused by their decoder): the
+    // first reason and how many more; empty when none was.
+    QString ImageProblem() const;
+    // Images decoded for this picture since it was loaded.
+    int ImageDecodeCount() const { return imageDecodes_; }
     std::vector<const Tel_pattern *> &PatternStack() { return patternStack_; }
     int &PatternTiles() { return patternTiles_; }
 
@@ -704,6 +724,12 @@ private:
     TSingleBounds outerBounds();
     void unprepare(bool matrix);
     void prepareIfNeeded();
+    void readText(const QString &source);
+    std::shared_ptr<const TSVGCanvasImage> decodeImage(const QByteArray &bytes);
+    // Whether an image of the size still fits the picture's pixels; notes why not.
+    bool imageFits(QSize size);
+    void leaveImageOut(const QString &why);
+    void forgetImages();
 
     QString FSource;
     QString FFileName;
@@ -727,6 +753,11 @@ private:
     std::vector<const TSVGElementObj *> useStack_;
     std::vector<const Tel_pattern *> patternStack_;
     int patternTiles_ = 0;
+    QHash<QByteArray, std::shared_ptr<const TSVGCanvasImage>> images_;
+    int64_t imagePixels_ = 0;
+    int imageDecodes_ = 0;
+    int imagesLeftOut_ = 0;
+    QString firstImageProblem_;
 };
 
 // Makes the element object of a kind ("svg" as a nested Tel_svg); none for kinds that create

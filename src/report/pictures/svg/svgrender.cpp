@@ -31,13 +31,16 @@ QImage RenderSVGRoot(TSVGRootObj &root, int width, int height, const QColor &bac
     return image;
 }
 
-QImage RenderSVGFile(const QString &fileName, int width, int height, const QColor &background)
+QImage RenderSVGFile(const QString &fileName, int width, int height, const QColor &background, QString *imageProblem)
 {
     TSVGRootObj root;
     if (width > 0 && height > 0)
         root.SetExternalBounds(MakeBounds(0, 0, width, height));
     root.LoadFromFile(fileName);
-    return RenderSVGRoot(root, width, height, background);
+    QImage image = RenderSVGRoot(root, width, height, background);
+    if (imageProblem)
+        *imageProblem = root.ImageProblem();
+    return image;
 }
 
 QImage RenderSVGBytes(const QByteArray &bytes, int width, int height, const QColor &background)

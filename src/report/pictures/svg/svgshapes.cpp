@@ -429,30 +429,34 @@ QByteArray DecodeBase64(const QString &text)
 void Tel_image::LoadImage()
 {
     const QString href = atString(A::at_href);
-    FStream.clear();
     const qsizetype semicolon = href.indexOf(QLatin1Char(';'));
     // Only data: a picture opened from a file took in the files beside it as it was opened,
     // and one from a template or a prepared report reads no file and no address.
+    QByteArray bytes;
     if (href.startsWith(QLatin1String("data:")) && semicolon >= 0 && href.mid(semicolon, 8) == QLatin1String(";base64,")
         && href.size() - semicolon - 8 <= kMaxSVGImageBytes / 3 * 4 + 4)
-        FStream = DecodeBase64(href.mid(semicolon + 8));
-    if (FStream.isEmpty())
-        return;
-    FImage = CanvasClass().CreateImage(FStream);
-    if (FImage && (FImage->GetWidth() <= 0 || FImage->GetHeight() <= 0))
-        FImage.reset();
+        bytes = DecodeBase64(href.mid(semicolon + 8));
+    if (!bytes.isEmpty() && FRoot)
+        FLoaded->image = FRoot->ImageOf(bytes);
+}
+
+void Tel_image::AssignTo(TSVGElementObj &dest) const
+{
+    TSVGBaseObj::AssignTo(dest);
+    if (auto *image = dynamic_cast<Tel_image *>(&dest))
+        image->FLoaded = FLoaded;
 }
 
 void Tel_image::ConstructPath()
 {
     TSVGBaseObj::ConstructPath();
-    if (!loadTried_) {
-        loadTried_ = true;
+    if (!FLoaded->tried) {
+        FLoaded->tried = true;
         LoadImage();
     }
-    if (FImage) {
-        atSetLengthAuto(A::at_width, FImage->GetWidth());
-        atSetLengthAuto(A::at_height, FImage->GetHeight());
+    if (const TSVGCanvasImage *image = Image()) {
+        atSetLengthAuto(A::at_width, image->GetWidth());
+        atSetLengthAuto(A::at_height, image->GetHeight());
     }
     FObjBounds = MakeBounds(atLength(A::at_x), atLength(A::at_y), atLengthAuto(A::at_width),
                             atLengthAuto(A::at_height));
@@ -460,11 +464,12 @@ void Tel_image::ConstructPath()
 
 void Tel_image::PaintToGraphics(TSVGCanvas &canvas)
 {
-    if (!FImage)
+    const TSVGCanvasImage *image = Image();
+    if (!image)
         return;
     PaintReset reset(canvas);
     ApplyClipAndTransform(canvas);
-    canvas.DrawImage(*FImage, FObjBounds, CalcFillOpacity());
+    canvas.DrawImage(*image, FObjBounds, CalcFillOpacity());
 }
 
 // Clip paths.
@@ -691,6 +696,23 @@ void TSVGRootObj::LoadFromStream(const QByteArray &bytes)
 void TSVGRootObj::LoadFromText(const QString &source)
 {
     Clear();
+    readText(source);
+}
+
+void TSVGRootObj::LoadCopyOf(const TSVGRootObj &other)
+{
+    Clear();
+    if (FSVGCanvasClass == other.FSVGCanvasClass) {
+        images_ = other.images_;
+        imagePixels_ = other.imagePixels_;
+        imagesLeftOut_ = other.imagesLeftOut_;
+        firstImageProblem_ = other.firstImageProblem_;
+    }
+    readText(other.FSource);
+}
+
+void TSVGRootObj::readText(const QString &source)
+{
     QString text = source;
     static const QString kMisreadMark = QString::fromUtf8("\xD0\xBF\xC2\xBB\xD1\x97");
     if (text.startsWith(kMisreadMark))
@@ -859,9 +881,72 @@ void TSVGRootObj::ClarifyOwnShorthandProperties()
         ClarifyShorthand(*FStyleList.GetStyle(i), W::css_font);
 }
 
+std::shared_ptr<const TSVGCanvasImage> TSVGRootObj::ImageOf(const QByteArray &bytes)
+{
+    if (const auto known = images_.constFind(bytes); known != images_.constEnd())
+        return known.value();
+    std::shared_ptr<const TSVGCanvasImage> image = decodeImage(bytes);
+    images_.insert(bytes, image);
+    return image;
+}
+
+std::shared_ptr<const TSVGCanvasImage> TSVGRootObj::decodeImage(const QByteArray &bytes)
+{
+    // The size the image declares is weighed before it is decoded: one that cannot fit costs
+    // nothing.
+    if (const QSize declared = rasterSize(bytes); declared.isValid() && !imageFits(declared))
+        return nullptr;
+    std::unique_ptr<TSVGCanvasImage> image;
+    try {
+        ++imageDecodes_;
+        image = CanvasClass().CreateImage(bytes);
+    } catch (const Exception &e) {
+        leaveImageOut(QStringLiteral("an image of the SVG picture is left out: %1").arg(e.message()));
+        return nullptr;
+    }
+    if (!image || image->GetWidth() <= 0 || image->GetHeight() <= 0 || !imageFits(QSize(image->GetWidth(), image->GetHeight())))
+        return nullptr;
+    imagePixels_ += int64_t(image->GetWidth()) * image->GetHeight();
+    return image;
+}
+
+bool TSVGRootObj::imageFits(QSize size)
+{
+    if (imagePixels_ + int64_t(size.width()) * size.height() <= kMaxSVGImagePixels)
+        return true;
+    leaveImageOut(QStringLiteral("an image of %1 x %2 pixels is left out: the images of an SVG picture hold at most %3 pixels in all")
+                      .arg(size.width())
+                      .arg(size.height())
+                      .arg(kMaxSVGImagePixels));
+    return false;
+}
+
+void TSVGRootObj::leaveImageOut(const QString &why)
+{
+    if (imagesLeftOut_++ == 0)
+        firstImageProblem_ = why;
+}
+
+QString TSVGRootObj::ImageProblem() const
+{
+    if (imagesLeftOut_ <= 1)
+        return firstImageProblem_;
+    return QStringLiteral("%1 (and %2 more images left out)").arg(firstImageProblem_).arg(imagesLeftOut_ - 1);
+}
+
+void TSVGRootObj::forgetImages()
+{
+    images_.clear();
+    imagePixels_ = 0;
+    imageDecodes_ = 0;
+    imagesLeftOut_ = 0;
+    firstImageProblem_.clear();
+}
+
 void TSVGRootObj::Clear()
 {
     TSVGElementObj::Clear();
+    forgetImages();
     FSource.clear();
     FStyleList.Clear();
     FIsPrepared = false;

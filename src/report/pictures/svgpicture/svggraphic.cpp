@@ -124,7 +124,7 @@ bool TqnvSVGGraphic::AssignTo(TGraphic &dest) const
     copy->SetExternalScale(FRootObj->ExternalScale());
     copy->SetExternalCentered(FRootObj->ExternalCentered());
     if (!FRootObj->Source().isEmpty())
-        copy->LoadFromText(FRootObj->Source());
+        copy->LoadCopyOf(*FRootObj);
     svg->FRootObj = std::move(copy);
     Changed();
     return true;
@@ -168,15 +168,16 @@ void TqnvSVGGraphic::Draw(Canvas &canvas, const Rect &rect) const
 {
     if (Empty())
         return;
-    auto *metafile = dynamic_cast<TMetafileCanvas *>(&canvas);
-    if (!metafile) {
-        PaintToCanvas(canvas, rect);
-        return;
-    }
     // Metafile canvases record canvas calls, not painter paths: the document travels whole in
     // the metafile and is painted again wherever the metafile is played, so that it stays a
     // vector picture at any size.
-    metafile->embedDocument(rect, kSvgDocumentKind, EmbeddedForm());
+    if (auto *metafile = dynamic_cast<TMetafileCanvas *>(&canvas))
+        metafile->embedDocument(rect, kSvgDocumentKind, EmbeddedForm());
+    else
+        PaintToCanvas(canvas, rect);
+    // The picture is drawn without the images its limits left out, and whoever draws it is told.
+    if (const QString problem = FRootObj->ImageProblem(); !problem.isEmpty())
+        raiseInvalidGraphic(problem);
 }
 
 QByteArray TqnvSVGGraphic::EmbeddedForm() const
@@ -206,7 +207,9 @@ void PaintEmbeddedSVG(Canvas &canvas, const Rect &dest, const QByteArray &docume
     buffer.open(QIODevice::ReadOnly);
     picture.LoadFromStream(buffer);
     picture.Root().SetExternalBounds(b);
-    picture.Draw(canvas, dest);
+    // The picture that was recorded told of its problems then; the metafile plays on.
+    if (!picture.Empty())
+        picture.PaintToCanvas(canvas, dest);
 }
 
 QImage TqnvSVGGraphic::PaintToImage(const Rect &rect) const

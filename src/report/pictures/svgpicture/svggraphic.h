@@ -58,7 +58,8 @@ public:
     void SetHeight(double value);
 
     // Paints the document stretched into `rect`. Errors of the paint reach the caller with the
-    // root's external bounds as they were before.
+    // root's external bounds as they were before; images the limits left out raise
+    // "EInvalidGraphic" after the rest is painted.
     void Draw(Canvas &canvas, const Rect &rect) const override;
 
     TSVGRootObj &Root() const { return *FRootObj; }
@@ -66,6 +67,7 @@ public:
     bool HasPercentSize() const;
 
 private:
+    friend void PaintEmbeddedSVG(Canvas &canvas, const Rect &dest, const QByteArray &document);
     // The document as a metafile carries it: the external bounds (four little-endian doubles)
     // and the source.
     QByteArray EmbeddedForm() const;

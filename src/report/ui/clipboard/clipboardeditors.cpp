@@ -1,6 +1,8 @@
 #include "report/ui/clipboard/clipboardeditors.h"
 
 #include "report/ui/clipboard/grouptext.h"
+#include "common/exception.h"
+#include "common/rasterdecode.h"
 #include "report/pictures/graphic.h"
 #include "report/ui/host/previewbase.h"
 #include "report/model/memoview.h"
@@ -18,12 +20,35 @@ namespace tarmin::report {
 
 namespace {
 
+// The format under which Qt keeps an image as such.
+const QString kImageMimeType = QStringLiteral("application/x-qt-image");
+
 QClipboard *SystemClipboard() { return qobject_cast<QGuiApplication *>(QCoreApplication::instance()) ? QGuiApplication::clipboard() : nullptr; }
 
+// Another program's picture comes as the bytes of a file format, which Qt would decode with its
+// own readers (its JPEG reader knows no bound on the scans): the program's readers decode them,
+// PNG first as Qt prefers it. A picture this program put there is an image already, which no
+// reader decodes; it is taken only when no bytes offered were a picture the limits refused.
 QImage ClipboardImage()
 {
     QClipboard *clipboard = SystemClipboard();
-    return clipboard ? clipboard->image() : QImage();
+    const QMimeData *data = clipboard ? clipboard->mimeData() : nullptr;
+    if (!data)
+        return QImage();
+    QStringList offered;
+    for (const QString &format : data->formats())
+        if (format.startsWith(QLatin1String("image/")) || format == kImageMimeType)
+            offered << format;
+    std::stable_partition(offered.begin(), offered.end(), [](const QString &f) { return f == QLatin1String("image/png"); });
+    for (const QString &format : offered) {
+        try {
+            if (QImage image = decodeRaster(data->data(format)); !image.isNull())
+                return image;
+        } catch (const Exception &) {
+            return QImage();
+        }
+    }
+    return data->hasImage() ? qvariant_cast<QImage>(data->imageData()) : QImage();
 }
 
 // Marks the record refreshed and modified when it leaves scope, also by an exception.

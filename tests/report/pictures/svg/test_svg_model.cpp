@@ -3,6 +3,9 @@
 #include "common/exception.h"
 #include "report/pictures/svg/svgcanvasqt.h"
 #include "report/pictures/svg/svgtesting.h"
+#include "support/files.h"
+#include "support/jpegscans.h"
+#include "support/testenv.h"
 
 #include <gtest/gtest.h>
 
@@ -729,4 +732,126 @@ TEST(SvgPaintServers, ScaleFactorsAreNotLengthsAndStrayChildrenAreNoStops)
     const QStringList lines = doc.Paint();
     EXPECT_FALSE(lines.filter(QStringLiteral("SetTransform 2 0 0 2 7 7")).isEmpty()) << lines.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(static_cast<TSVGGradient &>(byId(*doc.root, QStringLiteral("g"))).GetStops(1).size(), 2u);
+}
+
+namespace {
+
+// Qt's canvas, counting the images it is asked to decode.
+class CountingCanvasClass final : public TSVGCanvasClass {
+public:
+    std::unique_ptr<TSVGCanvas> CreateCanvas(QPainter *painter) const override { return qt_.CreateCanvas(painter); }
+    std::unique_ptr<TSVGCanvasImage> CreateImage(const QByteArray &bytes) const override
+    {
+        ++decodes;
+        return TSVGCanvasClass::CreateImage(bytes);
+    }
+    mutable int decodes = 0;
+
+private:
+    TSVGGDIPCanvasClass qt_;
+};
+
+QString imageElement(const QByteArray &bytes, const QString &attributes)
+{
+    return QStringLiteral("<image %1 xlink:href=\"data:image/jpeg;base64,%2\"/>").arg(attributes, QString::fromLatin1(bytes.toBase64()));
+}
+
+QString withLinks(const QString &body, int side)
+{
+    return svg(body, QStringLiteral("xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"%1\" height=\"%1\"").arg(side));
+}
+
+int imageWidth(TSVGRootObj &root, const char *id)
+{
+    const TSVGCanvasImage *image = static_cast<Tel_image &>(byId(root, QLatin1String(id))).Image();
+    return image ? image->GetWidth() : 0;
+}
+
+} // namespace
+
+// A JPEG inside an SVG picture is held to the scan limit of every JPEG: past it the image is
+// left out with the decoder's reason, a hundred thousand scans after no more work than one
+// more; at the limit it shows.
+TEST(SvgImages, AJpegInsideKeepsTheScanLimit)
+{
+    const QByteArray progressive = tarmin::test::readFileBytes(tarmin::test::dataPath(QStringLiteral("report/pictures/progressive.jpg")));
+    ASSERT_EQ(progressive.count("\xFF\xDA"), 10);
+    const struct {
+        int scans;
+        int width; // 0: left out
+    } cases[] = {{tarmin::kMaxJpegScans, 16}, {tarmin::kMaxJpegScans + 1, 0}, {100000, 0}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.scans);
+        auto counting = std::make_shared<CountingCanvasClass>();
+        TSVGRootObj root(counting);
+        root.LoadFromText(withLinks(imageElement(tarmin::test::jpegWithScans(progressive, c.scans), QStringLiteral("id=\"i\"")), 16));
+        EXPECT_EQ(imageWidth(root, "i"), c.width);
+        EXPECT_EQ(counting->decodes, 1);
+        EXPECT_EQ(root.ImageProblem(), c.width ? QString()
+                                               : QStringLiteral("an image of the SVG picture is left out: JPEG image has more than %1 scans")
+                                                     .arg(tarmin::kMaxJpegScans));
+    }
+}
+
+// One image shown by many elements and uses, prepared again and copied, is decoded once: each
+// copy of the picture decodes none.
+TEST(SvgImages, AnImageIsDecodedOncePerPicture)
+{
+    constexpr int kUses = 1000, kSame = 5;
+    QImage black(8, 6, QImage::Format_RGB32);
+    black.fill(Qt::black);
+    const QByteArray jpeg = tarmin::encodeJpeg(black, 90, false);
+    QString body = QStringLiteral("<defs>%1</defs>").arg(imageElement(jpeg, QStringLiteral("id=\"i\"")));
+    for (int k = 0; k < kSame; ++k)
+        body += imageElement(jpeg, QStringLiteral("id=\"same%1\" x=\"%1\"").arg(k));
+    for (int k = 0; k < kUses; ++k)
+        body += QStringLiteral("<use xlink:href=\"#i\" x=\"%1\"/>").arg(k % 50);
+    auto counting = std::make_shared<CountingCanvasClass>();
+    TSVGRootObj root(counting);
+    root.LoadFromText(withLinks(body, 100));
+    EXPECT_EQ(imageWidth(root, "same4"), 8);
+    root.SetExternalBounds(MakeBounds(0, 0, 100, 100));
+    root.Prepare();
+    EXPECT_GE(root.PrepareCount(), 2);
+    QImage sheet(100, 100, QImage::Format_ARGB32_Premultiplied);
+    sheet.fill(Qt::white);
+    QPainter painter(&sheet);
+    root.PaintTo(&painter);
+    painter.end();
+    EXPECT_LT(qRed(sheet.pixel(55, 3)), 16) << "the uses are drawn";
+    EXPECT_EQ(sheet.pixel(55, 30), qRgb(255, 255, 255));
+    EXPECT_EQ(counting->decodes, 1);
+    EXPECT_EQ(root.ImageDecodeCount(), 1);
+
+    TSVGRootObj copy(counting);
+    copy.LoadCopyOf(root);
+    EXPECT_EQ(imageWidth(copy, "same0"), 8);
+    EXPECT_EQ(counting->decodes, 1);
+    EXPECT_EQ(copy.ImageDecodeCount(), 0);
+}
+
+// The decoded images of one picture hold at most kMaxSVGImagePixels together: an image that
+// would pass it is left out, by the size it declares, before it is decoded, and the picture says
+// so; the images before it show.
+TEST(SvgImages, ThePixelsOfAPictureAreBounded)
+{
+    constexpr int kSide = 4096;
+    constexpr int kFit = int(kMaxSVGImagePixels / (int64_t(kSide) * kSide));
+    ASSERT_EQ(kFit, 4);
+    QImage white(kSide, kSide, QImage::Format_Grayscale8);
+    white.fill(255);
+    QString body;
+    for (int k = 0; k <= kFit; ++k)
+        body += imageElement(tarmin::encodeJpeg(white, 50 + k, true), QStringLiteral("id=\"i%1\"").arg(k));
+    auto counting = std::make_shared<CountingCanvasClass>();
+    TSVGRootObj root(counting);
+    root.LoadFromText(withLinks(body, 100));
+    for (int k = 0; k < kFit; ++k)
+        EXPECT_EQ(imageWidth(root, qPrintable(QStringLiteral("i%1").arg(k))), kSide) << k;
+    EXPECT_EQ(imageWidth(root, qPrintable(QStringLiteral("i%1").arg(kFit))), 0);
+    EXPECT_EQ(counting->decodes, kFit);
+    EXPECT_EQ(root.ImageProblem(), QStringLiteral("an image of %1 x %1 pixels is left out: the images of an SVG picture hold at most %2 "
+                                                  "pixels in all")
+                                       .arg(kSide)
+                                       .arg(kMaxSVGImagePixels));
 }

@@ -1,5 +1,6 @@
 // Copy and paste through the real clipboard: memo texts, pictures, and selections of several
 // objects as one table.
+#include "common/rasterdecode.h"
 #include "common/textformat.h"
 #include "report/ui/clipboard/clipboardeditors.h"
 #include "report/ui/clipboard/grouptext.h"
@@ -12,6 +13,9 @@
 #include "report/model/memoview.h"
 #include "report/model/pictureview.h"
 #include "report/ui/host/quietpreview.h"
+#include "support/files.h"
+#include "support/jpegscans.h"
+#include "support/testenv.h"
 
 #include <QBuffer>
 #include <QClipboard>
@@ -342,7 +346,32 @@ TEST_F(ClipboardTest, VectorPicturesAlsoTravelAsMetafiles)
     EXPECT_TRUE(QGuiApplication::clipboard()->mimeData()->hasImage());
 }
 
-class CopyPreview : public test::QuietPreview {
+// Another program's picture comes as a file's bytes: the program's own readers decode them, so
+// a JPEG past the scan limit pastes nothing (the view keeps its picture) and one at the limit
+// pastes.
+TEST_F(ClipboardTest, AnotherProgramsJpegIsDecodedWithinTheLimits)
+{
+    const QByteArray jpeg = tarmin::test::readFileBytes(tarmin::test::dataPath(QStringLiteral("report/pictures/progressive.jpg")));
+    const struct {
+        int scans;
+        int width; // what the view holds after the paste
+    } cases[] = {{kMaxJpegScans + 1, 3}, {100000, 3}, {kMaxJpegScans, 16}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.scans);
+        TqnvPictureView view;
+        view.SetBounds(0, 0, 10, 10);
+        view.Picture().TakeGraphic(std::make_unique<TBitmap>(3, 2, TPixelFormat::pf24bit));
+        auto *offered = new QMimeData;
+        offered->setData(QStringLiteral("image/jpeg"), tarmin::test::jpegWithScans(jpeg, c.scans));
+        QGuiApplication::clipboard()->setMimeData(offered);
+        selection = {&view};
+        TqnvInPlacePictureCopyPasteEditor editor;
+        editor.PasteContent(&view, params, nullptr, cptImage);
+        EXPECT_EQ(view.Picture().Width(), c.width);
+    }
+}
+
+class CopyPreview : public report::test::QuietPreview {
 public:
     TqnvReport *Report() const override { return report; }
     TqnvReport *report = nullptr;
