@@ -81,6 +81,34 @@ QByteArray savedBytes(const TGraphic &graphic)
     return out.data();
 }
 
+// Every write goes to the disk as it is made, so that a full disk is known before the entry it
+// holds is counted; a buffered file would report it later, for bytes already counted as
+// written.
+std::unique_ptr<QIODevice> openSegmentFile(const QString &folder, QString &problem)
+{
+    auto file = std::make_unique<QTemporaryFile>(QDir(folder).filePath(QLatin1String(kTempFilePrefix) + QStringLiteral("XXXXXX")));
+    if (!static_cast<QIODevice *>(file.get())->open(QIODevice::ReadWrite | QIODevice::Unbuffered)) {
+        problem = file->errorString();
+        return nullptr;
+    }
+    return file;
+}
+
+// Writes all of `bytes` at `offset`; false when the device refuses some (its error string says
+// why). A write may take part of the bytes and refuse the rest: the next one says why.
+bool appendTo(QIODevice &segment, qint64 offset, const QByteArray &bytes)
+{
+    if (!segment.seek(offset))
+        return false;
+    for (qint64 done = 0; done < bytes.size();) {
+        const qint64 n = segment.write(bytes.constData() + done, bytes.size() - done);
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
 qint64 pixelBytes(const TGraphic *graphic)
 {
     return graphic ? qint64(graphic->Width()) * graphic->Height() * kBytesPerPixel : 0;
@@ -147,14 +175,15 @@ QIODevice *TqnvInternalPictureCache::segmentForNewEntry(QString *Error)
     std::unique_ptr<QIODevice> segment;
     if (useFileCache_) {
         const QString dir = tempDir_.isEmpty() ? QDir::tempPath() : tempDir_;
-        auto file = std::make_unique<QTemporaryFile>(QDir(dir).filePath(QLatin1String(kTempFilePrefix) + QStringLiteral("XXXXXX")));
-        if (file->open())
-            segment = std::move(file);
+        QString problem;
+        segment = open_ ? open_(dir, problem) : openSegmentFile(dir, problem);
+        if (segment)
+            fileFolder_ = dir;
         else
             // The pictures still go somewhere: a report that cannot write its temporary
             // folder prepares with its pictures in memory.
             setError(Error, QStringLiteral("cannot create a picture cache file in %1 (%2); pictures are kept in memory")
-                                .arg(QDir::toNativeSeparators(dir), file->errorString()));
+                                .arg(QDir::toNativeSeparators(dir), problem));
     }
     if (!segment) {
         auto buffer = std::make_unique<QBuffer>();
@@ -165,28 +194,26 @@ QIODevice *TqnvInternalPictureCache::segmentForNewEntry(QString *Error)
     return segments_.back().get();
 }
 
-int TqnvInternalPictureCache::appendEntry(const std::function<void(QIODevice &)> &Write, int Width, int Height, QString *Error)
+int TqnvInternalPictureCache::appendEntry(const QByteArray &Bytes, int Width, int Height, QString *Error)
 {
     const QMutexLocker lock(&crit_);
     QIODevice *segment = segmentForNewEntry(Error);
+    const qint64 offset = segment->size();
+    // The entry is counted only once the segment holds every byte of it: a write that fails (a
+    // full disk) leaves no half entry behind, and the run hears the disk's reason.
+    if (!appendTo(*segment, offset, Bytes)) {
+        const QString reason = segment->errorString();
+        if (auto *file = qobject_cast<QFileDevice *>(segment))
+            file->resize(offset);
+        else if (auto *buffer = qobject_cast<QBuffer *>(segment))
+            buffer->buffer().truncate(offset);
+        throw Exception(QStringLiteral("Cannot write the picture cache file in \"%1\": %2").arg(QDir::toNativeSeparators(fileFolder_), reason),
+                        QStringLiteral("EWriteError"));
+    }
     Entry &e = items_.emplace_back();
     e.segment = int(segments_.size()) - 1;
-    e.offset = segment->size();
-    try {
-        if (!segment->seek(e.offset))
-            throw Exception(QStringLiteral("EStreamError"), segment->errorString());
-        Write(*segment);
-    } catch (const std::exception &x) {
-        // A write that fails (a full disk) leaves no half entry behind.
-        if (auto *file = dynamic_cast<QFileDevice *>(segment))
-            file->resize(e.offset);
-        else if (auto *buffer = dynamic_cast<QBuffer *>(segment))
-            buffer->buffer().truncate(e.offset);
-        items_.pop_back();
-        setError(Error, QStringLiteral("a picture cannot be stored in the picture cache: %1").arg(messageOf(x)));
-        return 0;
-    }
-    e.size = segment->size() - e.offset;
+    e.offset = offset;
+    e.size = Bytes.size();
     e.width = Width;
     e.height = Height;
     e.pending.exchange(0);
@@ -197,14 +224,21 @@ int TqnvInternalPictureCache::AddPicture(const TGraphic *Graphic, QString *Error
 {
     if (!Graphic || (Graphic->Width() == 0 && Graphic->Height() == 0))
         return 0;
-    return appendEntry([Graphic](QIODevice &out) { Graphic->SaveToStream(out); }, Graphic->Width(), Graphic->Height(), Error);
+    QByteArray bytes;
+    try {
+        bytes = savedBytes(*Graphic);
+    } catch (const std::exception &x) {
+        setError(Error, QStringLiteral("a picture cannot be stored in the picture cache: %1").arg(messageOf(x)));
+        return 0;
+    }
+    return appendEntry(bytes, Graphic->Width(), Graphic->Height(), Error);
 }
 
 int TqnvInternalPictureCache::AddBytes(const QByteArray &Bytes, int Width, int Height, QString *Error)
 {
     if (Bytes.isEmpty() || (Width <= 0 && Height <= 0))
         return 0;
-    return appendEntry([&Bytes](QIODevice &out) { writeAll(out, Bytes); }, Width, Height, Error);
+    return appendEntry(Bytes, Width, Height, Error);
 }
 
 const TqnvInternalPictureCache::Entry *TqnvInternalPictureCache::entry(int Index) const
@@ -312,11 +346,16 @@ void TqnvInternalPictureCache::LoadFromXML(const TqnvXMLItem *Store, const QStri
             problem = QStringLiteral("no picture data");
         if (!problem.isEmpty())
             Errors << QStringLiteral("%1 %2: %3").arg(What).arg(i + 1).arg(problem);
-        // Every item keeps its place, so that image indexes on the pages still match.
+        // Every item keeps its place, so that image indexes on the pages still match; a store
+        // that cannot take one more takes none of the rest.
         QString writeProblem;
-        if (appendEntry([&bytes](QIODevice &out) { writeAll(out, bytes); }, width, height, &writeProblem) == 0)
-            Errors << writeProblem;
-        else if (!writeProblem.isEmpty())
+        try {
+            appendEntry(bytes, width, height, &writeProblem);
+        } catch (const Exception &x) {
+            Errors << x.message();
+            return;
+        }
+        if (!writeProblem.isEmpty())
             Errors << writeProblem;
     }
 }

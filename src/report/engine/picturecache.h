@@ -40,9 +40,11 @@ public:
 
     // Frees the segments (deleting their files) and the entries.
     void Clear();
-    // Saves the graphic; its index, 0 for none, an empty one or a failed write (Error says).
+    // Saves the graphic; its index, 0 for none, an empty one or one that cannot be saved (Error
+    // says). A segment file that cannot take the bytes (a full disk) raises EWriteError naming
+    // its folder and the system's reason, and the store stays as it was.
     int AddPicture(const TGraphic *Graphic, QString *Error = nullptr);
-    // An entry of bytes a graphic saved before, with the picture's size.
+    // An entry of bytes a graphic saved before, with the picture's size; raises as AddPicture.
     int AddBytes(const QByteArray &Bytes, int Width, int Height, QString *Error = nullptr);
     int Count() const { return int(items_.size()); }
     bool IsExist(int Index) const;
@@ -65,6 +67,11 @@ public:
     void SetSegmentLimit(qint64 Value) { segmentLimit_ = Value; }
     int SegmentCount() const { return int(segments_.size()); }
     QStringList TempFiles() const;
+    // Makes the device a new segment file's bytes go to, or null with Problem set. Tests give a
+    // device that fails at a chosen byte; by default it is a new unbuffered temporary file
+    // "qvPic..." in the folder.
+    using Opener = std::function<std::unique_ptr<QIODevice>(const QString &Folder, QString &Problem)>;
+    void SetOpener(Opener Open) { open_ = std::move(Open); }
 
 private:
     struct Entry {
@@ -76,7 +83,7 @@ private:
         int height = 0;
     };
     QIODevice *segmentForNewEntry(QString *Error);
-    int appendEntry(const std::function<void(QIODevice &)> &Write, int Width, int Height, QString *Error);
+    int appendEntry(const QByteArray &Bytes, int Width, int Height, QString *Error);
     const Entry *entry(int Index) const;
 
     std::deque<Entry> items_;
@@ -84,6 +91,9 @@ private:
     bool useFileCache_ = false;
     QString tempDir_;
     qint64 segmentLimit_ = kSegmentLimit;
+    Opener open_;
+    // Where the segment files are made.
+    QString fileFolder_;
     mutable QMutex crit_;
 };
 

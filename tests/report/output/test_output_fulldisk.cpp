@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -189,6 +190,63 @@ TEST_F(FullDisk, APageFileThatCannotTakeThePagesFailsTheRunAndKeepsTheOldFiles)
             EXPECT_TRUE(readFileBytes(output) == kOld) << output.toStdString() << " was replaced";
         EXPECT_EQ(out.entryList(QDir::Files | QDir::Hidden), QStringList({QStringLiteral("out.dump"), QStringLiteral("out.pdf"), QStringLiteral("out.qp3")}));
     }
+}
+
+// Rows of distinct pictures, each a PNG of its own that does not compress: their cache passes
+// the little room many times over and fits the empty disk.
+QString rowsOfPictures(const QString &folder)
+{
+    constexpr int kPictures = 40;
+    constexpr int kSide = 32;
+    QJsonArray rows;
+    for (int i = 0; i < kPictures; ++i) {
+        QImage image(kSide, kSide, QImage::Format_RGB32);
+        for (int y = 0; y < kSide; ++y)
+            for (int x = 0; x < kSide; ++x)
+                image.setPixel(x, y, qRgb((x * 37 + y * 11 + i * 7) % 256, (x * y + i * 13) % 256, (x ^ y ^ i) % 256));
+        const QString file = QDir(folder).filePath(QStringLiteral("shot%1.png").arg(i));
+        image.save(file);
+        rows.append(QJsonObject{{"File", file}});
+    }
+    const QString path = QDir(folder).filePath(QStringLiteral("pictures.json"));
+    QFile json(path);
+    if (json.open(QIODevice::WriteOnly))
+        json.write(QJsonDocument(QJsonObject{{"Rows", rows}}).toJson());
+    return path;
+}
+
+// The picture cache's folder fills up while a report of many pictures prepares: the run fails
+// with the system's reason and the folder, and the files of an earlier run stay as they were.
+// No output holds some of the pictures and not the others.
+TEST_F(FullDisk, APictureCacheThatCannotTakeThePicturesFailsTheRunAndKeepsTheOldFiles)
+{
+    const QDir out(dir_.filePath(QStringLiteral("out")));
+    ASSERT_TRUE(out.mkpath(QStringLiteral(".")));
+    const QString data = rowsOfPictures(out.filePath(QStringLiteral("..")));
+    const QStringList outputs{out.filePath(QStringLiteral("out.dump")), out.filePath(QStringLiteral("out.pdf")),
+                              out.filePath(QStringLiteral("out.qp3"))};
+    const QStringList args{QStringLiteral("prepare"), dataPath(QStringLiteral("report/prepare/pictures.qv3")), QStringLiteral("--data"), data,
+                           QStringLiteral("--dump"), outputs[0], QStringLiteral("--pdf"), outputs[1], QStringLiteral("--qp3"), outputs[2],
+                           QStringLiteral("--picture-cache-in-file"), QStringLiteral("--temp-dir"), fs_};
+    ProcessOptions options;
+    options.environment = QProcessEnvironment::systemEnvironment();
+    options.environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir_.path());
+    for (const QString &output : outputs)
+        ASSERT_TRUE(writeFileBytes(output, kOld));
+    fill(kLittleRoom);
+    const ProcessResult r = runBuilt(QStringLiteral("tarmin-report"), args, options);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.errText().contains(QStringLiteral("Cannot write the picture cache file in \"%1\": No space left on device").arg(fs_)))
+        << r.errText().toStdString();
+    for (const QString &output : outputs)
+        EXPECT_TRUE(readFileBytes(output) == kOld) << output.toStdString() << " was replaced";
+    EXPECT_EQ(QDir(fs_).entryList(QDir::Files | QDir::Hidden), QStringList{kFiller}) << "the cache file stayed behind";
+
+    // With room, the same run writes every picture.
+    QFile::remove(onDisk(kFiller));
+    const ProcessResult done = runBuilt(QStringLiteral("tarmin-report"), args, options);
+    ASSERT_EQ(done.code, 0) << done.errText().toStdString();
+    EXPECT_EQ(readFileBytes(outputs[2]).count("<item stream="), 40);
 }
 
 } // namespace

@@ -9,7 +9,9 @@
 #include "report/model/pictureview.h"
 #include "report/model/viewsinit.h"
 #include "report/pictures/formats/pictureformats.h"
+#include "common/exception.h"
 #include "support/files.h"
+#include "support/fullbuffer.h"
 #include "support/process.h"
 #include "support/saved.h"
 #include "support/testenv.h"
@@ -262,6 +264,47 @@ TEST_F(PictureCacheTest, FileSegmentsAndACutFile)
     pages.Clear();
     again.Clear();
     EXPECT_TRUE(QDir(dir.path()).entryList({QStringLiteral("qvPic*")}, QDir::Files).isEmpty());
+}
+
+// The cache file fills up at every byte of the second picture in turn (and right at its start):
+// the store raises the disk's reason with the folder, keeps the first picture and nothing of the
+// second, and once there is room again takes the second whole at the place it failed at.
+TEST_F(PictureCacheTest, APictureIsCountedOnlyOnceTheCacheFileHoldsIt)
+{
+    TBitmap first(40, 30, TPixelFormat::pf24bit), second(50, 20, TPixelFormat::pf24bit);
+    first.MutableImage().fill(qRgb(200, 0, 0));
+    second.MutableImage().fill(qRgb(0, 0, 200));
+    const QByteArray firstBytes = savedBytes(first), secondBytes = savedBytes(second);
+    const QString folder = QStringLiteral("/full");
+    for (qint64 fillsAt = 0; fillsAt < secondBytes.size(); fillsAt += fillsAt < 8 ? 1 : 977) {
+        SCOPED_TRACE(testing::Message() << "the disk fills " << fillsAt << " bytes into the second picture");
+        tarmin::test::FullBuffer *disk = nullptr;
+        TqnvInternalPictureCache store;
+        store.SetUseFileCache(true);
+        store.SetTempDir(folder);
+        store.SetOpener([&](const QString &, QString &) {
+            auto device = std::make_unique<tarmin::test::FullBuffer>(firstBytes.size() + fillsAt);
+            device->open(QIODevice::ReadWrite);
+            disk = device.get();
+            return device;
+        });
+        ASSERT_EQ(store.AddPicture(&first), 1);
+        try {
+            store.AddPicture(&second);
+            ADD_FAILURE() << "the picture that could not go in was stored";
+        } catch (const tarmin::Exception &e) {
+            EXPECT_EQ(e.className(), QStringLiteral("EWriteError"));
+            EXPECT_EQ(e.message(), QStringLiteral("Cannot write the picture cache file in \"/full\": No space left on device"));
+        }
+        EXPECT_EQ(store.Count(), 1);
+        EXPECT_EQ(disk->size(), firstBytes.size()) << "the part that went in was given back";
+
+        disk->SetRoom(-1);
+        ASSERT_EQ(store.AddPicture(&second), 2);
+        EXPECT_EQ(store.Bytes(1), firstBytes);
+        EXPECT_EQ(store.Bytes(2), secondBytes);
+        EXPECT_EQ(store.GetSize(2), QSize(50, 20));
+    }
 }
 
 // A picture that cannot be decoded leaves its view empty and says so once; it is not decoded
