@@ -18,7 +18,7 @@ void HeldBytes::set(qint64 bytes)
     if (change == 0)
         return;
     const qint64 total = g_held.fetch_add(change, std::memory_order_relaxed) + change;
-    if (change > 0 && total > kMaxHeldBytes) {
+    if (change > 0 && total + detail::t_heldUnsent > kMaxHeldBytes) {
         g_held.fetch_sub(change, std::memory_order_relaxed);
         raiseHeldLimit();
     }
@@ -31,13 +31,45 @@ void HeldBytes::release() noexcept
     bytes_ = 0;
 }
 
+namespace detail {
+
+namespace {
+
+// A thread's own part goes to the shared count when the thread ends, once it has sent some
+// there: what its texts hold may outlive it (a report's globals freed on another thread).
+struct SendAtExit {
+    ~SendAtExit()
+    {
+        g_held.fetch_add(t_heldUnsent, std::memory_order_relaxed);
+        t_heldUnsent = 0;
+    }
+};
+
+} // namespace
+
+void sendHeld() noexcept
+{
+    thread_local SendAtExit atExit;
+    (void)atExit;
+    g_held.fetch_add(t_heldUnsent, std::memory_order_relaxed);
+    t_heldUnsent = 0;
+}
+
+} // namespace detail
+
+void checkHeldRoom(qint64 bytes)
+{
+    if (heldBytesInAll() + bytes > kMaxHeldBytes)
+        raiseHeldLimit();
+}
+
 void raiseHeldLimit()
 {
-    throw Exception(QStringLiteral("Out of memory: scripts may hold at most %1 MB in string lists, lists, memory streams and arrays")
+    throw Exception(QStringLiteral("Out of memory: scripts may hold at most %1 MB in texts, arrays, lists, streams, objects and pictures")
                         .arg(kMaxHeldBytes >> 20),
                     QStringLiteral("EOutOfMemory"));
 }
 
-qint64 heldBytesInAll() { return g_held.load(std::memory_order_relaxed); }
+qint64 heldBytesInAll() { return g_held.load(std::memory_order_relaxed) + detail::t_heldUnsent; }
 
 } // namespace tarmin

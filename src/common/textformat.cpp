@@ -6,6 +6,7 @@
 #include "common/formatsettings.h"
 
 #include <QDate>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -389,6 +390,10 @@ QString formatDateTime(const QString &format, double dateTime)
 
 namespace {
 
+// Widths and precisions past this, written or taken from the arguments by '*', count as this:
+// more would only make text without end.
+constexpr int kMostWidth = 100000;
+
 [[noreturn]] void formatError(const QString &format)
 {
     throw Exception(QStringLiteral("Invalid argument index in format \"%1\"").arg(format), QStringLiteral("EConvertError"));
@@ -469,9 +474,14 @@ QString fixed(double v, int decimals, bool thousands)
 
 } // namespace
 
-QString formatText(const QString &format, const std::vector<FormatArg> &args)
+QString formatText(const QString &format, const std::vector<FormatArg> &args, qsizetype maxLength)
 {
     QString out;
+    const auto add = [&out, maxLength](const QString &text) {
+        if (text.size() > maxLength - out.size())
+            throw Exception(QStringLiteral("Out of memory"), QStringLiteral("EOutOfMemory"));
+        out += text;
+    };
     size_t next = 0;
     const int n = int(format.size());
     for (int i = 0; i < n; ++i) {
@@ -490,7 +500,8 @@ QString formatText(const QString &format, const std::vector<FormatArg> &args)
             if (i < n && format.at(i) == QLatin1Char('*')) {
                 if (next >= args.size() || args[next].kind != FormatArg::Int)
                     formatError(format);
-                value = int(args[next++].i);
+                // A negative one is none, as a literal cannot be.
+                value = int(std::clamp<int64_t>(args[next++].i, -1, kMostWidth));
                 ++i;
                 return true;
             }
@@ -498,7 +509,7 @@ QString formatText(const QString &format, const std::vector<FormatArg> &args)
                 return false;
             value = 0;
             while (i < n && format.at(i).isDigit()) {
-                value = std::min(value * 10 + format.at(i).digitValue(), 100000);
+                value = std::min(value * 10 + format.at(i).digitValue(), kMostWidth);
                 ++i;
             }
             return true;
@@ -588,7 +599,7 @@ QString formatText(const QString &format, const std::vector<FormatArg> &args)
         }
         if (width > text.size())
             text = left ? text.leftJustified(width) : text.rightJustified(width);
-        out += text;
+        add(text);
     }
     return out;
 }

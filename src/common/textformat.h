@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -29,9 +30,12 @@ struct FormatArg {
 };
 
 // Format: %[index:][-][width][.precision]type with the types d u x e f g n m s p and "%%";
-// '*' takes a width or precision from the arguments. A missing argument or one of the wrong
-// kind raises EConvertError "Invalid argument index in format".
-QString formatText(const QString &format, const std::vector<FormatArg> &args);
+// '*' takes a width or precision from the arguments. Widths and precisions count as 100000 at
+// most. A missing argument or one of the wrong kind raises EConvertError "Invalid argument
+// index in format"; a text that would grow past maxLength characters raises EOutOfMemory
+// "Out of memory".
+QString formatText(const QString &format, const std::vector<FormatArg> &args,
+                   qsizetype maxLength = std::numeric_limits<qsizetype>::max());
 
 // Text to number and date conversions with the process-wide settings; empty when the text is
 // not one. Floats take the decimal separator or '.', no blanks around.

@@ -182,7 +182,7 @@ void TvpStringDesignator::SetValue(const TvpValue &value)
     const int i = stringIndex(sv->FStr, FRef1->GetValue());
     const QString v = value.toString();
     if (!v.isEmpty())
-        sv->FStr[i] = v.at(0);
+        sv->FStr.setAt(i, v.at(0));
 }
 
 void TvpArrayDesignator::prepare()

@@ -5,6 +5,8 @@
 #include "script/vp_script.h"
 #include "script/vp_tools.h"
 
+#include <memory>
+
 namespace tarmin::script {
 
 TvpInstanceOfHook vpInstanceOf = &vpHostInstanceOf;
@@ -217,9 +219,10 @@ TvpValue TvpClassVariable::GetValue()
     if (FClassRef && FClassRef->factory) {
         if (FNeedsGui)
             vpNeedGui();
-        Object *o = FClassRef->factory();
-        vpAdoptObject(o);
-        return vpObjectValue(o);
+        // Made, then adopted: an object past what scripts may hold goes at once.
+        std::unique_ptr<Object> made(FClassRef->factory());
+        vpAdoptObject(made.get());
+        return vpObjectValue(made.release());
     }
     return TvpValue(0);
 }

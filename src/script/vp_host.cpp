@@ -9,6 +9,7 @@
 
 #include <QDateTime>
 
+#include <algorithm>
 #include <map>
 #include <unordered_set>
 #include <utility>
@@ -54,16 +55,60 @@ void vpNeedGui()
         hook();
 }
 
-static std::unordered_set<int32_t> &scriptMade()
+namespace {
+
+// Each object a script makes counts this much in what scripts hold: about what a small host
+// object and its places in the handle tables take, so that a loop making objects without end
+// stops at the limit as one filling a list does.
+constexpr qint64 kHeldObjectBytes = 256;
+// The set is first looked through for objects gone another way at this size.
+constexpr size_t kFirstSweep = 1024;
+
+// The objects scripts made, by handle. Those that went another way (an owner freed them) are
+// dropped whenever the set has doubled since it was last looked through, so that they neither
+// hold a share nor a place for good.
+class ScriptMade {
+public:
+    void adopt(int32_t handle)
+    {
+        if (handles_.size() >= 2 * swept_)
+            sweep();
+        held_.set(qint64(handles_.size() + 1) * kHeldObjectBytes);
+        handles_.insert(handle);
+    }
+    bool release(int32_t handle)
+    {
+        if (!handles_.erase(handle))
+            return false;
+        held_.set(qint64(handles_.size()) * kHeldObjectBytes);
+        return true;
+    }
+
+private:
+    void sweep()
+    {
+        std::erase_if(handles_, [](int32_t h) { return !objectOfHandle(h); });
+        held_.set(qint64(handles_.size()) * kHeldObjectBytes);
+        swept_ = std::max(handles_.size(), kFirstSweep / 2);
+    }
+
+    std::unordered_set<int32_t> handles_;
+    HeldBytes held_;
+    size_t swept_ = kFirstSweep / 2;
+};
+
+ScriptMade &scriptMade()
 {
-    static std::unordered_set<int32_t> handles;
-    return handles;
+    static ScriptMade made;
+    return made;
 }
+
+} // namespace
 
 void vpAdoptObject(const Object *o)
 {
     if (o)
-        scriptMade().insert(o->handle());
+        scriptMade().adopt(o->handle());
 }
 
 void vpFreeObject(int32_t handle)
@@ -71,7 +116,7 @@ void vpFreeObject(int32_t handle)
     Object *o = vpObject(handle, true);
     if (!o)
         return;
-    if (!scriptMade().erase(handle))
+    if (!scriptMade().release(handle))
         throw Exception(QStringLiteral("Cannot free %1: the object belongs to the program").arg(o->className()),
                         QStringLiteral("EInvalidOperation"));
     delete o;

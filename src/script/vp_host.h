@@ -31,7 +31,8 @@ T *vpObjectAs(int32_t handle, const char *expected, bool allowNil = false)
 inline TvpValue vpObjectValue(const Object *o) { return TvpValue(int(handleOf(o))); }
 int32_t vpHandleOfValue(const TvpValue &v);
 // Objects made by scripts through a class item; only those may be freed by a script, since
-// the program keeps its own pointers to the others.
+// the program keeps its own pointers to the others. Each counts in what scripts may hold: one
+// past the limit raises "Out of memory" and is not adopted.
 void vpAdoptObject(const Object *o);
 // Frees a script-made object (nil does nothing); raises for an object the program owns.
 void vpFreeObject(int32_t handle);

@@ -209,6 +209,30 @@ QIODevice &streamArg(const TvpCall &c, int i) { return c.objArg<TvpStream>(i, "T
 TvpMemoryStream *memory(const TvpCall &c) { return c.self<TvpMemoryStream>(); }
 TvpXMLItem *xml(const TvpCall &c) { return c.self<TvpXMLItem>(); }
 TvpXMLDocument *document(const TvpCall &c) { return c.self<TvpXMLDocument>(); }
+
+// A script's texts on an element, counted in what scripts hold.
+void setText(TvpXMLItem *item, const TvpValue &v, void (TvpXMLItem::*set)(const QString &))
+{
+    const QString text = v.toString();
+    checkHeldRoom(2 * int64_t(text.size()));
+    (item->*set)(text);
+    item->HoldTexts();
+}
+
+void setProp(TvpXMLItem *item, const QString &name, const QString &value)
+{
+    // The attribute text grows by the escaped value: checked before it is made.
+    vpCheckTextRoom(int64_t(item->Text().size()) + name.size() + EncodeXMLText(value).size() + 4);
+    item->SetProp(name, value);
+    item->HoldTexts();
+}
+
+TvpXMLItem *found(TvpXMLItem *item, const QString &name)
+{
+    TvpXMLItem *child = item->FindItem(name);
+    child->HoldTexts();
+    return child;
+}
 // A constructor with nothing to do but answer its instance.
 const auto noInit = [](const TvpCall &) {};
 
@@ -350,7 +374,11 @@ vp_iclassesrtti::TFunctions::TFunctions(TvpScript *script) : TvpRTTIModule(scrip
     vpBindClass(script, {.info = TvpStream::staticClassInfo(), .ancestor = "TObject",
                          .methods = {{"function Read(var Buffer: string; Count: Longint): Longint",
                                       [](const TvpCall &c) {
-                                          const QByteArray bytes = stream(c).read(std::max(0, c.intArg(1)));
+                                          QIODevice &from = stream(c);
+                                          // The text has a character for each byte read.
+                                          const qint64 count = std::min<qint64>(std::max(0, c.intArg(1)), std::max<qint64>(0, from.size() - from.pos()));
+                                          vpCheckTextRoom(count);
+                                          const QByteArray bytes = from.read(count);
                                           c.setArg(0, TvpValue(bytesText(bytes)));
                                           return int(bytes.size());
                                       }},
@@ -409,20 +437,20 @@ vp_iclassesrtti::TFunctions::TFunctions(TvpScript *script) : TvpRTTIModule(scrip
                       }},
                      {"function Add: TvpXMLItem", [](const TvpCall &c) { return vpObjectValue(xml(c)->Add()); }},
                      {"function Find(const Name: String): Integer", [](const TvpCall &c) { return xml(c)->Find(c.strArg(0)); }},
-                     {"function FindItem(const Name: String): TvpXMLItem", [](const TvpCall &c) { return vpObjectValue(xml(c)->FindItem(c.strArg(0))); }},
+                     {"function FindItem(const Name: String): TvpXMLItem", [](const TvpCall &c) { return vpObjectValue(found(xml(c), c.strArg(0))); }},
                      {"function Root: TvpXMLItem", [](const TvpCall &c) { return vpObjectValue(xml(c)->Root()); }}},
          .properties = {{"Data", "Integer", [](const TvpCall &c) { return int(reinterpret_cast<intptr_t>(xml(c)->Data())); },
                          [](const TvpCall &c, const TvpValue &v) { xml(c)->SetData(reinterpret_cast<void *>(intptr_t(v.toInt()))); }},
                         {"Count", "Integer", [](const TvpCall &c) { return xml(c)->Count(); }},
                         {"Name", "String", [](const TvpCall &c) { return xml(c)->Name(); },
-                         [](const TvpCall &c, const TvpValue &v) { xml(c)->SetName(v.toString()); }},
+                         [](const TvpCall &c, const TvpValue &v) { setText(xml(c), v, &TvpXMLItem::SetName); }},
                         {"Parent", "TvpXMLItem", [](const TvpCall &c) { return vpObjectValue(xml(c)->Parent()); }},
                         {"Text", "String", [](const TvpCall &c) { return xml(c)->Text(); },
-                         [](const TvpCall &c, const TvpValue &v) { xml(c)->SetText(v.toString()); }}},
+                         [](const TvpCall &c, const TvpValue &v) { setText(xml(c), v, &TvpXMLItem::SetText); }}},
          .indexProperties = {{"Items", "Integer", "TvpXMLItem", [](const TvpCall &c) { return vpObjectValue(xml(c)->GetItems(c.intArg(0))); },
                               nullptr, true},
                              {"Prop", "String", "String", [](const TvpCall &c) { return xml(c)->GetProp(c.strArg(0)); },
-                              [](const TvpCall &c) { xml(c)->SetProp(c.strArg(0), c.strArg(1)); }}}});
+                              [](const TvpCall &c) { setProp(xml(c), c.strArg(0), c.strArg(1)); }}}});
     vpBindClass(script, {.info = TvpXMLDocument::staticClassInfo(), .ancestor = "TObject",
                          .constructors = {{"constructor Create", noInit}},
                          .methods = {{"procedure SaveToStream(Stream: TStream)", [](const TvpCall &c) { document(c)->SaveToStream(streamArg(c, 0)); }},

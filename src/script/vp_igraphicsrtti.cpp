@@ -425,6 +425,10 @@ void TvpCanvas::setPixel(int x, int y, int32_t color)
 // ---- bitmap ----
 
 namespace {
+
+// A bitmap's pixels are 32-bit.
+constexpr qint64 kPixelBytes = 4;
+
 class BitmapCanvas : public TvpCanvas {
 public:
     explicit BitmapCanvas(TvpBitmap *bitmap) : FBitmap(bitmap) {}
@@ -458,9 +462,16 @@ void TvpBitmap::assign(const Persistent *source)
     auto *b = dynamic_cast<const TvpBitmap *>(source);
     if (!b)
         return refuse(source, this);
+    FHeld.set(b->FHeld.bytes());
     FImage = b->FImage.copy();
     FWidth = b->FWidth;
     FHeight = b->FHeight;
+}
+
+void TvpBitmap::keep(QImage image)
+{
+    FHeld.set(image.sizeInBytes());
+    FImage = std::move(image);
 }
 
 void TvpBitmap::resize(int w, int h)
@@ -469,10 +480,14 @@ void TvpBitmap::resize(int w, int h)
     h = std::max(0, h);
     if (w == FWidth && h == FHeight)
         return;
+    // The new image's pixels are counted before they are made, beside the old ones it is drawn
+    // from: a bitmap past what scripts may hold is refused as it stands.
+    const qint64 pixels = w > 0 && h > 0 ? qint64(w) * qint64(h) : 0;
+    checkHeldRoom(pixels * kPixelBytes);
     FWidth = w;
     FHeight = h;
     QImage next;
-    if (w > 0 && h > 0) {
+    if (pixels > 0) {
         // Room that a bitmap gains is white; what it had stays in place.
         next = QImage(w, h, QImage::Format_RGB32);
         next.fill(Qt::white);
@@ -481,7 +496,7 @@ void TvpBitmap::resize(int w, int h)
             p.drawImage(0, 0, FImage);
         }
     }
-    FImage = next;
+    keep(std::move(next));
 }
 
 void TvpBitmap::loadFromFile(const QString &fileName)
@@ -499,7 +514,7 @@ void TvpBitmap::loadFromFile(const QString &fileName)
     if (img.isNull())
         throw Exception(QStringLiteral("Unable to load the image \"%1\": the file is missing or its format is not known").arg(fileName),
                         QStringLiteral("EInvalidGraphic"));
-    FImage = img.convertToFormat(QImage::Format_RGB32);
+    keep(img.convertToFormat(QImage::Format_RGB32));
     FWidth = FImage.width();
     FHeight = FImage.height();
 }

@@ -6,6 +6,7 @@
 // index for the system colours (mapped to the application palette), clNone (0x1FFFFFFF) for
 // no colour and clDefault (0x20000000) for the object's default.
 #include "common/classinfo.h"
+#include "common/heldmemory.h"
 #include "script/vp_binding.h"
 #include "script/vp_script.h"
 
@@ -178,7 +179,10 @@ public:
 
 private:
     void resize(int w, int h);
+    // The image becomes `image`, its pixels counted in what scripts hold.
+    void keep(QImage image);
     std::unique_ptr<TvpCanvas> FCanvas;
+    HeldBytes FHeld;
     int FWidth = 0;
     int FHeight = 0;
 };

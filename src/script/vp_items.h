@@ -158,7 +158,7 @@ public:
     }
     TvpValue GetValue() override;
     void SetValue(const TvpValue &value) override;
-    QString FStr;
+    TvpHeldText FStr;
 };
 
 // A type name standing for a static type.

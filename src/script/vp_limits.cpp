@@ -3,6 +3,7 @@
 #include "common/boundedread.h"
 
 #include <QString>
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <pthread.h>
@@ -33,9 +34,22 @@ void vpCheckStringLength(int64_t length)
         throw vpOutOfMemory();
 }
 
+void vpCheckTextRoom(int64_t length)
+{
+    vpCheckStringLength(length);
+    if (length >= kVpCheckedText)
+        checkHeldRoom(2 * length);
+}
+
+int64_t vpTextRoom()
+{
+    const int64_t room = (kMaxHeldBytes - heldBytesInAll()) / 2;
+    return std::clamp<int64_t>(room, 0, kVpMaxStringLength);
+}
+
 QString vpJoinText(const QString &a, const QString &b)
 {
-    vpCheckStringLength(int64_t(a.size()) + int64_t(b.size()));
+    vpCheckTextRoom(int64_t(a.size()) + int64_t(b.size()));
     return a + b;
 }
 

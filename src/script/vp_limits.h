@@ -1,5 +1,6 @@
 #pragma once
 #include "common/exception.h"
+#include "common/heldmemory.h"
 
 #include <QIODevice>
 
@@ -62,6 +63,28 @@ inline const char *const kStackUnknown = reinterpret_cast<const char *>(uintptr_
 // Finds and keeps t_run.stackLow.
 const char *findStackLowEnd();
 } // namespace detail
+
+// Texts and elements count in what scripts hold (common/heldmemory.h): a value's text, a String
+// variable's and an XML element move the count as they change (holdUnchecked), and the check
+// comes where something long is made and at the polls.
+
+// Texts shorter than this are made without a look at what scripts hold: a loop that keeps
+// making them meets the check at its next poll, a thousand statements later at most.
+constexpr int64_t kVpCheckedText = 4096;
+
+// Raises "Out of memory" before a text of `length` characters is made: past the string limit,
+// or, for a long one, past what scripts may hold.
+void vpCheckTextRoom(int64_t length);
+// The same before `added` characters go to the end of a text of `length` in place.
+inline void vpCheckAppend(int64_t length, int64_t added)
+{
+    vpCheckStringLength(length + added);
+    if (added >= kVpCheckedText) [[unlikely]]
+        checkHeldRoom(2 * added);
+}
+// The characters a text made now may have at most: the string limit, or less where what
+// scripts hold leaves less room.
+int64_t vpTextRoom();
 
 // Stack a script's recursion leaves to the work below its deepest check.
 constexpr std::ptrdiff_t kVpStackReserve = 256 * 1024;

@@ -124,6 +124,11 @@ ThreadPoll &threadPoll()
     // A copy: the poll may install another one while it runs.
     if (const TvpPollEvent poll = own.poll)
         poll();
+    // Texts come and go without a check each: a loop that keeps making short ones stops here.
+    // The thread's own part goes to the shared count first, where the other threads see it and
+    // where it stays when the thread ends.
+    tarmin::detail::sendHeld();
+    checkHeldRoom(0);
 }
 
 } // namespace
@@ -366,15 +371,13 @@ void TvpAssignPlusStmt::addOther(const TvpValue &right)
 {
     if (right.isString() && !FVar->FOnGetVarValue && !FVar->FIsReadOnly) {
         if (FVar->FItemKind == TvpCustomVariable::ikStringVariable) {
-            QString &text = static_cast<TvpStringVariable *>(FVar)->FStr;
-            vpCheckStringLength(int64_t(text.size()) + right.rawString().size());
-            text.append(right.rawString());
+            static_cast<TvpStringVariable *>(FVar)->FStr.append(right.rawString());
             return;
         }
         if ((FVar->FItemKind == TvpCustomVariable::ikVariable) && FVar->FValue.type() == varUString
             && (FVar->FTyp == fvtString || FVar->FTyp == fvtVariant)) {
             QString text = FVar->FValue.rawString();
-            vpCheckStringLength(int64_t(text.size()) + right.rawString().size());
+            vpCheckAppend(text.size(), right.rawString().size());
             FVar->FValue = TvpValue();
             text.append(right.rawString());
             FVar->FValue = TvpValue(text);

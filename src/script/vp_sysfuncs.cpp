@@ -193,7 +193,17 @@ TvpValue format(const TvpCall &c)
     std::vector<FormatArg> fa;
     for (const TvpOpenArg &a : VariantToOpenArgs(args))
         fa.push_back(toFormatArg(a));
-    return TvpValue(formatText(c.strArg(0), fa));
+    const int64_t room = vpTextRoom();
+    try {
+        return TvpValue(formatText(c.strArg(0), fa, room));
+    } catch (const Exception &e) {
+        // Past the room: the limit that left so little says so.
+        if (e.className() == QLatin1String("EOutOfMemory")) {
+            vpCheckStringLength(room + 1);
+            checkHeldRoom(2 * (room + 1));
+        }
+        throw;
+    }
 }
 
 void decodeParts(const TvpCall &c, bool time)
@@ -221,7 +231,7 @@ void setLength(const TvpCall &c)
     if (len < 0)
         throw rangeError(QStringLiteral("Invalid length %1").arg(len));
     if (v.type() == varString || v.type() == varUString || v.type() == varOleStr) {
-        vpCheckStringLength(len);
+        vpCheckTextRoom(len);
         QString s = v.toString();
         s = s.size() > len ? s.left(len) : s.leftJustified(len, QLatin1Char(' '));
         c.setArg(0, TvpValue::string(TvpVarCode(v.type()), s));
@@ -393,7 +403,7 @@ void vpRegisterSysFunctions(TvpScript *script, TvpSysFunctions *module)
           [](const TvpCall &c) {
               QString s2 = c.strArg(1);
               const QString s = c.strArg(0);
-              vpCheckStringLength(int64_t(s2.size()) + s.size());
+              vpCheckTextRoom(int64_t(s2.size()) + s.size());
               const int pos = std::clamp(c.intArg(2), 1, int(s2.size()) + 1);
               s2.insert(pos - 1, s);
               c.setArg(1, TvpValue(s2));

@@ -294,18 +294,20 @@ const QString vpNoText;
 
 void TvpValue::copyHeld(const TvpValue &o)
 {
-    if (o.held_ == hStr)
+    if (o.held_ == hStr) {
         new (&str_) QString(o.str_);
-    else
+        holdNewText();
+    } else
         new (&arr_) std::shared_ptr<TvpArrayData>(o.arr_);
     held_ = o.held_;
 }
 
 void TvpValue::takeHeld(TvpValue &o) noexcept
 {
-    if (o.held_ == hStr)
+    if (o.held_ == hStr) {
         new (&str_) QString(std::move(o.str_));
-    else
+        textChars_ = std::exchange(o.textChars_, 0);
+    } else
         new (&arr_) std::shared_ptr<TvpArrayData>(std::move(o.arr_));
     held_ = o.held_;
     o.dropHeld();
@@ -336,9 +338,10 @@ void TvpValue::moveAssignHeld(TvpValue &o) noexcept
 
 void TvpValue::dropHeld() noexcept
 {
-    if (held_ == hStr)
+    if (held_ == hStr) {
+        holdUnchecked(-2 * int64_t(textChars_));
         str_.~QString();
-    else
+    } else
         arr_.~shared_ptr();
     held_ = hNone;
 }
@@ -349,6 +352,7 @@ QString &TvpValue::ownText()
         if (held_ != hNone)
             dropHeld();
         new (&str_) QString();
+        textChars_ = 0;
         held_ = hStr;
     }
     return str_;
@@ -419,8 +423,10 @@ void TvpArrayData::makeSlots(size_t count)
 void TvpValue::appendText(const QString &text)
 {
     QString &own = ownText();
-    vpCheckStringLength(int64_t(own.size()) + text.size());
+    vpCheckAppend(own.size(), text.size());
     own.append(text);
+    holdUnchecked(2 * int64_t(text.size()));
+    textChars_ = uint32_t(own.size());
 }
 
 bool TvpValue::isOrdinal() const

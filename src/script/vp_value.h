@@ -1,5 +1,6 @@
 #pragma once
 #include "common/heldmemory.h"
+#include "script/vp_limits.h"
 
 #include <QString>
 #include <cstdint>
@@ -105,8 +106,16 @@ public:
     TvpValue(int64_t v) : type_(varInt64), held_(hNone), i64_(v) {}
     TvpValue(double v) : type_(varDouble), held_(hNone), dbl_(v) {}
     TvpValue(bool v) : type_(varBoolean), held_(hNone), i64_(v ? 1 : 0) {}
-    TvpValue(const QString &v) : type_(varUString), held_(hStr), i64_(0) { new (&str_) QString(v); }
-    TvpValue(const char *v) : type_(varUString), held_(hStr), i64_(0) { new (&str_) QString(QString::fromUtf8(v)); }
+    TvpValue(const QString &v) : type_(varUString), held_(hStr), i64_(0)
+    {
+        new (&str_) QString(v);
+        holdNewText();
+    }
+    TvpValue(const char *v) : type_(varUString), held_(hStr), i64_(0)
+    {
+        new (&str_) QString(QString::fromUtf8(v));
+        holdNewText();
+    }
 
     static TvpValue null()
     {
@@ -197,9 +206,20 @@ private:
     [[gnu::noinline]] void moveAssignHeld(TvpValue &o) noexcept;
     [[gnu::noinline]] void dropHeld() noexcept;
     QString &ownText();
+    // The share of what scripts hold of a text the value has just taken: every value counts the
+    // characters of the text it holds, shared or not, so that a copy is never let off when the
+    // value it came from goes.
+    void holdNewText()
+    {
+        textChars_ = uint32_t(str_.size());
+        holdUnchecked(2 * int64_t(textChars_));
+    }
 
     uint16_t type_;
     Held held_;
+    // The characters counted for the text, while the value holds one (room the alignment leaves
+    // anyway; values of other kinds never set it, as they never read it).
+    uint32_t textChars_;
     union {
         int64_t i64_;
         double dbl_;
@@ -208,6 +228,37 @@ private:
         QString str_;
         std::shared_ptr<TvpArrayData> arr_;
     };
+};
+
+// A text kept outside a value (a String variable's), counted in what scripts hold as a
+// value's text is; every change goes through it.
+class TvpHeldText {
+public:
+    TvpHeldText() = default;
+    ~TvpHeldText() { holdUnchecked(-2 * int64_t(FText.size())); }
+    TvpHeldText(const TvpHeldText &) = delete;
+    TvpHeldText &operator=(const TvpHeldText &) = delete;
+    TvpHeldText &operator=(const QString &text)
+    {
+        const qsizetype before = FText.size();
+        FText = text;
+        holdUnchecked(2 * int64_t(FText.size() - before));
+        return *this;
+    }
+    operator const QString &() const { return FText; }
+    QChar at(qsizetype i) const { return FText.at(i); }
+    void setAt(qsizetype i, QChar c) { FText[i] = c; }
+    // Appended in place, under the string limit and what scripts may hold.
+    void append(const QString &more)
+    {
+        vpCheckAppend(FText.size(), more.size());
+        FText.append(more);
+        holdUnchecked(2 * int64_t(more.size()));
+    }
+    void clear() { *this = QString(); }
+
+private:
+    QString FText;
 };
 
 // The operators of scripts on values. Each follows the rules table in vp_value.cpp.

@@ -2,7 +2,9 @@
 
 #include "common/boundedread.h"
 #include "common/exception.h"
+#include "common/heldmemory.h"
 #include "common/savefile.h"
+#include "script/vp_limits.h"
 
 #include <QFile>
 
@@ -83,11 +85,14 @@ qsizetype findAsciiProp(QStringView text, QStringView name)
 // together, and the general heap spent more on them than the rest of building the tree. They
 // come from blocks of elements instead; a freed element goes back to a list that the next one
 // is taken from. The blocks are kept for the next compile: the pool holds as many elements as
-// were ever alive at once.
+// were ever alive at once. The elements alive count in what scripts hold (a script may add
+// elements without end).
 class ElementPool {
 public:
     void *take()
     {
+        checkHeldRoom(kHeldElementBytes);
+        holdUnchecked(kHeldElementBytes);
         const Lock lock(FBusy);
         if (FreeItem *item = FFree) {
             FFree = item->next;
@@ -102,6 +107,7 @@ public:
     }
     void give(void *block)
     {
+        holdUnchecked(-kHeldElementBytes);
         const Lock lock(FBusy);
         auto *item = static_cast<FreeItem *>(block);
         item->next = FFree;
@@ -114,6 +120,8 @@ private:
         FreeItem *next;
     };
     static constexpr std::size_t kItemSize = sizeof(TvpXMLItem);
+    // What an element counts: itself, its place in its parent's list and the heap's share.
+    static constexpr qint64 kHeldElementBytes = qint64(kItemSize) + 64;
     // A grammar or a one-line expression needs a few hundred elements, a large compile tens of
     // thousands: blocks start small and double up to the largest.
     static constexpr std::size_t kFirstBlockItems = 32;
@@ -197,6 +205,15 @@ void TvpXMLItem::operator delete(void *Item, std::size_t Size)
         ::operator delete(Item);
 }
 
+TvpXMLItem::~TvpXMLItem() { holdUnchecked(-2 * int64_t(FHeldChars)); }
+
+void TvpXMLItem::HoldTexts()
+{
+    const auto chars = uint32_t(Name().size() + Text().size() + Value().size());
+    holdUnchecked(2 * (int64_t(chars) - int64_t(FHeldChars)));
+    FHeldChars = chars;
+}
+
 bool TvpXMLItem::PropExists(const QString &Name) const
 {
     const qsizetype at = findAsciiProp(Text(), Name);
@@ -268,12 +285,38 @@ TvpXMLDocument::~TvpXMLDocument() = default;
 
 void TvpXMLDocument::Clear() { FRoot->Clear(); }
 
+namespace {
+
+// Counts the texts of every element of a tree read for a script.
+void holdTexts(TvpXMLItem *root)
+{
+    std::vector<TvpXMLItem *> pending{root};
+    while (!pending.empty()) {
+        TvpXMLItem *item = pending.back();
+        pending.pop_back();
+        item->HoldTexts();
+        for (int i = 0; i < item->Count(); ++i)
+            pending.push_back(item->GetItems(i));
+    }
+}
+
+} // namespace
+
 void TvpXMLDocument::LoadFromStream(QIODevice &Stream)
 {
     TvpXMLReader reader(Stream);
     FRoot->Clear();
-    reader.ReadHeader();
-    reader.ReadRootItem(FRoot.get());
+    // The texts read take at most two bytes for each byte of the stream. What was read counts
+    // once the reading ends, the part before an error as well.
+    checkHeldRoom(2 * std::max<qint64>(0, Stream.size() - Stream.pos()));
+    try {
+        reader.ReadHeader();
+        reader.ReadRootItem(FRoot.get());
+    } catch (...) {
+        holdTexts(FRoot.get());
+        throw;
+    }
+    holdTexts(FRoot.get());
 }
 
 void TvpXMLDocument::SaveToStream(QIODevice &Stream) const

@@ -19,6 +19,9 @@ namespace tarmin::script {
 class TvpXMLItem : public tarmin::XmlItem {
 public:
     TvpXMLItem() : XmlItem(kScriptXmlRules) {}
+    ~TvpXMLItem() override;
+    TvpXMLItem(const TvpXMLItem &) = delete;
+    TvpXMLItem &operator=(const TvpXMLItem &) = delete;
     // Elements come from a pool of their own size (see vp_xml.cpp).
     static void *operator new(std::size_t Size);
     static void operator delete(void *Item, std::size_t Size);
@@ -52,9 +55,14 @@ public:
     std::optional<QStringView> PropView(QStringView Name) const;
     // Found the same way as GetProp.
     bool PropExists(const QString &Name) const;
+    // Counts the element's name, attribute text and value in what scripts hold, as they are
+    // now: called where a script or a document read for one changed them. Elements themselves
+    // are counted as they are made (vp_xml.cpp).
+    void HoldTexts();
 
 private:
     static TvpXMLItem *cast(XmlItem *item) { return static_cast<TvpXMLItem *>(item); }
+    uint32_t FHeldChars = 0;
 };
 
 class TvpXMLDocument : public tarmin::Object {
