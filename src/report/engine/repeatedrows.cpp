@@ -15,6 +15,10 @@ namespace {
 
 // A row that moved the cursor no further than this took no room.
 constexpr double kNoRoomTaken = 0.0001;
+// Rows that take no room never bring the page's end nearer. A script may hide the row on some
+// lines and show it on others, so one such row says nothing; this many in a row, and the rows
+// are taken never to fill the page.
+constexpr int kRowsTakingNoRoomToGiveUp = 1000;
 
 } // namespace
 
@@ -60,6 +64,7 @@ void TqnvRepeatedRows::Show(TqnvDataBand *Band, bool Final, bool NoPageEnd, Tqnv
         int counter = mode == rmCount ? host_.RecordNumber(Band) : 1;
         host_.FirstRecord(child);
         const int pagesBefore = pages_.Count();
+        int rowsTakingNoRoom = 0;
         // A row of no height never fills a page, and a parent band or a page that grows with
         // its content has no end to fill to: there only the count applies.
         const bool tillPageEnds = mode == rmTillPageEnds && child->Height() > 0 && !NoPageEnd;
@@ -75,8 +80,9 @@ void TqnvRepeatedRows::Show(TqnvDataBand *Band, bool Final, bool NoPageEnd, Tqnv
             RecordDone(report_);
             if (tillPageEnds && pages_.Count() != pagesBefore)
                 break;
-            // Nor does a row that took no room (hidden, or shrunk to nothing) bring the end nearer.
-            if (tillPageEnds && counter > rows && std::abs(cursor_.Y() - rowTop) <= kNoRoomTaken)
+            // Nor do rows that take no room (hidden, or shrunk to nothing) bring the end nearer.
+            rowsTakingNoRoom = std::abs(cursor_.Y() - rowTop) <= kNoRoomTaken ? rowsTakingNoRoom + 1 : 0;
+            if (tillPageEnds && counter > rows && rowsTakingNoRoom >= kRowsTakingNoRoomToGiveUp)
                 break;
         }
         if (Final) {

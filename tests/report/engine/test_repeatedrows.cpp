@@ -5,6 +5,7 @@
 
 #include "report/engine/repeatedrows.h"
 
+#include <functional>
 #include <map>
 
 using namespace tarmin::report;
@@ -12,7 +13,8 @@ using namespace tarmin::report;
 namespace {
 
 // Record numbers the simplest way; a row put out goes into the store at the cursor. A row that
-// would pass the page's end (StopAt rows) asks whether the rows stop there, as the engine does.
+// would pass the page's end (after StopAt rows that took room) asks whether the rows stop there,
+// as the engine does.
 class FakeRowsHost final : public TqnvRepeatedRowsHost {
 public:
     FakeRowsHost(TqnvPreviewPages &Pages, TqnvPageCursor &Cursor) : pages(Pages), cursor(Cursor) {}
@@ -23,11 +25,12 @@ public:
     void FirstRecord(const TqnvBand *Band) override { records[Band] = 1; }
     void OutputRepeatedRow(TqnvChild *Child, int Line, int LineThrough, TqnvOutputPhase) override
     {
-        if (rows && int(lines.size()) >= stopAt && rows->StopsAtPageEnd(Child))
+        if (rows && placed >= stopAt && rows->StopsAtPageEnd(Child))
             return;
         lines.push_back(Line * 1000 + LineThrough);
-        if (hidden)
+        if (hidden && hidden(Line))
             return;
+        ++placed;
         Child->SetTop(cursor.Y());
         pages.AddObject(Child);
         cursor.MoveDown(Child->Height());
@@ -40,8 +43,9 @@ public:
     TqnvPageCursor &cursor;
     TqnvRepeatedRows *rows = nullptr;
     int stopAt = 1000;
-    // The rows are hidden: they are made but take no room.
-    bool hidden = false;
+    int placed = 0;
+    // The rows of the lines it answers true for are hidden: they are made but take no room.
+    std::function<bool(int Line)> hidden;
     std::map<const TqnvBand *, int> records;
     std::vector<int> lines;
     int finished = 0;
@@ -113,21 +117,37 @@ TEST_F(RepeatedRowsTest, EachModeAddsItsRows)
 }
 
 // Hidden rows never reach the page's end: the count still applies, but filling the page stops
-// at the first row that took no room, rather than making rows for ever.
+// once a long run of rows took no room, rather than making rows for ever. A row hidden on only
+// some lines still fills the page up to its end (here after six rows).
 TEST_F(RepeatedRowsTest, RowsThatTakeNoRoomDoNotFillThePage)
 {
     child->SetToNRowsMode(rmTillPageEnds);
-    for (const auto &[count, expected] : {std::pair{0, std::vector<int>{3103}}, {2, {3103, 4104}}}) {
-        SCOPED_TRACE(count);
-        child->SetToNRows(count);
+    const auto always = [](int) { return true; };
+    const auto onOddLines = [](int Line) { return Line % 2 == 1; };
+    struct Case {
+        int count;
+        std::function<bool(int)> hidden;
+        // The page ends after this many rows that take room (never for hidden ones).
+        int pageEnd;
+        size_t made;
+    };
+    constexpr int kNever = 1000000;
+    const Case cases[] = {{0, always, kNever, 1000}, {2, always, kNever, 1000}, {0, onOddLines, 3, 6}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.count);
+        child->SetToNRows(c.count);
         FakeRowsHost host(pages, cursor);
         TqnvRepeatedRows rows(report, pages, cursor, host);
         host.rows = &rows;
-        host.hidden = true;
+        host.stopAt = c.pageEnd;
+        host.hidden = c.hidden;
         host.records[data] = 3;
         rows.Remember(data);
         rows.Show(data, false, false, TqnvOutputPhase::Body);
-        EXPECT_EQ(host.lines, expected);
+        ASSERT_EQ(host.lines.size(), c.made);
+        // The band's numbers go on from row to row, hidden or not.
+        EXPECT_EQ(host.lines.front(), 3103);
+        EXPECT_EQ(host.lines.back(), 3103 + int(c.made - 1) * 1001);
     }
 }
 

@@ -138,7 +138,7 @@ TEST_F(PeripheryTest, ChildRowsTillThePageEndsEndWhereThereIsNoEnd)
     };
     const Case cases[] = {{R"( EndlessHeight="True")", false, 0, 0}, {R"( EndlessHeight="True")", false, 2, 2},
                           {"", true, 0, 0}, {"", true, 2, 0}};
-    constexpr int kRunaway = 1000;
+    constexpr int kRunaway = 5000;
     for (const Case &c : cases) {
         SCOPED_TRACE(QStringLiteral("%1 %2 %3").arg(QLatin1String(c.page)).arg(c.hidden).arg(c.toNRows).toStdString());
         pages.Clear();
