@@ -213,9 +213,10 @@ void checkDataSetConflicts(TqnvReport &Report, const std::vector<TqnvReportPage 
 void scanDataBandForAggregates(TqnvAggregateList *List, TqnvBand *Band)
 {
     List->ScanBand(Band->Footer(), Band);
+    // A group without a footer ends with its header: the header holds the group's totals.
     if (TqnvBand *group = Band->Group())
         for (TqnvBand *header : subBandsOf(group))
-            List->ScanBand(header->Footer(), Band);
+            List->ScanBand(header->Footer() ? header->Footer() : header, Band);
     for (TqnvBand *detail : subBandsOf(Band))
         scanDataBandForAggregates(List, detail);
 }
@@ -318,6 +319,7 @@ bool TqnvEngine::Initialize()
     values.StartDate = encodeDateTime(date.year(), date.month(), date.day());
     values.StartTime = encodeDateTime(1899, 12, 30, time.hour(), time.minute(), time.second(), time.msec());
     run_.FRunning = true;
+    run_.FHeldGroupEnds.clear();
     FReport.Aggregates()->Clear();
     const std::vector<TqnvReportPage *> pages = reportPages(FReport);
     QStringList errors;
@@ -676,8 +678,6 @@ void TqnvEngine::ShowPageFooter(TqnvBand *Band, TqnvOutputPhase Phase)
 
 void TqnvEngine::FinishBand(TqnvBand *Band, int Moment)
 {
-    if (run_.FLockResetAggregates)
-        return;
     if (Moment == paDefault) {
         if (ClassCast<TqnvGroupFooter>(Band))
             Moment = paGroupFinished;
@@ -687,6 +687,13 @@ void TqnvEngine::FinishBand(TqnvBand *Band, int Moment)
             Moment = paPageFinished;
         else if (ClassCast<TqnvReportSummary>(Band))
             Moment = paReportPageFinished;
+    }
+    if (run_.FLockResetAggregates) {
+        // A group still ends while the totals are held: its values and its level wait for the
+        // hold to lift, or they would stay empty and the level would creep up.
+        if (Moment == paGroupFinished && Band)
+            run_.FHeldGroupEnds.emplace_back(Band);
+        return;
     }
     if (Moment != paDefault) {
         // Values due at this moment are evaluated with the band as the one being output.
@@ -699,8 +706,19 @@ void TqnvEngine::FinishBand(TqnvBand *Band, int Moment)
                         FReport.SetCurrentBand(saved);
                     });
     }
-    if (Band)
+    // The totals a group header holds run over its whole group: the header printed again on
+    // a new page starts none of them, only its group's end does.
+    if (Band && !(Moment == paDefault && ClassCast<TqnvGroupHeader>(Band)))
         FReport.Aggregates()->Reset(Band);
+}
+
+void TqnvEngine::FinishHeldGroupEnds()
+{
+    std::vector<TqnvGuard<TqnvBand>> held;
+    held.swap(run_.FHeldGroupEnds);
+    for (const TqnvGuard<TqnvBand> &band : held)
+        if (band)
+            FinishBand(band.get(), paGroupFinished);
 }
 
 void TqnvEngine::ProcessObject(TqnvView *ReportObject)

@@ -68,6 +68,8 @@ struct TqnvRunState {
     // While set, the totals of the bands put out are not started again.
     bool FLockResetAggregates = false;
     TqnvGuard<TqnvBand> FLastBandOnPage, FStartNewPageBand;
+    // The bands whose group ended while the totals were held, in the order they ended.
+    std::vector<TqnvGuard<TqnvBand>> FHeldGroupEnds;
 };
 
 class TqnvEngine {
@@ -127,6 +129,8 @@ private:
     void EndPage(TqnvOutputPhase Phase);
     void ShowPageFooter(TqnvBand *Band, TqnvOutputPhase Phase);
     void FinishBand(TqnvBand *Band, int Moment);
+    // The group ends held while the totals were, finished now that they are not.
+    void FinishHeldGroupEnds();
     void AddAggregateItems(TqnvReportPage *Page);
 
     void RunDataBands(TqnvComponent *Container, TqnvOutputPhase Phase);

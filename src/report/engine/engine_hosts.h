@@ -89,7 +89,13 @@ public:
         if (engine_.kept_.Active())
             engine_.kept_.Break();
     }
-    bool LockResetAggregates(bool Lock) override { return std::exchange(engine_.run_.FLockResetAggregates, Lock); }
+    bool LockResetAggregates(bool Lock) override
+    {
+        const bool was = std::exchange(engine_.run_.FLockResetAggregates, Lock);
+        if (was && !Lock)
+            engine_.FinishHeldGroupEnds();
+        return was;
+    }
     void UpdateSystemValues() override { engine_.UpdateSystemValues(); }
 
     void NextRecord(const TqnvBand *Band) override { engine_.runs_.Of(Band).NextRecord(); }

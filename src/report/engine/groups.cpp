@@ -188,9 +188,9 @@ void TqnvGroups::ShowGroupFooters(TqnvBand *Group, int Index, TqnvDataBand *Band
             else
                 host_.ShowBand(footer, Phase);
         } else {
-            // The footer's end would have left the level; without one the levels would creep
-            // up and the outer groups' values would never come due.
-            pages_.PostProcessor().LeaveGroup();
+            // Without a footer the group still ends: its values come due and its level is
+            // left, or the levels would creep up and the outer groups' values never come due.
+            host_.FinishBand(header, paGroupFinished);
         }
         if (Band->Vertical()) {
             host_.VerticalGroupEnded(header);

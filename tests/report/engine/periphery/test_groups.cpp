@@ -55,7 +55,8 @@ TEST_F(PeripheryTest, FooterOfSingleRecordGroupHidden)
 // (1,x) (1,y) (2,y) (2,z) the outer header reads the last row of each outer group (y, z), never
 // the row where an inner group closed, and the inner header the last row of each inner group.
 // Footers pair from the innermost header out, so without the outer footer the outer group has
-// none and must still give its level back, or the inner values after it never come due.
+// none: it still ends, its value comes due then and it gives its level back, or the inner values
+// after it never come due.
 TEST_F(PeripheryTest, GroupValueDueAtTheEndOfItsOwnGroup)
 {
     const auto last = [](const char *Name) {
@@ -70,9 +71,7 @@ TEST_F(PeripheryTest, GroupValueDueAtTheEndOfItsOwnGroup)
         setRows(abRows({{1, "x"}, {1, "y"}, {2, "y"}, {2, "z"}}));
         ASSERT_TRUE(prepare()) << report.Errors().join("\n").toStdString();
         EXPECT_EQ(texts("Inner"), QStringList({"x", "y", "y", "z"}));
-        if (outerFooter) {
-            EXPECT_EQ(texts("Outer"), QStringList({"y", "z"}));
-        }
+        EXPECT_EQ(texts("Outer"), QStringList({"y", "z"}));
     }
 }
 
