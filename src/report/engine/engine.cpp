@@ -319,6 +319,7 @@ bool TqnvEngine::Initialize()
     values.StartDate = encodeDateTime(date.year(), date.month(), date.day());
     values.StartTime = encodeDateTime(1899, 12, 30, time.hour(), time.minute(), time.second(), time.msec());
     run_.FRunning = true;
+    run_.FOutlineTooDeepTold = false;
     run_.FHeldGroupEnds.clear();
     FReport.Aggregates()->Clear();
     const std::vector<TqnvReportPage *> pages = reportPages(FReport);
@@ -936,8 +937,22 @@ bool TqnvEngine::AddBandOutline(TqnvBand *Band)
     if (!Band->Visible())
         return false;
     const double height = Band->Stretched() ? runs_.Of(Band).StretchedHeight : Band->Height();
-    FPages.Outline().AddItem(value.toString(), int(roundToInt64(cursor_.Y() - height)));
+    if (!FPages.Outline().AddItem(value.toString(), int(roundToInt64(cursor_.Y() - height))))
+        OutlineTooDeep();
     return true;
+}
+
+void TqnvEngine::OutlineTooDeep()
+{
+    if (std::exchange(run_.FOutlineTooDeepTold, true))
+        return;
+    // Where: the band being put out and its row; before any band, the report's own script.
+    const QString where = FCurBand ? QStringLiteral("%1, row %2").arg(FReport.ObjectPlace(FCurBand.get())).arg(run_.FCurLineThrough)
+                                   : QStringLiteral("the report's script");
+    FReport.AddError(QStringLiteral("%1: the outline goes deeper than %2 levels (each heading added goes one level down until "
+                                    "LevelUp); the headings below that level stand side by side at it")
+                         .arg(where)
+                         .arg(TqnvOutline::kMaxDepth));
 }
 
 void TqnvEngine::AddAnchor(const QString &Text) { FPages.AddAnchor(Text, cursor_.Y()); }

@@ -67,6 +67,8 @@ struct TqnvRunState {
     bool FFirstReportPage = false;
     // While set, the totals of the bands put out are not started again.
     bool FLockResetAggregates = false;
+    // The report was told that the outline went too deep.
+    bool FOutlineTooDeepTold = false;
     TqnvGuard<TqnvBand> FLastBandOnPage, FStartNewPageBand;
     // The bands whose group ended while the totals were held, in the order they ended.
     std::vector<TqnvGuard<TqnvBand>> FHeldGroupEnds;
@@ -98,6 +100,9 @@ public:
     // 1 when there is none.
     void AddAnchor(const QString &Text);
     int GetAnchorPage(const QString &Text);
+    // A heading was added below the outline's deepest level (and put at it): the first time
+    // in a run the report is told the band and row where.
+    void OutlineTooDeep();
 
     // Links headers and footers to their data bands and data bands to their masters, the
     // horizontal bands and the vertical ones each among themselves; the error lines go to

@@ -155,7 +155,8 @@ void bindOutline(script::TvpScript *Script)
                                              {"procedure AddItem(const Text: String)",
                                               [](const TvpCall &c) {
                                                   const int top = onEngine([](TqnvEngine &e) { return roundToInt(e.CurY()); });
-                                                  pagesOf(c).Outline().AddItem(c.strArg(0), top);
+                                                  if (!pagesOf(c).Outline().AddItem(c.strArg(0), top))
+                                                      onEngine([](TqnvEngine &e) { return e.OutlineTooDeep(), 0; });
                                               }},
                                              {"procedure LevelRoot", [](const TvpCall &c) { pagesOf(c).Outline().LevelRoot(); }},
                                              {"procedure LevelUp", [](const TvpCall &c) { pagesOf(c).Outline().LevelUp(); }}}});

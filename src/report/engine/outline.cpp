@@ -2,6 +2,7 @@
 
 #include "common/exception.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace tarmin::report {
@@ -50,29 +51,50 @@ TqnvOutline::TqnvOutline(std::function<TqnvXMLItem *()> Root, std::function<int(
 {
 }
 
+void TqnvOutline::LevelRoot()
+{
+    FCurItem = Root();
+    depth_ = 0;
+    flattened_ = 0;
+}
+
 void TqnvOutline::LevelDown(int Index)
 {
-    if (FCurItem && Index >= 0 && Index < FCurItem->Count())
+    if (FCurItem && Index >= 0 && Index < FCurItem->Count()) {
         FCurItem = FCurItem->Items(Index);
+        ++depth_;
+    }
 }
 
 void TqnvOutline::LevelUp()
 {
-    if (FCurItem && FCurItem != Root() && FCurItem->Parent())
+    if (flattened_ > 0) {
+        --flattened_;
+        return;
+    }
+    if (FCurItem && FCurItem != Root() && FCurItem->Parent()) {
         FCurItem = FCurItem->Parent();
+        depth_ = std::max(depth_ - 1, 0);
+    }
 }
 
 int TqnvOutline::Count() const { return FCurItem ? FCurItem->Count() : 0; }
 
-void TqnvOutline::AddItem(const QString &Text, int Top)
+bool TqnvOutline::AddItem(const QString &Text, int Top)
 {
     if (!FCurItem)
-        FCurItem = Root();
-    TqnvXMLItem *item = FCurItem->Add(QStringLiteral("item"));
+        LevelRoot();
+    const bool fits = depth_ < kMaxDepth || FCurItem == Root();
+    TqnvXMLItem *item = (fits ? FCurItem : FCurItem->Parent())->Add(QStringLiteral("item"));
     item->SetProp(QStringLiteral("text"), Text);
     item->SetProp(QStringLiteral("page"), QString::number(curPage_()));
     item->SetProp(QStringLiteral("top"), QString::number(Top));
     FCurItem = item;
+    if (fits)
+        ++depth_;
+    else
+        ++flattened_;
+    return fits;
 }
 
 void TqnvOutline::GetItem(int Index, QString &Text, int &Page, int &Top) const

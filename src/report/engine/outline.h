@@ -36,16 +36,24 @@ void WalkOutline(TqnvOutline &Outline, int MaxDepth, const std::function<void(co
 
 class TqnvOutline {
 public:
+    // The levels the outline goes down to. A heading added below them (a script adding one per
+    // row and never stepping up) stands beside the last heading of the deepest level instead:
+    // every reader of prepared reports and the preview's tree can then follow it, and the
+    // steps up that match those additions still come back to where they began.
+    static constexpr int kMaxDepth = 100;
+
     // Root gives the store's "outline" element (made when missing); CurPage its current page.
     TqnvOutline(std::function<TqnvXMLItem *()> Root, std::function<int()> CurPage);
 
     TqnvXMLItem *Root() const { return root_(); }
-    void LevelRoot() { FCurItem = Root(); }
+    void LevelRoot();
     // Out-of-range indexes leave the cursor where it is.
     void LevelDown(int Index);
     void LevelUp();
     int Count() const;
-    void AddItem(const QString &Text, int Top);
+    // Adds a heading under the current level and goes down into it; false when the heading
+    // would have stood below kMaxDepth and was put at that level instead.
+    bool AddItem(const QString &Text, int Top);
     // Page and Top are left as they are when the entry lacks them (or holds no number). A
     // damaged attribute (a bad character reference) raises the conversion error.
     void GetItem(int Index, QString &Text, int &Page, int &Top) const;
@@ -60,6 +68,10 @@ private:
     std::function<TqnvXMLItem *()> root_;
     std::function<int()> curPage_;
     TqnvXMLItem *FCurItem = nullptr;
+    // How deep FCurItem stands (the root 0), and the levels the headings put beside it would
+    // have gone further down: the steps up that undo those come first.
+    int depth_ = 0;
+    int flattened_ = 0;
 };
 
 } // namespace tarmin::report

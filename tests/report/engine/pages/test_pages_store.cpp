@@ -26,7 +26,9 @@
 #include <QBuffer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace tarmin;
 using namespace tarmin::report;
@@ -387,6 +389,46 @@ TEST_F(PagesTest, AddFromAppendsPagesAndOutline)
     int page = -1, top = -1;
     a.Outline().GetItem(0, text, page, top);
     EXPECT_EQ(std::tuple(text, page, top), std::tuple(QStringLiteral("b2"), 2, 5));
+}
+
+// A heading added for every row and never stepped up from (a script's slip) would nest once per
+// row, past what any reader of the saved file follows. The outline goes down kMaxDepth levels;
+// the headings below stand side by side at the deepest one, in order, and the steps up that
+// match the additions still come back to the root. The saved store loads again.
+TEST_F(PagesTest, OutlineNestedOncePerHeadingStopsAtItsDeepestLevel)
+{
+    Design design;
+    TqnvPreviewPages pages;
+    design.prepare(pages, 1, 1);
+    TqnvOutline &outline = pages.Outline();
+    outline.LevelRoot();
+    constexpr int kHeadings = 3000;
+    int flattened = 0;
+    for (int i = 0; i < kHeadings; ++i)
+        flattened += outline.AddItem(QString::number(i), i) ? 0 : 1;
+    EXPECT_EQ(flattened, kHeadings - TqnvOutline::kMaxDepth);
+    for (int i = 0; i < kHeadings; ++i)
+        outline.LevelUp();
+    EXPECT_EQ(outline.Count(), 1);
+    outline.AddItem(QStringLiteral("after"), 0);
+    outline.LevelRoot();
+    EXPECT_EQ(outline.Count(), 2) << "the steps up came back to the root";
+
+    const std::unique_ptr<TqnvPreviewPages> loaded = SavedAndLoaded(pages);
+    ASSERT_TRUE(loaded);
+    EXPECT_TRUE(loaded->Errors().isEmpty()) << loaded->Errors().join(QLatin1Char('\n')).toStdString();
+    QStringList texts;
+    int depth = 0, deepest = 0;
+    WalkOutline(
+        loaded->Outline(), std::numeric_limits<int>::max(),
+        [&](const TqnvOutlineEntry &Entry) {
+            texts << Entry.Text;
+            deepest = std::max(deepest, ++depth);
+        },
+        [&] { --depth; });
+    ASSERT_EQ(texts.size(), kHeadings + 1);
+    EXPECT_EQ(texts[kHeadings - 1], QString::number(kHeadings - 1));
+    EXPECT_EQ(deepest, TqnvOutline::kMaxDepth);
 }
 
 // Hostile files load what they can and say what they could not; nothing crashes.
