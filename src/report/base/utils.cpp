@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryFile>
+#include <algorithm>
 #include <cmath>
 #include <zlib.h>
 
@@ -234,7 +235,7 @@ void ExtractBracketed(const QString &Text, const QString &Open, const QString &C
     Start = begin;
 }
 
-void ParsePageRange(const QString &Text, QStringList &List, int LastPage)
+bool ParsePageRange(const QString &Text, QStringList &List, int LastPage)
 {
     List.clear();
     QString t;
@@ -244,7 +245,7 @@ void ParsePageRange(const QString &Text, QStringList &List, int LastPage)
         else if (c == QLatin1Char(',') || c == QLatin1Char('-'))
             t += c;
     if (t.isEmpty())
-        return;
+        return false;
     if (t.endsWith(QLatin1Char('-')))
         t += QString::number(LastPage);
     const auto number = [](const QString &s) {
@@ -264,6 +265,23 @@ void ParsePageRange(const QString &Text, QStringList &List, int LastPage)
         for (int p = from; p <= to; ++p)
             List << QString::number(p);
     }
+    return true;
+}
+
+QStringList PageRangeOfJob(const QString &Text, int PageCount)
+{
+    QStringList list;
+    if (!ParsePageRange(Text, list, PageCount))
+        return list;
+    const bool namesAPage = std::any_of(list.cbegin(), list.cend(), [PageCount](const QString &n) {
+        const int page = n.toInt();
+        return page >= 1 && page <= PageCount;
+    });
+    if (!namesAPage)
+        throw Exception(QStringLiteral("Pages \"%1\" name no page of the report, which has %2 %3")
+                            .arg(Text, QString::number(PageCount), PageCount == 1 ? QStringLiteral("page") : QStringLiteral("pages")),
+                        QStringLiteral("ERangeError"));
+    return list;
 }
 
 QString TempFolder() { return QDir::tempPath() + QLatin1Char('/'); }

@@ -72,8 +72,15 @@ void ExtractBracketed(const QString &Text, const QString &Open, const QString &C
 
 // Page numbers of a print range such as "1,3-5,8-" (a trailing "-" runs to LastPage), in the
 // order written, duplicates kept; only digits, "," and "-" count. A range ends at LastPage at
-// the latest, since later pages never print. A bad element raises EConvertError.
-void ParsePageRange(const QString &Text, QStringList &List, int LastPage);
+// the latest, since later pages never print. A bad element raises EConvertError. False when
+// nothing of the text counts, which means every page; true for a text that chooses pages, even
+// when none of them lands in the list ("9-7", or "5-8" of 3 pages).
+bool ParsePageRange(const QString &Text, QStringList &List, int LastPage);
+
+// The page numbers a print or export job takes from its range for PageCount pages: empty for
+// every page. A range that names none of the pages raises, since a job that went on would
+// either print every page, the opposite of what was asked, or nothing without a word.
+QStringList PageRangeOfJob(const QString &Text, int PageCount);
 
 // The system's temporary folder (with a trailing separator).
 QString TempFolder();

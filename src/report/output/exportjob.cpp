@@ -177,9 +177,7 @@ bool exportThrough(TqnvPreviewPages &Pages, TqnvCustomExportFilter &Filter, Tqnv
         Context.Report->SetTerminated(false);
     ExportRun run(Pages, Filter, Context);
     try {
-        QStringList list;
-        ParsePageRange(Filter.PageNumbers, list, Pages.Count());
-        run.SetPageList(list);
+        run.SetPageList(PageRangeOfJob(Filter.PageNumbers, Pages.Count()));
         run.Run();
     } catch (const Exception &e) {
         result = false;

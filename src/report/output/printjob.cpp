@@ -620,7 +620,7 @@ bool PrintPreparedPages(TqnvPreviewPages &Pages, TqnvPrintOptions &Options, cons
     if (printer->Initialized()) {
         QStringList list;
         try {
-            ParsePageRange(Options.PageNumbers, list, Pages.Count());
+            list = PageRangeOfJob(Options.PageNumbers, Pages.Count());
         } catch (const Exception &e) {
             ErrorMessageBox(e.message());
             result = false;

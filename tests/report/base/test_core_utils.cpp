@@ -97,11 +97,34 @@ TEST(ReportUtils, PageRanges)
     };
     QStringList l;
     for (const auto &[text, expected] : cases) {
-        ParsePageRange(QLatin1String(text), l, 10);
+        // Only a text of which nothing counts means every page; "5-3" chooses pages, none of them.
+        EXPECT_EQ(ParsePageRange(QLatin1String(text), l, 10), *text && QLatin1String(text) != QLatin1String("xyz")) << text;
         EXPECT_EQ(l, expected) << text;
     }
     for (const char *bad : {"1,,2", "-3", "1-2-3", "99999999999"})
         EXPECT_THROW(ParsePageRange(QLatin1String(bad), l, 10), Exception) << bad;
+}
+
+// A job's range of a 2-page report: every page for an empty text, the pages it names that the
+// report has, and an error, never every page, for a range that names none of them.
+TEST(ReportUtils, PageRangeOfAJob)
+{
+    const std::pair<const char *, QStringList> cases[] = {
+        {"", {}},
+        {"2-4", {"2"}},
+        {"0,7,1", {"0", "7", "1"}},
+    };
+    for (const auto &[text, expected] : cases)
+        EXPECT_EQ(PageRangeOfJob(QLatin1String(text), 2), expected) << text;
+    for (const char *none : {"3-5", "9-7", "5,6", "3-", "0"}) {
+        try {
+            PageRangeOfJob(QLatin1String(none), 2);
+            ADD_FAILURE() << none << " printed every page";
+        } catch (const Exception &e) {
+            EXPECT_EQ(e.message(), QStringLiteral("Pages \"%1\" name no page of the report, which has 2 pages").arg(QLatin1String(none)));
+        }
+    }
+    EXPECT_THROW(PageRangeOfJob(QStringLiteral("1"), 0), Exception);
 }
 
 TEST(ReportUtils, PathsAndFiles)

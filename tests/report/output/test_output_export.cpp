@@ -122,6 +122,19 @@ TEST_F(ExportTest, VisibilityDataOnlyAndPageRange)
     EXPECT_EQ(filter.objects, (QStringList{"1 Body", "2 Body", "3 Body"}));
 }
 
+// A range that names none of the report's pages exports nothing, not every page, and the
+// report is told why.
+TEST_F(ExportTest, RangeOfNoPageExportsNothing)
+{
+    for (const char *range : {"4-6", "9-7", "5-"}) {
+        filter.PageNumbers = QLatin1String(range);
+        report.ClearErrors();
+        EXPECT_FALSE(ExportPreparedPages(pages, filter, context)) << range;
+        EXPECT_TRUE(filter.objects.isEmpty()) << range;
+        EXPECT_EQ(report.Errors(), QStringList{QStringLiteral("Pages \"%1\" name no page of the report, which has 3 pages").arg(QLatin1String(range))});
+    }
+}
+
 // Every exported page runs the one message pump once, after the page is finished; a report
 // that runs thread safe keeps the window's messages out of its export.
 TEST_F(ExportTest, PumpPerPageUnlessThreadSafe)

@@ -10,6 +10,7 @@
 #include "report/base/resources.h"
 #include "report/output/printjob.h"
 #include "report/model/report.h"
+#include "support/fakes.h"
 #include "support/files.h"
 #include "support/process.h"
 #include "support/qtprint.h"
@@ -99,7 +100,8 @@ TEST_F(PrintJobTest, PageRangesOrderAndFilters)
     }
 }
 
-// An unreadable range is reported and prints nothing; it never throws out of the job.
+// An unreadable range, and one that names no page of the report, are reported and print
+// nothing (not every page); neither throws out of the job.
 TEST_F(PrintJobTest, UnreadableRangeIsReported)
 {
     TqnvRecordingPrinterBackend backend;
@@ -108,12 +110,22 @@ TEST_F(PrintJobTest, UnreadableRangeIsReported)
     NumberedPages design;
     TqnvPreviewPages pages;
     design.prepare(pages, 3);
-    TqnvPrintOptions options;
-    options.PageNumbers = QStringLiteral("-2");
-    bool result = true;
-    EXPECT_TRUE(printed(pages, options, &result).isEmpty());
-    EXPECT_FALSE(result);
-    EXPECT_FALSE(backend.Log(QStringLiteral("Alpha")).Calls.contains(QStringLiteral("StartDoc")));
+    const std::pair<const char *, const char *> cases[] = {
+        {"-2", "'' is not a valid integer value"},
+        {"4-6", "Pages \"4-6\" name no page of the report, which has 3 pages"},
+        {"9-7", "Pages \"9-7\" name no page of the report, which has 3 pages"},
+        {"5-", "Pages \"5-\" name no page of the report, which has 3 pages"},
+    };
+    for (const auto &[range, message] : cases) {
+        RecordingMessages messages;
+        TqnvPrintOptions options;
+        options.PageNumbers = QLatin1String(range);
+        bool result = true;
+        EXPECT_TRUE(printed(pages, options, &result).isEmpty()) << range;
+        EXPECT_FALSE(result) << range;
+        EXPECT_EQ(messages.texts(), QStringList{QLatin1String(message)}) << range;
+        EXPECT_FALSE(backend.Log(QStringLiteral("Alpha")).Calls.contains(QStringLiteral("StartDoc"))) << range;
+    }
 }
 
 TEST_F(PrintJobTest, CopiesCollatedAndNot)
@@ -516,6 +528,17 @@ TEST_F(PdfPrintTest, PrintCommand)
               2);
     EXPECT_EQ(runBuilt(QStringLiteral("tarmin-report"), {QStringLiteral("print"), dir_.filePath(QStringLiteral("none.qp3")), QStringLiteral("--pdf"), out}).code,
               1);
+    // Pages the report does not have print nothing, and the command says so.
+    const QString none = dir_.filePath(QStringLiteral("none.pdf"));
+    for (const char *range : {"6-8", "9-7", "6-"}) {
+        r = runBuilt(QStringLiteral("tarmin-report"), {QStringLiteral("print"), qp3, QStringLiteral("--pdf"), none, QStringLiteral("--pages"),
+                                                       QLatin1String(range)});
+        EXPECT_EQ(r.code, 1) << range;
+        EXPECT_TRUE(r.errText().contains(QStringLiteral("Pages \"%1\" name no page of the report, which has 5 pages").arg(QLatin1String(range))))
+            << r.errText().toStdString();
+        EXPECT_TRUE(r.errText().contains(QStringLiteral("nothing printed to ") + none)) << r.errText().toStdString();
+        EXPECT_FALSE(QFile::exists(none)) << range;
+    }
 }
 
 // A photograph and a drawing, prepared straight to PDF and printed later from the saved

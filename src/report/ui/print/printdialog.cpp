@@ -292,11 +292,12 @@ bool TqnvPrintDialog::FormHide(int &Result)
     TqnvPrinters &printers = GlobalPrinters();
     if (Result == QDialog::Accepted && PageNumbersRB->isChecked()) {
         QStringList list;
-        // Only the text is checked here: with no pages no range expands.
+        // Only the text is checked here: with no pages no range expands. The message names the
+        // field, since the conversion's own names only the piece it could not read.
         try {
             ParsePageRange(PageNumbersE->text(), list, 0);
         } catch (const Exception &e) {
-            ErrorMessageBox(e.message());
+            ErrorMessageBox(QStringLiteral("%1 \"%2\": %3. %4").arg(ResourceText(5), PageNumbersE->text(), e.message(), ResourceText(9)));
             PageNumbersE->setFocus();
             return false;
         }

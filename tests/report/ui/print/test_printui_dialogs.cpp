@@ -237,12 +237,18 @@ TEST_F(PrintDialogTest, PageRangeEntryAndCheck)
     EXPECT_EQ(d->PageNumbersE->text(), QStringLiteral("1,3-5"));
 
     d->PageNumbersRB->setChecked(true);
-    d->PageNumbersE->setText(QStringLiteral("-3"));
-    d->setResult(-1);
-    d->done(QDialog::Accepted);
-    EXPECT_EQ(d->result(), -1);
-    EXPECT_EQ(messages.shown.size(), 1);
-    EXPECT_TRUE(options.PageNumbers.isEmpty());
+    // The message names the field, and what it wants.
+    for (const char *bad : {"-3", "1,"}) {
+        messages.shown.clear();
+        d->PageNumbersE->setText(QLatin1String(bad));
+        d->setResult(-1);
+        d->done(QDialog::Accepted);
+        EXPECT_EQ(d->result(), -1) << bad;
+        EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("Pages: \"%1\": '' is not a valid integer value. Enter page numbers and/or "
+                                                               "page ranges, separated by commas. For example, 1,3,5-12")
+                                                    .arg(QLatin1String(bad))});
+        EXPECT_TRUE(options.PageNumbers.isEmpty()) << bad;
+    }
     d->PageNumbersE->setText(QStringLiteral("12-"));
     d->done(QDialog::Accepted);
     EXPECT_EQ(d->result(), int(QDialog::Accepted));
@@ -612,15 +618,27 @@ TEST_F(PrintEndToEnd, RealDialogOnTestPdfPrinter)
     NumberedPages design;
     TqnvPreviewPages prepared;
     design.prepare(prepared, 14);
-    const auto printWith = [&](std::function<void(TqnvPrintDialog &)> change) {
+    const auto printWith = [&](std::function<void(TqnvPrintDialog &)> change, bool printed = true) {
         answerDialog(std::move(change));
         TqnvPrintOptions options;
         TqnvPrintContext context;
         const ScopedMessagePump quiet([] {});
-        EXPECT_TRUE(ExecPrintDialog(nullptr, prepared, options, context));
+        EXPECT_EQ(ExecPrintDialog(nullptr, prepared, options, context), printed);
         const QStringList files = QDir(dir.path()).entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name);
         return files.isEmpty() ? QString() : dir.filePath(files.last());
     };
+    // Pages the report does not have print nothing, and the user is told so.
+    {
+        RecordingMessages messages;
+        EXPECT_EQ(printWith(
+                      [](TqnvPrintDialog &d) {
+                          d.PageNumbersE->setText(QStringLiteral("15-20"));
+                          d.PageNumbersRB->setChecked(true);
+                      },
+                      false),
+                  QString());
+        EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("Pages \"15-20\" name no page of the report, which has 14 pages")});
+    }
     const QString ranged = printWith([](TqnvPrintDialog &d) {
         d.PageNumbersE->setText(QStringLiteral("1,3,5-12"));
         d.PageNumbersRB->setChecked(true);
