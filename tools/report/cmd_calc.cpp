@@ -1,5 +1,6 @@
 // calc: evaluates expressions against a template whose user data sets yield N made-up rows
 // (the value of a field is its name followed by the row number from 1).
+#include "templatefile.h"
 #include "usage.h"
 #include "common/exception.h"
 #include "common/namematch.h"
@@ -35,7 +36,7 @@ int cmd_calc(const QStringList &args, QTextStream &out, QTextStream &err)
     report.EngineOptions()->NewSilentMode = simSilent;
     try {
         if (!report.LoadFromFile(rest[0])) {
-            err << "cannot read " << rest[0] << "\n";
+            writeLoadFailure(err, report, rest[0]);
             return 1;
         }
     } catch (const Exception &e) {

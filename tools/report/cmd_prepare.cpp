@@ -19,6 +19,7 @@
 #include "report/model/report.h"
 #include "report/pictures/formats/pictureformats.h"
 
+#include <QFileInfo>
 #include <QJsonObject>
 #include <QStringList>
 #include <QTextStream>
@@ -143,9 +144,10 @@ bool loadTemplate(TqnvReport &report, const QString &file, const QJsonObject &ro
     writeNewErrors(report.Errors(), written, err);
     writeNewWarnings(report, written, err);
     // A reader that gave up, or a password refused (the report is cleared), leaves nothing to
-    // prepare.
+    // prepare; the errors just written say why, unless the file was not there to read.
     if (!loaded || !report.StreamLoaded() || (report.Objects().empty() && !report.Errors().isEmpty())) {
-        err << "cannot read " << file << "\n";
+        if (report.Errors().isEmpty() || !QFileInfo::exists(file))
+            err << "cannot read " << file << "\n";
         return false;
     }
     return true;

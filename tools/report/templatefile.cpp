@@ -89,3 +89,12 @@ void writeLoadMessages(QTextStream &Err, const QStringList &Errors, const QStrin
     for (const QString &w : Warnings)
         Err << "warning: " << w << "\n";
 }
+
+void writeLoadFailure(QTextStream &Err, const TqnvReport &Report, const QString &FileName)
+{
+    // A template that is not there is not read at all: the report's errors are an earlier load's.
+    if (Report.Errors().isEmpty() || !QFileInfo::exists(FileName))
+        Err << "cannot read " << FileName << "\n";
+    else
+        writeLoadMessages(Err, Report.Errors(), {});
+}

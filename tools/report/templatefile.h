@@ -25,6 +25,11 @@ std::unique_ptr<tarmin::report::TqnvComponent> readTemplateFile(QFile &File, QSt
 // The load's messages as the commands write them: "error: " and "warning: " lines.
 void writeLoadMessages(QTextStream &Err, const QStringList &Errors, const QStringList &Warnings);
 
+// Why a report did not load its template, for a command that stops there: the errors the load
+// listed (a document that is no template, a refused password), or "cannot read NAME" when the
+// file was not there to read.
+void writeLoadFailure(QTextStream &Err, const tarmin::report::TqnvReport &Report, const QString &FileName);
+
 // Saves a report read by readTemplateFile as the report saves itself: objects of its parent
 // template only where they differ, the parent named relative to the folder it is saved in.
 // False, with the reason on Err, when the file cannot be written.

@@ -622,6 +622,34 @@ TEST(ReportMessages, HugeExpressionsAreQuotedByTheirStartAndLength)
     }
 }
 
+// A template that was read but could not be taken is told by what the load met, once: not as a
+// file that could not be read, which only a missing one is.
+TEST(ReportMessages, ATemplateNotTakenSaysWhy)
+{
+    QTemporaryDir dir;
+    const QString broken = changedInvoice(dir, {{QStringLiteral("<TqnvReportPage "), QStringLiteral("<Broken><TqnvReportPage ")}});
+    const QString locked = dataPath(QStringLiteral("report/reports/password-not-given/report.qv3"));
+    const QString missing = dir.filePath(QStringLiteral("none.qv3"));
+    const QString xmlError = QStringLiteral("error: line 38: Invalid file format: </TqnvReport> does not close <Broken>, which begins on line 6\n");
+    const QString dump = dir.filePath(QStringLiteral("out.dump"));
+    const struct {
+        QStringList args;
+        QString err;
+    } cases[] = {
+        {{QStringLiteral("prepare"), broken, QStringLiteral("--dump"), dump}, xmlError},
+        {{QStringLiteral("prepare"), locked, QStringLiteral("--dump"), dump}, QStringLiteral("error: Invalid password\n")},
+        {{QStringLiteral("prepare"), missing, QStringLiteral("--dump"), dump}, QStringLiteral("cannot read %1\n").arg(missing)},
+        {{QStringLiteral("calc"), broken, QStringLiteral("1")}, xmlError},
+        {{QStringLiteral("calc"), missing, QStringLiteral("1")}, QStringLiteral("cannot read %1\n").arg(missing)},
+    };
+    for (const auto &c : cases) {
+        const ProcessResult run = tool(c.args);
+        EXPECT_EQ(run.code, 1) << c.args.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(run.errText(), c.err) << c.args.join(QLatin1Char(' ')).toStdString();
+        EXPECT_FALSE(QFile::exists(dump));
+    }
+}
+
 // Another output is enough: the dump is not required.
 TEST(ReportMessages, PrepareWritesAPdfAlone)
 {

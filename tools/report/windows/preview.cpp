@@ -6,6 +6,7 @@
 #include "display.h"
 #include "jsonrows.h"
 #include "pagecache.h"
+#include "templatefile.h"
 #include "report/pictures/formats/pictureformats.h"
 #include "report/engine/previewpages.h"
 #include "report/engine/engine.h"
@@ -63,8 +64,21 @@ int runPreview(const QStringList &args, QTextStream &out, QTextStream &err)
     TqnvReport report;
     applyPageCacheSettings(pageCache, *report.EngineOptions());
     try {
-        if (!loadTemplateOverRows(report, templ, rows, programSets)) {
-            err << "cannot read " << templ << "\n";
+        bool loaded = false;
+        bool passwordCancelled = false;
+        {
+            const PasswordWindow password;
+            loaded = loadTemplateOverRows(report, templ, rows, programSets);
+            passwordCancelled = password.Cancelled();
+        }
+        // The report showed what its load met in a box; the command says it once more here,
+        // where a cancelled password window is told from a wrong password.
+        if (!loaded && passwordCancelled) {
+            err << "cancelled: the template's password window was cancelled; nothing was shown\n";
+            return kDialogCancelledStatus;
+        }
+        if (!loaded) {
+            writeLoadFailure(err, report, templ);
             return 1;
         }
         watchJsonRows(report, rows, data, err);

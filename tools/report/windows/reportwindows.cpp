@@ -49,3 +49,22 @@ int WindowsWhenAsked::AskInheritanceConflict()
     installReportWindows();
     return CurrentReportUi().AskInheritanceConflict();
 }
+
+PasswordWindow::PasswordWindow()
+{
+    installReportWindows();
+    SetReportUi(this);
+}
+
+PasswordWindow::~PasswordWindow()
+{
+    if (&CurrentReportUi() == this)
+        installReportWindows();
+}
+
+bool PasswordWindow::AskPassword(QString &Entered)
+{
+    const bool given = TqnvFormsReportUi::AskPassword(Entered);
+    cancelled_ = !given;
+    return given;
+}

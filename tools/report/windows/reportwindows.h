@@ -3,6 +3,7 @@
 // progress shown as the program shows them where the command has a display.
 #include "dialogpages.h"
 #include "report/model/reportui.h"
+#include "report/ui/forms/reportforms.h"
 
 // The report's own windows (password, inheritance conflict, progress, error boxes; dialog
 // pages through ShownDialogs), for a command that shows windows. Only such commands call it,
@@ -39,4 +40,21 @@ public:
     void ProgressStart(const QString &) override {}
     void Progress(int) override {}
     void ProgressStop() override {}
+};
+
+// The report's windows while a template loads, noting whether the user cancelled its password
+// window: the report lists that as it lists a wrong password ("Invalid password"), and the
+// command says which it was. The report's windows stay when it goes.
+class PasswordWindow final : public tarmin::report::TqnvFormsReportUi {
+public:
+    PasswordWindow();
+    ~PasswordWindow() override;
+    PasswordWindow(const PasswordWindow &) = delete;
+    PasswordWindow &operator=(const PasswordWindow &) = delete;
+
+    bool AskPassword(QString &Entered) override;
+    bool Cancelled() const { return cancelled_; }
+
+private:
+    bool cancelled_ = false;
 };
