@@ -25,6 +25,9 @@ void dumpFile(const QString &fileName, QTextStream &out)
         throw tarmin::Exception(QStringLiteral("cannot read %1: %2").arg(fileName, file.errorString()));
     TqnvSVGXMLDocument document;
     document.LoadFromBytes(file.readAll());
+    // The picture reads only a document whose root is "svg"; of any other it shows nothing.
+    if (document.Root().Name() != QLatin1String("svg"))
+        throw tarmin::Exception(QStringLiteral("%1 is not an SVG picture").arg(fileName));
     out << SVGTreeText(document.Root());
 }
 

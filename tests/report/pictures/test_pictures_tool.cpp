@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTemporaryDir>
 
 using namespace tarmin::test;
@@ -88,6 +89,54 @@ TEST_F(PictureTool, DamagedJpegIsAnError)
         EXPECT_EQ(r.code, 1);
         EXPECT_TRUE(r.errText().contains("JPEG datastream contains no image")) << r.errText().toStdString();
     }
+}
+
+// svg render and svg tree take an SVG picture, with or without its XML declaration and doctype;
+// a file of another kind (a PNG, a text, an HTML page) is said to be none, and nothing is
+// written for it.
+TEST_F(PictureTool, SvgCommandsTakeOnlySvgPictures)
+{
+    const auto write = [](const QString &name, const QByteArray &bytes) {
+        const QString path = s_dir->filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return path;
+    };
+    const QString declared = write("declared.svg", QByteArray("<?xml version='1.0' encoding='UTF-8'?>\n"
+                                                              "<!DOCTYPE svg PUBLIC '-//W3C//DTD SVG 1.1//EN' "
+                                                              "'http://www.w3.org/Graphics/SVG/1.1/DTD/svg11.dtd'>\n") +
+                                                       kSvg);
+    for (const QString &svg : {s_dir->filePath("p.svg"), declared}) {
+        SCOPED_TRACE(svg.toStdString());
+        const QString png = s_dir->filePath("svg.png");
+        const ProcessResult render = runBuilt("tarmin-report", {"svg", "render", svg, "--png", png});
+        ASSERT_EQ(render.code, 0) << render.errText().toStdString();
+        EXPECT_EQ(render.outText(), png + QStringLiteral(": 200x120\n"));
+        const ProcessResult tree = runBuilt("tarmin-report", {"svg", "tree", svg});
+        ASSERT_EQ(tree.code, 0) << tree.errText().toStdString();
+        EXPECT_TRUE(tree.outText().startsWith(QStringLiteral("svg "))) << tree.outText().toStdString();
+    }
+    const QString others[] = {s_dir->filePath("p.png"), write("note.txt", "just a line of text\n"),
+                              write("page.html", "<html><body><p>a page</p></body></html>\n")};
+    for (const QString &file : others) {
+        SCOPED_TRACE(file.toStdString());
+        const QString notSvg = file + QStringLiteral(" is not an SVG picture");
+        const QString png = s_dir->filePath("never.png");
+        const ProcessResult render = runBuilt("tarmin-report", {"svg", "render", file, "--png", png});
+        EXPECT_EQ(render.code, 1);
+        EXPECT_EQ(render.errText(), QStringLiteral("svg: ") + notSvg + QLatin1Char('\n'));
+        EXPECT_FALSE(QFile::exists(png));
+        const ProcessResult tree = runBuilt("tarmin-report", {"svg", "tree", file});
+        EXPECT_EQ(tree.code, 1);
+        EXPECT_TRUE(tree.out.isEmpty()) << tree.outText().toStdString();
+        EXPECT_EQ(tree.errText(), QStringLiteral("svg: ") + notSvg + QLatin1Char('\n'));
+    }
+    // Among several files the others are still listed.
+    const ProcessResult several = runBuilt("tarmin-report", {"svg", "tree", others[2], declared});
+    EXPECT_EQ(several.code, 1);
+    EXPECT_TRUE(several.outText().startsWith(QStringLiteral("# %1\n! %1 is not an SVG picture\n# %2\nsvg ").arg(others[2], declared)))
+        << several.outText().toStdString();
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "report/pictures/svg/svgrender.h"
 
+#include "common/exception.h"
 #include "common/rounding.h"
 #include "report/pictures/svg/svgelements.h"
 
@@ -37,6 +38,9 @@ QImage RenderSVGFile(const QString &fileName, int width, int height, const QColo
     if (width > 0 && height > 0)
         root.SetExternalBounds(MakeBounds(0, 0, width, height));
     root.LoadFromFile(fileName);
+    // A file of another kind reads as an empty picture, which would draw as a blank pixel.
+    if (root.Source().isEmpty())
+        throw Exception(QStringLiteral("%1 is not an SVG picture").arg(fileName), QStringLiteral("EInvalidGraphic"));
     QImage image = RenderSVGRoot(root, width, height, background);
     if (imageProblem)
         *imageProblem = root.ImageProblem();

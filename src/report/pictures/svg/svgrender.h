@@ -13,6 +13,7 @@ class TSVGRootObj;
 // width by height pixels; the ground is filled with the colour first.
 QImage RenderSVGRoot(TSVGRootObj &root, int width, int height, const QColor &background);
 // `imageProblem`, when given, takes why images of the picture were left out (empty when none was).
+// A file that holds no SVG document raises.
 QImage RenderSVGFile(const QString &fileName, int width, int height, const QColor &background, QString *imageProblem = nullptr);
 QImage RenderSVGBytes(const QByteArray &bytes, int width, int height, const QColor &background);
 
