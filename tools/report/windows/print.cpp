@@ -129,9 +129,11 @@ int runPrint(const QStringList &args, QTextStream &out, QTextStream &err)
     backend.Add(TqnvRecordingPrinterBackend::PdfPrinter(QStringLiteral("PDF")));
     TqnvPrinterBackend *previous = queue.isEmpty() ? SetPrinterBackend(&backend) : SetPrinterBackend(nullptr);
     FreeGlobalPrinters();
+    // Any name the printer list shows is taken, the virtual printer's too: printing on that one
+    // then says that no printer is installed.
     if (queue.isEmpty()) {
         options.PrnOutFileName = QFileInfo(pdf).absoluteFilePath();
-    } else if (GlobalPrinters().IndexOf(queue) < 0 || !GlobalPrinters().HasPhysicalPrinters()) {
+    } else if (GlobalPrinters().IndexOf(queue) < 0) {
         err << "tarmin-report print: no printer named " << queue << "\n";
         FreeGlobalPrinters();
         SetPrinterBackend(previous);

@@ -3,6 +3,7 @@
 #include "report/base/resources.h"
 #include "report/output/printers/cupsprinters.h"
 #include "support/process.h"
+#include "support/testenv.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -200,6 +201,14 @@ TEST_F(PaperTest, ToolListsTheVirtualPrinterAndItsPapers)
     const ProcessResult bad = runBuilt(QStringLiteral("tarmin-report"), {QStringLiteral("printers"), QStringLiteral("--papers"), QStringLiteral("nope")}, options);
     EXPECT_EQ(bad.code, 1);
     EXPECT_TRUE(bad.errText().contains(QStringLiteral("no printer named nope")));
+
+    // The name the list shows is the name print takes; printing on it says there is no printer.
+    const ProcessResult print = runBuilt(QStringLiteral("tarmin-report"),
+                                         {QStringLiteral("print"), dataPath(QStringLiteral("report/engine/hand.qp3")), QStringLiteral("--printer"),
+                                          lines.value(1).section(QLatin1Char('\t'), 1, 1)},
+                                         options);
+    EXPECT_EQ(print.code, 1);
+    EXPECT_EQ(print.errText(), QStringLiteral("Error: No printers installed on your system\nnothing printed to Virtual\n"));
 }
 
 TEST_F(PaperTest, ToolPrintsIntoThePdfFolderPrinter)
