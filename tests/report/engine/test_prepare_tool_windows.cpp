@@ -10,8 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <algorithm>
 
 using namespace tarmin::test;
 
@@ -103,6 +106,17 @@ TEST(ReportToolWindows, TheModulesAreFoundBesideTheProgramAndAMissingOneIsNamed)
     const ProcessResult found = runProcess(tool, {QStringLiteral("printers")});
     EXPECT_EQ(found.code, 0) << found.errText().toStdString();
     EXPECT_TRUE(found.outText().startsWith(QStringLiteral("printers: "))) << found.outText().toStdString();
+
+    // Whoever installs the program by the README lays beside it both modules whose absence
+    // stopped a command above.
+    QFile readme(QDir(dataDir()).filePath(QStringLiteral("../../README.md")));
+    ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
+    const QStringList paragraphs = QString::fromUtf8(readme.readAll()).split(QStringLiteral("\n\n"));
+    const auto beside = std::find_if(paragraphs.cbegin(), paragraphs.cend(),
+                                     [](const QString &p) { return p.simplified().contains(QStringLiteral("must lie beside `tarmin-report`")); });
+    ASSERT_NE(beside, paragraphs.cend());
+    for (const char *module : {"libtarmin_report_commands.so", "libtarmin_report_windows.so"})
+        EXPECT_TRUE(beside->contains(QLatin1String(module))) << module;
 }
 
 } // namespace
