@@ -7,6 +7,7 @@
 #include "report/model/report.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSet>
@@ -56,6 +57,72 @@ QString wrongRow(const QString &List, const QJsonArray &Rows)
 
 int lineOfOffset(const QByteArray &Bytes, int Offset) { return int(Bytes.left(Offset).count('\n')) + 1; }
 
+// Warnings beyond this many of one kind are counted, not written: a file of rows may hold any
+// number of lists, and names beyond it only repeat what the first ones say.
+constexpr qsizetype kWarningsWritten = 20;
+
+// The position just past the JSON string whose opening quote stands at From.
+qsizetype pastString(const QByteArray &Bytes, qsizetype From)
+{
+    for (qsizetype i = From + 1; i < Bytes.size(); ++i) {
+        if (Bytes[i] == '\\')
+            ++i;
+        else if (Bytes[i] == '"')
+            return i + 1;
+    }
+    return Bytes.size();
+}
+
+// The text a quoted JSON string stands for, its escapes read.
+QString stringOf(const QByteArray &Quoted)
+{
+    if (!Quoted.contains('\\'))
+        return QString::fromUtf8(Quoted.mid(1, Quoted.size() - 2));
+    return QJsonDocument::fromJson('[' + Quoted + ']').array().at(0).toString();
+}
+
+// The names of the lists of a document that parsed as one object, as often and in the order
+// they are written: the parsed object keeps only the last list of a name.
+QStringList listNamesWritten(const QByteArray &Bytes)
+{
+    QStringList names;
+    int depth = 0;
+    bool nameNext = false;
+    for (qsizetype i = 0; i < Bytes.size(); ++i) {
+        const char c = Bytes[i];
+        if (c == '"') {
+            const qsizetype end = pastString(Bytes, i);
+            if (depth == 1 && nameNext)
+                names << stringOf(Bytes.mid(i, end - i));
+            nameNext = false;
+            i = end - 1;
+        } else if (c == '{' || c == '[') {
+            nameNext = ++depth == 1;
+        } else if (c == '}' || c == ']') {
+            --depth;
+        } else if (c == ',' && depth == 1) {
+            nameNext = true;
+        }
+    }
+    return names;
+}
+
+// Warns of each list that the file names more than once, whose earlier rows are not read.
+void warnOfRepeatedLists(const QByteArray &Bytes, const QString &FileName, QTextStream &err)
+{
+    QHash<QString, int> times;
+    QStringList repeated;
+    for (const QString &name : listNamesWritten(Bytes))
+        if (++times[name] == 2)
+            repeated << name;
+    for (qsizetype i = 0; i < std::min(repeated.size(), kWarningsWritten); ++i)
+        err << "warning: " << FileName << ": the list \"" << repeated[i] << "\" is given " << times.value(repeated[i])
+            << " times; only the last is read\n";
+    if (repeated.size() > kWarningsWritten)
+        err << "warning: " << FileName << ": " << repeated.size() - kWarningsWritten
+            << " lists more are given more than once; only the last of each is read\n";
+}
+
 } // namespace
 
 bool readJsonRows(const QString &fileName, QJsonObject &rows, QTextStream &err)
@@ -94,6 +161,7 @@ bool readJsonRows(const QString &fileName, QJsonObject &rows, QTextStream &err)
             return false;
         }
     }
+    warnOfRepeatedLists(bytes, QFileInfo(fileName).fileName(), err);
     return true;
 }
 
@@ -177,8 +245,9 @@ QString rowsKey(const QJsonObject &Rows, const QString &Name)
 void warnOfUnknownLists(const QStringList &names, const QJsonObject &rows, const QString &filePath, QTextStream &err)
 {
     const QString fileName = QFileInfo(filePath).fileName();
+    qsizetype unknown = 0;
     for (auto it = rows.begin(); it != rows.end(); ++it) {
-        if (names.contains(it.key()))
+        if (names.contains(it.key()) || ++unknown > kWarningsWritten)
             continue;
         err << "warning: " << fileName << ": the list \"" << it.key() << "\" names no data set of the template";
         const auto alike = std::find_if(names.begin(), names.end(),
@@ -189,6 +258,8 @@ void warnOfUnknownLists(const QStringList &names, const QJsonObject &rows, const
             err << " (its data sets: " << (names.isEmpty() ? QStringLiteral("none") : listOfNames(names)) << ")";
         err << "\n";
     }
+    if (unknown > kWarningsWritten)
+        err << "warning: " << fileName << ": " << unknown - kWarningsWritten << " lists more name no data set of the template\n";
 }
 
 void watchJsonRows(TqnvReport &report, const QJsonObject &rows, const QString &filePath, QTextStream &err, QStringList *fed)
@@ -203,6 +274,9 @@ void watchJsonRows(TqnvReport &report, const QJsonObject &rows, const QString &f
     for (TqnvUserDataSet *ds : sets) {
         const QString name = ds->UserName();
         if (!rows.contains(name)) {
+            // One whose template counts its records has them without a list.
+            if (ds->RangeEnd() == reCount && ds->RangeEndCount() > 0)
+                continue;
             err << "warning: " << fileName << ": no list \"" << name << "\": the data set " << name << " gets no rows\n";
             continue;
         }
@@ -212,18 +286,23 @@ void watchJsonRows(TqnvReport &report, const QJsonObject &rows, const QString &f
             continue;
         const QStringList names = fieldsOfRows(list);
         auto fields = std::make_shared<const QSet<QString>>(names.begin(), names.end());
-        auto warned = std::make_shared<QSet<QString>>();
+        // The fields warned of, with the object that asked.
+        auto warned = std::make_shared<QSet<std::pair<QString, QString>>>();
         ds->OnGetValue = [rowValue = std::move(ds->OnGetValue), fields, warned, name, fileName, &err, &report](const QString &Field,
                                                                                                                  QVariant &Value) {
             rowValue(Field, Value);
             // A value was found: the field is known. Only a value left null is looked up.
-            if (!tarmin::report::IsNullValue(Value) || fields->contains(Field) || warned->contains(Field))
+            if (!tarmin::report::IsNullValue(Value) || fields->contains(Field))
                 return;
-            warned->insert(Field);
+            // The object asking is the one whose text has the name to mend: each object that
+            // asks is named, so that one run shows every place to mend.
+            const QString object = report.CurrentObjectName();
+            if (warned->contains({Field, object}))
+                return;
+            warned->insert({Field, object});
+            const QString asking = report.ObjectPlace(object);
             QStringList known(fields->begin(), fields->end());
             known.sort();
-            // The object asking is the one whose text has the name to mend.
-            const QString asking = report.ObjectPlace(report.CurrentObjectName());
             err << "warning: " << (asking.isEmpty() ? QString() : asking + QStringLiteral(": ")) << name << ".\"" << Field
                 << "\": no row of \"" << name << "\" in " << fileName << " has the field \"" << Field << "\"" << closestName(Field, known)
                 << " (its fields: " << listOfNames(known) << "); it reads as empty, 0 in numbers\n";

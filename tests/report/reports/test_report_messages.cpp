@@ -137,9 +137,22 @@ TEST(ReportMessages, WarningsLeaveThePagesAsTheyAre)
     for (int i = 1; i <= 25; ++i)
         manyKeys += (manyKeys.isEmpty() ? "{" : ", ") + QStringLiteral("\"k%1\": 1").arg(i, 2, 10, QLatin1Char('0')).toUtf8();
     manyKeys += "}";
+    // Lists beyond the first twenty that name no data set are counted.
+    QByteArray manyLists = "{\"Inv\": []";
+    QStringList manyListWarnings;
+    for (int i = 1; i <= 25; ++i) {
+        const QString name = QStringLiteral("Extra%1").arg(i, 2, 10, QLatin1Char('0'));
+        manyLists += ", \"" + name.toUtf8() + "\": []";
+        if (i <= 20)
+            manyListWarnings << QStringLiteral("warning: data.json: the list \"%1\" names no data set of the template (its data sets: Inv)")
+                                    .arg(name);
+    }
+    manyLists += "}";
+    manyListWarnings << QStringLiteral("warning: data.json: 5 lists more name no data set of the template");
     const Case cases[] = {
         {"a list that meets no data set", {}, extraList,
          {QStringLiteral("warning: data.json: the list \"Extra\" names no data set of the template (its data sets: Inv)")}, true},
+        {"many lists that meet no data set", {}, manyLists, manyListWarnings, false},
         {"a list whose name differs in case", {}, QByteArray(rows).replace("{\"Inv\":", "{\"inv\":"),
          {QStringLiteral("warning: data.json: the list \"inv\" names no data set of the template; did you mean \"Inv\"? (lists meet "
                          "data sets by their UserName, letter case included)"),
