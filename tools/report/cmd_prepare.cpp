@@ -11,6 +11,7 @@
 #include "interrupt.h"
 #include "jsonrows.h"
 #include "pagecache.h"
+#include "runfiles.h"
 #include "templatechecks.h"
 #include "usage.h"
 #include "windowmodule.h"
@@ -25,6 +26,7 @@
 #include <QTextStream>
 
 #include <memory>
+#include <utility>
 
 using namespace tarmin;
 using namespace tarmin::report;
@@ -76,6 +78,21 @@ struct PrepareArgs {
     bool caseInsensitive = false;
     PageCacheSettings pageCache;
 };
+
+// The files the run writes.
+QList<RunFile> outputsOf(const PrepareArgs &p)
+{
+    return {{QStringLiteral("--dump"), p.dump}, {QStringLiteral("--qp3"), p.qp3}, {QStringLiteral("--pdf"), p.pdf}};
+}
+
+// The files named on the command line that the run reads.
+QList<RunFile> inputsOf(const PrepareArgs &p)
+{
+    QList<RunFile> inputs{{QStringLiteral("the template"), p.templates.value(0)}, {QStringLiteral("the data of --data"), p.data}};
+    for (qsizetype i = 1; i < p.templates.size(); ++i)
+        inputs.append({QStringLiteral("the template of --append"), p.templates[i]});
+    return inputs;
+}
 
 // What is wrong with the arguments; empty when they are a prepare command's.
 QString parseArgs(const QStringList &args, PrepareArgs &p)
@@ -130,7 +147,7 @@ QString parseArgs(const QStringList &args, PrepareArgs &p)
         return QStringLiteral("the TEMPLATE to prepare is missing");
     if (p.dump.isEmpty() && p.qp3.isEmpty() && p.pdf.isEmpty())
         return QStringLiteral("no output named: give --dump, --qp3 or --pdf");
-    return QString();
+    return OutputsOverInputs(inputsOf(p), outputsOf(p));
 }
 
 // Loads a template as the program does and gives its data sets the rows. What the load met (a
@@ -178,7 +195,31 @@ QStringList dataSetNames(const TqnvReport &report)
     return names;
 }
 
-enum class Outcome { Prepared, Failed, Unreadable, NeedsData };
+// Refused: the arguments do not fit the templates read (a usage error).
+enum class Outcome { Prepared, Failed, Unreadable, Refused };
+
+// The parent templates that the loads of a run read, each found as the report finds it.
+class ParentTemplates {
+public:
+    explicit ParentTemplates(TqnvReport &Report) : report_(Report)
+    {
+        report_.OnLoadTemplate = [this](TqnvReport *Loading, const QString &Name) {
+            files_.append({QStringLiteral("the parent template"), Loading->resolveTemplateName(Name)});
+            // Read as the report reads it.
+            return false;
+        };
+    }
+    ~ParentTemplates() { report_.OnLoadTemplate = nullptr; }
+    ParentTemplates(const ParentTemplates &) = delete;
+    ParentTemplates &operator=(const ParentTemplates &) = delete;
+
+    // Those read since the last call.
+    QList<RunFile> take() { return std::exchange(files_, {}); }
+
+private:
+    TqnvReport &report_;
+    QList<RunFile> files_;
+};
 
 // Every template in turn into the report's pages, the first clearing them; stops at the first
 // that cannot be read, names data sets it does not declare, or fails to prepare (a dialog
@@ -190,17 +231,28 @@ Outcome prepareAll(TqnvReport &report, const PrepareArgs &p, const QJsonObject &
     // A list of rows is one template's or another's: only one that none of them takes is unknown.
     const bool composite = p.templates.size() > 1;
     QStringList fed;
+    ParentTemplates parents(report);
     for (int i = 0; i < p.templates.size(); ++i) {
         const QString &file = p.templates[i];
-        if (!loadTemplate(report, file, rows, programSets, written, err) || !checkDeclarations(file, report, err))
+        // The command line's page file cache, which the template may turn on.
+        report.EngineOptions()->UseFileCache = p.pageCache.useFileCache;
+        if (!loadTemplate(report, file, rows, programSets, written, err))
             return Outcome::Unreadable;
+        // An output over a parent template would replace it, as over the template itself.
+        if (const QString clash = OutputsOverInputs(parents.take(), outputsOf(p)); !clash.isEmpty()) {
+            usage(err, clash);
+            return Outcome::Refused;
+        }
+        if (!checkDeclarations(file, report, err))
+            return Outcome::Unreadable;
+        report.EngineOptions()->UseFileCache = p.pageCache.useFileCache || report.TemplateUseFileCache();
         // A template without data sets needs no data; one with them is not prepared empty by
         // an option left out.
         if (p.data.isEmpty()) {
             if (const QStringList names = dataSetNames(report); !names.isEmpty()) {
                 usage(err, QStringLiteral("--data JSON is missing: %1 has the data sets %2 (a file holding {} gives them no rows)")
                                .arg(file, names.join(QStringLiteral(", "))));
-                return Outcome::NeedsData;
+                return Outcome::Refused;
             }
         } else {
             watchJsonRows(report, rows, p.data, err, composite ? &fed : nullptr);
@@ -307,7 +359,7 @@ int cmd_prepare(const QStringList &args, QTextStream &out, QTextStream &err)
             return reportUnasked(report, headless->refusals(), written, err);
         if (outcome == Outcome::Unreadable)
             return 1;
-        if (outcome == Outcome::NeedsData)
+        if (outcome == Outcome::Refused)
             return 2;
         const bool preparedCleanly = report.Errors().isEmpty();
         if (outcome == Outcome::Failed && report.PreviewPages()->Count() == 0) {

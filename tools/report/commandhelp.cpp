@@ -41,7 +41,7 @@ extern const char cmd_prepare_help[] =
     ": prepare a report over user data sets filled from a JSON object of named row lists, "
     "each --append template continuing its pages; write the dump of its pages, the prepared "
     "report or a PDF (at least one of them; --dump - writes to standard output); a template with data sets needs --data; "
-    "--file-cache moves pages past --max-mem megabytes, "
+    "--file-cache (or the template's EngineOptions.UseFileCache) moves pages past --max-mem megabytes, "
     "10 by default (0 moves every page but the first two), to a file in --temp-dir; docs/templates.md tells how to "
     "write a template";
 

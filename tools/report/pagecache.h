@@ -1,7 +1,8 @@
 #pragma once
 // The program's settings of the prepared pages' file cache, as the commands take them: a
-// template's own are dropped when it loads, so only the program (here the command line) sets
-// whether pages move to a file past a memory limit, the limit, and the folder of that file.
+// template's own are dropped when it loads, so the program (here the command line) sets whether
+// pages move to a file past a memory limit, the limit, and the folder of that file (prepare
+// lets a template turn the cache on).
 #include <QString>
 #include <QStringList>
 #include <QTextStream>

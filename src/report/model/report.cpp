@@ -562,6 +562,7 @@ void TqnvReport::LoadFromStream(QIODevice &Stream)
         FEngineOptions->IgnoreExprError = loaded.IgnoreExprError;
         FEngineOptions->DoublePass = loaded.DoublePass;
         FEngineOptions->PrintIfEmpty = loaded.PrintIfEmpty;
+        FTemplateUseFileCache = loaded.UseFileCache;
     }
     {
         const TqnvPreviewOptions &p = *FPreviewOptions;

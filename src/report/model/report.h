@@ -178,6 +178,10 @@ public:
     QString TemplateFileName() const override { return FFileName; }
     void SetFileName(const QString &Value) { FFileName = Value; }
     bool StreamLoaded() const { return FStreamLoaded; }
+    // The page file cache as the last template loaded asks for it (its EngineOptions.UseFileCache,
+    // the program's setting where it says nothing). The load keeps the program's setting; a
+    // caller that lets templates choose takes this one.
+    bool TemplateUseFileCache() const { return FTemplateUseFileCache; }
 
     // Templates. Loads are queued while a report action runs (and then answer false).
     bool LoadFromFile(const QString &FileName, bool ExceptionIfNotFound = false);
@@ -393,6 +397,7 @@ private:
     std::unique_ptr<TqnvVariables> FVariables;
     std::unique_ptr<TqnvStyles> FStyles;
     bool FStreamLoaded = false;
+    bool FTemplateUseFileCache = false;
     bool FIsScriptObjectsAdded = false;
     std::unique_ptr<TqnvDelayedCommandManager> FCommandManager;
     std::unique_ptr<TqnvAggregateList> FAggregates;

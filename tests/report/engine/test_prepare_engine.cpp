@@ -500,8 +500,9 @@ TEST(PrepareCommand, PasswordWithoutAWindowPreparesNothing)
     EXPECT_FALSE(QFile::exists(dump));
 }
 
-// The page file cache is the command line's to set: pages moved to a file in the folder given
-// read back to the same dump; a folder that is not there or a limit that is no size is refused.
+// The page file cache is the command line's to set, or the template's to turn on: pages moved to
+// a file in the folder given read back to the same dump; a folder that is not there or a limit
+// that is no size is refused.
 TEST(PrepareCommand, PageFileCacheOptions)
 {
     QTemporaryDir dir;
@@ -534,6 +535,25 @@ TEST(PrepareCommand, PageFileCacheOptions)
     const QByteArray cachedText = a.readAll();
     EXPECT_TRUE(cachedText.contains("\"Feeder 5000 of the western busbar section\""));
     EXPECT_TRUE(cachedText == b.readAll());
+
+    // A template that asks for the cache gets it without --file-cache: where a file may hold no
+    // more than a block, its page file fails the run with the system's reason, while the same
+    // template without the setting keeps its pages in memory and succeeds.
+    const QString asking = dir.filePath("asking.qv3");
+    QFile askingFile(asking);
+    ASSERT_TRUE(askingFile.open(QIODevice::WriteOnly));
+    askingFile.write(QByteArray(text).replace(R"(<TqnvReport Version="2023.1.3")", R"(<TqnvReport Version="2023.1.3" EngineOptions.UseFileCache="True")"));
+    askingFile.close();
+    const auto inSmallFiles = [&](const QString &t) {
+        return test::runProcess("sh", {"-c", "trap '' XFSZ; ulimit -f 1; exec \"$0\" \"$@\"", test::builtProgram("tarmin-report"), "prepare", t,
+                                       "--data", data, "--dump", "-", "--max-mem", "0", "--temp-dir", temp});
+    };
+    const auto inMemory = inSmallFiles(templ);
+    EXPECT_EQ(inMemory.code, 0) << inMemory.errText().toStdString();
+    const auto toFile = inSmallFiles(asking);
+    EXPECT_EQ(toFile.code, 1);
+    EXPECT_TRUE(toFile.errText().contains("Cannot write the page file")) << toFile.errText().toStdString();
+    EXPECT_TRUE(toFile.errText().contains("File too large")) << toFile.errText().toStdString();
 
     const struct {
         QStringList options;

@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 
@@ -116,6 +117,63 @@ TEST(ReportMessages, UndeclaredDataSetsAreNamedBeforePreparing)
     EXPECT_FALSE(err.contains(QStringLiteral("data set x"))) << err.toStdString();
     EXPECT_FALSE(err.contains(QStringLiteral("Identifier expected"))) << err.toStdString();
     EXPECT_FALSE(QFile::exists(dump));
+}
+
+// An output that names a file the run reads, or the file of another output, is refused before
+// anything is prepared, whatever name leads to the file: the inputs stay as they were and
+// nothing is written.
+TEST(ReportMessages, OutputsNeverReplaceTheRunsInputs)
+{
+    QTemporaryDir dir;
+    const QString inherited = QStringLiteral("report/reports/inherited-template/");
+    for (const char *name : {"report.qv3", "parent.qv3", "data.json"})
+        ASSERT_TRUE(QFile::copy(dataPath(inherited + QLatin1String(name)), dir.filePath(QLatin1String(name))));
+    const QString templ = dir.filePath(QStringLiteral("report.qv3")), parent = dir.filePath(QStringLiteral("parent.qv3")),
+                  data = dir.filePath(QStringLiteral("data.json")), other = dir.filePath(QStringLiteral("other.qv3"));
+    ASSERT_TRUE(QFile::copy(dataPath(kInvoice + QStringLiteral("report.qv3")), other));
+    const QString symbolic = dir.filePath(QStringLiteral("symbolic.json")), hard = dir.filePath(QStringLiteral("hard.json"));
+    ASSERT_TRUE(QFile::link(data, symbolic));
+    ASSERT_EQ(::link(QFile::encodeName(data).constData(), QFile::encodeName(hard).constData()), 0);
+    const QString fresh = dir.filePath(QStringLiteral("out.dump"));
+    const QString otherSpelling = dir.path() + QStringLiteral("/./out.dump");
+    const struct {
+        const char *what;
+        QStringList args;
+        QString problem;
+    } cases[] = {
+        {"the dump over the template", {QStringLiteral("--dump"), templ},
+         QStringLiteral("--dump %1 would replace the template %1, which the run reads: name another file for --dump").arg(templ)},
+        {"a PDF over the data, through a symbolic link", {QStringLiteral("--pdf"), symbolic},
+         QStringLiteral("--pdf %1 would replace the data of --data %2, which the run reads").arg(symbolic, data)},
+        {"a prepared report over the data, through a hard link", {QStringLiteral("--qp3"), hard},
+         QStringLiteral("--qp3 %1 would replace the data of --data %2").arg(hard, data)},
+        {"an output over a template appended", {QStringLiteral("--append"), other, QStringLiteral("--pdf"), other},
+         QStringLiteral("--pdf %1 would replace the template of --append %1").arg(other)},
+        {"the dump over the parent template", {QStringLiteral("--dump"), parent},
+         QStringLiteral("--dump %1 would replace the parent template %1").arg(parent)},
+        {"two outputs of one file, by two names", {QStringLiteral("--dump"), fresh, QStringLiteral("--pdf"), otherSpelling},
+         QStringLiteral("--dump %1 and --pdf %2 name one file, which would hold only the output written last: give each output a file "
+                        "of its own")
+             .arg(fresh, otherSpelling)},
+    };
+    const QByteArray templBytes = readFileBytes(templ), parentBytes = readFileBytes(parent), dataBytes = readFileBytes(data),
+                     otherBytes = readFileBytes(other);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const ProcessResult run = tool(QStringList{QStringLiteral("prepare"), templ, QStringLiteral("--data"), data} + c.args);
+        EXPECT_EQ(run.code, 2);
+        EXPECT_TRUE(run.errText().startsWith(QStringLiteral("tarmin-report prepare: ") + c.problem)) << run.errText().toStdString();
+        EXPECT_EQ(readFileBytes(templ), templBytes);
+        EXPECT_EQ(readFileBytes(parent), parentBytes);
+        EXPECT_EQ(readFileBytes(data), dataBytes);
+        EXPECT_EQ(readFileBytes(other), otherBytes);
+        EXPECT_FALSE(QFile::exists(fresh));
+    }
+    // Outputs of their own are written, the dump beside a PDF in one folder.
+    const ProcessResult written = tool({QStringLiteral("prepare"), templ, QStringLiteral("--data"), data, QStringLiteral("--dump"), fresh,
+                                        QStringLiteral("--pdf"), dir.filePath(QStringLiteral("out.pdf"))});
+    EXPECT_EQ(written.code, 0) << written.errText().toStdString();
+    EXPECT_TRUE(QFile::exists(fresh));
 }
 
 // Each warning is written once and the pages stay as the corpus wrote them down (or as they were
