@@ -174,12 +174,18 @@ bool loadTemplate(TqnvReport &report, const QString &file, const QJsonObject &ro
 // that does not say why: the author is told what to add instead. False when there was one.
 bool checkDeclarations(const QString &file, const TqnvReport &report, QTextStream &err)
 {
-    const QStringList undeclared = undeclaredDataSets(file, report);
-    for (const QString &e : undeclared)
+    const DataSetNames names = undeclaredDataSets(file, report);
+    for (const QString &e : names.messages)
         err << "error: " << e << "\n";
-    if (!undeclared.isEmpty())
-        err << "prepare: the template names data sets it does not declare; nothing was prepared\n";
-    return undeclared.isEmpty();
+    if (!names.undeclared && !names.unlisted)
+        return true;
+    err << "prepare: the template ";
+    if (names.undeclared)
+        err << "names data sets it does not declare" << (names.unlisted ? ", and " : "");
+    if (names.unlisted)
+        err << "reads fields of data sets that its <Datasets> does not list";
+    err << "; nothing was prepared\n";
+    return false;
 }
 
 // The data sets of a loaded template that rows could fill: its user data sets and those it lists.

@@ -2,6 +2,7 @@
 // property editor registry lists for it, as an object inspector would show and change it.
 #include "usage.h"
 #include "common/exception.h"
+#include "common/namematch.h"
 #include "report/base/utils.h"
 #include "report/model/report.h"
 #include "report/pictures/formats/pictureformats.h"
@@ -48,6 +49,24 @@ PropertyPath resolvePath(TqnvReport &Report, const QString &Path)
     return {object, parts.last(), QString()};
 }
 
+// Why Object has no property Name, with the property most likely meant.
+QString noSuchProperty(const Object &Object, const QString &Name)
+{
+    const QString className = Object.classInfo().name;
+    // A text object's text is no published property: the template holds it as its attribute Text.
+    const auto *component = dynamic_cast<const TqnvComponent *>(&Object);
+    if (component && component->HasMemoText() &&
+        QStringList({QStringLiteral("Text"), QStringLiteral("Memo"), QStringLiteral("Lines")}).contains(Name, Qt::CaseInsensitive))
+        return QStringLiteral("%1 has no property %2: its text is the template's attribute Text, which no property editor edits; "
+                              "change it in the template")
+            .arg(className, Name);
+    QStringList names;
+    for (const PropInfo *p : Object.classInfo().allProperties())
+        names << p->name;
+    const QString near = NearestName(Name, names, Name.size() <= 5 ? 1 : 2);
+    return QStringLiteral("%1 has no property %2%3").arg(className, Name, near.isEmpty() ? QString() : QStringLiteral("; did you mean %1?").arg(near));
+}
+
 } // namespace
 
 int cmd_property(const QStringList &args, QTextStream &out, QTextStream &err)
@@ -84,7 +103,7 @@ int cmd_property(const QStringList &args, QTextStream &out, QTextStream &err)
     }
     const PropInfo *prop = path.object->classInfo().findProperty(path.property);
     if (!prop) {
-        err << "tarmin-report property: " << path.object->classInfo().name << " has no property " << path.property << "\n";
+        err << "tarmin-report property: " << noSuchProperty(*path.object, path.property) << "\n";
         return 1;
     }
     const TqnvPropertyEditorCollection &editors = GlobalPropertyEditors();
@@ -101,7 +120,7 @@ int cmd_property(const QStringList &args, QTextStream &out, QTextStream &err)
         try {
             editor->SetValue(args[2]);
         } catch (const Exception &e) {
-            err << "error: " << e.message() << "\n";
+            err << "error: " << args[1] << "=\"" << args[2] << "\": " << e.message() << "\n";
             return 1;
         }
         if (!saveReportFile(*report, args[3], err))

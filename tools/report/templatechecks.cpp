@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <vector>
 
+using namespace tarmin;
 using namespace tarmin::report;
 
 namespace {
@@ -48,7 +49,7 @@ struct Source {
     // The names and user names of the template's data sets.
     QStringList dataSets;
     std::vector<qint64> lineStarts;
-    QStringList messages;
+    DataSetNames found;
 };
 
 int lineAt(const Source &source, qint64 offset)
@@ -56,8 +57,9 @@ int lineAt(const Source &source, qint64 offset)
     return int(std::upper_bound(source.lineStarts.begin(), source.lineStarts.end(), offset) - source.lineStarts.begin());
 }
 
-// The template's data sets, and the program's that it lists without holding them.
-QStringList dataSetsOf(const TqnvReport &report)
+} // namespace
+
+QStringList dataSetNamesOf(const TqnvReport &report)
 {
     QStringList names;
     for (TqnvComponent *c : report.AllObjects())
@@ -66,10 +68,23 @@ QStringList dataSetsOf(const TqnvReport &report)
     for (int i = 0; i < report.DataSets()->count(); ++i)
         if (const TqnvDataSet *ds = report.DataSets()->Items(i)->DataSet())
             names << ds->UserName() << ds->name();
+    names.removeDuplicates();
     return names;
 }
 
-bool declared(const Source &source, const QString &name) { return source.dataSets.contains(name, Qt::CaseInsensitive); }
+namespace {
+
+bool declared(const QStringList &dataSets, const QString &name) { return dataSets.contains(name, Qt::CaseInsensitive); }
+bool declared(const Source &source, const QString &name) { return declared(source.dataSets, name); }
+
+QString unreadableDataSet(const QStringList &dataSets, const QString &alias)
+{
+    if (!declared(dataSets, alias))
+        return UndeclaredDataSet(alias);
+    return QStringLiteral("the data set %1 is not listed in <Datasets>, so its fields cannot be read; add <item DataSet=\"%1\" "
+                          "DataSetName=\"%1\"/> to <Datasets>")
+        .arg(alias);
+}
 
 QString objectOf(const TqnvXMLItem &element)
 {
@@ -79,7 +94,7 @@ QString objectOf(const TqnvXMLItem &element)
 
 void note(Source &source, const TqnvXMLItem &element, const QString &what, const QString &problem)
 {
-    source.messages << QStringLiteral("line %1: %2 %3: %4").arg(lineAt(source, element.Offset())).arg(objectOf(element), what, problem);
+    source.found.messages << QStringLiteral("line %1: %2 %3: %4").arg(lineAt(source, element.Offset())).arg(objectOf(element), what, problem);
 }
 
 // Text with its single-quoted runs blanked, so that a literal is never taken for a reference.
@@ -105,14 +120,8 @@ void checkExpression(Source &source, const TqnvXMLItem &element, const QString &
         if (seen.contains(alias, Qt::CaseInsensitive) || source.report.GetDataset(alias))
             continue;
         seen << alias;
-        const QString what = QStringLiteral("[%1]").arg(expression.trimmed());
-        if (declared(source, alias))
-            note(source, element, what,
-                 QStringLiteral("the data set %1 is not listed in <Datasets>, so its fields cannot be read; add <item DataSet=\"%1\" "
-                                "DataSetName=\"%1\"/> to <Datasets>")
-                     .arg(alias));
-        else
-            note(source, element, what, UndeclaredDataSet(alias));
+        (declared(source, alias) ? source.found.unlisted : source.found.undeclared) = true;
+        note(source, element, QStringLiteral("[%1]").arg(expression.trimmed()), unreadableDataSet(source.dataSets, alias));
     }
 }
 
@@ -131,8 +140,10 @@ void checkAttributes(Source &source, const TqnvXMLItem &element)
     // A data set named by DataSetName, looked up by name as the report prepares (a DataSet
     // reference that names nothing is listed by the load).
     const QString name = element.GetProp(QStringLiteral("DataSetName"));
-    if (!name.isEmpty() && !declared(source, name))
+    if (!name.isEmpty() && !declared(source, name)) {
+        source.found.undeclared = true;
         note(source, element, QStringLiteral("DataSetName=\"%1\"").arg(name), UndeclaredDataSet(name));
+    }
     for (const QString &attribute : kExpressionAttributes)
         if (const QString expression = element.GetProp(attribute); !expression.isEmpty())
             checkExpression(source, element, expression);
@@ -151,14 +162,49 @@ void checkElement(Source &source, const TqnvXMLItem &element)
         checkElement(source, *element.Items(i));
 }
 
+// The name of the data set that an object reads by name: its DataSet reference that the load
+// could not find, kept as written (by a data band as its DataSetName); empty when the object has
+// its data set or names none.
+QString dataSetReadByName(const TqnvComponent &object)
+{
+    const PropInfo *reference = object.classInfo().findProperty(QStringLiteral("DataSet"));
+    if (!reference || reference->kind != PropKind::Class || !reference->get || reference->get(&object).value<Object *>())
+        return QString();
+    if (const QString *kept = object.KeptReference(*reference))
+        return *kept;
+    const PropInfo *named = object.classInfo().findProperty(QStringLiteral("DataSetName"));
+    return named && named->get ? named->get(&object).toString() : QString();
+}
+
+// Whether the load gave its error of a DataSet reference that names no data set of the template.
+// The run then stops as for the names checked here: the band may still find a data set of that
+// name that the program made, but the error and the pages would tell the author two things.
+bool loadNamedUndeclaredDataSet(const TqnvReport &report)
+{
+    // The names such a reference may have: kept as written where nothing has that name, or the
+    // name of a data set the program made, which the band found by name after the load.
+    QStringList names = dataSetNamesOf(report);
+    for (TqnvComponent *c : report.AllObjects())
+        names << dataSetReadByName(*c);
+    for (int i = 0; i < report.DataSets()->count(); ++i)
+        names << report.DataSets()->Items(i)->KeptDataSet;
+    names.removeDuplicates();
+    const QStringList errors = report.Errors();
+    return std::any_of(names.begin(), names.end(), [&errors](const QString &name) {
+        const QString error = UndeclaredDataSet(name);
+        return !name.isEmpty() && std::any_of(errors.begin(), errors.end(), [&](const QString &e) { return e.contains(error); });
+    });
+}
+
 } // namespace
 
-QStringList undeclaredDataSets(const QString &fileName, const TqnvReport &report)
+DataSetNames undeclaredDataSets(const QString &fileName, const TqnvReport &report)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    Source source{report, dataSetsOf(report), {0}, {}};
+    Source source{report, dataSetNamesOf(report), {0}, {}};
+    source.found.undeclared = loadNamedUndeclaredDataSet(report);
     const QByteArray bytes = file.readAll();
     for (qsizetype i = 0; i < bytes.size(); ++i)
         if (bytes[i] == '\n')
@@ -169,10 +215,15 @@ QStringList undeclaredDataSets(const QString &fileName, const TqnvReport &report
         document.LoadFromStream(file);
     } catch (...) {
         // The load reported what is wrong with the file.
-        return {};
+        return source.found;
     }
     checkElement(source, *document.Root());
-    return source.messages;
+    return source.found;
+}
+
+QString unreadableDataSet(const TqnvReport &report, const QString &alias)
+{
+    return report.GetDataset(alias) ? QString() : unreadableDataSet(dataSetNamesOf(report), alias);
 }
 
 QStringList onePassTotals(TqnvReport &report)

@@ -7,12 +7,30 @@ namespace tarmin::report {
 class TqnvReport;
 }
 
-// One message per name that the template at fileName, loaded into report, uses without
-// declaring it: an object's DataSetName that no data set of the template has (a DataSet
-// reference that names nothing is the load's error), and a field reference alias."field" in an
-// expression whose alias is not listed in <Datasets>. Each message names the object, the
-// attribute and the element's line, and says what to add.
-QStringList undeclaredDataSets(const QString &fileName, const tarmin::report::TqnvReport &report);
+// The data sets that a template names without declaring them.
+struct DataSetNames {
+    // One per name: the object, the attribute, the element's line and what to add.
+    QStringList messages;
+    // A name that no data set of the template has (also a DataSet reference that names nothing,
+    // which is the load's error to write).
+    bool undeclared = false;
+    // A data set whose fields an expression reads, which <Datasets> does not list.
+    bool unlisted = false;
+};
+
+// What the template at fileName, loaded into report, names without declaring it: an object's
+// DataSetName or DataSet that no data set of the template has, and a field reference
+// alias."field" in an expression whose alias is not listed in <Datasets>.
+DataSetNames undeclaredDataSets(const QString &fileName, const tarmin::report::TqnvReport &report);
+
+// The names and user names of the template's data sets, and of the program's that it lists
+// without holding them.
+QStringList dataSetNamesOf(const tarmin::report::TqnvReport &report);
+
+// Why a field reference alias."field" of the loaded report reads nothing: the data set is not
+// listed in <Datasets>, or the template declares none of that name (with what to add); empty
+// when the report reads it.
+QString unreadableDataSet(const tarmin::report::TqnvReport &report, const QString &alias);
 
 // One warning per text object of a report that runs one pass whose expressions ask for the
 // total number of pages, which only a second pass knows (it reads 0 in the one pass).

@@ -119,6 +119,56 @@ TEST(ReportMessages, UndeclaredDataSetsAreNamedBeforePreparing)
     EXPECT_FALSE(QFile::exists(dump));
 }
 
+// A data set the template names without declaring it, or whose fields it reads without listing
+// it in <Datasets>, stops the run before anything is written, whichever object names it; the
+// closing line says which of the two it was.
+TEST(ReportMessages, ADataSetNamedButNotDeclaredStopsTheRun)
+{
+    QTemporaryDir dir;
+    const QString declares = QStringLiteral("prepare: the template names data sets it does not declare; nothing was prepared");
+    const QString lists = QStringLiteral("prepare: the template reads fields of data sets that its <Datasets> does not list; nothing was "
+                                         "prepared");
+    const struct {
+        const char *what;
+        std::vector<std::pair<QString, QString>> changes;
+        QString error, closing;
+    } cases[] = {
+        {"a data band's data set",
+         {{QStringLiteral("DataSet=\"Inv\">"), QStringLiteral("DataSet=\"Ship\">")}},
+         QStringLiteral("error: line 18: Rows (TqnvMasterData) DataSet=\"Ship\": the template declares no data set Ship; declare it on "
+                        "the data page, e.g. <TqnvUserDataSet Name=\"Ship\" UserName=\"Ship\" Fields.Text=\"...\"/>, and list it in "
+                        "<Datasets> as <item DataSet=\"Ship\" DataSetName=\"Ship\"/>"),
+         declares},
+        {"a data set whose declaration was deleted, whose rows the program gives it by name",
+         {{QStringLiteral("    <TqnvUserDataSet Name=\"Inv\" UserName=\"Inv\" Fields.Text=\"Customer&#13;&#10;Date&#13;&#10;Amount&#13;&#10;Paid\"/>\n"),
+           QString()}},
+         QStringLiteral("error: line 17: Rows (TqnvMasterData) DataSet=\"Inv\": the template declares no data set Inv"),
+         declares},
+        {"a data set left out of <Datasets>",
+         {{QStringLiteral("<item DataSet=\"Inv\" DataSetName=\"Inv\"/>"), QString()}},
+         QStringLiteral("error: line 16: Customer (TqnvMemoView) [Inv.\"Customer\"]: the data set Inv is not listed in <Datasets>, so "
+                        "its fields cannot be read; add <item DataSet=\"Inv\" DataSetName=\"Inv\"/> to <Datasets>"),
+         lists},
+        {"both",
+         {{QStringLiteral("<item DataSet=\"Inv\" DataSetName=\"Inv\"/>"), QString()},
+          {QStringLiteral("Text=\"Invoices, June 2024\""), QStringLiteral("Text=\"[Shp.&quot;Name&quot;]\"")}},
+         QStringLiteral("error: line 8: TitleText (TqnvMemoView) [Shp.\"Name\"]: the template declares no data set Shp"),
+         QStringLiteral("prepare: the template names data sets it does not declare, and reads fields of data sets that its <Datasets> "
+                        "does not list; nothing was prepared")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString pdf = dir.filePath(QStringLiteral("out.pdf"));
+        QFile::remove(pdf);
+        const ProcessResult run = tool({QStringLiteral("prepare"), changedInvoice(dir, c.changes), QStringLiteral("--data"),
+                                        dataPath(kInvoice + QStringLiteral("data.json")), QStringLiteral("--pdf"), pdf});
+        EXPECT_EQ(run.code, 1);
+        EXPECT_TRUE(run.errText().contains(c.error)) << run.errText().toStdString();
+        EXPECT_EQ(run.errText().trimmed().split(QLatin1Char('\n')).last(), c.closing) << run.errText().toStdString();
+        EXPECT_FALSE(QFile::exists(pdf));
+    }
+}
+
 // An output that names a file the run reads, or the file of another output, is refused before
 // anything is prepared, whatever name leads to the file: the inputs stay as they were and
 // nothing is written.
@@ -719,6 +769,24 @@ TEST(ReportMessages, ATemplateNotTakenSaysWhy)
         EXPECT_EQ(run.errText(), c.err) << c.args.join(QLatin1Char(' ')).toStdString();
         EXPECT_FALSE(QFile::exists(dump));
     }
+}
+
+// A name the template lacks reads as nothing, which calc would print as an empty value: it is the
+// expression's error instead, with the name most likely meant.
+TEST(ReportMessages, CalcNamesWhatTheTemplateLacks)
+{
+    const ProcessResult run = tool({QStringLiteral("calc"), dataPath(kInvoice + QStringLiteral("report.qv3")), QStringLiteral("<Inv.\"Customer\">"),
+                                    QStringLiteral("<Ivn.\"Customer\">"), QStringLiteral("<Inv.\"Custmer\"> + 'x'"),
+                                    QStringLiteral("<Orders.\"Id\">")});
+    EXPECT_EQ(run.code, 1);
+    EXPECT_TRUE(run.outText().startsWith(QStringLiteral("Customer1\ncompiled: "))) << run.outText().toStdString();
+    EXPECT_EQ(run.errText(),
+              QStringLiteral("error: in expression '<Ivn.\"Customer\">': the template has no data set Ivn; did you mean Inv?\n"
+                             "error: in expression '<Inv.\"Custmer\"> + 'x'': the data set Inv has no field Custmer; did you mean "
+                             "Customer? (its fields: Customer, Date, Amount, Paid)\n"
+                             "error: in expression '<Orders.\"Id\">': the template declares no data set Orders; declare it on the data "
+                             "page, e.g. <TqnvUserDataSet Name=\"Orders\" UserName=\"Orders\" Fields.Text=\"...\"/>, and list it in "
+                             "<Datasets> as <item DataSet=\"Orders\" DataSetName=\"Orders\"/>\n"));
 }
 
 // Another output is enough: the dump is not required.

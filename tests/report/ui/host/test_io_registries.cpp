@@ -165,7 +165,8 @@ TEST(Registries, TheRegistryMakesTheEditorItListsForTheObjects)
 
 // The program reaches the registry's editors through tarmin-report property: the editor of a
 // memo's font character set shows the set by name, offers the names, and a name set through it
-// is saved; a text it cannot read saves nothing.
+// is saved; a text it cannot read saves nothing and names the property. A property the object
+// lacks is named with the one most likely meant.
 TEST(Registries, ToolShowsAndSetsAPropertyThroughItsEditor)
 {
     const QString invoice = tarmin::test::dataPath(QStringLiteral("report/reports/invoice/report.qv3"));
@@ -186,7 +187,7 @@ TEST(Registries, ToolShowsAndSetsAPropertyThroughItsEditor)
     const QString untouched = dir.filePath(QStringLiteral("untouched.qv3"));
     const tarmin::test::ProcessResult bad = run({invoice, QStringLiteral("TitleText.Font.Charset"), QStringLiteral("nonsense"), untouched});
     EXPECT_EQ(bad.code, 1);
-    EXPECT_TRUE(bad.errText().contains(QStringLiteral("'nonsense' is not a valid integer value"))) << bad.errText().toStdString();
+    EXPECT_EQ(bad.errText(), QStringLiteral("error: TitleText.Font.Charset=\"nonsense\": 'nonsense' is not a valid integer value\n"));
     EXPECT_FALSE(QFile::exists(untouched));
 
     struct Refused {
@@ -194,7 +195,10 @@ TEST(Registries, ToolShowsAndSetsAPropertyThroughItsEditor)
     } refused[] = {{"Report.ReportOptions.Name", "no editor is registered for Name (String) of TqnvReportOptions"},
                    {"Nowhere.Font", "the template has no object named Nowhere"},
                    {"TitleText.Left.Size", "TitleText.Left holds no object"},
-                   {"TitleText.Colour", "has no property Colour"}};
+                   {"TitleText.Colour", "TqnvMemoView has no property Colour; did you mean Color?"},
+                   {"TitleText.Fnt", "TqnvMemoView has no property Fnt; did you mean Font?"},
+                   {"TitleText.Text", "TqnvMemoView has no property Text: its text is the template's attribute Text, which no property "
+                                      "editor edits; change it in the template"}};
     for (const Refused &r : refused) {
         const tarmin::test::ProcessResult p = run({invoice, QLatin1String(r.path)});
         EXPECT_EQ(p.code, 1) << r.path;
