@@ -235,7 +235,7 @@ const ClassInfo &Component::staticClassInfo()
         PropInfo name;
         name.name = QStringLiteral("Name");
         name.kind = PropKind::String;
-        name.typeName = QStringLiteral("String");
+        name.typeName = QStringLiteral("TComponentName");
         name.get = [](const Object *o) { return QVariant(static_cast<const Component *>(o)->name()); };
         name.set = [](Object *o, const QVariant &v) { static_cast<Component *>(o)->setName(v.toString()); };
         name.getText = [](const Object *o) { return static_cast<const Component *>(o)->name(); };

@@ -53,4 +53,12 @@ QString QuotedText(QStringView Text, qsizetype Head)
     return Text.first(cut).toString() + QStringLiteral("... (%1 characters)").arg(Text.size());
 }
 
+QString NearestName(QStringView Name, const QStringList &Names)
+{
+    constexpr qsizetype kLongestName = 64;
+    if (Name.size() > kLongestName)
+        return QString();
+    return NearestName(Name, Names, Name.size() <= 5 ? 1 : Name.size() <= 10 ? 2 : 3);
+}
+
 } // namespace tarmin

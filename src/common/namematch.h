@@ -14,6 +14,10 @@ int NameEdits(QStringView A, QStringView B);
 // The first of Names that Name is fewest edits from, when that is at most MostEdits; empty when
 // none is that close.
 QString NearestName(QStringView Name, const QStringList &Names, int MostEdits);
+// The same with as many edits as a name of Name's length is likely to be off by: one for a short
+// name, up to three for a long one. A name longer than any written by hand is no slip of a letter
+// or two, and finds none.
+QString NearestName(QStringView Name, const QStringList &Names);
 
 // Whether two names of one length are the same, letter case aside. ASCII letters are folded
 // here, one character at a time (child elements and the grammar's words are compared at almost

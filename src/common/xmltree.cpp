@@ -412,7 +412,11 @@ QString xmlEscape(const QString &text, const XmlRules &rules)
     return out;
 }
 
-QString xmlUnescape(const QString &text, const XmlRules &rules)
+namespace {
+
+// Undoes the references and entities of text; a reference that names no character raises, or
+// with keptBad stays as it stands and the first is noted there.
+QString unescape(const QString &text, const XmlRules &rules, QString *keptBad)
 {
     const qsizetype n = text.size();
     qsizetype i = text.indexOf(QLatin1Char('&'));
@@ -432,6 +436,15 @@ QString xmlUnescape(const QString &text, const XmlRules &rules)
                 if (semi >= 0) {
                     const QStringView digits = view.sliced(i + 2, semi - i - 2);
                     const std::optional<int32_t> code = rules.fullEscapes ? referenceCode(digits) : strToInt(digits);
+                    const bool names = code && *code >= 0 && *code <= kLastCharacter && (*code <= 0xFFFF || rules.supplementaryReferences);
+                    if (!names && keptBad) {
+                        const QStringView written = view.sliced(i, semi + 1 - i);
+                        if (keptBad->isEmpty())
+                            *keptBad = written.toString();
+                        out += written;
+                        i = semi + 1;
+                        continue;
+                    }
                     if (!code || *code < 0 || *code > kLastCharacter)
                         raiseConvert(digits);
                     const char32_t u = char32_t(*code);
@@ -484,6 +497,12 @@ QString xmlUnescape(const QString &text, const XmlRules &rules)
     }
     return out;
 }
+
+} // namespace
+
+QString xmlUnescape(const QString &text, const XmlRules &rules) { return unescape(text, rules, nullptr); }
+
+QString xmlUnescapeKeeping(const QString &text, const XmlRules &rules, QString &firstBad) { return unescape(text, rules, &firstBad); }
 
 // ---------------------------------------------------------------------------------------------
 // XmlChildList

@@ -93,6 +93,9 @@ QString xmlEscape(const QString &text, const XmlRules &rules);
 // lone surrogate gives U+FFFD, so the result is always valid UTF-16. A reference without a
 // closing ';' stays as it stands.
 QString xmlUnescape(const QString &text, const XmlRules &rules);
+// The same, except that a reference that names no character stays as it stands instead of
+// raising; the first such reference, as written, goes to firstBad (left as it was when none).
+QString xmlUnescapeKeeping(const QString &text, const XmlRules &rules, QString &firstBad);
 
 // What a reader says of a piece of an element's attributes that is no name="value" (from its
 // start up to a blank), Who naming the element ("Name (Class)" or the element's name).

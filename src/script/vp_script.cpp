@@ -532,6 +532,17 @@ void TvpScript::Terminate()
     }
 }
 
+QStringList TvpScript::RoutineNames() const
+{
+    QStringList names;
+    for (const Entry &e : FItems) {
+        const TvpCustomVariable *v = e.variable();
+        if (v && v->FItemKind == TvpCustomVariable::ikProc && !e.name.isEmpty())
+            names << e.name;
+    }
+    return names;
+}
+
 static TvpProcVariable *asRoutine(TvpCustomVariable *v)
 {
     return v && v->FItemKind == TvpCustomVariable::ikProc ? static_cast<TvpProcVariable *>(v) : nullptr;

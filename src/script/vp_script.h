@@ -112,6 +112,9 @@ public:
     TvpValue CallFunction(const QString &name, const TvpValue &params, bool sGlobal);
     TvpValue CallFunction1(const QString &name, TvpValue &params, bool sGlobal);
     TvpValue CallFunction2(TvpProcVariable *func, const TvpValue &params);
+    // The names of the routines this script's own table holds (its compiled procedures and
+    // functions), for a message about a routine that a caller names and the script lacks.
+    QStringList RoutineNames() const;
     TvpValue Evaluate(const QString &expression);
     void AddCodeLine(const QString &unitName, const QString &pos);
     bool IsExecutableLine(int lineN, const QString &unitName) const;

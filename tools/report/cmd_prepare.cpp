@@ -270,7 +270,11 @@ Outcome prepareAll(TqnvReport &report, const PrepareArgs &p, const QJsonObject &
         // Without windows the report's questions keep their answers.
         if (!windows)
             noteUnshownDialogs(report, err);
-        if (!report.PrepareReport(i == 0))
+        const bool prepared = report.PrepareReport(i == 0);
+        // Known once the script is compiled: an event naming a routine it lacks ran nothing.
+        for (const QString &w : report.EventsNamingNoRoutine())
+            err << "warning: " << w << "\n";
+        if (!prepared)
             return Outcome::Failed;
     }
     return Outcome::Prepared;

@@ -209,6 +209,8 @@ QString EscapeXmlText(const QString &Text) { return xmlEscape(Text, kReportXmlRu
 
 QString UnescapeXmlText(const QString &Text) { return xmlUnescape(Text, kReportXmlRules); }
 
+QString UnescapeXmlTextKeeping(const QString &Text, QString &FirstBad) { return xmlUnescapeKeeping(Text, kReportXmlRules, FirstBad); }
+
 QString VariantToXmlText(const QVariant &Value)
 {
     switch (Value.typeId()) {

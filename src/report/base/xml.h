@@ -143,6 +143,9 @@ QString EscapeXmlText(const QString &Text);
 // `&#N;` (a code beyond U+FFFF as its surrogate pair), "&quot;", "&amp;", "&lt;", "&gt;";
 // any other '&' stays. Raises EConvertError for a number that is none or names no character.
 QString UnescapeXmlText(const QString &Text);
+// The same, keeping a reference that names no character as it stands; the first such goes to
+// FirstBad (left as it was when none).
+QString UnescapeXmlTextKeeping(const QString &Text, QString &FirstBad);
 // Integers (32-bit and smaller, bytes) in decimal, floats as the shared float text, dates as
 // the short date, strings escaped, booleans "1"/"0"; 64-bit and unsigned integers, empty and
 // null values and every other type give the empty text.

@@ -71,7 +71,7 @@ const ClassInfo &TqnvFont::staticClassInfo()
 {
     static const ClassInfo info = makeClassInfo<TqnvFont, Persistent>("TFont", [](PropertyTable<TqnvFont> &t) {
         t.integer("Charset", &TqnvFont::Charset, &TqnvFont::SetCharset, 1)
-            .integer("Color", &TqnvFont::Color, &TqnvFont::SetColor, 0)
+            .integer("Color", &TqnvFont::Color, &TqnvFont::SetColor, 0).ofType("TColor")
             .integer("Height", &TqnvFont::Height, &TqnvFont::SetHeight)
             .string("Name", &TqnvFont::Name, &TqnvFont::SetName)
             .enumeration("Pitch", "TFontPitch", {"fpDefault", "fpVariable", "fpFixed"}, &TqnvFont::Pitch, &TqnvFont::SetPitch, int(fpDefault))
@@ -271,7 +271,7 @@ const ClassInfo &TqnvComponent::staticClassInfo()
 {
     static const ClassInfo info = [] {
         ClassInfo c = makeClassInfo<TqnvComponent, Component>("TqnvComponent", nullptr);
-        PropInfo name = typedProperty<TqnvComponent>("Name", PropKind::String, "String",
+        PropInfo name = typedProperty<TqnvComponent>("Name", PropKind::String, "TComponentName",
                                                      [](TqnvComponent *o) { return QVariant(o->name()); },
                                                      [](TqnvComponent *o, const QVariant &v) { o->SetName(v.toString()); });
         name.setText = [](Object *o, const QString &v) { static_cast<TqnvComponent *>(o)->SetName(v); };
@@ -690,6 +690,12 @@ const QStringList &TqnvComponent::LoadWarnings() const
     return rare_ ? rare_->loadWarnings : kNone;
 }
 
+const QStringList &TqnvComponent::LoadRefusedPlacing() const
+{
+    static const QStringList kNone;
+    return rare_ ? rare_->loadRefusedPlacing : kNone;
+}
+
 TqnvComponent *TqnvComponent::FindObject(const QString &Name) const
 {
     if (Name.isEmpty())
@@ -954,6 +960,7 @@ void TqnvComponent::LoadFromStream(QIODevice &Stream)
         if (rare_ || !errors.isEmpty() || !warnings.isEmpty()) {
             rare().loadErrors = std::move(errors);
             rare().loadWarnings = std::move(warnings);
+            rare().loadRefusedPlacing = serializer.RefusedPlacing();
         }
     };
     try {

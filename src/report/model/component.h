@@ -399,6 +399,9 @@ public:
     // author probably meant something else (an attribute no object has).
     const QStringList &LoadErrors() const;
     const QStringList &LoadWarnings() const;
+    // Those errors of the last LoadFromStream that refused where a printed object stands or how
+    // large it is (see TqnvXMLSerializer::RefusedPlacing).
+    const QStringList &LoadRefusedPlacing() const;
     // A reference the template named that named nothing when it was read, kept so that a save
     // writes it back rather than drop it; null when the property keeps none.
     const QString *KeptReference(const PropInfo &Prop) const;
@@ -488,6 +491,7 @@ private:
         std::vector<TqnvComponent *> freeNotifies;
         QStringList loadErrors;
         QStringList loadWarnings;
+        QStringList loadRefusedPlacing;
         std::vector<std::pair<const PropInfo *, QString>> keptReferences;
         IqnvObjectEditors *editors = nullptr;
         qint64 indexTag = 0;

@@ -1,5 +1,6 @@
 #include "report/model/dialogcontrols.h"
 
+#include "common/modalresults.h"
 #include "report/model/pages.h"
 
 namespace tarmin::report {
@@ -102,9 +103,7 @@ const ClassInfo &TqnvButtonControl::staticClassInfo()
         t.string("Caption", &T::Caption, &T::SetCaption, QString())
             .boolean("Cancel", &T::Cancel, &T::SetCancel, false)
             .boolean("Default", &T::Default, &T::SetDefault, false)
-            .enumeration("ModalResult", "TModalResult",
-                         {"mrNone", "mrOk", "mrCancel", "mrAbort", "mrRetry", "mrIgnore", "mrYes", "mrNo", "mrAll", "mrNoToAll", "mrYesToAll"},
-                         &T::ModalResult, &T::SetModalResult, 0);
+            .enumeration("ModalResult", "TModalResult", kModalResultNames, &T::ModalResult, &T::SetModalResult, 0);
         clickEvent(t);
     });
     return info;

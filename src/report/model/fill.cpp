@@ -72,8 +72,8 @@ const ClassInfo &TqnvBrushFill::staticClassInfo()
 {
     using T = TqnvBrushFill;
     static const ClassInfo info = makeClassInfo<T, TqnvCustomFill>("TqnvBrushFill", [](PropertyTable<T> &t) {
-        t.integer("BackColor", &T::BackColor, &T::SetBackColor, clNone)
-            .integer("ForeColor", &T::ForeColor, &T::SetForeColor, 0)
+        t.integer("BackColor", &T::BackColor, &T::SetBackColor, clNone).ofType("TColor")
+            .integer("ForeColor", &T::ForeColor, &T::SetForeColor, 0).ofType("TColor")
             .enumeration("Style", "TBrushStyle", kBrushStyleNames, &T::Style, &T::SetStyle, bsSolid);
     });
     return info;
@@ -124,8 +124,8 @@ const ClassInfo &TqnvGradientFill::staticClassInfo()
 {
     using T = TqnvGradientFill;
     static const ClassInfo info = makeClassInfo<T, TqnvCustomFill>("TqnvGradientFill", [](PropertyTable<T> &t) {
-        t.integer("StartColor", &T::StartColor, &T::SetStartColor, clWhite)
-            .integer("EndColor", &T::EndColor, &T::SetEndColor, 0)
+        t.integer("StartColor", &T::StartColor, &T::SetStartColor, clWhite).ofType("TColor")
+            .integer("EndColor", &T::EndColor, &T::SetEndColor, 0).ofType("TColor")
             .enumeration("GradientStyle", "TqnvGradientStyle",
                          {"gsHorizontal", "gsVertical", "gsElliptic", "gsRectangle", "gsVertCenter", "gsHorizCenter"},
                          &T::GradientStyle, &T::SetGradientStyle);
@@ -234,7 +234,7 @@ const ClassInfo &TqnvGlassFill::staticClassInfo()
 {
     using T = TqnvGlassFill;
     static const ClassInfo info = makeClassInfo<T, TqnvCustomFill>("TqnvGlassFill", [](PropertyTable<T> &t) {
-        t.integer("Color", &T::Color, &T::SetGlassColor, kDefaultColor)
+        t.integer("Color", &T::Color, &T::SetGlassColor, kDefaultColor).ofType("TColor")
             .number("Blend", &T::Blend, &T::SetBlend)
             .boolean("Hatch", &T::Hatch, &T::SetHatch, false)
             .enumeration("Orientation", "TqnvFillOrientation", {"foVertical", "foHorizontal", "foVerticalMirror", "foHorizontalMirror"},

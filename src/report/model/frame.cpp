@@ -55,7 +55,7 @@ const ClassInfo &TqnvFrameLine::staticClassInfo()
 {
     using T = TqnvFrameLine;
     static const ClassInfo info = makeClassInfo<T, Persistent>("TqnvFrameLine", [](PropertyTable<T> &t) {
-        t.integer("Color", &T::Color, &T::SetColor)
+        t.integer("Color", &T::Color, &T::SetColor).ofType("TColor")
             .storedWhen([](const T *l) { return !l->FFrame || l->FColor != l->FFrame->Color(); })
             .enumeration("Style", "TqnvFrameStyle", kFrameStyleNames, &T::Style, &T::SetStyle)
             .storedWhen([](const T *l) { return !l->FFrame || l->FStyle != l->FFrame->Style(); })
@@ -107,9 +107,9 @@ const ClassInfo &TqnvFrame::staticClassInfo()
 {
     using T = TqnvFrame;
     static const ClassInfo info = makeClassInfo<T, Persistent>("TqnvFrame", [](PropertyTable<T> &t) {
-        t.integer("Color", &T::Color, &T::SetColor, 0)
+        t.integer("Color", &T::Color, &T::SetColor, 0).ofType("TColor")
             .boolean("DropShadow", &T::DropShadow, &T::SetDropShadow, false)
-            .integer("ShadowColor", &T::ShadowColor, &T::SetShadowColor, 0)
+            .integer("ShadowColor", &T::ShadowColor, &T::SetShadowColor, 0).ofType("TColor")
             .number("ShadowWidth", &T::ShadowWidth, &T::SetShadowWidth)
             .storedWhen([](const T *f) { return FloatDiffers(f->FShadowWidth, 4); })
             .enumeration("Style", "TqnvFrameStyle", kFrameStyleNames, &T::Style, &T::SetStyle, fsSolid)

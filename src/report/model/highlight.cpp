@@ -30,7 +30,7 @@ const ClassInfo &TqnvHighlight::staticClassInfo()
             .boolean("ApplyFill", &T::ApplyFill, &T::SetApplyFill, true)
             .boolean("ApplyFrame", &T::ApplyFrame, &T::SetApplyFrame, false)
             .owned("Font", "TFont", &T::Font)
-            .integer("Color", &T::Color, &T::SetColor, clNone)
+            .integer("Color", &T::Color, &T::SetColor, clNone).ofType("TColor")
             .storedWhen([](const T *) { return false; })
             .string("Condition", &T::Condition, &T::SetCondition)
             .enumeration("InteractiveType", "TqnvInteractiveHighlightEvent", {"ihNone", "ihClick", "ihEnter", "ieLeave"},

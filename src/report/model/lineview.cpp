@@ -55,7 +55,7 @@ const ClassInfo &TqnvCustomLineView::staticClassInfo()
     static const ClassInfo info = makeClassInfo<T, TqnvStretcheable>(
         "TqnvCustomLineView",
         [](PropertyTable<T> &t) {
-            t.integer("Color", &T::LineColor, &T::SetLineColor, clNone).string("TagStr", &TqnvView::TagStr, &TqnvView::SetTagStr);
+            t.integer("Color", &T::LineColor, &T::SetLineColor, clNone).ofType("TColor").string("TagStr", &TqnvView::TagStr, &TqnvView::SetTagStr);
         },
         true);
     return info;

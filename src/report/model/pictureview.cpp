@@ -54,7 +54,7 @@ const ClassInfo &TqnvPictureView::staticClassInfo()
             .boolean("Stretched", &T::Stretched, &T::SetStretched, true)
             .boolean("HightQuality", &T::HightQuality, &T::SetHightQuality)
             .boolean("Transparent", &T::Transparent, &T::SetTransparent)
-            .integer("TransparentColor", &T::TransparentColor, &T::SetTransparentColor);
+            .integer("TransparentColor", &T::TransparentColor, &T::SetTransparentColor).ofType("TColor");
     });
     return info;
 }

@@ -74,6 +74,14 @@ public:
     // The last property added, for extra settings (stored rule, default).
     PropInfo &last() { return list_.back(); }
 
+    // Names the last property's type where it says more than its kind (a colour, a cursor): the
+    // property editors are chosen by it. The value is held and stored as its kind says.
+    PropertyTable &ofType(const char *type)
+    {
+        last().typeName = QLatin1String(type);
+        return *this;
+    }
+
     PropertyTable &integer(const char *name, int (T::*get)() const, void (T::*set)(int), QVariant def = QVariant())
     {
         PropInfo p = direct(name, PropKind::Integer, "Integer", [get](const T *o) { return QVariant((o->*get)()); });

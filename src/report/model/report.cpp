@@ -859,9 +859,11 @@ void TqnvReport::loadParentTemplate(const QString &Name)
             for (const QString &e : LoadErrors())
                 AddError(e);
             // The parent's warnings join those of the read that named it.
-            if (TqnvXMLSerializer *running = TqnvXMLSerializer::RunningRead())
+            if (TqnvXMLSerializer *running = TqnvXMLSerializer::RunningRead()) {
                 for (const QString &w : LoadWarnings())
                     running->AddWarning(w);
+                running->NoteRefusedPlacing(LoadRefusedPlacing());
+            }
             FParentReport = keep;
         }
     }

@@ -262,6 +262,10 @@ public:
     // The name lookup of Calc and Get: true when Name resolved without compiling.
     bool LookupValue(const QString &Name, QVariant &Value);
     bool PrepareScript(TqnvReport *ActiveReport = nullptr);
+    // One line per event of the report and its objects that names a routine its compiled script
+    // lacks (the event would run nothing), with the object's place, the event, the name and the
+    // routine it most likely misspells. Empty while the script is not compiled.
+    QStringList EventsNamingNoRoutine() const;
     script::TvpScript *Script() const { return FLentScript ? FLentScript : FScript.get(); }
     TqnvExpressionCache *ExpressionCache() const { return FExpressionCache.get(); }
     // Whether expressions that differ only in letter case are compiled apart (the default:

@@ -155,6 +155,10 @@ bool TqnvReport::PrepareReport(bool ClearLastReport)
         for (int i = 0; i < FDataSets->count(); ++i)
             if (!FDataSets->Items(i)->DataSet())
                 AddError(formatRes("clDSNotExist", FDataSets->Items(i)->DataSetName()));
+        // A position or size the load refused leaves its object, and with a band all that follows
+        // it, where the template never put it: the pages would print over one another.
+        for (const QString &e : LoadRefusedPlacing())
+            AddError(e);
         if (!pages || !runner.Prepare)
             AddError(QLatin1String(kNoEngine));
         if (FErrors.isEmpty())

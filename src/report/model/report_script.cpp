@@ -282,6 +282,50 @@ void TqnvReport::AddFunction(const QString &Declaration, const QString &Category
         Category, Description);
 }
 
+namespace {
+
+// An event of a report object: a text property whose name starts "On" and a capital, holding the
+// name of the script routine that runs.
+bool isEventProperty(const PropInfo &Prop)
+{
+    return Prop.kind == PropKind::String && Prop.name.size() > 2 && Prop.name.startsWith(QLatin1String("On")) && Prop.name.at(2).isUpper();
+}
+
+} // namespace
+
+QStringList TqnvReport::EventsNamingNoRoutine() const
+{
+    const script::TvpScript *script = FScript.get();
+    if (!FIsScriptObjectsAdded || !script)
+        return {};
+    // The routines an event may call, up the chain of scripts as the call looks for them.
+    QStringList routines;
+    for (const script::TvpScript *s = script; s; s = s->FParent)
+        routines += s->RoutineNames();
+    QStringList lines;
+    const auto check = [&](const TqnvComponent *Object) {
+        for (const PropInfo *p : Object->classInfo().allProperties()) {
+            if (!isEventProperty(*p) || !p->get)
+                continue;
+            const QString routine = p->get(Object).toString().trimmed();
+            if (routine.isEmpty())
+                continue;
+            const script::TvpCustomVariable *found = script->Find(routine);
+            if (found && found->FItemKind == script::TvpCustomVariable::ikProc)
+                continue;
+            QString problem = QStringLiteral("the script has no procedure %1").arg(routine);
+            if (const QString near = NearestName(routine, routines); !near.isEmpty())
+                problem += QStringLiteral("; did you mean %1?").arg(near);
+            const QString place = Object == this && name().isEmpty() ? QStringLiteral("the report (TqnvReport)") : ObjectPlace(Object);
+            lines << QStringLiteral("%1 %2=\"%3\": %4 (the event runs nothing)").arg(place, p->name, routine, problem);
+        }
+    };
+    check(this);
+    for (const TqnvComponent *c : AllObjects())
+        check(c);
+    return lines;
+}
+
 void TqnvReport::DoNotifyEvent(TqnvComponent *Object, const QString &EventName, bool RunAlways)
 {
     if (EventName.isEmpty() || !(FPreparing || RunAlways))

@@ -11,10 +11,12 @@
 #include "report/base/environment.h"
 #include "report/base/papersizes.h"
 #include "report/canvas/reportcolor.h"
+#include "report/model/band.h"
 #include "report/model/datasets.h"
 #include "report/model/propdata.h"
 #include "report/model/reflect.h"
 #include "report/model/registry.h"
+#include "report/model/view.h"
 #include "report/base/resources.h"
 #include "report/base/utils.h"
 #include "report/base/xmlthread.h"
@@ -1575,9 +1577,27 @@ const PropInfo *propertyReached(Object *obj, QStringView name)
 }
 
 // A colour property: the platform's colour values are plain integers in templates.
-bool isColorProperty(const PropInfo &prop)
+bool isColorProperty(const PropInfo &prop) { return prop.kind == PropKind::Integer && prop.typeName == QLatin1String("TColor"); }
+
+// An attribute that places or sizes a printed object (a band or a view): the pages are laid out
+// from it.
+bool isPlacingAttribute(const Object *obj, QStringView name)
 {
-    return prop.kind == PropKind::Integer && prop.name.endsWith(QLatin1String("Color"), Qt::CaseInsensitive);
+    if (!dynamic_cast<const TqnvBand *>(obj) && !dynamic_cast<const TqnvView *>(obj))
+        return false;
+    static constexpr QLatin1StringView kPlacing[] = {QLatin1StringView("l"),    QLatin1StringView("t"),   QLatin1StringView("w"),
+                                                     QLatin1StringView("h"),    QLatin1StringView("Left"), QLatin1StringView("Top"),
+                                                     QLatin1StringView("Width"), QLatin1StringView("Height")};
+    return std::any_of(std::begin(kPlacing), std::end(kPlacing), [&](QLatin1StringView n) { return name.compare(n, Qt::CaseInsensitive) == 0; });
+}
+
+// Whether an object is of the class a reference's type names, or of one derived from it.
+bool isOfClassNamed(const Object &object, const QString &className)
+{
+    for (const ClassInfo *c = &object.classInfo(); c; c = c->ancestor)
+        if (c->name == className)
+            return true;
+    return false;
 }
 
 // The paper of the table that Name names ("A4", "letter"), or 0.
@@ -1617,17 +1637,6 @@ QString valuesTaken(const PropInfo &prop, QStringView given)
     if (prop.kind == PropKind::Bool)
         return QStringLiteral("True or False");
     return QString();
-}
-
-// The name among Names nearest to Name, when it is near enough to be what was meant: an edit for
-// a short name, up to three for a long one. Empty when none is.
-QString nearestName(QStringView Name, const QStringList &Names)
-{
-    // No attribute's name is this long: a name that is is no slip of a letter or two.
-    constexpr qsizetype kLongestName = 64;
-    if (Name.size() > kLongestName)
-        return QString();
-    return NearestName(Name, Names, Name.size() <= 5 ? 1 : Name.size() <= 10 ? 2 : 3);
 }
 
 // The attribute names a template may give an object of obj's class (its published properties
@@ -1673,14 +1682,16 @@ bool holdsStrayAmpersand(QStringView value)
 
 // An attribute's value as a property keeps it: only a value with a reference in it is unescaped.
 // Stray is set where the value holds an '&' that starts no reference (only a value with an '&'
-// is looked at again for it), for the attribute's reader to warn of.
-QString attributeText(QStringView value, bool &Stray)
+// is looked at again for it), and BadReference to the first reference that names no character,
+// which stays as written rather than cost the rest of the text: for the attribute's reader to
+// warn of.
+QString attributeText(QStringView value, bool &Stray, QString &BadReference)
 {
     const QString text = value.toString();
     if (unitIn(value, u'&') < 0)
         return text;
     Stray = Stray || holdsStrayAmpersand(value);
-    return UnescapeXmlText(text);
+    return UnescapeXmlTextKeeping(text, BadReference);
 }
 
 // The first unit of a memo's text value that asks more of it than a copy: a reference to unescape
@@ -1905,7 +1916,10 @@ QString TqnvXMLSerializer::placeAt(qint64 Offset)
 QString TqnvXMLSerializer::attributeError(Object *obj, QStringView name, QStringView value, const QString &message)
 {
     QString text = attributeMessage(obj, name, value, message);
-    if (const PropInfo *prop = propertyReached(obj, name))
+    if (isPlacingAttribute(obj, name))
+        text += QStringLiteral("; %1 takes a number in the template's units (96 to the inch, '.' before a fraction), such as 20 or 20.5")
+                    .arg(name.toString());
+    else if (const PropInfo *prop = propertyReached(obj, name))
         if (const QString taken = valuesTaken(*prop, value); !taken.isEmpty())
             text += QStringLiteral("; %1 takes %2").arg(name.toString(), taken);
     return text;
@@ -1947,7 +1961,7 @@ void TqnvXMLSerializer::noteUnknownAttribute(Object *obj, QStringView name, QStr
         // The names walked before the one at fault (last is a part of name), which a name suggested keeps.
         const QStringView walked = name.first(last.data() - name.data());
         problem = QStringLiteral("%1 has no attribute %2").arg(target->classInfo().name, last.toString());
-        if (const QString near = nearestName(last, attributeNamesOf(target)); !near.isEmpty())
+        if (const QString near = NearestName(last, attributeNamesOf(target)); !near.isEmpty())
             problem += QStringLiteral("; did you mean %1%2?").arg(walked.toString(), near);
         else if (findProp(target, u"FileLink") && value.contains(u'.'))
             problem += QStringLiteral("; a picture's file is its attribute FileLink");
@@ -1992,6 +2006,14 @@ void TqnvXMLSerializer::readAttributes(QStringView Text, Object *Obj, TqnvCompon
                                                 QStringLiteral("an '&' starts no reference and is read as it stands (write &amp; for the "
                                                                "character itself)")));
             }
+            if (!badReference_.isEmpty()) {
+                if (element_)
+                    AddWarning(attributeMessage(Obj, name, value,
+                                                QStringLiteral("%1 names no character (a reference is &#N; in decimal or &#xN; in "
+                                                               "hexadecimal, up to 1114111) and is read as it stands")
+                                                    .arg(badReference_)));
+                badReference_.clear();
+            }
             return;
         } catch (const Exception &e) {
             message = e.message();
@@ -1999,7 +2021,11 @@ void TqnvXMLSerializer::readAttributes(QStringView Text, Object *Obj, TqnvCompon
             message = QString::fromLocal8Bit(e.what());
         }
         strayAmpersand_ = false;
-        AddError(element_ ? attributeError(Obj, name, value, message) : message);
+        badReference_.clear();
+        const QString error = element_ ? attributeError(Obj, name, value, message) : message;
+        AddError(error);
+        if (element_ && isPlacingAttribute(Obj, name))
+            refusedPlacing_ << error;
     };
     const qsizetype rest = routes ? readExpectedAttributes(Text, *routes, previous, apply) : 0;
     if (rest >= Text.size())
@@ -2061,7 +2087,7 @@ void TqnvXMLSerializer::applyPair(Object *obj, TqnvComponent *objComponent, QStr
     }
     if (last == QLatin1String("Text")) {
         if (auto *list = asStringList(target)) {
-            list->setText(UnescapeXmlText(value.toString()));
+            list->setText(attributeText(value, strayAmpersand_, badReference_));
             return;
         }
         if (comp && comp->HasMemoText()) {
@@ -2110,13 +2136,13 @@ void TqnvXMLSerializer::setMemoText(TqnvComponent *comp, QStringView value, bool
 {
     // Plain ASCII reads the same either way: only a text with other characters is re-encoded.
     if (reencode && OldFormat && !isAscii(value)) {
-        comp->SetMemoText(UnescapeXmlText(QString::fromUtf8(toCp1251(value.toString()))));
+        comp->SetMemoText(UnescapeXmlTextKeeping(QString::fromUtf8(toCp1251(value.toString())), badReference_));
         return;
     }
     if (unplainUnitIn(value) < 0)
         comp->SetPlainMemoText(value.toString());
     else
-        comp->SetMemoText(attributeText(value, strayAmpersand_));
+        comp->SetMemoText(attributeText(value, strayAmpersand_, badReference_));
 }
 
 void TqnvXMLSerializer::applyRoute(const TqnvAttributeRoute &route, Object *obj, TqnvComponent *objComponent, QStringView name,
@@ -2145,14 +2171,14 @@ void TqnvXMLSerializer::nameObject(TqnvComponent &comp, QStringView value)
     if (hint.at && value.data() == hint.at && value.size() == hint.size && hint.item == element_)
         comp.SetNameHashed(value.toString(), hint.hash);
     else
-        comp.SetName(attributeText(value, strayAmpersand_));
+        comp.SetName(attributeText(value, strayAmpersand_, badReference_));
 }
 
 namespace {
 
 // Through the property's setter of the value as held where it has one, with the value read as
 // propertyValue reads it; false (nothing done) where it has none.
-bool assignHeld(Object *obj, const PropInfo &prop, QStringView value, bool &Stray)
+bool assignHeld(Object *obj, const PropInfo &prop, QStringView value, bool &Stray, QString &BadReference)
 {
     switch (prop.kind) {
     case PropKind::Integer:
@@ -2180,7 +2206,7 @@ bool assignHeld(Object *obj, const PropInfo &prop, QStringView value, bool &Stra
     case PropKind::String:
         if (!prop.setText)
             return false;
-        prop.setText(obj, attributeText(value, Stray));
+        prop.setText(obj, attributeText(value, Stray, BadReference));
         return true;
     default:
         return false;
@@ -2200,8 +2226,14 @@ void TqnvXMLSerializer::assignProperty(Object *obj, const PropInfo &prop, QStrin
         break;
     case PropKind::Event:
         break;
+    case PropKind::String:
+    case PropKind::AnsiString:
+    case PropKind::Variant:
+        if (!assignHeld(obj, prop, value, strayAmpersand_, badReference_))
+            prop.set(obj, QVariant(attributeText(value, strayAmpersand_, badReference_)));
+        break;
     default:
-        if (!assignHeld(obj, prop, value, strayAmpersand_))
+        if (!assignHeld(obj, prop, value, strayAmpersand_, badReference_))
             prop.set(obj, propertyValue(prop, value));
         break;
     }
@@ -2398,8 +2430,8 @@ void TqnvXMLSerializer::FixupReferences()
     std::vector<TqnvFixupItem> fixups = std::move(FFixups);
     FFixups.clear();
     TqnvComponent *owner = Owner();
-    // The references of the source that name nothing, by the name (in the source's order).
-    std::vector<std::pair<QString, std::vector<const TqnvFixupItem *>>> unresolved;
+    // The references of the source that were not set, by the name.
+    std::vector<UnresolvedName> unresolved;
     for (const TqnvFixupItem &f : fixups) {
         Object *obj = f.Obj.get();
         if (!obj || !f.Prop || !f.Prop->set)
@@ -2408,20 +2440,27 @@ void TqnvXMLSerializer::FixupReferences()
             Component *found = owner ? owner->FindObject(f.Value) : nullptr;
             if (!found)
                 found = FindComponentByFullName(owner, f.Value);
-            if (found)
+            // An object of another class is no more what the reference names than no object: the
+            // setter would drop it without a word.
+            const bool taken = found && isOfClassNamed(*found, f.Prop->typeName);
+            if (taken)
                 f.Prop->set(obj, QVariant::fromValue<Object *>(found));
             else if (f.At >= 0 && !f.Value.isEmpty() && f.Value.compare(QLatin1String("nil"), Qt::CaseInsensitive) != 0
                      && f.Prop->get && !f.Prop->get(obj).value<Object *>())
-                noteUnresolved(unresolved, f);
+                noteUnresolved(unresolved, f, found);
         } catch (const Exception &e) {
             AddError(f.At >= 0 ? referenceMessage(f, e.message()) : e.message());
         }
     }
-    for (const auto &[name, refs] : unresolved) {
+    for (const auto &[name, found, refs] : unresolved) {
         const TqnvFixupItem &first = *refs.front();
-        QString problem = first.Prop->typeName == QLatin1String("TqnvDataSet")
-                              ? UndeclaredDataSet(name)
-                              : QStringLiteral("the template holds no object named %1 (the name is kept as written)").arg(name);
+        QString problem;
+        if (found)
+            problem = QStringLiteral("%1 is a %2, not a %3 (the name is kept as written)").arg(name, found->name, first.Prop->typeName);
+        else if (first.Prop->typeName == QLatin1String("TqnvDataSet"))
+            problem = UndeclaredDataSet(name);
+        else
+            problem = QStringLiteral("the template holds no object named %1 (the name is kept as written)").arg(name);
         QStringList others;
         for (size_t i = 1; i < refs.size(); ++i)
             others << QString::number(lineAt(refs[i]->At));
@@ -2433,8 +2472,7 @@ void TqnvXMLSerializer::FixupReferences()
     }
 }
 
-void TqnvXMLSerializer::noteUnresolved(std::vector<std::pair<QString, std::vector<const TqnvFixupItem *>>> &Unresolved,
-                                       const TqnvFixupItem &Fixup)
+void TqnvXMLSerializer::noteUnresolved(std::vector<UnresolvedName> &Unresolved, const TqnvFixupItem &Fixup, const Object *Found)
 {
     Object *obj = Fixup.Obj.get();
     // Kept for a save: by the name the property keeps beside it (a band's DataSetName, which a
@@ -2449,12 +2487,14 @@ void TqnvXMLSerializer::noteUnresolved(std::vector<std::pair<QString, std::vecto
         keptReferencesMade_.store(true, std::memory_order_relaxed);
         item->KeptDataSet = Fixup.Value;
     }
-    for (auto &[name, refs] : Unresolved)
-        if (name.compare(Fixup.Value, Qt::CaseInsensitive) == 0) {
+    const ClassInfo *found = Found ? &Found->classInfo() : nullptr;
+    for (auto &[name, foundBefore, refs] : Unresolved)
+        if (foundBefore == found && (!found || refs.front()->Prop->typeName == Fixup.Prop->typeName)
+            && name.compare(Fixup.Value, Qt::CaseInsensitive) == 0) {
             refs.push_back(&Fixup);
             return;
         }
-    Unresolved.push_back({Fixup.Value, {&Fixup}});
+    Unresolved.push_back({Fixup.Value, found, {&Fixup}});
 }
 
 QString TqnvXMLSerializer::referenceMessage(const TqnvFixupItem &Fixup, const QString &Problem)

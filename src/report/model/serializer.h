@@ -69,6 +69,11 @@ public:
     // attribute that no object has, a value without its closing quote), likewise.
     QStringList Warnings() const;
     void AddWarning(const QString &Message);
+    // Those errors that refused where a printed object stands or how large it is (a band's
+    // Height that is no number): pages laid out without the value would be printed over each
+    // other, so the report is not prepared. Also listed among the errors.
+    const QStringList &RefusedPlacing() const { return refusedPlacing_; }
+    void NoteRefusedPlacing(const QStringList &Messages) { refusedPlacing_ += Messages; }
     // Adds the document's warning when its load met the end of the stream inside an element.
     void NoteTruncation(const TqnvXMLDocument &Document);
     // Adds what the XML reader noted, each with its line.
@@ -267,7 +272,15 @@ private:
     void noteUnknownClass(const TqnvXMLItem *item);
     static const QString *keptReferenceOf(const Object *obj, const PropInfo &prop);
     static std::atomic<bool> keptReferencesMade_;
-    void noteUnresolved(std::vector<std::pair<QString, std::vector<const TqnvFixupItem *>>> &Unresolved, const TqnvFixupItem &Fixup);
+    // The references that were not set, by the name they give and what that name found (null:
+    // nothing; else an object of a class the reference does not take), in the source's order.
+    struct UnresolvedName {
+        QString name;
+        const ClassInfo *found = nullptr;
+        std::vector<const TqnvFixupItem *> refs;
+    };
+    // Keeps the name of a reference that was not set for a save, and lists it.
+    void noteUnresolved(std::vector<UnresolvedName> &Unresolved, const TqnvFixupItem &Fixup, const Object *Found);
     // "line N: Object (Class) Prop="name": Problem" of a reference.
     QString referenceMessage(const TqnvFixupItem &Fixup, const QString &Problem);
     // What a failure of one attribute of the element being read says.
@@ -282,6 +295,9 @@ private:
     bool linesCounted_ = false;
     // Set where a value just read held an '&' that starts no reference.
     bool strayAmpersand_ = false;
+    // The first reference naming no character in a value just read, kept there as written.
+    QString badReference_;
+    QStringList refusedPlacing_;
     // The element whose attributes are being assigned, for the messages of their failures.
     const TqnvXMLItem *element_ = nullptr;
 

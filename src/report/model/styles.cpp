@@ -70,7 +70,7 @@ const ClassInfo &TqnvStyleItem::staticClassInfo()
     using T = TqnvStyleItem;
     static const ClassInfo info = makeClassInfo<T, TqnvCollectionItem>("TqnvStyleItem", [](PropertyTable<T> &t) {
         t.string("Name", &T::Name, &T::SetName)
-            .integer("Color", &T::Color, &T::SetColor)
+            .integer("Color", &T::Color, &T::SetColor).ofType("TColor")
             .storedWhen([](const T *) { return false; })
             .owned("Font", "TFont", &T::Font)
             .owned("Frame", "TqnvFrame", &T::Frame)

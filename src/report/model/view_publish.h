@@ -70,9 +70,10 @@ void PublishViewCore(PropertyTable<T> &t)
 template <class T>
 void PublishViewFrameFill(PropertyTable<T> &t)
 {
-    t.integer("Color", &TqnvView::Color, &TqnvView::SetColor)
+    t.integer("Color", &TqnvView::Color, &TqnvView::SetColor).ofType("TColor")
         .neverStored()
         .integer("Cursor", held<&TqnvView::Cursor>, &TqnvView::SetCursor, 0)
+        .ofType("TCursor")
         .enumeration("FillType", "TqnvFillType", {"ftBrush", "ftGradient", "ftGlass"}, held<&TqnvView::FillType>, &TqnvView::SetFillType,
                      ftBrush)
         .template owned<TqnvCustomFill, TqnvView>("Fill", "TqnvCustomFill", &TqnvView::Fill, held<&TqnvView::FillValues>)

@@ -4,6 +4,7 @@
 
 #include "common/exception.h"
 #include "common/messages.h"
+#include "common/modalresults.h"
 #include "common/ui/dialogs.h"
 #include "script/forms/vp_idialogsrtti.h"
 #include "script/vp_host.h"
@@ -89,8 +90,9 @@ vp_iformsrtti::TFunctions::TFunctions(TvpScript *script) : TvpRTTIModule(script)
         const char *name;
         int value;
     };
-    static const Const modal[] = {{"mrNone", 0}, {"mrOk", 1},  {"mrCancel", 2}, {"mrAbort", 3},    {"mrRetry", 4},   {"mrIgnore", 5},
-                                  {"mrYes", 6},  {"mrNo", 7},  {"mrAll", 12},   {"mrNoToAll", 13}, {"mrYesToAll", 14}};
+    // The modal results scripts name, valued from the one table of them.
+    static const char *const modal[] = {"mrNone", "mrOk", "mrCancel", "mrAbort", "mrRetry",    "mrIgnore",
+                                        "mrYes",  "mrNo", "mrAll",    "mrNoToAll", "mrYesToAll"};
     static const Const cursors[] = {
         {"crDefault", 0},    {"crNone", -1},      {"crArrow", -2},     {"crCross", -3},      {"crIBeam", -4},     {"crSize", -22},
         {"crSizeNESW", -6},  {"crSizeNS", -7},    {"crSizeNWSE", -8},  {"crSizeWE", -9},     {"crUpArrow", -10},  {"crHourGlass", -11},
@@ -106,8 +108,8 @@ vp_iformsrtti::TFunctions::TFunctions(TvpScript *script) : TvpRTTIModule(script)
         {"VK_LWIN", 91},    {"VK_RWIN", 92},    {"VK_APPS", 93},
     };
     auto add = [script](const Const &c) { script->AddConst(QLatin1String(c.name), QStringLiteral("Integer"), TvpValue(c.value)); };
-    for (const Const &c : modal)
-        add(c);
+    for (const char *name : modal)
+        add({name, modalResultValue(name)});
     for (const Const &c : cursors)
         add(c);
     for (const Const &c : borders)

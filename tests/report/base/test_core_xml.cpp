@@ -353,7 +353,15 @@ TEST(ReportXml, EscapesBothWays)
         } catch (const Exception &e) {
             EXPECT_EQ(e.className(), QStringLiteral("EConvertError")) << bad;
         }
+        // A template's text keeps such a reference as written, and the rest of it.
+        QString first;
+        const QString written = QString::fromLatin1(bad);
+        EXPECT_EQ(UnescapeXmlTextKeeping(QStringLiteral("a%1b&#65;%1").arg(written), first), QStringLiteral("a%1bA%1").arg(written)) << bad;
+        EXPECT_EQ(first, written);
     }
+    QString none;
+    EXPECT_EQ(UnescapeXmlTextKeeping(QStringLiteral("&#65;&quot;&#x42;"), none), QStringLiteral("A\"B"));
+    EXPECT_TRUE(none.isEmpty());
 }
 
 // The attribute text built in place must be the escaped text, encoded as the writer encodes a

@@ -449,7 +449,7 @@ TEST(PrepareCommand, LoadsAndChecksTheTemplateAsTheProgramDoes)
     } cases[] = {
         {R"({"ds": [{"Name": "Feeder"}], "Outer": [{"Name": "North substation"}]})", 1,
          {"error: line 8: Cannot find class TqnvNoSuchView",
-          "error: line 10: Skewed (TqnvMemoView) Left=\"left\": 'left' is not a valid floating point value"},
+          "error: line 10: Skewed (TqnvMemoView) HAlign=\"middle\": Invalid property value"},
          "North substation"},
         {R"({"ds": [{"Name": "Feeder"}]})", 1, {"error: line 18: item DataSetName=\"Outer\": the template declares no data set Outer"}, nullptr},
     };
@@ -510,7 +510,7 @@ TEST(PrepareCommand, PageFileCacheOptions)
     QFile source(test::dataPath("report/prepare/recovered.qv3"));
     ASSERT_TRUE(source.open(QIODevice::ReadOnly));
     QByteArray text = source.readAll();
-    text.replace(R"(<TqnvNoSuchView Name="Odd" Left="0" Top="0" Width="10" Height="10"/>)", "").replace(R"(Left="left")", R"(Left="0")");
+    text.replace(R"(<TqnvNoSuchView Name="Odd" Left="0" Top="0" Width="10" Height="10"/>)", "").replace(R"( HAlign="middle")", "");
     const QString templ = dir.filePath("clean.qv3"), data = dir.filePath("rows.json");
     QFile clean(templ);
     ASSERT_TRUE(clean.open(QIODevice::WriteOnly));

@@ -392,6 +392,16 @@ TEST(ReportMessages, MistakesInATemplateGiveOneMessageWithTheLine)
          QStringLiteral("warning: line 28: GrandTotalText (TqnvMemoView) Text=\"Grand & total\": an '&' starts no reference and is read as "
                         "it stands (write &amp; for the character itself)"),
          0},
+        {"a character reference that names no character",
+         {{QStringLiteral("Text=\"Grand total\""), QStringLiteral("Text=\"Grand &#xZZ; total\"")}},
+         QStringLiteral("warning: line 28: GrandTotalText (TqnvMemoView) Text=\"Grand &#xZZ; total\": &#xZZ; names no character (a "
+                        "reference is &#N; in decimal or &#xN; in hexadecimal, up to 1114111) and is read as it stands"),
+         0},
+        {"a band's height with a unit",
+         {{QStringLiteral("Name=\"Rows\" Height=\"20\""), QStringLiteral("Name=\"Rows\" Height=\"20px\"")}},
+         QStringLiteral("error: line 18: Rows (TqnvMasterData) Height=\"20px\": '20px' is not a valid floating point value; Height takes a "
+                        "number in the template's units (96 to the inch, '.' before a fraction), such as 20 or 20.5"),
+         1},
         {"text between tags",
          {{memo24, memo24 + QStringLiteral("Total:")}},
          QStringLiteral("warning: line 24: the text \"Total:\" between tags is not read: the values of an element are its attributes (a "
@@ -430,6 +440,29 @@ TEST(ReportMessages, ReferencesThatNameNothingAreKeptBySaving)
     EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("<TqnvMasterData Name=\"Rows\"[^>]* DataSetName=\"Inv\""))))
         << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("<item DataSet=\"Inv\" DataSetName=\"Inv\"/>"))) << text.toStdString();
+}
+
+// A reference that names an object of another class is listed as one that names nothing is,
+// and a save keeps it as written; so does a text keep a character reference that names no
+// character, and the rest of the text with it.
+TEST(ReportMessages, WhatTheLoadCannotTakeIsKeptBySaving)
+{
+    QTemporaryDir dir;
+    const QString saved = dir.filePath(QStringLiteral("saved.qv3"));
+    const ProcessResult references =
+        tool({QStringLiteral("roundtrip"), dataPath(QStringLiteral("report/reports/references-to-objects-of-another-class/report.qv3")), saved});
+    EXPECT_EQ(references.code, 1);
+    EXPECT_EQ(errorLines(references).size(), 3) << references.errText().toStdString();
+    QString text = readFileText(saved);
+    for (const char *kept : {"<TqnvReportTitle Name=\"Title\"[^>]* Child=\"Summary\"", "<TqnvMemoView Name=\"Heading\"[^>]* FlowTo=\"Title\"",
+                             "<TqnvMasterData Name=\"Again\"[^>]* DataSetName=\"Heading\""})
+        EXPECT_TRUE(text.contains(QRegularExpression(QLatin1String(kept)))) << kept << "\n" << text.toStdString();
+
+    const QString templ = changedInvoice(dir, {{QStringLiteral("Text=\"Grand total\""), QStringLiteral("Text=\"Grand &#1114112; total\"")}});
+    const ProcessResult reference = tool({QStringLiteral("roundtrip"), templ, saved});
+    EXPECT_EQ(reference.code, 0) << reference.errText().toStdString();
+    text = readFileText(saved);
+    EXPECT_TRUE(text.contains(QStringLiteral("Text=\"Grand &#38;#1114112; total\""))) << text.toStdString();
 }
 
 // The custom memo and line classes are read as any registered class; a child band that leads

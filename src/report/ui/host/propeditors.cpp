@@ -4,20 +4,24 @@
 
 #include "common/datetime.h"
 #include "common/exception.h"
+#include "common/modalresults.h"
 #include "common/strtoint.h"
 #include "report/base/environment.h"
 
 #include <QFontDatabase>
+#include <array>
 #include <optional>
 
 namespace tarmin::report {
 
 namespace {
 
-constexpr TqnvNamedIntegerProperty::Entry kModalResults[] = {
-    {"mrNone", 0}, {"mrOk", 1}, {"mrCancel", 2}, {"mrAbort", 3}, {"mrRetry", 4}, {"mrIgnore", 5},
-    {"mrYes", 6}, {"mrNo", 7}, {"mrClose", 8}, {"mrHelp", 9}, {"mrTryAgain", 10}, {"mrContinue", 11},
-    {"mrAll", 12}, {"mrNoToAll", 13}, {"mrYesToAll", 14}};
+constexpr auto kModalResults = [] {
+    std::array<TqnvNamedIntegerProperty::Entry, kModalResultCount> table{};
+    for (int i = 0; i < kModalResultCount; ++i)
+        table[size_t(i)] = {kModalResultNames.begin()[i], i};
+    return table;
+}();
 
 constexpr TqnvNamedIntegerProperty::Entry kCursors[] = {
     {"crDefault", 0}, {"crArrow", -2}, {"crCross", -3}, {"crIBeam", -4}, {"crSizeNESW", -6}, {"crSizeNS", -7},
@@ -200,8 +204,8 @@ void TqnvNamedIntegerProperty::GetValues()
 }
 
 TqnvModalResultProperty::TqnvModalResultProperty(std::vector<Object *> Components, const QString &PropertyName)
-    : TqnvNamedIntegerProperty(std::move(Components), PropertyName, kModalResults, CountOf(kModalResults),
-                               CountOf(kModalResults))
+    : TqnvNamedIntegerProperty(std::move(Components), PropertyName, kModalResults.data(), kModalResultCount,
+                               kModalResultCount)
 {
 }
 

@@ -1,5 +1,10 @@
 // The object and property-editor registries.
+#include "report/model/band.h"
 #include "report/model/component.h"
+#include "report/model/fill.h"
+#include "report/model/frame.h"
+#include "report/model/memoview.h"
+#include "report/model/pages.h"
 #include "report/model/reflect.h"
 #include "report/ui/host/propeditors.h"
 #include "report/ui/host/registries.h"
@@ -204,6 +209,40 @@ TEST(Registries, ToolShowsAndSetsAPropertyThroughItsEditor)
         EXPECT_EQ(p.code, 1) << r.path;
         EXPECT_TRUE(p.errText().contains(QLatin1String(r.says))) << p.errText().toStdString();
     }
+}
+
+// The report's own colours, names and cursors are of the types the registry keys their editors
+// by, so each finds its editor; a colour named through it is stored as the number it always was.
+TEST(Registries, TheModelsColoursNamesAndCursorsFindTheirEditors)
+{
+    TqnvMemoView memo;
+    memo.SetName(QStringLiteral("Memo1"));
+    TqnvMasterData band;
+    TqnvReportPage page;
+    const struct {
+        Object *object;
+        const char *property, *editor;
+    } cases[] = {{memo.Font(), "Color", "TqnvColorProperty"},     {&memo, "Color", "TqnvColorProperty"},
+                 {memo.Frame(), "Color", "TqnvColorProperty"},    {memo.Frame(), "ShadowColor", "TqnvColorProperty"},
+                 {memo.Fill(), "BackColor", "TqnvColorProperty"}, {&page, "Color", "TqnvColorProperty"},
+                 {&memo, "Name", "TqnvNameProperty"},             {&band, "Name", "TqnvNameProperty"},
+                 {&memo, "Cursor", "TqnvCursorProperty"}};
+    for (const auto &c : cases) {
+        const TqnvPropertyEditorClass *editor = GlobalPropertyEditors().PropertyEditorClass({c.object}, QLatin1String(c.property));
+        EXPECT_EQ(editor ? editor->Name : QString(), QLatin1String(c.editor)) << c.object->className().toStdString() << "." << c.property;
+    }
+
+    const QString invoice = tarmin::test::dataPath(QStringLiteral("report/reports/invoice/report.qv3"));
+    QTemporaryDir dir;
+    const QString saved = dir.filePath(QStringLiteral("red.qv3"));
+    const tarmin::test::ProcessResult set = tarmin::test::runBuilt(
+        QStringLiteral("tarmin-report"), {QStringLiteral("property"), invoice, QStringLiteral("TitleText.Font.Color"), QStringLiteral("clRed"), saved});
+    ASSERT_EQ(set.code, 0) << set.errText().toStdString();
+    EXPECT_EQ(set.outLines().value(0), QStringLiteral("editor: TqnvColorProperty"));
+    EXPECT_EQ(set.outLines().value(1), QStringLiteral("value: clRed"));
+    QFile file(saved);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("Font.Color=\"255\""));
 }
 
 } // namespace
