@@ -6,6 +6,7 @@
 #include "report/base/xml.h"
 
 #include <QFile>
+#include <atomic>
 #include <bit>
 
 #if defined(__SSE2__)
@@ -223,6 +224,8 @@ namespace {
 
 // The first unit of Text from From on that may begin a line break other than CR LF alone: a CR,
 // LF or U+2028. Texts are mostly one line without any: they are looked at eight units at once.
+std::atomic<quint64> g_crLfUnitsRead{0};
+
 qsizetype nextBreakUnit(const char16_t *s, qsizetype n, qsizetype from)
 {
     qsizetype i = from;
@@ -242,10 +245,13 @@ qsizetype nextBreakUnit(const char16_t *s, qsizetype n, qsizetype from)
 
 } // namespace
 
+quint64 CrLfBreakUnitsRead() { return g_crLfUnitsRead.load(std::memory_order_relaxed); }
+
 QString WithCrLfBreaks(const QString &Text)
 {
     const auto *s = reinterpret_cast<const char16_t *>(Text.constData());
     const qsizetype n = Text.size();
+    g_crLfUnitsRead.fetch_add(quint64(n), std::memory_order_relaxed);
     // Where the first break that is not CR LF as it stands begins.
     qsizetype i = nextBreakUnit(s, n, 0);
     for (; i < n; i = nextBreakUnit(s, n, i)) {

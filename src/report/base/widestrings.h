@@ -67,6 +67,8 @@ qsizetype LineBreakAt(QStringView Text, qsizetype At);
 // multi-line texts in (a NUL is kept: such a text is no C string). The same string when it
 // has nothing to change.
 QString WithCrLfBreaks(const QString &Text);
+// Units of text that WithCrLfBreaks has looked at so far: the work of keeping texts' breaks.
+quint64 CrLfBreakUnitsRead();
 
 // Font character sets: 1 (the default set) gives the system's ANSI code page (1251), 77
 // gives 2 and 255 gives 1 (the system's Macintosh and OEM code pages, which the conversions

@@ -19,6 +19,7 @@
 #include "report/model/view.h"
 #include "report/base/resources.h"
 #include "report/base/utils.h"
+#include "report/base/widestrings.h"
 #include "report/base/xmlthread.h"
 #include "report/base/xmltext.h"
 
@@ -2308,8 +2309,12 @@ TqnvElementPlan::Step TqnvXMLSerializer::planPair(Object *obj, TqnvComponent *ob
         }
         const bool memoText = last == QLatin1String("Text") || (last.size() == 1 && (last.front() == u'x' || last.front() == u'u'));
         if (memoText && comp && comp->HasMemoText() && !asStringList(target) && !OldFormat) {
-            step.action = Action::MemoText;
-            step.parsed = UnescapeXmlText(step.value);
+            const QString text = UnescapeXmlText(step.value);
+            // A text whose breaks are kept as they stand is set without looking for breaks again
+            // in every object made from the plan: a long design text would cost its length once
+            // a page.
+            step.action = WithCrLfBreaks(text).constData() == text.constData() ? Action::PlainMemoText : Action::MemoText;
+            step.parsed = text;
             return step;
         }
         if (memoText || last == QLatin1String("PropData") || (comp && comp->IsReport() && last == QLatin1String("Name")))
@@ -2358,6 +2363,7 @@ void TqnvXMLSerializer::applyStep(Object *obj, TqnvComponent *objComponent, cons
     case Action::Width: comp->SetWidth(step.parsed.toDouble()); break;
     case Action::Height: comp->SetHeight(step.parsed.toDouble()); break;
     case Action::MemoText: comp->SetMemoText(step.parsed.toString()); break;
+    case Action::PlainMemoText: comp->SetPlainMemoText(step.parsed.toString()); break;
     case Action::Set:
     case Action::Text: break;
     }

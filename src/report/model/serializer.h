@@ -39,7 +39,7 @@ QString UndeclaredDataSet(const QString &Name);
 // value and the properties it walks; one the plan cannot hold is read from its text each time.
 class TqnvElementPlan {
 public:
-    enum class Action : uint8_t { Text, Left, Top, Width, Height, MemoText, Set };
+    enum class Action : uint8_t { Text, Left, Top, Width, Height, MemoText, PlainMemoText, Set };
     struct Step {
         Action action = Action::Text;
         QString name, value;

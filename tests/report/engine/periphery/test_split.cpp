@@ -5,6 +5,7 @@
 
 #include "report/model/band.h"
 #include "report/model/memoview.h"
+#include "report/base/widestrings.h"
 #include "report/text/htmltags.h"
 
 #include <QRegularExpression>
@@ -123,6 +124,28 @@ TEST_F(PeripheryTest, ALongDataFieldSplitsInWorkProportionalToItsLength)
         ASSERT_EQ(got.size(), words.size());
         EXPECT_EQ(got, words);
     }
+}
+
+// A long memo written in the template splits over many pages with work in proportion to its
+// length: every page built (while preparing, and for the dump) makes the part's object from its
+// design, whose text is the whole long one, and must not read that text again each time.
+TEST_F(PeripheryTest, ALongTemplateTextSplitsInWorkProportionalToItsLength)
+{
+    const QStringList lines = numberedLines(3000);
+    const QString text = lines.join("\r\n");
+    load(periphery(splitBand(text), 100));
+    QJsonArray one;
+    one.append(QJsonObject{{"N", 1}});
+    setRows(one);
+    const quint64 before = CrLfBreakUnitsRead();
+    ASSERT_TRUE(prepare());
+    const QStringList got = memoLines(texts("Long"));
+    const quint64 read = CrLfBreakUnitsRead() - before;
+    EXPECT_GT(pages.Count(), 100);
+    EXPECT_EQ(got, lines);
+    // The text read whole a few times (measured, laid out, written as parts), never once a page.
+    EXPECT_LT(read, quint64(8 * text.size())) << read << " units read for " << text.size() << " characters on " << pages.Count()
+                                              << " pages";
 }
 
 // A band without AllowSplit but taller than the page body is split all the same; a band
