@@ -321,9 +321,10 @@ void AddSVGArcToPath(TSinglePoint p1, TSinglePoint p2, double rx, double ry, dou
         delta -= kTwoPi;
     else if (sweep == 1 && delta < 0)
         delta += kTwoPi;
-    const int n = int(std::ceil(std::fabs(delta) / kHalfPi));
-    // A sweep of zero (both ends on one side of a degenerate ellipse) would divide by zero.
-    if (n <= 0 || !std::isfinite(delta)) {
+    // A sweep of zero (both ends on one side of a degenerate ellipse) would divide by zero, and
+    // one that is no number (coordinates near the ends of the doubles) counts no pieces.
+    const int n = std::isfinite(delta) ? int(std::ceil(std::fabs(delta) / kHalfPi)) : 0;
+    if (n <= 0) {
         path.AddLine(p1, p2);
         return;
     }
