@@ -198,7 +198,8 @@ bool holdsZeroValue(const QString &text)
 
 // Removes the partial-load flag, which stands after a blank or at the very start; a text that
 // carries it more than once (not from our writer) loses every copy, so that the flag is never
-// taken for an attribute of the element.
+// taken for an attribute of the element. A flag between two pieces of text leaves its blank:
+// joined, the pieces would read as other attributes once the text is written back.
 bool removeUnloadFlag(QString &text)
 {
     // The flag's value `="0"` has no letters, whose case the search below ignores: a text
@@ -217,9 +218,52 @@ bool removeUnloadFlag(QString &text)
         const qsizetype at = text.indexOf(spaced, 0, Qt::CaseInsensitive);
         if (at < 0)
             return found;
-        text.remove(at, spaced.size());
+        const qsizetype after = at + spaced.size();
+        const bool between = at > 0 && after < text.size() && text[after] != QLatin1Char(' ');
+        text.remove(between ? at + 1 : at, between ? flag.size() : spaced.size());
         found = true;
     }
+}
+
+// Our writer puts the partial-load flag after the element's attributes, where the reading that
+// takes it out of the text looks for it too. A flag that stands before other attributes (not
+// written by us) is moved there before the attributes are walked: walked in its place it would
+// decide how its neighbours read, and they would read otherwise once the text is written back.
+void moveUnloadFlagsToEnd(QByteArray &tag)
+{
+    static constexpr QByteArrayView kSpacedFlag = " ld=\"0\"";
+    static constexpr QByteArrayView kValue = "=\"0\"";
+    const qsizetype name = tag.indexOf(' ');
+    if (name < 0)
+        return;
+    // The attributes end before the '/' of an empty element and the blanks about it.
+    qsizetype end = tag.size();
+    while (end > name && tag[end - 1] == ' ')
+        --end;
+    if (end > name && tag[end - 1] == '/')
+        --end;
+    while (end > name && tag[end - 1] == ' ')
+        --end;
+    QByteArray rest;
+    QByteArray flags;
+    qsizetype copied = 0;
+    for (qsizetype at = tag.indexOf(kValue, name); at >= 0; at = tag.indexOf(kValue, at + 1)) {
+        const qsizetype from = at - 3;
+        const qsizetype after = from + kSpacedFlag.size();
+        if (from < copied || after >= end || QByteArrayView(tag).sliced(from, kSpacedFlag.size()).compare(kSpacedFlag, Qt::CaseInsensitive) != 0)
+            continue;
+        // The flag's blank stays where no blank follows it, so that its neighbours stay apart.
+        const bool keepBlank = tag[after] != ' ';
+        rest.append(tag.constData() + copied, from + (keepBlank ? 1 : 0) - copied);
+        flags.append(tag.constData() + from, kSpacedFlag.size());
+        copied = after;
+    }
+    if (flags.isEmpty())
+        return;
+    rest.append(tag.constData() + copied, end - copied);
+    rest += flags;
+    rest.append(tag.constData() + end, tag.size() - end);
+    tag = std::move(rest);
 }
 
 // A tag written by hand over several lines: its line breaks and tabs separate the name and the
@@ -232,12 +276,18 @@ bool holdsSeparators(const QByteArray &tag)
     return std::memchr(data, '\n', size) || std::memchr(data, '\r', size) || std::memchr(data, '\t', size);
 }
 
-// With Apostrophes a value may be quoted by either quote, as in XML; it ends at its own.
+// With Apostrophes a value may be quoted by either quote, as in XML; it ends at its own. As
+// everywhere else, only the quotes after the name open values.
 void blankSeparators(QByteArray &tag, bool Apostrophes)
 {
     char quote = 0;
+    bool named = false;
     for (char &c : tag) {
-        if (quote) {
+        if (!named) {
+            named = c == ' ' || c == '\n' || c == '\r' || c == '\t';
+            if (named)
+                c = ' ';
+        } else if (quote) {
             if (c == quote)
                 quote = 0;
         } else if (c == '"' || (Apostrophes && c == '\'')) {
@@ -914,8 +964,11 @@ void XmlReader::readTag(QString &Name, QString &Text)
         if (scan.separators)
             blankSeparators(tag, true);
         // Quotes left odd after a value that closed are a quote too many, or one missing.
-        if (scan.apostrophe || scan.oddQuotes || !closed)
+        if (scan.apostrophe || scan.oddQuotes || !closed) {
+            if (rules_.unloadFlag)
+                moveUnloadFlagsToEnd(tag);
             checkAttributes(tag);
+        }
     } else if (holdsSeparators(tag)) {
         blankSeparators(tag, false);
     }
@@ -1185,12 +1238,14 @@ XmlReader::ItemRead XmlReader::readItem(XmlItem *Item, int depth, bool toSink)
     lastTag_ = name;
     if (name.isEmpty() || name.startsWith(QLatin1Char('/')))
         return ItemRead::End;
+    // The '/' of an empty element ends its text, or its name where the text does not: a name
+    // that ends in '/' is read back whole when the writer put the '/' after its text.
     bool empty = false;
-    if (name.endsWith(QLatin1Char('/'))) {
-        name.chop(1);
-        empty = true;
-    } else if (text.endsWith(QLatin1Char('/'))) {
+    if (text.endsWith(QLatin1Char('/'))) {
         text.chop(1);
+        empty = true;
+    } else if (name.endsWith(QLatin1Char('/'))) {
+        name.chop(1);
         empty = true;
     }
     if (!keep) {

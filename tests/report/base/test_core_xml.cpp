@@ -146,6 +146,28 @@ TEST(ReportXml, DeclaredEncodingIsRead)
     }
 }
 
+// An empty element whose (malformed) name ends in '/' reads back whole: the writer puts the
+// element's '/' after the text, where the reader looks for it first. A tag written by hand with
+// the '/' after its name still reads as an empty element without it.
+TEST(ReportXml, NameEndingInSlashReadsBackWhole)
+{
+    for (const char *name : {"p/", "p///"}) {
+        for (const char *text : {"", "x=\"1\"", "ld=\"=\"5\""}) {
+            TqnvXMLDocument doc;
+            doc.Root()->SetName(QString::fromUtf8(name));
+            doc.Root()->SetText(QString::fromUtf8(text));
+            const QByteArray bytes = saveBytes(doc, false);
+            TqnvXMLDocument back;
+            ASSERT_EQ(loadBytes(back, bytes), QString()) << bytes.constData();
+            EXPECT_EQ(back.Root()->Name(), QString::fromUtf8(name)) << bytes.constData();
+            EXPECT_EQ(back.Root()->Text(), QString::fromUtf8(text)) << bytes.constData();
+        }
+    }
+    QString tree;
+    EXPECT_EQ(loadError(kHeader + "<a><b/ x=\"1\"><c/></a>", &tree), QString());
+    EXPECT_EQ(tree, QStringLiteral("a(b[x=\"1\"],c)"));
+}
+
 TEST(ReportXml, HeaderDecidesTheAttributeEncoding)
 {
     TqnvXMLDocument doc;
@@ -214,6 +236,10 @@ TEST(ReportXml, TagsOverSeveralLines)
     EXPECT_EQ(item->GetProp(QStringLiteral("Name")), QStringLiteral("A"));
     EXPECT_EQ(item->GetProp(QStringLiteral("Text")), QStringLiteral("one\ntwo"));
     EXPECT_EQ(item->GetProp(QStringLiteral("Note")), QStringLiteral("a\nb"));
+
+    // A quote inside a (malformed) name opens no value.
+    ASSERT_EQ(loadBytes(doc, kHeader + "<p\" a=\"1\"\tb=\"2\"/>"), QString());
+    EXPECT_EQ(doc.Root()->Text(), QStringLiteral("a=\"1\" b=\"2\""));
 }
 
 TEST(ReportXml, DeepNestingStopsWithAFormatError)
@@ -531,6 +557,7 @@ TEST(ReportXml, NamesAndTheUnloadFlagAsRead)
         {"<e LD=\"0\" a=\"1\"/>", true, " a=\"1\""},
         {"<e a=\"1\" lD=\"0\"/>", true, "a=\"1\""},
         {"<e a=\"1\" ld=\"0\"><c/></e>", true, "a=\"1\""},
+        {"<e a=\"1\" ld=\"0\"b=\"2\"/>", true, "a=\"1\" b=\"2\""},
         {"<e a=\"1\"/>", false, "a=\"1\""},
     };
     for (const auto &c : cases) {
@@ -542,6 +569,31 @@ TEST(ReportXml, NamesAndTheUnloadFlagAsRead)
         ASSERT_EQ(doc.Root()->Count(), 1) << c.element;
         EXPECT_EQ(doc.Root()->Items(0)->Unloadable(), c.unloadable) << c.element;
         EXPECT_EQ(doc.Root()->Items(0)->Text(), QString::fromUtf8(c.text)) << c.element;
+    }
+}
+
+// A damaged tag read partially, saved and read again gives the same elements: where its flag
+// stood, or a quote in its name, no longer decides how the attributes next to it read.
+TEST(ReportXml, DamagedTagsReadTheSameOnceSaved)
+{
+    const auto loadPartially = [](TqnvXMLDocument &doc, const QByteArray &bytes) {
+        auto stream = std::make_unique<QBuffer>();
+        stream->setData(bytes);
+        stream->open(QIODevice::ReadOnly);
+        doc.LoadFromStream(std::move(stream), true);
+    };
+    for (const char *element : {"<e / ld=\"0\"v='x'/>", "<e / ld=\"0\" ='x'/>", "<e / ld=\"0\"='x'><c/></e>",
+                                "<e a='1' ld=\"0\"b='2'/>", "<p\" a=\"1\"\tb='2'/>"}) {
+        TqnvXMLDocument doc;
+        loadPartially(doc, kHeader + "<r>" + element + "</r>");
+        ASSERT_EQ(doc.Root()->Count(), 1) << element;
+        TqnvXMLDocument again;
+        loadPartially(again, saveBytes(doc, false));
+        ASSERT_EQ(again.Root()->Count(), 1) << element;
+        const XmlItem *first = doc.Root()->Items(0), *second = again.Root()->Items(0);
+        EXPECT_EQ(second->Name(), first->Name()) << element;
+        EXPECT_EQ(second->Text().trimmed(), first->Text().trimmed()) << element;
+        EXPECT_EQ(second->Unloadable(), first->Unloadable()) << element;
     }
 }
 
