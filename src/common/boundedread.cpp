@@ -8,10 +8,33 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 
 namespace tarmin {
+
+QByteArray readUpTo(QIODevice &from, qint64 limit)
+{
+    constexpr qint64 kStep = 1 << 16;
+    const qint64 first = std::min(limit + 1, std::max(from.bytesAvailable() + 1, kStep));
+    QByteArray bytes;
+    qint64 got = 0;
+    for (;;) {
+        if (got == bytes.size()) {
+            if (got > limit)
+                break;
+            // Doubled as it fills: a pipe's bytes are not copied over and over.
+            bytes.resize(qsizetype(got == 0 ? first : std::min(limit + 1, got + std::max(kStep, got))));
+        }
+        const qint64 n = from.read(bytes.data() + got, bytes.size() - got);
+        if (n <= 0)
+            break;
+        got += n;
+    }
+    bytes.truncate(qsizetype(got));
+    return bytes;
+}
 
 BoundedRead readBoundedFile(const QString &path, qint64 limit, QByteArray &out)
 {
@@ -24,7 +47,7 @@ BoundedRead readBoundedFile(const QString &path, qint64 limit, QByteArray &out)
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return BoundedRead::CannotOpen;
-    QByteArray bytes = f.read(limit + 1);
+    QByteArray bytes = readUpTo(f, limit);
     if (f.error() != QFileDevice::NoError)
         return BoundedRead::ReadError;
     if (bytes.size() > limit)

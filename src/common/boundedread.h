@@ -18,6 +18,11 @@ enum class BoundedRead {
     Outside,    // a name that leaves the folder it must stay in
 };
 
+// What `from` holds from where it stands to its end, but never more than `limit` bytes and one
+// (which tells the caller that it holds more). Memory is taken as the bytes come, not for the
+// whole limit at once.
+QByteArray readUpTo(QIODevice &from, qint64 limit);
+
 // Reads the whole file into `out` when it holds at most `limit` bytes. A regular file larger
 // than the limit is refused by its size before reading; anything else (a pipe, a device) is
 // read up to the limit and one byte more, so that it is refused as well. For files the user

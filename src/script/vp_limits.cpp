@@ -55,7 +55,7 @@ QString vpJoinText(const QString &a, const QString &b)
 
 QByteArray vpReadRest(QIODevice &from, int64_t limit)
 {
-    QByteArray bytes = from.read(limit + 1);
+    QByteArray bytes = readUpTo(from, limit);
     if (bytes.size() > limit)
         throw vpOutOfMemory();
     return bytes;
