@@ -57,7 +57,12 @@ cmake --build "$make_build" -j "$jobs" --target test_link_tools -- --no-print-di
 QT_QPA_PLATFORM=offscreen "$make_build/bin/test_link_tools" --gtest_brief=1
 
 export QT_QPA_PLATFORM=offscreen
-export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:strict_string_checks=1}"
+# The leak checker's record of the thread-local blocks of loaded modules guesses a block's
+# bounds from the allocator's header where the block starts on a page, which this C library does
+# not write: when the commands module's block lands there the check at exit reads a wild
+# address and fails the run. Those blocks are heap blocks the checker follows from the thread's
+# own storage all the same.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:strict_string_checks=1:intercept_tls_get_addr=0}"
 export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$top/tests/lsan.supp:print_suppressions=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 cd "$build"
