@@ -196,45 +196,68 @@ bool holdsZeroValue(const QString &text)
     return false;
 }
 
-// Removes the partial-load flag, which stands after a blank or at the very start; a text that
-// carries it more than once (not from our writer) loses every copy, so that the flag is never
-// taken for an attribute of the element. A flag between two pieces of text leaves its blank:
-// joined, the pieces would read as other attributes once the text is written back.
-bool removeUnloadFlag(QString &text)
+char16_t codeOf(char c) { return char16_t(uint8_t(c)); }
+char16_t codeOf(QChar c) { return c.unicode(); }
+
+// The partial-load flag `ld="0"` (its name in any case) at text[i], within text[..end).
+template <typename Text>
+bool unloadFlagAt(const Text &text, qsizetype i, qsizetype end)
 {
-    // The flag's value `="0"` has no letters, whose case the search below ignores: a text
-    // without it, as nearly every element's is, need not be searched for the flag's name.
-    if (!holdsZeroValue(text))
-        return false;
-    static const QString flag = QStringLiteral("ld=\"0\"");
-    static const QString spaced = QStringLiteral(" ld=\"0\"");
-    bool found = false;
-    for (;;) {
-        if (text.startsWith(flag, Qt::CaseInsensitive)) {
-            text.remove(0, flag.size());
-            found = true;
+    const auto at = [&](qsizetype k) { return codeOf(text[k]); };
+    return i + 6 <= end && (at(i) | 0x20) == u'l' && (at(i + 1) | 0x20) == u'd' && at(i + 2) == u'=' && at(i + 3) == u'"'
+        && at(i + 4) == u'0' && at(i + 5) == u'"';
+}
+
+// Copies text[from..end) to out without the partial-load flags that stand after a blank of what
+// is kept, or at its very start, and returns how many it left out; with keepLast a flag that ends
+// the text stays. A flag taken from between two pieces of text leaves its blank: joined, the
+// pieces would read as other attributes once the text is written back. One pass: a text of a
+// million flags costs what its length does.
+template <typename Text>
+qsizetype dropUnloadFlags(const Text &text, qsizetype from, qsizetype end, Text &out, bool keepLast)
+{
+    const qsizetype start = out.size();
+    qsizetype dropped = 0;
+    for (qsizetype i = from; i < end;) {
+        const bool afterBlank = out.size() == start || out.back() == ' ';
+        if (afterBlank && unloadFlagAt(text, i, end) && !(keepLast && i + 6 == end)) {
+            i += 6;
+            ++dropped;
+            if (out.size() > start && (i == end || text[i] == ' '))
+                out.chop(1);
             continue;
         }
-        const qsizetype at = text.indexOf(spaced, 0, Qt::CaseInsensitive);
-        if (at < 0)
-            return found;
-        const qsizetype after = at + spaced.size();
-        const bool between = at > 0 && after < text.size() && text[after] != QLatin1Char(' ');
-        text.remove(between ? at + 1 : at, between ? flag.size() : spaced.size());
-        found = true;
+        out.append(text[i]);
+        ++i;
     }
+    return dropped;
+}
+
+// Removes the partial-load flag wherever it stands after a blank or at the very start, every
+// copy of it (not from our writer), so that it is never taken for an attribute of the element.
+bool removeUnloadFlag(QString &text)
+{
+    // The flag's value `="0"` has no letters, whose case the search ignores: a text without it,
+    // as nearly every element's is, need not be searched for the flag's name.
+    if (!holdsZeroValue(text))
+        return false;
+    QString kept;
+    kept.reserve(text.size());
+    if (dropUnloadFlags(text, 0, text.size(), kept, false) == 0)
+        return false;
+    text = std::move(kept);
+    return true;
 }
 
 // Our writer puts the partial-load flag after the element's attributes, where the reading that
 // takes it out of the text looks for it too. A flag that stands before other attributes (not
-// written by us) is moved there before the attributes are walked: walked in its place it would
-// decide how its neighbours read, and they would read otherwise once the text is written back.
+// written by us) is moved there before the attributes are walked, as it will stand once the text
+// is written back: walked in its place it would decide how its neighbours read.
 void moveUnloadFlagsToEnd(QByteArray &tag)
 {
     static constexpr QByteArrayView kSpacedFlag = " ld=\"0\"";
-    static constexpr QByteArrayView kValue = "=\"0\"";
     const qsizetype name = tag.indexOf(' ');
-    if (name < 0)
+    if (name < 0 || !tag.contains("=\"0\""))
         return;
     // The attributes end before the '/' of an empty element and the blanks about it.
     qsizetype end = tag.size();
@@ -244,26 +267,14 @@ void moveUnloadFlagsToEnd(QByteArray &tag)
         --end;
     while (end > name && tag[end - 1] == ' ')
         --end;
-    QByteArray rest;
-    QByteArray flags;
-    qsizetype copied = 0;
-    for (qsizetype at = tag.indexOf(kValue, name); at >= 0; at = tag.indexOf(kValue, at + 1)) {
-        const qsizetype from = at - 3;
-        const qsizetype after = from + kSpacedFlag.size();
-        if (from < copied || after >= end || QByteArrayView(tag).sliced(from, kSpacedFlag.size()).compare(kSpacedFlag, Qt::CaseInsensitive) != 0)
-            continue;
-        // The flag's blank stays where no blank follows it, so that its neighbours stay apart.
-        const bool keepBlank = tag[after] != ' ';
-        rest.append(tag.constData() + copied, from + (keepBlank ? 1 : 0) - copied);
-        flags.append(tag.constData() + from, kSpacedFlag.size());
-        copied = after;
-    }
-    if (flags.isEmpty())
+    QByteArray moved = tag.first(name + 1);
+    const qsizetype flags = dropUnloadFlags(tag, name + 1, end, moved, true);
+    if (flags == 0)
         return;
-    rest.append(tag.constData() + copied, end - copied);
-    rest += flags;
-    rest.append(tag.constData() + end, tag.size() - end);
-    tag = std::move(rest);
+    for (qsizetype i = 0; i < flags; ++i)
+        moved += kSpacedFlag;
+    moved += QByteArrayView(tag).sliced(end);
+    tag = std::move(moved);
 }
 
 // A tag written by hand over several lines: its line breaks and tabs separate the name and the

@@ -582,7 +582,7 @@ TEST(ReportXml, DamagedTagsReadTheSameOnceSaved)
         stream->open(QIODevice::ReadOnly);
         doc.LoadFromStream(std::move(stream), true);
     };
-    for (const char *element : {"<e / ld=\"0\"v='x'/>", "<e / ld=\"0\" ='x'/>", "<e / ld=\"0\"='x'><c/></e>",
+    for (const char *element : {"<e / ld=\"0\"v='x'/>", "<e / ld=\"0\" ='x'/>", "<e / ld=\"0\"='x'><c/></e>", "<e / ld=\"0\"ld=\"0\"='x'/>",
                                 "<e a='1' ld=\"0\"b='2'/>", "<p\" a=\"1\"\tb='2'/>"}) {
         TqnvXMLDocument doc;
         loadPartially(doc, kHeader + "<r>" + element + "</r>");
